@@ -1,0 +1,1 @@
+// Anchor for the HTML converter library while its modules are being added.

@@ -1,0 +1,1 @@
+// Anchor for the OneNote reader library while its modules are being added.

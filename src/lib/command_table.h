@@ -1,0 +1,25 @@
+#pragma once
+// Every front-end command by name: how it runs and which function answers it.
+#include <span>
+#include <string_view>
+
+#include "lib/command.h"
+
+namespace tovrin {
+
+struct CommandEntry {
+  std::string_view name;
+  Mode mode;
+  // Pool commands: the text that starts the answer when their work fails to complete,
+  // as "<prefix>: <reason>".
+  std::string_view join_failure;
+  // Null while the command's module is not built; the name is then unknown.
+  CommandFn fn;
+};
+
+std::span<const CommandEntry> command_table();
+
+// Exact, case-sensitive match; null when the name is unknown or its command is not built.
+const CommandEntry* find_command(std::string_view name);
+
+}  // namespace tovrin

@@ -1,0 +1,11 @@
+#pragma once
+// Orders the reminder store's loads and saves within the process (a lock file orders processes).
+#include <mutex>
+
+namespace tovrin::reminders {
+
+struct ReminderFileLock {
+  std::mutex mutex;
+};
+
+}  // namespace tovrin::reminders

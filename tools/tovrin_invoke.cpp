@@ -1,0 +1,141 @@
+// tovrin-invoke: runs commands through the real dispatcher with a headless host.
+//
+//   tovrin-invoke COMMAND [JSON-ARGS]              one command; JSON result on stdout, exit 0,
+//                                                  or the error text on stderr, exit 1
+//   tovrin-invoke COMMAND --body-file F [--header name:value]...
+//                                                  a raw-body command (convert_onenote_bytes)
+//   tovrin-invoke --script FILE                    one "COMMAND JSON" per line, in one process;
+//                                                  prints {"ok":value} or {"error":"text"} per line
+//
+// The headless start-up steps run first, and HOME and the XDG variables are honoured.
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "headless_host.h"
+#include "lib/app_state.h"
+#include "lib/dispatcher.h"
+#include "lib/startup.h"
+
+namespace {
+
+using tovrin::CommandResult;
+using tovrin::json;
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: tovrin-invoke COMMAND [JSON-ARGS]\n"
+               "       tovrin-invoke COMMAND --body-file FILE [--header name:value]...\n"
+               "       tovrin-invoke --script FILE\n");
+  return 2;
+}
+
+CommandResult invoke(tovrin::Dispatcher& dispatcher, tovrin::Request request) {
+  std::promise<CommandResult> answer;
+  auto future = answer.get_future();
+  const std::string name = request.name;
+  bool found = dispatcher.dispatch(std::move(request), [&answer](CommandResult r) { answer.set_value(std::move(r)); });
+  if (!found) return std::unexpected(tovrin::command_not_found(name));
+  return future.get();
+}
+
+std::optional<json> parse_args(const std::string& text) {
+  auto parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
+  std::ifstream in(file);
+  if (!in) {
+    std::fprintf(stderr, "tovrin-invoke: cannot read %s\n", file);
+    return 2;
+  }
+  std::string line;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    ++line_number;
+    auto start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    auto space = line.find_first_of(" \t", start);
+    tovrin::Request request;
+    request.name = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    if (space != std::string::npos && line.find_first_not_of(" \t\r", space) != std::string::npos) {
+      auto args = parse_args(line.substr(space));
+      if (!args) {
+        std::fprintf(stderr, "tovrin-invoke: line %d: the arguments are not JSON\n", line_number);
+        return 2;
+      }
+      request.args = std::move(*args);
+    }
+    auto result = invoke(dispatcher, std::move(request));
+    json out = json::object();
+    if (result) out["ok"] = std::move(*result);
+    else out["error"] = result.error();
+    std::cout << dump(out) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  tovrin::AppState state;
+  tovrin::startup::run_headless_steps(state);
+  tovrin::tools::HeadlessHost host;
+  tovrin::WorkerPool pool;
+  tovrin::Dispatcher dispatcher(state, host, pool);
+
+  std::string first = argv[1];
+  if (first == "--script") {
+    if (argc != 3) return usage();
+    return run_script(dispatcher, argv[2]);
+  }
+
+  tovrin::Request request;
+  request.name = first;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--body-file" && i + 1 < argc) {
+      std::ifstream in(argv[++i], std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "tovrin-invoke: cannot read %s\n", argv[i]);
+        return 2;
+      }
+      if (!request.raw) request.raw.emplace();
+      request.raw->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (arg == "--header" && i + 1 < argc) {
+      std::string header = argv[++i];
+      auto colon = header.find(':');
+      if (colon == std::string::npos) return usage();
+      std::string name = header.substr(0, colon);
+      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!request.raw) request.raw.emplace();
+      request.raw->headers[name] = header.substr(colon + 1);
+    } else if (i == 2) {
+      auto args = parse_args(arg);
+      if (!args) {
+        std::fprintf(stderr, "tovrin-invoke: the arguments are not JSON\n");
+        return 2;
+      }
+      request.args = std::move(*args);
+    } else {
+      return usage();
+    }
+  }
+
+  auto result = invoke(dispatcher, std::move(request));
+  if (!result) {
+    std::fprintf(stderr, "%s\n", result.error().c_str());
+    return 1;
+  }
+  std::cout << dump(*result) << '\n';
+  return 0;
+}
