@@ -23,10 +23,10 @@ test-asan: deps
 	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'
 
 bench: build
-	@if [ -x scripts/bench ]; then scripts/bench; else echo "no benchmarks yet"; fi
+	@scripts/bench
 
 fuzz: deps
-	@if [ -x scripts/fuzz ]; then scripts/fuzz; else echo "no fuzz targets yet"; fi
+	@scripts/fuzz
 
 clean:
 	rm -rf $(BUILD) build-asan
