@@ -2,11 +2,26 @@
 
 #include <hunspell/hunspell.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <strings.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+
 namespace tovrin::spellcheck {
+
+namespace {
+
+// Hunspell keeps one process-wide character table, counted up by every checker it creates and
+// down by every one it destroys, without a lock of its own: two loads at once can allocate it
+// twice or free it under a checker in use. Creating and destroying checkers therefore go one at a
+// time. Checks do not take this lock, so they go on while a dictionary loads.
+std::mutex& lifecycle_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
 
 std::optional<Recoder> Recoder::open(const char* to, const char* from) {
   iconv_t cd = iconv_open(to, from);
@@ -75,7 +90,10 @@ bool is_valid_utf8(std::string_view text) {
 std::shared_ptr<LoadedDictionary> LoadedDictionary::load(const std::filesystem::path& aff,
                                                          const std::filesystem::path& dic) {
   std::shared_ptr<LoadedDictionary> dictionary(new LoadedDictionary());
-  dictionary->handle_ = Hunspell_create(aff.c_str(), dic.c_str());
+  {
+    std::lock_guard lock(lifecycle_mutex());
+    dictionary->handle_ = Hunspell_create(aff.c_str(), dic.c_str());
+  }
   const char* encoding = Hunspell_get_dic_encoding(dictionary->handle_);
   dictionary->encoding_ = encoding ? encoding : "";
   const bool utf8 = strcasecmp(dictionary->encoding_.c_str(), "UTF-8") == 0 ||
@@ -93,7 +111,9 @@ std::shared_ptr<LoadedDictionary> LoadedDictionary::load(const std::filesystem::
 }
 
 LoadedDictionary::~LoadedDictionary() {
-  if (handle_) Hunspell_destroy(handle_);
+  if (!handle_) return;
+  std::lock_guard lock(lifecycle_mutex());
+  Hunspell_destroy(handle_);
 }
 
 std::optional<std::string> LoadedDictionary::to_dictionary(std::string_view word) {

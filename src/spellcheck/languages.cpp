@@ -63,9 +63,11 @@ std::expected<void, std::string> ensure_language(SpellcheckState& state, const s
   }
   {
     std::lock_guard lock(state.dictionaries_mutex);
-    // A load of the same code that finished first is replaced; its checker goes with it.
-    state.dictionaries[key] = std::move(dictionary);
+    // A load of the same code that finished first is replaced. Its checker is destroyed below,
+    // after the lock: destroying may wait for another language's load.
+    std::swap(state.dictionaries[key], dictionary);
   }
+  dictionary.reset();
   return {};
 }
 

@@ -191,14 +191,22 @@ TEST_F(Languages, SuggestionsMergeInRequestOrderWithoutRepeats) {
   EXPECT_TRUE(suggest_word(state, {"en-US"}, std::string("co\0lr", 5)).empty());
 }
 
-TEST_F(Languages, ConcurrentLoadsOfOneLanguageLeaveOneChecker) {
-  dicts.write("en-US", {"hello"});
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([this] { EXPECT_TRUE(ensure_language(state, dicts.dir(), "en-US")); });
-  for (int i = 0; i < 4; ++i) threads.emplace_back([this] { check({"en-US"}, "hello helo"); });
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(state.dictionaries.size(), 1u);
-  EXPECT_EQ(check({"en-US"}, "hello helo"), (Ranges{{6, 10}}));
+TEST_F(Languages, ConcurrentLoadsAndChecks) {
+  // Loads of one language and of several, at once, with checks running meanwhile. (Under the
+  // sanitizers this also shows that checkers are created and destroyed safely side by side.)
+  const std::vector<std::string> codes = {"en-US", "en-GB", "de", "ru"};
+  for (const auto& code : codes) dicts.write(code, {"hello"});
+  for (int round = 0; round < 5; ++round) {
+    SpellcheckState fresh;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+      threads.emplace_back([&, i] { EXPECT_TRUE(ensure_language(fresh, dicts.dir(), codes[i % codes.size()])); });
+      threads.emplace_back([&] { check_line(fresh, codes, "hello helo"); });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(fresh.dictionaries.size(), codes.size());
+    EXPECT_EQ(check_line(fresh, {"en-US"}, "hello helo"), (Ranges{{6, 10}}));
+  }
 }
 
 TEST(Utf8, ValidityCheck) {
