@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "spellcheck/dictionary.h"
 
@@ -88,11 +90,26 @@ std::size_t whitespace_at_or_after(std::string_view line, std::size_t from) {
 constexpr std::array<std::string_view, 6> kSkippedPrefixes = {"http://", "https://", "www.", "mailto:", "C:\\",
                                                               "\\\\"};
 
-bool in_span(const std::vector<SkippedSpan>& spans, std::size_t offset) {
+// The spans as sorted, disjoint byte ranges, so a word's test is a binary search however many
+// addresses a line holds.
+std::vector<SkippedSpan> merge_spans(std::vector<SkippedSpan> spans) {
+  std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+  std::vector<SkippedSpan> merged;
   for (const auto& span : spans) {
-    if (offset >= span.start && offset < span.end) return true;
+    if (span.start >= span.end) continue;
+    if (!merged.empty() && span.start <= merged.back().end) {
+      merged.back().end = std::max(merged.back().end, span.end);
+    } else {
+      merged.push_back(span);
+    }
   }
-  return false;
+  return merged;
+}
+
+bool in_span(const std::vector<SkippedSpan>& merged, std::size_t offset) {
+  auto after = std::upper_bound(merged.begin(), merged.end(), offset,
+                                [](std::size_t value, const SkippedSpan& span) { return value < span.start; });
+  return after != merged.begin() && offset < std::prev(after)->end;
 }
 
 // The candidate made of line[begin, end), whose UTF-16 range is [u_begin, u_end); or nothing when
@@ -211,22 +228,31 @@ std::vector<SkippedSpan> skipped_spans(std::string_view line) {
     }
     i += d.length;
   }
-  // Mail addresses: the run without whitespace around each "@", when it has something on both sides.
-  for (std::size_t at = line.find('@'); at != std::string_view::npos; at = line.find('@', at + 1)) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < at;) {
-      auto d = decode(line, i);
-      i += d.length;
-      if (is_whitespace(d.cp)) start = i;
+  // Mail addresses: the run without whitespace around each "@", when it has something on both
+  // sides. One forward pass, so a long line full of "@" stays linear; the "@"s of one run give
+  // one span.
+  std::size_t run_start = 0;
+  std::size_t next_whitespace = 0;
+  std::optional<SkippedSpan> last_mail;
+  for (std::size_t i = 0; i < line.size();) {
+    auto d = decode(line, i);
+    if (is_whitespace(d.cp)) {
+      run_start = i + d.length;
+    } else if (d.cp == '@') {
+      if (next_whitespace <= i) next_whitespace = whitespace_at_or_after(line, i + 1);
+      const SkippedSpan span{run_start, next_whitespace};
+      if (i > span.start && span.end > i + 1 && !(last_mail && last_mail->start == span.start)) {
+        spans.push_back(span);
+        last_mail = span;
+      }
     }
-    const std::size_t end = whitespace_at_or_after(line, at + 1);
-    if (at > start && end > at + 1) spans.push_back({start, end});
+    i += d.length;
   }
   return spans;
 }
 
 std::vector<WordCandidate> word_candidates(std::string_view line) {
-  const auto spans = skipped_spans(line);
+  const auto spans = merge_spans(skipped_spans(line));
   std::vector<WordCandidate> words;
   bool in_word = false;
   std::size_t word_begin = 0;

@@ -57,6 +57,21 @@ TEST(WordCandidates, SplitFilterAndCountUtf16) {
   }
 }
 
+TEST(SkippedSpans, AddressesAndPathsInOrderFound) {
+  auto spans = [](std::string_view line) {
+    std::string out;
+    for (const auto& span : skipped_spans(line)) out += "[" + std::to_string(span.start) + "," + std::to_string(span.end) + ")";
+    return out;
+  };
+  EXPECT_EQ(spans("go www.a.b now"), "[3,10)");
+  EXPECT_EQ(spans("xhttp://a\u2003b"), "[1,9)") << "an em space ends the address";
+  EXPECT_EQ(spans("https://a.b/c"), "[0,13)") << "one span: the http:// inside https:// is covered";
+  EXPECT_EQ(spans("a@b@c d@e"), "[0,5)[6,9)") << "the @s of one run give one span";
+  EXPECT_EQ(spans("mailto:x@y.z"), "[0,12)[0,12)") << "found once as an address, once as mail";
+  EXPECT_EQ(spans("@ a@ @b"), "");
+  EXPECT_EQ(spans("C:\\x \\\\s\\t"), "[0,4)[5,10)");
+}
+
 TEST(Scripts, WordScriptIsTheFirstCharacterInTheTable) {
   const std::pair<const char*, Script> cases[] = {
       {"hello", Script::Latin},
