@@ -17,8 +17,9 @@ namespace {
 // twice or free it under a checker in use. Creating and destroying checkers therefore go one at a
 // time. Checks do not take this lock, so they go on while a dictionary loads.
 std::mutex& lifecycle_mutex() {
-  static std::mutex mutex;
-  return mutex;
+  // Never destroyed: checkers held by state that outlives function-local statics still need it.
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 }  // namespace
