@@ -8,7 +8,10 @@
 //                                                  prints {"ok":value} or {"error":"text"} per line
 //
 // The headless start-up steps run first, and HOME and the XDG variables are honoured.
+// TOVRIN_DICTIONARIES_DIR, when set, is recorded as the spell-check dictionaries folder, as the
+// window set-up records the application's own.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -89,6 +92,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   tovrin::AppState state;
   tovrin::startup::run_headless_steps(state);
+  if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
+    state.dictionaries_folder.set(dictionaries);
+  }
   tovrin::tools::HeadlessHost host;
   tovrin::WorkerPool pool;
   tovrin::Dispatcher dispatcher(state, host, pool);

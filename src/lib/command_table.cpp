@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "lib/core_commands.h"
+#include "spellcheck/spellcheck_commands.h"
 
 namespace tovrin {
 
@@ -57,12 +58,12 @@ constexpr CommandEntry kCommands[] = {
     {"notify_task_timer", Imm, "", nullptr},
 
     // Spell checking
-    {"spellcheck_languages", Imm, "", nullptr},
-    {"spellcheck_state", Imm, "", nullptr},
-    {"spellcheck_ensure", Pool, "Failed to join spellcheck task", nullptr},
-    {"spellcheck_check", Pool, "Failed to join spellcheck task", nullptr},
-    {"spellcheck_suggest", Pool, "Failed to join suggestion task", nullptr},
-    {"spellcheck_set_custom_words", Imm, "", nullptr},
+    {"spellcheck_languages", Imm, "", spellcheck::spellcheck_languages},
+    {"spellcheck_state", Imm, "", spellcheck::spellcheck_state},
+    {"spellcheck_ensure", Pool, "Failed to join spellcheck task", spellcheck::spellcheck_ensure},
+    {"spellcheck_check", Pool, "Failed to join spellcheck task", spellcheck::spellcheck_check},
+    {"spellcheck_suggest", Pool, "Failed to join suggestion task", spellcheck::spellcheck_suggest},
+    {"spellcheck_set_custom_words", Imm, "", spellcheck::spellcheck_set_custom_words},
 
     // OneNote import
     {"convert_onenote", Imm, "", nullptr},
