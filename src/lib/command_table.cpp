@@ -1,6 +1,7 @@
 #include "lib/command_table.h"
 
 #include "lib/core_commands.h"
+#include "notes_backup/commands.h"
 
 namespace tovrin {
 
@@ -39,16 +40,16 @@ constexpr CommandEntry kCommands[] = {
     {"read_import_file", Pool, "Couldn't read the file", nullptr},
 
     // Backup and restore
-    {"backup_notes_now", Pool, "Failed to join backup task", nullptr},
-    {"list_note_backups", Pool, "Failed to join backup task", nullptr},
-    {"note_backups_folder", Imm, "", nullptr},
-    {"open_note_backups_folder", Imm, "", nullptr},
-    {"backup_has_note_files", Pool, "Failed to join backup task", nullptr},
-    {"restore_missing_from_backup", Pool, "Failed to join restore task", nullptr},
-    {"create_backup", Imm, "", nullptr},
-    {"list_backups", Imm, "", nullptr},
-    {"restore_backup", Imm, "", nullptr},
-    {"rename_backups", Imm, "", nullptr},
+    {"backup_notes_now", Pool, "Failed to join backup task", notes_backup::backup_notes_now},
+    {"list_note_backups", Pool, "Failed to join backup task", notes_backup::list_note_backups},
+    {"note_backups_folder", Imm, "", notes_backup::note_backups_folder},
+    {"open_note_backups_folder", Imm, "", notes_backup::open_note_backups_folder},
+    {"backup_has_note_files", Pool, "Failed to join backup task", notes_backup::backup_has_note_files},
+    {"restore_missing_from_backup", Pool, "Failed to join restore task", notes_backup::restore_missing_from_backup},
+    {"create_backup", Imm, "", notes_backup::create_backup},
+    {"list_backups", Imm, "", notes_backup::list_backups},
+    {"restore_backup", Imm, "", notes_backup::restore_backup},
+    {"rename_backups", Imm, "", notes_backup::rename_backups},
 
     // Reminders and notifications
     {"load_reminders", Imm, "", nullptr},
