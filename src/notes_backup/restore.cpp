@@ -127,8 +127,7 @@ std::optional<fs::path> checked_backup_relative_path(const fs::path& base, std::
     parts.push_back(part);
   }
   if (parts.empty()) return std::nullopt;
-  const std::string name(parts.back());
-  if (!has_md_extension(name) || lossy_utf8(name) != name) return std::nullopt;
+  if (!has_md_extension(std::string(parts.back()))) return std::nullopt;
   fs::path joined = base;
   for (auto part : parts) joined /= std::string(part);
   return joined;
