@@ -64,9 +64,19 @@ std::expected<bool, int> place_without_replacing(const fs::path& temporary, cons
     return true;
   }
   error = errno;
-  if ((error == EPERM || error == EOPNOTSUPP || error == EMLINK)) {
+  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
     error = errno;
+    // Neither: check once more and rename, which leaves only a short window.
+    if (error == EINVAL || error == ENOSYS) {
+      if (stat_own(target)) {
+        error = EEXIST;
+      } else if (::rename(temporary.c_str(), target.c_str()) == 0) {
+        return true;
+      } else {
+        error = errno;
+      }
+    }
   }
   ::unlink(temporary.c_str());
   if (error == EEXIST) return false;
