@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
-#include "lib/path_text.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {
@@ -27,35 +29,33 @@ std::unexpected<ReadFailure> system_failure(int error_number) {
 
 }  // namespace
 
+std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd) {
+  // Notes are small: most are read by one call into this buffer and copied once.
+  thread_local std::vector<char> chunk(64 * 1024);
+  std::string out;
+  while (true) {
+    ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_failure(errno);
+    }
+    if (n == 0) break;
+    if (out.empty() && static_cast<std::size_t>(n) == chunk.size()) {
+      // A large file: size the text once from the metadata instead of growing it step by step.
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && st.st_size > n) out.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    }
+    out.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 std::expected<std::string, ReadFailure> read_file_bytes(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return system_failure(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return system_failure(e);
-  }
-  std::string out;
-  // The size is a hint: a file that grows or shrinks meanwhile is still read to its end.
-  std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-  out.resize(capacity);
-  std::size_t used = 0;
-  while (true) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return system_failure(e);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
+  auto bytes = read_descriptor_bytes(fd);
   ::close(fd);
-  out.resize(used);
-  return out;
+  return bytes;
 }
 
 std::expected<std::string, ReadFailure> read_text_file(const fs::path& path) {
@@ -65,11 +65,37 @@ std::expected<std::string, ReadFailure> read_text_file(const fs::path& path) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
-  // Plain ASCII is the common case and needs no decoding.
-  std::size_t i = 0;
-  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-  if (i == bytes.size()) return true;
-  return lossy_utf8(bytes.substr(i)) == bytes.substr(i);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    // Runs of ASCII, eight bytes at a time.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p == end) break;
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t length;
+    char32_t cp, min;
+    if ((c & 0xE0) == 0xC0) length = 2, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0) length = 3, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0) length = 4, cp = c & 0x07, min = 0x10000;
+    else return false;
+    if (static_cast<std::size_t>(end - p) < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += length;
+  }
+  return true;
 }
 
 std::expected<void, std::string> create_folders(const fs::path& folder) {
