@@ -61,6 +61,12 @@ void die(const char* what) {
   std::exit(1);
 }
 
+void flush_folder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) die("folder fsync");
+  ::close(fd);
+}
+
 void bare_save(const fs::path& target, const std::string& bytes) {
   auto temporary = target.parent_path() / ".bare.tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -82,23 +88,45 @@ void bare_read(const std::vector<std::string>& paths) {
   }
 }
 
+// The same reads, keeping each file's bytes in a string of its own, as any answer must.
+std::size_t bare_read_kept(const std::vector<std::string>& paths) {
+  static std::vector<char> buffer(1 << 16);
+  std::vector<std::string> kept;
+  kept.reserve(paths.size());
+  for (const auto& p : paths) {
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) die("open");
+    std::string bytes;
+    ssize_t n;
+    while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    ::close(fd);
+    kept.push_back(std::move(bytes));
+  }
+  return kept.size();
+}
+
 void save_note_bench(const fs::path& notes, int rounds) {
   const std::string content(100 * 1024, 'n');
   const auto note = notes / "Bench" / "Save" / "2024-05-01" / "note.md";
   const auto bare = notes / "Bench" / "Save" / "2024-05-01" / "bare.md";
   const json args = {{"path", note.string()}, {"content", content}};
   fs::create_directories(note.parent_path());
-  std::vector<double> command, baseline;
+  std::vector<double> command, baseline, durable;
   for (int i = 0; i < rounds; ++i) {
-    // Alternate, so both see the same state of the disk.
+    // Alternate, so all see the same state of the disk.
     command.push_back(seconds([&] {
       if (!call(tovrin::note_library::save_note, "save_note", args)) die("save_note");
     }));
     baseline.push_back(seconds([&] { bare_save(bare, content); }));
+    durable.push_back(seconds([&] {
+      bare_save(bare, content);
+      flush_folder(bare.parent_path());
+    }));
   }
-  double c = median(command), b = median(baseline);
-  std::printf("save_note 100 KB: median %.3f ms; write+fsync+rename %.3f ms; ratio %.2f (goal <= 1.30)\n", c * 1e3,
-              b * 1e3, c / b);
+  double c = median(command), b = median(baseline), d = median(durable);
+  std::printf("save_note 100 KB: median %.3f ms; write+fsync+rename %.3f ms, ratio %.2f (goal <= 1.30); "
+              "write+fsync+rename+folder fsync %.3f ms, ratio %.2f\n",
+              c * 1e3, b * 1e3, c / b, d * 1e3, c / d);
 }
 
 void read_notes_bench(const fs::path& notes, int rounds) {
@@ -111,17 +139,19 @@ void read_notes_bench(const fs::path& notes, int rounds) {
     paths.push_back(p.string());
   }
   const json args = {{"paths", paths}};
-  std::vector<double> command, baseline;
+  std::vector<double> command, baseline, kept;
   for (int i = 0; i < rounds; ++i) {
     command.push_back(seconds([&] {
       auto r = call(tovrin::note_library::read_notes, "read_notes", args);
       if (!r || r->size() != 500 || (*r)[499]["status"] != "ok") die("read_notes");
     }));
     baseline.push_back(seconds([&] { bare_read(paths); }));
+    kept.push_back(seconds([&] { bare_read_kept(paths); }));
   }
-  double c = median(command), b = median(baseline);
-  std::printf("read_notes 500 x 10 KB: median %.3f ms; open+read(2)+close %.3f ms; ratio %.2f (goal <= 1.50)\n",
-              c * 1e3, b * 1e3, c / b);
+  double c = median(command), b = median(baseline), k = median(kept);
+  std::printf("read_notes 500 x 10 KB: median %.3f ms; open+read(2)+close into one buffer %.3f ms, ratio %.2f "
+              "(goal <= 1.50); keeping each file's bytes %.3f ms, ratio %.2f\n",
+              c * 1e3, b * 1e3, c / b, k * 1e3, c / k);
 }
 
 long peak_kib() {

@@ -218,7 +218,7 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
     bool valid;
   } cases[] = {
       {"[1,2", false}, {"[] []", false}, {"[1,]", false}, {"", false}, {"1e400", false}, {"\"\\ud800\"", false},
-      {"{\"a\":1} x", false}, {"\f1", false}, {nested(129), false},
+      {"{\"a\":1} x", false}, {"\f1", false}, {"\xEF\xBB\xBF{}", false}, {"/*c*/1", false}, {nested(129), false},
       {"null", true}, {"42", true}, {" \t\r\n{\"a\":1,\"a\":2}\n", true}, {nested(128), true},
       {"[{\"k\":" + nested(126) + "}]", true}, {"[{\"k\":" + nested(127) + "}]", false},
   };
