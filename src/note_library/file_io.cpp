@@ -30,22 +30,28 @@ std::unexpected<ReadFailure> system_failure(int error_number) {
 }  // namespace
 
 std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd) {
-  // Notes are small: most are read by one call into this buffer and copied once.
-  thread_local std::vector<char> chunk(64 * 1024);
+  // Sized from the metadata and read straight into the text; a file that grows meanwhile is
+  // still read to its end.
+  struct stat st {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
   std::string out;
+  std::size_t used = 0;
+  std::size_t capacity = expected + 1;
   while (true) {
-    ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return system_failure(errno);
-    }
+    ssize_t n = 0;
+    int error = 0;
+    out.resize_and_overwrite(capacity, [&](char* data, std::size_t) {
+      do {
+        n = ::read(fd, data + used, capacity - used);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) error = errno;
+      return used + (n > 0 ? static_cast<std::size_t>(n) : 0);
+    });
+    if (error != 0) return system_failure(error);
     if (n == 0) break;
-    if (out.empty() && static_cast<std::size_t>(n) == chunk.size()) {
-      // A large file: size the text once from the metadata instead of growing it step by step.
-      struct stat st {};
-      if (::fstat(fd, &st) == 0 && st.st_size > n) out.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    }
-    out.append(chunk.data(), static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
+    if (used == capacity) capacity *= 2;
   }
   return out;
 }
@@ -68,7 +74,13 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
-    // Runs of ASCII, eight bytes at a time.
+    // Runs of ASCII, 32 and then 8 bytes at a time.
+    while (end - p >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+      p += 32;
+    }
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
