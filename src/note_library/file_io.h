@@ -18,9 +18,10 @@ struct ReadFailure {
   std::string reason() const;
 };
 
-// The whole file, with open, fstat and read(2) only (the file is read in one pass, sized from
-// its metadata).
+// The whole file, with open and read(2) only.
 std::expected<std::string, ReadFailure> read_file_bytes(const std::filesystem::path& path);
+// Everything from an open descriptor to its end; the descriptor stays open.
+std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd);
 // The same, and the bytes must be UTF-8 text.
 std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path);
 

@@ -18,13 +18,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-json read_one(const std::string& path) {
-  auto accepted = note_paths::checked_note_file(path, {"md"});
-  if (!accepted) return json{{"status", "error"}, {"error", accepted.error()}};
-  auto text = read_text_file(*accepted);
-  if (text) return json{{"status", "ok"}, {"content", std::move(*text)}};
-  if (text.error().not_found()) return json{{"status", "missing"}};
-  return json{{"status", "error"}, {"error", "Failed to read file: " + text.error().reason()}};
+constexpr std::string_view kNoteExtensions[] = {"md"};
+constexpr std::string_view kNoteOrCopyExtensions[] = {"md", "backup"};
+
+// Guard and read in one: the file that is checked is the file that is read. A guard refusal
+// (or a notes-folder failure) comes back as the message, a read failure as its ReadFailure.
+struct GuardedRead {
+  std::string refusal;
+  std::expected<std::string, ReadFailure> text = std::string();
+};
+
+GuardedRead read_guarded(const note_paths::NotesFolderForReading& folder, const std::string& path,
+                         std::span<const std::string_view> allowed) {
+  auto opened = folder.open_note_file(path, allowed);
+  if (!opened) {
+    if (!opened.error().message.empty()) return {opened.error().message};
+    return {"", std::unexpected(ReadFailure{std::error_code(opened.error().error, std::generic_category()), false})};
+  }
+  auto bytes = read_descriptor_bytes(opened->fd);
+  ::close(opened->fd);
+  if (bytes && !is_valid_utf8(*bytes)) return {"", std::unexpected(ReadFailure{{}, true})};
+  return {"", std::move(bytes)};
+}
+
+json entry(const char* status, const char* key = nullptr, std::string value = {}) {
+  json out = json::object();
+  out["status"] = status;
+  if (key) out[key] = std::move(value);
+  return out;
+}
+
+json read_one(const std::expected<note_paths::NotesFolderForReading, std::string>& folder, const std::string& path) {
+  if (!folder) return entry("error", "error", folder.error());
+  auto read = read_guarded(*folder, path, kNoteExtensions);
+  if (!read.refusal.empty()) return entry("error", "error", std::move(read.refusal));
+  if (read.text) return entry("ok", "content", std::move(*read.text));
+  if (read.text.error().not_found()) return entry("missing");
+  return entry("error", "error", "Failed to read file: " + read.text.error().reason());
 }
 
 bool is_listed_note_name(std::string_view name) {
@@ -37,19 +67,22 @@ bool is_listed_note_name(std::string_view name) {
 CommandResult read_note(const Args& args, CommandContext&) {
   auto path = args.string("path");
   if (!path) return std::unexpected(path.error());
-  auto accepted = note_paths::checked_note_file(*path, {"md", "backup"});
-  if (!accepted) return std::unexpected(accepted.error());
-  auto text = read_text_file(*accepted);
-  if (!text) return std::unexpected("Failed to read file: " + text.error().reason());
-  return json(std::move(*text));
+  auto folder = note_paths::NotesFolderForReading::resolve();
+  if (!folder) return std::unexpected(folder.error());
+  auto read = read_guarded(*folder, *path, kNoteOrCopyExtensions);
+  if (!read.refusal.empty()) return std::unexpected(std::move(read.refusal));
+  if (!read.text) return std::unexpected("Failed to read file: " + read.text.error().reason());
+  return json(std::move(*read.text));
 }
 
 CommandResult read_notes(const Args& args, CommandContext&) {
   auto paths = args.strings("paths");
   if (!paths) return std::unexpected(paths.error());
   if (paths->size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
+  // One view of the notes folder serves the whole batch; every path is still checked on its own.
+  const auto folder = note_paths::NotesFolderForReading::resolve();
   json results = json::array();
-  for (const auto& path : *paths) results.push_back(read_one(path));
+  for (const auto& path : *paths) results.push_back(read_one(folder, path));
   return results;
 }
 

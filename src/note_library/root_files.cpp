@@ -48,6 +48,8 @@ CommandResult answer_read(std::string_view name) {
 }  // namespace
 
 bool is_valid_json_text(std::string_view text) {
+  // The parser would pass over a byte-order mark; only white space may surround the value.
+  if (text.starts_with("\xEF\xBB\xBF")) return false;
   DepthCheck check;
   // Strict: nothing but white space may follow the value. The parser reports overflowing numbers
   // and lone surrogate escapes as errors.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovrin::note_paths {
 
@@ -30,6 +31,37 @@ std::expected<std::filesystem::path, std::string> checked_note_file(std::string_
                                                                      std::span<const std::string_view> allowed);
 std::expected<std::filesystem::path, std::string> checked_note_file(std::string_view candidate,
                                                                      std::initializer_list<std::string_view> allowed);
+
+// checked_note_file fused with opening the file for reading: the check is made on the file that
+// is opened, so it covers exactly what is read, and one open serves both. The failure is the
+// guard's (or the notes folder's) message, or, for a path the guard accepts, the open's errno.
+struct OpenedNoteFile {
+  int fd = -1;  // owned by the caller
+  std::filesystem::path path;
+};
+struct OpenFailure {
+  std::string message;  // empty when the guard accepted the path and the open failed
+  int error = 0;        // errno of the open
+};
+
+// The notes folder resolved once for a batch of file arguments (read_notes), held open.
+class NotesFolderForReading {
+ public:
+  // Fails with the notes folder's own message.
+  static std::expected<NotesFolderForReading, std::string> resolve();
+  NotesFolderForReading(NotesFolderForReading&& other) noexcept;
+  NotesFolderForReading& operator=(NotesFolderForReading&&) = delete;
+  ~NotesFolderForReading();
+
+  std::expected<OpenedNoteFile, OpenFailure> open_note_file(std::string_view candidate,
+                                                            std::span<const std::string_view> allowed) const;
+
+ private:
+  NotesFolderForReading(std::filesystem::path root, int root_fd);
+  std::filesystem::path root_;
+  std::vector<std::string_view> root_parts_;  // views into root_
+  int root_fd_ = -1;  // -1 when the folder does not exist (yet)
+};
 
 // A path relative to `root` with "/" between its parts (no "\", no empty part, no part beginning
 // with ".", each part a valid name part), joined to the root and checked by checked_notes_path

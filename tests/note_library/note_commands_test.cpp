@@ -76,6 +76,44 @@ TEST_F(NoteCommands, GuardRefusesPathsOutsideTheNotesFolder) {
   EXPECT_FALSE(fs::exists(home.documents() / "TOVRIN"));
 }
 
+// Links that stay inside the notes folder are followed; links that leave it are refused, for a
+// batch read as for a single one.
+TEST_F(NoteCommands, ReadsFollowLinksThatStayInside) {
+  write_file(note("Notebook/a.md"), "inside");
+  write_file(home.path() / "Elsewhere/b.md", "outside");
+  fs::create_directory_symlink(home.notes() / "Notebook", note("Absolute"));
+  fs::create_directory_symlink("Notebook", note("Relative"));
+  fs::create_symlink(home.path() / "Elsewhere/b.md", note("out.md"));
+  fs::create_symlink("../../Elsewhere/b.md", note("up.md"));
+  fs::create_directory_symlink("/", note("Root"));
+  struct Case {
+    fs::path path;
+    ojson entry;
+  } cases[] = {
+      {note("Absolute/a.md"), {{"status", "ok"}, {"content", "inside"}}},
+      {note("Relative/a.md"), {{"status", "ok"}, {"content", "inside"}}},
+      {note("Absolute/missing.md"), {{"status", "missing"}}},
+      {note("out.md"), {{"status", "error"}, {"error", kGuard}}},
+      {note("up.md"), {{"status", "error"}, {"error", kGuard}}},
+      {note("Root/tmp/x.md"), {{"status", "error"}, {"error", kGuard}}},
+  };
+  std::vector<std::string> paths;
+  ojson expected = ojson::array();
+  for (const auto& c : cases) {
+    paths.push_back(c.path.string());
+    expected.push_back(c.entry);
+    auto single = home.invoke("read_note", path_arg(c.path));
+    if (c.entry["status"] == "ok") {
+      EXPECT_EQ(single.json(), c.entry["content"]) << c.path;
+    } else if (c.entry["status"] == "error") {
+      EXPECT_EQ(trimmed(single.err), kGuard) << c.path;
+    }
+  }
+  auto batch = home.invoke("read_notes", ojson({{"paths", paths}}).dump());
+  ASSERT_EQ(batch.exit_code, 0) << batch.err;
+  EXPECT_EQ(batch.json(), expected);
+}
+
 TEST_F(NoteCommands, ReadFailuresCarryTheSystemReason) {
   struct Case {
     fs::path path;
@@ -218,7 +256,7 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
     bool valid;
   } cases[] = {
       {"[1,2", false}, {"[] []", false}, {"[1,]", false}, {"", false}, {"1e400", false}, {"\"\\ud800\"", false},
-      {"{\"a\":1} x", false}, {"\f1", false}, {nested(129), false},
+      {"{\"a\":1} x", false}, {"\f1", false}, {"\xEF\xBB\xBF{}", false}, {"/*c*/1", false}, {nested(129), false},
       {"null", true}, {"42", true}, {" \t\r\n{\"a\":1,\"a\":2}\n", true}, {nested(128), true},
       {"[{\"k\":" + nested(126) + "}]", true}, {"[{\"k\":" + nested(127) + "}]", false},
   };
