@@ -48,12 +48,6 @@ CommandResult invoke(tovrin::Dispatcher& dispatcher, tovrin::Request request) {
   return future.get();
 }
 
-std::optional<json> parse_args(const std::string& text) {
-  auto parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
-
 int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
   std::ifstream in(file);
   if (!in) {
@@ -67,17 +61,14 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
     auto start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     auto space = line.find_first_of(" \t", start);
-    tovrin::Request request;
-    request.name = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
-    if (space != std::string::npos && line.find_first_not_of(" \t\r", space) != std::string::npos) {
-      auto args = parse_args(line.substr(space));
-      if (!args) {
-        std::fprintf(stderr, "tovrin-invoke: line %d: the arguments are not JSON\n", line_number);
-        return 2;
-      }
-      request.args = std::move(*args);
+    auto request = tovrin::request_from_text(
+        line.substr(start, space == std::string::npos ? std::string::npos : space - start),
+        space == std::string::npos ? std::string() : line.substr(space));
+    if (!request) {
+      std::fprintf(stderr, "tovrin-invoke: line %d: %s\n", line_number, request.error().c_str());
+      return 2;
     }
-    auto result = invoke(dispatcher, std::move(request));
+    auto result = invoke(dispatcher, std::move(*request));
     json out = json::object();
     if (result) out["ok"] = std::move(*result);
     else out["error"] = result.error();
@@ -126,12 +117,12 @@ int main(int argc, char** argv) {
       if (!request.raw) request.raw.emplace();
       request.raw->headers[name] = header.substr(colon + 1);
     } else if (i == 2) {
-      auto args = parse_args(arg);
-      if (!args) {
-        std::fprintf(stderr, "tovrin-invoke: the arguments are not JSON\n");
+      auto parsed = tovrin::request_from_text(request.name, arg);
+      if (!parsed) {
+        std::fprintf(stderr, "tovrin-invoke: %s\n", parsed.error().c_str());
         return 2;
       }
-      request.args = std::move(*args);
+      request = std::move(*parsed);
     } else {
       return usage();
     }

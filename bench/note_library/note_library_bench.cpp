@@ -39,7 +39,9 @@ class NoHost : public tovrin::Host {
 tovrin::CommandResult call(tovrin::CommandFn fn, const char* name, json args) {
   static tovrin::AppState state;
   static NoHost host;
-  tovrin::Request request{name, std::move(args), std::nullopt};
+  tovrin::Request request;
+  request.name = name;
+  request.args = std::move(args);
   tovrin::CommandContext ctx{request, state, host, nullptr};
   tovrin::Args reader(request);
   return fn(reader, ctx);

@@ -35,7 +35,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 tovrin::CommandResult run(tovrin::AppState& state, tovrin::Host& host, const std::string& name, tovrin::json args,
                           tovrin::CommandResult (*fn)(const tovrin::Args&, tovrin::CommandContext&)) {
-  tovrin::Request request{name, std::move(args), std::nullopt};
+  tovrin::Request request;
+  request.name = name;
+  request.args = std::move(args);
   tovrin::Args reader(request);
   tovrin::CommandContext ctx{request, state, host};
   return fn(reader, ctx);

@@ -99,4 +99,6 @@ const CommandEntry* find_command(std::string_view name) {
   return nullptr;
 }
 
+bool reads_request_text(std::string_view name) { return name == "save_image_asset"; }
+
 }  // namespace tovrin

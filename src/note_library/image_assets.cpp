@@ -155,11 +155,24 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
   return write_image_asset(content_asset_name(view, *extension), view, view.size());
 }
 
-CommandResult save_image_asset(const Args& args, CommandContext&) {
+CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
+  // Only the first byte past the limit is kept: it is enough to refuse the image as too large.
+  constexpr std::size_t keep = kMaxImageBytes + 1;
+  if (ctx.request.args_text && !ctx.request.raw) {
+    auto read = read_image_save_text(*ctx.request.args_text, keep);
+    if (!read) {
+      if (read.error().key.empty()) return std::unexpected(args.invalid("fileName", read.error().reason));
+      return std::unexpected(args.invalid(read.error().key, read.error().reason));
+    }
+    if (!read->file_name) return std::unexpected(args.missing("fileName"));
+    if (!read->bytes) return std::unexpected(args.missing("bytes"));
+    auto asset = write_image_asset(*read->file_name, read->bytes->bytes, read->bytes->count);
+    if (!asset) return std::unexpected(asset.error());
+    return to_json(*asset);
+  }
   auto file_name = args.string("fileName");
   if (!file_name) return std::unexpected(file_name.error());
-  // Only the first byte past the limit is kept: it is enough to refuse the image as too large.
-  auto bytes = args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, kMaxImageBytes + 1); });
+  auto bytes = args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, keep); });
   if (!bytes) return std::unexpected(bytes.error());
   auto asset = write_image_asset(*file_name, bytes->bytes, bytes->count);
   if (!asset) return std::unexpected(asset.error());
