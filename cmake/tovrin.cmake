@@ -19,3 +19,13 @@ function(tovrin_gtest name)
 endfunction()
 
 include(GoogleTest)
+
+# Adds every folder below the current one that brings its own CMakeLists.txt.
+function(tovrin_add_subfolders)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS dirs)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
