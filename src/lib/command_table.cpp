@@ -1,6 +1,8 @@
 #include "lib/command_table.h"
 
 #include "lib/core_commands.h"
+#include "reminders/notifications.h"
+#include "reminders/reminder_store.h"
 
 namespace tovrin {
 
@@ -8,6 +10,7 @@ namespace {
 
 constexpr auto Imm = Mode::Immediate;
 constexpr auto Pool = Mode::Pool;
+constexpr auto Serial = Mode::Serial;
 
 // Grouped by module; a module wires its commands by naming their functions here.
 constexpr CommandEntry kCommands[] = {
@@ -51,10 +54,10 @@ constexpr CommandEntry kCommands[] = {
     {"rename_backups", Imm, "", nullptr},
 
     // Reminders and notifications
-    {"load_reminders", Imm, "", nullptr},
-    {"save_reminders", Imm, "", nullptr},
-    {"notify_due_reminders", Imm, "", nullptr},
-    {"notify_task_timer", Imm, "", nullptr},
+    {"load_reminders", Serial, "", reminders::load_reminders_command},
+    {"save_reminders", Serial, "", reminders::save_reminders_command},
+    {"notify_due_reminders", Imm, "", reminders::notify_due_reminders},
+    {"notify_task_timer", Imm, "", reminders::notify_task_timer},
 
     // Spell checking
     {"spellcheck_languages", Imm, "", nullptr},
