@@ -447,12 +447,14 @@ bool RecordReader::parse_error(std::size_t, const std::string&, const nlohmann::
     return fail("trailing characters", at + 1);
   }
   std::size_t consumed = reached_ ? static_cast<std::size_t>(*reached_ - bytes_.data()) : 0;
-  if (consumed >= bytes_.size()) return fail("EOF while parsing a value", bytes_.size());
+  std::string_view text = ex.what();
+  if (text.find("unexpected end of input") != std::string_view::npos) {
+    return fail("EOF while parsing a value", bytes_.size());
+  }
   // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax
   // error while parsing value - invalid literal; last read: 'x'"; keep what follows the position.
-  std::string_view text = ex.what();
-  auto colon = text.find(": ");
-  if (colon != std::string_view::npos) text.remove_prefix(colon + 2);
+  if (text.starts_with("[")) text.remove_prefix(std::min(text.size(), text.find("] ") + 2));
+  if (text.starts_with("parse error")) text.remove_prefix(std::min(text.size(), text.find(": ") + 2));
   return fail(std::string(text), consumed);
 }
 
