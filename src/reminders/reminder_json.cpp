@@ -436,7 +436,7 @@ void RecordReader::deliver(json value) {
   }
 }
 
-bool RecordReader::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+bool RecordReader::parse_error(std::size_t read, const std::string&, const nlohmann::detail::exception& ex) {
   if (!error_.empty()) return false;
   if (done_) {
     // The collection is complete: whatever the parser tripped over comes after it.
@@ -448,9 +448,8 @@ bool RecordReader::parse_error(std::size_t, const std::string&, const nlohmann::
   }
   std::size_t consumed = reached_ ? static_cast<std::size_t>(*reached_ - bytes_.data()) : 0;
   std::string_view text = ex.what();
-  if (text.find("unexpected end of input") != std::string_view::npos) {
-    return fail("EOF while parsing a value", bytes_.size());
-  }
+  // The parser counts its attempt to read past the last byte.
+  if (read > bytes_.size()) return fail("EOF while parsing a value", bytes_.size());
   // nlohmann's text: "[json.exception.parse_error.101] parse error at line 1, column 5: syntax
   // error while parsing value - invalid literal; last read: 'x'"; keep what follows the position.
   if (text.starts_with("[")) text.remove_prefix(std::min(text.size(), text.find("] ") + 2));

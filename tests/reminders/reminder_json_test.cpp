@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SecondValueAfterCollection", file_with(kRecord) + "{}", "trailing characters"},
         Case{"ByteOrderMark", "\xEF\xBB\xBF" + file_with(kRecord), "expected value"},
         Case{"Truncated", file_with(kRecord).substr(0, 40), "EOF while parsing a value"},
+        Case{"TruncatedInString", file_with(kRecord).substr(0, 37), "EOF while parsing a value"},
         Case{"Empty", "", "EOF while parsing a value"}),
     [](const auto& info) { return info.param.name; });
 
@@ -150,6 +151,8 @@ TEST(FileReader, MalformedPassedOverMemberFails) {
   std::string got = file_message(file_with(record_with("title", R"("T","extra":[1,})")));
   EXPECT_NE(got, "ok");
   EXPECT_NE(got.find(" at line 1 column "), std::string::npos) << got;
+  // A fault on the last byte is not an early end.
+  EXPECT_FALSE(file_message(R"({"schemaVersion":1,"x":[1,})").starts_with("EOF")) << got;
 }
 
 TEST(FileReader, RecordArraysOfEachShortLength) {
