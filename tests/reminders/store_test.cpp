@@ -245,6 +245,23 @@ TEST_F(Store, RefusedSavesLeaveTheDiskAsItWas) {
   }
 }
 
+TEST_F(Store, FolderAndLockFileFailures) {
+  // A file where the reminder folder belongs.
+  write_file(folder(), "x");
+  auto r = save(save_args(0));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(trimmed(r.err).starts_with("Could not create reminder folder: ")) << r.err;
+  EXPECT_TRUE(trimmed(r.err).ends_with(")")) << r.err;
+  EXPECT_EQ(read_file(folder()), "x");
+
+  // A folder where the lock file belongs.
+  fs::remove(folder());
+  fs::create_directories(folder() / "reminders.json.lock");
+  r = save(save_args(0));
+  EXPECT_EQ(trimmed(r.err), "Could not open reminder lock: Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(main_file()));
+}
+
 // ---- A second process holding the lock file -------------------------------------------------
 
 // Starts tovrin-invoke in the scratch home without waiting for it.
