@@ -224,8 +224,8 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   }
   ReminderCollection next;
   next.schema_version = 1;
-  // The stored revision equals the expected one, so it is below the u64 maximum only if saves
-  // can go on; a wrapped revision would make the next save's check pass against an old file.
+  // At the highest revision one more save would wrap to 0, where a page still holding an old 0
+  // would pass the check: refuse it instead.
   if (expected_revision == std::numeric_limits<std::uint64_t>::max()) {
     return Fail("Reminder data changed elsewhere. Reload before saving.");
   }

@@ -132,6 +132,17 @@ TEST_F(Store, StaleRevisionChangesNothing) {
   EXPECT_EQ(save(save_args(4)).exit_code, 0);
 }
 
+TEST_F(Store, HighestRevisionIsNotWrappedToZero) {
+  // One more save would wrap the revision to 0, where a front-end holding an old 0 would pass
+  // the check; the save is refused instead and the file stays.
+  write_file(main_file(), stored_file(18446744073709551615u));
+  auto r = save(save_args(18446744073709551615u));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(trimmed(r.err), "Reminder data changed elsewhere. Reload before saving.");
+  EXPECT_EQ(read_file(main_file()), stored_file(18446744073709551615u));
+  EXPECT_EQ(load()["collection"]["revision"], 18446744073709551615u);
+}
+
 TEST_F(Store, DamagedMainFileRecoversFromBackupAndIsKeptAsideByTheNextSave) {
   const std::string damaged = "{\"schemaVersion\": 1, \"revision\": ";
   write_file(main_file(), damaged);
