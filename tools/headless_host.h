@@ -1,12 +1,14 @@
 #pragma once
 // The host of tovrin-invoke: no window; events and opened paths are reported on standard error,
 // so scripts and tests can see them; the folder picker answers the folder named in
-// TOVRIN_INVOKE_PICK (cancelled when it is unset or empty).
+// TOVRIN_INVOKE_PICK (cancelled when it is unset or empty); notifications go to the session's
+// notification service, and a click on one reports its event like the page would receive it.
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "lib/host.h"
+#include "platform/desktop_notifications.h"
 
 namespace tovrin::tools {
 
@@ -27,7 +29,11 @@ class HeadlessHost : public Host {
     std::fprintf(stderr, "open %s\n", path_or_url.c_str());
     return {};
   }
-  bool show_notification(Notification) override { return false; }
+  std::expected<void, std::string> show_notification(Notification n) override {
+    return platform::show_desktop_notification(platform::DesktopNotification{
+        std::move(n.app_name), std::move(n.identity), std::move(n.icon), std::move(n.title), std::move(n.body),
+        std::move(n.on_click)});
+  }
 
  private:
   std::mutex mutex_;

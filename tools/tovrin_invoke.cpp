@@ -10,6 +10,11 @@
 // The headless start-up steps run first, and HOME and the XDG variables are honoured.
 // TOVRIN_DICTIONARIES_DIR, when set, is recorded as the spell-check dictionaries folder, as the
 // window set-up records the application's own.
+//
+// TOVRIN_INVOKE_NOTIFICATION_WAIT_MS=N: after the commands, keep answering clicks on the
+// notifications they showed (each click prints its "event NAME PAYLOAD" line) until every one was
+// clicked or closed, or N milliseconds have passed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include <string>
 
 #include "headless_host.h"
+#include "platform/desktop_notifications.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
 #include "lib/startup.h"
@@ -77,6 +83,15 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
   return 0;
 }
 
+void serve_notification_clicks() {
+  const char* wait = std::getenv("TOVRIN_INVOKE_NOTIFICATION_WAIT_MS");
+  if (!wait || !*wait) return;
+  std::fflush(stdout);
+  tovrin::platform::serve_desktop_notifications(std::chrono::milliseconds(std::strtoll(wait, nullptr, 10)));
+}
+
+int run(tovrin::Dispatcher& dispatcher, int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +104,15 @@ int main(int argc, char** argv) {
   tovrin::tools::HeadlessHost host;
   tovrin::WorkerPool pool;
   tovrin::Dispatcher dispatcher(state, host, pool);
+  int code = run(dispatcher, argc, argv);
+  // The host stays alive while clicks are answered: the notifications' handlers use it.
+  serve_notification_clicks();
+  return code;
+}
 
+namespace {
+
+int run(tovrin::Dispatcher& dispatcher, int argc, char** argv) {
   std::string first = argv[1];
   if (first == "--script") {
     if (argc != 3) return usage();
@@ -136,3 +159,5 @@ int main(int argc, char** argv) {
   std::cout << dump(*result) << '\n';
   return 0;
 }
+
+}  // namespace

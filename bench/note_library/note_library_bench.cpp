@@ -33,7 +33,9 @@ class NoHost : public tovrin::Host {
   void emit(std::string_view, const json&) override {}
   std::optional<fs::path> pick_folder(const std::optional<std::string>&) override { return std::nullopt; }
   std::expected<void, std::string> open_with_system(const std::string&) override { return {}; }
-  bool show_notification(tovrin::Notification) override { return false; }
+  std::expected<void, std::string> show_notification(tovrin::Notification) override {
+    return std::unexpected("no notifications here");
+  }
 };
 
 tovrin::CommandResult call(tovrin::CommandFn fn, const char* name, json args) {

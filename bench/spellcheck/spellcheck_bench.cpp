@@ -26,7 +26,9 @@ class NoHost : public tovrin::Host {
   void emit(std::string_view, const tovrin::json&) override {}
   std::optional<std::filesystem::path> pick_folder(const std::optional<std::string>&) override { return {}; }
   std::expected<void, std::string> open_with_system(const std::string&) override { return {}; }
-  bool show_notification(tovrin::Notification) override { return false; }
+  std::expected<void, std::string> show_notification(tovrin::Notification) override {
+    return std::unexpected("no notifications here");
+  }
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -47,6 +47,10 @@ struct CommandContext {
 class Args;
 using CommandFn = CommandResult (*)(const Args& args, CommandContext& ctx);
 
-enum class Mode { Immediate, Pool };
+// Immediate: answered inside the dispatching call. Pool: a task on the worker pool. Serial: an
+// immediate command that may wait (the reminder store waits for another process's lock file);
+// it runs on one thread of its own, in the order the requests came, so the wait never holds
+// the UI thread and the answers keep the requests' order.
+enum class Mode { Immediate, Pool, Serial };
 
 }  // namespace tovrin

@@ -3,6 +3,8 @@
 #include "lib/core_commands.h"
 #include "note_library/commands.h"
 #include "notes_backup/commands.h"
+#include "reminders/notifications.h"
+#include "reminders/reminder_store.h"
 #include "spellcheck/spellcheck_commands.h"
 
 namespace tovrin {
@@ -11,6 +13,7 @@ namespace {
 
 constexpr auto Imm = Mode::Immediate;
 constexpr auto Pool = Mode::Pool;
+constexpr auto Serial = Mode::Serial;
 
 // Grouped by module; a module wires its commands by naming their functions here.
 constexpr CommandEntry kCommands[] = {
@@ -54,10 +57,10 @@ constexpr CommandEntry kCommands[] = {
     {"rename_backups", Imm, "", notes_backup::rename_backups},
 
     // Reminders and notifications
-    {"load_reminders", Imm, "", nullptr},
-    {"save_reminders", Imm, "", nullptr},
-    {"notify_due_reminders", Imm, "", nullptr},
-    {"notify_task_timer", Imm, "", nullptr},
+    {"load_reminders", Serial, "", reminders::load_reminders_command},
+    {"save_reminders", Serial, "", reminders::save_reminders_command},
+    {"notify_due_reminders", Imm, "", reminders::notify_due_reminders},
+    {"notify_task_timer", Imm, "", reminders::notify_task_timer},
 
     // Spell checking
     {"spellcheck_languages", Imm, "", spellcheck::spellcheck_languages},

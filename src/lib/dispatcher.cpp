@@ -53,6 +53,18 @@ bool Dispatcher::dispatch(Request request, Responder respond, MainWindow* caller
     return true;
   }
   auto owned = std::make_shared<Request>(std::move(request));
+  if (entry->mode == Mode::Serial) {
+    serial_.submit([entry, owned, respond = std::move(respond), caller_window, this] {
+      CommandResult result;
+      try {
+        result = run_command(*entry, *owned, state_, host_, caller_window);
+      } catch (const std::exception& e) {
+        result = std::unexpected(fmt::format("Command {} failed: {}", owned->name, e.what()));
+      }
+      respond(std::move(result));
+    });
+    return true;
+  }
   pool_.submit([entry, owned, respond = std::move(respond), caller_window, this] {
     CommandResult result;
     try {

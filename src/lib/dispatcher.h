@@ -1,6 +1,7 @@
 #pragma once
 // Routes one front-end request to its command. Immediate commands answer inside the dispatching
-// call; pool commands answer later, from a worker thread, when their work is done.
+// call; pool commands answer later, from a worker thread, when their work is done; serial
+// commands answer later from the dispatcher's serial thread, in the order they were dispatched.
 #include <functional>
 
 #include "lib/app_state.h"
@@ -21,7 +22,7 @@ std::expected<Request, std::string> request_from_text(std::string name, std::str
 
 class Dispatcher {
  public:
-  Dispatcher(AppState& state, Host& host, WorkerPool& pool) : state_(state), host_(host), pool_(pool) {}
+  Dispatcher(AppState& state, Host& host, WorkerPool& pool) : state_(state), host_(host), pool_(pool), serial_(1) {}
 
   // False when the name is unknown: nothing ran, and the caller answers command_not_found(name).
   bool dispatch(Request request, Responder respond, MainWindow* caller_window = nullptr);
@@ -30,6 +31,8 @@ class Dispatcher {
   AppState& state_;
   Host& host_;
   WorkerPool& pool_;
+  // One thread: serial commands run and answer strictly one after the other.
+  WorkerPool serial_;
 };
 
 }  // namespace tovrin

@@ -26,7 +26,11 @@ class MainWindow {
 
 struct Notification {
   std::string title;
-  std::string body;
+  std::string body;  // empty: the title alone
+  // The identity it is shown under (a .desktop file's name), the sender's name and icon path.
+  std::string identity;
+  std::string app_name;
+  std::string icon;
   // Runs on the UI thread when the user clicks the notification.
   std::function<void()> on_click;
 };
@@ -42,8 +46,9 @@ class Host {
   virtual std::optional<std::filesystem::path> pick_folder(const std::optional<std::string>& title) = 0;
   // Opens a folder or address with the system's handler; the error is the system's reason.
   virtual std::expected<void, std::string> open_with_system(const std::string& path_or_url) = 0;
-  // Shows a desktop notification; false when it could not be shown.
-  virtual bool show_notification(Notification notification) = 0;
+  // Shows a desktop notification (platform/desktop_notifications.h); the error is the
+  // notification service's own text.
+  virtual std::expected<void, std::string> show_notification(Notification notification) = 0;
   // Runs `task` on the UI thread (at once, in the headless host).
   virtual void run_on_ui_thread(std::function<void()> task) { task(); }
 };

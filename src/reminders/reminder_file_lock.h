@@ -6,6 +6,8 @@ namespace tovrin::reminders {
 
 struct ReminderFileLock {
   std::mutex mutex;
+  // Set when a holder ended abnormally; from then on the store refuses to work.
+  bool poisoned = false;
 };
 
 }  // namespace tovrin::reminders

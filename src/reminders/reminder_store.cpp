@@ -1,0 +1,261 @@
+#include "reminders/reminder_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "lib/app_state.h"
+#include "lib/args.h"
+#include "lib/notes_folder.h"
+#include "platform/os_error.h"
+#include "reminders/reminder_json.h"
+#include "reminders/reminder_validation.h"
+
+namespace tovrin::reminders {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Fail = std::unexpected<std::string>;
+
+std::string reason() { return platform::last_os_error_reason(); }
+
+// The process-wide lock. A holder that leaves by an exception poisons it, as a panic would.
+class StoreLock {
+ public:
+  explicit StoreLock(ReminderFileLock& lock) : lock_(lock), guard_(lock.mutex), exceptions_(std::uncaught_exceptions()) {}
+  ~StoreLock() {
+    if (std::uncaught_exceptions() > exceptions_) lock_.poisoned = true;
+  }
+  bool poisoned() const { return lock_.poisoned; }
+
+ private:
+  ReminderFileLock& lock_;
+  std::lock_guard<std::mutex> guard_;
+  int exceptions_;
+};
+
+// Closes a descriptor when it goes out of scope (closing also releases a file lock on it).
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+bool is_present(const fs::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+fs::path with_suffix(const fs::path& main, const std::string& suffix) {
+  fs::path p = main;
+  p += suffix;
+  return p;
+}
+
+// Nanoseconds since 1970, or 0 for a clock set before it.
+std::string save_stamp() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec < 0) return "0";
+  unsigned __int128 ns = static_cast<unsigned __int128>(now.tv_sec) * 1'000'000'000u + static_cast<unsigned>(now.tv_nsec);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(ns % 10)));
+    ns /= 10;
+  } while (ns != 0);
+  return digits;
+}
+
+ReminderCollection default_collection() { return ReminderCollection{}; }
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<ReminderFilePaths, std::string> reminder_file_paths() {
+  auto notes = notes_folder::known_documents_notes_folder();
+  if (!notes) return Fail(notes.error());
+  fs::path main = *notes / ".reminders" / "reminders.json";
+  return ReminderFilePaths{main, with_suffix(main, ".bak")};
+}
+
+std::expected<ReminderCollection, std::string> read_reminder_file(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Fail("Could not read reminder file: " + reason());
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return Fail("Could not read reminder file: " + reason());
+  if (S_ISDIR(st.st_mode)) return Fail("Could not read reminder file: " + platform::os_error_reason(EISDIR));
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxReminderFileBytes) return Fail("Reminder file is too large");
+  // Read no more than one byte past the cap, however the file grows meanwhile.
+  std::string bytes;
+  bytes.resize(kMaxReminderFileBytes + 1);
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("Could not read reminder file: " + reason());
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > kMaxReminderFileBytes) return Fail("Reminder file is too large");
+  bytes.resize(filled);
+  auto collection = json_from_slice_reminder_collection(bytes);
+  if (!collection) return Fail("Reminder file is damaged: " + collection.error());
+  if (auto valid = validate_reminder_collection(*collection); !valid) return Fail(valid.error());
+  return collection;
+}
+
+std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
+  auto paths = reminder_file_paths();
+  if (!paths) return Fail(paths.error());
+  if (!is_present(paths->main) && !is_present(paths->backup)) return ReminderLoadResult{default_collection(), false};
+  auto main = read_reminder_file(paths->main);
+  if (main) return ReminderLoadResult{std::move(*main), false};
+  auto backup = read_reminder_file(paths->backup);
+  if (backup) return ReminderLoadResult{std::move(*backup), true};
+  return Fail(main.error() + "; no readable backup is available");
+}
+
+std::expected<void, std::string> write_reminder_collection(const fs::path& main_path, const fs::path& backup_path,
+                                                           bool recovered, const ReminderCollection& collection) {
+  const std::string stamp = save_stamp();
+  const fs::path temp_path = with_suffix(main_path, "." + stamp + ".tmp");
+  auto encoded = encode_reminders_file(collection);
+  if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
+
+  Fd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (temp.get() < 0) return Fail("Could not create temporary reminder file: " + reason());
+  // From here on a failure closes and removes the temporary file.
+  auto failed = [&](std::string message) -> std::expected<void, std::string> {
+    temp.reset();
+    ::unlink(temp_path.c_str());
+    return Fail(std::move(message));
+  };
+  if (!write_all(temp.get(), *encoded)) return failed("Could not write reminders: " + reason());
+  if (::fsync(temp.get()) != 0) return failed("Could not flush reminders: " + reason());
+
+  if (recovered && is_present(main_path)) {
+    // The backup copy holds what the load recovered; keep it, and keep the damaged file aside.
+    fs::path damaged = with_suffix(main_path, "." + stamp + ".corrupt");
+    if (::rename(main_path.c_str(), damaged.c_str()) != 0) {
+      return failed("Could not preserve damaged reminder file: " + reason());
+    }
+  } else if (is_present(main_path)) {
+    if (is_present(backup_path) && ::unlink(backup_path.c_str()) != 0) {
+      return failed("Could not rotate reminder backup: " + reason());
+    }
+    if (::rename(main_path.c_str(), backup_path.c_str()) != 0) return failed("Could not back up reminders: " + reason());
+  }
+
+  if (::rename(temp_path.c_str(), main_path.c_str()) != 0) {
+    std::string message = "Could not commit reminders: " + reason();
+    if (is_present(backup_path) && !is_present(main_path)) {
+      std::error_code ignored;
+      fs::copy_file(backup_path, main_path, fs::copy_options::overwrite_existing, ignored);
+    }
+    return failed(std::move(message));
+  }
+  return {};
+}
+
+std::expected<ReminderLoadResult, std::string> load_reminders(ReminderFileLock& lock) {
+  StoreLock held(lock);
+  if (held.poisoned()) return Fail("Reminder storage lock failed");
+  return read_reminder_collection();
+}
+
+std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& lock, std::uint64_t expected_revision,
+                                                              std::vector<ReminderRecord> reminders,
+                                                              ReminderSettings settings) {
+  StoreLock held(lock);
+  if (held.poisoned()) return Fail("Reminder storage lock failed");
+  auto paths = reminder_file_paths();
+  if (!paths) return Fail(paths.error());
+  fs::path folder = paths->main.parent_path();
+  if (folder.empty()) return Fail("Invalid reminder path");
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return Fail("Could not create reminder folder: " + platform::os_error_reason(ec));
+
+  fs::path lock_path = with_suffix(paths->main, ".lock");
+  Fd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (lock_file.get() < 0) return Fail("Could not open reminder lock: " + reason());
+  // Another Tovrin process saving into the same folder holds it; wait as long as it takes.
+  while (::flock(lock_file.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return Fail("Could not lock reminder storage: " + reason());
+  }
+
+  auto stored = read_reminder_collection();
+  if (!stored) return Fail(stored.error());
+  if (stored->collection.revision != expected_revision) {
+    return Fail("Reminder data changed elsewhere. Reload before saving.");
+  }
+  ReminderCollection next;
+  next.schema_version = 1;
+  // At the highest revision one more save would wrap to 0, where a page still holding an old 0
+  // would pass the check: refuse it instead.
+  if (expected_revision == std::numeric_limits<std::uint64_t>::max()) {
+    return Fail("Reminder data changed elsewhere. Reload before saving.");
+  }
+  next.revision = expected_revision + 1;
+  next.reminders = std::move(reminders);
+  next.settings = settings;
+  if (auto valid = validate_reminder_collection(next); !valid) return Fail(valid.error());
+  if (auto written = write_reminder_collection(paths->main, paths->backup, stored->recovered_from_backup, next);
+      !written) {
+    return Fail(written.error());
+  }
+  return next;
+}
+
+CommandResult load_reminders_command(const Args&, CommandContext& ctx) {
+  auto result = load_reminders(ctx.state.reminder_file_lock);
+  if (!result) return std::unexpected(result.error());
+  return reminder_load_result_json(*result);
+}
+
+CommandResult save_reminders_command(const Args& args, CommandContext& ctx) {
+  auto expected_revision = args.u64("expectedRevision");
+  if (!expected_revision) return std::unexpected(expected_revision.error());
+  auto reminders = ipc_arg_reminders(args);
+  if (!reminders) return std::unexpected(reminders.error());
+  auto settings = ipc_arg_reminder_settings(args);
+  if (!settings) return std::unexpected(settings.error());
+  auto saved = save_reminders(ctx.state.reminder_file_lock, *expected_revision, std::move(*reminders), *settings);
+  if (!saved) return std::unexpected(saved.error());
+  return reminder_collection_json(*saved);
+}
+
+}  // namespace tovrin::reminders
