@@ -82,23 +82,47 @@ gboolean on_key_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The app has one window; links for a new window go to the system through the page script.
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto target = uri ? parse_url(uri) : std::nullopt;
-  if (!target || !allow_navigation(*target)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  return FALSE;
+// A navigation that a frame of the page could make (a permitted embed, an inline frame document).
+// WebKitGTK does not say at this stage whether the main frame or a frame navigates, so these
+// are judged again when the response arrives, where it does say.
+bool frame_could_show(const UrlParts& target) {
+  return target.scheme == "http" || target.scheme == "https" || target.text == "about:srcdoc";
 }
+
+bool refused(const char* uri) {
+  auto target = uri ? parse_url(uri) : std::nullopt;
+  return !target || !allow_navigation(*target);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // The app has one window; links for a new window go to the system through the page script.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      auto target = uri ? parse_url(uri) : std::nullopt;
+      if (target && (allow_navigation(*target) || frame_could_show(*target))) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      if (!refused(webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response)))) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// A navigation that was refused or failed leaves the current page as it is: no error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
@@ -136,6 +160,7 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   if (config.center) gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER);
 
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self->window_);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
 
@@ -157,8 +182,11 @@ void GtkMainWindow::setup() {
   }
   set_taskbar_icon(window_);
   apply_titlebar_theme(true);
+  // On the window, so the keys are taken before they reach the web view.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_event), this);
+  g_signal_connect(view_, "key-release-event", G_CALLBACK(on_key_event), this);
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
