@@ -1,16 +1,18 @@
 #include "shell/automation_probe.h"
 
+#include <chrono>
+#include <thread>
+
 #include "lib/args.h"
 
 namespace tovrin::shell {
 
-std::optional<CommandResult> run_automation_probe(const Request& request, Host& host) {
+bool run_automation_probe(const Request& request, Host& host, WorkerPool& pool, const Responder& respond) {
 #ifdef TOVRIN_AUTOMATION
   if (request.name == "automation_echo") {
     json answer = json::object();
     if (request.raw) {
       answer["bytes"] = request.raw->bytes.size();
-      json bytes_sum = 0;
       std::uint64_t sum = 0;
       for (auto b : request.raw->bytes) sum += b;
       answer["byteSum"] = sum;
@@ -20,22 +22,44 @@ std::optional<CommandResult> run_automation_probe(const Request& request, Host& 
     } else {
       answer["args"] = request.args;
     }
-    return CommandResult(answer);
+    respond(CommandResult(answer));
+    return true;
   }
   if (request.name == "automation_emit") {
     Args args(request);
     auto event = args.string("event");
-    if (!event) return CommandResult(std::unexpected(event.error()));
+    if (!event) {
+      respond(std::unexpected(event.error()));
+      return true;
+    }
     auto payload = args.value("payload");
-    if (!payload) return CommandResult(std::unexpected(payload.error()));
+    if (!payload) {
+      respond(std::unexpected(payload.error()));
+      return true;
+    }
     host.emit(*event, *payload);
-    return CommandResult(nullptr);
+    respond(nullptr);
+    return true;
+  }
+  if (request.name == "automation_wait") {
+    auto ms = Args(request).u64("ms");
+    if (!ms) {
+      respond(std::unexpected(ms.error()));
+      return true;
+    }
+    pool.submit([ms = *ms, respond] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      respond(json(ms));
+    });
+    return true;
   }
 #else
   (void)request;
   (void)host;
+  (void)pool;
+  (void)respond;
 #endif
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace tovrin::shell

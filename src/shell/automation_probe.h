@@ -5,12 +5,14 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/command.h"
+#include "lib/dispatcher.h"
 #include "lib/host.h"
+#include "lib/worker_pool.h"
 
 namespace tovrin::shell {
 
-// The probe's answer, or nullopt when `request` names no probe (or probes are not built).
-std::optional<CommandResult> run_automation_probe(const Request& request, Host& host);
+// Runs the probe that `request` names and answers through `respond` (from a worker thread for
+// "automation_wait", like a pool command); false when it names no probe or probes are not built.
+bool run_automation_probe(const Request& request, Host& host, WorkerPool& pool, const Responder& respond);
 
 }  // namespace tovrin::shell

@@ -75,22 +75,17 @@ void dispatch(std::unique_ptr<PendingCall> call) {
     answer(call->request, open_url(request, shell.host));
     return;
   }
-  if (shell.automation) {
-    if (auto probe = run_automation_probe(request, shell.host)) {
-      answer(call->request, *probe);
-      return;
-    }
-  }
   WebKitURISchemeRequest* pending = call->request;
   g_object_ref(pending);
   const std::string name = request.name;
   // Pool commands answer from a worker thread; the request is finished on the UI thread.
-  auto respond = [pending](CommandResult result) {
+  Responder respond = [pending](CommandResult result) {
     post_to_ui([pending, result = std::move(result)] {
       answer(pending, result);
       g_object_unref(pending);
     });
   };
+  if (shell.automation && run_automation_probe(request, shell.host, shell.pool, respond)) return;
   if (!shell.dispatcher.dispatch(std::move(request), respond, shell.window.load())) {
     answer(pending, std::unexpected(command_not_found(name)));
     g_object_unref(pending);

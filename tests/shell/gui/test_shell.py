@@ -1,9 +1,11 @@
 """The application shell from the outside: the real program in a real web view, driven through
 WebDriver under Xvfb."""
 import os
+import struct
 import subprocess
 import time
 import unittest
+import zlib
 
 import gi
 
@@ -37,6 +39,15 @@ def pixel(x, y):
     rgb = (data[0], data[1], data[2])
     display.close()
     return rgb
+
+
+def make_png():
+    """A 1 x 1 opaque PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\x00\xd6\x8c\x34\xff"))
+            + chunk(b"IEND", b""))
 
 
 class EntryPageTest(harness.AppTest):
@@ -112,6 +123,16 @@ class EntryPageTest(harness.AppTest):
         # Centred on the 1600 x 1000 screen.
         self.assertLessEqual(abs((x + width / 2) - 800), 2)
         self.assertLessEqual(abs((y + height / 2) - 500), 2)
+
+    def test_window_cannot_shrink_below_the_minimum(self):
+        self.driver.set_window_rect(width=200, height=150)
+        time.sleep(0.5)
+        width, height = self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
+        self.assertEqual([width, height], [400, 300])
+        self.driver.set_window_rect(width=1500, height=900)
+        time.sleep(0.5)
+        width, height = self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
+        self.assertGreater(width, 1200)
 
 
 class CommandChannelTest(harness.AppTest):
@@ -190,6 +211,18 @@ class CommandChannelTest(harness.AppTest):
         self.assertEqual(self.invoke("automation_emit", {"event": "probe", "payload": 2}), {"ok": None})
         self.assertEqual(self.wait_until(lambda: self.driver.execute_script("return window.__events")), [2])
 
+    def test_pool_answers_arrive_in_finishing_order_while_the_page_stays_live(self):
+        result = run_async(self.driver, """
+            const order = [];
+            const slow = window.__TOVRIN__.invoke('automation_wait', {ms: 800}).then(v => order.push(v));
+            const fast = window.__TOVRIN__.invoke('automation_wait', {ms: 50}).then(v => order.push(v));
+            // An immediate command answers while both pool tasks still run.
+            const folder = await window.__TOVRIN__.invoke('data_folder');
+            order.push(folder.outcome);
+            await Promise.all([slow, fast]);
+            return order;""")
+        self.assertEqual(result, {"ok": ["ready", 50, 800]})
+
     def test_commands_are_posted(self):
         status = run_async(self.driver, "return (await fetch('ipc://localhost/data_folder')).status;")
         self.assertEqual(status, {"ok": 405})
@@ -224,8 +257,7 @@ class NavigationTest(harness.AppTest):
 
 
 class AssetProtocolTest(harness.AppTest):
-    PNG = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
-                        "1f15c4890000000d49444154789c6360000002000001e221bc330000000049454e44ae426082")
+    PNG = make_png()
 
     def write(self, relative, data):
         path = os.path.join(self.home.path, "Documents", relative)
@@ -336,6 +368,12 @@ class WindowChromeTest(harness.AppTest):
         self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "dark"}), {"ok": None})
         self.assertEqual(self.wait_until(lambda: self.header_colour() == (26, 25, 23)) and self.header_colour(),
                          (26, 25, 23))
+
+    def test_background_is_dark_before_the_page_paints(self):
+        self.driver.get("about:blank")
+        x, y, width, height = window_geometry("Tovrin")
+        self.assertEqual(self.wait_until(lambda: pixel(x + width // 2, y + height // 2) == (26, 25, 23))
+                         and pixel(x + width // 2, y + height // 2), (26, 25, 23))
 
     def send_keys(self, chord):
         x, y, width, height = window_geometry("Tovrin")
