@@ -15,6 +15,8 @@ namespace {
 // The caption colours: dark #1a1917 with white text, light #faf8f3 with #27272a text.
 constexpr const char* kTitlebarCss = R"CSS(
 window.tovrin-main { background-color: #1a1917; }
+window.tovrin-main.solid-csd, window.tovrin-main.solid-csd decoration { box-shadow: none; border-color: #1a1917; background-color: #1a1917; }
+window.tovrin-main.light.solid-csd decoration { border-color: #faf8f3; }
 headerbar.tovrin-titlebar { background-image: none; box-shadow: none; border-color: transparent; }
 headerbar.tovrin-titlebar.dark { background-color: #1a1917; color: #ffffff; }
 headerbar.tovrin-titlebar.light { background-color: #faf8f3; color: #27272a; }
@@ -218,9 +220,12 @@ void GtkMainWindow::bring_forward() {
 
 void GtkMainWindow::apply_titlebar_theme(bool dark) {
   run_on_ui_and_wait([&] {
-    GtkStyleContext* style = gtk_widget_get_style_context(header_);
-    gtk_style_context_remove_class(style, dark ? "light" : "dark");
-    gtk_style_context_add_class(style, dark ? "dark" : "light");
+    // The frame drawn around the window without a compositor follows the caption.
+    for (GtkWidget* widget : {header_, GTK_WIDGET(window_)}) {
+      GtkStyleContext* style = gtk_widget_get_style_context(widget);
+      gtk_style_context_remove_class(style, dark ? "light" : "dark");
+      gtk_style_context_add_class(style, dark ? "dark" : "light");
+    }
   });
 }
 

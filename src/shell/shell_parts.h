@@ -62,7 +62,6 @@ struct Shell {
   config::Context context;
   AppState& state;
   const bool automation;
-  WorkerPool pool;
   GtkHost host;
   Dispatcher dispatcher;
   WebKitWebContext* web_context = nullptr;
@@ -70,6 +69,8 @@ struct Shell {
   WebKitSettings* settings = nullptr;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
+  // Last, so it is destroyed first: its threads finish their tasks while the host still exists.
+  WorkerPool pool;
 };
 
 // The command channel: requests on "ipc://localhost/<command>".

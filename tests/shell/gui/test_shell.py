@@ -223,6 +223,12 @@ class CommandChannelTest(harness.AppTest):
             return order;""")
         self.assertEqual(result, {"ok": ["ready", 50, 800]})
 
+    def test_opener_refuses_addresses_outside_its_scope(self):
+        for url in ["file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "HTTPS://example.org/"]:
+            with self.subTest(url=url):
+                self.assertEqual(self.invoke("plugin:opener|open_url", {"url": url}),
+                                 {"error": f"Not allowed to open url {url}"})
+
     def test_commands_are_posted(self):
         status = run_async(self.driver, "return (await fetch('ipc://localhost/data_folder')).status;")
         self.assertEqual(status, {"ok": 405})
