@@ -187,8 +187,6 @@ void GtkMainWindow::setup() {
   // On the window, so the keys are taken before they reach the web view.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
-  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_event), this);
-  g_signal_connect(view_, "key-release-event", G_CALLBACK(on_key_event), this);
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
