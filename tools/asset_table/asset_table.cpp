@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
   std::map<std::string, fs::path> files;  // key -> file, sorted by key
   for (const auto& entry : fs::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) continue;
-    std::string key = "/" + fs::relative(entry.path(), dist).generic_string();
+    std::string key(1, '/');
+    key += fs::relative(entry.path(), dist).generic_string();
     files.emplace(key, entry.path());
   }
 
