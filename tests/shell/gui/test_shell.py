@@ -304,6 +304,60 @@ class AssetProtocolTest(harness.AppTest):
         self.assertEqual(result, {"ok": [1, 1]})
 
 
+class NormalStartTest(unittest.TestCase):
+    """The program as a user starts it: no automation, its own window showing the entry page."""
+
+    @classmethod
+    def setUpClass(cls):
+        harness.AppTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_display()
+
+    def test_window_opens_centred_and_shows_the_page(self):
+        home = harness.ScratchHome()
+        app = subprocess.Popen([harness.BINARY], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.time() + 20
+            geometry = None
+            while time.time() < deadline and not geometry:
+                geometry = window_geometry("Tovrin")
+                time.sleep(0.2)
+            self.assertIsNotNone(geometry, "no window titled Tovrin")
+            x, y, width, height = geometry
+            self.assertLessEqual(abs((x + width / 2) - 800), 2)
+            self.assertLessEqual(abs((y + height / 2) - 500), 2)
+            # The frame, if any, is a few pixels; the content is 1200 wide, with the title bar above 700.
+            self.assertIn(width - 1200, range(0, 21))
+            self.assertIn(height - 700, range(20, 101))
+
+            def painted():
+                # The page's heading: light text in the middle of the dark page.
+                display = Gdk.Display.open(harness.start_display())
+                shot = Gdk.pixbuf_get_from_window(display.get_default_screen().get_root_window(),
+                                                  x + width // 2 - 150, y + height // 2 - 60, 300, 80)
+                data, stride = shot.get_pixels(), shot.get_rowstride()
+                display.close()
+                return any(min(data[row * stride + col * 3:row * stride + col * 3 + 3]) > 200
+                           for row in range(80) for col in range(300))
+            self.assertTrue(self.wait_painted(painted), "the entry page was not painted")
+            self.assertEqual(pixel(x + 40, y + 20), (26, 25, 23))
+        finally:
+            app.terminate()
+            app.wait(10)
+            home.remove()
+
+    @staticmethod
+    def wait_painted(predicate, timeout=15):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if predicate():
+                return True
+            time.sleep(0.3)
+        return False
+
+
 class PersistenceTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
