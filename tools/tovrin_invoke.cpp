@@ -8,7 +8,10 @@
 //                                                  prints {"ok":value} or {"error":"text"} per line
 //
 // The headless start-up steps run first, and HOME and the XDG variables are honoured.
+// TOVRIN_DICTIONARIES_DIR, when set, is recorded as the spell-check dictionaries folder, as the
+// window set-up records the application's own.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -45,12 +48,6 @@ CommandResult invoke(tovrin::Dispatcher& dispatcher, tovrin::Request request) {
   return future.get();
 }
 
-std::optional<json> parse_args(const std::string& text) {
-  auto parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
-
 int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
   std::ifstream in(file);
   if (!in) {
@@ -64,17 +61,14 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
     auto start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     auto space = line.find_first_of(" \t", start);
-    tovrin::Request request;
-    request.name = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
-    if (space != std::string::npos && line.find_first_not_of(" \t\r", space) != std::string::npos) {
-      auto args = parse_args(line.substr(space));
-      if (!args) {
-        std::fprintf(stderr, "tovrin-invoke: line %d: the arguments are not JSON\n", line_number);
-        return 2;
-      }
-      request.args = std::move(*args);
+    auto request = tovrin::request_from_text(
+        line.substr(start, space == std::string::npos ? std::string::npos : space - start),
+        space == std::string::npos ? std::string() : line.substr(space));
+    if (!request) {
+      std::fprintf(stderr, "tovrin-invoke: line %d: %s\n", line_number, request.error().c_str());
+      return 2;
     }
-    auto result = invoke(dispatcher, std::move(request));
+    auto result = invoke(dispatcher, std::move(*request));
     json out = json::object();
     if (result) out["ok"] = std::move(*result);
     else out["error"] = result.error();
@@ -89,6 +83,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   tovrin::AppState state;
   tovrin::startup::run_headless_steps(state);
+  if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
+    state.dictionaries_folder.set(dictionaries);
+  }
   tovrin::tools::HeadlessHost host;
   tovrin::WorkerPool pool;
   tovrin::Dispatcher dispatcher(state, host, pool);
@@ -120,12 +117,12 @@ int main(int argc, char** argv) {
       if (!request.raw) request.raw.emplace();
       request.raw->headers[name] = header.substr(colon + 1);
     } else if (i == 2) {
-      auto args = parse_args(arg);
-      if (!args) {
-        std::fprintf(stderr, "tovrin-invoke: the arguments are not JSON\n");
+      auto parsed = tovrin::request_from_text(request.name, arg);
+      if (!parsed) {
+        std::fprintf(stderr, "tovrin-invoke: %s\n", parsed.error().c_str());
         return 2;
       }
-      request.args = std::move(*args);
+      request = std::move(*parsed);
     } else {
       return usage();
     }

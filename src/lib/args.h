@@ -65,6 +65,8 @@ class Args {
   }
 
   std::string invalid(std::string_view key, std::string_view reason) const;
+  // The full text for a required key that is absent.
+  std::string missing(std::string_view key) const { return invalid(key, missing_key_reason(key)); }
 
  private:
   // The value under key: nullptr when absent; an error when the request has a raw body.

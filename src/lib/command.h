@@ -27,6 +27,10 @@ struct Request {
   // A JSON object of named arguments, or a raw body; exactly one of the two is used.
   json args = json::object();
   std::optional<RawBody> raw;
+  // The arguments as the page sent them, kept unparsed for a command that reads its own
+  // arguments from the text (an image of up to 50 MiB as an array of numbers would otherwise
+  // become one JSON node per byte). `args` is then left empty.
+  std::optional<std::string> args_text;
 };
 
 // The answer: a JSON value, or one error text for the user.

@@ -1,6 +1,9 @@
 #include "lib/command_table.h"
 
 #include "lib/core_commands.h"
+#include "note_library/commands.h"
+#include "notes_backup/commands.h"
+#include "spellcheck/spellcheck_commands.h"
 
 namespace tovrin {
 
@@ -18,37 +21,37 @@ constexpr CommandEntry kCommands[] = {
     {"get_system_specs", Imm, "", core::get_system_specs},
 
     // Note library
-    {"read_note", Pool, "Failed to join read task", nullptr},
-    {"read_notes", Pool, "Failed to join read task", nullptr},
-    {"save_note", Pool, "Failed to join save task", nullptr},
-    {"delete_note", Imm, "", nullptr},
-    {"list_notes", Imm, "", nullptr},
-    {"read_settings_file", Imm, "", nullptr},
-    {"save_settings_file", Pool, "Failed to join save task", nullptr},
-    {"read_library_index", Imm, "", nullptr},
-    {"save_library_index", Pool, "Failed to join save task", nullptr},
-    {"move_note_paths", Pool, "Failed to join rename task", nullptr},
-    {"find_moved_note_files", Pool, "Failed to join search task", nullptr},
-    {"note_folders_exist", Pool, "Failed to join folder check", nullptr},
-    {"save_image_asset", Pool, "Failed to join asset save task", nullptr},
-    {"save_image_asset_from_path", Pool, "Failed to join dropped asset save task", nullptr},
-    {"resolve_image_asset", Imm, "", nullptr},
+    {"read_note", Pool, "Failed to join read task", note_library::read_note},
+    {"read_notes", Pool, "Failed to join read task", note_library::read_notes},
+    {"save_note", Pool, "Failed to join save task", note_library::save_note},
+    {"delete_note", Imm, "", note_library::delete_note},
+    {"list_notes", Imm, "", note_library::list_notes},
+    {"read_settings_file", Imm, "", note_library::read_settings_file},
+    {"save_settings_file", Pool, "Failed to join save task", note_library::save_settings_file},
+    {"read_library_index", Imm, "", note_library::read_library_index},
+    {"save_library_index", Pool, "Failed to join save task", note_library::save_library_index},
+    {"move_note_paths", Pool, "Failed to join rename task", note_library::move_note_paths},
+    {"find_moved_note_files", Pool, "Failed to join search task", note_library::find_moved_note_files},
+    {"note_folders_exist", Pool, "Failed to join folder check", note_library::note_folders_exist},
+    {"save_image_asset", Pool, "Failed to join asset save task", note_library::save_image_asset},
+    {"save_image_asset_from_path", Pool, "Failed to join dropped asset save task", note_library::save_image_asset_from_path},
+    {"resolve_image_asset", Imm, "", note_library::resolve_image_asset},
 
     // Folder import
-    {"pick_import_folder", Pool, "Couldn't list the folder", nullptr},
-    {"read_import_file", Pool, "Couldn't read the file", nullptr},
+    {"pick_import_folder", Pool, "Couldn't list the folder", folder_import::pick_import_folder},
+    {"read_import_file", Pool, "Couldn't read the file", folder_import::read_import_file},
 
     // Backup and restore
-    {"backup_notes_now", Pool, "Failed to join backup task", nullptr},
-    {"list_note_backups", Pool, "Failed to join backup task", nullptr},
-    {"note_backups_folder", Imm, "", nullptr},
-    {"open_note_backups_folder", Imm, "", nullptr},
-    {"backup_has_note_files", Pool, "Failed to join backup task", nullptr},
-    {"restore_missing_from_backup", Pool, "Failed to join restore task", nullptr},
-    {"create_backup", Imm, "", nullptr},
-    {"list_backups", Imm, "", nullptr},
-    {"restore_backup", Imm, "", nullptr},
-    {"rename_backups", Imm, "", nullptr},
+    {"backup_notes_now", Pool, "Failed to join backup task", notes_backup::backup_notes_now},
+    {"list_note_backups", Pool, "Failed to join backup task", notes_backup::list_note_backups},
+    {"note_backups_folder", Imm, "", notes_backup::note_backups_folder},
+    {"open_note_backups_folder", Imm, "", notes_backup::open_note_backups_folder},
+    {"backup_has_note_files", Pool, "Failed to join backup task", notes_backup::backup_has_note_files},
+    {"restore_missing_from_backup", Pool, "Failed to join restore task", notes_backup::restore_missing_from_backup},
+    {"create_backup", Imm, "", notes_backup::create_backup},
+    {"list_backups", Imm, "", notes_backup::list_backups},
+    {"restore_backup", Imm, "", notes_backup::restore_backup},
+    {"rename_backups", Imm, "", notes_backup::rename_backups},
 
     // Reminders and notifications
     {"load_reminders", Imm, "", nullptr},
@@ -57,12 +60,12 @@ constexpr CommandEntry kCommands[] = {
     {"notify_task_timer", Imm, "", nullptr},
 
     // Spell checking
-    {"spellcheck_languages", Imm, "", nullptr},
-    {"spellcheck_state", Imm, "", nullptr},
-    {"spellcheck_ensure", Pool, "Failed to join spellcheck task", nullptr},
-    {"spellcheck_check", Pool, "Failed to join spellcheck task", nullptr},
-    {"spellcheck_suggest", Pool, "Failed to join suggestion task", nullptr},
-    {"spellcheck_set_custom_words", Imm, "", nullptr},
+    {"spellcheck_languages", Imm, "", spellcheck::spellcheck_languages},
+    {"spellcheck_state", Imm, "", spellcheck::spellcheck_state},
+    {"spellcheck_ensure", Pool, "Failed to join spellcheck task", spellcheck::spellcheck_ensure},
+    {"spellcheck_check", Pool, "Failed to join spellcheck task", spellcheck::spellcheck_check},
+    {"spellcheck_suggest", Pool, "Failed to join suggestion task", spellcheck::spellcheck_suggest},
+    {"spellcheck_set_custom_words", Imm, "", spellcheck::spellcheck_set_custom_words},
 
     // OneNote import
     {"convert_onenote", Imm, "", nullptr},
@@ -95,5 +98,7 @@ const CommandEntry* find_command(std::string_view name) {
   }
   return nullptr;
 }
+
+bool reads_request_text(std::string_view name) { return name == "save_image_asset"; }
 
 }  // namespace tovrin

@@ -22,4 +22,7 @@ std::span<const CommandEntry> command_table();
 // Exact, case-sensitive match; null when the name is unknown or its command is not built.
 const CommandEntry* find_command(std::string_view name);
 
+// True for a command that reads its arguments from the request's JSON text itself.
+bool reads_request_text(std::string_view name);
+
 }  // namespace tovrin

@@ -12,6 +12,21 @@ namespace tovrin {
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
+std::expected<Request, std::string> request_from_text(std::string name, std::string args_text) {
+  Request request;
+  request.name = std::move(name);
+  if (args_text.find_first_not_of(" \t\r\n") == std::string::npos) return request;
+  if (reads_request_text(request.name)) {
+    request.args = json();
+    request.args_text = std::move(args_text);
+    return request;
+  }
+  auto parsed = json::parse(args_text, nullptr, false);
+  if (parsed.is_discarded()) return std::unexpected(std::string("the arguments are not valid JSON"));
+  request.args = std::move(parsed);
+  return request;
+}
+
 namespace {
 
 CommandResult run_command(const CommandEntry& entry, const Request& request, AppState& state, Host& host,

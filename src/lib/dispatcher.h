@@ -15,6 +15,10 @@ using Responder = std::function<void(CommandResult)>;
 
 std::string command_not_found(std::string_view name);
 
+// A request from the arguments' JSON text as a transport received it. The text is parsed here,
+// except for a command that reads the text itself. Fails when the text is not JSON.
+std::expected<Request, std::string> request_from_text(std::string name, std::string args_text);
+
 class Dispatcher {
  public:
   Dispatcher(AppState& state, Host& host, WorkerPool& pool) : state_(state), host_(host), pool_(pool) {}

@@ -1,0 +1,13 @@
+#include "html/page/math/math.h"
+
+#include <utility>
+
+#include "html/page/math/mathml.h"
+
+namespace tovrin::math {
+
+MathResult<std::string> render_math(NodeList nodes, bool display) {
+  return render_mathml(std::move(nodes), display);
+}
+
+}  // namespace tovrin::math

@@ -1,0 +1,201 @@
+#include "note_library/image_assets.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include <fmt/format.h>
+#include <openssl/sha.h>
+
+#include "lib/notes_folder.h"
+#include "lib/path_text.h"
+#include "note_library/byte_array.h"
+#include "note_library/file_io.h"
+#include "platform/os_error.h"
+
+namespace tovrin::note_library {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+fs::path assets_folder(const fs::path& notes) { return notes / ".assets"; }
+
+SavedAsset saved(std::string_view name, const fs::path& file, std::size_t count) {
+  return SavedAsset{fmt::format("asset://{}", name), path_to_text(file), count};
+}
+
+std::uint64_t now_nanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+// Writes the bytes to a temporary file beside the asset, flushes it, and links it under the
+// asset's name, so the name only ever denotes a complete image and an existing file is never
+// replaced. The error is the system's reason.
+std::expected<void, std::string> write_new_asset(const fs::path& file, std::span<const std::uint8_t> bytes) {
+  const auto temporary =
+      file.parent_path() / fmt::format(".{}.{}.{}.tmp", file.filename().native(), ::getpid(), now_nanoseconds());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(platform::last_os_error_reason());
+  auto fail = [&](int error) -> std::expected<void, std::string> {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return std::unexpected(platform::os_error_reason(error));
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) return fail(EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  ::close(fd);
+  // link(2) fails with EEXIST instead of replacing: a save of the same content that won the race
+  // has already put the same bytes there.
+  int error = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
+  ::unlink(temporary.c_str());
+  if (error != 0 && error != EEXIST) return std::unexpected(platform::os_error_reason(error));
+  return {};
+}
+
+}  // namespace
+
+json to_json(const SavedAsset& asset) {
+  return json{{"ref", asset.ref}, {"path", asset.path}, {"fileSize", asset.file_size}};
+}
+
+std::expected<void, std::string> check_asset_file_name(std::string_view name) {
+  const auto invalid = std::unexpected<std::string>("Invalid asset file name");
+  auto dot = name.find('.');
+  if (dot == std::string_view::npos || name.find('.', dot + 1) != std::string_view::npos) return invalid;
+  auto stem = name.substr(0, dot), extension = name.substr(dot + 1);
+  if (stem.size() < 16 || stem.size() > 128 || extension.empty() || extension.size() > 8) return invalid;
+  for (char c : stem) {
+    if (!is_hex_digit(c)) return invalid;
+  }
+  for (char c : extension) {
+    if (!is_ascii_alnum(c)) return invalid;
+  }
+  return {};
+}
+
+std::string content_asset_name(std::span<const std::uint8_t> bytes, std::string_view extension) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(bytes.data(), bytes.size(), digest);
+  std::string hex;
+  for (int i = 0; i < 16; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return fmt::format("{}.{}", hex, extension);
+}
+
+std::expected<std::string, std::string> dropped_image_extension(const fs::path& path) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {"jpg", "jpg"}, {"jpeg", "jpg"}, {"png", "png"}, {"gif", "gif"},
+      {"webp", "webp"}, {"svg", "svg"}, {"bmp", "bmp"},
+  };
+  const std::string name = path.filename().native();
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) {
+    std::string extension = name.substr(dot + 1);
+    for (auto& c : extension) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (auto [given, canonical] : kTypes) {
+      if (extension == given) return std::string(canonical);
+    }
+  }
+  return std::unexpected(std::string("Dropped file is not a supported image type"));
+}
+
+std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_name,
+                                                         std::span<const std::uint8_t> bytes, std::size_t count) {
+  if (auto ok = check_asset_file_name(file_name); !ok) return std::unexpected(ok.error());
+  if (count == 0) return std::unexpected(std::string("Image file is empty"));
+  if (count > kMaxImageBytes) return std::unexpected(std::string("Image file is too large"));
+  auto notes = notes_folder::known_documents_notes_folder();
+  if (!notes) return std::unexpected(notes.error());
+  const auto folder = assets_folder(*notes);
+  if (auto made = create_folders(folder); !made) {
+    return std::unexpected("Failed to create assets directory: " + made.error());
+  }
+  const auto file = folder / std::string(file_name);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    if (auto written = write_new_asset(file, bytes.first(count)); !written) {
+      return std::unexpected("Failed to write image asset: " + written.error());
+    }
+  }
+  return saved(file_name, file, count);
+}
+
+std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_text) {
+  const fs::path path{std::string(path_text)};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return std::unexpected("Failed to read dropped image metadata: " + platform::last_os_error_reason());
+  }
+  if (S_ISDIR(st.st_mode)) return std::unexpected(std::string("Dropped item is not a file"));
+  if (st.st_size == 0) return std::unexpected(std::string("Image file is empty"));
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxImageBytes) {
+    return std::unexpected(std::string("Image file is too large"));
+  }
+  auto extension = dropped_image_extension(path);
+  if (!extension) return std::unexpected(extension.error());
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return std::unexpected("Failed to read dropped image: " + bytes.error().reason());
+  std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  return write_image_asset(content_asset_name(view, *extension), view, view.size());
+}
+
+CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
+  // Only the first byte past the limit is kept: it is enough to refuse the image as too large.
+  constexpr std::size_t keep = kMaxImageBytes + 1;
+  if (ctx.request.args_text && !ctx.request.raw) {
+    auto read = read_image_save_text(*ctx.request.args_text, keep);
+    if (!read) {
+      if (read.error().key.empty()) return std::unexpected(args.invalid("fileName", read.error().reason));
+      return std::unexpected(args.invalid(read.error().key, read.error().reason));
+    }
+    if (!read->file_name) return std::unexpected(args.missing("fileName"));
+    if (!read->bytes) return std::unexpected(args.missing("bytes"));
+    auto asset = write_image_asset(*read->file_name, read->bytes->bytes, read->bytes->count);
+    if (!asset) return std::unexpected(asset.error());
+    return to_json(*asset);
+  }
+  auto file_name = args.string("fileName");
+  if (!file_name) return std::unexpected(file_name.error());
+  auto bytes = args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, keep); });
+  if (!bytes) return std::unexpected(bytes.error());
+  auto asset = write_image_asset(*file_name, bytes->bytes, bytes->count);
+  if (!asset) return std::unexpected(asset.error());
+  return to_json(*asset);
+}
+
+CommandResult save_image_asset_from_path(const Args& args, CommandContext&) {
+  auto path = args.string("path");
+  if (!path) return std::unexpected(path.error());
+  auto asset = save_dropped_image(*path);
+  if (!asset) return std::unexpected(asset.error());
+  return to_json(*asset);
+}
+
+CommandResult resolve_image_asset(const Args& args, CommandContext&) {
+  auto ref = args.string("assetRef");
+  if (!ref) return std::unexpected(ref.error());
+  if (!ref->starts_with(kAssetScheme)) return std::unexpected(std::string("Invalid asset reference"));
+  auto name = std::string_view(*ref).substr(kAssetScheme.size());
+  if (auto ok = check_asset_file_name(name); !ok) return std::unexpected(ok.error());
+  auto notes = notes_folder::known_documents_notes_folder();
+  if (!notes) return std::unexpected(notes.error());
+  return json(path_to_text(assets_folder(*notes) / std::string(name)));
+}
+
+}  // namespace tovrin::note_library

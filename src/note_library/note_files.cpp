@@ -1,0 +1,147 @@
+#include "note_library/note_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lib/notes_folder.h"
+#include "lib/path_text.h"
+#include "note_library/atomic_save.h"
+#include "note_library/file_io.h"
+#include "note_paths/note_paths.h"
+#include "platform/os_error.h"
+
+namespace tovrin::note_library {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kNoteExtensions[] = {"md"};
+constexpr std::string_view kNoteOrCopyExtensions[] = {"md", "backup"};
+
+// Guard and read in one: the file that is checked is the file that is read. A guard refusal
+// (or a notes-folder failure) comes back as the message, a read failure as its ReadFailure.
+struct GuardedRead {
+  std::string refusal;
+  std::expected<std::string, ReadFailure> text = std::string();
+};
+
+GuardedRead read_guarded(const note_paths::NotesFolderForReading& folder, const std::string& path,
+                         std::span<const std::string_view> allowed) {
+  auto opened = folder.open_note_file(path, allowed);
+  if (!opened) {
+    if (!opened.error().message.empty()) return {opened.error().message};
+    return {"", std::unexpected(ReadFailure{std::error_code(opened.error().error, std::generic_category()), false})};
+  }
+  auto bytes = read_descriptor_bytes(opened->fd);
+  ::close(opened->fd);
+  if (bytes && !is_valid_utf8(*bytes)) return {"", std::unexpected(ReadFailure{{}, true})};
+  return {"", std::move(bytes)};
+}
+
+json entry(const char* status, const char* key = nullptr, std::string value = {}) {
+  json out = json::object();
+  out["status"] = status;
+  if (key) out[key] = std::move(value);
+  return out;
+}
+
+json read_one(const std::expected<note_paths::NotesFolderForReading, std::string>& folder, const std::string& path) {
+  if (!folder) return entry("error", "error", folder.error());
+  auto read = read_guarded(*folder, path, kNoteExtensions);
+  if (!read.refusal.empty()) return entry("error", "error", std::move(read.refusal));
+  if (read.text) return entry("ok", "content", std::move(*read.text));
+  if (read.text.error().not_found()) return entry("missing");
+  return entry("error", "error", "Failed to read file: " + read.text.error().reason());
+}
+
+bool is_listed_note_name(std::string_view name) {
+  auto dot = name.rfind('.');
+  return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "md";
+}
+
+}  // namespace
+
+CommandResult read_note(const Args& args, CommandContext&) {
+  auto path = args.string("path");
+  if (!path) return std::unexpected(path.error());
+  auto folder = note_paths::NotesFolderForReading::resolve();
+  if (!folder) return std::unexpected(folder.error());
+  auto read = read_guarded(*folder, *path, kNoteOrCopyExtensions);
+  if (!read.refusal.empty()) return std::unexpected(std::move(read.refusal));
+  if (!read.text) return std::unexpected("Failed to read file: " + read.text.error().reason());
+  return json(std::move(*read.text));
+}
+
+CommandResult read_notes(const Args& args, CommandContext&) {
+  auto paths = args.strings("paths");
+  if (!paths) return std::unexpected(paths.error());
+  if (paths->size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
+  // One view of the notes folder serves the whole batch; every path is still checked on its own.
+  const auto folder = note_paths::NotesFolderForReading::resolve();
+  json results = json::array();
+  for (const auto& path : *paths) results.push_back(read_one(folder, path));
+  return results;
+}
+
+CommandResult save_note(const Args& args, CommandContext&) {
+  auto path = args.string("path");
+  if (!path) return std::unexpected(path.error());
+  auto content = args.string("content");
+  if (!content) return std::unexpected(content.error());
+  auto accepted = note_paths::checked_note_file(*path, {"md"});
+  if (!accepted) return std::unexpected(accepted.error());
+  if (auto made = create_folders(accepted->parent_path()); !made) {
+    return std::unexpected("Failed to create directory: " + made.error());
+  }
+  if (auto saved = write_file_atomically(*accepted, *content); !saved) return std::unexpected(saved.error());
+  return json(nullptr);
+}
+
+CommandResult delete_note(const Args& args, CommandContext&) {
+  auto path = args.string("path");
+  if (!path) return std::unexpected(path.error());
+  auto accepted = note_paths::checked_note_file(*path, {"md", "backup"});
+  if (!accepted) return std::unexpected(accepted.error());
+  // unlink(2) never removes a folder, which is what a note path naming one should get.
+  if (::unlink(accepted->c_str()) != 0) {
+    return std::unexpected("Failed to delete file: " + platform::last_os_error_reason());
+  }
+  return json(nullptr);
+}
+
+CommandResult list_notes(const Args& args, CommandContext&) {
+  auto directory = args.string("directory");
+  if (!directory) return std::unexpected(directory.error());
+  auto root = notes_folder::notes_folder();
+  if (!root) return std::unexpected(root.error());
+  auto accepted = note_paths::checked_notes_path(*root, *directory, true);
+  if (!accepted) return std::unexpected(accepted.error());
+
+  struct stat st {};
+  if (::stat(accepted->c_str(), &st) != 0) return json::array();
+  std::error_code ec;
+  fs::directory_iterator it(*accepted, ec);
+  if (ec) return std::unexpected("Failed to read directory: " + platform::os_error_reason(ec));
+
+  const std::string& given = *directory;
+  const bool ends_in_separator = !given.empty() && (given.back() == '/' || given.back() == '\\');
+  std::vector<std::string> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return std::unexpected("Failed to read entry: " + platform::os_error_reason(ec));
+    const std::string name = it->path().filename().native();
+    if (!is_listed_note_name(name)) continue;
+    std::string full = ends_in_separator ? given + name : given + "/" + name;
+    if (lossy_utf8(full) != full) continue;
+    entries.push_back(std::move(full));
+  }
+  if (ec) return std::unexpected("Failed to read entry: " + platform::os_error_reason(ec));
+  std::sort(entries.begin(), entries.end());
+  json out = json::array();
+  for (auto& e : entries) out.push_back(std::move(e));
+  return out;
+}
+
+}  // namespace tovrin::note_library

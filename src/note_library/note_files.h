@@ -1,0 +1,17 @@
+#pragma once
+// The plain file commands on notes: read one or a batch, save, delete, list a folder. Every path
+// passes the note path guard first; the note's bytes are stored and returned as given.
+#include "lib/args.h"
+#include "lib/command.h"
+
+namespace tovrin::note_library {
+
+inline constexpr std::size_t kMaxNotesPerRead = 500;
+
+CommandResult read_note(const Args& args, CommandContext& ctx);
+CommandResult read_notes(const Args& args, CommandContext& ctx);
+CommandResult save_note(const Args& args, CommandContext& ctx);
+CommandResult delete_note(const Args& args, CommandContext& ctx);
+CommandResult list_notes(const Args& args, CommandContext& ctx);
+
+}  // namespace tovrin::note_library

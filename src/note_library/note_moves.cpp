@@ -1,0 +1,104 @@
+#include "note_library/note_moves.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "lib/notes_folder.h"
+#include "note_library/backup_lock.h"
+#include "note_library/file_io.h"
+#include "note_library/pair_records.h"
+#include "note_paths/note_paths.h"
+#include "platform/os_error.h"
+
+namespace tovrin::note_library {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> canonical_form(const fs::path& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+bool exists_following_links(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string already_exists(const std::string& to) { return fmt::format("{} already exists.", to); }
+
+// Renames without ever replacing an existing target, so a target that appears after the checks
+// is not overwritten. File systems without RENAME_NOREPLACE get a plain rename after the checks.
+int rename_no_replace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (exists_following_links(to)) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& move) {
+  auto source = note_paths::checked_rename_path(root, move.from);
+  if (!source) return source.error();
+  auto target = note_paths::checked_rename_path(root, move.to);
+  if (!target) return target.error();
+
+  struct stat st {};
+  if (::lstat(source->c_str(), &st) != 0) {
+    if (exists_following_links(*target)) return already_exists(move.to);
+    return std::nullopt;
+  }
+  if (S_ISLNK(st.st_mode)) return std::string(note_paths::kRenameMessage);
+  if (!S_ISDIR(st.st_mode)) {
+    if (note_paths::lower_extension(*source) != "md" || note_paths::lower_extension(*target) != "md") {
+      return std::string(note_paths::kRenameMessage);
+    }
+  }
+
+  // A target that is the source itself (a change of letter case on a file system that ignores
+  // case) may go on; any other existing target is a clash.
+  bool same_entry = false;
+  if (exists_following_links(*target)) {
+    auto a = canonical_form(*source), b = canonical_form(*target);
+    if (!a || !b || *a != *b) return already_exists(move.to);
+    same_entry = true;
+  }
+
+  if (auto made = create_folders(target->parent_path()); !made) return "Failed to create directory: " + made.error();
+
+  int error = same_entry ? (::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno)
+                         : rename_no_replace(*source, *target);
+  if (error == EEXIST) return already_exists(move.to);
+  if (error != 0) return fmt::format("Could not rename {}: {}", move.from, platform::os_error_reason(error));
+  return std::nullopt;
+}
+
+CommandResult move_note_paths(const Args& args, CommandContext&) {
+  static constexpr PairRecordShape kShape{"NoteMove", "from", "to"};
+  auto moves = args.required<std::vector<std::pair<std::string, std::string>>>(
+      "moves", [](const json& value) { return read_pair_records(value, kShape); });
+  if (!moves) return std::unexpected(moves.error());
+  if (moves->size() > kMaxMovesPerCall) return std::unexpected(std::string("Too many renames in one call."));
+  auto root = notes_folder::notes_folder();
+  if (!root) return std::unexpected(root.error());
+
+  return with_backup_lock("A backup failed", [&]() -> CommandResult {
+    json results = json::array();
+    for (auto& [from, to] : *moves) {
+      auto outcome = move_note_path(*root, NoteMove{from, to});
+      results.push_back(outcome ? json(*outcome) : json(nullptr));
+    }
+    return results;
+  });
+}
+
+}  // namespace tovrin::note_library

@@ -1,0 +1,88 @@
+#include "note_library/root_files.h"
+
+#include <fmt/format.h>
+
+#include "lib/notes_folder.h"
+#include "note_library/atomic_save.h"
+#include "note_library/file_io.h"
+
+namespace tovrin::note_library {
+
+namespace {
+
+// Counts nesting and keeps nothing: the text is only checked, then stored as sent.
+class DepthCheck : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth_ <= kMaxJsonDepth; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return --depth_, true; }
+  bool start_array(std::size_t) override { return ++depth_ <= kMaxJsonDepth; }
+  bool end_array() override { return --depth_, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  std::size_t depth_ = 0;
+};
+
+CommandResult answer_save(const Args& args, std::string_view name, std::size_t cap) {
+  auto content = args.string("content");
+  if (!content) return std::unexpected(content.error());
+  if (auto saved = save_notes_root_json(name, *content, cap); !saved) return std::unexpected(saved.error());
+  return json(nullptr);
+}
+
+CommandResult answer_read(std::string_view name) {
+  auto text = read_notes_root_file(name);
+  if (!text) return std::unexpected(text.error());
+  if (!*text) return json(nullptr);
+  return json(std::move(**text));
+}
+
+}  // namespace
+
+bool is_valid_json_text(std::string_view text) {
+  // The parser would pass over a byte-order mark; only white space may surround the value.
+  if (text.starts_with("\xEF\xBB\xBF")) return false;
+  DepthCheck check;
+  // Strict: nothing but white space may follow the value. The parser reports overflowing numbers
+  // and lone surrogate escapes as errors.
+  return json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
+}
+
+std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name) {
+  auto root = notes_folder::notes_folder();
+  if (!root) return std::unexpected(root.error());
+  auto text = read_text_file(*root / name);
+  if (text) return std::optional<std::string>(std::move(*text));
+  if (text.error().not_found()) return std::optional<std::string>();
+  return std::unexpected(fmt::format("Failed to read {}: {}", name, text.error().reason()));
+}
+
+std::expected<void, std::string> save_notes_root_json(std::string_view name, std::string_view content,
+                                                      std::size_t cap) {
+  // The size check comes first, so an oversized text is refused without parsing it.
+  if (content.size() > cap) return std::unexpected(fmt::format("{} is too large.", name));
+  if (!is_valid_json_text(content)) return std::unexpected(fmt::format("{} is not valid JSON.", name));
+  auto root = notes_folder::notes_folder();
+  if (!root) return std::unexpected(root.error());
+  if (auto made = create_folders(*root); !made) return std::unexpected("Failed to create directory: " + made.error());
+  return write_file_atomically(*root / name, content);
+}
+
+CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json"); }
+CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json"); }
+CommandResult save_settings_file(const Args& args, CommandContext&) {
+  return answer_save(args, "settings.json", kSettingsCap);
+}
+CommandResult save_library_index(const Args& args, CommandContext&) {
+  return answer_save(args, "library.json", kLibraryCap);
+}
+
+}  // namespace tovrin::note_library

@@ -1,0 +1,32 @@
+#pragma once
+// "settings.json" and "library.json": the front-end's own JSON documents directly in the notes
+// folder. Stored byte for byte after a size cap and a strict validity check; read back unchanged.
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/args.h"
+#include "lib/command.h"
+
+namespace tovrin::note_library {
+
+inline constexpr std::size_t kSettingsCap = 4'194'304;
+inline constexpr std::size_t kLibraryCap = 33'554'432;
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// One JSON value with optional surrounding white space, nested at most kMaxJsonDepth deep,
+// finite numbers, no lone surrogate escapes. Builds no document.
+bool is_valid_json_text(std::string_view text);
+
+std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name);
+std::expected<void, std::string> save_notes_root_json(std::string_view name, std::string_view content,
+                                                      std::size_t cap);
+
+CommandResult read_settings_file(const Args& args, CommandContext& ctx);
+CommandResult save_settings_file(const Args& args, CommandContext& ctx);
+CommandResult read_library_index(const Args& args, CommandContext& ctx);
+CommandResult save_library_index(const Args& args, CommandContext& ctx);
+
+}  // namespace tovrin::note_library

@@ -1,0 +1,272 @@
+#include "notes_backup/daily_backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "lib/path_text.h"
+#include "notes_backup/file_ops.h"
+#include "platform/folders.h"
+#include "platform/os_error.h"
+
+namespace tovrin::notes_backup {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kQuickNotes = ".quick-notes";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>& out) {
+  const bool at_root = relative.empty();
+  auto entries = list_folder(relative.empty() ? root : root / relative);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    const std::string name = lossy_utf8(entry.name);
+    if (entry.kind == EntryKind::Link) continue;
+    if (entry.kind == EntryKind::Folder) {
+      if (name.starts_with('.') && !(at_root && name == kQuickNotes)) continue;
+      walk(root, relative / entry.name, out);
+      continue;
+    }
+    // Pipes, sockets and devices are not note files.
+    if (entry.kind != EntryKind::File) continue;
+    if (name.starts_with('.')) continue;
+    if (has_md_extension(name) || (at_root && (name == "settings.json" || name == "library.json"))) {
+      out.push_back(relative / entry.name);
+    }
+  }
+}
+
+std::uint64_t now_millis() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+// Replaces the summary whole: a temporary sibling renamed into place, so a listing never reads
+// half of it and an older day's file is never written through.
+std::expected<void, std::string> write_summary(const fs::path& day_folder, const BackupInfo& info) {
+  auto target = day_folder / kSummaryFile;
+  auto fail = [](int error) {
+    return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(error)));
+  };
+  if (auto made = create_folders(day_folder); !made) return fail(made.error().value());
+  auto temporary = temporary_sibling(target, "summary");
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(errno);
+  const std::string text = written_form(info);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return fail(error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    return fail(error);
+  }
+  return {};
+}
+
+std::expected<void, std::string> back_up_images(const fs::path& documents_notes, const fs::path& backups,
+                                                std::uint64_t& copied) {
+  auto entries = list_folder(documents_notes / ".assets");
+  if (!entries) return {};
+  const auto pool = backups / kImagesPool;
+  for (const auto& entry : *entries) {
+    if (entry.kind != EntryKind::File) continue;
+    const auto target = pool / entry.name;
+    // Image names are content names: a name already in the pool is that image.
+    if (stat_following(target)) continue;
+    if (auto made = create_folders(pool); !made) {
+      return std::unexpected(
+          fmt::format("Could not create {}: {}", path_to_text(pool), platform::os_error_reason(made.error())));
+    }
+    auto copy = copy_file_keeping_time(documents_notes / ".assets" / entry.name, target, CopyTarget::CreateNew);
+    if (!copy) return std::unexpected(fmt::format("Could not copy an image: {}", reason(copy.error())));
+    ++copied;
+  }
+  return {};
+}
+
+void count(FileOutcome outcome, std::uint64_t& copied, std::uint64_t& linked) {
+  if (outcome == FileOutcome::Copied) ++copied;
+  if (outcome == FileOutcome::Linked) ++linked;
+}
+
+}  // namespace
+
+json to_json(const BackupInfo& info) {
+  json out = json::object();
+  out["name"] = info.name;
+  out["noteFiles"] = info.note_files;
+  out["savedAt"] = info.saved_at;
+  return out;
+}
+
+std::string written_form(const BackupInfo& info) {
+  return to_json(info).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json to_json(const BackupOutcome& outcome) {
+  json out = json::object();
+  if (const auto* saved = std::get_if<BackupSaved>(&outcome)) {
+    out["status"] = "saved";
+    out["name"] = saved->name;
+    out["noteFiles"] = saved->note_files;
+    out["copied"] = saved->copied;
+    out["linked"] = saved->linked;
+  } else {
+    out["status"] = "skipped";
+    out["reason"] = std::get<BackupSkipped>(outcome) == BackupSkipped::Empty ? "empty" : "missing";
+  }
+  return out;
+}
+
+std::expected<fs::path, std::string> daily_backups_folder() {
+  auto local = platform::local_app_data_folder();
+  if (!local) return std::unexpected(kNoAppDataFolder);
+  return *local / "Tovrin" / "Backups";
+}
+
+bool is_backup_day_name(std::string_view name) {
+  if (name.size() != 10) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i == 4 || i == 7) {
+      if (name[i] != '-') return false;
+    } else if (!is_digit(name[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool has_md_extension(const fs::path& path) {
+  const std::string name = path.filename().string();
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name.size() - dot != 3) return false;
+  return (name[dot + 1] | 0x20) == 'm' && (name[dot + 2] | 0x20) == 'd';
+}
+
+std::vector<fs::path> collect_backup_files(const fs::path& root) {
+  std::vector<fs::path> out;
+  walk(root, {}, out);
+  return out;
+}
+
+std::vector<std::string> list_backup_days(const fs::path& backups) {
+  std::vector<std::string> days;
+  auto entries = list_folder(backups);
+  if (!entries) return days;
+  for (const auto& entry : *entries) {
+    if (entry.kind == EntryKind::Folder && is_backup_day_name(lossy_utf8(entry.name))) days.push_back(entry.name);
+  }
+  std::sort(days.begin(), days.end(), std::greater<>());
+  return days;
+}
+
+std::optional<std::string> previous_backup_day(const std::vector<std::string>& days, std::string_view today) {
+  for (const auto& day : days) {
+    if (day < today) return day;
+  }
+  return std::nullopt;
+}
+
+std::expected<FileOutcome, std::string> back_up_file(const fs::path& source, const fs::path& destination,
+                                                     const std::optional<fs::path>& previous) {
+  auto src = stat_following(source);
+  if (!src) return std::unexpected(fmt::format("Could not read {}: {}", path_to_text(source), reason(src.error())));
+
+  if (auto dst = stat_own(destination)) {
+    if (S_ISREG(dst->st_mode) && same_size_and_time(*dst, *src)) return FileOutcome::Kept;
+    // Removed, never written into: it may be a hard link shared with an older day.
+    if (::unlink(destination.c_str()) != 0) {
+      return std::unexpected(fmt::format("Could not replace {}: {}", path_to_text(destination), reason(errno)));
+    }
+  }
+
+  const auto parent = destination.parent_path();
+  if (!parent.empty()) {
+    if (auto made = create_folders(parent); !made) {
+      return std::unexpected(
+          fmt::format("Could not create {}: {}", path_to_text(parent), platform::os_error_reason(made.error())));
+    }
+  }
+
+  if (previous) {
+    auto old = stat_following(*previous);
+    if (old && same_size_and_time(*old, *src) && ::link(previous->c_str(), destination.c_str()) == 0) {
+      return FileOutcome::Linked;
+    }
+  }
+
+  if (auto copy = copy_file_keeping_time(source, destination, CopyTarget::CreateNew); !copy) {
+    return std::unexpected(fmt::format("Could not copy {}: {}", path_to_text(source), reason(copy.error())));
+  }
+  return FileOutcome::Copied;
+}
+
+std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes, const fs::path& documents_notes,
+                                                           const fs::path& backups, std::string_view today) {
+  if (!is_backup_day_name(today)) return std::unexpected("Invalid backup day");
+
+  const auto files = collect_backup_files(notes);
+  const auto note_files = static_cast<std::uint64_t>(std::count_if(files.begin(), files.end(), has_md_extension));
+  std::error_code ec;
+  const bool notes_present = fs::is_directory(notes, ec);
+  if (note_files == 0 || !notes_present) {
+    return BackupOutcome{notes_present ? BackupSkipped::Empty : BackupSkipped::Missing};
+  }
+
+  const auto day_folder = backups / std::string(today);
+  const auto previous_day = previous_backup_day(list_backup_days(backups), today);
+  std::optional<fs::path> previous_folder;
+  if (previous_day) previous_folder = backups / *previous_day;
+
+  std::uint64_t copied = 0, linked = 0;
+  for (const auto& relative : files) {
+    std::optional<fs::path> previous;
+    if (previous_folder) previous = *previous_folder / relative;
+    auto outcome = back_up_file(notes / relative, day_folder / relative, previous);
+    if (!outcome) return std::unexpected(outcome.error());
+    count(*outcome, copied, linked);
+  }
+
+  const fs::path reminders = fs::path(".reminders") / "reminders.json";
+  if (auto st = stat_following(documents_notes / reminders); st && S_ISREG(st->st_mode)) {
+    std::optional<fs::path> previous;
+    if (previous_folder) previous = *previous_folder / reminders;
+    auto outcome = back_up_file(documents_notes / reminders, day_folder / reminders, previous);
+    if (!outcome) return std::unexpected(outcome.error());
+    count(*outcome, copied, linked);
+  }
+
+  if (auto images = back_up_images(documents_notes, backups, copied); !images) return std::unexpected(images.error());
+
+  if (auto summary = write_summary(day_folder, {std::string(today), note_files, now_millis()}); !summary) {
+    return std::unexpected(summary.error());
+  }
+
+  const auto days = list_backup_days(backups);
+  for (std::size_t i = kDaysKept; i < days.size(); ++i) {
+    std::error_code ignored;
+    fs::remove_all(backups / days[i], ignored);
+  }
+  return BackupOutcome{BackupSaved{std::string(today), note_files, copied, linked}};
+}
+
+}  // namespace tovrin::notes_backup

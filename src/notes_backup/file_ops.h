@@ -1,0 +1,55 @@
+#pragma once
+// The few file calls the backups need, on POSIX: a folder listing that never follows links, file
+// metadata, and a copy that keeps the source's modification time. Errors are errno values.
+#include <sys/stat.h>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin::notes_backup {
+
+enum class EntryKind { Folder, File, Link, Other };
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// The entries of a folder without "." and "..", judged without following links; nullopt when the
+// folder cannot be opened. An entry whose kind cannot be read is left out, and a listing that
+// reports an error ends there with what it has read so far.
+std::optional<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+
+// Metadata following links (stat) and of the entry itself (lstat); the error is errno.
+std::expected<struct stat, int> stat_following(const std::filesystem::path& path);
+std::expected<struct stat, int> stat_own(const std::filesystem::path& path);
+
+inline bool same_size_and_time(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+enum class CopyTarget {
+  CreateNew,  // the target must not exist
+  Replace,    // an existing target file is truncated and written
+};
+
+// Copies the bytes of a regular file, with its permission bits, and gives the copy the source's
+// modification time. A target that is a symbolic link is never written through. A target created
+// by this call is removed again when the copy fails. The error is errno.
+std::expected<void, int> copy_file_keeping_time(const std::filesystem::path& source,
+                                                const std::filesystem::path& target, CopyTarget mode);
+
+// Creates the folder and every missing ancestor; existing folders are no error.
+std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder);
+
+// A name for a temporary sibling of `target`, hidden (leading dot) so that no walk of the notes
+// or backup folders collects it.
+std::filesystem::path temporary_sibling(const std::filesystem::path& target, std::string_view purpose);
+
+// "<message> (os error N)" for an errno value.
+std::string reason(int error_number);
+
+}  // namespace tovrin::notes_backup

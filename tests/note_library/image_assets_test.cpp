@@ -1,0 +1,214 @@
+// Image assets: names, content naming, the byte-array readers, and the three commands through
+// tovrin-invoke.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "note_library/byte_array.h"
+#include "note_library/image_assets.h"
+#include "support/invoke.h"
+
+namespace tovrin::test {
+namespace {
+namespace fs = std::filesystem;
+using ojson = nlohmann::ordered_json;
+using note_library::check_asset_file_name;
+
+TEST(AssetFileName, Rule) {
+  const std::string s16 = "0123456789abcdef";
+  struct Case {
+    std::string name;
+    bool ok;
+  } cases[] = {
+      {s16 + ".png", true},
+      {"0123456789ABCDEF.PNG", true},
+      {std::string(128, 'a') + ".webp", true},
+      {s16 + ".abcdefg8", true},
+      {s16.substr(1) + ".png", false},
+      {std::string(129, 'a') + ".png", false},
+      {"0123456789abcdeg.png", false},
+      {s16 + ".png.png", false},
+      {s16, false},
+      {s16 + ".", false},
+      {s16 + ".abcdefghi", false},
+      {s16 + ".p-g", false},
+      {s16 + ".p_g", false},
+      {"../" + s16 + ".png", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_asset_file_name(c.name).has_value(), c.ok) << c.name;
+}
+
+TEST(AssetFileName, ContentNameIsTheDigestPrefix) {
+  // SHA-256("abc") = ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad
+  const std::uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_EQ(note_library::content_asset_name(abc, "png"), "ba7816bf8f01cfea414140de5dae2223.png");
+}
+
+TEST(ByteArrayReaders, TextAndParsedValueAgree) {
+  struct Case {
+    std::string args;
+    std::string key;     // failing key, empty when read
+    std::string reason;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {R"({"fileName":"x","bytes":[0,1,255],"other":{"bytes":[1000]}})", "", "", {0, 1, 255}},
+      {R"({"bytes":[]})", "", "", {}},
+      {R"({"bytes":[256]})", "bytes", "invalid value: integer `256`, expected u8", {}},
+      {R"({"bytes":[-1]})", "bytes", "invalid value: integer `-1`, expected u8", {}},
+      {R"({"bytes":[1.5]})", "bytes", "invalid type: floating point `1.5`, expected u8", {}},
+      {R"({"bytes":["a"]})", "bytes", "invalid type: string \"a\", expected u8", {}},
+      {R"({"bytes":[[1]]})", "bytes", "invalid type: sequence, expected u8", {}},
+      {R"({"bytes":{"a":1}})", "bytes", "invalid type: map, expected a sequence", {}},
+      {R"({"bytes":null})", "bytes", "invalid type: null, expected a sequence", {}},
+  };
+  for (const auto& c : cases) {
+    auto from_text = note_library::read_image_save_text(c.args, 100);
+    auto parsed = ojson::parse(c.args);
+    auto from_value = note_library::read_byte_array(parsed["bytes"], 100);
+    if (c.key.empty()) {
+      ASSERT_TRUE(from_text) << c.args << " " << from_text.error().reason;
+      ASSERT_TRUE(from_text->bytes);
+      EXPECT_EQ(from_text->bytes->bytes, c.bytes);
+      ASSERT_TRUE(from_value);
+      EXPECT_EQ(from_value->bytes, c.bytes);
+    } else {
+      ASSERT_FALSE(from_text) << c.args;
+      EXPECT_EQ(from_text.error().key, c.key);
+      EXPECT_EQ(from_text.error().reason, c.reason);
+      ASSERT_FALSE(from_value) << c.args;
+      EXPECT_EQ(from_value.error(), c.reason);
+    }
+  }
+  auto named = note_library::read_image_save_text(R"({"fileName":"a.png","bytes":[1]})", 10);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->file_name, "a.png");
+}
+
+TEST(ByteArrayReaders, KeepOnlyWhatTheLimitNeedsButCountEverything) {
+  const std::string args = R"({"bytes":[1,2,3,4,5,6]})";
+  auto from_text = note_library::read_image_save_text(args, 4);
+  ASSERT_TRUE(from_text);
+  EXPECT_EQ(from_text->bytes->bytes.size(), 4u);
+  EXPECT_EQ(from_text->bytes->count, 6u);
+  auto from_value = note_library::read_byte_array(ojson::parse(args)["bytes"], 4);
+  ASSERT_TRUE(from_value);
+  EXPECT_EQ(from_value->bytes.size(), 4u);
+  EXPECT_EQ(from_value->count, 6u);
+}
+
+class ImageAssets : public ::testing::Test {
+ protected:
+  ojson run(const std::string& command, const ojson& args) const {
+    auto r = home.invoke(command, args.dump());
+    if (r.exit_code == 0) return ojson({{"ok", r.json()}});
+    return ojson({{"error", trimmed(r.err)}});
+  }
+  fs::path assets() const { return home.notes() / ".assets"; }
+  ScratchHome home;
+};
+
+TEST_F(ImageAssets, SaveCreatesTheFoldersAndNeverRewritesAnAsset) {
+  const std::string name = "0123456789ABCDEF.Png";
+  auto first = run("save_image_asset", {{"fileName", name}, {"bytes", {1, 2, 3}}});
+  const std::string path = (assets() / name).string();
+  EXPECT_EQ(first, ojson({{"ok", {{"ref", "asset://" + name}, {"path", path}, {"fileSize", 3}}}}));
+  EXPECT_EQ(read_file(assets() / name), std::string("\x01\x02\x03"));
+
+  auto again = run("save_image_asset", {{"fileName", name}, {"bytes", {9, 9, 9, 9}}});
+  EXPECT_EQ(again, ojson({{"ok", {{"ref", "asset://" + name}, {"path", path}, {"fileSize", 4}}}}));
+  EXPECT_EQ(read_file(assets() / name), std::string("\x01\x02\x03"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(assets())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{name}) << "no temporary file is left in .assets";
+}
+
+TEST_F(ImageAssets, SaveRefusals) {
+  struct Case {
+    ojson args;
+    std::string error;
+  } cases[] = {
+      {{{"fileName", "0123456789abcdef.png"}, {"bytes", ojson::array()}}, "Image file is empty"},
+      {{{"fileName", "bad.png"}, {"bytes", ojson::array()}}, "Invalid asset file name"},
+      {{{"fileName", "0123456789abcdef.png"}, {"bytes", {1, 256}}},
+       "invalid args `bytes` for command `save_image_asset`: invalid value: integer `256`, expected u8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("save_image_asset", c.args), ojson({{"error", c.error}})) << c.args;
+  EXPECT_FALSE(fs::exists(assets()));
+}
+
+TEST_F(ImageAssets, SizeLimitIsInclusive) {
+  setenv("HOME", home.path().c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  std::vector<std::uint8_t> bytes(note_library::kMaxImageBytes + 1, 7);
+  auto too_large = note_library::write_image_asset("0123456789abcdef.bin", bytes, bytes.size());
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error(), "Image file is too large");
+  auto stored = note_library::write_image_asset("0123456789abcdef.bin", bytes, note_library::kMaxImageBytes);
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(fs::file_size(assets() / "0123456789abcdef.bin"), note_library::kMaxImageBytes);
+}
+
+TEST_F(ImageAssets, DroppedFilesAreNamedByContent) {
+  const std::string picture = "not really a picture";
+  write_file(home.path() / "drop/Photo.JPEG", picture);
+  write_file(home.path() / "drop/copy.jpg", picture);
+  write_file(home.path() / "drop/logo.Svg", "<svg/>");
+  const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(picture.data());
+  const std::string jpg = note_library::content_asset_name({data, picture.size()}, "jpg");
+
+  auto first = run("save_image_asset_from_path", {{"path", (home.path() / "drop/Photo.JPEG").string()}});
+  EXPECT_EQ(first["ok"]["ref"], "asset://" + jpg);
+  EXPECT_EQ(first["ok"]["fileSize"], picture.size());
+  auto second = run("save_image_asset_from_path", {{"path", (home.path() / "drop/copy.jpg").string()}});
+  EXPECT_EQ(second, first);
+  auto svg = run("save_image_asset_from_path", {{"path", (home.path() / "drop/logo.Svg").string()}});
+  EXPECT_TRUE(svg["ok"]["ref"].get<std::string>().ends_with(".svg")) << svg;
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(assets())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u);
+  EXPECT_EQ(read_file(assets() / jpg), picture);
+}
+
+TEST_F(ImageAssets, DroppedItemRefusals) {
+  write_file(home.path() / "drop/.png", "x");
+  write_file(home.path() / "drop/noext", "x");
+  write_file(home.path() / "drop/a.tiff", "x");
+  write_file(home.path() / "drop/empty.png", "");
+  fs::create_directories(home.path() / "drop/folder.png");
+  struct Case {
+    const char* name;
+    const char* error;
+  } cases[] = {
+      {".png", "Dropped file is not a supported image type"},
+      {"noext", "Dropped file is not a supported image type"},
+      {"a.tiff", "Dropped file is not a supported image type"},
+      {"empty.png", "Image file is empty"},
+      {"folder.png", "Dropped item is not a file"},
+      {"missing.png", "Failed to read dropped image metadata: No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run("save_image_asset_from_path", {{"path", (home.path() / "drop" / c.name).string()}}),
+              ojson({{"error", c.error}}))
+        << c.name;
+  }
+}
+
+TEST_F(ImageAssets, ResolveChecksTheReferenceOnly) {
+  const std::string name = "0123456789abcdef.png";
+  struct Case {
+    std::string ref;
+    ojson answer;
+  } cases[] = {
+      {"asset://" + name, {{"ok", (assets() / name).string()}}},
+      {"asset://", {{"error", "Invalid asset file name"}}},
+      {"asset://../x.png", {{"error", "Invalid asset file name"}}},
+      {"ASSET://" + name, {{"error", "Invalid asset reference"}}},
+      {name, {{"error", "Invalid asset reference"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run("resolve_image_asset", {{"assetRef", c.ref}}), c.answer) << c.ref;
+}
+
+}  // namespace
+}  // namespace tovrin::test
