@@ -54,16 +54,16 @@ CommandResult open_url(const Request& request, Host& host) {
 void dispatch(std::unique_ptr<PendingCall> call) {
   Shell& shell = call->shell;
   Request request;
-  request.name = call->name;
   if (call->content_type.starts_with("application/json")) {
-    if (!call->bytes.empty()) {
-      request.args = json::parse(call->bytes, nullptr, false);
-      if (request.args.is_discarded()) {
-        answer(call->request, std::unexpected("the arguments of command " + call->name + " are not valid JSON"));
-        return;
-      }
+    // Parsed by the command layer, which keeps the text for commands that read it themselves.
+    auto parsed = request_from_text(call->name, std::move(call->bytes));
+    if (!parsed) {
+      answer(call->request, std::unexpected(parsed.error()));
+      return;
     }
+    request = std::move(*parsed);
   } else {
+    request.name = call->name;
     RawBody raw;
     raw.bytes.assign(call->bytes.begin(), call->bytes.end());
     raw.headers = std::move(call->headers);

@@ -1,5 +1,6 @@
 """The application shell from the outside: the real program in a real web view, driven through
 WebDriver under Xvfb."""
+import hashlib
 import os
 import struct
 import subprocess
@@ -222,6 +223,27 @@ class CommandChannelTest(harness.AppTest):
             await Promise.all([slow, fast]);
             return order;""")
         self.assertEqual(result, {"ok": ["ready", 50, 800]})
+
+    def test_notes_and_images_round_trip_through_pool_commands(self):
+        root = os.path.join(self.home.path, "Documents", "Tovrin")
+        os.makedirs(root)
+        note = os.path.join(root, "Work", "2026-01-02", "first.md")
+        content = "<p>caf\u00e9 \u2603</p>"
+        self.assertEqual(self.invoke("save_note", {"path": note, "content": content}), {"ok": None})
+        self.assertEqual(self.invoke("read_note", {"path": note}), {"ok": content})
+        with open(note, encoding="utf-8") as f:
+            self.assertEqual(f.read(), content)
+        png = list(make_png())
+        name = hashlib.sha256(bytes(png)).hexdigest()[:32] + ".png"
+        saved = self.invoke("save_image_asset", {"fileName": name, "bytes": png})
+        self.assertIn("ok", saved, saved)
+        self.assertEqual(saved["ok"]["fileSize"], len(png))
+        shown = run_async(self.driver, """
+            const img = new Image();
+            img.src = window.__TOVRIN__.convertFileSrc(args[0]);
+            await img.decode();
+            return [img.naturalWidth, img.naturalHeight];""", saved["ok"]["path"])
+        self.assertEqual(shown, {"ok": [1, 1]})
 
     def test_opener_refuses_addresses_outside_its_scope(self):
         for url in ["file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "HTTPS://example.org/"]:
