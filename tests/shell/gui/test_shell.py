@@ -341,21 +341,9 @@ class NormalStartTest(unittest.TestCase):
         home = harness.ScratchHome()
         app = subprocess.Popen([harness.BINARY], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            deadline = time.time() + 20
-            geometry = None
-            while time.time() < deadline and not geometry:
-                geometry = window_geometry("Tovrin")
-                time.sleep(0.2)
-            self.assertIsNotNone(geometry, "no window titled Tovrin")
-            x, y, width, height = geometry
-            self.assertLessEqual(abs((x + width / 2) - 800), 2)
-            self.assertLessEqual(abs((y + height / 2) - 500), 2)
-            # The frame, if any, is a few pixels; the content is 1200 wide, with the title bar above 700.
-            self.assertIn(width - 1200, range(0, 21))
-            self.assertIn(height - 700, range(20, 101))
-
-            def painted():
+            def painted(geometry):
                 # The page's heading: light text in the middle of the dark page.
+                x, y, width, height = geometry
                 display = Gdk.Display.open(harness.start_display())
                 shot = Gdk.pixbuf_get_from_window(display.get_default_screen().get_root_window(),
                                                   x + width // 2 - 150, y + height // 2 - 60, 300, 80)
@@ -363,21 +351,28 @@ class NormalStartTest(unittest.TestCase):
                 display.close()
                 return any(min(data[row * stride + col * 3:row * stride + col * 3 + 3]) > 200
                            for row in range(80) for col in range(300))
-            self.assertTrue(self.wait_painted(painted), "the entry page was not painted")
+
+            # The X window exists before it is placed and painted: wait for the page to show.
+            deadline = time.time() + 20
+            geometry = None
+            while time.time() < deadline:
+                geometry = window_geometry("Tovrin")
+                if geometry and painted(geometry):
+                    break
+                time.sleep(0.3)
+            self.assertIsNotNone(geometry, "no window titled Tovrin")
+            self.assertTrue(painted(geometry), "the entry page was not painted")
+            x, y, width, height = geometry
+            self.assertLessEqual(abs((x + width / 2) - 800), 2)
+            self.assertLessEqual(abs((y + height / 2) - 500), 2)
+            # The frame, if any, is a few pixels; the content is 1200 wide, with the title bar above 700.
+            self.assertIn(width - 1200, range(0, 21))
+            self.assertIn(height - 700, range(20, 101))
             self.assertEqual(pixel(x + 40, y + 20), (26, 25, 23))
         finally:
             app.terminate()
             app.wait(10)
             home.remove()
-
-    @staticmethod
-    def wait_painted(predicate, timeout=15):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if predicate():
-                return True
-            time.sleep(0.3)
-        return False
 
 
 class PersistenceTest(unittest.TestCase):
