@@ -1,0 +1,39 @@
+# The embedded front-end: frontend/ is built with Vite into dist/, then tovrin-asset-table
+# compresses every file of dist/ with brotli into a generated C++ table (with the script hashes
+# of the content-security policy) that is compiled into tovrin_config.
+pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+add_executable(tovrin-asset-table ${CMAKE_SOURCE_DIR}/tools/asset_table/asset_table.cpp)
+target_link_libraries(tovrin-asset-table PRIVATE PkgConfig::BROTLI_ENC OpenSSL::Crypto)
+set_target_properties(tovrin-asset-table PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+set(TOVRIN_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
+set(TOVRIN_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+if(NOT EXISTS ${TOVRIN_FRONTEND_DIR}/node_modules)
+  message(FATAL_ERROR "frontend/node_modules is missing: run scripts/install-deps (it runs npm ci) first")
+endif()
+find_program(TOVRIN_NPM npm REQUIRED)
+
+file(GLOB_RECURSE frontend_inputs CONFIGURE_DEPENDS
+  ${TOVRIN_FRONTEND_DIR}/src/* ${TOVRIN_FRONTEND_DIR}/public/*)
+list(APPEND frontend_inputs
+  ${TOVRIN_FRONTEND_DIR}/index.html ${TOVRIN_FRONTEND_DIR}/package.json
+  ${TOVRIN_FRONTEND_DIR}/package-lock.json ${TOVRIN_FRONTEND_DIR}/vite.config.ts
+  ${TOVRIN_FRONTEND_DIR}/tsconfig.json)
+
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+set(dist_stamp ${CMAKE_BINARY_DIR}/generated/front-end-dist.stamp)
+add_custom_command(OUTPUT ${dist_stamp}
+  COMMAND ${TOVRIN_NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
+  WORKING_DIRECTORY ${TOVRIN_FRONTEND_DIR}
+  DEPENDS ${frontend_inputs}
+  COMMENT "Building the front-end into dist/"
+  VERBATIM)
+
+set(asset_table ${CMAKE_BINARY_DIR}/generated/front_end_assets.cpp)
+add_custom_command(OUTPUT ${asset_table}
+  COMMAND tovrin-asset-table ${TOVRIN_DIST_DIR} ${asset_table}
+  DEPENDS tovrin-asset-table ${dist_stamp}
+  COMMENT "Embedding the front-end"
+  VERBATIM)
+target_sources(tovrin_config PRIVATE ${asset_table})

@@ -1,0 +1,15 @@
+// Sets the theme class before anything is painted, so a dark start shows no light flash.
+(function () {
+  var theme = "dark";
+  try {
+    var saved = window.localStorage.getItem("pemro.startup-theme");
+    if (saved !== "light" && saved !== "dark") {
+      var stored = JSON.parse(window.localStorage.getItem("vestimor-storage") || "null");
+      saved = stored && stored.state ? stored.state.theme : null;
+    }
+    if (saved === "light" || saved === "dark") theme = saved;
+  } catch (e) {
+    // Storage unavailable or malformed: stay dark.
+  }
+  document.documentElement.classList.toggle("dark", theme === "dark");
+})();

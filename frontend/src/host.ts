@@ -1,0 +1,40 @@
+// The page's side of the command channel. The shell injects `window.__TOVRIN__` into the app's
+// own top-level page before any of its scripts run; everything here goes through it.
+
+export type Unlisten = () => void;
+
+interface InvokeOptions {
+  headers?: Record<string, string>;
+}
+
+interface HostBridge {
+  invoke<T>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array, options?: InvokeOptions): Promise<T>;
+  listen<T>(event: string, handler: (payload: T) => void): Unlisten;
+  convertFileSrc(path: string): string;
+}
+
+declare global {
+  interface Window {
+    __TOVRIN__?: HostBridge;
+  }
+}
+
+function bridge(): HostBridge {
+  const host = window.__TOVRIN__;
+  if (!host) throw new Error("The Tovrin shell is not available in this page.");
+  return host;
+}
+
+// Runs a core command; resolves with its JSON answer, rejects with its error text.
+export function invoke<T>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array, options?: InvokeOptions): Promise<T> {
+  return bridge().invoke<T>(command, args, options);
+}
+
+export function listen<T>(event: string, handler: (payload: T) => void): Unlisten {
+  return bridge().listen<T>(event, handler);
+}
+
+// The address under which the page can load a file of the asset scope (note images).
+export function convertFileSrc(path: string): string {
+  return bridge().convertFileSrc(path);
+}

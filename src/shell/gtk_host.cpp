@@ -1,0 +1,72 @@
+#include <gio/gio.h>
+
+#include "shell/page_bridge.h"
+#include "shell/shell_parts.h"
+#include "shell/ui_thread.h"
+
+namespace tovrin::shell {
+
+MainWindow* GtkHost::main_window() { return shell_.window.load(); }
+
+void GtkHost::emit(std::string_view event, const json& payload) {
+  post_to_ui([this, script = event_script(event, payload)] {
+    if (GtkMainWindow* window = shell_.window.load()) {
+      webkit_web_view_evaluate_javascript(window->view(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    }
+  });
+}
+
+std::optional<std::filesystem::path> GtkHost::pick_folder(const std::optional<std::string>& title) {
+  std::optional<std::filesystem::path> picked;
+  run_on_ui_and_wait([&] {
+    GtkMainWindow* window = shell_.window.load();
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(title ? title->c_str() : nullptr, window ? window->window() : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        picked = std::filesystem::path(name);
+        g_free(name);
+      }
+    }
+    g_object_unref(chooser);
+  });
+  return picked;
+}
+
+std::expected<void, std::string> GtkHost::open_with_system(const std::string& path_or_url) {
+  // An address is handed over as it is; a path becomes a file address. Nothing goes through a
+  // shell, so no part of the text can become a command.
+  std::string uri;
+  if (g_uri_peek_scheme(path_or_url.c_str())) {
+    uri = path_or_url;
+  } else {
+    GError* error = nullptr;
+    char* file_uri = g_filename_to_uri(path_or_url.c_str(), nullptr, &error);
+    if (!file_uri) {
+      std::string reason = error->message;
+      g_error_free(error);
+      return std::unexpected(reason);
+    }
+    uri = file_uri;
+    g_free(file_uri);
+  }
+  std::expected<void, std::string> outcome;
+  run_on_ui_and_wait([&] {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+      outcome = std::unexpected(std::string(error->message));
+      g_error_free(error);
+    }
+  });
+  return outcome;
+}
+
+// Desktop notifications come with the reminders module.
+bool GtkHost::show_notification(Notification) { return false; }
+
+void GtkHost::run_on_ui_thread(std::function<void()> task) { post_to_ui(std::move(task)); }
+
+}  // namespace tovrin::shell

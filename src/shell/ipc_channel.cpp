@@ -1,0 +1,164 @@
+// The command channel. The page's bridge posts to "ipc://localhost/<command>" with a JSON body, or
+// with raw bytes and its own headers; the answer is the JSON value (status 200) or the error text
+// (status 400). Only the main window's view, on the app's own origin, reaches the commands: WebKit
+// runs this handler even for requests whose answer CORS would later hide, so the check is here.
+#include <cstring>
+#include <memory>
+
+#include "lib/args.h"
+#include "shell/automation_probe.h"
+#include "shell/front_end_server.h"
+#include "shell/opener.h"
+#include "shell/scheme_reply.h"
+#include "shell/shell_parts.h"
+#include "shell/ui_thread.h"
+
+namespace tovrin::shell {
+
+namespace {
+
+constexpr gsize kReadChunk = 1 << 20;
+
+struct PendingCall {
+  Shell& shell;
+  WebKitURISchemeRequest* request;  // one reference, released when answered
+  std::string name;
+  std::string content_type;
+  std::map<std::string, std::string> headers;  // names in lower case
+  GInputStream* body = nullptr;
+  std::string bytes;
+
+  ~PendingCall() {
+    if (body) g_object_unref(body);
+    g_object_unref(request);
+  }
+};
+
+void answer(WebKitURISchemeRequest* request, const CommandResult& result) {
+  if (result) {
+    finish_request(request, 200, "application/json", result->dump(-1, ' ', false, json::error_handler_t::replace));
+  } else {
+    finish_request(request, 400, "text/plain; charset=utf-8", result.error());
+  }
+}
+
+CommandResult open_url(const Request& request, Host& host) {
+  Args args(request);
+  auto url = args.string("url");
+  if (!url) return std::unexpected(url.error());
+  if (!opener_url_allowed(*url)) return std::unexpected("Not allowed to open url " + *url);
+  if (auto opened = host.open_with_system(*url); !opened) return std::unexpected(opened.error());
+  return nullptr;
+}
+
+void dispatch(std::unique_ptr<PendingCall> call) {
+  Shell& shell = call->shell;
+  Request request;
+  if (call->content_type.starts_with("application/json")) {
+    // Parsed by the command layer, which keeps the text for commands that read it themselves.
+    auto parsed = request_from_text(call->name, std::move(call->bytes));
+    if (!parsed) {
+      answer(call->request, std::unexpected(parsed.error()));
+      return;
+    }
+    request = std::move(*parsed);
+  } else {
+    request.name = call->name;
+    RawBody raw;
+    raw.bytes.assign(call->bytes.begin(), call->bytes.end());
+    raw.headers = std::move(call->headers);
+    request.raw = std::move(raw);
+  }
+  call->bytes.clear();
+
+  if (request.name == kOpenUrlCommand) {
+    answer(call->request, open_url(request, shell.host));
+    return;
+  }
+  WebKitURISchemeRequest* pending = call->request;
+  g_object_ref(pending);
+  const std::string name = request.name;
+  // Pool commands answer from a worker thread; the request is finished on the UI thread.
+  Responder respond = [pending](CommandResult result) {
+    post_to_ui([pending, result = std::move(result)] {
+      answer(pending, result);
+      g_object_unref(pending);
+    });
+  };
+  if (shell.automation && run_automation_probe(request, shell.host, shell.pool, respond)) return;
+  if (!shell.dispatcher.dispatch(std::move(request), respond, shell.window.load())) {
+    answer(pending, std::unexpected(command_not_found(name)));
+    g_object_unref(pending);
+  }
+}
+
+void read_more(std::unique_ptr<PendingCall> call);
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!chunk) {
+    finish_request(call->request, 400, "text/plain; charset=utf-8",
+                   std::string("could not read the request body: ") + error->message);
+    g_error_free(error);
+    return;
+  }
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (size == 0) {
+    g_bytes_unref(chunk);
+    dispatch(std::move(call));
+    return;
+  }
+  call->bytes.append(bytes, size);
+  g_bytes_unref(chunk);
+  read_more(std::move(call));
+}
+
+// Large bodies (dropped files) are read in chunks from the main loop, so the window stays live.
+void read_more(std::unique_ptr<PendingCall> call) {
+  GInputStream* body = call->body;
+  g_input_stream_read_bytes_async(body, kReadChunk, G_PRIORITY_DEFAULT, nullptr, on_read, call.release());
+}
+
+}  // namespace
+
+void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
+  GtkMainWindow* window = shell.window.load();
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  if (!window || webkit_uri_scheme_request_get_web_view(request) != window->view() || !origin ||
+      std::strcmp(origin, kAppOrigin) != 0) {
+    finish_request(request, 403, "text/plain; charset=utf-8", "commands are only accepted from the app's own page");
+    return;
+  }
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::strcmp(method, "POST") != 0) {
+    finish_request(request, 405, "text/plain; charset=utf-8", "commands are sent with POST");
+    return;
+  }
+  std::string path = request_path(request);
+  if (path.starts_with('/')) path.erase(0, 1);
+
+  g_object_ref(request);
+  auto call = std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}});
+  if (const char* type = soup_message_headers_get_content_type(headers, nullptr)) call->content_type = type;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    std::string lower(name);
+    for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+    call->headers[lower] = value;
+  }
+  call->body = webkit_uri_scheme_request_get_http_body(request);
+  if (!call->body) {
+    dispatch(std::move(call));
+    return;
+  }
+  read_more(std::move(call));
+}
+
+}  // namespace tovrin::shell

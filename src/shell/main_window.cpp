@@ -1,0 +1,234 @@
+#include <gdk/gdkkeysyms.h>
+
+#include "platform/folders.h"
+#include "shell/navigation_guard.h"
+#include "shell/page_bridge.h"
+#include "shell/scheme_reply.h"
+#include "shell/shell_parts.h"
+#include "shell/ui_thread.h"
+#include "shell/window_icon.inc"
+
+namespace tovrin::shell {
+
+namespace {
+
+// The caption colours: dark #1a1917 with white text, light #faf8f3 with #27272a text.
+constexpr const char* kTitlebarCss = R"CSS(
+window.tovrin-main { background-color: #1a1917; }
+window.tovrin-main.solid-csd, window.tovrin-main.solid-csd decoration { box-shadow: none; border-color: #1a1917; background-color: #1a1917; }
+window.tovrin-main.light.solid-csd decoration { border-color: #faf8f3; }
+headerbar.tovrin-titlebar { background-image: none; box-shadow: none; border-color: transparent; }
+headerbar.tovrin-titlebar.dark { background-color: #1a1917; color: #ffffff; }
+headerbar.tovrin-titlebar.light { background-color: #faf8f3; color: #27272a; }
+headerbar.tovrin-titlebar.dark .title, headerbar.tovrin-titlebar.dark button { color: #ffffff; }
+headerbar.tovrin-titlebar.light .title, headerbar.tovrin-titlebar.light button { color: #27272a; }
+headerbar.tovrin-titlebar button { background-image: none; background-color: transparent; border-color: transparent; box-shadow: none; }
+)CSS";
+
+void install_titlebar_css() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kTitlebarCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+GdkPixbuf* decode_window_icon() {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (!loader) return nullptr;
+  GdkPixbuf* pixbuf = nullptr;
+  if (gdk_pixbuf_loader_write(loader, kWindowIconPng, sizeof kWindowIconPng, nullptr) &&
+      gdk_pixbuf_loader_close(loader, nullptr)) {
+    pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf) g_object_ref(pixbuf);
+  }
+  g_object_unref(loader);
+  return pixbuf;
+}
+
+// The large icon that task bars and switchers show: the window icon at 128 pixels.
+void set_taskbar_icon(GtkWindow* window) {
+  GdkPixbuf* small = decode_window_icon();
+  if (!small) {
+    std::fprintf(stderr, "Could not load Pemro's taskbar icon: %s\n", "the embedded icon does not decode");
+    return;
+  }
+  GdkPixbuf* large = gdk_pixbuf_scale_simple(small, 128, 128, GDK_INTERP_BILINEAR);
+  GList* icons = g_list_append(nullptr, small);
+  if (large) icons = g_list_append(icons, large);
+  gtk_window_set_icon_list(window, icons);
+  g_list_free(icons);
+  if (large) g_object_unref(large);
+  g_object_unref(small);
+}
+
+// Ctrl+Shift+A (no Alt, no Super) goes to the page as a synthetic key-down on the focused element;
+// the real key events are kept from the web view.
+gboolean on_key_event(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_a) return FALSE;
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) return FALSE;
+  if (event->type == GDK_KEY_PRESS) {
+    auto* self = static_cast<GtkMainWindow*>(data);
+    WebKitWebView* view = self->view();
+    g_object_ref(view);
+    defer_on_ui([view] {
+      webkit_web_view_evaluate_javascript(view, kCtrlShiftAScript.data(), static_cast<gssize>(kCtrlShiftAScript.size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+      g_object_unref(view);
+    });
+  }
+  return TRUE;
+}
+
+// A navigation that a frame of the page could make (a permitted embed, an inline frame document).
+// WebKitGTK does not say at this stage whether the main frame or a frame navigates, so these
+// are judged again when the response arrives, where it does say.
+bool frame_could_show(const UrlParts& target) {
+  return target.scheme == "http" || target.scheme == "https" || target.text == "about:srcdoc";
+}
+
+bool refused(const char* uri) {
+  auto target = uri ? parse_url(uri) : std::nullopt;
+  return !target || !allow_navigation(*target);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // The app has one window; links for a new window go to the system through the page script.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      auto target = uri ? parse_url(uri) : std::nullopt;
+      if (target && (allow_navigation(*target) || frame_could_show(*target))) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      if (!refused(webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response)))) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// A navigation that was refused or failed leaves the current page as it is: no error page.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+
+void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+}  // namespace
+
+GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation) {
+  install_titlebar_css();
+  const config::WindowConfig& config = shell.context.window;
+  auto* self = new GtkMainWindow(shell);
+
+  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_widget_set_name(GTK_WIDGET(self->window_), config.label.c_str());
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(self->window_)), "tovrin-main");
+  gtk_window_set_title(self->window_, config.title.c_str());
+  self->header_ = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(self->header_), config.title.c_str());
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(self->header_), TRUE);
+  gtk_style_context_add_class(gtk_widget_get_style_context(self->header_), "tovrin-titlebar");
+  gtk_window_set_titlebar(self->window_, self->header_);
+
+  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
+                                             "user-content-manager", shell.content, "settings", shell.settings,
+                                             "is-controlled-by-automation", controlled_by_automation, nullptr));
+  const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
+                           config.background.blue / 255.0, config.background.alpha / 255.0};
+  webkit_web_view_set_background_color(self->view_, &background);
+  // The minimum and initial sizes are those of the content area, below the title bar.
+  gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(config.min_width),
+                              static_cast<int>(config.min_height));
+  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+  int header_height = 0;
+  gtk_widget_get_preferred_height(self->header_, nullptr, &header_height);
+  gtk_window_set_default_size(self->window_, static_cast<int>(config.width),
+                              static_cast<int>(config.height) + header_height);
+  if (config.center) gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER);
+
+  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self->window_);
+  g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
+
+  self->setup();
+  gtk_widget_show_all(GTK_WIDGET(self->window_));
+  shell.window.store(self);
+  if (!controlled_by_automation) {
+    const std::string entry = std::string(kAppOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(self->view_, entry.c_str());
+  }
+  return self;
+}
+
+// The window's set-up: icon, taskbar icon, dark caption colours, the accelerator handling.
+void GtkMainWindow::setup() {
+  if (GdkPixbuf* icon = decode_window_icon()) {
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  set_taskbar_icon(window_);
+  apply_titlebar_theme(true);
+  // On the window, so the keys are taken before they reach the web view.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
+  g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
+}
+
+void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  GtkMainWindow* expected = self;
+  self->shell_.window.compare_exchange_strong(expected, nullptr);
+  // Closing the main window ends the application.
+  if (!self->shell_.window.load()) gtk_main_quit();
+  delete self;
+}
+
+bool GtkMainWindow::has_focus() {
+  bool focused = false;
+  run_on_ui_and_wait([&] { focused = gtk_window_is_active(window_); });
+  return focused;
+}
+
+void GtkMainWindow::request_attention() {
+  run_on_ui_and_wait([&] { gtk_window_set_urgency_hint(window_, TRUE); });
+}
+
+void GtkMainWindow::bring_forward() {
+  run_on_ui_and_wait([&] {
+    gtk_window_deiconify(window_);
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_present(window_);
+  });
+}
+
+void GtkMainWindow::apply_titlebar_theme(bool dark) {
+  run_on_ui_and_wait([&] {
+    // The frame drawn around the window without a compositor follows the caption.
+    for (GtkWidget* widget : {header_, GTK_WIDGET(window_)}) {
+      GtkStyleContext* style = gtk_widget_get_style_context(widget);
+      gtk_style_context_remove_class(style, dark ? "light" : "dark");
+      gtk_style_context_add_class(style, dark ? "dark" : "light");
+    }
+  });
+}
+
+void record_dictionaries_folder(AppState& state) {
+  if (auto folder = platform::executable_folder()) state.dictionaries_folder.set(*folder / "dictionaries");
+}
+
+}  // namespace tovrin::shell

@@ -1,0 +1,29 @@
+#include "shell/navigation_guard.h"
+
+#include <glib.h>
+
+namespace tovrin::shell {
+
+bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin) {
+  if (target.scheme == origin.scheme) return true;
+  if (target.scheme == "http" || target.scheme == "https") {
+    return origin.http_host && target.host && *target.host == *origin.http_host;
+  }
+  return target.text == "about:blank";
+}
+
+std::optional<UrlParts> parse_url(std::string_view text) {
+  const std::string owned(text);
+  GUri* uri = g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) return std::nullopt;
+  UrlParts parts;
+  parts.scheme = g_uri_get_scheme(uri);  // GLib lower-cases the scheme
+  if (const char* host = g_uri_get_host(uri); host && *host) parts.host = host;
+  char* serialised = g_uri_to_string(uri);
+  parts.text = serialised;
+  g_free(serialised);
+  g_uri_unref(uri);
+  return parts;
+}
+
+}  // namespace tovrin::shell

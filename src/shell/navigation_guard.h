@@ -1,0 +1,36 @@
+#pragma once
+// Which addresses the main window may show: only the embedded front-end's own origin and
+// "about:blank". Every other navigation is refused, silently.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovrin::shell {
+
+// A navigation target as URL parsing leaves it: the scheme in lower case, the host when the URL
+// has one, and the whole serialised text.
+struct UrlParts {
+  std::string scheme;
+  std::optional<std::string> host;
+  std::string text;
+};
+
+// Where the front-end is served. `http_host` is the host under which the same front-end would be
+// served over http and https; absent when the shell serves it only through its own scheme.
+struct FrontEndOrigin {
+  std::string_view scheme;
+  std::optional<std::string_view> http_host;
+};
+
+// The origin this shell uses: WebKitGTK serves the front-end through the custom scheme only.
+// An http(s) form would go to the network, so none is admitted.
+inline constexpr std::string_view kAppScheme = "tovrin";
+inline constexpr std::string_view kAppHost = "localhost";
+inline constexpr FrontEndOrigin kShellOrigin{kAppScheme, std::nullopt};
+
+bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin = kShellOrigin);
+
+// Parses an absolute URL; nullopt when it does not parse (such a target is refused).
+std::optional<UrlParts> parse_url(std::string_view text);
+
+}  // namespace tovrin::shell

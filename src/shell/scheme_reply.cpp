@@ -1,0 +1,34 @@
+#include "shell/scheme_reply.h"
+
+namespace tovrin::shell {
+
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers) {
+  const gsize size = body.size();
+  GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), size), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  for (const auto& [name, value] : extra_headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+std::string request_path(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+  if (!parsed) return "/";
+  std::string path = g_uri_get_path(parsed);
+  g_uri_unref(parsed);
+  return path;
+}
+
+}  // namespace tovrin::shell

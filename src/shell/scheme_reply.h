@@ -1,0 +1,22 @@
+#pragma once
+// Finishing a request of one of the shell's URI schemes. Every reply carries
+// "Access-Control-Allow-Origin" for the app's origin and its content type in the header map too
+// (WebKit checks the header, not only the response's own type, e.g. for streamed WebAssembly).
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tovrin::shell {
+
+inline constexpr const char* kAppOrigin = "tovrin://localhost";
+
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers = {});
+
+// The path of the request's URL, still percent-encoded.
+std::string request_path(WebKitURISchemeRequest* request);
+
+}  // namespace tovrin::shell

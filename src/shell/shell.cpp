@@ -1,0 +1,161 @@
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/folders.h"
+#include "shell/asset_protocol.h"
+#include "shell/front_end_server.h"
+#include "shell/navigation_guard.h"
+#include "shell/page_bridge.h"
+#include "shell/scheme_reply.h"
+#include "shell/shell_parts.h"
+#include "shell/ui_thread.h"
+
+namespace tovrin::shell {
+
+namespace {
+
+constexpr const char* kIpcScheme = "ipc";
+constexpr const char* kAssetScheme = "asset";
+constexpr const char* kAutomationFlag = "--automation";
+
+void serve_app(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  FrontEndReply reply = serve_front_end(shell->context, request_path(request));
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (reply.policy) headers.emplace_back("Content-Security-Policy", *reply.policy);
+  finish_request(request, reply.status, reply.content_type, std::move(reply.body), headers);
+}
+
+void serve_ipc(WebKitURISchemeRequest* request, gpointer data) { handle_ipc_request(request, *static_cast<Shell*>(data)); }
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  auto documents = platform::known_documents_folder();
+  auto file = documents ? scoped_asset_file(request_path(request), shell->context.asset_protocol_scope, *documents)
+                        : std::nullopt;
+  if (!file) {
+    finish_request(request, 403, "text/plain; charset=utf-8", "asset outside the allowed scope");
+    return;
+  }
+  gchar* contents = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents(file->c_str(), &contents, &size, nullptr)) {
+    finish_request(request, 404, "text/plain; charset=utf-8", "asset not found");
+    return;
+  }
+  std::string body(contents, size);
+  g_free(contents);
+  gboolean uncertain = FALSE;
+  gchar* type = g_content_type_guess(file->c_str(), reinterpret_cast<const guchar*>(body.data()), body.size(), &uncertain);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  const std::string content_type = mime ? mime : "application/octet-stream";
+  g_free(mime);
+  g_free(type);
+  finish_request(request, 200, content_type, std::move(body));
+}
+
+std::filesystem::path cache_folder() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+  if (auto home = platform::profile_folder()) return *home / ".cache";
+  return std::filesystem::temp_directory_path();
+}
+
+// The web context: a persistent profile in the per-user folder named after the identifier, the
+// sandboxed web process, and the app, ipc and asset schemes.
+void create_web_context(Shell& shell) {
+  auto data_root = platform::local_app_data_folder();
+  const std::string data_dir = ((data_root ? *data_root : cache_folder()) / shell.context.identifier).string();
+  const std::string cache_dir = (cache_folder() / shell.context.identifier).string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  shell.web_context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  // The page renders notes that came from outside (imports, pasted HTML).
+  webkit_web_context_set_sandbox_enabled(shell.web_context, TRUE);
+  webkit_web_context_set_cache_model(shell.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  const std::string app_scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(shell.web_context, app_scheme.c_str(), serve_app, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(shell.web_context, kIpcScheme, serve_ipc, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(shell.web_context, kAssetScheme, serve_asset, &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
+  for (const char* scheme : {app_scheme.c_str(), kIpcScheme, kAssetScheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_local(security, scheme);
+  }
+
+  shell.content = webkit_user_content_manager_new();
+  const std::string bridge(page_bridge_script());
+  const std::string app_pages = app_scheme + "://" + std::string(kAppHost) + "/*";
+  const char* allow[] = {app_pages.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(shell.content, script);
+  webkit_user_script_unref(script);
+
+  shell.settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(shell.settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(shell.settings, FALSE);
+  // Page console messages, policy refusals among them, reach the terminal in automation mode.
+  webkit_settings_set_enable_write_console_messages_to_stdout(shell.settings, shell.automation);
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  return GtkMainWindow::create(*shell, true)->view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "tovrin");
+  webkit_application_info_set_version(info, static_cast<guint64>(shell->context.version.major),
+                                      static_cast<guint64>(shell->context.version.minor),
+                                      static_cast<guint64>(shell->context.version.patch));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), shell);
+}
+
+}  // namespace
+
+bool automation_requested(int argc, char** argv) {
+#ifdef TOVRIN_AUTOMATION
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kAutomationFlag) == 0) return true;
+  }
+#else
+  (void)argc;
+  (void)argv;
+#endif
+  return false;
+}
+
+int run(config::Context context, AppState& state, int argc, char** argv) {
+  const bool automation = automation_requested(argc, argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "running the application failed: cannot open the display\n");
+    return 1;
+  }
+  mark_ui_thread();
+  auto shell = std::make_unique<Shell>(std::move(context), state, automation);
+  create_web_context(*shell);
+  if (automation) {
+    // WebDriver asks for the window it drives; it is created then, with the same set-up.
+    webkit_web_context_set_automation_allowed(shell->web_context, TRUE);
+    g_signal_connect(shell->web_context, "automation-started", G_CALLBACK(on_automation_started), shell.get());
+  } else {
+    GtkMainWindow::create(*shell, false);
+  }
+  record_dictionaries_folder(state);
+  gtk_main();
+  return 0;
+}
+
+}  // namespace tovrin::shell

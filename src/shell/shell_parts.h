@@ -1,0 +1,82 @@
+#pragma once
+// The shell's pieces and how they hold together; internal to src/shell.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+
+#include "config/context.h"
+#include "lib/app_state.h"
+#include "lib/dispatcher.h"
+#include "lib/host.h"
+#include "lib/worker_pool.h"
+
+namespace tovrin::shell {
+
+struct Shell;
+
+// The window labelled "main": a GTK window with a header bar and the web view.
+class GtkMainWindow final : public MainWindow {
+ public:
+  // Creates and shows the window; it deletes itself when its GTK window is destroyed.
+  static GtkMainWindow* create(Shell& shell, bool controlled_by_automation);
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+  bool has_focus() override;
+  void request_attention() override;
+  void bring_forward() override;
+  void apply_titlebar_theme(bool dark) override;
+
+ private:
+  GtkMainWindow(Shell& shell) : shell_(shell) {}
+  void setup();
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  Shell& shell_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* header_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+class GtkHost final : public Host {
+ public:
+  explicit GtkHost(Shell& shell) : shell_(shell) {}
+  MainWindow* main_window() override;
+  void emit(std::string_view event, const json& payload) override;
+  std::optional<std::filesystem::path> pick_folder(const std::optional<std::string>& title) override;
+  std::expected<void, std::string> open_with_system(const std::string& path_or_url) override;
+  bool show_notification(Notification notification) override;
+  void run_on_ui_thread(std::function<void()> task) override;
+
+ private:
+  Shell& shell_;
+};
+
+struct Shell {
+  Shell(config::Context ctx, AppState& app_state, bool automation_mode)
+      : context(std::move(ctx)), state(app_state), automation(automation_mode), host(*this),
+        dispatcher(state, host, pool) {}
+
+  config::Context context;
+  AppState& state;
+  const bool automation;
+  GtkHost host;
+  Dispatcher dispatcher;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  WebKitSettings* settings = nullptr;
+  // The current main window; written on the UI thread, read from any.
+  std::atomic<GtkMainWindow*> window{nullptr};
+  // Last, so it is destroyed first: its threads finish their tasks while the host still exists.
+  WorkerPool pool;
+};
+
+// The command channel: requests on "ipc://localhost/<command>".
+void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell);
+
+// Records the spell-check dictionaries folder: "dictionaries" beside the executable.
+void record_dictionaries_folder(AppState& state);
+
+}  // namespace tovrin::shell

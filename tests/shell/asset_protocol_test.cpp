@@ -1,0 +1,84 @@
+#include "shell/asset_protocol.h"
+
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <fstream>
+
+namespace tovrin::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kScope = {"$DOCUMENT/Tovrin/.assets/**", "$DOCUMENT/Pemro/.assets/**",
+                                         "$DOCUMENT/Vestimor/.assets/**"};
+
+class AssetProtocol : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tovrin-asset-XXXXXX";
+    root = mkdtemp(pattern);
+    documents = root / "Documents";
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  fs::path write(const std::string& relative) {
+    fs::path path = documents / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+    return path;
+  }
+  // As the page's convertFileSrc builds it: the whole path as one percent-encoded segment.
+  static std::string request_for(const std::string& path) {
+    char* escaped = g_uri_escape_string(path.c_str(), nullptr, FALSE);
+    std::string request = std::string("/") + escaped;
+    g_free(escaped);
+    return request;
+  }
+  std::optional<fs::path> resolve(const std::string& path) {
+    return scoped_asset_file(request_for(path), kScope, documents);
+  }
+
+  fs::path root, documents;
+};
+
+TEST_F(AssetProtocol, ServesFilesOfEveryNotesFolderName) {
+  for (const char* relative : {"Tovrin/.assets/a.png", "Pemro/.assets/b.png", "Vestimor/.assets/deep/er/c.jpg"}) {
+    auto path = write(relative);
+    EXPECT_EQ(resolve(path.string()), fs::canonical(path)) << relative;
+  }
+}
+
+TEST_F(AssetProtocol, RefusesEverythingElse) {
+  auto inside = write("Tovrin/.assets/keep.png");
+  auto outside = write("secret.png");
+  write("Other/.assets/img.png");
+  write("Tovrin/note.md");
+  fs::create_symlink(outside, documents / "Tovrin/.assets/link.png");
+  fs::create_directories(documents / "Tovrin/.assets/folder");
+  const std::string docs = documents.string();
+  for (const std::string& path : {outside.string(), docs + "/Tovrin/.assets/../../secret.png",
+                                  docs + "/Tovrin/.assets/sub/../keep.png", docs + "/Tovrin/.assets/link.png",
+                                  docs + "/Other/.assets/img.png", docs + "/Tovrin/note.md", docs + "/Tovrin/.assets",
+                                  docs + "/Tovrin/.assets/folder", docs + "/Tovrin/.assets/missing.png",
+                                  std::string("Tovrin/.assets/keep.png"), std::string("/etc/hostname")}) {
+    EXPECT_FALSE(resolve(path)) << path;
+  }
+  EXPECT_TRUE(resolve(inside.string()));
+}
+
+TEST_F(AssetProtocol, FollowsLinksThatStayInside) {
+  auto target = write("Tovrin/.assets/real.png");
+  fs::create_symlink(target, documents / "Tovrin/.assets/alias.png");
+  EXPECT_EQ(resolve((documents / "Tovrin/.assets/alias.png").string()), fs::canonical(target));
+}
+
+TEST_F(AssetProtocol, DocumentsFolderReachedThroughALinkStillMatches) {
+  auto target = write("Tovrin/.assets/a.png");
+  fs::path linked_docs = root / "LinkedDocuments";
+  fs::create_directory_symlink(documents, linked_docs);
+  EXPECT_EQ(scoped_asset_file(request_for(target.string()), kScope, linked_docs), fs::canonical(target));
+}
+
+}  // namespace
+}  // namespace tovrin::shell

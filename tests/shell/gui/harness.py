@@ -1,0 +1,161 @@
+"""Drives the real application under Xvfb through WebKitWebDriver, in its automation mode.
+
+Every test gets a scratch home folder (HOME and the XDG folders inside it) and its own run of the
+application; the X server is shared by the tests of one process."""
+import hashlib
+import base64
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.webkitgtk.options import Options
+from selenium.webdriver.webkitgtk.service import Service
+
+BINARY = os.environ.get("TOVRIN_BINARY", "")
+SOURCE_DIR = os.environ.get("TOVRIN_SOURCE_DIR", "")
+APP_URL = "tovrin://localhost/"
+
+_xvfb = None
+_display = None
+
+
+def start_display():
+    global _xvfb, _display
+    if _display:
+        return _display
+    read_end, write_end = os.pipe()
+    _xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    _display = ":" + number.decode().strip()
+    return _display
+
+
+def stop_display():
+    global _xvfb, _display
+    if _xvfb:
+        _xvfb.terminate()
+        _xvfb.wait()
+    _xvfb = _display = None
+
+
+class ScratchHome:
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="tovrin-gui-")
+        os.makedirs(os.path.join(self.path, "Documents"))
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({
+            "HOME": self.path,
+            "XDG_DATA_HOME": os.path.join(self.path, ".local/share"),
+            "XDG_CONFIG_HOME": os.path.join(self.path, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.path, ".cache"),
+            "DISPLAY": start_display(),
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def start_app(home):
+    """A WebDriver session on a fresh run of the application, showing the entry page."""
+    options = Options()
+    options.binary_location = BINARY
+    options.add_argument("--automation")
+    # Not the MiniBrowser preset: the driver matches the name the application reports.
+    options.set_capability("browserName", "tovrin")
+    service = Service(executable_path="/usr/bin/WebKitWebDriver", env=home.env(),
+                      log_path=os.environ.get("TOVRIN_DRIVER_LOG", os.devnull))
+    service.start()
+    try:
+        driver = webdriver.Remote(command_executor=service.service_url, options=options)
+    except Exception:
+        service.stop()
+        raise
+    driver.tovrin_service = service
+    driver.set_script_timeout(20)
+    driver.get(APP_URL)
+    wait_for_mount(driver)
+    return driver
+
+
+def quit_app(driver):
+    try:
+        driver.quit()
+    finally:
+        driver.tovrin_service.stop()
+
+
+def wait_for_mount(driver):
+    def mounted(d):
+        text = d.find_element(By.ID, "notes-folder").text
+        return text and not text.startswith("Looking")
+    WebDriverWait(driver, 20).until(mounted)
+
+
+def run_async(driver, body, *args):
+    """Runs `body` (an async function's text taking `args`) in the page; returns
+    {"ok": value} or {"error": text}."""
+    script = ("const done = arguments[arguments.length - 1];"
+              "(async (...args) => {" + body + "})(...Array.from(arguments).slice(0, -1))"
+              ".then(ok => done({ok}), error => done({error: String(error)}));")
+    return driver.execute_async_script(script, *args)
+
+
+def script_hash(path):
+    text = open(path, "rb").read().replace(b"\r\n", b"\n").replace(b"\r", b"\n")
+    return "'sha256-" + base64.b64encode(hashlib.sha256(text).digest()).decode() + "'"
+
+
+class AppTest(unittest.TestCase):
+    """Starts the application in a scratch home before each test and quits it after."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not BINARY or not os.path.exists(BINARY):
+            raise unittest.SkipTest("TOVRIN_BINARY does not name the built application")
+        start_display()
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_display()
+
+    def setUp(self):
+        self.home = ScratchHome()
+        self.driver = start_app(self.home)
+
+    def tearDown(self):
+        try:
+            quit_app(self.driver)
+        finally:
+            self.home.remove()
+
+    def invoke(self, command, args=None):
+        return run_async(self.driver, "return await window.__TOVRIN__.invoke(args[0], args[1]);", command,
+                         args if args is not None else {})
+
+    def wait_until(self, predicate, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.1)
+        return predicate()

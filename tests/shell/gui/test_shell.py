@@ -1,0 +1,486 @@
+"""The application shell from the outside: the real program in a real web view, driven through
+WebDriver under Xvfb."""
+import hashlib
+import os
+import struct
+import subprocess
+import time
+import unittest
+import zlib
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk  # noqa: E402
+
+import harness  # noqa: E402
+from harness import By, run_async  # noqa: E402
+
+SEND_KEYS = os.environ.get("TOVRIN_SEND_KEYS", "")
+
+
+def window_geometry(title):
+    """(x, y, width, height) of the top-level X window with that title, frame included."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", harness.start_display()],
+                          capture_output=True, text=True, check=True).stdout
+    for line in tree.splitlines():
+        if f'"{title}": (' in line:
+            geometry = line.split(")")[-1].split()[0]  # WxH+X+Y
+            size, x, y = geometry.split("+")
+            width, height = size.split("x")
+            return int(x), int(y), int(width), int(height)
+    return None
+
+
+def pixel(x, y):
+    display = Gdk.Display.open(harness.start_display())
+    root = display.get_default_screen().get_root_window()
+    shot = Gdk.pixbuf_get_from_window(root, x, y, 1, 1)
+    data = shot.get_pixels()
+    rgb = (data[0], data[1], data[2])
+    display.close()
+    return rgb
+
+
+def make_png():
+    """A 1 x 1 opaque PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\x00\xd6\x8c\x34\xff"))
+            + chunk(b"IEND", b""))
+
+
+class EntryPageTest(harness.AppTest):
+    def test_policy_header_blocks_inline_script_and_admits_the_hashed_theme_script(self):
+        result = run_async(self.driver, """
+            const violation = new Promise(resolve => document.addEventListener(
+                'securitypolicyviolation', e => resolve([e.violatedDirective, e.originalPolicy]), {once: true}));
+            const script = document.createElement('script');
+            script.textContent = 'window.__inlineRan = true';
+            document.head.append(script);
+            return [window.__inlineRan === true, await violation];""")
+        self.assertIn("ok", result, result)
+        inline_ran, (directive, policy) = result["ok"]
+        self.assertFalse(inline_ran)
+        self.assertTrue(directive.startswith("script-src"), directive)
+        directives = dict(part.strip().split(" ", 1) for part in policy.split(";"))
+        theme_hash = harness.script_hash(os.path.join(harness.SOURCE_DIR, "frontend/public/startup-theme.js"))
+        script_sources = directives["script-src"].split()
+        self.assertEqual(script_sources[:2], ["'self'", "'wasm-unsafe-eval'"])
+        self.assertIn(theme_hash, script_sources)
+        # The hash is over the LF text; the stored file has CR LF line ends.
+        raw = open(os.path.join(harness.SOURCE_DIR, "frontend/public/startup-theme.js"), "rb").read()
+        self.assertIn(b"\r\n", raw)
+        self.assertEqual(directives["style-src"], "'self' 'unsafe-inline'")
+        self.assertEqual(directives["connect-src"].split()[:2], ["'self'", "ipc:"])
+
+    def test_startup_theme_script_follows_saved_choice(self):
+        cases = [
+            ({"pemro.startup-theme": "light"}, False),
+            ({"vestimor-storage": '{"state":{"theme":"light"}}'}, False),
+            ({"vestimor-storage": "{not json"}, True),
+            ({"pemro.startup-theme": "dark", "vestimor-storage": '{"state":{"theme":"light"}}'}, True),
+            ({}, True),
+        ]
+        for storage, dark in cases:
+            with self.subTest(storage=storage):
+                self.driver.execute_script("localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) "
+                                           "localStorage.setItem(k, v);", storage)
+                self.driver.refresh()
+                harness.wait_for_mount(self.driver)
+                self.assertEqual(self.driver.execute_script(
+                    "return document.documentElement.classList.contains('dark')"), dark)
+
+    def test_paths_fall_back_to_the_entry_page(self):
+        result = run_async(self.driver, """
+            const out = {};
+            for (const path of ['/', '/index', '/assets/', '/no/such/file.css', '/startup-theme.js', '/favicon.ico']) {
+              const r = await fetch(path);
+              const text = await r.text();
+              out[path] = [r.status, r.headers.get('content-type'), text.startsWith('<!doctype html>')];
+            }
+            return out;""")
+        self.assertIn("ok", result, result)
+        answers = result["ok"]
+        for path in ["/", "/index", "/assets/", "/no/such/file.css"]:
+            self.assertEqual(answers[path], [200, "text/html", True], path)
+        self.assertEqual(answers["/startup-theme.js"][:2], [200, "text/javascript"])
+        self.assertEqual(answers["/favicon.ico"][:2], [200, "image/vnd.microsoft.icon"])
+
+    def test_webassembly_compiles_while_streaming_under_the_policy(self):
+        result = run_async(self.driver, """
+            const response = await fetch('/probe.wasm');
+            const type = response.headers.get('content-type');
+            const module = await WebAssembly.instantiateStreaming(response);
+            return [type, module.instance.exports.add(2, 40)];""")
+        self.assertEqual(result, {"ok": ["application/wasm", 42]})
+
+    def test_window_is_titled_and_sized(self):
+        self.assertEqual(self.driver.execute_script("return [window.innerWidth, window.innerHeight]"), [1200, 700])
+        geometry = window_geometry("Tovrin")
+        self.assertIsNotNone(geometry, "no X window titled Tovrin")
+        x, y, width, height = geometry
+        # Centred on the 1600 x 1000 screen.
+        self.assertLessEqual(abs((x + width / 2) - 800), 2)
+        self.assertLessEqual(abs((y + height / 2) - 500), 2)
+
+    def test_window_cannot_shrink_below_the_minimum(self):
+        self.driver.set_window_rect(width=200, height=150)
+        time.sleep(0.5)
+        width, height = self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
+        self.assertEqual([width, height], [400, 300])
+        self.driver.set_window_rect(width=1500, height=900)
+        time.sleep(0.5)
+        width, height = self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
+        self.assertGreater(width, 1200)
+
+
+class CommandChannelTest(harness.AppTest):
+    def test_data_folder_answers(self):
+        self.assertEqual(self.invoke("data_folder"), {"ok": {
+            "path": os.path.join(self.home.path, "Documents", "Tovrin"), "outcome": "ready"}})
+        shown = self.driver.find_element(By.ID, "notes-folder").text
+        self.assertEqual(shown, os.path.join(self.home.path, "Documents", "Tovrin"))
+
+    def test_unknown_and_misspelled_commands_are_not_found(self):
+        for name in ["x", "Read_note", "data_folder_", "", "plugin:fs|read_file"]:
+            with self.subTest(name=name):
+                self.assertEqual(self.invoke(name), {"error": f"Command {name} not found"})
+
+    def test_command_errors_reach_the_page_and_the_channel_goes_on(self):
+        self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "Dark"}), {"error": "unsupported titlebar theme"})
+        self.assertEqual(self.invoke("set_titlebar_theme", {}), {"error": (
+            "invalid args `theme` for command `set_titlebar_theme`: "
+            "command set_titlebar_theme missing required key theme")})
+        self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "light"}), {"ok": None})
+
+    def test_raw_body_arrives_with_its_header(self):
+        result = run_async(self.driver, """
+            const bytes = new Uint8Array(3 * 1024 * 1024 + 7);
+            for (let i = 0; i < bytes.length; i++) bytes[i] = i % 251;
+            let sum = 0; for (const b of bytes) sum += b;
+            const answer = await window.__TOVRIN__.invoke('automation_echo', bytes,
+                {headers: {'x-file-name': 'Notebook \u00e9.one'}});
+            return [answer, sum];""")
+        self.assertIn("ok", result, result)
+        answer, expected_sum = result["ok"]
+        self.assertEqual(answer["bytes"], 3 * 1024 * 1024 + 7)
+        self.assertEqual(answer["byteSum"], expected_sum)
+        self.assertEqual(answer["headers"]["x-file-name"], "Notebook \u00e9.one")
+
+    def test_raw_body_to_a_command_that_reads_arguments_is_refused(self):
+        result = run_async(self.driver, """
+            return await window.__TOVRIN__.invoke('set_titlebar_theme', new Uint8Array([1, 2]));""")
+        self.assertEqual(result, {"error": (
+            "invalid args `theme` for command `set_titlebar_theme`: command set_titlebar_theme expected a value "
+            "for key theme but the IPC call used a bytes payload")})
+
+    def test_core_event_reaches_listeners(self):
+        self.driver.execute_script("""
+            window.__events = [];
+            window.__TOVRIN__.listen('reminder-toast-clicked', p => window.__events.push(['a', p]));
+            const stop = window.__TOVRIN__.listen('reminder-toast-clicked', p => window.__events.push(['b', p]));
+            stop();""")
+        payload = {"text": "\u00fcn\u00ef \u2603 \u2028", "n": 3}
+        self.assertEqual(self.invoke("automation_emit", {"event": "reminder-toast-clicked", "payload": payload}),
+                         {"ok": None})
+        self.assertEqual(self.invoke("automation_emit", {"event": "other-event", "payload": None}), {"ok": None})
+        events = self.wait_until(lambda: self.driver.execute_script("return window.__events"))
+        self.assertEqual(events, [["a", payload]])
+
+    def test_frames_of_other_origins_cannot_call_commands(self):
+        self.driver.execute_script("""
+            window.__events = [];
+            window.__TOVRIN__.listen('probe', p => window.__events.push(p));
+            const frame = document.createElement('iframe');
+            frame.id = 'sandboxed'; frame.sandbox = 'allow-scripts'; frame.srcdoc = '<p>x</p>';
+            document.body.append(frame);""")
+        frame = self.wait_until(lambda: self.driver.find_elements(By.ID, "sandboxed"))[0]
+        time.sleep(0.3)
+        self.driver.switch_to.frame(frame)
+        try:
+            result = run_async(self.driver, """
+                const r = await fetch('ipc://localhost/automation_emit', {method: 'POST',
+                    headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event: 'probe', payload: 1})});
+                return [r.status, await r.text()];""")
+            has_bridge = self.driver.execute_script("return typeof window.__TOVRIN__")
+        finally:
+            self.driver.switch_to.default_content()
+        self.assertNotIn("ok", result, "the frame's request must not be answered")
+        self.assertEqual(has_bridge, "undefined")
+        self.assertEqual(self.invoke("automation_emit", {"event": "probe", "payload": 2}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: self.driver.execute_script("return window.__events")), [2])
+
+    def test_pool_answers_arrive_in_finishing_order_while_the_page_stays_live(self):
+        result = run_async(self.driver, """
+            const order = [];
+            const slow = window.__TOVRIN__.invoke('automation_wait', {ms: 800}).then(v => order.push(v));
+            const fast = window.__TOVRIN__.invoke('automation_wait', {ms: 50}).then(v => order.push(v));
+            // An immediate command answers while both pool tasks still run.
+            const folder = await window.__TOVRIN__.invoke('data_folder');
+            order.push(folder.outcome);
+            await Promise.all([slow, fast]);
+            return order;""")
+        self.assertEqual(result, {"ok": ["ready", 50, 800]})
+
+    def test_notes_and_images_round_trip_through_pool_commands(self):
+        root = os.path.join(self.home.path, "Documents", "Tovrin")
+        os.makedirs(root)
+        note = os.path.join(root, "Work", "2026-01-02", "first.md")
+        content = "<p>caf\u00e9 \u2603</p>"
+        self.assertEqual(self.invoke("save_note", {"path": note, "content": content}), {"ok": None})
+        self.assertEqual(self.invoke("read_note", {"path": note}), {"ok": content})
+        with open(note, encoding="utf-8") as f:
+            self.assertEqual(f.read(), content)
+        png = list(make_png())
+        name = hashlib.sha256(bytes(png)).hexdigest()[:32] + ".png"
+        saved = self.invoke("save_image_asset", {"fileName": name, "bytes": png})
+        self.assertIn("ok", saved, saved)
+        self.assertEqual(saved["ok"]["fileSize"], len(png))
+        shown = run_async(self.driver, """
+            const img = new Image();
+            img.src = window.__TOVRIN__.convertFileSrc(args[0]);
+            await img.decode();
+            return [img.naturalWidth, img.naturalHeight];""", saved["ok"]["path"])
+        self.assertEqual(shown, {"ok": [1, 1]})
+
+    def test_opener_refuses_addresses_outside_its_scope(self):
+        for url in ["file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "HTTPS://example.org/"]:
+            with self.subTest(url=url):
+                self.assertEqual(self.invoke("plugin:opener|open_url", {"url": url}),
+                                 {"error": f"Not allowed to open url {url}"})
+
+    def test_commands_are_posted(self):
+        status = run_async(self.driver, "return (await fetch('ipc://localhost/data_folder')).status;")
+        self.assertEqual(status, {"ok": 405})
+
+
+class NavigationTest(harness.AppTest):
+    def test_other_addresses_are_refused_silently(self):
+        for target in ["https://example.org", "http://localhost:1/", "file:///etc/hostname", "about:blank#x",
+                       "data:text/html,hi", "ipc://localhost/data_folder", "asset://localhost/%2Fetc%2Fhostname"]:
+            with self.subTest(target=target):
+                self.driver.execute_script("window.__marker = 'still here'; window.location = arguments[0]", target)
+                time.sleep(1.0)
+                self.assertEqual(self.driver.current_url, harness.APP_URL)
+                self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
+
+    def test_own_pages_and_about_blank_are_shown(self):
+        self.driver.execute_script("window.location = 'tovrin://localhost/index.html?x=1'")
+        self.wait_until(lambda: self.driver.current_url == "tovrin://localhost/index.html?x=1")
+        self.assertEqual(self.driver.current_url, "tovrin://localhost/index.html?x=1")
+        self.driver.execute_script("window.location = 'about:blank'")
+        self.wait_until(lambda: self.driver.current_url == "about:blank")
+        self.assertEqual(self.driver.current_url, "about:blank")
+
+    def test_embedded_frame_documents_still_load(self):
+        result = run_async(self.driver, """
+            const frame = document.createElement('iframe');
+            frame.srcdoc = '<p id=inner>inside</p>';
+            document.body.append(frame);
+            await new Promise(r => frame.onload = r);
+            return frame.contentDocument.getElementById('inner').textContent;""")
+        self.assertEqual(result, {"ok": "inside"})
+
+
+class AssetProtocolTest(harness.AppTest):
+    PNG = make_png()
+
+    def write(self, relative, data):
+        path = os.path.join(self.home.path, "Documents", relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def fetch_asset(self, path):
+        return run_async(self.driver, """
+            const r = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
+            return [r.status, r.headers.get('content-type'), (await r.arrayBuffer()).byteLength];""", path)
+
+    def test_files_inside_the_scope_load(self):
+        for folder in ["Tovrin", "Pemro", "Vestimor"]:
+            with self.subTest(folder=folder):
+                path = self.write(f"{folder}/.assets/sub/img.png", self.PNG)
+                self.assertEqual(self.fetch_asset(path), {"ok": [200, "image/png", len(self.PNG)]})
+
+    def test_files_outside_the_scope_are_refused(self):
+        outside = self.write("secret.png", self.PNG)
+        self.write("Tovrin/.assets/keep.png", self.PNG)
+        os.symlink(outside, os.path.join(self.home.path, "Documents/Tovrin/.assets/link.png"))
+        self.write("Other/.assets/img.png", self.PNG)
+        documents = os.path.join(self.home.path, "Documents")
+        for path in [outside, f"{documents}/Tovrin/.assets/../../secret.png", f"{documents}/Tovrin/.assets/link.png",
+                     f"{documents}/Other/.assets/img.png", f"{documents}/Tovrin/.assets", "/etc/hostname"]:
+            with self.subTest(path=path):
+                self.assertEqual(self.fetch_asset(path)["ok"][0], 403)
+
+    def test_image_element_shows_a_scoped_file(self):
+        path = self.write("Tovrin/.assets/shown.png", self.PNG)
+        result = run_async(self.driver, """
+            const img = new Image();
+            img.src = window.__TOVRIN__.convertFileSrc(args[0]);
+            await img.decode();
+            return [img.naturalWidth, img.naturalHeight];""", path)
+        self.assertEqual(result, {"ok": [1, 1]})
+
+
+class NormalStartTest(unittest.TestCase):
+    """The program as a user starts it: no automation, its own window showing the entry page."""
+
+    @classmethod
+    def setUpClass(cls):
+        harness.AppTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_display()
+
+    def test_window_opens_centred_and_shows_the_page(self):
+        home = harness.ScratchHome()
+        app = subprocess.Popen([harness.BINARY], env=home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def painted(geometry):
+                # The page's heading: light text in the middle of the dark page.
+                x, y, width, height = geometry
+                display = Gdk.Display.open(harness.start_display())
+                shot = Gdk.pixbuf_get_from_window(display.get_default_screen().get_root_window(),
+                                                  x + width // 2 - 150, y + height // 2 - 60, 300, 80)
+                data, stride = shot.get_pixels(), shot.get_rowstride()
+                display.close()
+                return any(min(data[row * stride + col * 3:row * stride + col * 3 + 3]) > 200
+                           for row in range(80) for col in range(300))
+
+            # The X window exists before it is placed and painted: wait for the page to show.
+            deadline = time.time() + 20
+            geometry = None
+            while time.time() < deadline:
+                geometry = window_geometry("Tovrin")
+                if geometry and painted(geometry):
+                    break
+                time.sleep(0.3)
+            self.assertIsNotNone(geometry, "no window titled Tovrin")
+            self.assertTrue(painted(geometry), "the entry page was not painted")
+            x, y, width, height = geometry
+            self.assertLessEqual(abs((x + width / 2) - 800), 2)
+            self.assertLessEqual(abs((y + height / 2) - 500), 2)
+            # The frame, if any, is a few pixels; the content is 1200 wide, with the title bar above 700.
+            self.assertIn(width - 1200, range(0, 21))
+            self.assertIn(height - 700, range(20, 101))
+            self.assertEqual(pixel(x + 40, y + 20), (26, 25, 23))
+        finally:
+            app.terminate()
+            app.wait(10)
+            home.remove()
+
+
+class PersistenceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.AppTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_display()
+
+    def test_local_storage_and_indexeddb_survive_a_restart(self):
+        home = harness.ScratchHome()
+        try:
+            driver = harness.start_app(home)
+            try:
+                result = run_async(driver, """
+                    localStorage.setItem('tovrin.test', 'kept \u00e9');
+                    const db = await new Promise((resolve, reject) => {
+                      const open = indexedDB.open('tovrin-test', 1);
+                      open.onupgradeneeded = () => open.result.createObjectStore('s');
+                      open.onsuccess = () => resolve(open.result);
+                      open.onerror = () => reject(open.error);
+                    });
+                    await new Promise((resolve, reject) => {
+                      const tx = db.transaction('s', 'readwrite');
+                      tx.objectStore('s').put({n: 7}, 'k');
+                      tx.oncomplete = resolve; tx.onerror = () => reject(tx.error);
+                    });
+                    return true;""")
+                self.assertEqual(result, {"ok": True})
+            finally:
+                harness.quit_app(driver)
+            self.assertTrue(os.path.isdir(os.path.join(home.path, ".local/share/com.pemro.notes")))
+            driver = harness.start_app(home)
+            try:
+                result = run_async(driver, """
+                    const db = await new Promise((resolve, reject) => {
+                      const open = indexedDB.open('tovrin-test', 1);
+                      open.onsuccess = () => resolve(open.result);
+                      open.onerror = () => reject(open.error);
+                    });
+                    const value = await new Promise((resolve, reject) => {
+                      const get = db.transaction('s').objectStore('s').get('k');
+                      get.onsuccess = () => resolve(get.result); get.onerror = () => reject(get.error);
+                    });
+                    return [localStorage.getItem('tovrin.test'), value];""")
+                self.assertEqual(result, {"ok": ["kept \u00e9", {"n": 7}]})
+            finally:
+                harness.quit_app(driver)
+        finally:
+            home.remove()
+
+
+class WindowChromeTest(harness.AppTest):
+    def header_colour(self):
+        x, y, width, _ = window_geometry("Tovrin")
+        # Left part of the header bar, clear of the title and the buttons.
+        return pixel(x + 40, y + 20)
+
+    def test_titlebar_follows_set_titlebar_theme(self):
+        self.assertEqual(self.wait_until(lambda: self.header_colour() == (26, 25, 23)) and self.header_colour(),
+                         (26, 25, 23))
+        self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "light"}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: self.header_colour() == (250, 248, 243)) and self.header_colour(),
+                         (250, 248, 243))
+        self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "Light"}), {"error": "unsupported titlebar theme"})
+        time.sleep(0.3)
+        self.assertEqual(self.header_colour(), (250, 248, 243))
+        self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "dark"}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: self.header_colour() == (26, 25, 23)) and self.header_colour(),
+                         (26, 25, 23))
+
+    def test_background_is_dark_before_the_page_paints(self):
+        self.driver.get("about:blank")
+        x, y, width, height = window_geometry("Tovrin")
+        self.assertEqual(self.wait_until(lambda: pixel(x + width // 2, y + height // 2) == (26, 25, 23))
+                         and pixel(x + width // 2, y + height // 2), (26, 25, 23))
+
+    def send_keys(self, chord):
+        x, y, width, height = window_geometry("Tovrin")
+        subprocess.run([SEND_KEYS, harness.start_display(), str(x + width // 2), str(y + height // 2), chord],
+                       check=True)
+        time.sleep(0.5)
+
+    def test_ctrl_shift_a_reaches_the_page_as_one_synthetic_key_down(self):
+        if not SEND_KEYS:
+            self.skipTest("TOVRIN_SEND_KEYS does not name the key sender")
+        self.driver.execute_script("""
+            window.__keys = [];
+            const input = document.createElement('input'); input.id = 'field'; document.body.append(input); input.focus();
+            document.addEventListener('keydown', e => window.__keys.push(
+                [e.key, e.code, e.ctrlKey, e.shiftKey, e.altKey, e.bubbles, e.cancelable, e.isTrusted, e.target.id]));""")
+        self.send_keys("Control_L+Shift_L+a")
+        keys = self.driver.execute_script("return window.__keys")
+        a_keys = [k for k in keys if k[1] == "KeyA"]
+        self.assertEqual(a_keys, [["A", "KeyA", True, True, False, True, True, False, "field"]])
+
+        for chord, key in [("Control_L+a", "a"), ("Control_L+Alt_L+Shift_L+a", None), ("Shift_L+a", "A")]:
+            with self.subTest(chord=chord):
+                self.driver.execute_script("window.__keys = []")
+                self.send_keys(chord)
+                a_keys = [k for k in self.driver.execute_script("return window.__keys") if k[1] == "KeyA"]
+                self.assertEqual(len(a_keys), 1, a_keys)
+                self.assertTrue(a_keys[0][7], "the real key event, not the synthetic one")
+                if key:
+                    self.assertEqual(a_keys[0][0], key)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,24 @@
+#include "shell/page_bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace tovrin::shell {
+namespace {
+
+TEST(EventScript, NameAndPayloadStayJsonLiterals) {
+  // Quotes, script-ending text and line separators must not break out of the literals.
+  const std::string script =
+      event_script("x\"),alert(1),(\"", json{{"text", "</script>\u2028\u00e9"}, {"n", 1}});
+  EXPECT_EQ(script,
+            "window.__TOVRIN_DELIVER__&&window.__TOVRIN_DELIVER__(\"x\\\"),alert(1),(\\\"\","
+            "{\"text\":\"</script>\\u2028\\u00e9\",\"n\":1})");
+  for (unsigned char c : script) EXPECT_LT(c, 0x80);
+}
+
+TEST(EventScript, InvalidUtf8InThePayloadIsReplaced) {
+  const std::string script = event_script("e", json("bad \xFF byte"));
+  EXPECT_NE(script.find("\"bad \\ufffd byte\""), std::string::npos) << script;
+}
+
+}  // namespace
+}  // namespace tovrin::shell
