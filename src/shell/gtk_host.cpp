@@ -1,5 +1,6 @@
 #include <gio/gio.h>
 
+#include "platform/desktop_notifications.h"
 #include "shell/page_bridge.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"
@@ -64,8 +65,16 @@ std::expected<void, std::string> GtkHost::open_with_system(const std::string& pa
   return outcome;
 }
 
-// Desktop notifications come with the reminders module.
-bool GtkHost::show_notification(Notification) { return false; }
+// Shown from the UI thread, so the click comes back on the GTK main loop.
+std::expected<void, std::string> GtkHost::show_notification(Notification n) {
+  std::expected<void, std::string> shown;
+  run_on_ui_and_wait([&] {
+    shown = platform::show_desktop_notification(platform::DesktopNotification{
+        std::move(n.app_name), std::move(n.identity), std::move(n.icon), std::move(n.title), std::move(n.body),
+        std::move(n.on_click)});
+  });
+  return shown;
+}
 
 void GtkHost::run_on_ui_thread(std::function<void()> task) { post_to_ui(std::move(task)); }
 

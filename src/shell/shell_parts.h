@@ -47,7 +47,7 @@ class GtkHost final : public Host {
   void emit(std::string_view event, const json& payload) override;
   std::optional<std::filesystem::path> pick_folder(const std::optional<std::string>& title) override;
   std::expected<void, std::string> open_with_system(const std::string& path_or_url) override;
-  bool show_notification(Notification notification) override;
+  std::expected<void, std::string> show_notification(Notification notification) override;
   void run_on_ui_thread(std::function<void()> task) override;
 
  private:
