@@ -1,0 +1,37 @@
+#pragma once
+// What the object-space readers carry down while they read, and the node-list iterator they walk.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "parser/onestore/desktop/file_node/file_node.h"
+#include "parser/onestore/desktop/objects/global_id_table.h"
+
+namespace tovrin::parser::desktop {
+
+struct DesktopParseContext {
+  std::shared_ptr<const GlobalIdTable> mapping = std::make_shared<const GlobalIdTable>();
+  const FileDataStore* file_data = nullptr;  // borrowed for the parse; absent until found
+  ExGuid object_space_id;
+};
+
+// A list's nodes with the index of the next one; "consume" moves the index by one.
+class NodeIterator {
+ public:
+  explicit NodeIterator(const FileNodeList& list) : nodes_(&list.file_node_sequence) {}
+  bool at_end() const { return index_ >= nodes_->size(); }
+  const FileNode* peek() const { return at_end() ? nullptr : &(*nodes_)[index_]; }
+  template <typename T>
+  const T* peek_as() const {
+    const FileNode* node = peek();
+    return node ? node->as<T>() : nullptr;
+  }
+  void consume() { ++index_; }
+  std::size_t index() const { return index_; }
+
+ private:
+  const std::vector<FileNode>* nodes_;
+  std::size_t index_ = 0;
+};
+
+}  // namespace tovrin::parser::desktop
