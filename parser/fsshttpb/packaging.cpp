@@ -5,6 +5,7 @@
 #include "parser/fsshttpb/data/compact_u64.h"
 #include "parser/fsshttpb/data/stream_object.h"
 #include "parser/onestore/desktop/file_structure/header.h"
+#include "parser/onestore/fsshttpb/packaging_entry.h"
 
 namespace tovrin::parser::fsshttpb {
 namespace {
@@ -31,6 +32,7 @@ ErrorOr<Packaging> parse_packaging(Reader& reader) {
   return packaging;
 }
 
+// Whether a packaging follows the transaction log of a file with a desktop header.
 EmbeddedPackaging find_embedded_packaging(const SourcePtr& source) {
   const std::uint64_t length = source->len();
   Reader reader = reader_over_source(source);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "parser/errors.h"
 #include "parser/fsshttpb/data/data_element.h"
@@ -28,14 +27,5 @@ struct Packaging {
 
 // Reads the packaging from the reader's position; the reader is left after its end header.
 ErrorOr<Packaging> parse_packaging(Reader& reader);
-
-struct EmbeddedPackaging {
-  bool found = false;
-  std::uint64_t offset = 0;
-};
-
-// Whether a packaging follows the transaction log of a file with a desktop header. Never fails:
-// any problem answers "not found".
-EmbeddedPackaging find_embedded_packaging(const SourcePtr& source);
 
 }  // namespace tovrin::parser::fsshttpb

@@ -11,7 +11,9 @@
 
 #include "parser/fsshttpb/packaging.h"
 #include "parser/onepkg/cabinet.h"
+#include "parser/onenote/store_entry.h"
 #include "parser/onepkg/package_fs.h"
+#include "parser/onestore/fsshttpb/packaging_entry.h"
 #include "parser/onestore/fsshttpb/packaging_store.h"
 
 namespace tovrin::parser {
@@ -30,12 +32,16 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The packaged branch of the store entry: a packaging at the start of the file, or one found
-// behind a desktop header.
-ErrorOr<fsshttpb::PackagingStore> open_packaged(std::vector<std::uint8_t> bytes) {
-  SourcePtr source = make_memory_source(std::move(bytes));
-  auto embedded = fsshttpb::find_embedded_packaging(source);
-  return fsshttpb::read_packaged_store(source, embedded.found ? embedded.offset : 0);
+// Through the store entry, which must choose the packaged form for these files.
+ErrorOr<ParsedStore> open_packaged(std::vector<std::uint8_t> bytes) {
+  auto parsed = TOVRIN_TRY(parse_store(make_memory_source(std::move(bytes))));
+  if (parsed.form != ParsedStore::Form::Packaged || dynamic_cast<const fsshttpb::PackagingStore*>(parsed.store.get()) == nullptr)
+    return make_error(ErrorKind::MalformedData, "the store entry did not choose the packaged form");
+  return parsed;
+}
+
+const fsshttpb::PackagingStore& packaged(const ParsedStore& parsed) {
+  return dynamic_cast<const fsshttpb::PackagingStore&>(parsed.one_store());
 }
 
 // Walks every object space from its roots through every object reference it can resolve.
@@ -64,9 +70,9 @@ TEST(PackagedFixturesTest, PackagedFilesOpenWithTheRightKind) {
   for (const Case& c : cases) {
     auto store = open_packaged(read_file(kFixtures / c.file));
     ASSERT_FALSE(store.is_error()) << c.file << ": " << store.error().message();
-    EXPECT_EQ(store->store_type().value(), c.type) << c.file;
-    EXPECT_GT(objects_reachable(*store), 0u) << c.file;
-    EXPECT_FALSE(store->debug().empty());
+    EXPECT_EQ(store_is_section(*store).value(), c.type == StoreType::Section) << c.file;
+    EXPECT_GT(objects_reachable(packaged(*store)), 0u) << c.file;
+    EXPECT_FALSE(store->one_store().debug().empty());
   }
 }
 
@@ -79,7 +85,7 @@ TEST(PackagedFixturesTest, EveryOneNoteFixtureEndsInAStoreOrAnError) {
     SourcePtr source = make_memory_source(bytes);
     auto embedded = fsshttpb::find_embedded_packaging(source);
     EXPECT_FALSE(embedded.found) << entry.path();  // no fixture hides a packaging behind a desktop header
-    auto store = fsshttpb::read_packaged_store(source, 0);
+    auto store = parse_store(source);
     if (store.is_error()) {
       EXPECT_FALSE(store.error().message().empty());
     }
@@ -94,7 +100,7 @@ TEST(PackagedFixturesTest, FileNamedAsOldFormatIsAPackagedSection) {
   REQUIRE_FIXTURES();
   auto store = open_packaged(read_file(kFixtures / "onenote/tika-testOneNote2007OrEarlier.one"));
   ASSERT_FALSE(store.is_error()) << store.error().message();
-  EXPECT_EQ(store->store_type().value(), StoreType::Section);
+  EXPECT_TRUE(store_is_section(*store).value());
 }
 
 TEST(CabinetFixturesTest, MalformedCabinetsEndInErrors) {
@@ -201,7 +207,7 @@ TEST(OnePkgFixturesTest, SyntheticPackageWithNestedGroup) {
     ASSERT_TRUE(bytes.has_value()) << e.path;
     auto store = open_packaged(std::move(*bytes));
     ASSERT_FALSE(store.is_error()) << e.path << ": " << store.error().message();
-    EXPECT_EQ(store->store_type().value(), e.type) << e.path;
+    EXPECT_EQ(store_is_section(*store).value(), e.type == StoreType::Section) << e.path;
   }
 }
 

@@ -138,7 +138,9 @@ struct StoreBuilder {
 };
 
 ErrorOr<PackagingStore> open(StoreBuilder& builder) {
-  return read_packaged_store(make_memory_source(builder.build()), 0);
+  Reader reader = reader_from_bytes(builder.build());
+  Packaging packaging = TOVRIN_TRY(parse_packaging(reader));
+  return parse_packaging_store(std::move(packaging));
 }
 
 // Data root (cell 2): revision 20 (base 10) over revision 10. Both declare DefaultContent;

@@ -104,14 +104,6 @@ ErrorOr<StoreHeader> parse_store_header(const ObjectGroup& group) {
   return header;
 }
 
-ErrorOr<PackagingStore> read_packaged_store(const SourcePtr& source, std::uint64_t offset) {
-  Reader reader = reader_over_source(source);
-  if (source->len() < offset) return eof_error();
-  TOVRIN_TRY(reader.advance(offset));
-  Packaging packaging = TOVRIN_TRY(parse_packaging(reader));
-  return parse_packaging_store(std::move(packaging));
-}
-
 ErrorOr<PackagingStore> parse_packaging_store(Packaging packaging) {
   const DataElementPackage& package = packaging.data_element_package;
   std::unordered_set<CellId, CellIdHash> handled;

@@ -43,9 +43,6 @@ public:
 };
 
 ErrorOr<PackagingStore> parse_packaging_store(Packaging packaging);
-// The store entry's packaged branch: the packaging that starts at `offset` of the file, read and
-// built into a store. An offset beyond the data is an unexpected end of file.
-ErrorOr<PackagingStore> read_packaged_store(const SourcePtr& source, std::uint64_t offset);
 ErrorOr<std::pair<CellId, ObjectSpace>> object_space_for_cell(const CellId& cell_id, const StorageIndex& index,
                                                               const DataElementPackage& package, RevisionCache& cache);
 ErrorOr<CellId> find_data_root_cell(const StorageManifest& manifest);
