@@ -113,6 +113,8 @@ std::string error_text(int code) {
   }
 }
 
+Error cabinet_error(std::string message) { return make_error(ErrorKind::IO, std::move(message)); }
+
 std::string latin1_to_utf8(const char* bytes) {
   std::string out;
   for (const char* p = bytes; *p != '\0'; ++p) {
@@ -149,19 +151,19 @@ Cabinet::Cabinet(Cabinet&&) noexcept = default;
 Cabinet& Cabinet::operator=(Cabinet&&) noexcept = default;
 Cabinet::~Cabinet() = default;
 
-std::expected<Cabinet, std::string> Cabinet::open(std::span<const std::uint8_t> bytes) {
+ErrorOr<Cabinet> Cabinet::open(std::span<const std::uint8_t> bytes) {
   int selftest = 0;
   MSPACK_SYS_SELFTEST(selftest);
-  if (selftest != MSPACK_ERR_OK) return std::unexpected("the cabinet library is unusable: " + error_text(selftest));
+  if (selftest != MSPACK_ERR_OK) return cabinet_error("the cabinet library is unusable: " + error_text(selftest));
 
   auto state = std::make_unique<State>();
   state->system.base = mspack_system{mem_open, mem_close, mem_read, mem_write, mem_seek, mem_tell,
                                      mem_message, mem_alloc, mem_free, mem_copy, nullptr};
   state->system.input = bytes;
   state->decompressor = mspack_create_cab_decompressor(&state->system.base);
-  if (state->decompressor == nullptr) return std::unexpected(std::string("cannot create a cabinet reader"));
+  if (state->decompressor == nullptr) return cabinet_error(std::string("cannot create a cabinet reader"));
   state->cabinet = state->decompressor->open(state->decompressor, "package");
-  if (state->cabinet == nullptr) return std::unexpected(error_text(state->decompressor->last_error(state->decompressor)));
+  if (state->cabinet == nullptr) return cabinet_error(error_text(state->decompressor->last_error(state->decompressor)));
 
   // Folder after folder in archive order, and within a folder the entries in their order.
   for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next) {
@@ -178,28 +180,28 @@ std::expected<Cabinet, std::string> Cabinet::open(std::span<const std::uint8_t> 
 
 const std::vector<CabinetEntry>& Cabinet::entries() const { return state_->entries; }
 
-std::expected<void, std::string> Cabinet::check_entry(const CabinetEntry& entry) const {
-  if (entry.index >= state_->files.size()) return std::unexpected(std::string("no such entry"));
+ErrorOr<void> Cabinet::check_entry(const CabinetEntry& entry) const {
+  if (entry.index >= state_->files.size()) return cabinet_error(std::string("no such entry"));
   const mscabd_file* file = state_->files[entry.index];
-  if (file->folder == nullptr) return std::unexpected(std::string("entry has no folder"));
+  if (file->folder == nullptr) return cabinet_error(std::string("entry has no folder"));
   switch (MSCABD_COMP_METHOD(file->folder->comp_type)) {
     case MSCAB_COMP_NONE:
     case MSCAB_COMP_MSZIP:
     case MSCAB_COMP_LZX: return {};
-    case MSCAB_COMP_QUANTUM: return std::unexpected(std::string("Quantum decompression is not yet supported."));
-    default: return std::unexpected(std::string("unknown compression method"));
+    case MSCAB_COMP_QUANTUM: return cabinet_error(std::string("Quantum decompression is not yet supported."));
+    default: return cabinet_error(std::string("unknown compression method"));
   }
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> Cabinet::read_entry(const CabinetEntry& entry) {
-  if (auto ok = check_entry(entry); !ok) return std::unexpected(ok.error());
+ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry) {
+  if (auto ok = check_entry(entry); ok.is_error()) return ok.release_error();
   std::vector<std::uint8_t> out;
   state_->system.output = &out;
   state_->system.output_limit = entry.length;
   int rc = state_->decompressor->extract(state_->decompressor, state_->files[entry.index], "entry");
   state_->system.output = nullptr;
-  if (rc != MSPACK_ERR_OK) return std::unexpected(error_text(rc));
-  if (out.size() != entry.length) return std::unexpected(std::string("entry is shorter than its declared length"));
+  if (rc != MSPACK_ERR_OK) return cabinet_error(error_text(rc));
+  if (out.size() != entry.length) return cabinet_error(std::string("entry is shorter than its declared length"));
   return out;
 }
 

@@ -3,11 +3,12 @@
 // decompresses them (stored, MSZIP or LZX folders) without touching the disk.
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "parser/errors.h"
 
 namespace tovrin::parser::onepkg {
 
@@ -20,9 +21,9 @@ struct CabinetEntry {
 
 class Cabinet {
 public:
-  // Opens the cabinet over `bytes`, which must stay alive as long as the Cabinet.
-  // Fails with the archive reader's message.
-  static std::expected<Cabinet, std::string> open(std::span<const std::uint8_t> bytes);
+  // Opens the cabinet over `bytes`, which must stay alive as long as the Cabinet. Every failure
+  // is an IO error whose text is the archive reader's message.
+  static ErrorOr<Cabinet> open(std::span<const std::uint8_t> bytes);
 
   Cabinet(Cabinet&&) noexcept;
   Cabinet& operator=(Cabinet&&) noexcept;
@@ -32,10 +33,10 @@ public:
 
   // Whether the entry can be decompressed at all; fails for a Quantum folder
   // or an entry without a usable folder.
-  std::expected<void, std::string> check_entry(const CabinetEntry& entry) const;
+  ErrorOr<void> check_entry(const CabinetEntry& entry) const;
 
   // The entry's bytes, fully decompressed; at most its declared length is ever produced.
-  std::expected<std::vector<std::uint8_t>, std::string> read_entry(const CabinetEntry& entry);
+  ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry);
 
 private:
   struct State;

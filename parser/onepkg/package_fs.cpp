@@ -122,7 +122,7 @@ TaggedPath normalize_entry_name(std::string_view name) {
 
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package) {
   auto cabinet = Cabinet::open(package);
-  if (!cabinet) return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error());
+  if (cabinet.is_error()) return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
 
   // Refuse before decompressing anything: the declared sizes bound what unpacking would hold.
   const auto& entries = cabinet->entries();
@@ -137,10 +137,10 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package) {
     TaggedPath path = normalize_entry_name(entry.name);
     auto parts = path.components();
     if (parts.empty()) continue;
-    if (auto ok = cabinet->check_entry(entry); !ok)
-      return make_error(ErrorKind::MalformedPackage, "failed to read cabinet entry " + entry.name + ": " + ok.error());
+    if (auto ok = cabinet->check_entry(entry); ok.is_error())
+      return make_error(ErrorKind::MalformedPackage, "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
     auto bytes = cabinet->read_entry(entry);
-    if (!bytes) return make_error(ErrorKind::IO, bytes.error());
+    if (bytes.is_error()) return bytes.release_error();
 
     std::string ancestor;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -158,9 +158,9 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package) {
   return fs;
 }
 
-std::expected<std::vector<std::uint8_t>, FileAccessError> package_read_file(const PackageFs& fs, const TaggedPath& path) {
+ErrorOr<std::vector<std::uint8_t>> package_read_file(const PackageFs& fs, const TaggedPath& path) {
   auto it = fs.files.find(path);
-  if (it == fs.files.end()) return std::unexpected(FileAccessError{FileAccessErrorKind::NotFound, "not found in package: " + path.display()});
+  if (it == fs.files.end()) return make_error(ErrorKind::IO, "not found in package: " + path.display());
   return it->second;
 }
 

@@ -3,7 +3,6 @@
 // so that the walk can run over a package as it runs over a folder on disk.
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -39,14 +38,6 @@ struct TaggedPathHash {
   std::size_t operator()(const TaggedPath& path) const noexcept;
 };
 
-enum class FileAccessErrorKind : std::uint8_t { NotFound, Other };
-
-// The failure of a file operation, as the disk variant of the operations reports it too.
-struct FileAccessError {
-  FileAccessErrorKind kind = FileAccessErrorKind::Other;
-  std::string message;
-};
-
 // Limits checked against the cabinet's own declarations before anything is decompressed.
 inline constexpr std::uint64_t kMaxPackageUnpackedBytes = std::uint64_t{2} << 30;  // 2 GiB
 inline constexpr std::size_t kMaxPackageFiles = 10000;
@@ -67,7 +58,9 @@ TaggedPath normalize_entry_name(std::string_view name);
 // be decompressed).
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package);
 
-std::expected<std::vector<std::uint8_t>, FileAccessError> package_read_file(const PackageFs& fs, const TaggedPath& path);
+// A copy of the stored file; a path that names no stored file fails with an IO error
+// "not found in package: " + the path.
+ErrorOr<std::vector<std::uint8_t>> package_read_file(const PackageFs& fs, const TaggedPath& path);
 bool package_exists(const PackageFs& fs, const TaggedPath& path);
 bool package_is_dir(const PackageFs& fs, const TaggedPath& path);
 std::vector<TaggedPath> package_read_dir(const PackageFs& fs, const TaggedPath& path);

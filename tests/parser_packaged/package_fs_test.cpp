@@ -75,12 +75,12 @@ TEST(PackageFsTest, NotebookWithNestedGroup) {
   EXPECT_FALSE(package_exists(*fs, TaggedPath::backslash("N\\S.one")));
 
   auto inner = package_read_file(*fs, TaggedPath::slash("N/Group/Inner.one"));
-  ASSERT_TRUE(inner.has_value());
+  ASSERT_FALSE(inner.is_error());
   EXPECT_EQ(*inner, bytes_of("inner"));
   auto dir = package_read_file(*fs, TaggedPath::slash("N"));
-  ASSERT_FALSE(dir.has_value());
-  EXPECT_EQ(dir.error().kind, FileAccessErrorKind::NotFound);
-  EXPECT_EQ(dir.error().message, "not found in package: N");
+  ASSERT_TRUE(dir.is_error());
+  EXPECT_EQ(dir.error().kind, ErrorKind::IO);
+  EXPECT_EQ(dir.error().message(), "I/O failure: not found in package: N");
   EXPECT_EQ(package_path(*fs, TaggedPath::backslash("x\\y")), TaggedPath::backslash("x\\y"));
 }
 
@@ -155,14 +155,14 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
 TEST(CabinetTest, ListsEntriesAndNeverWritesPastTheDeclaredLength) {
   auto bytes = write_cabinet({{"one", bytes_of("12345"), {}}, {"two", bytes_of("678"), 2u}});
   auto cab = Cabinet::open(bytes);
-  ASSERT_TRUE(cab.has_value()) << cab.error();
+  ASSERT_FALSE(cab.is_error()) << cab.error().message();
   ASSERT_EQ(cab->entries().size(), 2u);
   EXPECT_EQ(cab->entries()[0].name, "one");
   auto first = cab->read_entry(cab->entries()[0]);
-  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_FALSE(first.is_error()) << first.error().message();
   EXPECT_EQ(*first, bytes_of("12345"));
   auto second = cab->read_entry(cab->entries()[1]);
-  ASSERT_TRUE(second.has_value()) << second.error();
+  ASSERT_FALSE(second.is_error()) << second.error().message();
   EXPECT_EQ(*second, bytes_of("67"));
 }
 

@@ -128,12 +128,12 @@ TEST(CabinetFixturesTest, QuantumFolderIsRefused) {
 
   // The MSZIP and LZX folders before it decompress.
   auto cabinet = onepkg::Cabinet::open(bytes);
-  ASSERT_TRUE(cabinet.has_value()) << cabinet.error();
+  ASSERT_FALSE(cabinet.is_error()) << cabinet.error().message();
   std::size_t read = 0;
   for (const auto& entry : cabinet->entries()) {
-    if (!cabinet->check_entry(entry)) continue;
+    if (cabinet->check_entry(entry).is_error()) continue;
     auto data = cabinet->read_entry(entry);
-    ASSERT_TRUE(data.has_value()) << entry.name << ": " << data.error();
+    ASSERT_FALSE(data.is_error()) << entry.name << ": " << data.error().message();
     EXPECT_EQ(data->size(), entry.length);
     ++read;
   }
@@ -154,7 +154,7 @@ TEST(CabinetFixturesTest, ReadableCabinetsWithoutTableOfContents) {
 TEST(CabinetFixturesTest, EntryNamesThatTryToLeaveStayInside) {
   REQUIRE_FIXTURES();
   auto cabinet = onepkg::Cabinet::open(read_file(kFixtures / "cab/dirwalk-vulns.cab"));
-  ASSERT_TRUE(cabinet.has_value()) << cabinet.error();
+  ASSERT_FALSE(cabinet.is_error()) << cabinet.error().message();
   ASSERT_FALSE(cabinet->entries().empty());
   for (const auto& entry : cabinet->entries()) {
     auto path = onepkg::normalize_entry_name(entry.name);
@@ -204,7 +204,7 @@ TEST(OnePkgFixturesTest, SyntheticPackageWithNestedGroup) {
                           Expect{"Notebook/First.one", StoreType::Section},
                           Expect{"Notebook/Group/Second.one", StoreType::Section}}) {
     auto bytes = onepkg::package_read_file(*package, onepkg::TaggedPath::slash(e.path));
-    ASSERT_TRUE(bytes.has_value()) << e.path;
+    ASSERT_FALSE(bytes.is_error()) << e.path;
     auto store = open_packaged(std::move(*bytes));
     ASSERT_FALSE(store.is_error()) << e.path << ": " << store.error().message();
     EXPECT_EQ(store_is_section(*store).value(), e.type == StoreType::Section) << e.path;
