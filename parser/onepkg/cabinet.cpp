@@ -166,12 +166,14 @@ ErrorOr<Cabinet> Cabinet::open(std::span<const std::uint8_t> bytes) {
   if (state->cabinet == nullptr) return cabinet_error(error_text(state->decompressor->last_error(state->decompressor)));
 
   // Folder after folder in archive order, and within a folder the entries in their order.
-  for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next) {
+  std::size_t folder_index = 0;
+  for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next, ++folder_index) {
     for (mscabd_file* file = state->cabinet->files; file != nullptr; file = file->next) {
       if (file->folder != folder) continue;
       std::string name = (file->attribs & MSCAB_ATTRIB_UTF_NAME) != 0 ? std::string(file->filename)
                                                                       : latin1_to_utf8(file->filename);
-      state->entries.push_back(CabinetEntry{std::move(name), file->length, state->entries.size()});
+      state->entries.push_back(
+          CabinetEntry{std::move(name), file->length, state->entries.size(), folder_index, file->offset});
       state->files.push_back(file);
     }
   }

@@ -17,6 +17,8 @@ struct CabinetEntry {
   std::string name;      // as stored; Latin-1 names are turned into UTF-8
   std::uint32_t length;  // declared uncompressed length
   std::size_t index;     // position in Cabinet::entries(), used to open the entry
+  std::size_t folder;    // position of its folder in archive order
+  std::uint32_t offset;  // declared uncompressed offset inside its folder
 };
 
 class Cabinet {

@@ -58,6 +58,28 @@ bool has_toc_extension(const TaggedPath& path) {
   return last.substr(dot + 1) == "onetoc2";
 }
 
+// Refuses before decompressing anything. The declared sizes bound what unpacking would hold in
+// memory; the decompressor's work is bounded too, since reaching an entry means producing every
+// byte of its folder before it (from the folder's start again when the entry lies behind the
+// previous one, or in another folder).
+bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits) {
+  if (entries.size() > limits.max_files) return false;
+  std::uint64_t declared = 0;
+  std::uint64_t work = 0;
+  std::optional<std::size_t> folder;
+  std::uint64_t position = 0;
+  for (const auto& entry : entries) {
+    declared += entry.length;
+    if (normalize_entry_name(entry.name).empty()) continue;  // never opened
+    std::uint64_t end = std::uint64_t{entry.offset} + entry.length;
+    if (folder != entry.folder || entry.offset < position) position = 0;
+    work += end > position ? end - position : 0;
+    folder = entry.folder;
+    position = end;
+  }
+  return declared <= limits.max_unpacked_bytes && work <= limits.max_unpacked_bytes;
+}
+
 }  // namespace
 
 std::vector<std::string_view> TaggedPath::components() const {
@@ -120,16 +142,11 @@ TaggedPath normalize_entry_name(std::string_view name) {
   return TaggedPath::slash(std::move(joined));
 }
 
-ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package) {
+ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits) {
   auto cabinet = Cabinet::open(package);
   if (cabinet.is_error()) return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
-
-  // Refuse before decompressing anything: the declared sizes bound what unpacking would hold.
   const auto& entries = cabinet->entries();
-  std::uint64_t declared = 0;
-  for (const auto& entry : entries) declared += entry.length;
-  if (entries.size() > kMaxPackageFiles || declared > kMaxPackageUnpackedBytes)
-    return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+  if (!within_limits(entries, limits)) return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
 
   PackageFs fs;
   std::optional<std::size_t> toc_depth;

@@ -38,9 +38,13 @@ struct TaggedPathHash {
   std::size_t operator()(const TaggedPath& path) const noexcept;
 };
 
-// Limits checked against the cabinet's own declarations before anything is decompressed.
-inline constexpr std::uint64_t kMaxPackageUnpackedBytes = std::uint64_t{2} << 30;  // 2 GiB
-inline constexpr std::size_t kMaxPackageFiles = 10000;
+// Limits checked against the cabinet's own declarations before anything is decompressed: the
+// number of entries, their total size, and the bytes the decompressor has to produce to reach
+// them (an entry that lies behind the previous one makes it start its folder again).
+struct PackageLimits {
+  std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;  // 2 GiB
+  std::size_t max_files = 10000;
+};
 
 struct PackageFs {
   TaggedPath toc;
@@ -56,7 +60,7 @@ TaggedPath normalize_entry_name(std::string_view name);
 // Unpacks the whole package. Fails with MalformedPackage (unreadable cabinet, an entry that
 // cannot be opened, too large to unpack, no table of contents) or IO (an entry that cannot
 // be decompressed).
-ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package);
+ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits = {});
 
 // A copy of the stored file; a path that names no stored file fails with an IO error
 // "not found in package: " + the path.

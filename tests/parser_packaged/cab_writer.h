@@ -11,8 +11,9 @@ namespace tovrin::parser::test {
 
 struct CabEntry {
   std::string name;
-  std::vector<std::uint8_t> bytes;
-  std::optional<std::uint32_t> declared_length;  // a lie about the size, when set
+  std::vector<std::uint8_t> bytes{};
+  std::optional<std::uint32_t> declared_length{};  // a lie about the size, when set
+  std::optional<std::uint32_t> declared_offset{};  // a lie about the place in the folder, when set
 };
 
 inline std::vector<std::uint8_t> write_cabinet(const std::vector<CabEntry>& entries) {
@@ -47,7 +48,7 @@ inline std::vector<std::uint8_t> write_cabinet(const std::vector<CabEntry>& entr
   std::uint32_t offset = 0;
   for (const auto& e : entries) {
     u32(e.declared_length.value_or(static_cast<std::uint32_t>(e.bytes.size())));
-    u32(offset);
+    u32(e.declared_offset.value_or(offset));
     offset += static_cast<std::uint32_t>(e.bytes.size());
     u16(0);
     u16(0x5A21); u16(0x6000);  // some date and time

@@ -129,7 +129,8 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
     std::string prefix;
   };
   std::vector<CabEntry> many;
-  for (std::size_t i = 0; i <= kMaxPackageFiles; ++i) many.push_back({"f" + std::to_string(i) + ".onetoc2", {}, {}});
+  for (std::size_t i = 0; i <= PackageLimits{}.max_files; ++i)
+    many.push_back({"f" + std::to_string(i) + ".onetoc2", {}, {}, {}});
   const Case cases[] = {
       {"not a cabinet", bytes_of("not a cabinet at all"), ErrorKind::MalformedPackage,
        "Malformed OneNote package: failed to read cabinet: "},
@@ -137,11 +138,11 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
        "Malformed OneNote package: package does not contain a .onetoc2 file"},
       // Declared sizes past 2 GiB are refused before any byte is decompressed.
       {"declared size over the cap",
-       write_cabinet({{"a.onetoc2", bytes_of("x"), 0x7FFF0000u}, {"b.one", bytes_of("y"), 0x7FFF0000u}}),
+       write_cabinet({{"a.onetoc2", bytes_of("x"), 0x7FFF0000u, {}}, {"b.one", bytes_of("y"), 0x7FFF0000u, {}}}),
        ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack"},
       {"too many files", write_cabinet(many), ErrorKind::MalformedPackage,
        "Malformed OneNote package: package is too large to unpack"},
-      {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u}}), ErrorKind::IO,
+      {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u, {}}}), ErrorKind::IO,
        "I/O failure: "},
   };
   for (const Case& c : cases) {
@@ -152,8 +153,21 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
   }
 }
 
+// Small entries that each lie behind the previous one make the decompressor start the folder
+// again every time; that work counts against the limit as well.
+TEST(PackageFsTest, DecompressionWorkCountsAgainstTheLimit) {
+  std::vector<std::uint8_t> data(60, 'x');
+  auto cab = write_cabinet({{"a.onetoc2", data, 10u, 50u}, {"b.one", {}, 10u, 0u}, {"c.one", {}, 10u, 50u}});
+  auto refused = read_onepkg(cab, PackageLimits{100, 10});
+  ASSERT_TRUE(refused.is_error());
+  EXPECT_EQ(refused.error().message(), "Malformed OneNote package: package is too large to unpack");
+  auto read = read_onepkg(cab, PackageLimits{200, 10});
+  ASSERT_FALSE(read.is_error()) << read.error().message();
+  EXPECT_EQ(read->files.size(), 3u);
+}
+
 TEST(CabinetTest, ListsEntriesAndNeverWritesPastTheDeclaredLength) {
-  auto bytes = write_cabinet({{"one", bytes_of("12345"), {}}, {"two", bytes_of("678"), 2u}});
+  auto bytes = write_cabinet({{"one", bytes_of("12345"), {}, {}}, {"two", bytes_of("678"), 2u, {}}});
   auto cab = Cabinet::open(bytes);
   ASSERT_FALSE(cab.is_error()) << cab.error().message();
   ASSERT_EQ(cab->entries().size(), 2u);
