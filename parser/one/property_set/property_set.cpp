@@ -36,6 +36,13 @@ std::string vec_debug(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+PropertyValue::PropertyValue() = default;
+PropertyValue::PropertyValue(const PropertyValue&) = default;
+PropertyValue::PropertyValue(PropertyValue&&) noexcept = default;
+PropertyValue& PropertyValue::operator=(const PropertyValue&) = default;
+PropertyValue& PropertyValue::operator=(PropertyValue&&) noexcept = default;
+PropertyValue::~PropertyValue() = default;
+
 std::string PropertyId::text() const { return fmt::format("PropertyId(0x{:08X})", value); }
 
 std::string_view type_name(PropertyValue::Type type) {

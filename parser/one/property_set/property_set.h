@@ -45,6 +45,14 @@ struct PropertyValue {
     PropertySet,
   };
 
+  // Defined where PropertySet is complete: the two types hold each other.
+  PropertyValue();
+  PropertyValue(const PropertyValue&);
+  PropertyValue(PropertyValue&&) noexcept;
+  PropertyValue& operator=(const PropertyValue&);
+  PropertyValue& operator=(PropertyValue&&) noexcept;
+  ~PropertyValue();
+
   Type type = Type::Empty;
   // Bool (0/1), U8..U64, and the counts of ObjectIds, ObjectSpaceIds and ContextIds.
   std::uint64_t number = 0;
