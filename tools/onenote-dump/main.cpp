@@ -1,5 +1,6 @@
 // onenote-dump FILE: reads a OneNote section (.one) or table of contents (.onetoc2) and prints a
 // summary of its store: kind, object spaces, revisions, root objects and object counts by kind.
+// A package (.onepkg) is listed instead: its files, folders and the kind of each OneNote file.
 // On failure it prints the reader's error and exits with status 1.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "parser/onenote/store_entry.h"
 #include "parser/onestore/desktop/one_store_file.h"
 #include "parser/utils/utf16.h"
+#include "tools/onenote-dump/packaged_dump.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ void print_space(const desktop::ObjectSpace& space, bool is_default, const std::
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: onenote-dump FILE\n", stderr);
+    std::fputs("usage: onenote-dump FILE (.one, .onetoc2 or .onepkg)\n", stderr);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (std::string_view(argv[1]).ends_with(".onepkg")) return tovrin::tools::dump_package(bytes);
   auto parsed = parse_store(make_memory_source(std::move(bytes)));
   if (parsed.is_error()) {
     fmt::print(stderr, "{}\n", parsed.error().message());
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
   const desktop::OneStoreFile* file = parsed->desktop();
   if (!file) {
     fmt::print("form: packaged\n");
+    tovrin::tools::print_packaged_store(parsed->one_store());
     const auto& root = parsed->one_store().data_root();
     fmt::print("data root: content root {}, metadata root {}\n", root_text(root, root.content_root()),
                root_text(root, root.metadata_root()));
