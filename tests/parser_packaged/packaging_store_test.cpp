@@ -66,6 +66,7 @@ struct StoreBuilder {
   std::vector<std::pair<ExGuid, ExGuid>> revision_mappings;  // revision id -> manifest id
   std::vector<std::pair<ExGuid, CellId>> roots{{kHeaderRoot, cell(1)}, {kDataRoot, cell(2)}};
   Guid schema = guid_constant("1F937CB4-B26F-445F-B9F8-17E20160E461");
+  std::optional<Guid> second_manifest_schema;  // a second storage manifest after the first
 
   void element(const ExGuid& element_id, std::uint64_t type) {
     elements.start16(0x01, true).ex_guid(element_id).null_serial().compact(type);
@@ -132,6 +133,11 @@ struct StoreBuilder {
     w.start16(0x01, true).ex_guid(id(501)).null_serial().compact(2).start16(0x0C).guid(schema);
     for (const auto& [root, c] : roots) w.start16(0x07).ex_guid(root).cell_id(c);
     w.end8(0x01);
+    if (second_manifest_schema) {
+      w.start16(0x01, true).ex_guid(id(502)).null_serial().compact(2).start16(0x0C).guid(*second_manifest_schema);
+      for (const auto& [root, c] : roots) w.start16(0x07).ex_guid(root).cell_id(c);
+      w.end8(0x01);
+    }
     w.raw(elements.out).end8(0x15).end16(0x7A);
     return w.out;
   }
@@ -191,6 +197,40 @@ TEST(PackagingStoreTest, OtherSchemaIsTableOfContents) {
   auto store = open(b);
   ASSERT_FALSE(store.is_error()) << store.error().message();
   EXPECT_EQ(store->store_type().value(), StoreType::TableOfContents);
+}
+
+// Of two storage manifests the first in the file is taken, the same on every run.
+TEST(PackagingStoreTest, FirstStorageManifestInFileOrder) {
+  for (int run = 0; run < 3; ++run) {
+    StoreBuilder b;
+    b.second_manifest_schema = guid_constant("E4DBFD38-E5C7-408B-A8A1-0E7B421E1F5F");
+    b.standard_header();
+    two_revision_data_root(b);
+    auto store = open(b);
+    ASSERT_FALSE(store.is_error()) << store.error().message();
+    EXPECT_TRUE(store->is_section());
+  }
+}
+
+// Cell 3 shares the data root's context and its base revision 10, already assembled for the
+// data root. Its own newer revision's object must survive the merge of that cached revision.
+TEST(PackagingStoreTest, CachedRevisionNeverReplacesNewerObjects) {
+  StoreBuilder b;
+  b.standard_header();
+  two_revision_data_root(b);
+  b.group(id(51), {{id(31), 0x3333, prop_set({}, {}), {}, {}, std::nullopt}});
+  b.revision({id(52), id(50), id(10), {}, {id(51)}});
+  b.cell_manifest(id(41), id(50));
+  b.cell_mappings.emplace_back(cell(3), id(41));
+  auto store = open(b);
+  ASSERT_FALSE(store.is_error()) << store.error().message();
+  const ObjectSpaceAccess* space = store->object_space(cell(3));
+  ASSERT_NE(space, nullptr);
+  ASSERT_NE(space->get_object(id(31)), nullptr);
+  EXPECT_EQ(space->get_object(id(31))->jc_id.value, 0x3333u);
+  EXPECT_NE(space->get_object(id(30)), nullptr);  // the base revision's other objects still arrive
+  EXPECT_EQ(space->content_root(), id(30));
+  EXPECT_EQ(store->data_root().get_object(id(31))->jc_id.value, 0x2222u);
 }
 
 TEST(PackagingStoreTest, RevisionCycleEndsWithError) {
