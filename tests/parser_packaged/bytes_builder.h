@@ -8,7 +8,7 @@
 
 #include "parser/ids.h"
 
-namespace tovrin::parser::test {
+namespace tovrin::parser::packaged_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -61,4 +61,4 @@ struct ByteWriter {
 inline Guid guid_of(std::string_view text) { return guid_constant(text); }
 inline ExGuid ex(std::string_view text, std::uint32_t value) { return ExGuid{guid_constant(text), value}; }
 
-}  // namespace tovrin::parser::test
+}  // namespace tovrin::parser::packaged_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tovrin::parser::test {
+namespace tovrin::parser::packaged_test {
 
 struct CabEntry {
   std::string name;
@@ -70,4 +70,4 @@ inline std::vector<std::uint8_t> write_cabinet(const std::vector<CabEntry>& entr
   return out;
 }
 
-}  // namespace tovrin::parser::test
+}  // namespace tovrin::parser::packaged_test

@@ -14,8 +14,8 @@
 namespace tovrin::parser::fsshttpb {
 namespace {
 
-using test::ByteWriter;
-using test::Bytes;
+using packaged_test::ByteWriter;
+using packaged_test::Bytes;
 
 constexpr const char* kG1 = "7B5C52E4-D88C-4DA7-AEB1-5378D02996D3";
 constexpr const char* kG2 = "43FF2FA1-EFD9-4C76-9EE2-10EA5722765F";
@@ -125,7 +125,7 @@ TEST(CompactIntegerTest, AllForms) {
 }
 
 TEST(CompactIntegerTest, ExtendedGuidForms) {
-  Guid g = test::guid_of(kG1);
+  Guid g = packaged_test::guid_of(kG1);
   struct Case {
     Bytes prefix;
     std::uint32_t value;
@@ -162,7 +162,7 @@ TEST(CompactIntegerTest, ExtendedGuidForms) {
 }
 
 TEST(CompactIntegerTest, ArraysAndSerialNumbers) {
-  Guid g = test::guid_of(kG1);
+  Guid g = packaged_test::guid_of(kG1);
   // A count far beyond the data fails at the end of the data without reserving for it.
   ByteWriter w;
   w.u8(0x80).u64(std::uint64_t{1} << 60).ex_guid({g, 1}).ex_guid({g, 2});
@@ -217,7 +217,7 @@ TEST(DataElementPackageTest, EmptyPackageAndPadding) {
 TEST(DataElementPackageTest, ElementTypesOutsideTheSetAreRefused) {
   for (auto [type, digits] : {std::pair<std::uint64_t, const char*>{7, "7"}, {0x1F, "1F"}}) {
     ByteWriter w;
-    element(w, test::ex(kG1, 1), type);
+    element(w, packaged_test::ex(kG1, 1), type);
     auto result = read_package(w.out);
     ASSERT_TRUE(result.is_error());
     EXPECT_EQ(message_of(result.error()), std::string("Malformed FSSHTTPB data: invalid element type: 0x") + digits);
@@ -225,16 +225,16 @@ TEST(DataElementPackageTest, ElementTypesOutsideTheSetAreRefused) {
 }
 
 TEST(DataElementPackageTest, LaterElementReplacesEarlierOfSameKindOnly) {
-  ExGuid id = test::ex(kG1, 7);
+  ExGuid id = packaged_test::ex(kG1, 7);
   ByteWriter w;
-  element(w, id, 2).start16(0x0C).guid(test::guid_of(kG1)).end8(0x01);
-  element(w, id, 2).start16(0x0C).guid(test::guid_of(kG2)).end8(0x01);
-  element(w, id, 4).start16(0x1A).ex_guid(test::ex(kG2, 1)).ex_guid({}).end8(0x01);
+  element(w, id, 2).start16(0x0C).guid(packaged_test::guid_of(kG1)).end8(0x01);
+  element(w, id, 2).start16(0x0C).guid(packaged_test::guid_of(kG2)).end8(0x01);
+  element(w, id, 4).start16(0x1A).ex_guid(packaged_test::ex(kG2, 1)).ex_guid({}).end8(0x01);
   element(w, id, 1).end8(0x01);  // a storage index without entries
   auto package = read_package(w.out);
   ASSERT_FALSE(package.is_error()) << package.error().message();
   ASSERT_EQ(package->storage_manifests.size(), 1u);
-  EXPECT_EQ(package->storage_manifests.find(id)->schema_id, test::guid_of(kG2));
+  EXPECT_EQ(package->storage_manifests.find(id)->schema_id, packaged_test::guid_of(kG2));
   EXPECT_TRUE(package->revision_manifests.contains(id));
   const StorageIndex* index = package->storage_indexes.find(id);
   ASSERT_NE(index, nullptr);
@@ -243,9 +243,9 @@ TEST(DataElementPackageTest, LaterElementReplacesEarlierOfSameKindOnly) {
 }
 
 TEST(DataElementPackageTest, ObjectGroupWithMetadataAndData) {
-  ExGuid object = test::ex(kG2, 3);
+  ExGuid object = packaged_test::ex(kG2, 3);
   ByteWriter w;
-  element(w, test::ex(kG1, 1), 5);
+  element(w, packaged_test::ex(kG1, 1), 5);
   w.start16(0x1D, true).start16(0x18).ex_guid(object).compact(1).compact(2).compact(0).compact(0).end8(0x1D);
   w.start32(0x79, true);
   w.start32(0x78).compact(1);
@@ -255,7 +255,7 @@ TEST(DataElementPackageTest, ObjectGroupWithMetadataAndData) {
   w.end8(0x01);
   auto package = read_package(w.out);
   ASSERT_FALSE(package.is_error()) << package.error().message();
-  const ObjectGroup* group = package->object_groups.find(test::ex(kG1, 1));
+  const ObjectGroup* group = package->object_groups.find(packaged_test::ex(kG1, 1));
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->metadata, (std::vector<std::uint8_t>{1, 4}));
   ASSERT_EQ(group->objects.size(), 1u);
@@ -281,7 +281,7 @@ TEST(DataElementPackageTest, ObjectGroupFaults) {
   };
   for (const Case& c : cases) {
     ByteWriter w;
-    element(w, test::ex(kG1, 1), 5);
+    element(w, packaged_test::ex(kG1, 1), 5);
     c.body(w);
     auto result = read_package(w.out);
     ASSERT_TRUE(result.is_error()) << c.what;
@@ -292,12 +292,12 @@ TEST(DataElementPackageTest, ObjectGroupFaults) {
 TEST(DataElementPackageTest, BlobSharesTheFileBytes) {
   ByteWriter w;
   w.start16(0x15, true).u8(0);
-  element(w, test::ex(kG1, 9), 0x0A).start16(0x02).compact(3).u8('a').u8('b').u8('c').end8(0x01);
+  element(w, packaged_test::ex(kG1, 9), 0x0A).start16(0x02).compact(3).u8('a').u8('b').u8('c').end8(0x01);
   w.end8(0x15);
   Reader reader = reader_from_bytes(w.out);
   auto package = read_data_element_package(reader);
   ASSERT_FALSE(package.is_error()) << package.error().message();
-  const FileBlob* blob = package->object_data_blobs.find(test::ex(kG1, 9));
+  const FileBlob* blob = package->object_data_blobs.find(packaged_test::ex(kG1, 9));
   ASSERT_NE(blob, nullptr);
   EXPECT_EQ(blob->length, 3u);
   EXPECT_EQ(blob->source.get(), reader.source().get());
@@ -306,7 +306,7 @@ TEST(DataElementPackageTest, BlobSharesTheFileBytes) {
   EXPECT_EQ(*bytes, (Bytes{'a', 'b', 'c'}));
 
   ByteWriter too_long;
-  element(too_long, test::ex(kG1, 9), 0x0A).start16(0x02).compact(100).u8('a');
+  element(too_long, packaged_test::ex(kG1, 9), 0x0A).start16(0x02).compact(100).u8('a');
   auto eof = read_package(too_long.out);
   ASSERT_TRUE(eof.is_error());
   EXPECT_EQ(eof.error().kind, ErrorKind::UnexpectedEof);
@@ -314,11 +314,11 @@ TEST(DataElementPackageTest, BlobSharesTheFileBytes) {
 
 TEST(DataElementPackageTest, FragmentCarriesItsChunkBytes) {
   ByteWriter w;
-  element(w, test::ex(kG1, 4), 6).start32(0x6A).ex_guid(test::ex(kG2, 1)).compact(10).compact(2).compact(3);
+  element(w, packaged_test::ex(kG1, 4), 6).start32(0x6A).ex_guid(packaged_test::ex(kG2, 1)).compact(10).compact(2).compact(3);
   w.u8(1).u8(2).u8(3).end8(0x01);
   auto package = read_package(w.out);
   ASSERT_FALSE(package.is_error()) << package.error().message();
-  const DataElementFragment* fragment = package->data_element_fragments.find(test::ex(kG1, 4));
+  const DataElementFragment* fragment = package->data_element_fragments.find(packaged_test::ex(kG1, 4));
   ASSERT_NE(fragment, nullptr);
   EXPECT_EQ(fragment->size, 10u);
   EXPECT_EQ(fragment->data, (Bytes{1, 2, 3}));
@@ -326,8 +326,8 @@ TEST(DataElementPackageTest, FragmentCarriesItsChunkBytes) {
 
 Bytes packaging_bytes(std::uint32_t padding, const Bytes& trailer = {}) {
   ByteWriter w;
-  w.guid(test::guid_of(kG1)).guid(test::guid_of(kG2)).guid({}).guid(test::guid_of(kPackagingFormatGuid));
-  w.u32(padding).start32(0x7A, true).ex_guid(test::ex(kG1, 1)).guid(test::guid_of(kG2));
+  w.guid(packaged_test::guid_of(kG1)).guid(packaged_test::guid_of(kG2)).guid({}).guid(packaged_test::guid_of(kPackagingFormatGuid));
+  w.u32(padding).start32(0x7A, true).ex_guid(packaged_test::ex(kG1, 1)).guid(packaged_test::guid_of(kG2));
   w.start16(0x15, true).u8(0).end8(0x15).end16(0x7A).raw(trailer);
   return w.out;
 }
@@ -336,8 +336,8 @@ TEST(PackagingTest, HeaderAndTrailingData) {
   Reader reader = reader_from_bytes(packaging_bytes(0, {0xDE, 0xAD}));
   auto packaging = parse_packaging(reader);
   ASSERT_FALSE(packaging.is_error()) << packaging.error().message();
-  EXPECT_EQ(packaging->storage_index, test::ex(kG1, 1));
-  EXPECT_EQ(packaging->file_type, test::guid_of(kG1));
+  EXPECT_EQ(packaging->storage_index, packaged_test::ex(kG1, 1));
+  EXPECT_EQ(packaging->file_type, packaged_test::guid_of(kG1));
   EXPECT_EQ(reader.remaining(), 2u);  // trailing bytes are left alone
 
   Reader padded = reader_from_bytes(packaging_bytes(1));
@@ -354,7 +354,7 @@ TEST(PackagingTest, HeaderAndTrailingData) {
 
   Bytes wrong_format = packaging_bytes(0);
   ByteWriter fmt_guid;
-  fmt_guid.guid(test::guid_of(kG2));
+  fmt_guid.guid(packaged_test::guid_of(kG2));
   std::copy(fmt_guid.out.begin(), fmt_guid.out.end(), wrong_format.begin() + 48);
   Reader wrong = reader_from_bytes(wrong_format);
   auto unknown = parse_packaging(wrong);

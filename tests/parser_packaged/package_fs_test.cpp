@@ -12,8 +12,8 @@
 namespace tovrin::parser::onepkg {
 namespace {
 
-using test::CabEntry;
-using test::write_cabinet;
+using packaged_test::CabEntry;
+using packaged_test::write_cabinet;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 

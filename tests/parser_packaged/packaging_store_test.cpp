@@ -5,14 +5,18 @@
 #include "parser/fsshttpb/packaging.h"
 #include "parser/onestore/fsshttpb/object_space.h"
 #include "parser/onestore/fsshttpb/packaging_store.h"
+#include "parser/onenote/store_entry.h"
+#include "parser/onestore/fsshttpb/packaging_entry.h"
+#include "parser/onestore/desktop/file_structure/header.h"
 #include "parser_packaged/bytes_builder.h"
+#include "parser/onestore_writer.h"
 
 namespace tovrin::parser::fsshttpb {
 namespace {
 
-using test::ByteWriter;
-using test::Bytes;
-using test::ex;
+using packaged_test::ByteWriter;
+using packaged_test::Bytes;
+using packaged_test::ex;
 
 constexpr const char* kIds = "11111111-2222-3333-4444-555555555555";
 constexpr const char* kRole = "4A3717F8-1C14-49E7-9526-81D942DE1741";
@@ -341,6 +345,42 @@ TEST(PackagingStoreTest, FileDataAndReferencesResolve) {
   EXPECT_FALSE(object->mapping->get_object_id(2, repeated).has_value());
   EXPECT_EQ(object->mapping->get_object_space_id(7, CompactId::from_u32(0x200)), cell(5));
   EXPECT_FALSE(object->mapping->get_object_id(0, CompactId::from_u32(0x300)).has_value());
+}
+
+// A desktop file (header, one empty file node list, transaction log) followed by `tail`.
+Bytes desktop_file_then(const Bytes& tail, std::uint64_t* log_end = nullptr) {
+  test::FileWriter writer;
+  Bytes file = writer.finish(writer.list({}));
+  if (log_end != nullptr) *log_end = file.size();
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+TEST(EmbeddedPackagingTest, ProbeLooksBehindTheTransactionLog) {
+  ByteWriter four;
+  four.guid({}).guid({}).guid({}).guid(guid_constant(kPackagingFormatGuid));
+  std::uint64_t log_end = 0;
+  auto found = find_embedded_packaging(make_memory_source(desktop_file_then(four.out, &log_end)));
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.offset, log_end);
+
+  Bytes short_tail(four.out.begin(), four.out.end() - 1);
+  EXPECT_FALSE(find_embedded_packaging(make_memory_source(desktop_file_then(short_tail))).found);
+  ByteWriter other;
+  other.guid({}).guid({}).guid({}).guid(guid_constant(kIds));
+  EXPECT_FALSE(find_embedded_packaging(make_memory_source(desktop_file_then(other.out))).found);
+  EXPECT_FALSE(find_embedded_packaging(make_memory_source(four.out)).found);  // no desktop header at all
+}
+
+// The store entry reads the packaging found behind a desktop header, not the desktop store.
+TEST(EmbeddedPackagingTest, StoreEntryChoosesTheEmbeddedPackaging) {
+  StoreBuilder b;
+  b.standard_header();
+  two_revision_data_root(b);
+  auto parsed = parse_store(make_memory_source(desktop_file_then(b.build())));
+  ASSERT_FALSE(parsed.is_error()) << parsed.error().message();
+  EXPECT_EQ(parsed->form, ParsedStore::Form::Packaged);
+  EXPECT_EQ(parsed->one_store().data_root().content_root(), id(30));
 }
 
 }  // namespace
