@@ -85,7 +85,7 @@ std::optional<ExGuid> ObjectSpace::metadata_root() const {
 }
 
 ErrorOr<std::optional<ObjectSpace>> parse_object_space(NodeIterator& it, const DesktopParseContext& context) {
-  const auto* reference = it.peek_as<ObjectSpaceManifestListReferenceFND>();
+  auto* reference = it.peek_as<ObjectSpaceManifestListReferenceFND>();
   if (!reference) return std::optional<ObjectSpace>{};
   it.consume();
   DesktopParseContext space_context = context;
@@ -151,7 +151,7 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
       break;
     }
     if (node->is<ObjectGroupStartFND>() || node->is<ObjectGroupListReferenceFND>()) {
-      if (auto* reference = node->as<ObjectGroupListReferenceFND>()) {
+      if (auto* reference = it.peek_as<ObjectGroupListReferenceFND>()) {
         it.consume();
         NodeIterator group(reference->list);
         TOVRIN_TRY(parse_object_group_list(group, context, objects));
