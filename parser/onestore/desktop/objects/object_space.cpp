@@ -161,7 +161,7 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
         if (it.peek_as<ObjectGroupEndFND>()) it.consume();
       }
       if (it.peek_as<ObjectInfoDependencyOverridesFND>()) it.consume();
-    } else if (auto table = TOVRIN_TRY(parse_global_id_table(it, dependency))) {
+    } else if (auto table = TOVRIN_TRY(parse_global_id_table(it, dependency, context.carry_over_budget))) {
       auto shared = std::make_shared<const GlobalIdTable>(std::move(*table));
       DesktopParseContext table_context = context;
       table_context.mapping = shared;

@@ -13,7 +13,14 @@ struct DesktopParseContext {
   std::shared_ptr<const GlobalIdTable> mapping = std::make_shared<const GlobalIdTable>();
   const FileDataStore* file_data = nullptr;  // borrowed for the parse; absent until found
   ExGuid object_space_id;
+  // Entries that global id tables may still carry over from the tables they depend on: one small
+  // node can copy a whole table, so crafted files could otherwise multiply memory. Null means
+  // unbounded.
+  std::uint64_t* carry_over_budget = nullptr;
 };
+
+// Valid files carry over far fewer entries than they have bytes.
+inline std::uint64_t carry_over_budget_for(std::uint64_t file_length) { return file_length + 65536; }
 
 // A list's nodes with the index of the next one; "consume" moves the index by one. The nodes are
 // reachable for change because building an object moves the declaration's property set into it
