@@ -1,6 +1,8 @@
 // Whole desktop files built in the test: object spaces, revisions, tables, roots and objects.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "parser/log.h"
 #include "parser/onenote/store_entry.h"
 #include "parser/onestore/desktop/one_store_file.h"
@@ -166,6 +168,40 @@ TEST(DesktopStore, FileDataIsSharedFromTheFileBytes) {
   EXPECT_EQ(empty->file_data->length, 0u);
 }
 
+TEST(DesktopStore, ObjectGroupsDeclareObjectsUnderTheirOwnTable) {
+  FileWriter w;
+  Chunk group = w.list({plain(0xB4, ex_guid(kOtherGuid, 1)), table_start(), table_entry(0, kOtherGuid), table_end(),
+                        declare(w, kPageNode, 2, 0), plain(0xB8)});
+  Bytes file = simple_section(w, {list_ref(0xB0, group, ex_guid(kOtherGuid, 1)), table_start(),
+                                  table_entry(0, kOtherGuid), table_end(), root2(2, 0, 2)});
+  auto store = parse(file);
+  ASSERT_FALSE(store.is_error()) << store.error().message();
+  EXPECT_NE(object_at(store.value(), kOtherGuid, 2), nullptr);
+  EXPECT_EQ(*store->one_store().data_root().metadata_root(), (ExGuid{guid_constant(kOtherGuid), 2}));
+}
+
+// One small node can carry a whole table over; many of them must not multiply memory.
+TEST(DesktopStore, CarriedOverTableEntriesAreBounded) {
+  FileWriter w;
+  std::vector<Node> first{table_start()};
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    char guid[40];
+    std::snprintf(guid, sizeof guid, "{%08X-0000-0000-0000-000000000000}", i + 1);
+    first.push_back(table_entry(i, guid));
+  }
+  first.push_back(table_end());
+  first.push_back(declare(w, kPageNode, 1, 0));
+  first.push_back(root2(1, 0, 1));
+  std::vector<std::vector<Node>> revisions{first};
+  for (int r = 0; r < 200; ++r) revisions.push_back({table_start(), table_copy(0, 1000, 0), table_end()});
+  Bytes file = section_with(w, {object_space(w, kSpaceGuid, {revision_list(w, revisions)})});
+  auto store = parse(file);
+  ASSERT_TRUE(store.is_error());
+  EXPECT_TRUE(store.error().message().starts_with(
+      "Malformed OneStore data: Global ID tables carry over more entries than the file's size allows"))
+      << store.error().message();
+}
+
 struct StoreFailure {
   const char* name;
   std::function<Bytes(FileWriter&)> build;
@@ -204,6 +240,21 @@ INSTANTIATE_TEST_SUITE_P(
                                            kOtherGuid);
                      },
                      ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Should have a default object space"},
+        StoreFailure{"RoleDeclarationBeforeAnyRevision",
+                     [](FileWriter& w) {
+                       Chunk revisions = w.list({plain(0x14, ByteWriter{}.ex_guid(kSpaceGuid, 1).u32(0).bytes),
+                                                 plain(0x5D, ByteWriter{}.ex_guid(kRevisionGuid, 1).u32(1).ex_guid(kSpaceGuid, 1).bytes)});
+                       return section_with(w, {object_space(w, kSpaceGuid, {revisions})});
+                     },
+                     ErrorKind::MalformedOneStoreData,
+                     "Malformed OneStore data: RevisionRoleAndContextDeclarationFND points to a non-existent revision"},
+        StoreFailure{"SpaceListWithoutRevisions",
+                     [](FileWriter& w) {
+                       Node space = list_ref(0x08, w.list({plain(0x0C, ex_guid(kSpaceGuid, 1))}), ex_guid(kSpaceGuid, 1));
+                       return section_with(w, {space});
+                     },
+                     ErrorKind::MalformedOneStoreData,
+                     "Malformed OneStore data: ObjectSpaceManifestListReferenceFND must point to a list with at least one revision"},
         StoreFailure{"InvalidRootRole",
                      [](FileWriter& w) { return simple_section(w, page_revision(w, {root2(1, 0, 3)})); },
                      ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Invalid root role: 3 (in "},

@@ -351,3 +351,22 @@ TEST(OneStoreFile, FreeChunkListIsReadAndMayNotLoop) {
 
 }  // namespace
 }  // namespace tovrin::parser::test
+
+namespace tovrin::parser::test {
+namespace {
+
+// Texts from the file end up in debug texts; unbalanced quotes or brackets in them must not upset
+// the pretty layout.
+TEST(FileNodeDebug, PrettyTextSurvivesHostileStrings) {
+  desktop::FileNode node;
+  desktop::ObjectDeclarationFileData3RefCountFND decl;
+  decl.file_data_ref.data = "\"}}}]]";
+  decl.file_ext.data = "\"{";
+  node.fnd = decl;
+  std::string pretty = node.pretty_debug();
+  EXPECT_NE(pretty.find("ObjectDeclarationFileDataRefCount"), std::string::npos);
+  EXPECT_NE(pretty.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovrin::parser::test

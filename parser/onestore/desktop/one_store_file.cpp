@@ -89,7 +89,10 @@ ErrorOr<OneStoreFile> parse_one_store_file(Reader& reader) {
     Reader list_reader = TOVRIN_TRY(resolve_chunk_reference(root, file));
     store.file_node_list_root = TOVRIN_TRY(parse_file_node_list(list_reader, state, root.cb));
   }
-  store.root_file_node_list = TOVRIN_TRY(parse_root_file_node_list(store.file_node_list_root, DesktopParseContext{}));
+  DesktopParseContext context;
+  std::uint64_t carry_over_budget = carry_over_budget_for(file.source()->len());
+  context.carry_over_budget = &carry_over_budget;
+  store.root_file_node_list = TOVRIN_TRY(parse_root_file_node_list(store.file_node_list_root, context));
   return store;
 }
 

@@ -204,7 +204,7 @@ std::string FileNode::pretty_debug() const {
       newline();
       if (i + 1 < compact.size() && compact[i + 1] == ' ') ++i;
     } else if (c == '}' || c == ']') {
-      --depth;
+      if (depth > 0) --depth;  // texts from the file may hold unbalanced quotes and brackets
       while (!out.empty() && out.back() == ' ') out.pop_back();
       if (!out.empty() && out.back() != '\n') out += ",";
       newline();

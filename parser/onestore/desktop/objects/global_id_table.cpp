@@ -1,5 +1,8 @@
 #include "parser/onestore/desktop/objects/global_id_table.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "parser/log.h"
@@ -26,7 +29,20 @@ std::optional<CellId> GlobalIdTable::get_object_space_id(std::size_t hint, Compa
   return CellId{*first, ExGuid{}};
 }
 
-ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, const GlobalIdTable* dependency) {
+namespace {
+
+ErrorOr<void> carry_over(std::uint64_t* budget, std::uint64_t entries = 1) {
+  if (!budget) return {};
+  if (*budget < entries)
+    return one_store_error("Global ID tables carry over more entries than the file's size allows" + TOVRIN_HERE);
+  *budget -= entries;
+  return {};
+}
+
+}  // namespace
+
+ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, const GlobalIdTable* dependency,
+                                                            std::uint64_t* budget) {
   if (!it.peek_as<GlobalIdTableStartFNDX>() && !it.peek_as<GlobalIdTableStart2FND>())
     return std::optional<GlobalIdTable>{};
   it.consume();
@@ -43,17 +59,28 @@ ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, co
           return resolution_error(
               fmt::format("Missing mapping for ID (index: {}) in the dependency revision", remap->i_index_map_from) +
               TOVRIN_HERE);
+        TOVRIN_TRY(carry_over(budget));
         table.entries[remap->i_index_map_to] = from->second;
       }
     } else if (auto* copy = node->as<GlobalIdTableEntry3FNDX>()) {
       if (!dependency)
         return one_store_error("FileNodeData::GlobalIdTableEntry3FNDX has not been implemented yet" + TOVRIN_HERE);
-      // Walks the dependency's entries rather than the stated count, which may be anything.
+      // The work is the smaller of the stated count (which may be anything) and the dependency.
       const std::uint64_t first = copy->i_index_copy_from_start;
-      const std::uint64_t end = first + copy->c_entries_to_copy;
-      for (const auto& [index, guid] : dependency->entries)
-        if (index >= first && index < end)
-          table.entries[static_cast<std::uint32_t>(copy->i_index_copy_to_start + (index - first))] = guid;
+      const std::uint64_t count = copy->c_entries_to_copy;
+      const auto& from = dependency->entries;
+      TOVRIN_TRY(carry_over(budget, std::min<std::uint64_t>(count, from.size())));
+      auto put = [&](std::uint64_t index, const Guid& guid) {
+        table.entries[static_cast<std::uint32_t>(copy->i_index_copy_to_start + (index - first))] = guid;
+      };
+      if (count <= from.size()) {
+        for (std::uint64_t i = 0; i < count; ++i)
+          if (auto found = from.find(static_cast<std::uint32_t>(first + i)); first + i <= UINT32_MAX && found != from.end())
+            put(first + i, found->second);
+      } else {
+        for (const auto& [index, guid] : from)
+          if (index >= first && index < first + count) put(index, guid);
+      }
     } else if (node->is<GlobalIdTableEndFNDX>()) {
       break;
     } else if (node->is<UnknownNode>()) {

@@ -26,6 +26,8 @@ ErrorOr<ExGuid> resolve_compact_id(const GlobalIdTable& table, CompactId id);
 // `dependency` is the final table of the revision this one depends on, when known: its entries
 // are carried over by GlobalIdTableEntry2FNDX (one index) and GlobalIdTableEntry3FNDX (a range),
 // which is how tables of contents build each revision's table on the one before.
-ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, const GlobalIdTable* dependency = nullptr);
+// `budget`, when given, bounds the number of entries carried over.
+ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, const GlobalIdTable* dependency = nullptr,
+                                                            std::uint64_t* budget = nullptr);
 
 }  // namespace tovrin::parser::desktop

@@ -85,7 +85,7 @@ std::optional<ExGuid> ObjectSpace::metadata_root() const {
 }
 
 ErrorOr<std::optional<ObjectSpace>> parse_object_space(NodeIterator& it, const DesktopParseContext& context) {
-  const auto* reference = it.peek_as<ObjectSpaceManifestListReferenceFND>();
+  auto* reference = it.peek_as<ObjectSpaceManifestListReferenceFND>();
   if (!reference) return std::optional<ObjectSpace>{};
   it.consume();
   DesktopParseContext space_context = context;
@@ -151,7 +151,7 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
       break;
     }
     if (node->is<ObjectGroupStartFND>() || node->is<ObjectGroupListReferenceFND>()) {
-      if (auto* reference = node->as<ObjectGroupListReferenceFND>()) {
+      if (auto* reference = it.peek_as<ObjectGroupListReferenceFND>()) {
         it.consume();
         NodeIterator group(reference->list);
         TOVRIN_TRY(parse_object_group_list(group, context, objects));
@@ -161,7 +161,7 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
         if (it.peek_as<ObjectGroupEndFND>()) it.consume();
       }
       if (it.peek_as<ObjectInfoDependencyOverridesFND>()) it.consume();
-    } else if (auto table = TOVRIN_TRY(parse_global_id_table(it, dependency))) {
+    } else if (auto table = TOVRIN_TRY(parse_global_id_table(it, dependency, context.carry_over_budget))) {
       auto shared = std::make_shared<const GlobalIdTable>(std::move(*table));
       DesktopParseContext table_context = context;
       table_context.mapping = shared;

@@ -10,7 +10,7 @@ std::string RootFileNodeList::debug() const {
   return text + "] }";
 }
 
-ErrorOr<RootFileNodeList> parse_root_file_node_list(const FileNodeList& list, DesktopParseContext context) {
+ErrorOr<RootFileNodeList> parse_root_file_node_list(FileNodeList& list, DesktopParseContext context) {
   std::optional<FileDataStore> file_data;
   {
     NodeIterator it(list);

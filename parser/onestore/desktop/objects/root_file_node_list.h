@@ -17,7 +17,8 @@ struct RootFileNodeList {
   std::string debug() const;
 };
 
-ErrorOr<RootFileNodeList> parse_root_file_node_list(const FileNodeList& list, DesktopParseContext context);
+// The property sets of the list's declarations move into the objects built from them.
+ErrorOr<RootFileNodeList> parse_root_file_node_list(FileNodeList& list, DesktopParseContext context);
 // Nothing (without moving) when the node under the iterator is no file data store list reference.
 ErrorOr<std::optional<FileDataStore>> parse_file_data_store_list(NodeIterator& it);
 
