@@ -1,0 +1,40 @@
+// libFuzzer target: any bytes through the store entry, then a walk over everything it gives.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "parser/onenote/store_entry.h"
+#include "parser/onestore/desktop/one_store_file.h"
+
+using namespace tovrin::parser;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The node-size check writes a diagnostic line to standard output; keep the run quiet.
+  if (!std::freopen("/dev/null", "w", stdout)) return 0;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto parsed = parse_store(make_memory_source(std::vector<std::uint8_t>(data, data + size)));
+  if (parsed.is_error()) {
+    (void)parsed.error().message();
+    (void)parsed.error().debug();
+    return 0;
+  }
+  (void)store_is_section(parsed.value());
+  const OneStore& store = parsed->one_store();
+  const ObjectSpaceAccess& root = store.data_root();
+  for (auto id : {root.content_root(), root.metadata_root()})
+    if (id) (void)root.get_object(*id);
+  if (const auto* file = parsed->desktop()) {
+    (void)file->debug();
+    for (const auto& space : file->root_file_node_list.object_spaces) {
+      (void)store.object_space(CellId{space.id, {}});
+      for (const auto& [id, object] : space.objects) {
+        for (const auto& ref : object.props.object_ids) (void)object.mapping->get_object_id(0, ref);
+        if (object.file_data) (void)object.file_data->open_reader()->read_to_end();
+      }
+    }
+  }
+  return 0;
+}

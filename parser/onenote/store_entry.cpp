@@ -1,0 +1,75 @@
+#include "parser/onenote/store_entry.h"
+
+#include <filesystem>
+
+#include "parser/onestore/desktop/one_store_file.h"
+#include "parser/onestore/fsshttpb/packaging_entry.h"
+#include "parser/reader/reader.h"
+#include "parser/utils/utf16.h"
+
+namespace tovrin::parser {
+
+namespace {
+
+constexpr const char* kDesktopFormat = "109ADD3F-911B-49F5-A5D0-1791EDC8AED8";
+constexpr const char* kPackagingFormat = "638DE92F-A6D4-4BC1-9A36-B3FC2511A5B7";
+
+ErrorOr<ParsedStore> read_packaging_at(const SourcePtr& source, std::uint64_t offset) {
+  Reader reader = reader_over_source(source);
+  if (source->len() < offset) return eof_error();
+  TOVRIN_TRY(reader.advance(offset));
+  auto store = TOVRIN_TRY(fsshttpb::read_packaging_store(reader));
+  return ParsedStore{ParsedStore::Form::Packaged, std::move(store)};
+}
+
+ErrorOr<ParsedStore> read_desktop(const SourcePtr& source) {
+  Reader reader = reader_over_source(source);
+  auto file = TOVRIN_TRY(desktop::parse_one_store_file(reader));
+  return ParsedStore{ParsedStore::Form::Desktop, std::make_unique<desktop::OneStoreFile>(std::move(file))};
+}
+
+ErrorOr<ParsedStore> read_either(const SourcePtr& source) {
+  auto packaged = read_packaging_at(source, 0);
+  if (!packaged.is_error()) return packaged;
+  auto file = read_desktop(source);
+  if (!file.is_error()) return file;
+  return packaged.release_error();
+}
+
+}  // namespace
+
+const desktop::OneStoreFile* ParsedStore::desktop() const {
+  return form == Form::Desktop ? static_cast<const desktop::OneStoreFile*>(store.get()) : nullptr;
+}
+
+ErrorOr<ParsedStore> parse_store(const SourcePtr& source) {
+  Reader reader = reader_over_source(source);
+  Guid guids[4];
+  for (auto& guid : guids) {
+    auto read = reader.read_guid();
+    if (read.is_error()) return read_either(source);
+    guid = read.value();
+  }
+  if (guids[3] == guid_constant(kPackagingFormat)) return read_packaging_at(source, 0);
+  if (guids[3] == guid_constant(kDesktopFormat)) {
+    if (!guids[2].is_nil()) return read_packaging_at(source, 0);
+    auto embedded = fsshttpb::find_embedded_packaging(source);
+    if (embedded.found) return read_packaging_at(source, embedded.offset);
+    return read_desktop(source);
+  }
+  return read_either(source);
+}
+
+ErrorOr<bool> store_is_section(const ParsedStore& store) {
+  StoreType type = TOVRIN_TRY(store.one_store().store_type());
+  return type == StoreType::Section;
+}
+
+ErrorOr<std::string> file_name_of(std::string_view path) {
+  std::filesystem::path p{std::string(path)};
+  auto name = p.filename();
+  if (name.empty() || name == "..") return make_error(ErrorKind::InvalidPath, "path has no file name");
+  return lossy_utf8(name.native());
+}
+
+}  // namespace tovrin::parser

@@ -1,0 +1,210 @@
+#include "parser/onepkg/cabinet.h"
+
+#include <mspack.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace tovrin::parser::onepkg {
+namespace {
+
+// libmspack reaches every byte through an mspack_system; ours serves the cabinet from the
+// caller's buffer and collects decompressed output in a vector, so nothing touches the disk.
+struct MemoryFile {
+  bool writing = false;
+  std::span<const std::uint8_t> input;
+  std::size_t position = 0;
+  std::vector<std::uint8_t>* output = nullptr;
+  std::size_t output_limit = 0;
+};
+
+struct MemorySystem {
+  mspack_system base;  // first member: libmspack hands this pointer back to us
+  std::span<const std::uint8_t> input;
+  std::vector<std::uint8_t>* output = nullptr;
+  std::size_t output_limit = 0;
+};
+
+mspack_file* mem_open(mspack_system* self, const char*, int mode) {
+  auto* sys = reinterpret_cast<MemorySystem*>(self);
+  auto* file = new (std::nothrow) MemoryFile;
+  if (file == nullptr) return nullptr;
+  if (mode == MSPACK_SYS_OPEN_READ) {
+    file->input = sys->input;
+  } else if (mode == MSPACK_SYS_OPEN_WRITE && sys->output != nullptr) {
+    file->writing = true;
+    file->output = sys->output;
+    file->output_limit = sys->output_limit;
+  } else {
+    delete file;
+    return nullptr;
+  }
+  return reinterpret_cast<mspack_file*>(file);
+}
+
+void mem_close(mspack_file* f) { delete reinterpret_cast<MemoryFile*>(f); }
+
+int mem_read(mspack_file* f, void* buffer, int bytes) {
+  auto* file = reinterpret_cast<MemoryFile*>(f);
+  if (file->writing || bytes < 0) return -1;
+  std::size_t left = file->position < file->input.size() ? file->input.size() - file->position : 0;
+  std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(bytes));
+  if (n > 0) std::memcpy(buffer, file->input.data() + file->position, n);
+  file->position += n;
+  return static_cast<int>(n);
+}
+
+int mem_write(mspack_file* f, void* buffer, int bytes) {
+  auto* file = reinterpret_cast<MemoryFile*>(f);
+  if (!file->writing || bytes < 0) return -1;
+  // Never grow past the entry's declared length, whatever the decompressor produces.
+  if (static_cast<std::size_t>(bytes) > file->output_limit - file->output->size()) return -1;
+  auto* p = static_cast<const std::uint8_t*>(buffer);
+  file->output->insert(file->output->end(), p, p + bytes);
+  return bytes;
+}
+
+int mem_seek(mspack_file* f, off_t offset, int mode) {
+  auto* file = reinterpret_cast<MemoryFile*>(f);
+  if (file->writing) return -1;
+  off_t base = 0;
+  switch (mode) {
+    case MSPACK_SYS_SEEK_START: base = 0; break;
+    case MSPACK_SYS_SEEK_CUR: base = static_cast<off_t>(file->position); break;
+    case MSPACK_SYS_SEEK_END: base = static_cast<off_t>(file->input.size()); break;
+    default: return -1;
+  }
+  if (offset > 0 && base > std::numeric_limits<off_t>::max() - offset) return -1;
+  off_t target = base + offset;
+  if (target < 0 || static_cast<std::uint64_t>(target) > file->input.size()) return -1;
+  file->position = static_cast<std::size_t>(target);
+  return 0;
+}
+
+off_t mem_tell(mspack_file* f) {
+  auto* file = reinterpret_cast<MemoryFile*>(f);
+  return file->writing ? static_cast<off_t>(file->output->size()) : static_cast<off_t>(file->position);
+}
+
+void mem_message(mspack_file*, const char*, ...) {}
+
+void* mem_alloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
+void mem_free(void* p) { std::free(p); }
+void mem_copy(void* src, void* dest, size_t bytes) { std::memmove(dest, src, bytes); }
+
+std::string error_text(int code) {
+  switch (code) {
+    case MSPACK_ERR_OK: return "no error";
+    case MSPACK_ERR_ARGS: return "bad arguments";
+    case MSPACK_ERR_OPEN: return "cannot open the data";
+    case MSPACK_ERR_READ: return "read error";
+    case MSPACK_ERR_WRITE: return "write error";
+    case MSPACK_ERR_SEEK: return "seek error";
+    case MSPACK_ERR_NOMEMORY: return "out of memory";
+    case MSPACK_ERR_SIGNATURE: return "not a cabinet (bad signature)";
+    case MSPACK_ERR_DATAFORMAT: return "bad or corrupt cabinet data";
+    case MSPACK_ERR_CHECKSUM: return "checksum mismatch";
+    case MSPACK_ERR_CRUNCH: return "compression error";
+    case MSPACK_ERR_DECRUNCH: return "decompression error";
+    default: return "cabinet error " + std::to_string(code);
+  }
+}
+
+Error cabinet_error(std::string message) { return make_error(ErrorKind::IO, std::move(message)); }
+
+std::string latin1_to_utf8(const char* bytes) {
+  std::string out;
+  for (const char* p = bytes; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+struct Cabinet::State {
+  MemorySystem system{};
+  mscab_decompressor* decompressor = nullptr;
+  mscabd_cabinet* cabinet = nullptr;
+  std::vector<CabinetEntry> entries;
+  std::vector<mscabd_file*> files;  // parallel to entries
+
+  ~State() {
+    if (decompressor != nullptr) {
+      if (cabinet != nullptr) decompressor->close(decompressor, cabinet);
+      mspack_destroy_cab_decompressor(decompressor);
+    }
+  }
+};
+
+Cabinet::Cabinet(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Cabinet::Cabinet(Cabinet&&) noexcept = default;
+Cabinet& Cabinet::operator=(Cabinet&&) noexcept = default;
+Cabinet::~Cabinet() = default;
+
+ErrorOr<Cabinet> Cabinet::open(std::span<const std::uint8_t> bytes) {
+  int selftest = 0;
+  MSPACK_SYS_SELFTEST(selftest);
+  if (selftest != MSPACK_ERR_OK) return cabinet_error("the cabinet library is unusable: " + error_text(selftest));
+
+  auto state = std::make_unique<State>();
+  state->system.base = mspack_system{mem_open, mem_close, mem_read, mem_write, mem_seek, mem_tell,
+                                     mem_message, mem_alloc, mem_free, mem_copy, nullptr};
+  state->system.input = bytes;
+  state->decompressor = mspack_create_cab_decompressor(&state->system.base);
+  if (state->decompressor == nullptr) return cabinet_error(std::string("cannot create a cabinet reader"));
+  state->cabinet = state->decompressor->open(state->decompressor, "package");
+  if (state->cabinet == nullptr) return cabinet_error(error_text(state->decompressor->last_error(state->decompressor)));
+
+  // Folder after folder in archive order, and within a folder the entries in their order.
+  std::size_t folder_index = 0;
+  for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next, ++folder_index) {
+    for (mscabd_file* file = state->cabinet->files; file != nullptr; file = file->next) {
+      if (file->folder != folder) continue;
+      std::string name = (file->attribs & MSCAB_ATTRIB_UTF_NAME) != 0 ? std::string(file->filename)
+                                                                      : latin1_to_utf8(file->filename);
+      state->entries.push_back(
+          CabinetEntry{std::move(name), file->length, state->entries.size(), folder_index, file->offset});
+      state->files.push_back(file);
+    }
+  }
+  return Cabinet(std::move(state));
+}
+
+const std::vector<CabinetEntry>& Cabinet::entries() const { return state_->entries; }
+
+ErrorOr<void> Cabinet::check_entry(const CabinetEntry& entry) const {
+  if (entry.index >= state_->files.size()) return cabinet_error(std::string("no such entry"));
+  const mscabd_file* file = state_->files[entry.index];
+  if (file->folder == nullptr) return cabinet_error(std::string("entry has no folder"));
+  switch (MSCABD_COMP_METHOD(file->folder->comp_type)) {
+    case MSCAB_COMP_NONE:
+    case MSCAB_COMP_MSZIP:
+    case MSCAB_COMP_LZX: return {};
+    case MSCAB_COMP_QUANTUM: return cabinet_error(std::string("Quantum decompression is not yet supported."));
+    default: return cabinet_error(std::string("unknown compression method"));
+  }
+}
+
+ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry) {
+  if (auto ok = check_entry(entry); ok.is_error()) return ok.release_error();
+  std::vector<std::uint8_t> out;
+  state_->system.output = &out;
+  state_->system.output_limit = entry.length;
+  int rc = state_->decompressor->extract(state_->decompressor, state_->files[entry.index], "entry");
+  state_->system.output = nullptr;
+  if (rc != MSPACK_ERR_OK) return cabinet_error(error_text(rc));
+  if (out.size() != entry.length) return cabinet_error(std::string("entry is shorter than its declared length"));
+  return out;
+}
+
+}  // namespace tovrin::parser::onepkg

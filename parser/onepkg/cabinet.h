@@ -1,0 +1,49 @@
+#pragma once
+// In-memory cabinet archives: lists the entries of a cabinet held in a byte buffer and
+// decompresses them (stored, MSZIP or LZX folders) without touching the disk.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "parser/errors.h"
+
+namespace tovrin::parser::onepkg {
+
+// One file entry of a cabinet, in archive order (folder after folder, entries in order).
+struct CabinetEntry {
+  std::string name;      // as stored; Latin-1 names are turned into UTF-8
+  std::uint32_t length;  // declared uncompressed length
+  std::size_t index;     // position in Cabinet::entries(), used to open the entry
+  std::size_t folder;    // position of its folder in archive order
+  std::uint32_t offset;  // declared uncompressed offset inside its folder
+};
+
+class Cabinet {
+public:
+  // Opens the cabinet over `bytes`, which must stay alive as long as the Cabinet. Every failure
+  // is an IO error whose text is the archive reader's message.
+  static ErrorOr<Cabinet> open(std::span<const std::uint8_t> bytes);
+
+  Cabinet(Cabinet&&) noexcept;
+  Cabinet& operator=(Cabinet&&) noexcept;
+  ~Cabinet();
+
+  const std::vector<CabinetEntry>& entries() const;
+
+  // Whether the entry can be decompressed at all; fails for a Quantum folder
+  // or an entry without a usable folder.
+  ErrorOr<void> check_entry(const CabinetEntry& entry) const;
+
+  // The entry's bytes, fully decompressed; at most its declared length is ever produced.
+  ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry);
+
+private:
+  struct State;
+  explicit Cabinet(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tovrin::parser::onepkg

@@ -1,0 +1,206 @@
+#include "parser/onepkg/package_fs.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "parser/onepkg/cabinet.h"
+
+namespace tovrin::parser::onepkg {
+namespace {
+
+bool is_separator(PathFlavour flavour, char c) { return c == '/' || (flavour == PathFlavour::Windows && c == '\\'); }
+
+// UTF-8 with every invalid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view in) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  std::string out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    auto c = static_cast<unsigned char>(in[i]);
+    std::size_t len = 0;
+    std::uint32_t min = 0;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, min = 0x10000;
+    }
+    bool ok = len != 0 && i + len <= in.size();
+    std::uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      auto cc = static_cast<unsigned char>(in[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok) {
+      out.append(in.substr(i, len));
+      i += len;
+    } else {
+      out.append(replacement);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool has_toc_extension(const TaggedPath& path) {
+  auto parts = path.components();
+  if (parts.empty()) return false;
+  std::string_view last = parts.back();
+  auto dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return last.substr(dot + 1) == "onetoc2";
+}
+
+// Refuses before decompressing anything. The declared sizes bound what unpacking would hold in
+// memory; the decompressor's work is bounded too, since reaching an entry means producing every
+// byte of its folder before it (from the folder's start again when the entry lies behind the
+// previous one, or in another folder).
+bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits) {
+  if (entries.size() > limits.max_files) return false;
+  std::uint64_t declared = 0;
+  std::uint64_t work = 0;
+  std::optional<std::size_t> folder;
+  std::uint64_t position = 0;
+  for (const auto& entry : entries) {
+    declared += entry.length;
+    if (normalize_entry_name(entry.name).empty()) continue;  // never opened
+    std::uint64_t end = std::uint64_t{entry.offset} + entry.length;
+    if (folder != entry.folder || entry.offset < position) position = 0;
+    work += end > position ? end - position : 0;
+    folder = entry.folder;
+    position = end;
+  }
+  return declared <= limits.max_unpacked_bytes && work <= limits.max_unpacked_bytes;
+}
+
+}  // namespace
+
+std::vector<std::string_view> TaggedPath::components() const {
+  std::vector<std::string_view> parts;
+  std::string_view view = bytes;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= view.size(); ++i) {
+    if (i == view.size() || is_separator(flavour, view[i])) {
+      std::string_view piece = view.substr(start, i - start);
+      if (!piece.empty() && piece != ".") parts.push_back(piece);
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+TaggedPath TaggedPath::parent() const {
+  auto parts = components();
+  std::string joined;
+  char sep = flavour == PathFlavour::Windows ? '\\' : '/';
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (i > 0) joined.push_back(sep);
+    joined.append(parts[i]);
+  }
+  return TaggedPath{flavour, std::move(joined)};
+}
+
+std::string TaggedPath::display() const { return lossy_utf8(bytes); }
+
+bool TaggedPath::operator==(const TaggedPath& other) const {
+  return flavour == other.flavour && components() == other.components();
+}
+
+std::size_t TaggedPathHash::operator()(const TaggedPath& path) const noexcept {
+  std::size_t h = std::hash<int>{}(static_cast<int>(path.flavour));
+  for (std::string_view part : path.components()) h = h * 1099511628211u ^ std::hash<std::string_view>{}(part);
+  return h;
+}
+
+TaggedPath normalize_entry_name(std::string_view name) {
+  std::vector<std::string_view> kept;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      std::string_view piece = name.substr(start, i - start);
+      start = i + 1;
+      if (piece.empty() || piece == ".") continue;
+      if (piece == "..") {
+        if (!kept.empty()) kept.pop_back();
+        continue;
+      }
+      kept.push_back(piece);
+    }
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) joined.push_back('/');
+    joined.append(kept[i]);
+  }
+  return TaggedPath::slash(std::move(joined));
+}
+
+ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits) {
+  auto cabinet = Cabinet::open(package);
+  if (cabinet.is_error()) return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
+  const auto& entries = cabinet->entries();
+  if (!within_limits(entries, limits)) return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+
+  PackageFs fs;
+  std::optional<std::size_t> toc_depth;
+  for (const auto& entry : entries) {
+    TaggedPath path = normalize_entry_name(entry.name);
+    auto parts = path.components();
+    if (parts.empty()) continue;
+    if (auto ok = cabinet->check_entry(entry); ok.is_error())
+      return make_error(ErrorKind::MalformedPackage, "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
+    auto bytes = cabinet->read_entry(entry);
+    if (bytes.is_error()) return bytes.release_error();
+
+    std::string ancestor;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      if (i > 0) ancestor.push_back('/');
+      ancestor.append(parts[i]);
+      fs.dirs.insert(TaggedPath::slash(ancestor));
+    }
+    if (has_toc_extension(path) && (!toc_depth || parts.size() < *toc_depth)) {
+      fs.toc = path;
+      toc_depth = parts.size();
+    }
+    fs.files.insert_or_assign(std::move(path), std::move(*bytes));
+  }
+  if (!toc_depth) return make_error(ErrorKind::MalformedPackage, "package does not contain a .onetoc2 file");
+  return fs;
+}
+
+ErrorOr<std::vector<std::uint8_t>> package_read_file(const PackageFs& fs, const TaggedPath& path) {
+  auto it = fs.files.find(path);
+  if (it == fs.files.end()) return make_error(ErrorKind::IO, "not found in package: " + path.display());
+  return it->second;
+}
+
+bool package_exists(const PackageFs& fs, const TaggedPath& path) {
+  return fs.files.contains(path) || fs.dirs.contains(path);
+}
+
+bool package_is_dir(const PackageFs& fs, const TaggedPath& path) { return fs.dirs.contains(path); }
+
+std::vector<TaggedPath> package_read_dir(const PackageFs& fs, const TaggedPath& path) {
+  bool top_level = path.empty();
+  auto is_child = [&](const TaggedPath& candidate) {
+    TaggedPath parent = candidate.parent();
+    return top_level ? parent.empty() : parent == path;
+  };
+  std::vector<TaggedPath> children;
+  for (const auto& [file, bytes] : fs.files)
+    if (is_child(file)) children.push_back(file);
+  for (const auto& dir : fs.dirs)
+    if (is_child(dir)) children.push_back(dir);
+  return children;
+}
+
+TaggedPath package_path(const PackageFs&, const TaggedPath& path) { return path; }
+
+}  // namespace tovrin::parser::onepkg

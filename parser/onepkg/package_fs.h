@@ -1,0 +1,73 @@
+#pragma once
+// A .onepkg package unpacked into memory, and the file operations a notebook walk needs over it,
+// so that the walk can run over a package as it runs over a folder on disk.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "parser/errors.h"
+
+namespace tovrin::parser::onepkg {
+
+enum class PathFlavour : std::uint8_t { Unix, Windows };
+
+// A path inside a package: its flavour and its bytes. Equal when the flavour and the sequence
+// of components are equal; in the Unix flavour repeated or trailing "/" and "." components do
+// not count. Letter case counts.
+struct TaggedPath {
+  PathFlavour flavour = PathFlavour::Unix;
+  std::string bytes;
+
+  static TaggedPath slash(std::string bytes) { return TaggedPath{PathFlavour::Unix, std::move(bytes)}; }
+  static TaggedPath backslash(std::string bytes) { return TaggedPath{PathFlavour::Windows, std::move(bytes)}; }
+
+  std::vector<std::string_view> components() const;
+  // The path without its last component ("a/b/c.one" -> "a/b"; "c.one" -> "").
+  TaggedPath parent() const;
+  bool empty() const { return components().empty(); }
+  // The bytes as UTF-8 text, invalid sequences shown as U+FFFD.
+  std::string display() const;
+  bool operator==(const TaggedPath& other) const;
+};
+
+struct TaggedPathHash {
+  std::size_t operator()(const TaggedPath& path) const noexcept;
+};
+
+// Limits checked against the cabinet's own declarations before anything is decompressed: the
+// number of entries, their total size, and the bytes the decompressor has to produce to reach
+// them (an entry that lies behind the previous one makes it start its folder again).
+struct PackageLimits {
+  std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;  // 2 GiB
+  std::size_t max_files = 10000;
+};
+
+struct PackageFs {
+  TaggedPath toc;
+  std::unordered_map<TaggedPath, std::vector<std::uint8_t>, TaggedPathHash> files;
+  std::unordered_set<TaggedPath, TaggedPathHash> dirs;
+};
+
+// Turns a cabinet entry name into a relative slash-separated path that cannot leave the
+// package: "\" and "/" separate, empty and "." pieces go, ".." drops the last kept piece.
+// An empty result means the entry names nothing.
+TaggedPath normalize_entry_name(std::string_view name);
+
+// Unpacks the whole package. Fails with MalformedPackage (unreadable cabinet, an entry that
+// cannot be opened, too large to unpack, no table of contents) or IO (an entry that cannot
+// be decompressed).
+ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits = {});
+
+// A copy of the stored file; a path that names no stored file fails with an IO error
+// "not found in package: " + the path.
+ErrorOr<std::vector<std::uint8_t>> package_read_file(const PackageFs& fs, const TaggedPath& path);
+bool package_exists(const PackageFs& fs, const TaggedPath& path);
+bool package_is_dir(const PackageFs& fs, const TaggedPath& path);
+std::vector<TaggedPath> package_read_dir(const PackageFs& fs, const TaggedPath& path);
+TaggedPath package_path(const PackageFs& fs, const TaggedPath& path);
+
+}  // namespace tovrin::parser::onepkg

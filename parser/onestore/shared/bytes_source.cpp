@@ -1,0 +1,38 @@
+#include "parser/onestore/shared/bytes_source.h"
+
+#include <fmt/format.h>
+
+namespace tovrin::parser {
+
+SharedBytes::SharedBytes(std::vector<std::uint8_t> bytes) {
+  if (bytes.empty()) return;  // an empty buffer needs no storage
+  storage_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  data_ = storage_->data();
+  size_ = storage_->size();
+}
+
+SharedBytes SharedBytes::slice(std::uint64_t offset, std::uint64_t length) const {
+  SharedBytes part;
+  if (length == 0) return part;
+  part.storage_ = storage_;
+  part.data_ = data_ + offset;
+  part.size_ = length;
+  return part;
+}
+
+bool MemorySource::read_at(std::uint64_t offset, std::uint64_t length, SharedBytes& out, IoError& error) const {
+  std::uint64_t end = offset + length;
+  if (end < offset || end > bytes_.size()) {
+    error.message = fmt::format("BytesSource::read_at out of bounds: offset={} len={} byte_length={}", offset, length,
+                                bytes_.size());
+    return false;
+  }
+  out = bytes_.slice(offset, length);
+  return true;
+}
+
+SourcePtr make_memory_source(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<const MemorySource>(SharedBytes(std::move(bytes)));
+}
+
+}  // namespace tovrin::parser

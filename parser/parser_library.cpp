@@ -1,1 +1,0 @@
-// Anchor for the OneNote reader library while its modules are being added.
