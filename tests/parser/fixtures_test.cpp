@@ -24,15 +24,12 @@ std::vector<std::uint8_t> read_all(const fs::path& path) {
 
 enum class Expect { Opens, Fails };
 
-// Files whose outcome is not "opens": the packaged ones wait for the FSSHTTPB reader.
+// Files whose outcome is not "opens": a fuzzed file, and a section whose property sets are
+// encrypted.
 Expect expectation(const std::string& name) {
   static const std::map<std::string, Expect> special{
-      {"tika-testOneNote2007OrEarlier.one", Expect::Fails},
       {"tika-testOneNote-fuzz1.one", Expect::Fails},
       {"interop-Encryption.one", Expect::Fails},
-      {"interop-AlternativePackaging.one", Expect::Fails},
-      {"interop-AlternativePackaging.onetoc2", Expect::Fails},
-      {"tika-testOneNoteFromOffice365.one", Expect::Fails},
   };
   auto it = special.find(name);
   return it == special.end() ? Expect::Opens : it->second;
@@ -41,7 +38,7 @@ Expect expectation(const std::string& name) {
 TEST(OneNoteFixtures, EveryFileOpensOrFailsAsExpected) {
   if (!fs::is_directory(onenote_fixtures()))
     GTEST_SKIP() << "OneNote fixtures not found at " << onenote_fixtures() << "; the shared fixtures folder is absent";
-  int desktop_files = 0;
+  int opened_files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(onenote_fixtures())) {
     const auto ext = entry.path().extension();
     if (!entry.is_regular_file() || (ext != ".one" && ext != ".onetoc2")) continue;
@@ -55,15 +52,16 @@ TEST(OneNoteFixtures, EveryFileOpensOrFailsAsExpected) {
       continue;
     }
     ASSERT_FALSE(store.is_error()) << store.error().message();
-    ++desktop_files;
+    ++opened_files;
     auto section = store_is_section(store.value());
     ASSERT_FALSE(section.is_error());
     EXPECT_EQ(section.value(), ext == ".one");
     const auto& root = store->one_store().data_root();
     ASSERT_TRUE(root.content_root());
     EXPECT_NE(root.get_object(*root.content_root()), nullptr) << "content root names no object";
+    // File data of the desktop form; packaged stores are walked by their own suite.
     const auto* file = store->desktop();
-    ASSERT_NE(file, nullptr);
+    if (!file) continue;
     for (const auto& space : file->root_file_node_list.object_spaces) {
       for (const auto& [id, object] : space.objects) {
         if (!object.file_data) continue;
@@ -73,14 +71,7 @@ TEST(OneNoteFixtures, EveryFileOpensOrFailsAsExpected) {
       }
     }
   }
-  EXPECT_GE(desktop_files, 20);
-}
-
-TEST(OneNoteFixtures, OldFormatFileIsRefused) {
-  const auto path = onenote_fixtures() / "tika-testOneNote2007OrEarlier.one";
-  if (!fs::exists(path)) GTEST_SKIP() << "fixture absent: " << path;
-  auto store = parse_store(make_memory_source(read_all(path)));
-  ASSERT_TRUE(store.is_error());
+  EXPECT_GE(opened_files, 20);
 }
 
 TEST(OneNoteFixtures, TablesOfContentsListTheirSections) {

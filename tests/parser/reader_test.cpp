@@ -150,7 +150,7 @@ TEST(StoreEntry, ShortAndPackagedFilesEndInErrors) {
   // error is reported.
   auto tiny = parse_store(make_memory_source({1, 2, 3}));
   ASSERT_TRUE(tiny.is_error());
-  EXPECT_EQ(tiny.error().kind, ErrorKind::MalformedFssHttpBData);
+  EXPECT_EQ(tiny.error().kind, ErrorKind::UnexpectedEof);
   std::vector<std::uint8_t> packaged(200, 0);
   const std::uint8_t format[16] = {0x2F, 0xE9, 0x8D, 0x63, 0xD4, 0xA6, 0xC1, 0x4B,
                                    0x9A, 0x36, 0xB3, 0xFC, 0x25, 0x11, 0xA5, 0xB7};
