@@ -2,7 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-.PHONY: deps configure build run test test-asan bench fuzz clean
+# The suites of the readers of outside data (OneNote files, packages, equations) also run under
+# AddressSanitizer and UBSan as part of `make test`.
+ASAN_TARGETS := parser_unit_tests parser_fixture_tests parser_packaged_test parser_packaged_fixtures_test math_test
+
+.PHONY: deps configure build run test test-parsers-asan test-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -16,8 +20,12 @@ build: configure
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; else xvfb-run -a ./$(BUILD)/tovrin; fi
 
-test: build
+test: build test-parsers-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-parsers-asan: deps
+	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) --target $(ASAN_TARGETS)
+	@ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L 'unit|fixtures' -E NOT_BUILT
 
 test-asan: deps
 	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'
