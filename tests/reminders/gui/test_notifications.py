@@ -3,10 +3,12 @@ notification daemon on the test's private session bus receives it, the test clic
 (ActionInvoked "default") and the page's listener hears the event.
 
 Whether the main window has the focus is set the way a user sets it: another X window takes the
-input focus, or the main window does. There is no window manager under Xvfb, so giving a window
-the focus is a plain XSetInputFocus (what gdk_window_focus does without one), and the page's
-document.hasFocus() shows when the application has seen the change: the web view takes its
-focus state from the window's, so once the page sees it, the window's own answer is the same."""
+input focus, or the main window does, or the main window is minimised. There is no window manager
+under Xvfb, so giving a window the focus is a plain XSetInputFocus (what gdk_window_focus does
+without one), and minimising is what a window manager does to the window: unmapping it, which
+GTK takes as iconified when no window manager says otherwise. The page's document.hasFocus() and
+document.visibilityState show when the application has seen the change: the web view takes them
+from its window, so once the page sees them, the window's own answer is the same."""
 import os
 import subprocess
 import unittest
@@ -47,9 +49,10 @@ def stacking_order():
 
 class NotificationClickTest(harness.AppTest):
     CASES = [
-        # command, event, body sent, body the daemon shows (it renders markup, so the text is escaped)
-        ("notify_due_reminders", "reminder-toast-clicked", "Call Ana & Bo", "Call Ana &amp; Bo"),
-        ("notify_task_timer", "task-timer-toast-clicked", "", ""),
+        # command, event, body sent, body the daemon shows (it renders markup, so the text is escaped),
+        # how the main window is put away before the notification
+        ("notify_due_reminders", "reminder-toast-clicked", "Call Ana & Bo", "Call Ana &amp; Bo", "focus_other_window"),
+        ("notify_task_timer", "task-timer-toast-clicked", "", "", "minimise_main_window"),
     ]
 
     @classmethod
@@ -103,22 +106,29 @@ class NotificationClickTest(harness.AppTest):
         window.focus(0)
         self.display.sync()
 
-    def focus_main_window(self):
+    def main_window(self):
         xid = main_window_id()
         self.assertIsNotNone(xid, "no X window titled Tovrin")
-        main = GdkX11.X11Window.foreign_new_for_display(self.display, xid)
-        self.focus(main)
-        del main
-        self.wait_for_page_focus(True)
+        return GdkX11.X11Window.foreign_new_for_display(self.display, xid)
+
+    def focus_main_window(self):
+        self.focus(self.main_window())
+        self.wait_for_page([True, "visible"])
 
     def focus_other_window(self):
         self.focus(self.other)
-        self.wait_for_page_focus(False)
+        self.wait_for_page([False, "visible"])
 
-    def wait_for_page_focus(self, focused):
+    def minimise_main_window(self):
+        self.focus_main_window()
+        self.main_window().hide()
+        self.display.sync()
+        self.wait_for_page([False, "hidden"])
+
+    def wait_for_page(self, focus_and_visibility):
         WebDriverWait(self.driver, 10).until(
-            lambda d: d.execute_script("return document.hasFocus()") == focused,
-            f"the page never saw the main window {'gain' if focused else 'lose'} the focus")
+            lambda d: d.execute_script("return [document.hasFocus(), document.visibilityState]")
+            == focus_and_visibility, f"the page never saw its window become {focus_and_visibility}")
 
     def notify_calls(self):
         """(app name, icon, summary, body, actions, hints) of every Notify the daemon received."""
@@ -148,11 +158,15 @@ class NotificationClickTest(harness.AppTest):
     def test_focused_window_answers_false_and_shows_nothing(self):
         self.listen_to_both_events()
         self.focus_main_window()
-        for command, _, body, _ in self.CASES:
+        for command, _, body, _, _ in self.CASES:
             with self.subTest(command=command):
                 self.assertEqual(self.notify(command, "Stand-up in five minutes", body), {"ok": False})
         self.assertEqual(self.notify_calls(), [])
         self.assertEqual(self.heard(), [])
+        # Nor is the identity written for a notification that is not shown.
+        data = os.path.join(self.home.path, ".local/share")
+        for written in ["Tovrin/notification-icon.png", "applications/Pemro.Notes.desktop"]:
+            self.assertFalse(os.path.exists(os.path.join(data, written)), written)
 
     def test_click_on_a_notification_raises_its_event_in_the_page(self):
         self.listen_to_both_events()
@@ -160,8 +174,8 @@ class NotificationClickTest(harness.AppTest):
         title = ("Caf\u00e9 at 10 \u2713 " * 20)[:199] + "!"
         self.assertEqual(len(title), 200)
         expected_heard = []
-        for command, event, body, shown_body in self.CASES:
-            self.focus_other_window()
+        for command, event, body, shown_body, put_away in self.CASES:
+            getattr(self, put_away)()
             self.assertEqual(self.notify(command, title, body), {"ok": True}, command)
             calls = self.notify_calls()
             self.assertEqual(len(calls), len(expected_heard) + 1, calls)
@@ -177,15 +191,16 @@ class NotificationClickTest(harness.AppTest):
 
             main, other = main_window_id(), self.other.get_xid()
             order = stacking_order()
-            self.assertLess(order.index(other), order.index(main), f"{command}: the other window is not on top")
+            if put_away == "focus_other_window":
+                self.assertLess(order.index(other), order.index(main), f"{command}: the other window is not on top")
             # The daemon numbers its notifications from 1, in the order it got them.
             self.click(len(calls))
             expected_heard.append([event, "null"])
             WebDriverWait(self.driver, 10).until(lambda d: len(self.heard()) >= len(expected_heard),
                                                  f"the page never heard {event}")
             self.assertEqual(self.heard(), expected_heard, command)
-            # The click brought the main window forward: on top, with the focus.
-            self.wait_for_page_focus(True)
+            # The click brought the main window forward: shown, on top, with the focus.
+            self.wait_for_page([True, "visible"])
             order = stacking_order()
             self.assertLess(order.index(main), order.index(other), f"{command}: the main window is not on top")
 
