@@ -47,6 +47,13 @@ def stacking_order():
     return [int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")]
 
 
+def urgent(xid):
+    """Whether the window asks for the user's attention (the urgency hint of its WM_HINTS)."""
+    hints = subprocess.run(["xprop", "-id", hex(xid), "-display", harness.start_display(), "WM_HINTS"],
+                           capture_output=True, text=True, check=True).stdout
+    return "urgency hint bit is set" in hints
+
+
 class NotificationClickTest(harness.AppTest):
     CASES = [
         # command, event, body sent, body the daemon shows (it renders markup, so the text is escaped),
@@ -163,6 +170,7 @@ class NotificationClickTest(harness.AppTest):
                 self.assertEqual(self.notify(command, "Stand-up in five minutes", body), {"ok": False})
         self.assertEqual(self.notify_calls(), [])
         self.assertEqual(self.heard(), [])
+        self.assertFalse(urgent(main_window_id()))
         # Nor is the identity written for a notification that is not shown.
         data = os.path.join(self.home.path, ".local/share")
         for written in ["Tovrin/notification-icon.png", "applications/Pemro.Notes.desktop"]:
@@ -190,6 +198,7 @@ class NotificationClickTest(harness.AppTest):
             self.assertEqual(self.heard(), expected_heard, f"{command}: heard before the click")
 
             main, other = main_window_id(), self.other.get_xid()
+            self.assertTrue(self.wait_until(lambda: urgent(main)), f"{command}: no attention asked for")
             order = stacking_order()
             if put_away == "focus_other_window":
                 self.assertLess(order.index(other), order.index(main), f"{command}: the other window is not on top")
@@ -203,6 +212,18 @@ class NotificationClickTest(harness.AppTest):
             self.wait_for_page([True, "visible"])
             order = stacking_order()
             self.assertLess(order.index(main), order.index(other), f"{command}: the main window is not on top")
+            self.assertTrue(self.wait_until(lambda: not urgent(main)), f"{command}: still asks for attention")
+
+    def test_attention_lasts_until_the_user_comes_to_the_window(self):
+        self.listen_to_both_events()
+        self.focus_other_window()
+        self.assertEqual(self.notify("notify_due_reminders", "Water the plants", ""), {"ok": True})
+        main = main_window_id()
+        self.assertTrue(self.wait_until(lambda: urgent(main)), "no attention asked for")
+        # The user goes to the window by other means than the notification.
+        self.focus_main_window()
+        self.assertTrue(self.wait_until(lambda: not urgent(main)), "still asks for attention")
+        self.assertEqual(self.heard(), [], "an event without a click")
 
 
 if __name__ == "__main__":
