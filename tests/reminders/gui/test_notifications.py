@@ -95,6 +95,11 @@ class NotificationClickTest(harness.AppTest):
         finally:
             self.daemon.terminate()
             self.daemon.wait()
+            # The bus lets the name go after the daemon's connection closes; the next test's
+            # daemon can only take it then.
+            bus = dbusmock.DBusTestCase.get_dbus()
+            self.wait_until(lambda: not bus.name_has_owner(SERVICE))
+            bus.close()
 
     def make_other_window(self):
         """Another program's window, over the middle of the screen where the main window is."""
