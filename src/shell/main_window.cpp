@@ -128,6 +128,12 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpoint
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// A request for the user's attention is the informational kind: it lasts until the user comes to
+// the window. GTK leaves the urgency hint set until it is cleared, so it is cleared here.
+void on_active_changed(GObject* window, GParamSpec*, gpointer) {
+  if (gtk_window_is_active(GTK_WINDOW(window))) gtk_window_set_urgency_hint(GTK_WINDOW(window), FALSE);
+}
+
 }  // namespace
 
 GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation) {
@@ -187,6 +193,7 @@ void GtkMainWindow::setup() {
   // On the window, so the keys are taken before they reach the web view.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -205,7 +212,10 @@ bool GtkMainWindow::has_focus() {
 }
 
 void GtkMainWindow::request_attention() {
-  run_on_ui_and_wait([&] { gtk_window_set_urgency_hint(window_, TRUE); });
+  // Not for a window the user is already at: nothing would clear the hint then.
+  run_on_ui_and_wait([&] {
+    if (!gtk_window_is_active(window_)) gtk_window_set_urgency_hint(window_, TRUE);
+  });
 }
 
 void GtkMainWindow::bring_forward() {
