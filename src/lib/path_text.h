@@ -3,11 +3,11 @@
 // U+FFFD, so every answer is valid JSON text.
 #include <filesystem>
 #include <string>
-#include <string_view>
+
+#include "lib/utf8.h"
 
 namespace tovrin {
 
-std::string lossy_utf8(std::string_view bytes);
 inline std::string path_to_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 
 }  // namespace tovrin

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "lib/utf8.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {
@@ -68,46 +68,6 @@ std::expected<std::string, ReadFailure> read_text_file(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(ReadFailure{{}, true});
   return bytes;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    // Runs of ASCII, 32 and then 8 bytes at a time.
-    while (end - p >= 32) {
-      std::uint64_t w[4];
-      std::memcpy(w, p, 32);
-      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
-      p += 32;
-    }
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (word & 0x8080808080808080ull) break;
-      p += 8;
-    }
-    if (p == end) break;
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    std::size_t length;
-    char32_t cp, min;
-    if ((c & 0xE0) == 0xC0) length = 2, cp = c & 0x1F, min = 0x80;
-    else if ((c & 0xF0) == 0xE0) length = 3, cp = c & 0x0F, min = 0x800;
-    else if ((c & 0xF8) == 0xF0) length = 4, cp = c & 0x07, min = 0x10000;
-    else return false;
-    if (static_cast<std::size_t>(end - p) < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += length;
-  }
-  return true;
 }
 
 std::expected<void, std::string> create_folders(const fs::path& folder) {

@@ -25,7 +25,6 @@ std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd);
 // The same, and the bytes must be UTF-8 text.
 std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path);
 
-bool is_valid_utf8(std::string_view bytes);
 
 // Creates `folder` and every missing folder above it; existing folders are no failure. The error
 // is the system's reason.

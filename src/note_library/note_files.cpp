@@ -10,6 +10,8 @@
 #include "lib/path_text.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
+
+#include "lib/utf8.h"
 #include "note_paths/note_paths.h"
 #include "platform/os_error.h"
 

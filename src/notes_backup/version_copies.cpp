@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view kSuffix = ".backup";
 
-bool is_valid_utf8(std::string_view text) { return lossy_utf8(text) == text; }
 
 // A version file of `prefix` by its name: valid UTF-8, the prefix's bytes first, ".backup" last.
 bool is_version_name(std::string_view name, std::string_view prefix) {

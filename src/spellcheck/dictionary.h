@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "spellcheck/spellcheck_state.h"
+#include "lib/utf8.h"
 
 struct Hunhandle;
 
@@ -72,6 +73,5 @@ struct LoadedDictionary {
   std::optional<Recoder> from_dictionary_;
 };
 
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace tovrin::spellcheck

@@ -9,39 +9,11 @@
 #include <optional>
 
 #include "spellcheck/dictionary.h"
+#include "lib/utf8.h"
 
 namespace tovrin::spellcheck {
 
 namespace {
-
-struct Decoded {
-  char32_t cp;
-  std::size_t length;  // bytes
-};
-
-// One code point; a malformed byte reads as U+FFFD of length 1.
-Decoded decode(std::string_view text, std::size_t i) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  if (b < 0x80) return {b, 1};
-  std::size_t length;
-  char32_t cp;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2, cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3, cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4, cp = b & 0x07;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (i + length > text.size()) return {0xFFFD, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return {0xFFFD, 1};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return {cp, length};
-}
 
 std::uint32_t utf16_units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
@@ -80,8 +52,8 @@ bool is_kana_or_ideograph(char32_t cp) {
 // The byte offset of the first whitespace character at or after `from`, or the line's end.
 std::size_t whitespace_at_or_after(std::string_view line, std::size_t from) {
   for (std::size_t i = from; i < line.size();) {
-    auto d = decode(line, i);
-    if (is_whitespace(d.cp)) return i;
+    auto d = decode_utf8(line, i);
+    if (is_whitespace(d.code_point)) return i;
     i += d.length;
   }
   return line.size();
@@ -119,8 +91,8 @@ bool filter_word(std::string_view line, std::size_t begin, std::size_t end, std:
   // Apostrophes wrapping a word ('hello', or the quote marks around a quoted phrase) are quotation
   // marks, not part of the word; checked with them, every quoted word would be flagged.
   while (begin < end) {
-    auto d = decode(line, begin);
-    if (!is_apostrophe(d.cp)) break;
+    auto d = decode_utf8(line, begin);
+    if (!is_apostrophe(d.code_point)) break;
     begin += d.length;
     ++u_begin;
   }
@@ -139,9 +111,9 @@ bool filter_word(std::string_view line, std::size_t begin, std::size_t end, std:
   std::size_t count = 0;
   bool all_upper = true;
   for (std::size_t i = begin; i < end;) {
-    auto d = decode(line, i);
-    if (is_number(d.cp) || is_kana_or_ideograph(d.cp)) return false;
-    if (all_upper && !is_upper(d.cp)) all_upper = false;
+    auto d = decode_utf8(line, i);
+    if (is_number(d.code_point) || is_kana_or_ideograph(d.code_point)) return false;
+    if (all_upper && !is_upper(d.code_point)) all_upper = false;
     ++count;
     i += d.length;
   }
@@ -184,8 +156,8 @@ bool is_misspelled(std::string_view word, const std::vector<ActiveChecker>& chec
 
 Script word_script(std::string_view word) {
   for (std::size_t i = 0; i < word.size();) {
-    auto d = decode(word, i);
-    const char32_t c = d.cp;
+    auto d = decode_utf8(word, i);
+    const char32_t c = d.code_point;
     if (c >= 0x41 && c <= 0x24F) return Script::Latin;
     if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF)) return Script::Greek;
     if (c >= 0x400 && c <= 0x52F) return Script::Cyrillic;
@@ -215,7 +187,7 @@ std::vector<SkippedSpan> skipped_spans(std::string_view line) {
   // Web addresses and paths, looked for at every character not already covered.
   std::size_t covered_until = 0;
   for (std::size_t i = 0; i < line.size();) {
-    auto d = decode(line, i);
+    auto d = decode_utf8(line, i);
     if (i >= covered_until) {
       for (auto prefix : kSkippedPrefixes) {
         if (line.substr(i).starts_with(prefix)) {
@@ -235,10 +207,10 @@ std::vector<SkippedSpan> skipped_spans(std::string_view line) {
   std::size_t next_whitespace = 0;
   std::optional<SkippedSpan> last_mail;
   for (std::size_t i = 0; i < line.size();) {
-    auto d = decode(line, i);
-    if (is_whitespace(d.cp)) {
+    auto d = decode_utf8(line, i);
+    if (is_whitespace(d.code_point)) {
       run_start = i + d.length;
-    } else if (d.cp == '@') {
+    } else if (d.code_point == '@') {
       if (next_whitespace <= i) next_whitespace = whitespace_at_or_after(line, i + 1);
       const SkippedSpan span{run_start, next_whitespace};
       if (i > span.start && span.end > i + 1 && !(last_mail && last_mail->start == span.start)) {
@@ -264,8 +236,8 @@ std::vector<WordCandidate> word_candidates(std::string_view line) {
     in_word = false;
   };
   for (std::size_t i = 0; i < line.size();) {
-    auto d = decode(line, i);
-    if (is_word_char(d.cp)) {
+    auto d = decode_utf8(line, i);
+    if (is_word_char(d.code_point)) {
       if (!in_word) {
         in_word = true;
         word_begin = i;
@@ -274,7 +246,7 @@ std::vector<WordCandidate> word_candidates(std::string_view line) {
     } else if (in_word) {
       finish(i);
     }
-    u += utf16_units(d.cp);
+    u += utf16_units(d.code_point);
     i += d.length;
   }
   if (in_word) finish(line.size());
