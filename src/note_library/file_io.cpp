@@ -51,6 +51,9 @@ std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd) {
     if (error != 0) return system_failure(error);
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    // A regular file reads short only at its end, so the extra read that would answer 0 is
+    // saved; a file that grew since fstat fills the buffer and is read on.
+    if (S_ISREG(st.st_mode) && used < capacity) break;
     if (used == capacity) capacity *= 2;
   }
   return out;
