@@ -41,6 +41,19 @@ TEST(Restore, PutsBackADeletedNoteAndQuickNoteByteForByte) {
   EXPECT_EQ(trimmed(r.out), R"({"notes":0,"other":0})");
 }
 
+TEST(Restore, NoteNamesNearTheLengthLimitComeBack) {
+  // The temporary copy beside the target must fit the file system's name limit too.
+  BackupHome home;
+  const std::string note = "NB/" + std::string(220, 'n') + ".md";
+  home.note(note, "long name");
+  home.backup("2024-05-01");
+  fs::remove(home.notes() / note);
+  auto r = home.invoke("restore_missing_from_backup",
+                       restore_args("2024-05-01", R"([{"target":")" + note + R"(","sources":[")" + note + R"("]}])"));
+  EXPECT_EQ(trimmed(r.out), R"({"notes":1,"other":0})") << r.err;
+  EXPECT_EQ(read_file(home.notes() / note), "long name");
+}
+
 TEST(Restore, NeverOverwritesANoteThatExistsOrAppears) {
   BackupHome home;
   const std::string note = "NB/S/2024-05-01/a.md";

@@ -239,5 +239,16 @@ TEST_F(Versions, RestoreReplacesTheNoteThroughARename) {
   }
 }
 
+TEST_F(Versions, RestoreOverANoteNamedNearTheLengthLimit) {
+  auto made = create("id7");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const auto long_note = home.notes() / "NB" / (std::string(220, 'n') + ".md");
+  write_file(long_note, "edited since");
+  auto r = home.invoke("restore_backup", R"({"backupPath":)" + q(made.json().get<std::string>()) +
+                                             R"(,"notePath":)" + q(long_note) + "}");
+  EXPECT_EQ(trimmed(r.out), "null") << r.err;
+  EXPECT_EQ(read_file(long_note), "version one");
+}
+
 }  // namespace
 }  // namespace tovrin::test
