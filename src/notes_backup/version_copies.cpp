@@ -148,6 +148,11 @@ std::expected<std::uint32_t, std::string> rename_versions(const fs::path& folder
   for (const auto& name : *names) {
     if (!is_version_name(name, old_prefix)) continue;
     const auto new_name = fmt::format("{}{}", new_prefix, std::string_view(name).substr(old_prefix.size()));
+    // A name that stays the same is renamed onto itself, which succeeds and destroys nothing.
+    if (new_name == name) {
+      ++renamed;
+      continue;
+    }
     const auto from = folder / name, to = folder / new_name;
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS) && !stat_own(to)) {

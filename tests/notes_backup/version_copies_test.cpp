@@ -201,6 +201,11 @@ TEST_F(Versions, RenameMovesEveryVersionOfThePrefixAndNeverReplacesOne) {
   EXPECT_TRUE(fs::exists(dir() / "id77 notes-2024-01-01.backup"));
   EXPECT_TRUE(fs::exists(dir() / "id77-2024-01-02.backup"));
 
+  // The same prefix renames each file onto itself: nothing changes, and each counts.
+  r = home.invoke("rename_backups", R"({"backupDir":)" + q(dir()) + R"(,"oldPrefix":"id77","newPrefix":"id77"})");
+  EXPECT_EQ(trimmed(r.out), "3");
+  EXPECT_EQ(read_file(dir() / "id77-2024-01-01.backup"), "Title-2024-01-01.backup");
+
   for (auto bad : {R"("oldPrefix":"a/b","newPrefix":"c")", R"("oldPrefix":"a","newPrefix":"..")"}) {
     r = home.invoke("rename_backups", R"({"backupDir":)" + q(dir()) + "," + bad + "}");
     EXPECT_EQ(trimmed(r.err), kGuard);
