@@ -261,8 +261,11 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return std::unexpected(summary.error());
   }
 
+  // The backup just made is never among those removed: with day folders from a clock that was
+  // later set back, it would otherwise be deleted while the answer says it was saved.
   const auto days = list_backup_days(backups);
   for (std::size_t i = kDaysKept; i < days.size(); ++i) {
+    if (days[i] == today) continue;
     std::error_code ignored;
     fs::remove_all(backups / days[i], ignored);
   }

@@ -120,6 +120,21 @@ TEST(DailyBackup, RetentionKeepsTheSevenGreatestDayNames) {
   EXPECT_TRUE(fs::exists(home.path() / "elsewhere"));
 }
 
+TEST(DailyBackup, TodaysBackupIsKeptWhenSevenDaysAreLater) {
+  // Seven day folders from a clock that was later set back: today's backup must still be there.
+  BackupHome home;
+  home.note("a.md", "a");
+  for (auto day : {"2099-01-01", "2099-01-02", "2099-01-03", "2099-01-04", "2099-01-05", "2099-01-06",
+                   "2099-01-07"}) {
+    fs::create_directories(home.backups() / day);
+  }
+  auto outcome = home.backup("2024-05-01");
+  EXPECT_EQ(outcome["status"], "saved");
+  EXPECT_EQ(read_file(home.backups() / "2024-05-01" / "a.md"), "a");
+  EXPECT_TRUE(fs::exists(home.backups() / "2024-05-01" / "backup.json"));
+  EXPECT_TRUE(fs::exists(home.backups() / "2099-01-01"));
+}
+
 TEST(DailyBackup, NineDaysLeaveSevenAndThePoolStays) {
   BackupHome home;
   home.note("a.md", "a");
