@@ -155,6 +155,8 @@ int run(config::Context context, AppState& state, int argc, char** argv) {
   }
   record_dictionaries_folder(state);
   gtk_main();
+  // Commands still finishing on the workers while the shell is taken down answer no one.
+  stop_ui_thread();
   return 0;
 }
 

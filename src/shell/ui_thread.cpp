@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace tovrin::shell {
@@ -10,6 +13,8 @@ namespace tovrin::shell {
 namespace {
 
 std::thread::id ui_thread_id;
+// Set on the UI thread once its main loop has ended; from then on nothing is run for other threads.
+std::atomic<bool> ui_stopped{false};
 
 gboolean run_task(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
@@ -20,7 +25,12 @@ void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 }  // namespace
 
-void mark_ui_thread() { ui_thread_id = std::this_thread::get_id(); }
+void mark_ui_thread() {
+  ui_thread_id = std::this_thread::get_id();
+  ui_stopped = false;
+}
+
+void stop_ui_thread() { ui_stopped = true; }
 
 bool on_ui_thread() { return std::this_thread::get_id() == ui_thread_id; }
 
@@ -29,8 +39,13 @@ void post_to_ui(std::function<void()> task) {
     task();
     return;
   }
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task, new std::function<void()>(std::move(task)),
-                             delete_task);
+  if (ui_stopped) return;
+  // Always queued: g_main_context_invoke would run the task right here, on this thread, whenever
+  // the UI thread does not hold the main context (before its loop starts or after it ends).
+  auto* queued = new std::function<void()>([task = std::move(task)] {
+    if (!ui_stopped) task();
+  });
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_task, queued, delete_task);
 }
 
 void defer_on_ui(std::function<void()> task) {
@@ -42,12 +57,16 @@ void run_on_ui_and_wait(const std::function<void()>& task) {
     task();
     return;
   }
-  std::promise<void> done;
-  post_to_ui([&] {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  post_to_ui([done, &task] {
     task();
-    done.set_value();
+    done->set_value();
   });
-  done.get_future().wait();
+  // A task still queued when the loop ends never runs; the waiter gives up then.
+  while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (ui_stopped) return;
+  }
 }
 
 }  // namespace tovrin::shell

@@ -4,8 +4,11 @@
 
 namespace tovrin::shell {
 
-// Called once by the thread that runs the GTK main loop.
+// Called once by the thread that runs the GTK main loop, before the loop starts.
 void mark_ui_thread();
+// Called by that thread when its loop has ended: tasks posted from other threads are dropped from
+// then on, and their waiters return without the task having run.
+void stop_ui_thread();
 bool on_ui_thread();
 
 // Runs `task` on the UI thread: at once when called there, otherwise from the main loop.

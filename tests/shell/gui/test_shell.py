@@ -1,9 +1,11 @@
 """The application shell from the outside: the real program in a real web view, driven through
 WebDriver under Xvfb."""
 import hashlib
+import http.server
 import os
 import struct
 import subprocess
+import threading
 import time
 import unittest
 import zlib
@@ -265,6 +267,38 @@ class NavigationTest(harness.AppTest):
                 time.sleep(1.0)
                 self.assertEqual(self.driver.current_url, harness.APP_URL)
                 self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
+
+    def test_web_pages_that_answer_are_refused_too(self):
+        # Offline, a web address fails on its own; a page that answers must be kept out by the guard.
+        class Page(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = b"<!doctype html><title>outside</title><p>outside</p>"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            url = f"http://127.0.0.1:{server.server_port}/page"
+            reached = run_async(self.driver, "return (await (await fetch(args[0])).text()).length;", url)
+            self.assertIn("ok", reached, "the web view must reach the local page at all")
+            for target in [url, url + "?b", f"http://localhost:{server.server_port}/"]:
+                with self.subTest(target=target):
+                    self.driver.execute_script(
+                        "window.__marker = 'still here'; window.location = arguments[0]", target)
+                    time.sleep(1.5)
+                    self.assertEqual(self.driver.current_url, harness.APP_URL)
+                    self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_own_pages_and_about_blank_are_shown(self):
         self.driver.execute_script("window.location = 'tovrin://localhost/index.html?x=1'")
