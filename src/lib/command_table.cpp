@@ -65,7 +65,7 @@ constexpr CommandEntry kCommands[] = {
     // Spell checking
     {"spellcheck_languages", Imm, "", spellcheck::spellcheck_languages},
     {"spellcheck_state", Imm, "", spellcheck::spellcheck_state},
-    {"spellcheck_ensure", Pool, "Failed to join spellcheck task", spellcheck::spellcheck_ensure},
+    {"spellcheck_ensure", Pool, "", spellcheck::spellcheck_ensure},
     {"spellcheck_check", Pool, "Failed to join spellcheck task", spellcheck::spellcheck_check},
     {"spellcheck_suggest", Pool, "Failed to join suggestion task", spellcheck::spellcheck_suggest},
     {"spellcheck_set_custom_words", Imm, "", spellcheck::spellcheck_set_custom_words},

@@ -11,7 +11,7 @@ struct CommandEntry {
   std::string_view name;
   Mode mode;
   // Pool commands: the text that starts the answer when their work fails to complete,
-  // as "<prefix>: <reason>".
+  // as "<prefix>: <task's failure>"; empty where the answer is the task's failure alone.
   std::string_view join_failure;
   // Null while the command's module is not built; the name is then unknown.
   CommandFn fn;

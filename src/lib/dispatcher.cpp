@@ -27,13 +27,33 @@ std::expected<Request, std::string> request_from_text(std::string name, std::str
   return request;
 }
 
+std::string command_failure_text(const CommandEntry& entry, std::uint64_t task, const char* message) {
+  if (entry.mode != Mode::Pool) {
+    return fmt::format("Command {} failed: {}", entry.name, message ? message : "unknown failure");
+  }
+  std::string description = fmt::format("task {} panicked", task);
+  if (message) {
+    // The message in double quotes, escaped as a JSON string is.
+    description += " with message " + json(std::string(message)).dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  if (entry.join_failure.empty()) return description;
+  return fmt::format("{}: {}", entry.join_failure, description);
+}
+
 namespace {
 
 CommandResult run_command(const CommandEntry& entry, const Request& request, AppState& state, Host& host,
-                          MainWindow* caller_window) {
+                          MainWindow* caller_window, std::uint64_t task) {
   CommandContext ctx{request, state, host, caller_window};
   Args args(request);
-  return entry.fn(args, ctx);
+  try {
+    return entry.fn(args, ctx);
+  } catch (const std::exception& e) {
+    // A command's own fault must not take the window down with it.
+    return std::unexpected(command_failure_text(entry, task, e.what()));
+  } catch (...) {
+    return std::unexpected(command_failure_text(entry, task, nullptr));
+  }
 }
 
 }  // namespace
@@ -41,42 +61,17 @@ CommandResult run_command(const CommandEntry& entry, const Request& request, App
 bool Dispatcher::dispatch(Request request, Responder respond, MainWindow* caller_window) {
   const CommandEntry* entry = find_command(request.name);
   if (!entry) return false;
+  const std::uint64_t task = ++tasks_started_;
   if (entry->mode == Mode::Immediate) {
-    CommandResult result;
-    try {
-      result = run_command(*entry, request, state_, host_, caller_window);
-    } catch (const std::exception& e) {
-      // A command's own fault must not take the window down with it.
-      result = std::unexpected(fmt::format("Command {} failed: {}", request.name, e.what()));
-    }
-    respond(std::move(result));
+    respond(run_command(*entry, request, state_, host_, caller_window, task));
     return true;
   }
   auto owned = std::make_shared<Request>(std::move(request));
-  if (entry->mode == Mode::Serial) {
-    serial_.submit([entry, owned, respond = std::move(respond), caller_window, this] {
-      CommandResult result;
-      try {
-        result = run_command(*entry, *owned, state_, host_, caller_window);
-      } catch (const std::exception& e) {
-        result = std::unexpected(fmt::format("Command {} failed: {}", owned->name, e.what()));
-      }
-      respond(std::move(result));
-    });
-    return true;
-  }
-  pool_.submit([entry, owned, respond = std::move(respond), caller_window, this] {
-    CommandResult result;
-    try {
-      result = run_command(*entry, *owned, state_, host_, caller_window);
-    } catch (const std::exception& e) {
-      // The work ended abnormally: the command answers its join-failure text.
-      result = std::unexpected(fmt::format("{}: {}", entry->join_failure, e.what()));
-    } catch (...) {
-      result = std::unexpected(fmt::format("{}: task panicked", entry->join_failure));
-    }
-    respond(std::move(result));
-  });
+  auto work = [entry, owned, respond = std::move(respond), caller_window, task, this] {
+    respond(run_command(*entry, *owned, state_, host_, caller_window, task));
+  };
+  if (entry->mode == Mode::Serial) serial_.submit(std::move(work));
+  else pool_.submit(std::move(work));
   return true;
 }
 

@@ -2,6 +2,8 @@
 // Routes one front-end request to its command. Immediate commands answer inside the dispatching
 // call; pool commands answer later, from a worker thread, when their work is done; serial
 // commands answer later from the dispatcher's serial thread, in the order they were dispatched.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "lib/app_state.h"
@@ -20,6 +22,13 @@ std::string command_not_found(std::string_view name);
 // except for a command that reads the text itself. Fails when the text is not JSON.
 std::expected<Request, std::string> request_from_text(std::string name, std::string args_text);
 
+struct CommandEntry;
+
+// The answer of a command whose work ended abnormally (it threw). A pool command answers its
+// join-failure text followed by the task's failure, "task 3 panicked with message \"...\"", or
+// that description alone where it has no such text; the others name the command.
+std::string command_failure_text(const CommandEntry& entry, std::uint64_t task, const char* message);
+
 class Dispatcher {
  public:
   Dispatcher(AppState& state, Host& host, WorkerPool& pool) : state_(state), host_(host), pool_(pool), serial_(1) {}
@@ -33,6 +42,8 @@ class Dispatcher {
   WorkerPool& pool_;
   // One thread: serial commands run and answer strictly one after the other.
   WorkerPool serial_;
+  // Numbers the tasks, for the description of one that fails.
+  std::atomic<std::uint64_t> tasks_started_ = 0;
 };
 
 }  // namespace tovrin
