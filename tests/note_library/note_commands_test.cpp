@@ -49,6 +49,19 @@ TEST_F(NoteCommands, SaveCreatesFoldersAndReadReturnsTheText) {
   EXPECT_EQ(home.invoke("read_note", path_arg(path)).json(), "second, with a byte-order mark \xEF\xBB\xBF kept");
 }
 
+// A note path that ends in a separator (or "/.") still names the note, not a folder to create:
+// the save fails without leaving a folder in the note's place.
+TEST_F(NoteCommands, SaveToAPathEndingInASeparatorLeavesNoFolderBehind) {
+  for (const char* tail : {"/", "/.", "//./"}) {
+    const std::string path = note("New/a.md").string() + tail;
+    auto r = home.invoke("save_note", "{\"path\":" + q(path) + ",\"content\":\"x\"}");
+    EXPECT_EQ(trimmed(r.err), "Invalid note filename") << path;
+    EXPECT_FALSE(fs::exists(note("New/a.md"))) << path;
+  }
+  ASSERT_EQ(save(note("New/a.md"), "x").exit_code, 0) << "the note's name is still free";
+  EXPECT_EQ(read_file(note("New/a.md")), "x");
+}
+
 TEST_F(NoteCommands, GuardRefusesPathsOutsideTheNotesFolder) {
   fs::create_directories(home.path() / "Elsewhere");
   write_file(home.path() / "Elsewhere" / "secret.md", "secret");
