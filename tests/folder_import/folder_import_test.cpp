@@ -1,8 +1,16 @@
 // Folder import through tovrin-invoke: the headless picker answers TOVRIN_INVOKE_PICK.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "support/invoke.h"
 
@@ -148,6 +156,35 @@ TEST_F(FolderImport, ReadsOnlyBelowAChosenFolder) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(results[i + 1], cases[i].answer) << cases[i].root << " " << cases[i].relative;
   }
+}
+
+// A named pipe is listed like a file; reading it must answer at once, not wait for a writer.
+// Should the read wait, a watchdog frees it after a while by writing "late" into the pipe.
+TEST_F(FolderImport, ANamedPipeIsReadWithoutWaitingForAWriter) {
+  const auto pipe = chosen() / "pipe.md";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
+    int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      (void)!::write(fd, "late", 4);
+      ::close(fd);
+    }
+  });
+  auto results = pick_then_read({{chosen().string(), "pipe.md"}});
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  watchdog.join();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["ok"]["files"], ojson::array({{{"relativePath", "pipe.md"}, {"size", 0}}}));
+  EXPECT_EQ(results[1], ojson({{"ok", ""}}));
 }
 
 TEST_F(FolderImport, CancelAndNonFolderPicks) {
