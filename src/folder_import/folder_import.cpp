@@ -191,6 +191,10 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
     start = end + 1;
   }
   int error = 0;
+  // The system's calls would end the path at a NUL and look at another file.
+  if (joined_relative.find('\0') != std::string::npos) {
+    return std::unexpected("Couldn't read the file: " + platform::os_error_reason(EINVAL));
+  }
   auto file = canonical(std::string(root) + "/" + joined_relative, error);
   if (!file) return std::unexpected("Couldn't read the file: " + platform::os_error_reason(error));
   // A link inside the chosen folder may lead out of it.

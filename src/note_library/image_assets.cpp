@@ -140,6 +140,10 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
 }
 
 std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_text) {
+  // The system's calls would end the path at a NUL and look at another file.
+  if (path_text.find('\0') != std::string_view::npos) {
+    return std::unexpected("Failed to read dropped image metadata: " + platform::os_error_reason(EINVAL));
+  }
   const fs::path path{std::string(path_text)};
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {

@@ -145,6 +145,8 @@ TEST_F(FolderImport, ReadsOnlyBelowAChosenFolder) {
       {root, "Sub/../Sub/a.md", {{"error", "That file isn't inside the chosen folder."}}},
       {root, "out.md", {{"error", "That file isn't inside the chosen folder."}}},
       {root, "page.html", {{"error", "Only .md and .txt files are imported from a folder."}}},
+      // Not cut short at the NUL, which would read page.html.
+      {root, std::string("page.html\0.md", 13), {{"error", "Couldn't read the file: Invalid argument (os error 22)"}}},
       {root, "missing.md", {{"error", "Couldn't read the file: No such file or directory (os error 2)"}}},
       {upper, "Sub/a.md", {{"error", "This folder wasn't chosen for import."}}},
       {home.path().string(), "secret/s.md", {{"error", "This folder wasn't chosen for import."}}},

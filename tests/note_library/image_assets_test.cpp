@@ -193,7 +193,7 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
   write_file(home.path() / "drop/empty.png", "");
   fs::create_directories(home.path() / "drop/folder.png");
   struct Case {
-    const char* name;
+    std::string name;
     const char* error;
   } cases[] = {
       {".png", "Dropped file is not a supported image type"},
@@ -202,6 +202,8 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
       {"empty.png", "Image file is empty"},
       {"folder.png", "Dropped item is not a file"},
       {"missing.png", "Failed to read dropped image metadata: No such file or directory (os error 2)"},
+      // Not cut short at the NUL, which would read "noext".
+      {std::string("noext\0.png", 10), "Failed to read dropped image metadata: Invalid argument (os error 22)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run("save_image_asset_from_path", {{"path", (home.path() / "drop" / c.name).string()}}),
