@@ -60,7 +60,9 @@ std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd) {
 }
 
 std::expected<std::string, ReadFailure> read_file_bytes(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe in a file's place cannot hold the caller (the settings
+  // reads run on the UI thread); reads of regular files are not affected.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return system_failure(errno);
   auto bytes = read_descriptor_bytes(fd);
   ::close(fd);

@@ -1,18 +1,13 @@
 // Folder import through tovrin-invoke: the headless picker answers TOVRIN_INVOKE_PICK.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "support/invoke.h"
+#include "support/pipe_watchdog.h"
 
 namespace tovrin::test {
 namespace {
@@ -161,29 +156,14 @@ TEST_F(FolderImport, ReadsOnlyBelowAChosenFolder) {
 }
 
 // A named pipe is listed like a file; reading it must answer at once, not wait for a writer.
-// Should the read wait, a watchdog frees it after a while by writing "late" into the pipe.
 TEST_F(FolderImport, ANamedPipeIsReadWithoutWaitingForAWriter) {
   const auto pipe = chosen() / "pipe.md";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(m);
-    if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
-    int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      (void)!::write(fd, "late", 4);
-      ::close(fd);
-    }
-  });
-  auto results = pick_then_read({{chosen().string(), "pipe.md"}});
+  std::vector<ojson> results;
   {
-    std::lock_guard lock(m);
-    done = true;
+    PipeWatchdog watchdog(pipe);
+    results = pick_then_read({{chosen().string(), "pipe.md"}});
   }
-  cv.notify_one();
-  watchdog.join();
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]["ok"]["files"], ojson::array({{{"relativePath", "pipe.md"}, {"size", 0}}}));
   EXPECT_EQ(results[1], ojson({{"ok", ""}}));

@@ -1,10 +1,12 @@
 // The note file, settings and library commands through tovrin-invoke, in a scratch home.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/invoke.h"
+#include "support/pipe_watchdog.h"
 
 namespace tovrin::test {
 namespace {
@@ -281,6 +283,17 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
     } else {
       EXPECT_EQ(result, ojson({{"error", "settings.json is not valid JSON."}})) << c.content;
     }
+  }
+}
+
+// The reads run on the UI thread: a named pipe in a file's place must not hold them.
+TEST_F(RootFiles, ANamedPipeInTheFilesPlaceDoesNotHoldTheRead) {
+  fs::create_directories(home.notes());
+  for (const auto& [command, file] : {std::pair{"read_settings_file", "settings.json"},
+                                      std::pair{"read_library_index", "library.json"}}) {
+    ASSERT_EQ(::mkfifo((home.notes() / file).c_str(), 0600), 0);
+    PipeWatchdog watchdog(home.notes() / file);
+    EXPECT_EQ(home.invoke(command).json(), "") << command;
   }
 }
 
