@@ -191,6 +191,10 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
     start = end + 1;
   }
   int error = 0;
+  // The system's calls would end the path at a NUL and look at another file.
+  if (joined_relative.find('\0') != std::string::npos) {
+    return std::unexpected("Couldn't read the file: " + platform::os_error_reason(EINVAL));
+  }
   auto file = canonical(std::string(root) + "/" + joined_relative, error);
   if (!file) return std::unexpected("Couldn't read the file: " + platform::os_error_reason(error));
   // A link inside the chosen folder may lead out of it.
@@ -209,7 +213,9 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
   if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
     return std::unexpected(std::string("This file is larger than 20 MB."));
   }
-  int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe listed among the files cannot hold the read forever;
+  // regular files read as usual.
+  int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected("Couldn't read the file: " + platform::last_os_error_reason());
   std::string bytes;
   char buffer[65536];
@@ -223,6 +229,12 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    // A file that grew past the limit since its metadata was read is refused all the same,
+    // without holding more than the limit in memory.
+    if (bytes.size() > kMaxFileBytes) {
+      ::close(fd);
+      return std::unexpected(std::string("This file is larger than 20 MB."));
+    }
   }
   ::close(fd);
   std::string text = lossy_utf8(bytes);

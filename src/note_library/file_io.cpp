@@ -51,16 +51,20 @@ std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd) {
     if (error != 0) return system_failure(error);
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
-    // A regular file reads short only at its end, so the extra read that would answer 0 is
-    // saved; a file that grew since fstat fills the buffer and is read on.
-    if (S_ISREG(st.st_mode) && used < capacity) break;
+    // A regular file that has given all the bytes its metadata promised and then reads short is
+    // at its end, so the extra read that would answer 0 is saved; a file that grew since fstat
+    // fills the buffer and is read on. Short reads before that point (kernel-generated files
+    // report no length and answer a page at a time) are read on.
+    if (S_ISREG(st.st_mode) && expected > 0 && used >= expected && used < capacity) break;
     if (used == capacity) capacity *= 2;
   }
   return out;
 }
 
 std::expected<std::string, ReadFailure> read_file_bytes(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe in a file's place cannot hold the caller (the settings
+  // reads run on the UI thread); reads of regular files are not affected.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return system_failure(errno);
   auto bytes = read_descriptor_bytes(fd);
   ::close(fd);

@@ -60,10 +60,13 @@ std::expected<void, std::string> write_new_asset(const fs::path& file, std::span
   if (::fsync(fd) != 0) return fail(errno);
   ::close(fd);
   // link(2) fails with EEXIST instead of replacing: a save of the same content that won the race
-  // has already put the same bytes there.
+  // has already put the same bytes there. A name that still leads nowhere (a dangling link) holds
+  // no image, so that is a failure.
   int error = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
   ::unlink(temporary.c_str());
-  if (error != 0 && error != EEXIST) return std::unexpected(platform::os_error_reason(error));
+  struct stat st {};
+  if (error == EEXIST && ::stat(file.c_str(), &st) == 0) return {};
+  if (error != 0) return std::unexpected(platform::os_error_reason(error));
   return {};
 }
 
@@ -137,6 +140,10 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
 }
 
 std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_text) {
+  // The system's calls would end the path at a NUL and look at another file.
+  if (path_text.find('\0') != std::string_view::npos) {
+    return std::unexpected("Failed to read dropped image metadata: " + platform::os_error_reason(EINVAL));
+  }
   const fs::path path{std::string(path_text)};
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {

@@ -59,6 +59,22 @@ json read_one(const std::expected<note_paths::NotesFolderForReading, std::string
   return entry("error", "error", "Failed to read file: " + read.text.error().reason());
 }
 
+// The folder that holds a note: the parent of its last name, whatever separators or "." pieces
+// follow that name. A plain parent_path() of ".../a.md/" would be a folder named a.md.
+fs::path holding_folder(const fs::path& note) {
+  std::string text = note.native();
+  while (text.size() > 1) {
+    if (text.ends_with('/')) {
+      text.pop_back();
+    } else if (text.ends_with("/.")) {
+      text.resize(text.size() - 2);
+    } else {
+      break;
+    }
+  }
+  return fs::path(text).parent_path();
+}
+
 bool is_listed_note_name(std::string_view name) {
   auto dot = name.rfind('.');
   return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "md";
@@ -95,7 +111,7 @@ CommandResult save_note(const Args& args, CommandContext&) {
   if (!content) return std::unexpected(content.error());
   auto accepted = note_paths::checked_note_file(*path, {"md"});
   if (!accepted) return std::unexpected(accepted.error());
-  if (auto made = create_folders(accepted->parent_path()); !made) {
+  if (auto made = create_folders(holding_folder(*accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }
   if (auto saved = write_file_atomically(*accepted, *content); !saved) return std::unexpected(saved.error());

@@ -1,10 +1,13 @@
 // Folder import through tovrin-invoke: the headless picker answers TOVRIN_INVOKE_PICK.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
 #include "support/invoke.h"
+#include "support/pipe_watchdog.h"
 
 namespace tovrin::test {
 namespace {
@@ -137,6 +140,8 @@ TEST_F(FolderImport, ReadsOnlyBelowAChosenFolder) {
       {root, "Sub/../Sub/a.md", {{"error", "That file isn't inside the chosen folder."}}},
       {root, "out.md", {{"error", "That file isn't inside the chosen folder."}}},
       {root, "page.html", {{"error", "Only .md and .txt files are imported from a folder."}}},
+      // Not cut short at the NUL, which would read page.html.
+      {root, std::string("page.html\0.md", 13), {{"error", "Couldn't read the file: Invalid argument (os error 22)"}}},
       {root, "missing.md", {{"error", "Couldn't read the file: No such file or directory (os error 2)"}}},
       {upper, "Sub/a.md", {{"error", "This folder wasn't chosen for import."}}},
       {home.path().string(), "secret/s.md", {{"error", "This folder wasn't chosen for import."}}},
@@ -148,6 +153,20 @@ TEST_F(FolderImport, ReadsOnlyBelowAChosenFolder) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(results[i + 1], cases[i].answer) << cases[i].root << " " << cases[i].relative;
   }
+}
+
+// A named pipe is listed like a file; reading it must answer at once, not wait for a writer.
+TEST_F(FolderImport, ANamedPipeIsReadWithoutWaitingForAWriter) {
+  const auto pipe = chosen() / "pipe.md";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<ojson> results;
+  {
+    PipeWatchdog watchdog(pipe);
+    results = pick_then_read({{chosen().string(), "pipe.md"}});
+  }
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0]["ok"]["files"], ojson::array({{{"relativePath", "pipe.md"}, {"size", 0}}}));
+  EXPECT_EQ(results[1], ojson({{"ok", ""}}));
 }
 
 TEST_F(FolderImport, CancelAndNonFolderPicks) {

@@ -124,6 +124,21 @@ TEST_F(ImageAssets, SaveCreatesTheFoldersAndNeverRewritesAnAsset) {
   EXPECT_EQ(names, std::vector<std::string>{name}) << "no temporary file is left in .assets";
 }
 
+// A dangling link under the asset's name holds no image: the save must not answer success,
+// and must not write through the link either.
+TEST_F(ImageAssets, ADanglingLinkUnderTheNameIsNoSavedImage) {
+  const std::string name = "0123456789abcdef.png";
+  fs::create_directories(assets());
+  fs::create_symlink(home.path() / "nowhere.png", assets() / name);
+  auto r = run("save_image_asset", {{"fileName", name}, {"bytes", {1, 2, 3}}});
+  ASSERT_TRUE(r.contains("error")) << r;
+  EXPECT_EQ(r["error"], "Failed to write image asset: File exists (os error 17)");
+  EXPECT_FALSE(fs::exists(home.path() / "nowhere.png"));
+  for (const auto& e : fs::directory_iterator(assets())) {
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+  }
+}
+
 TEST_F(ImageAssets, SaveRefusals) {
   struct Case {
     ojson args;
@@ -178,7 +193,7 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
   write_file(home.path() / "drop/empty.png", "");
   fs::create_directories(home.path() / "drop/folder.png");
   struct Case {
-    const char* name;
+    std::string name;
     const char* error;
   } cases[] = {
       {".png", "Dropped file is not a supported image type"},
@@ -187,6 +202,8 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
       {"empty.png", "Image file is empty"},
       {"folder.png", "Dropped item is not a file"},
       {"missing.png", "Failed to read dropped image metadata: No such file or directory (os error 2)"},
+      // Not cut short at the NUL, which would read "noext".
+      {std::string("noext\0.png", 10), "Failed to read dropped image metadata: Invalid argument (os error 22)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run("save_image_asset_from_path", {{"path", (home.path() / "drop" / c.name).string()}}),

@@ -1,10 +1,12 @@
 // The note file, settings and library commands through tovrin-invoke, in a scratch home.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "support/invoke.h"
+#include "support/pipe_watchdog.h"
 
 namespace tovrin::test {
 namespace {
@@ -47,6 +49,19 @@ TEST_F(NoteCommands, SaveCreatesFoldersAndReadReturnsTheText) {
   ASSERT_EQ(save(path, "second, with a byte-order mark \xEF\xBB\xBF kept").exit_code, 0);
   EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{"Plan.md"});
   EXPECT_EQ(home.invoke("read_note", path_arg(path)).json(), "second, with a byte-order mark \xEF\xBB\xBF kept");
+}
+
+// A note path that ends in a separator (or "/.") still names the note, not a folder to create:
+// the save fails without leaving a folder in the note's place.
+TEST_F(NoteCommands, SaveToAPathEndingInASeparatorLeavesNoFolderBehind) {
+  for (const char* tail : {"/", "/.", "//./"}) {
+    const std::string path = note("New/a.md").string() + tail;
+    auto r = home.invoke("save_note", "{\"path\":" + q(path) + ",\"content\":\"x\"}");
+    EXPECT_EQ(trimmed(r.err), "Invalid note filename") << path;
+    EXPECT_FALSE(fs::exists(note("New/a.md"))) << path;
+  }
+  ASSERT_EQ(save(note("New/a.md"), "x").exit_code, 0) << "the note's name is still free";
+  EXPECT_EQ(read_file(note("New/a.md")), "x");
 }
 
 TEST_F(NoteCommands, GuardRefusesPathsOutsideTheNotesFolder) {
@@ -268,6 +283,17 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
     } else {
       EXPECT_EQ(result, ojson({{"error", "settings.json is not valid JSON."}})) << c.content;
     }
+  }
+}
+
+// The reads run on the UI thread: a named pipe in a file's place must not hold them.
+TEST_F(RootFiles, ANamedPipeInTheFilesPlaceDoesNotHoldTheRead) {
+  fs::create_directories(home.notes());
+  for (const auto& [command, file] : {std::pair{"read_settings_file", "settings.json"},
+                                      std::pair{"read_library_index", "library.json"}}) {
+    ASSERT_EQ(::mkfifo((home.notes() / file).c_str(), 0600), 0);
+    PipeWatchdog watchdog(home.notes() / file);
+    EXPECT_EQ(home.invoke(command).json(), "") << command;
   }
 }
 
