@@ -61,20 +61,15 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
     return 2;
   }
   std::string line;
-  int line_number = 0;
   while (std::getline(in, line)) {
-    ++line_number;
     auto start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos || line[start] == '#') continue;
     auto space = line.find_first_of(" \t", start);
     auto request = tovrin::request_from_text(
         line.substr(start, space == std::string::npos ? std::string::npos : space - start),
         space == std::string::npos ? std::string() : line.substr(space));
-    if (!request) {
-      std::fprintf(stderr, "tovrin-invoke: line %d: %s\n", line_number, request.error().c_str());
-      return 2;
-    }
-    auto result = invoke(dispatcher, std::move(*request));
+    // Arguments that cannot become a request are answered like any failed command.
+    auto result = request ? invoke(dispatcher, std::move(*request)) : CommandResult(std::unexpected(request.error()));
     json out = json::object();
     if (result) out["ok"] = std::move(*result);
     else out["error"] = result.error();

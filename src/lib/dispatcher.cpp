@@ -12,7 +12,35 @@ namespace tovrin {
 
 std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
 
+namespace {
+
+// Arguments nested deeper than this are refused before they are parsed: copying and freeing a
+// JSON value recurse once per level, and a value a million levels deep would exhaust the stack.
+constexpr std::size_t kMaxArgumentDepth = 512;
+
+bool nested_too_deeply(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxArgumentDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::expected<Request, std::string> request_from_text(std::string name, std::string args_text) {
+  if (nested_too_deeply(args_text)) return std::unexpected(std::string("the arguments are nested too deeply"));
   Request request;
   request.name = std::move(name);
   if (args_text.find_first_not_of(" \t\r\n") == std::string::npos) return request;

@@ -74,6 +74,20 @@ TEST(Dispatch, AFailedCommandLeavesTheNextOneAnswered) {
   EXPECT_EQ(results[2]["ok"]["outcome"], "ready");
 }
 
+TEST(Dispatch, ArgumentsNestedTooDeeplyAreRefusedBeforeParsing) {
+  ScratchHome home;
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const std::string fine = std::string(500, '[') + std::string(500, ']');
+  auto results = home.script({R"(set_titlebar_theme {"theme":"dark","x":)" + deep + R"(,"y":1})",
+                              R"(set_titlebar_theme {"theme":"dark","x":)" + fine + R"(,"y":1})",
+                              R"(set_titlebar_theme {"theme":"dark","x":"[[[[ in a string ]"})", "data_folder {}"});
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0], nlohmann::ordered_json::parse(R"({"error":"the arguments are nested too deeply"})"));
+  EXPECT_EQ(results[1], nlohmann::ordered_json::parse(R"({"ok":null})"));
+  EXPECT_EQ(results[2], nlohmann::ordered_json::parse(R"({"ok":null})"));
+  EXPECT_EQ(results[3]["ok"]["outcome"], "ready");
+}
+
 TEST(DataFolder, FreshHomeAnswersTheNotYetExistingTovrinFolder) {
   ScratchHome home;
   auto r = home.invoke("data_folder");
