@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Markers, Lexer, ::testing::Values(
     LexCase{"EmptyRun", "-: ", {"Text(\"\")"}},
     LexCase{"ShortRuns", "-: a\n-: \\u{e9}", {"Text(\"a\")", "Text(\"\u00E9\")"}},
     LexCase{"RemainderIsReadAgain", "-: \\start\\start\\end", {kSimple, kSimple, "End(SimpleText)"}},
+    LexCase{"StartsThenTextThenNextRun", "-: \\start\\start\\startab\\end\n-: cd\n-: \\start",
+            {kSimple, kSimple, kSimple, "Text(\"ab\")", "End(SimpleText)", "Text(\"cd\")", kSimple}},
     LexCase{"DebugEscapes", "-: \\t\\r\\n\\u{0}\\\\\"'\\u{a0}\\u{200b}\\u{e000}", 
             {"Text(\"\\t\\r\\n\\0\\\\\\\"'\\u{a0}\\u{200b}\\u{e000}\")"}}));
 

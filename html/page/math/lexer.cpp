@@ -114,21 +114,28 @@ Token MathLexer::advance() {
 
 Token MathLexer::next_token() {
   if (items_.empty()) return token::Eof{};
-  MathItem item = std::move(items_.front());
+  const std::size_t m = kObjectStart.size();
+  MathItem& front = items_.front();
+  const std::string_view rest = std::string_view(front.text).substr(front_offset_);
+  if (rest.size() > m && rest.starts_with(kObjectStart)) {
+    // The rest stays at the front and is read again from the first rule, so it may carry a
+    // further start or a trailing marker of its own.
+    front_offset_ += m;
+    return token::Start{front.object};
+  }
+  MathItem item = std::move(front);
   items_.pop_front();
   std::string& text = item.text;
-  const std::size_t m = kObjectStart.size();
+  if (front_offset_ != 0) {
+    text.erase(0, front_offset_);
+    front_offset_ = 0;
+  }
 
   if (text.size() == m) {
     if (text == kObjectStart) return token::Start{item.object};
     if (text == kArgumentSeparator) return token::Sep{item.object.object_type};
     if (text == kObjectEnd) return token::End{item.object.object_type};
   } else if (text.size() > m) {
-    if (text.starts_with(kObjectStart)) {
-      // The rest is read again from the first rule, so it may carry a trailing marker of its own.
-      items_.push_front(MathItem{text.substr(m), item.object});
-      return token::Start{item.object};
-    }
     std::string_view tail = std::string_view(text).substr(text.size() - m);
     if (tail == kArgumentSeparator || tail == kObjectEnd) {
       items_.push_front(MathItem{std::string(tail), item.object});

@@ -1,6 +1,7 @@
 #pragma once
 // Equation markers and the lexer: a group of math runs becomes a stream of tokens. Each run's text
 // may carry an object-start marker at its beginning and a separator or end marker at its end.
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ class MathLexer {
   Token next_token();
 
   std::deque<MathItem> items_;
+  // Bytes of the front item already read as start markers. Moving this instead of copying the
+  // rest keeps a run of many start markers linear.
+  std::size_t front_offset_ = 0;
   Token current_;
 };
 
