@@ -250,6 +250,33 @@ TEST(PackagingStoreTest, RevisionCycleEndsWithError) {
   EXPECT_EQ(store.error().kind, ErrorKind::MalformedOneStoreData);
 }
 
+// Many cells naming one revision: each would hold its own copy of the revision's objects, so a
+// small file could ask for memory in proportion to cells times objects. The store refuses once it
+// has assembled many times the object data the file holds; a few sharing cells still open.
+TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
+  for (const std::uint32_t cells : {4u, 48u}) {
+    StoreBuilder b;
+    b.standard_header();
+    b.group(id(11), {{id(30), 0x60007, prop_set({}, {{0x1C001D94, vec_bytes(Bytes(64 * 1024, 0x41))}}), {}, {},
+                      std::nullopt}});
+    b.revision({id(12), id(10), {}, {{1, id(30)}}, {id(11)}});
+    b.cell_manifest(id(40), id(10));
+    b.cell_mappings.emplace_back(cell(2), id(40));
+    for (std::uint32_t n = 0; n < cells; ++n) b.cell_mappings.emplace_back(cell(1000 + n), id(40));
+    auto store = open(b);
+    SCOPED_TRACE(cells);
+    if (cells == 4) {
+      ASSERT_FALSE(store.is_error()) << store.error().message();
+      ASSERT_NE(store->object_space(cell(1003)), nullptr);
+      EXPECT_NE(store->object_space(cell(1003))->get_object(id(30)), nullptr);
+      continue;
+    }
+    ASSERT_TRUE(store.is_error()) << store->object_spaces.size() << " object spaces assembled";
+    EXPECT_EQ(store.error().message(),
+              "Malformed OneStore data: object spaces assemble more objects than the file holds");
+  }
+}
+
 TEST(PackagingStoreTest, CellsBesideTheDataRoot) {
   StoreBuilder b;
   b.standard_header();
