@@ -250,22 +250,41 @@ TEST(PackagingStoreTest, RevisionCycleEndsWithError) {
   EXPECT_EQ(store.error().kind, ErrorKind::MalformedOneStoreData);
 }
 
-// Many cells naming one revision: each would hold its own copy of the revision's objects, so a
-// small file could ask for memory in proportion to cells times objects. The store refuses once it
-// has assembled many times the object data the file holds; a few sharing cells still open.
+// Many cells naming one revision chain: each would hold its own copy of the chain's objects and
+// walk the whole chain again, so a small file could ask for memory or time in proportion to
+// cells times objects (or revisions). The store refuses once it has assembled many times what
+// the file holds; a few sharing cells still open.
 TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
-  for (const std::uint32_t cells : {4u, 48u}) {
+  struct Case {
+    std::uint32_t cells;
+    std::uint32_t empty_revisions;  // revisions without groups under the one with the object
+    std::size_t property_bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {4, 0, 64 * 1024, true},
+      {48, 0, 64 * 1024, false},
+      {4, 64, 4, true},
+      {400, 64, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cells << " cells, " << c.empty_revisions << " empty revisions");
     StoreBuilder b;
     b.standard_header();
-    b.group(id(11), {{id(30), 0x60007, prop_set({}, {{0x1C001D94, vec_bytes(Bytes(64 * 1024, 0x41))}}), {}, {},
-                      std::nullopt}});
+    b.group(id(11), {{id(30), 0x60007, prop_set({}, {{0x1C001D94, vec_bytes(Bytes(c.property_bytes, 0x41))}}), {},
+                      {}, std::nullopt}});
     b.revision({id(12), id(10), {}, {{1, id(30)}}, {id(11)}});
-    b.cell_manifest(id(40), id(10));
+    ExGuid newest = id(10);
+    for (std::uint32_t r = 0; r < c.empty_revisions; ++r) {
+      ExGuid rev = id(2000 + r);
+      b.revision({id(3000 + r), rev, newest, {}, {}});
+      newest = rev;
+    }
+    b.cell_manifest(id(40), newest);
     b.cell_mappings.emplace_back(cell(2), id(40));
-    for (std::uint32_t n = 0; n < cells; ++n) b.cell_mappings.emplace_back(cell(1000 + n), id(40));
+    for (std::uint32_t n = 0; n < c.cells; ++n) b.cell_mappings.emplace_back(cell(1000 + n), id(40));
     auto store = open(b);
-    SCOPED_TRACE(cells);
-    if (cells == 4) {
+    if (c.opens) {
       ASSERT_FALSE(store.is_error()) << store.error().message();
       ASSERT_NE(store->object_space(cell(1003)), nullptr);
       EXPECT_NE(store->object_space(cell(1003))->get_object(id(30)), nullptr);

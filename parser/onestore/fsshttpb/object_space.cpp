@@ -190,7 +190,7 @@ ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(const std::vector
 }
 
 std::uint64_t assembly_budget(const DataElementPackage& package) {
-  std::uint64_t held = 0;
+  std::uint64_t held = kObjectCost * package.revision_manifests.size();
   for (const auto& [group_id, group] : package.object_groups)
     for (const auto& entry : group.objects) held += entry_cost(entry);
   return 16 * held + (std::uint64_t{1} << 20);
@@ -236,6 +236,7 @@ ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCel
     ExGuid manifest_id = *next;
     next.reset();
     if (!walked.insert(manifest_id).second) return one_store_error("revision chain loops back on itself");
+    TOVRIN_TRY(charge(cache, kObjectCost));  // a step of the walk, even over a revision without objects
     const RevisionManifest* manifest = package.revision_manifests.find(manifest_id);
     if (manifest == nullptr) return one_store_error("revision manifest not found");
     if (!manifest->base_rev_id.is_nil()) {
