@@ -257,27 +257,34 @@ TEST(PackagingStoreTest, RevisionCycleEndsWithError) {
 TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
   struct Case {
     std::uint32_t cells;
-    std::uint32_t empty_revisions;  // revisions without groups under the one with the object
+    std::uint32_t later_revisions;  // revisions over the one with the objects
+    bool later_repeat_group;        // whether they name its group again, or none
+    std::uint32_t objects;
     std::size_t property_bytes;
     bool opens;
   };
   const Case cases[] = {
-      {4, 0, 64 * 1024, true},
-      {48, 0, 64 * 1024, false},
-      {4, 64, 4, true},
-      {400, 64, 4, false},
+      {4, 0, false, 1, 64 * 1024, true},
+      {48, 0, false, 1, 64 * 1024, false},
+      {4, 64, false, 1, 4, true},
+      {400, 64, false, 1, 4, false},
+      {0, 16, true, 100, 4, true},
+      {0, 800, true, 100, 4, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cells << " cells, " << c.empty_revisions << " empty revisions");
+    SCOPED_TRACE(testing::Message() << c.cells << " cells, " << c.later_revisions << " later revisions");
     StoreBuilder b;
     b.standard_header();
-    b.group(id(11), {{id(30), 0x60007, prop_set({}, {{0x1C001D94, vec_bytes(Bytes(c.property_bytes, 0x41))}}), {},
-                      {}, std::nullopt}});
+    std::vector<TestObject> objects;
+    for (std::uint32_t o = 0; o < c.objects; ++o)
+      objects.push_back({id(30 + o * 10000), 0x60007,
+                         prop_set({}, {{0x1C001D94, vec_bytes(Bytes(c.property_bytes, 0x41))}}), {}, {}, std::nullopt});
+    b.group(id(11), objects);
     b.revision({id(12), id(10), {}, {{1, id(30)}}, {id(11)}});
     ExGuid newest = id(10);
-    for (std::uint32_t r = 0; r < c.empty_revisions; ++r) {
-      ExGuid rev = id(2000 + r);
-      b.revision({id(3000 + r), rev, newest, {}, {}});
+    for (std::uint32_t r = 0; r < c.later_revisions; ++r) {
+      ExGuid rev = id(20000 + r);
+      b.revision({id(40000 + r), rev, newest, {}, c.later_repeat_group ? std::vector<ExGuid>{id(11)} : std::vector<ExGuid>{}});
       newest = rev;
     }
     b.cell_manifest(id(40), newest);
@@ -286,8 +293,10 @@ TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
     auto store = open(b);
     if (c.opens) {
       ASSERT_FALSE(store.is_error()) << store.error().message();
-      ASSERT_NE(store->object_space(cell(1003)), nullptr);
-      EXPECT_NE(store->object_space(cell(1003))->get_object(id(30)), nullptr);
+      EXPECT_NE(store->data_root().get_object(id(30)), nullptr);
+      if (c.cells > 3) {
+        EXPECT_NE(store->object_space(cell(1003))->get_object(id(30)), nullptr);
+      }
       continue;
     }
     ASSERT_TRUE(store.is_error()) << store->object_spaces.size() << " object spaces assembled";

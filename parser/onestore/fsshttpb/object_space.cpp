@@ -16,6 +16,8 @@ constexpr std::uint64_t kPartitionMetadata = 4;
 
 // The fixed share of an object in the assembly budget, beside its property data.
 constexpr std::uint64_t kObjectCost = 64;
+// The share of each declaration and data entry of a group that a revision takes in.
+constexpr std::uint64_t kEntryCost = 16;
 
 ErrorOr<void> charge(RevisionCache& cache, std::uint64_t cost) {
   if (cache.budget < cost) return one_store_error("object spaces assemble more objects than the file holds");
@@ -42,6 +44,8 @@ ErrorOr<void> take_in_group(ObjectSpace& space, const DataElementPackage& packag
                             RevisionCache& cache) {
   const ObjectGroup* group = find_object_group(package, group_id);
   if (group == nullptr) return one_store_error("object group not found");
+  // Indexing the group is work even when every object is already present.
+  TOVRIN_TRY(charge(cache, kEntryCost * (group->declarations.size() + group->objects.size())));
 
   GroupIndex index = index_group_entries(*group);
   for (const auto& declaration : group->declarations) {
