@@ -1,7 +1,5 @@
 #include "parser/onenote/store_entry.h"
 
-#include <filesystem>
-
 #include "parser/onestore/desktop/one_store_file.h"
 #include "parser/onestore/fsshttpb/packaging_entry.h"
 #include "parser/reader/reader.h"
@@ -66,10 +64,18 @@ ErrorOr<bool> store_is_section(const ParsedStore& store) {
 }
 
 ErrorOr<std::string> file_name_of(std::string_view path) {
-  std::filesystem::path p{std::string(path)};
-  auto name = p.filename();
-  if (name.empty() || name == "..") return make_error(ErrorKind::InvalidPath, "path has no file name");
-  return lossy_utf8(name.native());
+  // The last named component: trailing separators and "." components name no file of their
+  // own, so a folder written as "Notes/Group/" is still "Group".
+  std::string_view last;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    std::string_view piece = path.substr(start, i - start);
+    if (!piece.empty() && piece != ".") last = piece;
+    start = i + 1;
+  }
+  if (last.empty() || last == "..") return make_error(ErrorKind::InvalidPath, "path has no file name");
+  return lossy_utf8(last);
 }
 
 }  // namespace tovrin::parser

@@ -349,6 +349,58 @@ TEST(OneStoreFile, FreeChunkListIsReadAndMayNotLoop) {
   ASSERT_TRUE(looped.is_error());
 }
 
+// Chains whose fragments sit at distinct offsets but overlap: no offset repeats, yet each
+// fragment would re-read most of the file, so memory would grow with the square of its size.
+TEST(OneStoreFile, OverlappingChainFragmentsAreRefused) {
+  constexpr std::uint64_t kFragments = 64;
+  constexpr std::uint64_t kFiller = 64 * 1024;
+  {
+    // Transaction log: fragment i starts at base + 8i; its next reference sits at tail + 16i,
+    // after one shared sentinel and a run of list entries.
+    FileWriter w;
+    const std::uint64_t base = w.add({}).stp;
+    const std::uint64_t tail = base + 8 * kFragments + 8 + kFiller;
+    ByteWriter region;
+    region.zeros(8 * kFragments).u32(1).u32(0);
+    for (std::uint64_t i = 0; i < kFiller / 8; ++i) region.u32(7).u32(1);
+    for (std::uint64_t i = 0; i < kFragments; ++i) {
+      const bool last = i + 1 == kFragments;
+      const std::uint64_t next = base + 8 * (i + 1);
+      region.u64(last ? 0 : next).u32(last ? 0 : static_cast<std::uint32_t>(tail + 16 * (i + 1) + 12 - next)).u32(0);
+    }
+    w.add(region.bytes);
+    Bytes all = w.finish(Chunk{});
+    Header header;
+    header.fcr_transaction_log = FileChunkReference64x32{base, static_cast<std::uint32_t>(tail + 12 - base)};
+    auto log = read_transaction_log(reader_from_bytes(all), header);
+    ASSERT_TRUE(log.is_error()) << log->fragments.size() << " fragments read";
+    EXPECT_TRUE(log.error().message().starts_with("Malformed OneStore data: The transaction log's fragments overlap"))
+        << log.error().message();
+  }
+  {
+    // Free chunk list: fragment i starts at base + 16i and runs to the end of the region.
+    FileWriter w;
+    const std::uint64_t base = w.add({}).stp;
+    const std::uint64_t end = base + 16 * kFragments + kFiller;
+    ByteWriter region;
+    for (std::uint64_t i = 0; i < kFragments; ++i) {
+      const bool last = i + 1 == kFragments;
+      const std::uint64_t next = base + 16 * (i + 1);
+      region.u32(0).u64(last ? 0 : next).u32(last ? 0 : static_cast<std::uint32_t>(end - next));
+    }
+    region.zeros(kFiller);
+    w.add(region.bytes);
+    Chunk revisions = revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),
+                                         declare(w, 0x0006000B, 1, 0), root2(1, 0, 1)}});
+    Chunk root = w.list({object_space(w, kSpaceGuid, {revisions}), plain(0x04, ex_guid(kSpaceGuid, 1))});
+    Bytes file = w.finish(root, kSection, Chunk{}, Chunk{base, end - base});
+    auto store = parse_store(source_of(file));
+    ASSERT_TRUE(store.is_error()) << store->desktop()->free_chunk_list.size() << " fragments read";
+    EXPECT_TRUE(store.error().message().starts_with("Malformed OneStore data: The free chunk list's fragments overlap"))
+        << store.error().message();
+  }
+}
+
 }  // namespace
 }  // namespace tovrin::parser::test
 

@@ -138,7 +138,10 @@ TEST(FileBlob, StreamsShareTheBufferAndReadIndependently) {
 TEST(StoreEntry, FileNameOf) {
   EXPECT_EQ(file_name_of("/notes/Math.one").value(), "Math.one");
   EXPECT_EQ(file_name_of("/notes/bad\xff.one").value(), "bad\xEF\xBF\xBD.one");
-  for (const char* path : {"/notes/..", "/", ""}) {
+  // A trailing separator or "." still leaves the last named component.
+  for (const char* path : {"/notes/Section Group/", "/notes/Section Group//", "/notes/Section Group/.", "Section Group"})
+    EXPECT_EQ(file_name_of(path).value(), "Section Group") << path;
+  for (const char* path : {"/notes/..", "/notes/../", "/", "", ".", "./"}) {
     auto name = file_name_of(path);
     ASSERT_TRUE(name.is_error()) << path;
     EXPECT_EQ(name.error().message(), "Invalid path: path has no file name");

@@ -250,6 +250,61 @@ TEST(PackagingStoreTest, RevisionCycleEndsWithError) {
   EXPECT_EQ(store.error().kind, ErrorKind::MalformedOneStoreData);
 }
 
+// Many cells naming one revision chain: each would hold its own copy of the chain's objects and
+// walk the whole chain again, so a small file could ask for memory or time in proportion to
+// cells times objects (or revisions). The store refuses once it has assembled many times what
+// the file holds; a few sharing cells still open.
+TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
+  struct Case {
+    std::uint32_t cells;
+    std::uint32_t later_revisions;  // revisions over the one with the objects
+    bool later_repeat_group;        // whether they name its group again, or none
+    std::uint32_t objects;
+    std::size_t property_bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {4, 0, false, 1, 64 * 1024, true},
+      {48, 0, false, 1, 64 * 1024, false},
+      {4, 64, false, 1, 4, true},
+      {400, 64, false, 1, 4, false},
+      {0, 16, true, 100, 4, true},
+      {0, 800, true, 100, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cells << " cells, " << c.later_revisions << " later revisions");
+    StoreBuilder b;
+    b.standard_header();
+    std::vector<TestObject> objects;
+    for (std::uint32_t o = 0; o < c.objects; ++o)
+      objects.push_back({id(30 + o * 10000), 0x60007,
+                         prop_set({}, {{0x1C001D94, vec_bytes(Bytes(c.property_bytes, 0x41))}}), {}, {}, std::nullopt});
+    b.group(id(11), objects);
+    b.revision({id(12), id(10), {}, {{1, id(30)}}, {id(11)}});
+    ExGuid newest = id(10);
+    for (std::uint32_t r = 0; r < c.later_revisions; ++r) {
+      ExGuid rev = id(20000 + r);
+      b.revision({id(40000 + r), rev, newest, {}, c.later_repeat_group ? std::vector<ExGuid>{id(11)} : std::vector<ExGuid>{}});
+      newest = rev;
+    }
+    b.cell_manifest(id(40), newest);
+    b.cell_mappings.emplace_back(cell(2), id(40));
+    for (std::uint32_t n = 0; n < c.cells; ++n) b.cell_mappings.emplace_back(cell(1000 + n), id(40));
+    auto store = open(b);
+    if (c.opens) {
+      ASSERT_FALSE(store.is_error()) << store.error().message();
+      EXPECT_NE(store->data_root().get_object(id(30)), nullptr);
+      if (c.cells > 3) {
+        EXPECT_NE(store->object_space(cell(1003))->get_object(id(30)), nullptr);
+      }
+      continue;
+    }
+    ASSERT_TRUE(store.is_error()) << store->object_spaces.size() << " object spaces assembled";
+    EXPECT_EQ(store.error().message(),
+              "Malformed OneStore data: object spaces assemble more objects than the file holds");
+  }
+}
+
 TEST(PackagingStoreTest, CellsBesideTheDataRoot) {
   StoreBuilder b;
   b.standard_header();

@@ -244,6 +244,20 @@ TEST(ReferenceTest, NestedObjectsTakeTheirShare) {
   EXPECT_EQ((*objects)[1].props.object_ids[0].n, 21);
   EXPECT_EQ((*objects)[1].mapping.get(), parent.mapping.get());
   EXPECT_EQ(get_object_ref(5, (*objects)[0])->value().value, 120u);
+  // The list walk carries offsets along; each element is the one nested_object gives alone.
+  for (std::size_t k = 0; k < objects->size(); ++k) {
+    auto single = nested_object(parent, JcId{0x1234}, text_run_data, k);
+    ASSERT_FALSE(single.is_error()) << single.error().message();
+    EXPECT_EQ((*objects)[k].props.object_ids, single->props.object_ids) << k;
+    EXPECT_EQ((*objects)[k].props.object_space_ids, single->props.object_space_ids) << k;
+    EXPECT_EQ((*objects)[k].props.properties.values.size(), single->props.properties.values.size()) << k;
+  }
+  // More element sets than the parent's list holds: the first one past its end fails.
+  std::vector<PropertySet> longer = list.sets;
+  longer.push_back(PropertySet{});
+  auto past = get_text_run_data_objects(parent, JcId{0x1234}, longer);
+  ASSERT_TRUE(past.is_error());
+  EXPECT_EQ(past.error().message(), "Malformed OneNote file data: no object offset for property TextRunData");
 
   auto missing = nested_object(parent, JcId{1}, 0x3FFFFFF, 0);
   ASSERT_TRUE(missing.is_error());

@@ -118,16 +118,11 @@ ErrorOr<std::optional<std::vector<CellId>>> get_object_space_refs(std::uint32_t 
   return std::optional<std::vector<CellId>>{std::move(refs)};
 }
 
-ErrorOr<Object> nested_object(const Object& parent, JcId kind, std::uint32_t list_property, std::size_t k) {
-  std::uint64_t object_offset = TOVRIN_TRY(object_ref_offset(list_property, parent));
-  std::uint64_t space_offset = TOVRIN_TRY(object_space_ref_offset(list_property, parent));
-  const std::vector<PropertySet>* sets = list_sets(parent, list_property);
-  if (sets == nullptr || k >= sets->size()) return file_data_error("no object offset for property " + property_name(list_property));
-  for (std::size_t i = 0; i < k; ++i) {
-    object_offset += count_object_refs((*sets)[i].values);
-    space_offset += count_object_space_refs((*sets)[i].values);
-  }
-  const PropertySet& element = (*sets)[k];
+namespace {
+
+// The element `element` of the parent's list whose references start at the given offsets.
+Object nested_at(const Object& parent, JcId kind, const PropertySet& element, std::uint64_t object_offset,
+                 std::uint64_t space_offset) {
   Object nested;
   nested.context_id = parent.context_id;
   nested.jc_id = kind;
@@ -139,11 +134,39 @@ ErrorOr<Object> nested_object(const Object& parent, JcId kind, std::uint32_t lis
   return nested;
 }
 
+}  // namespace
+
+ErrorOr<Object> nested_object(const Object& parent, JcId kind, std::uint32_t list_property, std::size_t k) {
+  std::uint64_t object_offset = TOVRIN_TRY(object_ref_offset(list_property, parent));
+  std::uint64_t space_offset = TOVRIN_TRY(object_space_ref_offset(list_property, parent));
+  const std::vector<PropertySet>* sets = list_sets(parent, list_property);
+  if (sets == nullptr || k >= sets->size()) return file_data_error("no object offset for property " + property_name(list_property));
+  for (std::size_t i = 0; i < k; ++i) {
+    object_offset += count_object_refs((*sets)[i].values);
+    space_offset += count_object_space_refs((*sets)[i].values);
+  }
+  return nested_at(parent, kind, (*sets)[k], object_offset, space_offset);
+}
+
+// The same objects as nested_object for k = 0, 1, ..., but the offsets carry from one element to
+// the next: counting the earlier elements again for each k would take time in the square of a
+// list that a hostile file can make hundreds of thousands of elements long.
 ErrorOr<std::vector<Object>> get_text_run_data_objects(const Object& parent, JcId kind,
                                                        const std::vector<PropertySet>& sets) {
   std::vector<Object> objects;
-  for (std::size_t k = 0; k < sets.size(); ++k)
-    objects.push_back(TOVRIN_TRY(nested_object(parent, kind, property_id(KnownPropertyId::TextRunData), k)));
+  if (sets.empty()) return objects;
+  const std::uint32_t list_property = property_id(KnownPropertyId::TextRunData);
+  std::uint64_t object_offset = TOVRIN_TRY(object_ref_offset(list_property, parent));
+  std::uint64_t space_offset = TOVRIN_TRY(object_space_ref_offset(list_property, parent));
+  const std::vector<PropertySet>* own = list_sets(parent, list_property);
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    if (own == nullptr || k >= own->size())
+      return file_data_error("no object offset for property " + property_name(list_property));
+    const PropertySet& element = (*own)[k];
+    objects.push_back(nested_at(parent, kind, element, object_offset, space_offset));
+    object_offset += count_object_refs(element.values);
+    space_offset += count_object_space_refs(element.values);
+  }
   return objects;
 }
 

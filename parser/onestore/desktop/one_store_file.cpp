@@ -11,10 +11,17 @@ namespace {
 ErrorOr<std::vector<FreeChunkListFragment>> read_free_chunk_list(const Reader& file, FileChunkReference64x32 ref) {
   std::vector<FreeChunkListFragment> fragments;
   std::unordered_set<std::uint64_t> visited;
+  // Fragments never share bytes, so together they hold at most the file; overlapping ones would
+  // each re-read most of it.
+  const std::uint64_t length = file.source()->len();
+  std::uint64_t claimed = 0;
   while (!ref.ends_chain()) {
-    TOVRIN_TRY(check_range(ref.stp, ref.cb, file.source()->len()));
+    TOVRIN_TRY(check_range(ref.stp, ref.cb, length));
     if (!visited.insert(ref.stp).second)
       return one_store_error(fmt::format("The free chunk list returns to the fragment at offset {}", ref.stp) + TOVRIN_HERE);
+    if (ref.cb > length - claimed)
+      return one_store_error(fmt::format("The free chunk list's fragments overlap at offset {}", ref.stp) + TOVRIN_HERE);
+    claimed += ref.cb;
     Reader reader = reader_for_range(file, ref.stp, ref.cb);
     FreeChunkListFragment fragment;
     fragment.size = ref.cb;

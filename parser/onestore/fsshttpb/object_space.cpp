@@ -14,6 +14,22 @@ constexpr std::uint64_t kPartitionData = 1;
 constexpr std::uint64_t kPartitionFileData = 2;
 constexpr std::uint64_t kPartitionMetadata = 4;
 
+// The fixed share of an object in the assembly budget, beside its property data.
+constexpr std::uint64_t kObjectCost = 64;
+// The share of each declaration and data entry of a group that a revision takes in.
+constexpr std::uint64_t kEntryCost = 16;
+
+ErrorOr<void> charge(RevisionCache& cache, std::uint64_t cost) {
+  if (cache.budget < cost) return one_store_error("object spaces assemble more objects than the file holds");
+  cache.budget -= cost;
+  return {};
+}
+
+std::uint64_t entry_cost(const ObjectGroupDataEntry& entry) {
+  const auto* data = std::get_if<ObjectDataEntry>(&entry);
+  return kObjectCost + (data ? data->data.size() : 0);
+}
+
 template <typename Id>
 std::optional<Id> lookup(const std::vector<std::pair<std::uint64_t, Id>>* entries, std::size_t hint) {
   if (entries == nullptr || entries->empty()) return std::nullopt;
@@ -24,9 +40,12 @@ std::optional<Id> lookup(const std::vector<std::pair<std::uint64_t, Id>>* entrie
 }
 
 // Takes in the objects of one object group that the space does not hold yet.
-ErrorOr<void> take_in_group(ObjectSpace& space, const DataElementPackage& package, const ExGuid& group_id) {
+ErrorOr<void> take_in_group(ObjectSpace& space, const DataElementPackage& package, const ExGuid& group_id,
+                            RevisionCache& cache) {
   const ObjectGroup* group = find_object_group(package, group_id);
   if (group == nullptr) return one_store_error("object group not found");
+  // Indexing the group is work even when every object is already present.
+  TOVRIN_TRY(charge(cache, kEntryCost * (group->declarations.size() + group->objects.size())));
 
   GroupIndex index = index_group_entries(*group);
   for (const auto& declaration : group->declarations) {
@@ -48,6 +67,7 @@ ErrorOr<void> take_in_group(ObjectSpace& space, const DataElementPackage& packag
 
     const auto* data = std::get_if<ObjectDataEntry>(data_entry->second);
     if (data == nullptr) return one_store_error("object data it not an object");
+    TOVRIN_TRY(charge(cache, kObjectCost + data->data.size()));
     Reader props_reader = reader_from_bytes(data->data);
     ObjectPropSet props = TOVRIN_TRY(parse_object_prop_set(props_reader));
 
@@ -94,6 +114,7 @@ ErrorOr<CachedRevision> cache_revision(const ObjectSpace& space, const DataEleme
       if (it == space.objects.end()) return one_store_error("object id not found");
       cached.objects.insert_or_assign(object_id, it->second);
     }
+    for (const auto& entry : group->objects) cached.cost += entry_cost(entry);
   }
   return cached;
 }
@@ -172,6 +193,13 @@ ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(const std::vector
   return roots;
 }
 
+std::uint64_t assembly_budget(const DataElementPackage& package) {
+  std::uint64_t held = kObjectCost * package.revision_manifests.size();
+  for (const auto& [group_id, group] : package.object_groups)
+    for (const auto& entry : group.objects) held += entry_cost(entry);
+  return 16 * held + (std::uint64_t{1} << 20);
+}
+
 GroupIndex index_group_entries(const ObjectGroup& group) {
   GroupIndex index;
   std::size_t n = std::min(group.declarations.size(), group.objects.size());
@@ -212,6 +240,7 @@ ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCel
     ExGuid manifest_id = *next;
     next.reset();
     if (!walked.insert(manifest_id).second) return one_store_error("revision chain loops back on itself");
+    TOVRIN_TRY(charge(cache, kObjectCost));  // a step of the walk, even over a revision without objects
     const RevisionManifest* manifest = package.revision_manifests.find(manifest_id);
     if (manifest == nullptr) return one_store_error("revision manifest not found");
     if (!manifest->base_rev_id.is_nil()) {
@@ -220,7 +249,8 @@ ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCel
     }
 
     std::pair<ExGuid, ExGuid> key{space.context, manifest->rev_id};
-    if (auto hit = cache.find(key); hit != cache.end()) {
+    if (auto hit = cache.revisions.find(key); hit != cache.revisions.end()) {
+      TOVRIN_TRY(charge(cache, hit->second.cost));
       for (const auto& [role, object_id] : hit->second.roots) space.roots.insert_or_assign(role, object_id);
       // An object already met belongs to a newer revision; the cached copy never replaces it.
       for (const auto& [object_id, object] : hit->second.objects) space.objects.try_emplace(object_id, object);
@@ -229,9 +259,9 @@ ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCel
 
     auto roots = TOVRIN_TRY(collect_revision_roots(manifest->root_declares));
     for (const auto& [role, object_id] : roots) space.roots.insert_or_assign(role, object_id);
-    for (const ExGuid& group_id : manifest->group_references) TOVRIN_TRY(take_in_group(space, package, group_id));
+    for (const ExGuid& group_id : manifest->group_references) TOVRIN_TRY(take_in_group(space, package, group_id, cache));
     CachedRevision cached = TOVRIN_TRY(cache_revision(space, package, *manifest, std::move(roots)));
-    cache.insert_or_assign(key, std::move(cached));
+    cache.revisions.insert_or_assign(key, std::move(cached));
   }
   return std::pair{mapping.cell_id, std::move(space)};
 }

@@ -56,6 +56,7 @@ public:
 struct CachedRevision {
   std::map<RevisionRole, ExGuid> roots;
   std::unordered_map<ExGuid, Object> objects;
+  std::uint64_t cost = 0;  // what merging it charges against the store's assembly budget
 };
 
 struct RevisionCacheKeyHash {
@@ -65,7 +66,16 @@ struct RevisionCacheKeyHash {
 };
 
 // Revisions already assembled, by (context, revision id), shared by the object spaces of one store.
-using RevisionCache = std::unordered_map<std::pair<ExGuid, ExGuid>, CachedRevision, RevisionCacheKeyHash>;
+struct RevisionCache {
+  std::unordered_map<std::pair<ExGuid, ExGuid>, CachedRevision, RevisionCacheKeyHash> revisions;
+  // Every object placed in a space costs its property data plus a fixed share. Many cells can
+  // name the same revisions, so without a bound a small file could assemble its objects over and
+  // over; the store sets the bound from the object data the file holds.
+  std::uint64_t budget = UINT64_MAX;
+};
+
+// The assembly budget for a package: a generous multiple of the object data it holds.
+std::uint64_t assembly_budget(const DataElementPackage& package);
 
 ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(const std::vector<RevisionManifestRootDeclare>& declares);
 

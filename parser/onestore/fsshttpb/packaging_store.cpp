@@ -108,6 +108,7 @@ ErrorOr<PackagingStore> parse_packaging_store(Packaging packaging) {
   const DataElementPackage& package = packaging.data_element_package;
   std::unordered_set<CellId, CellIdHash> handled;
   RevisionCache cache;
+  cache.budget = assembly_budget(package);
 
   // The packaging names its storage index; failing that, the first one in file order.
   if (package.storage_indexes.empty()) return one_store_error("storage index is missing");

@@ -36,11 +36,18 @@ ErrorOr<TransactionLogFragment> parse_transaction_log_fragment(Reader& reader, s
 ErrorOr<TransactionLog> read_transaction_log(const Reader& file, const Header& header) {
   TransactionLog log;
   std::unordered_set<std::uint64_t> visited;
+  // Fragments of one chain never share bytes, so together they hold at most the file. Without
+  // this bound, overlapping fragments at distinct offsets would each re-read most of the file.
+  const std::uint64_t length = file.source()->len();
+  std::uint64_t claimed = 0;
   FileChunkReference64x32 ref = header.fcr_transaction_log;
   for (;;) {
     Reader reader = TOVRIN_TRY(resolve_chunk_reference(ref, file));
     if (!visited.insert(ref.stp).second)
       return one_store_error(fmt::format("The transaction log returns to the fragment at offset {}", ref.stp));
+    if (ref.cb > length - claimed)
+      return one_store_error(fmt::format("The transaction log's fragments overlap at offset {}", ref.stp));
+    claimed += ref.cb;
     log.fragments.push_back(TOVRIN_TRY(parse_transaction_log_fragment(reader, ref.cb)));
     ref = log.fragments.back().next_fragment;
     if (ref.ends_chain()) break;
