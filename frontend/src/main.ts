@@ -1,5 +1,5 @@
 import "./style.css";
-import { invoke } from "./host";
+import { invoke } from "./host/bridge";
 
 interface DataFolder {
   path: string;

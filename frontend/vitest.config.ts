@@ -1,0 +1,10 @@
+import { defineConfig } from "vitest/config";
+
+// Logic modules hold no view code, so their tests run in node; a test that needs a DOM says so
+// with a `// @vitest-environment happy-dom` line of its own.
+export default defineConfig({
+  test: {
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    environment: "node",
+  },
+});
