@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/path_text.h"
+#include "core/path_text.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {

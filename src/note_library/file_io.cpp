@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/utf8.h"
+#include "core/utf8.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <span>
 
-#include "lib/args.h"
-#include "lib/host.h"
+#include "core/args.h"
+#include "core/host.h"
 #include "platform/folders.h"
 #include "reminders/notification_icon.h"
 #include "reminders/reminder_validation.h"

@@ -137,14 +137,14 @@ bool automation_requested(int argc, char** argv) {
   return false;
 }
 
-int run(config::Context context, AppState& state, int argc, char** argv) {
+int run(config::Context context, AppState& state, CommandTable commands, int argc, char** argv) {
   const bool automation = automation_requested(argc, argv);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "running the application failed: cannot open the display\n");
     return 1;
   }
   mark_ui_thread();
-  auto shell = std::make_unique<Shell>(std::move(context), state, automation);
+  auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);
   create_web_context(*shell);
   if (automation) {
     // WebDriver asks for the window it drives; it is created then, with the same set-up.

@@ -6,10 +6,10 @@
 #include <atomic>
 
 #include "config/context.h"
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/host.h"
-#include "lib/worker_pool.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "core/host.h"
+#include "core/worker_pool.h"
 
 namespace tovrin::shell {
 
@@ -55,9 +55,9 @@ class GtkHost final : public Host {
 };
 
 struct Shell {
-  Shell(config::Context ctx, AppState& app_state, bool automation_mode)
+  Shell(config::Context ctx, AppState& app_state, CommandTable commands, bool automation_mode)
       : context(std::move(ctx)), state(app_state), automation(automation_mode), host(*this),
-        dispatcher(state, host, pool) {}
+        dispatcher(state, host, pool, commands) {}
 
   config::Context context;
   AppState& state;
