@@ -30,8 +30,8 @@ CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx) {
   return nullptr;
 }
 
-CommandResult start_voice_typing(const Args&, CommandContext&) {
-  if (!platform::send_voice_typing_chord()) {
+CommandResult start_voice_typing(const Args&, CommandContext& ctx) {
+  if (!ctx.host.send_voice_typing_chord()) {
     return std::unexpected("Windows did not accept the voice typing shortcut.");
   }
   return nullptr;

@@ -7,30 +7,16 @@
 #include "core/app_state.h"
 #include "app/command_table.h"
 #include "app/startup.h"
-
-#ifdef TOVRIN_HAVE_SHELL
 #include "shell/shell.h"
-#endif
 
 int main(int argc, char** argv) {
   tovrin::AppState state;
-#ifdef TOVRIN_HAVE_SHELL
   const bool automation = tovrin::shell::automation_requested(argc, argv);
-#else
-  const bool automation = false;
-  (void)argc;
-  (void)argv;
-#endif
   tovrin::startup::run_headless_steps(state, automation);
   auto context = tovrin::startup::create_context_on_thread(tovrin::config::embedded_front_end());
   if (!context) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
     return 101;
   }
-#ifdef TOVRIN_HAVE_SHELL
   return tovrin::shell::run(std::move(*context), state, tovrin::command_table(), argc, argv);
-#else
-  std::fprintf(stderr, "tovrin: start-up finished; the window shell is not built yet\n");
-  return 0;
-#endif
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the shell offers the commands: the main window, events to the page, the folder picker, the
-// opener, desktop notifications and the UI thread. The GTK shell implements it for the application;
+// opener, desktop notifications, key injection and the UI thread. The GTK shell implements it for the application;
 // tovrin-invoke has a headless host for tests and scripts.
 #include <filesystem>
 #include <expected>
@@ -49,6 +49,8 @@ class Host {
   // Shows a desktop notification (platform/desktop_notifications.h); the error is the
   // notification service's own text.
   virtual std::expected<void, std::string> show_notification(Notification notification) = 0;
+  // Presses the voice typing chord in the window system; false when there is none or it refused.
+  virtual bool send_voice_typing_chord() { return false; }
   // Runs `task` on the UI thread (at once, in the headless host).
   virtual void run_on_ui_thread(std::function<void()> task) { task(); }
 };
