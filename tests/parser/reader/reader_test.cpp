@@ -1,13 +1,16 @@
 // Byte reader, identifiers, errors, byte sources and blobs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "parser/errors.h"
 #include "parser/ids.h"
 #include "parser/onenote/store_entry.h"
+#include "parser/onepkg/package_fs.h"
 #include "parser/onestore/shared/file_blob.h"
 #include "parser/reader/reader.h"
+#include "parser/utils/utf16.h"
 
 namespace tovrin::parser {
 namespace {
@@ -26,7 +29,7 @@ TEST(Reader, ShortReadFailsAndLeavesThePosition) {
 
 TEST(Reader, EmptyReadsPeeksAndInvertedRanges) {
   Reader r = reader_from_bytes({0xAA, 0xBB, 0xCC, 0xDD});
-  EXPECT_EQ(r.peek_bytes(4)->to_vector(), r.peek_bytes(4)->to_vector());
+  EXPECT_EQ(r.peek_bytes(4)->to_vector(), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD}));
   EXPECT_EQ(r.position(), 0u);
   EXPECT_EQ(r.read_u32().value(), 0xDDCCBBAAu);
   EXPECT_FALSE(r.read_bytes(0).is_error());
@@ -71,49 +74,52 @@ TEST(Guid, MalformedTextsAreInvalidUuid) {
   }
 }
 
-TEST(Error, TextFormsOfEveryKind) {
+// The texts users read, from failures the reader really produces.
+TEST(Error, FailuresReadAsTheirKindAndDetail) {
   struct Case {
-    ErrorKind kind;
-    const char* detail;
-    const char* text;
+    const char* what;
+    std::function<Error()> fail;
+    const char* message;
+    const char* debug;
   };
+  const std::uint8_t unpaired[] = {0x00, 0xD8, 0x41, 0x00};
+  const std::uint8_t not_a_cabinet[] = {1, 2, 3, 4};
   const Case cases[] = {
-      {ErrorKind::UnexpectedEof, "", "Unexpected end of file"},
-      {ErrorKind::NotATocFile, "a.one", "Not a table of contents file: a.one"},
-      {ErrorKind::NotASectionFile, "b", "Not a section file: b"},
-      {ErrorKind::TocFileMissing, "d", "Table of contents file is missing in dir d"},
-      {ErrorKind::MalformedData, "m", "Malformed data: m"},
-      {ErrorKind::MalformedOneNoteData, "m", "Malformed OneNote data: m"},
-      {ErrorKind::MalformedOneNoteFileData, "m", "Malformed OneNote file data: m"},
-      {ErrorKind::MalformedOneStoreData, "m", "Malformed OneStore data: m"},
-      {ErrorKind::MalformedFssHttpBData, "m", "Malformed FSSHTTPB data: m"},
-      {ErrorKind::NotFssHttpBData, "m", "Not FSSHTTPB data: m"},
-      {ErrorKind::NotLocalOneStore, "m", "Not local OneStore data: m"},
-      {ErrorKind::ParseValidationFailed, "m", "Post-parse validation failed: m"},
-      {ErrorKind::ResolutionFailed, "m", "Failed to resolve: m"},
-      {ErrorKind::InvalidUuid, "m", "Invalid UUID: m"},
-      {ErrorKind::IO, "m", "I/O failure: m"},
-      {ErrorKind::InvalidPath, "m", "Invalid path: m"},
-      {ErrorKind::MalformedPackage, "m", "Malformed OneNote package: m"},
+      {"a read past the end", [] { return reader_from_bytes({1}).read_u32().error(); }, "Unexpected end of file",
+       "Error { kind: UnexpectedEof }"},
+      {"a read outside the source", [] { return make_memory_source({1})->read_at(1, 1).error(); },
+       "I/O failure: BytesSource::read_at out of bounds: offset=1 len=1 byte_length=1", nullptr},
+      {"a GUID with a bad character", [] { return guid_from_text("7B5C52E4-D88C-4DA7-AEB1-5378D02996DZ").error(); },
+       "Invalid UUID: invalid character 'Z' at 36", nullptr},
+      {"a path without a file name", [] { return file_name_of("/").error(); }, "Invalid path: path has no file name",
+       "Error { kind: InvalidPath { message: \"path has no file name\" } }"},
+      {"an unpaired surrogate", [&] { return utf16_bytes_to_string(unpaired).error(); },
+       "Malformed OneNote data: UTF-16 string conversion failed: unpaired UTF-16 surrogate d800 at index 0", nullptr},
+      {"a package that is no cabinet", [&] { return onepkg::read_onepkg(not_a_cabinet).error(); },
+       "Malformed OneNote package: failed to read cabinet: ", nullptr},
   };
-  for (const auto& c : cases) EXPECT_EQ(make_error(c.kind, c.detail).message(), c.text);
-  EXPECT_EQ(utf16_error(0xD800, 0).message(), "Malformed UTF-16 string: unpaired UTF-16 surrogate d800 at index 0");
-  EXPECT_EQ(utf16_missing_null_error().message(),
-            "UTF-16 string is missing null terminator: missing terminating nul value");
-  EXPECT_EQ(eof_error().debug(), "Error { kind: UnexpectedEof }");
-  EXPECT_EQ(one_store_error("x").debug(), "Error { kind: MalformedOneStoreData(\"x\") }");
+  for (const auto& c : cases) {
+    Error error = c.fail();
+    EXPECT_TRUE(error.message().starts_with(c.message)) << c.what << ": " << error.message();
+    if (c.debug) {
+      EXPECT_EQ(error.debug(), c.debug) << c.what;
+    }
+  }
 }
 
 TEST(BytesSource, ReadAtChecksItsRangeWithoutWrapping) {
   SourcePtr source = make_memory_source({1, 2, 3});
-  SharedBytes out;
-  IoError error;
-  EXPECT_TRUE(source->read_at(3, 0, out, error));
-  EXPECT_EQ(out.size(), 0u);
-  EXPECT_FALSE(source->read_at(2, 2, out, error));
-  EXPECT_EQ(error.message, "BytesSource::read_at out of bounds: offset=2 len=2 byte_length=3");
-  EXPECT_FALSE(source->read_at(std::numeric_limits<std::uint64_t>::max() - 1, 4, out, error));
-  EXPECT_TRUE(error.message.starts_with("BytesSource::read_at out of bounds: offset=18446744073709551614 len=4"));
+  auto empty = source->read_at(3, 0);
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(empty->size(), 0u);
+  EXPECT_EQ(source->read_at(1, 2)->to_vector(), (std::vector<std::uint8_t>{2, 3}));
+  auto past = source->read_at(2, 2);
+  ASSERT_TRUE(past.is_error());
+  EXPECT_EQ(past.error().message(), "I/O failure: BytesSource::read_at out of bounds: offset=2 len=2 byte_length=3");
+  auto wrapping = source->read_at(std::numeric_limits<std::uint64_t>::max() - 1, 4);
+  ASSERT_TRUE(wrapping.is_error());
+  EXPECT_TRUE(wrapping.error().message().starts_with(
+      "I/O failure: BytesSource::read_at out of bounds: offset=18446744073709551614 len=4"));
 }
 
 TEST(FileBlob, StreamsShareTheBufferAndReadIndependently) {
