@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core_commands.h"
 #include "support/invoke.h"
 
 namespace tovrin::test {
@@ -133,18 +134,35 @@ TEST(DataFolder, LegacyFolderMove) {
   }
 }
 
+// The profile Documents folder is handled first, then the redirected one; a failed move in either
+// is the outcome, whatever the other did.
 TEST(DataFolder, RedirectedDocumentsAreMovedTooAndAFailureSticks) {
-  ScratchHome home;
-  auto redirected = home.path() / "Elsewhere" / "Docs";
-  fs::create_directories(redirected / "Pemro");
-  fs::create_directories(home.documents() / "Vestimor");
-  write_file(home.path() / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Elsewhere/Docs\"\n");
-  auto r = home.invoke("data_folder");
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.json()["outcome"], "moved");
-  EXPECT_TRUE(fs::is_directory(home.notes()));
-  EXPECT_TRUE(fs::is_directory(redirected / "Tovrin"));
-
+  struct Case {
+    const char* name;
+    bool profile_fails;
+    bool redirected_fails;
+    const char* outcome;
+  } cases[] = {
+      {"both move", false, false, "moved"},
+      {"the first fails", true, false, "moveFailed"},
+      {"the second fails", false, true, "moveFailed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchHome home;
+    auto redirected = home.path() / "Elsewhere" / "Docs";
+    write_file(home.path() / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Elsewhere/Docs\"\n");
+    for (auto [documents, fails] : {std::pair{home.documents(), c.profile_fails}, {redirected, c.redirected_fails}}) {
+      fs::create_directories(documents / "Pemro");
+      // A dangling link named Tovrin is no folder, and a folder cannot be renamed over it.
+      if (fails) fs::create_symlink(home.path() / "gone", documents / "Tovrin");
+    }
+    auto r = home.invoke("data_folder");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.json()["outcome"], c.outcome);
+    EXPECT_EQ(fs::is_directory(home.documents() / "Tovrin"), !c.profile_fails);
+    EXPECT_EQ(fs::is_directory(redirected / "Tovrin"), !c.redirected_fails) << "each folder is tried";
+  }
 }
 
 TEST(DataFolder, AFailedMoveIsReportedAndTheLegacyFolderStaysTheRoot) {
@@ -222,8 +240,10 @@ TEST(MachineCommands, SystemSpecsReportThisMachinesMemory) {
   meminfo >> label >> kib;
   ASSERT_EQ(label, "MemTotal:");
   EXPECT_EQ(specs["ram_gb"].get<std::uint64_t>(), (kib * 1024) >> 30);
-  auto gb = specs["ram_gb"].get<std::uint64_t>();
-  EXPECT_EQ(specs["tier"], gb < 9 ? "low" : gb < 17 ? "mid" : "high");
+  // The tiers themselves are checked by SystemSpecs.TiersFollowTheRoundedDownGibibytes.
+  auto tier = core::system_specs_for(kib * 1024);
+  EXPECT_EQ(specs["tier"], tier.tier);
+  EXPECT_EQ(specs["recommended_model"], tier.recommended_model);
 }
 
 TEST(MachineCommands, VoiceTypingWithoutADisplayAnswersItsFailureText) {

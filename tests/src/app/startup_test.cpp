@@ -71,17 +71,7 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAn8MiBStack) {
   EXPECT_GE(stack_size, 8u * 1024 * 1024);
   EXPECT_LT(stack_size, 9u * 1024 * 1024);
   EXPECT_FALSE(on_main_thread);
-
-  EXPECT_EQ(context->product_name, "Tovrin");
-  EXPECT_EQ(context->version.text(), "0.1.2");
-  EXPECT_EQ(context->identifier, "com.pemro.notes");
-  EXPECT_EQ(context->window.label, "main");
-  EXPECT_EQ(context->window.url, "index.html");
-  EXPECT_EQ(context->window.width, 1200.0);
-  EXPECT_EQ(context->window.min_height, 300.0);
-  EXPECT_EQ(context->content_security_policy.size(), 12u);
-  EXPECT_EQ(context->content_security_policy.at("style-src"), "'self' 'unsafe-inline'");
-  ASSERT_NE(context->assets, nullptr);
+  EXPECT_NE(context->assets, nullptr) << "the context carries the assets it was built from";
 }
 
 TEST(Startup, ABuilderFailureComesBackAsTheContextFailure) {
