@@ -294,7 +294,7 @@ function cellHtml(doc: DocumentReader, i: number, c: number): string {
   return out;
 }
 
-function tableHtml(doc: DocumentReader, i: number): string {
+export function tableHtml(doc: DocumentReader, i: number): string {
   const id = doc.block_id(i);
   const settings = doc.block_attr(i);
   let out = "<table";
