@@ -39,7 +39,8 @@ add_custom_target(tovrin_asan_suites)
 
 # tovrin_gtest(NAME LABELS <labels...> SOURCES <files...> LIBS <libs...> [ENV <k=v...>])
 # One GoogleTest executable whose tests are registered with CTest under the given labels. The
-# label asan marks a suite that `make test` also runs in the AddressSanitizer build.
+# label asan marks a suite that `make test` also runs in the AddressSanitizer build; it labels the
+# whole folder, so keep suites without it in other folders.
 function(tovrin_gtest name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -49,14 +50,19 @@ function(tovrin_gtest name)
     TOVRIN_FIXTURES_DIR="${TOVRIN_FIXTURES_DIR}"
     TOVRIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     TOVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  set(props LABELS "${T_LABELS}")
+  # The discovered tests take one label through PROPERTIES; asan goes on the folder instead (a
+  # folder's label covers every test in it and below).
+  set(labels ${T_LABELS})
+  if("asan" IN_LIST labels)
+    list(REMOVE_ITEM labels asan)
+    set_property(DIRECTORY APPEND PROPERTY LABELS asan)
+    add_dependencies(tovrin_asan_suites ${name})
+  endif()
+  set(props LABELS "${labels}")
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
   endif()
   gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
-  if("asan" IN_LIST T_LABELS)
-    add_dependencies(tovrin_asan_suites ${name})
-  endif()
 endfunction()
 
 # tovrin_gui_tests(PREFIX <name> MODULE <python module> SUITES <classes...> [ENV <k=v...>])
