@@ -59,9 +59,6 @@ std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap);
 // (both are taken as they are: resolve links first where that matters). Empty and "." pieces
 // are ignored; ".." is an ordinary piece, so resolve paths holding one first.
 bool is_inside(std::string_view inner, std::string_view outer);
-inline bool is_inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-  return is_inside(std::string_view(inner.native()), std::string_view(outer.native()));
-}
 
 // Opens `relative` below the folder `root_fd` (or the folder `root`), refusing with EXDEV any
 // resolution that would leave it (an absolute path, "..", or a link leading out) and with ELOOP

@@ -110,7 +110,7 @@ TEST(IsInside, ComparesWholeComponentsExactly) {
       {"/a/./b//c", "/a/b/", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
       {"/A/b/c", "/a/b", false},   {"/x/a/b", "/a/b", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_inside(std::string_view(c.inner), std::string_view(c.outer)), c.inside) << c.inner << " in " << c.outer;
+  for (const auto& c : cases) EXPECT_EQ(is_inside(c.inner, c.outer), c.inside) << c.inner << " in " << c.outer;
 }
 
 TEST(OpenBeneath, StaysInsideTheFolder) {
