@@ -39,8 +39,9 @@ std::expected<std::string, ReadFailure> as_text(std::expected<std::string, ReadF
 
 }  // namespace
 
-std::expected<std::string, ReadFailure> read_text_descriptor(int fd, std::size_t cap) {
-  return as_text(read_descriptor_bytes(fd, cap));
+std::expected<std::string, ReadFailure> read_text_beneath(const fs::path& root, std::string_view relative,
+                                                          std::size_t cap) {
+  return as_text(as_note_read(platform::read_bounded_beneath(root, relative, cap)));
 }
 
 std::expected<void, std::string> create_folders(const fs::path& folder) {

@@ -28,8 +28,9 @@ struct ReadFailure {
 std::expected<std::string, ReadFailure> read_file_bytes(const std::filesystem::path& path, std::size_t cap);
 // The same from an open descriptor; the descriptor stays open.
 std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd, std::size_t cap);
-// The same from a descriptor, and the bytes must be UTF-8 text.
-std::expected<std::string, ReadFailure> read_text_descriptor(int fd, std::size_t cap);
+// `relative` below `root` (see platform::read_bounded_beneath), and the bytes must be UTF-8 text.
+std::expected<std::string, ReadFailure> read_text_beneath(const std::filesystem::path& root, std::string_view relative,
+                                                          std::size_t cap);
 
 // Creates `folder` and every missing folder above it; existing folders are no failure. The error
 // is the system's reason.

@@ -59,11 +59,7 @@ bool is_valid_json_text(std::string_view text) {
 std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap) {
   auto root = notes_folder::notes_folder();
   if (!root) return std::unexpected(root.error());
-  auto text = [&]() -> std::expected<std::string, ReadFailure> {
-    auto fd = platform::open_beneath(*root, name);
-    if (!fd) return std::unexpected(ReadFailure{{platform::ReadFailure::Kind::System, fd.error()}, false});
-    return read_text_descriptor(fd->get(), cap);
-  }();
+  auto text = read_text_beneath(*root, name, cap);
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().not_found()) return std::optional<std::string>();
   return std::unexpected(fmt::format("Failed to read {}: {}", name, text.error().reason()));

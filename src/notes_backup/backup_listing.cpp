@@ -127,7 +127,7 @@ std::optional<BackupInfo> parse_backup_info(std::string_view text) {
 BackupInfo read_backup_info(const fs::path& backups, const std::string& day) {
   const auto folder = backups / day;
   // A summary is a few hundred bytes: a pipe, a device or a huge file in its place counts as no summary.
-  if (auto text = platform::read_bounded(folder / kSummaryFile, kMaxSummaryBytes)) {
+  if (auto text = platform::read_bounded_beneath(backups, day + "/" + kSummaryFile, kMaxSummaryBytes)) {
     if (auto info = parse_backup_info(*text)) return *info;
   }
   const auto files = collect_backup_files(folder);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,7 @@ std::string ReadFailure::reason() const {
   switch (kind) {
     case Kind::NotRegular: return "Not a regular file";
     case Kind::TooLarge: return "File is too large";
+    case Kind::Outside: return "The path leads out of its folder";
     case Kind::System: break;
   }
   return os_error_reason(error);
@@ -118,7 +120,8 @@ bool is_inside(std::string_view inner, std::string_view outer) {
 std::expected<UniqueFd, int> open_beneath(int root_fd, std::string_view relative, int flags, mode_t mode) {
   const std::string path = relative.empty() ? std::string(".") : std::string(relative);
   open_how how{};
-  how.flags = static_cast<std::uint64_t>(flags | kAlwaysFlags);
+  // A path-only open takes no other flags.
+  how.flags = static_cast<std::uint64_t>(flags | ((flags & O_PATH) ? O_CLOEXEC : kAlwaysFlags));
   how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
   long fd;
@@ -134,6 +137,31 @@ std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std
   UniqueFd root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!root_fd.valid()) return std::unexpected(errno);
   return open_beneath(root_fd.get(), relative, flags, mode);
+}
+
+std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
+                                                             std::string_view relative, std::size_t cap) {
+  auto failure = [](int error) {
+    if (error == EXDEV || error == ELOOP) return std::unexpected(ReadFailure{ReadFailure::Kind::Outside, error});
+    return system_failure(error);
+  };
+  // Found without being opened, judged, and only then opened for reading.
+  auto found = open_beneath(root, relative, O_PATH);
+  if (!found) return failure(found.error());
+  struct stat st {};
+  if (::fstat(found->get(), &st) != 0) return system_failure(errno);
+  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", found->get());
+  UniqueFd fd(::open(self, O_RDONLY | kAlwaysFlags));
+  if (!fd.valid()) {
+    if (errno != ENOENT) return system_failure(errno);
+    // No /proc: open it again by name, still beneath the folder.
+    auto reopened = open_beneath(root, relative, O_RDONLY);
+    if (!reopened) return failure(reopened.error());
+    fd = std::move(*reopened);
+  }
+  return read_bounded(fd.get(), cap);
 }
 
 }  // namespace tovrin::platform

@@ -38,7 +38,7 @@ class UniqueFd {
 };
 
 struct ReadFailure {
-  enum class Kind { System, NotRegular, TooLarge };
+  enum class Kind { System, NotRegular, TooLarge, Outside };
   Kind kind = Kind::System;
   int error = 0;  // errno, for Kind::System
 
@@ -68,5 +68,10 @@ std::expected<UniqueFd, int> open_beneath(int root_fd, std::string_view relative
                                           mode_t mode = 0);
 std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std::string_view relative,
                                           int flags = O_RDONLY, mode_t mode = 0);
+
+// read_bounded of `relative` below `root`: a path that leaves the folder (through a link, too)
+// fails as Kind::Outside, and nothing but a regular file is opened for reading.
+std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
+                                                             std::string_view relative, std::size_t cap);
 
 }  // namespace tovrin::platform

@@ -90,13 +90,13 @@ std::expected<ReminderFilePaths, std::string> reminder_file_paths() {
   auto notes = notes_folder::known_documents_notes_folder();
   if (!notes) return Fail(notes.error());
   fs::path main = *notes / ".reminders" / "reminders.json";
-  return ReminderFilePaths{main, with_suffix(main, ".bak")};
+  return ReminderFilePaths{*notes, main, with_suffix(main, ".bak")};
 }
 
-std::expected<ReminderCollection, std::string> read_reminder_file(const fs::path& path) {
+std::expected<ReminderCollection, std::string> read_reminder_file(const fs::path& notes, const fs::path& path) {
   // Bounded and of regular files only: a pipe or a device in the file's place answers at once
-  // instead of holding the serial thread.
-  auto bytes = platform::read_bounded(path, kMaxReminderFileBytes);
+  // instead of holding the serial thread. A link leading out of the notes folder is not followed.
+  auto bytes = platform::read_bounded_beneath(notes, path.lexically_relative(notes).native(), kMaxReminderFileBytes);
   if (!bytes) {
     if (bytes.error().kind == platform::ReadFailure::Kind::TooLarge) return Fail("Reminder file is too large");
     return Fail("Could not read reminder file: " + bytes.error().reason());
@@ -111,9 +111,9 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
   auto paths = reminder_file_paths();
   if (!paths) return Fail(paths.error());
   if (!is_present(paths->main) && !is_present(paths->backup)) return ReminderLoadResult{default_collection(), false};
-  auto main = read_reminder_file(paths->main);
+  auto main = read_reminder_file(paths->notes, paths->main);
   if (main) return ReminderLoadResult{std::move(*main), false};
-  auto backup = read_reminder_file(paths->backup);
+  auto backup = read_reminder_file(paths->notes, paths->backup);
   if (backup) return ReminderLoadResult{std::move(*backup), true};
   return Fail(main.error() + "; no readable backup is available");
 }
