@@ -98,14 +98,23 @@ std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap) {
   }
 }
 
-std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::size_t cap) {
+std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& path) {
   // Judged before the open: opening a device or a pipe can itself have effects or wait.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return system_failure(errno);
   if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
   UniqueFd fd(::open(path.c_str(), O_RDONLY | kAlwaysFlags));
   if (!fd.valid()) return system_failure(errno);
-  return read_bounded(fd.get(), cap);
+  // Something else may have been put in its place meanwhile.
+  if (::fstat(fd.get(), &st) != 0) return system_failure(errno);
+  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  return fd;
+}
+
+std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::size_t cap) {
+  auto fd = open_regular(path);
+  if (!fd) return std::unexpected(fd.error());
+  return read_bounded(fd->get(), cap);
 }
 
 bool is_inside(std::string_view inner, std::string_view outer) {

@@ -52,6 +52,8 @@ struct ReadFailure {
 // a file longer than `cap`. Reads no further than the length the file had when opened, so a
 // file that grows meanwhile cannot keep the read going.
 std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::size_t cap);
+// The regular file at `path`, opened for reading as read_bounded opens it (judged first).
+std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& path);
 // The same from an open descriptor, from its current offset; the descriptor stays open.
 std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap);
 

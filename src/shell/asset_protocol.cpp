@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "shell/front_end_server.h"
+#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -35,16 +36,33 @@ std::optional<ScopedAsset> open_inside(const fs::path& real, const fs::path& fol
   return ScopedAsset{real, std::move(*fd)};
 }
 
-}  // namespace
-
-std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
-                                             const fs::path& documents) {
+// The absolute path a request names, percent-decoded; nullopt for one with a NUL or relative.
+std::optional<fs::path> requested_path(std::string_view request_path) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
   if (path.starts_with('/')) path.remove_prefix(1);
   const std::string decoded = percent_decode(path);
   if (decoded.find('\0') != std::string::npos) return std::nullopt;
-  const fs::path requested(decoded);
+  fs::path requested(decoded);
   if (!requested.is_absolute()) return std::nullopt;
+  return requested;
+}
+
+}  // namespace
+
+std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked) {
+  auto requested = requested_path(request_path);
+  auto file = requested ? picked.admitted(*requested) : std::nullopt;
+  if (!file) return std::nullopt;
+  auto fd = platform::open_regular(*file);
+  if (!fd) return std::nullopt;
+  return ScopedAsset{*file, std::move(*fd)};
+}
+
+std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
+                                             const fs::path& documents) {
+  auto parsed = requested_path(request_path);
+  if (!parsed) return std::nullopt;
+  const fs::path& requested = *parsed;
   for (const auto& part : requested) {
     if (part == "..") return std::nullopt;
   }

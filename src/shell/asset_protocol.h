@@ -36,4 +36,10 @@ struct AssetReply {
 // thread.
 AssetReply asset_reply(const ScopedAsset& asset);
 
+class PickedFiles;
+
+// The file a request names when the user picked exactly that path in a dialog this run; nullopt
+// otherwise or when it is not a regular file. Opened by the check, as above.
+std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked);
+
 }  // namespace tovrin::shell

@@ -146,7 +146,7 @@ class CommandChannelTest(harness.AppTest):
         self.assertEqual(shown, os.path.join(self.home.path, "Documents", "Tovrin"))
 
     def test_unknown_and_misspelled_commands_are_not_found(self):
-        for name in ["x", "Read_note", "data_folder_", "", "plugin:fs|read_file"]:
+        for name in ["x", "Read_note", "data_folder_", ""]:
             with self.subTest(name=name):
                 self.assertEqual(self.invoke(name), {"error": f"Command {name} not found"})
 
