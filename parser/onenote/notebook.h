@@ -7,6 +7,7 @@
 
 #include "parser/one/property_set/node_values.h"
 #include "parser/onenote/section.h"
+#include "parser/onepkg/package_fs.h"
 
 namespace tovrin::onenote {
 
@@ -30,5 +31,17 @@ struct Notebook {
   std::vector<parser::ParseWarning> warnings;
   std::optional<parser::Color> color;
 };
+
+// A notebook from its table of contents on disk, with the folder of sections beside it.
+parser::ErrorOr<Notebook> parse_notebook_dir(std::string_view toc_path);
+// A notebook from a .onepkg package on disk, unpacked in memory.
+parser::ErrorOr<Notebook> parse_onepkg_notebook(std::string_view package_path);
+parser::ErrorOr<Notebook> parse_package_notebook(const parser::onepkg::PackageFs& package,
+                                                 const parser::onepkg::TaggedPath& toc_path);
+
+// An entry name of a table of contents read as a relative Windows path: "." parts dropped, each
+// name part cleaned of the characters a file name cannot hold. Absolute paths, ".." and drive or
+// root parts are refused.
+parser::ErrorOr<std::vector<std::string>> entry_name_components(std::string_view name);
 
 }  // namespace tovrin::onenote

@@ -34,4 +34,13 @@ struct Page {
   std::uint32_t level = 0;
 };
 
+// The plain text of a title: the first paragraph of the outline without its hidden runs; nothing
+// when the outline does not open with text or the text is empty.
+std::optional<std::string> extract_page_title_text(const Outline& outline);
+// Removes every hyperlink field code (U+FDDF HYPERLINK "url"), keeping the displayed text.
+std::string strip_hyperlink_field_codes(std::string text);
+// Removes the vertical tab that can open a paragraph, with its run boundary.
+void drop_leading_run_marker(std::string& text, std::vector<std::uint32_t>& boundaries,
+                             std::vector<ParagraphStyling>& styles);
+
 }  // namespace tovrin::onenote

@@ -3,6 +3,7 @@
 import { raiseNotice } from "./notices";
 import type { Invoke } from "./noteStorage";
 import { invoke as bridgeInvoke } from "./bridge";
+import { homeDir } from "./path";
 
 export type DataFolderOutcome = "ready" | "moved" | "moveFailed";
 
@@ -49,7 +50,7 @@ export function createDataFolderResolver(call: Invoke, homeDir: HomeDirResolver)
   };
 }
 
-let homeResolver: HomeDirResolver = () => bridgeInvoke<string>("plugin:path|resolve_directory", { directory: "home" });
+let homeResolver: HomeDirResolver = homeDir;
 let resolver: (() => Promise<DataFolder | null>) | null = null;
 
 export function setHomeDirResolver(resolve: HomeDirResolver): void {

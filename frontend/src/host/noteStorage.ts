@@ -3,6 +3,7 @@
 // as the core answers. Shape checks and failure classes are applied by the callers
 // (library/), which know the batch they sent.
 import { invoke as bridgeInvoke } from "./bridge";
+import { readTextFile, writeTextFile } from "./fs";
 
 export type Invoke = <T>(
   command: string,
@@ -92,15 +93,9 @@ export function headerSafeName(name: string): string {
   return encodeURIComponent(name);
 }
 
-export function pluginChosenFiles(call: Invoke): ChosenFiles {
-  return {
-    writeText: (path, text) =>
-      call<void>("plugin:fs|write_text_file", new TextEncoder().encode(text), { headers: { path: headerSafeName(path) } }),
-    readText: (path) => call<string>("plugin:fs|read_text_file", { path }),
-  };
-}
+const shellChosenFiles: ChosenFiles = { writeText: writeTextFile, readText: readTextFile };
 
-export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: ChosenFiles = pluginChosenFiles(call)): NoteStorage {
+export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: ChosenFiles = shellChosenFiles): NoteStorage {
   return {
     saveNote: (path, content) => call("save_note", { path, content }),
     readNote: (path) => call("read_note", { path }),

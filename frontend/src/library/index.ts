@@ -1,5 +1,11 @@
-// The library as the interface uses it: its operations and the helpers for names and paths.
+// The library as the interface uses it: its operations, start-up, files and shortcut profiles.
 export * from "./operations";
+export { renameNotebook, renameSection, nameNoteFolders, missingNoteRestores, noteRestorePaths } from "./noteFolders";
+export { startDataLayer, startLibraryWriters } from "./startup";
+export { backUpNotesToday, localDayKey } from "./dailyBackup";
+export { exportSettings, chooseSettingsImport, applySettingsImport, type SettingsImportChoice } from "./settingsTransfer";
+export { exportKeymap, importKeymap, type KeymapReport } from "./keymapTransfer";
+export * as shortcuts from "./shortcuts";
 export { findNote, findFolder, folderWithDescendants, allNotes } from "./tree";
 export { noteRelativePath, quickNoteRelativePath, sanitizeName, readableBaseName } from "./notePaths";
 export { deriveAutoTitle, titleFollowsContent } from "./autoTitle";
