@@ -117,7 +117,8 @@ class DataLayerTest(unittest.TestCase):
         self.wait_for(index_has_move, "library.json to follow the move")
         self.wait_for(lambda: '"noteWidth": "wide"' in (self.file("settings.json") or ""), "settings.json")
         index = json.loads(self.file("library.json"))
-        self.assertEqual([nb["name"] for nb in index["notebooks"]], ["Jobs", "Home"])
+        self.assertEqual([nb["name"] for nb in index["notebooks"]], ["Getting Started", "Jobs", "Home"])
+        self.assertIsNotNone(self.file(index["notebooks"][0]["sections"][0]["notes"][0]["file"]))
         self.assertEqual(index["library"]["notebookFolders"][ids["work"]], "Jobs")
         self.assertNotIn("ship it", self.file("library.json"))
         settings = json.loads(self.file("settings.json"))
@@ -125,7 +126,7 @@ class DataLayerTest(unittest.TestCase):
 
         self.stop()
         self.start()
-        notebooks = self.data("return window.__tovrinData.state().notebooks.map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
+        notebooks = self.data("return window.__tovrinData.state().notebooks.slice(1).map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
         self.assertEqual(notebooks, [["Jobs", [["Inbox", []], ["Later", ["<p>Plan: ship it</p>"]]]],
                                      ["Home", [["Garden", ["<p>Tomatoes</p>"]]]]])
 
@@ -134,8 +135,8 @@ class DataLayerTest(unittest.TestCase):
         shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
         self.start()
         state = self.data("const s = window.__tovrinData.state(); return {names: s.notebooks.map(nb => nb.name), theme: s.theme, "
-                          "text: s.notebooks[0].folders[1].notes[0].content};")
-        self.assertEqual(state, {"names": ["Jobs", "Home"], "theme": "light", "text": "<p>Plan: ship it</p>"})
+                          "text: s.notebooks[1].folders[1].notes[0].content};")
+        self.assertEqual(state, {"names": ["Getting Started", "Jobs", "Home"], "theme": "light", "text": "<p>Plan: ship it</p>"})
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("notice.libraryRestored.title", titles)
 
