@@ -4,7 +4,7 @@
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
   text: string;
-  /** Called after every change of the document with the writer's text. */
+  /** Called shortly after the document changes (typing is gathered) with the writer's text. */
   onChange?: (text: string) => void;
   /** The note's default direction; each block may still carry its own. */
   dir?: "ltr" | "rtl";
@@ -26,6 +26,12 @@ export interface NoteEditorHandle {
   exportHistory(maxChars?: number): string | null;
   /** False when the history does not belong to the current document. */
   importHistory(history: string): boolean;
+  /**
+   * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
+   * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "mark:bold" (and the
+   * other mark names: italic, underline, strike, code). False when it does not apply.
+   */
+  command(name: string): boolean;
   focus(): void;
   destroy(): void;
 }

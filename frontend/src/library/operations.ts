@@ -6,6 +6,7 @@ import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Folder, Note, Notebook, QuickNote } from "../store/types";
 import { deriveAutoTitle, DEFAULT_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
 import { libraryContext, type LibraryContext } from "./context";
+import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
 import {
   dayOf, joinPath, noteRelativePath, placedNotes, quickNoteRelativePath, readableFolderName, readableNoteFileName, samePath,
@@ -443,6 +444,8 @@ export function trashNotebook(notebookId: string, ctx = libraryContext()): void 
 
 function closeTabsOf(s: MainStore, noteIds: string[]): Partial<MainStore> {
   const ids = new Set(noteIds);
+  // Their editing sessions go with them: a restored note starts with an empty undo history.
+  for (const id of ids) void forgetEditorSession(id);
   const editorTabs = s.editorTabs.filter((tab) => !ids.has(tab.noteId));
   const result: Partial<MainStore> = { editorTabs };
   if (s.activeNoteId && ids.has(s.activeNoteId)) result.activeNoteId = null;
