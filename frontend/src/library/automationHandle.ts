@@ -9,6 +9,7 @@ import { startDataLayer, startLibraryWriters } from "./startup";
 import { exportSettings, chooseSettingsImport, applySettingsImport } from "./settingsTransfer";
 import { exportKeymap, importKeymap } from "./keymapTransfer";
 import { flushMainStore } from "../store/mainStore";
+import * as shortcuts from "./shortcuts";
 
 declare global {
   interface Window {
@@ -36,6 +37,7 @@ export function installAutomationHandle(): void {
       const choice = await chooseSettingsImport();
       return choice.kind === "ready" ? applySettingsImport(choice.snapshot) : choice.kind;
     },
+    shortcuts,
     exportKeymap: () => exportKeymap(),
     importKeymap: () => importKeymap(),
   };
