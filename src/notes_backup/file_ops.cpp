@@ -143,14 +143,7 @@ std::expected<void, std::error_code> create_folders(const fs::path& folder) {
 }
 
 fs::path temporary_sibling(const fs::path& target, std::string_view purpose) {
-  static std::atomic<unsigned> counter{0};
-  // Only the start of the name: the whole of a long one plus the suffix would pass the file
-  // system's name limit, and the stamp, process and counter keep the name unique anyway.
-  constexpr std::size_t kNameBytes = 64;
-  const std::string name = target.filename().native();
-  auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-  return target.parent_path() / fmt::format(".{}.{}-{}-{}.{}.tmp", std::string_view(name).substr(0, kNameBytes),
-                                            stamp, static_cast<long>(::getpid()), counter++, purpose);
+  return target.parent_path() / platform::temporary_name(target.filename().native(), purpose);
 }
 
 std::string reason(int error_number) { return platform::os_error_reason(error_number); }

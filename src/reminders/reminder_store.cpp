@@ -121,12 +121,13 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
 std::expected<void, std::string> write_reminder_collection(const fs::path& main_path, const fs::path& backup_path,
                                                            bool recovered, const ReminderCollection& collection) {
   const std::string stamp = save_stamp();
-  const fs::path temp_path = with_suffix(main_path, "." + stamp + ".tmp");
+  const fs::path temp_path = main_path.parent_path() / platform::temporary_name(main_path.filename().native());
   auto encoded = encode_reminders_file(collection);
   if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
 
-  platform::UniqueFd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (temp.get() < 0) return Fail("Could not create temporary reminder file: " + reason());
+  auto created = platform::create_exclusive(temp_path);
+  if (!created) return Fail("Could not create temporary reminder file: " + platform::os_error_reason(created.error()));
+  platform::UniqueFd temp = std::move(*created);
   // From here on a failure closes and removes the temporary file.
   auto failed = [&](std::string message) -> std::expected<void, std::string> {
     temp.reset();
@@ -157,6 +158,7 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
     }
     return failed(std::move(message));
   }
+  platform::remove_stale_temporaries(main_path.parent_path());
   return {};
 }
 
