@@ -261,4 +261,39 @@ std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path,
   return fd;
 }
 
+std::expected<UniqueFd, int> open_folder_beneath(const std::filesystem::path& root,
+                                                 const std::filesystem::path& relative, bool create) {
+  UniqueFd folder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    if (!create || errno != ENOENT) return std::unexpected(errno);
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) return std::unexpected(ec.value());
+    folder.reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return std::unexpected(errno);
+  }
+  for (const auto& part : relative) {
+    const std::string& name = part.native();
+    if (name.empty() || name == ".") continue;
+    if (name == ".." || name == "/") return std::unexpected(EXDEV);
+    if (create && ::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+    // O_NOFOLLOW with O_PATH opens a link itself, which O_DIRECTORY then refuses.
+    UniqueFd next(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      const int error = errno;
+      struct stat st {};
+      if (error == ENOTDIR && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return std::unexpected(ELOOP);
+      }
+      return std::unexpected(error);
+    }
+    folder = std::move(next);
+  }
+  return folder;
+}
+
+std::filesystem::path descriptor_path(const UniqueFd& fd) {
+  return std::filesystem::path("/proc/self/fd") / std::to_string(fd.get());
+}
+
 }  // namespace tovrin::platform

@@ -94,4 +94,14 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 // umask allows; the failure is the errno.
 std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path, mode_t mode = 0666);
 
+// The folder `relative` below `root`, created with its missing parents when `create` is set, with
+// no link followed on the way: a link in the path fails with ELOOP (a file with ENOTDIR), so
+// nothing is created or opened outside `root`. The descriptor is a path-only one.
+std::expected<UniqueFd, int> open_folder_beneath(const std::filesystem::path& root,
+                                                 const std::filesystem::path& relative, bool create);
+
+// A path that names what `fd` refers to, whatever is renamed or linked in its place later:
+// "/proc/self/fd/N". Names joined to it of a folder's descriptor are looked up in that folder.
+std::filesystem::path descriptor_path(const UniqueFd& fd);
+
 }  // namespace tovrin::platform
