@@ -243,6 +243,8 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return BackupOutcome{notes_present ? BackupSkipped::Empty : BackupSkipped::Missing};
   }
 
+  auto held = lock_backups_folder(backups);
+  if (!held) return std::unexpected(held.error());
   // The day's folder is ours: a link in its place is refused, not written through. Until its
   // summary is written again below, the day does not count as a backup.
   auto day = platform::open_folder_beneath(backups, std::string(today), true);

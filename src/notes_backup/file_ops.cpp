@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -180,6 +181,19 @@ std::expected<void, std::error_code> create_folders(const fs::path& folder) {
 
 fs::path temporary_sibling(const fs::path& target, std::string_view purpose) {
   return target.parent_path() / platform::temporary_name(target.filename().native(), purpose);
+}
+
+std::expected<platform::UniqueFd, std::string> lock_backups_folder(const fs::path& backups) {
+  auto failed = [](int error) {
+    return std::unexpected(fmt::format("Could not lock the backups folder: {}", reason(error)));
+  };
+  if (auto made = create_folders(backups); !made) return failed(made.error().value());
+  platform::UniqueFd lock(::open((backups / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!lock.valid()) return failed(errno);
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return failed(errno);
+  }
+  return lock;
 }
 
 std::string reason(int error_number) { return platform::os_error_reason(error_number); }

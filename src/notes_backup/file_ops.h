@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tovrin::notes_backup {
 
 enum class EntryKind { Folder, File, Link, Other };
@@ -54,6 +56,11 @@ std::expected<void, std::error_code> create_folders(const std::filesystem::path&
 // A name for a temporary sibling of `target`, hidden (leading dot) so that no walk of the notes
 // or backup folders collects it.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target, std::string_view purpose);
+
+// Orders backups and restores between processes, as the in-process backup lock does between
+// threads: an exclusive flock on ".lock" in the backups folder (created with it), held until the
+// descriptor is closed. Waits as long as another process holds it.
+std::expected<platform::UniqueFd, std::string> lock_backups_folder(const std::filesystem::path& backups);
 
 // "<message> (os error N)" for an errno value.
 std::string reason(int error_number);

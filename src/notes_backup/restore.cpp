@@ -151,6 +151,8 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
   if (!is_backup_day_name(day) || !is_existing_folder(day_folder)) {
     return std::unexpected("That backup no longer exists.");
   }
+  auto held = lock_backups_folder(backups);
+  if (!held) return std::unexpected(held.error());
   if (!is_complete_backup_day(backups, std::string(day))) {
     return std::unexpected("That backup was cut short and cannot be restored.");
   }
