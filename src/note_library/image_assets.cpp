@@ -122,13 +122,14 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
   auto notes = notes_folder::known_documents_notes_folder();
   if (!notes) return std::unexpected(notes.error());
   const auto folder = assets_folder(*notes);
-  if (auto made = create_folders(folder); !made) {
-    return std::unexpected("Failed to create assets directory: " + made.error());
-  }
+  // The folder is ours: a link in its place is refused, so no image is written where it leads.
+  auto opened = platform::open_folder_beneath(*notes, folder.lexically_relative(*notes), true);
+  if (!opened) return std::unexpected("Failed to create assets directory: " + platform::os_error_reason(opened.error()));
   const auto file = folder / std::string(file_name);
+  const auto placed = platform::descriptor_path(*opened) / std::string(file_name);
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    if (auto written = write_new_asset(file, bytes.first(count)); !written) {
+  if (::stat(placed.c_str(), &st) != 0) {
+    if (auto written = write_new_asset(placed, bytes.first(count)); !written) {
       return std::unexpected("Failed to write image asset: " + written.error());
     }
   }

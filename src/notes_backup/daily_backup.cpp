@@ -270,10 +270,13 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   }
 
   const fs::path reminders = fs::path(".reminders") / "reminders.json";
-  if (auto st = stat_following(documents_notes / reminders); st && S_ISREG(st->st_mode)) {
+  // Only the reminders file that is ours: neither the folder nor the file may be a link.
+  auto reminders_folder = platform::open_folder_beneath(documents_notes, ".reminders", false);
+  const auto reminders_file = reminders_folder ? platform::descriptor_path(*reminders_folder) / "reminders.json" : fs::path();
+  if (auto st = reminders_folder ? stat_own(reminders_file) : std::unexpected(ENOENT); st && S_ISREG(st->st_mode)) {
     std::optional<fs::path> previous;
     if (previous_folder) previous = *previous_folder / reminders;
-    auto outcome = back_up_file(documents_notes / reminders, day_folder / reminders, previous);
+    auto outcome = back_up_file(reminders_file, day_folder / reminders, previous);
     if (!outcome) return std::unexpected(outcome.error());
     count(*outcome, copied, linked);
   }

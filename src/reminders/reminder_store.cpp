@@ -177,12 +177,16 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   if (!paths) return Fail(paths.error());
   fs::path folder = paths->main.parent_path();
   if (folder.empty()) return Fail("Invalid reminder path");
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Fail("Could not create reminder folder: " + platform::os_error_reason(ec));
+  // The folder is ours: a link in its place is refused, so nothing is written where it leads.
+  // Every write below goes into the folder opened here.
+  auto opened = platform::open_folder_beneath(paths->notes, folder.lexically_relative(paths->notes), true);
+  if (!opened) return Fail("Could not create reminder folder: " + platform::os_error_reason(opened.error()));
+  const fs::path inside = platform::descriptor_path(*opened);
+  const fs::path main_path = inside / paths->main.filename();
+  const fs::path backup_path = inside / paths->backup.filename();
 
-  fs::path lock_path = with_suffix(paths->main, ".lock");
-  platform::UniqueFd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  fs::path lock_path = with_suffix(main_path, ".lock");
+  platform::UniqueFd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (lock_file.get() < 0) return Fail("Could not open reminder lock: " + reason());
   // Another Tovrin process saving into the same folder holds it; wait as long as it takes.
   while (::flock(lock_file.get(), LOCK_EX) != 0) {
@@ -205,7 +209,7 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   next.reminders = std::move(reminders);
   next.settings = settings;
   if (auto valid = validate_reminder_collection(next); !valid) return Fail(valid.error());
-  if (auto written = write_reminder_collection(paths->main, paths->backup, stored->recovered_from_backup, next);
+  if (auto written = write_reminder_collection(main_path, backup_path, stored->recovered_from_backup, next);
       !written) {
     return Fail(written.error());
   }
