@@ -72,6 +72,10 @@ std::string save_stamp() {
 
 ReminderCollection default_collection() { return ReminderCollection{}; }
 
+fs::path inside_temp(const fs::path& beside, std::string_view purpose) {
+  return beside.parent_path() / platform::temporary_name(beside.filename().native(), purpose);
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -137,13 +141,27 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
   if (!write_all(temp.get(), *encoded)) return failed("Could not write reminders: " + reason());
   if (::fsync(temp.get()) != 0) return failed("Could not flush reminders: " + reason());
 
-  if (recovered && is_present(main_path)) {
+  // The current file gets its second name (the backup copy, or the damaged file's) by a hard
+  // link, so "reminders.json" is never absent, even when the process ends between two steps; the
+  // rename below then replaces it whole. File systems without hard links move it instead.
+  const bool linkable = [&] {
+    if (!is_present(main_path)) return true;
+    const fs::path second = recovered ? with_suffix(main_path, "." + stamp + ".corrupt")
+                                      : inside_temp(main_path, "backup");
+    if (::link(main_path.c_str(), second.c_str()) != 0) return false;
+    if (!recovered && ::rename(second.c_str(), backup_path.c_str()) != 0) {
+      ::unlink(second.c_str());
+      return false;
+    }
+    return true;
+  }();
+  if (!linkable && recovered && is_present(main_path)) {
     // The backup copy holds what the load recovered; keep it, and keep the damaged file aside.
     fs::path damaged = with_suffix(main_path, "." + stamp + ".corrupt");
     if (::rename(main_path.c_str(), damaged.c_str()) != 0) {
       return failed("Could not preserve damaged reminder file: " + reason());
     }
-  } else if (is_present(main_path)) {
+  } else if (!linkable && is_present(main_path)) {
     if (is_present(backup_path) && ::unlink(backup_path.c_str()) != 0) {
       return failed("Could not rotate reminder backup: " + reason());
     }
