@@ -67,8 +67,9 @@ def prepare(home):
     invoke(home, "backup_notes_now", {"today": "2024-05-01"})
     invoke(home, "create_backup", {"notePath": os.path.join(n, "NB", "a.md"), "backupDir": os.path.join(n, ".backups"),
                                    "timestamp": 1704070800000, "prefix": "a"})
-    # Notes that changed since the backup day, so that a new day copies as well as links.
+    # A note and an image that came after the backup day, so that a new day copies as well as links.
     write(os.path.join(n, "NB", "S", "b.md"), "newer b " * 300, age=100)
+    write(os.path.join(n, ".assets", "00112233445566778899.png"), b"\x89PNG newer image" * 300, age=100)
 
 
 def operations(home):
@@ -117,7 +118,8 @@ def broken_invariants(old, new, now):
     backups = os.path.join("data", "Tovrin", "Backups")
     complete_days = {p.split(os.sep)[3] for p in now if p.startswith(backups) and p.endswith(os.sep + "backup.json")}
     for path, data in now.items():
-        in_day = path.startswith(backups + os.sep) and len(path.split(os.sep)) > 4
+        parts = path.split(os.sep)
+        in_day = path.startswith(backups + os.sep) and len(parts) > 4 and re.fullmatch(r"\d{4}-\d{2}-\d{2}", parts[3])
         if in_day and path.split(os.sep)[3] not in complete_days:
             continue  # a day cut short: listed last and never restored from
         allowed = [v for v in (old.get(path), new.get(path)) if v is not None]
