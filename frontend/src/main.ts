@@ -34,4 +34,9 @@ async function mount(root: HTMLElement): Promise<void> {
 }
 
 const root = document.getElementById("root");
-if (root) void mount(root);
+// "#blockeditor" opens the editor sandbox instead of the application.
+if (root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
+  void import("./blockeditor/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
+} else if (root) {
+  void mount(root);
+}

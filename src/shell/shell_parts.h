@@ -10,6 +10,9 @@
 #include "lib/dispatcher.h"
 #include "lib/host.h"
 #include "lib/worker_pool.h"
+#include "shell/automation_hooks.h"
+#include "shell/event_listeners.h"
+#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -33,11 +36,16 @@ class GtkMainWindow final : public MainWindow {
   GtkMainWindow(Shell& shell) : shell_(shell) {}
   void setup();
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
   Shell& shell_;
   GtkWindow* window_ = nullptr;
   GtkWidget* header_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // The file addresses of the drag over the view, for the page's drop event (see on_drag_drop).
+  const GdkDragContext* drag_ = nullptr;
+  std::string drag_uris_;
 };
 
 class GtkHost final : public Host {
@@ -69,9 +77,19 @@ struct Shell {
   WebKitSettings* settings = nullptr;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
+  // Files picked in the dialogs this run: file access and the asset protocol admit them.
+  PickedFiles picked_files;
+  EventListeners event_listeners;
+#ifdef TOVRIN_AUTOMATION
+  AutomationHooks hooks;
+#endif
   // Last, so it is destroyed first: its threads finish their tasks while the host still exists.
   WorkerPool pool;
 };
+
+// Writes the command's answer: JSON (status 200), bytes for a binary JSON value, or the error
+// text (status 400).
+void answer_request(WebKitURISchemeRequest* request, const CommandResult& result);
 
 // The command channel: requests on "ipc://localhost/<command>".
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell);
