@@ -1,5 +1,6 @@
 import "./style.css";
 import { invoke } from "./host/bridge";
+import { installAutomationHandle } from "./library/automationHandle";
 
 interface DataFolder {
   path: string;
@@ -32,6 +33,8 @@ async function mount(root: HTMLElement): Promise<void> {
   const dark = document.documentElement.classList.contains("dark");
   invoke("set_titlebar_theme", { theme: dark ? "dark" : "light" }).catch(() => undefined);
 }
+
+installAutomationHandle();
 
 const root = document.getElementById("root");
 // "#blockeditor" opens the editor sandbox instead of the application.

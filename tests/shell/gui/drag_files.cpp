@@ -2,6 +2,8 @@
 // window that offers the given paths as "text/uri-list" (file:// addresses), then presses the
 // mouse on it, moves to the target and releases, all through XTest.
 // Usage: tovrin-test-drag-files <x> <y> <path>...   (the display comes from DISPLAY)
+// With "--from <x> <y>" in place of paths it shows no window and only drags the pointer with the
+// button held from that point to <x> <y> (a window dragged by its title bar).
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <X11/extensions/XTest.h>
@@ -17,6 +19,8 @@ struct Drag {
   Display* display;
   int target_x, target_y;
   std::vector<std::string> uris;
+  int start_x = 0, start_y = 0;
+  bool pointer_only = false;
   int step = 0;
   int status = 1;
 };
@@ -44,7 +48,12 @@ gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) 
 // One step of the pointer's path per tick, so the drag source and target see motion events.
 gboolean tick(gpointer user) {
   auto* drag = static_cast<Drag*>(user);
-  const int start_x = kSourceX + 20, start_y = kSourceY + 20;
+  const int start_x = drag->start_x, start_y = drag->start_y;
+  if (drag->pointer_only && drag->step == kSteps + 10) {
+    drag->status = 0;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
   if (drag->step == 0) {
     XTestFakeMotionEvent(drag->display, -1, start_x, start_y, CurrentTime);
     XTestFakeButtonEvent(drag->display, 1, True, CurrentTime);
@@ -73,6 +82,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   Drag drag{GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), std::atoi(argv[1]), std::atoi(argv[2]), {}};
+  drag.start_x = kSourceX + 20;
+  drag.start_y = kSourceY + 20;
+  if (argc == 6 && std::string(argv[3]) == "--from") {
+    drag.pointer_only = true;
+    drag.start_x = std::atoi(argv[4]);
+    drag.start_y = std::atoi(argv[5]);
+    g_timeout_add(30, tick, &drag);
+    gtk_main();
+    return drag.status;
+  }
   for (int i = 3; i < argc; ++i) {
     gchar* uri = g_filename_to_uri(argv[i], nullptr, nullptr);
     if (!uri) return 2;

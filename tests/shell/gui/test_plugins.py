@@ -430,6 +430,27 @@ class WindowTest(harness.SharedAppTest):
             "invalid args `value` for command `plugin:window|set_fullscreen`: "
             "command plugin:window|set_fullscreen missing required key value")})
 
+    def test_dragging_from_a_drag_region_moves_the_window(self):
+        drag = os.environ.get("TOVRIN_DRAG_FILES", "")
+        if not drag:
+            self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
+        self.driver.execute_script("""
+            const bar = document.createElement('div'); bar.id = 'titlebar';
+            bar.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:40px;z-index:9';
+            bar.addEventListener('mousedown', e => { if (e.button === 0) window.__TOVRIN__.invoke(
+                'plugin:window|start_dragging', {label: 'main'}); });
+            document.body.append(bar);""")
+        before = self.window("outer_position")
+        inner = self.window("inner_position")
+        start_x, start_y = inner["x"] + 300, inner["y"] + 20
+        result = subprocess.run([drag, str(start_x + 150), str(start_y + 100), "--from", str(start_x), str(start_y)],
+                                env=self.home.env(), capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        moved = self.wait_until(lambda: self.window("outer_position") != before and self.window("outer_position"))
+        self.assertTrue(moved, "the window did not move")
+        self.assertLessEqual(abs(moved["x"] - before["x"] - 150), 3, (before, moved))
+        self.assertLessEqual(abs(moved["y"] - before["y"] - 100), 3, (before, moved))
+
     def test_zoom_scales_the_page(self):
         self.invoke("plugin:webview|set_webview_zoom", {"value": 2})
         self.assertEqual(self.wait_until(lambda: self.page_size() == [600, 350]) and self.page_size(), [600, 350])
