@@ -44,7 +44,7 @@ class DataLayerTest(unittest.TestCase):
 
     def start(self):
         self.driver = harness.start_app(self.home)
-        self.assertEqual(self.data("return typeof window.__tovrinData;"), "object",
+        self.assertEqual(self.data("await window.__tovrinDataReady; return typeof window.__tovrinData;"), "object",
                          "the data layer is not reachable under WebDriver")
         self.data("await window.__tovrinData.start();")
         self.wait_for(lambda: self.data("return window.__tovrinData.state().noteContentsHydrated;"), "note texts loaded")
