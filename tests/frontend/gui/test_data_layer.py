@@ -44,7 +44,7 @@ class DataLayerTest(unittest.TestCase):
 
     def start(self):
         self.driver = harness.start_app(self.home)
-        self.assertEqual(self.data("return typeof window.__tovrinData;"), "object",
+        self.assertEqual(self.data("await window.__tovrinDataReady; return typeof window.__tovrinData;"), "object",
                          "the data layer is not reachable under WebDriver")
         self.data("await window.__tovrinData.start();")
         self.wait_for(lambda: self.data("return window.__tovrinData.state().noteContentsHydrated;"), "note texts loaded")
@@ -171,8 +171,8 @@ class DataLayerTest(unittest.TestCase):
         self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
         self.stop()
         self.start()
-        self.settled()
-        self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it today</p>")
+        # The journal's text is saved again in the background once the texts are loaded.
+        self.wait_for(lambda: self.file(f"Work/Inbox/{day}/Plan.md") == "<p>Plan: ship it today</p>", "the unsaved text on disk")
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("notice.journalRestored.title", titles)
 
