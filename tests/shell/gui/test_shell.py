@@ -142,6 +142,7 @@ class CommandChannelTest(harness.AppTest):
     def test_data_folder_answers(self):
         self.assertEqual(self.invoke("data_folder"), {"ok": {
             "path": os.path.join(self.home.path, "Documents", "Tovrin"), "outcome": "ready"}})
+        self.driver.find_element(By.CSS_SELECTOR, '[data-nav="settings"]').click()
         shown = self.driver.find_element(By.ID, "notes-folder").text
         self.assertEqual(shown, os.path.join(self.home.path, "Documents", "Tovrin"))
 
