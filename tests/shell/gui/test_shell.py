@@ -82,7 +82,8 @@ class EntryPageTest(harness.AppTest):
             ({"pemro.startup-theme": "light"}, False),
             ({"vestimor-storage": '{"state":{"theme":"light"}}'}, False),
             ({"vestimor-storage": "{not json"}, True),
-            ({"pemro.startup-theme": "dark", "vestimor-storage": '{"state":{"theme":"light"}}'}, True),
+            # Once the application has loaded, its own saved theme holds.
+            ({"pemro.startup-theme": "dark", "vestimor-storage": '{"state":{"theme":"light"}}'}, False),
             ({}, True),
         ]
         for storage, dark in cases:
@@ -229,7 +230,7 @@ class CommandChannelTest(harness.AppTest):
 
     def test_notes_and_images_round_trip_through_pool_commands(self):
         root = os.path.join(self.home.path, "Documents", "Tovrin")
-        os.makedirs(root)
+        os.makedirs(root, exist_ok=True)
         note = os.path.join(root, "Work", "2026-01-02", "first.md")
         content = "<p>caf\u00e9 \u2603</p>"
         self.assertEqual(self.invoke("save_note", {"path": note, "content": content}), {"ok": None})

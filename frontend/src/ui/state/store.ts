@@ -55,6 +55,15 @@ function initialLibrary(): Pick<LibraryState, "notebooks" | "gettingStartedNoteI
   };
 }
 
+// A store that starts without a saved state keeps the theme the window was first painted with.
+function startupTheme(): "dark" | "light" {
+  try {
+    return window.localStorage.getItem("pemro.startup-theme") === "light" ? "light" : "dark";
+  } catch {
+    return "dark";
+  }
+}
+
 function homeTab(): EditorTab {
   return { id: HOME_TAB, noteId: HOME_TAB, notebookId: "", folderId: "", preview: false, isDirty: false };
 }
@@ -302,6 +311,7 @@ export const useLibrary = create<Store>()(persist((set, get) => {
 
   return {
     ...defaultPreferences,
+    theme: startupTheme(),
     ...initialLibrary(),
     trashItems: [],
     notebookDirs: {},
