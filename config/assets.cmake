@@ -26,7 +26,7 @@ add_custom_command(OUTPUT ${dist_stamp}
   COMMAND ${TOVRIN_NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
   WORKING_DIRECTORY ${TOVRIN_FRONTEND_DIR}
-  DEPENDS ${frontend_inputs}
+  DEPENDS ${frontend_inputs} tovrin-engine-wasm ${TOVRIN_ENGINE_WASM}
   COMMENT "Building the front-end into dist/"
   VERBATIM)
 

@@ -141,6 +141,7 @@ Context create_generated_context(FrontEndAssets assets) {
       "$DOCUMENT/Pemro/.assets/**",
       "$DOCUMENT/Vestimor/.assets/**",
   };
+  ctx.permissions = resolved_permissions();
   ctx.assets = std::make_unique<AssetSource>(assets);
   return ctx;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/front_end_assets.h"
+#include "config/permissions.h"
 
 namespace tovrin::config {
 
@@ -59,6 +60,7 @@ struct Context {
   std::map<std::string, std::string> content_security_policy;
   std::vector<std::string> protected_directives;
   std::vector<std::string> asset_protocol_scope;
+  PermissionList permissions;
   std::unique_ptr<AssetSource> assets;
 };
 

@@ -2,8 +2,6 @@
 import "./style.css";
 import "./fonts.css";
 
-const root = document.getElementById("root");
-
 async function start(target: HTMLElement): Promise<void> {
   const splash = document.createElement("div");
   splash.className = "splash";
@@ -15,4 +13,10 @@ async function start(target: HTMLElement): Promise<void> {
   createRoot(target).render(createElement(App));
 }
 
-if (root) void start(root);
+const root = document.getElementById("root");
+// "#blockeditor" opens the editor sandbox instead of the application.
+if (root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
+  void import("./blockeditor/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
+} else if (root) {
+  void start(root);
+}

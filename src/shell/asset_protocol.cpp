@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "shell/front_end_server.h"
+#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -27,16 +28,32 @@ bool strictly_inside(const fs::path& file, const fs::path& folder) {
   return f != file.end();
 }
 
-}  // namespace
-
-std::optional<fs::path> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
-                                          const fs::path& documents) {
+// The absolute path a request names, percent-decoded; nullopt for one with a NUL or relative.
+std::optional<fs::path> requested_path(std::string_view request_path) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
   if (path.starts_with('/')) path.remove_prefix(1);
   const std::string decoded = percent_decode(path);
   if (decoded.find('\0') != std::string::npos) return std::nullopt;
-  const fs::path requested(decoded);
+  fs::path requested(decoded);
   if (!requested.is_absolute()) return std::nullopt;
+  return requested;
+}
+
+}  // namespace
+
+std::optional<fs::path> picked_asset_file(std::string_view request_path, const PickedFiles& picked) {
+  auto requested = requested_path(request_path);
+  auto file = requested ? picked.admitted(*requested) : std::nullopt;
+  std::error_code ec;
+  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
+  return file;
+}
+
+std::optional<fs::path> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
+                                          const fs::path& documents) {
+  auto parsed = requested_path(request_path);
+  if (!parsed) return std::nullopt;
+  const fs::path& requested = *parsed;
   for (const auto& part : requested) {
     if (part == "..") return std::nullopt;
   }

@@ -15,4 +15,10 @@ std::optional<std::filesystem::path> scoped_asset_file(std::string_view request_
                                                        const std::vector<std::string>& scope,
                                                        const std::filesystem::path& documents);
 
+class PickedFiles;
+
+// The file a request names when the user picked exactly that path in a dialog this run; nullopt
+// otherwise or when it is not a regular file.
+std::optional<std::filesystem::path> picked_asset_file(std::string_view request_path, const PickedFiles& picked);
+
 }  // namespace tovrin::shell

@@ -20,6 +20,17 @@ void GtkHost::emit(std::string_view event, const json& payload) {
 
 std::optional<std::filesystem::path> GtkHost::pick_folder(const std::optional<std::string>& title) {
   std::optional<std::filesystem::path> picked;
+#ifdef TOVRIN_AUTOMATION
+  if (shell_.automation) {
+    json options = json::object();
+    if (title) options["title"] = *title;
+    if (auto answer = shell_.hooks.take_dialog_answer({{"kind", "folder"}, {"options", options}})) {
+      if (answer->is_string()) return std::filesystem::path(answer->get<std::string>());
+      if (answer->is_array() && !answer->empty()) return std::filesystem::path((*answer)[0].get<std::string>());
+      return std::nullopt;
+    }
+  }
+#endif
   run_on_ui_and_wait([&] {
     GtkMainWindow* window = shell_.window.load();
     GtkFileChooserNative* chooser =
@@ -68,11 +79,19 @@ std::expected<void, std::string> GtkHost::open_with_system(const std::string& pa
 // Shown from the UI thread, so the click comes back on the GTK main loop.
 std::expected<void, std::string> GtkHost::show_notification(Notification n) {
   std::expected<void, std::string> shown;
+#ifdef TOVRIN_AUTOMATION
+  const std::string title = n.title;
+  const std::function<void()> on_click = n.on_click;
+#endif
   run_on_ui_and_wait([&] {
     shown = platform::show_desktop_notification(platform::DesktopNotification{
         std::move(n.app_name), std::move(n.identity), std::move(n.icon), std::move(n.title), std::move(n.body),
         std::move(n.on_click)});
   });
+#ifdef TOVRIN_AUTOMATION
+  // A test can click what the app has shown, whichever notification service runs.
+  if (shown && shell_.automation && on_click) shell_.hooks.record_notification(title, on_click);
+#endif
   return shown;
 }
 

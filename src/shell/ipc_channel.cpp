@@ -8,7 +8,8 @@
 #include "lib/args.h"
 #include "shell/automation_probe.h"
 #include "shell/front_end_server.h"
-#include "shell/opener.h"
+#include "shell/permission_check.h"
+#include "shell/plugins.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"
@@ -34,21 +35,18 @@ struct PendingCall {
   }
 };
 
-void answer(WebKitURISchemeRequest* request, const CommandResult& result) {
-  if (result) {
-    finish_request(request, 200, "application/json", result->dump(-1, ' ', false, json::error_handler_t::replace));
-  } else {
-    finish_request(request, 400, "text/plain; charset=utf-8", result.error());
-  }
-}
+void answer(WebKitURISchemeRequest* request, const CommandResult& result) { answer_request(request, result); }
 
-CommandResult open_url(const Request& request, Host& host) {
-  Args args(request);
-  auto url = args.string("url");
-  if (!url) return std::unexpected(url.error());
-  if (!opener_url_allowed(*url)) return std::unexpected("Not allowed to open url " + *url);
-  if (auto opened = host.open_with_system(*url); !opened) return std::unexpected(opened.error());
-  return nullptr;
+// A plugin call: the permission list decides before the plugin sees it.
+void dispatch_plugin_call(Shell& shell, const Request& request, const Responder& respond) {
+  const std::string& label = shell.context.window.label;
+  // The channel only admits the main window's own page (checked when the request arrived).
+  auto scopes = check_plugin_call(shell.context.permissions, request.name, CallOrigin{label, label, true});
+  if (!scopes) return respond(std::unexpected(scopes.error()));
+  std::string_view plugin, command;
+  split_plugin_command(request.name, plugin, command);
+  PluginCall call{shell, request, command, scopes->plugin, respond};
+  run_plugin_call(call, plugin);
 }
 
 void dispatch(std::unique_ptr<PendingCall> call) {
@@ -71,10 +69,6 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   }
   call->bytes.clear();
 
-  if (request.name == kOpenUrlCommand) {
-    answer(call->request, open_url(request, shell.host));
-    return;
-  }
   WebKitURISchemeRequest* pending = call->request;
   g_object_ref(pending);
   const std::string name = request.name;
@@ -86,6 +80,13 @@ void dispatch(std::unique_ptr<PendingCall> call) {
     });
   };
   if (shell.automation && run_automation_probe(request, shell.host, shell.pool, respond)) return;
+#ifdef TOVRIN_AUTOMATION
+  if (shell.automation && run_automation_hook(request, shell, respond)) return;
+  if (shell.automation) {
+    if (auto failure = shell.hooks.take_failure(name)) return respond(std::unexpected(*failure));
+  }
+#endif
+  if (is_plugin_command(name)) return dispatch_plugin_call(shell, request, respond);
   if (!shell.dispatcher.dispatch(std::move(request), respond, shell.window.load())) {
     answer(pending, std::unexpected(command_not_found(name)));
     g_object_unref(pending);
@@ -123,6 +124,17 @@ void read_more(std::unique_ptr<PendingCall> call) {
 }
 
 }  // namespace
+
+void answer_request(WebKitURISchemeRequest* request, const CommandResult& result) {
+  if (!result) {
+    finish_request(request, 400, "text/plain; charset=utf-8", result.error());
+  } else if (result->is_binary()) {
+    const auto& bytes = result->get_binary();
+    finish_request(request, 200, "application/octet-stream", std::string(bytes.begin(), bytes.end()));
+  } else {
+    finish_request(request, 200, "application/json", result->dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+}
 
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
   GtkMainWindow* window = shell.window.load();

@@ -1,16 +1,161 @@
 #include "shell/opener.h"
 
 #include <array>
+#include <cctype>
+
+#include <fmt/format.h>
+#include <gio/gio.h>
+
+#include "lib/args.h"
+#include "platform/folders.h"
+#include "shell/asset_protocol.h"
+#include "shell/permission_check.h"
+#include "shell/plugins.h"
+#include "shell/shell_parts.h"
 
 namespace tovrin::shell {
 
-bool opener_url_allowed(std::string_view url) {
-  // The scope's patterns are "<prefix>*", compared case-sensitively over the whole text.
-  constexpr std::array<std::string_view, 4> prefixes = {"mailto:", "tel:", "http://", "https://"};
-  for (auto prefix : prefixes) {
-    if (url.starts_with(prefix)) return true;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool any_url_matches(const std::vector<nlohmann::json>& entries, std::string_view url) {
+  for (const auto& entry : entries) {
+    if (entry.is_object() && entry.contains("url") && entry["url"].is_string() &&
+        glob_match(entry["url"].get_ref<const std::string&>(), url)) {
+      return true;
+    }
   }
   return false;
+}
+
+bool image_extension(const fs::path& file) {
+  constexpr std::array<std::string_view, 7> kImages = {"jpg", "jpeg", "png", "gif", "webp", "svg", "bmp"};
+  std::string extension = file.extension().string();
+  if (extension.size() < 2) return false;
+  extension.erase(0, 1);
+  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto image : kImages) {
+    if (extension == image) return true;
+  }
+  return false;
+}
+
+// The form the asset check reads: a percent-encoded request path.
+std::string as_request_path(std::string_view path) {
+  std::string out = "/";
+  for (char c : path) {
+    if (c == '%') out += "%25";
+    else if (c == '?') out += "%3F";
+    else if (c == '#') out += "%23";
+    else out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> optional_program(const Args& args, std::string& error) {
+  auto program = args.optional_string("with");
+  if (!program) {
+    error = program.error();
+    return std::nullopt;
+  }
+  return *program;
+}
+
+std::string refusal(std::string_view what, std::string_view target, const std::optional<std::string>& program) {
+  return program ? fmt::format("Not allowed to open {} {} with {}", what, target, *program)
+                 : fmt::format("Not allowed to open {} {}", what, target);
+}
+
+// Shows each file selected in the file manager (the desktop's FileManager1 service); where no such
+// service answers, opens the folder that holds it.
+std::expected<void, std::string> reveal(Host& host, const std::vector<std::string>& paths) {
+  std::vector<std::string> uris;
+  for (const auto& path : paths) {
+    std::error_code ec;
+    if (!fs::path(path).is_absolute() || !fs::exists(path, ec)) {
+      return std::unexpected(fmt::format("Could not show {}: it does not exist", path));
+    }
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) return std::unexpected(fmt::format("Could not show {}: not a valid path", path));
+    uris.emplace_back(uri);
+    g_free(uri);
+  }
+  GError* error = nullptr;
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    GVariantBuilder items;
+    g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+    for (const auto& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
+    GVariant* shown = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
+        &error);
+    g_object_unref(bus);
+    if (shown) {
+      g_variant_unref(shown);
+      return {};
+    }
+    g_clear_error(&error);
+  }
+  for (const auto& path : paths) {
+    if (auto opened = host.open_with_system(fs::path(path).parent_path().string()); !opened) {
+      return std::unexpected(fmt::format("Could not show {}: {}", path, opened.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool opener_url_allowed(const config::Scope& scope, std::string_view url, bool names_program) {
+  if (names_program) return false;
+  return any_url_matches(scope.allow, url) && !any_url_matches(scope.deny, url);
+}
+
+std::optional<fs::path> openable_image(std::string_view path, const std::vector<std::string>& asset_scope,
+                                       const fs::path& documents) {
+  auto file = scoped_asset_file(as_request_path(path), asset_scope, documents);
+  if (!file || !image_extension(*file)) return std::nullopt;
+  return file;
+}
+
+void handle_opener(PluginCall& call) {
+  Args args(call.request);
+  std::string error;
+  Host& host = call.shell.host;
+  const std::string_view command = call.command;
+  if (command == "open_url") {
+    auto url = args.string("url");
+    if (!url) return call.respond(std::unexpected(url.error()));
+    auto program = optional_program(args, error);
+    if (!error.empty()) return call.respond(std::unexpected(error));
+    static const config::Scope kNoScope;
+    if (!opener_url_allowed(call.scope ? *call.scope : kNoScope, *url, program.has_value())) {
+      return call.respond(std::unexpected(refusal("url", *url, program)));
+    }
+    auto opened = host.open_with_system(*url);
+    return call.respond(opened ? CommandResult(nullptr) : CommandResult(std::unexpected(opened.error())));
+  }
+  if (command == "open_path") {
+    auto path = args.string("path");
+    if (!path) return call.respond(std::unexpected(path.error()));
+    auto program = optional_program(args, error);
+    if (!error.empty()) return call.respond(std::unexpected(error));
+    auto documents = platform::known_documents_folder();
+    auto file = documents && !program ? openable_image(*path, call.shell.context.asset_protocol_scope, *documents)
+                                      : std::nullopt;
+    if (!file) return call.respond(std::unexpected(refusal("path", *path, program)));
+    auto opened = host.open_with_system(file->string());
+    return call.respond(opened ? CommandResult(nullptr) : CommandResult(std::unexpected(opened.error())));
+  }
+  if (command == "reveal_item_in_dir") {
+    auto paths = args.optional<std::vector<std::string>>("paths", json_values::read_string_list);
+    if (!paths) return call.respond(std::unexpected(paths.error()));
+    if (!*paths || (*paths)->empty()) return call.respond(std::unexpected(args.missing("paths")));
+    auto shown = reveal(host, **paths);
+    return call.respond(shown ? CommandResult(nullptr) : CommandResult(std::unexpected(shown.error())));
+  }
+  call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
 }
 
 }  // namespace tovrin::shell

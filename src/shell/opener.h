@@ -1,12 +1,24 @@
 #pragma once
-// The opener: links that the page's link script hands out open with the system's handler, but
-// only addresses of the opener's scope (mailto:, tel:, http:// and https://).
+// The opener: addresses of its URL scope open with the system's handler; a note's image opens with
+// the system's image program; a file can be shown in the file manager.
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "config/permissions.h"
 
 namespace tovrin::shell {
 
-inline constexpr std::string_view kOpenUrlCommand = "plugin:opener|open_url";
+// Whether the scope admits the URL: an allow pattern matches the whole text and no deny pattern
+// does. The patterns name no program, so a call that names one is never admitted.
+bool opener_url_allowed(const config::Scope& scope, std::string_view url, bool names_program);
 
-bool opener_url_allowed(std::string_view url);
+// The file `path` resolves to when it may be opened with its default program: a regular file,
+// after resolving links, inside one of the asset folders of the asset-protocol scope, whose
+// extension is an image type. nullopt otherwise.
+std::optional<std::filesystem::path> openable_image(std::string_view path, const std::vector<std::string>& asset_scope,
+                                                    const std::filesystem::path& documents);
 
 }  // namespace tovrin::shell

@@ -19,6 +19,10 @@ constexpr std::string_view kBridge = R"JS((() => {
       body: raw ? args : JSON.stringify(args === undefined ? {} : args),
       headers,
     });
+    // Bytes (a file read) come back as an ArrayBuffer, everything else as JSON.
+    if (response.ok && (response.headers.get("Content-Type") || "").startsWith("application/octet-stream")) {
+      return await response.arrayBuffer();
+    }
     const text = await response.text();
     if (!response.ok) throw text;
     return text.length ? JSON.parse(text) : null;

@@ -7,6 +7,7 @@
 
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
+#include "shell/picked_files.h"
 #include "shell/front_end_server.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
@@ -37,6 +38,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto documents = platform::known_documents_folder();
   auto file = documents ? scoped_asset_file(request_path(request), shell->context.asset_protocol_scope, *documents)
                         : std::nullopt;
+  // Files picked in the dialogs this run are admitted too.
+  if (!file) file = picked_asset_file(request_path(request), shell->picked_files);
   if (!file) {
     finish_request(request, 403, "text/plain; charset=utf-8", "asset outside the allowed scope");
     return;

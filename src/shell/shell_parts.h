@@ -10,6 +10,9 @@
 #include "lib/dispatcher.h"
 #include "lib/host.h"
 #include "lib/worker_pool.h"
+#include "shell/automation_hooks.h"
+#include "shell/event_listeners.h"
+#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -69,9 +72,19 @@ struct Shell {
   WebKitSettings* settings = nullptr;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
+  // Files picked in the dialogs this run: file access and the asset protocol admit them.
+  PickedFiles picked_files;
+  EventListeners event_listeners;
+#ifdef TOVRIN_AUTOMATION
+  AutomationHooks hooks;
+#endif
   // Last, so it is destroyed first: its threads finish their tasks while the host still exists.
   WorkerPool pool;
 };
+
+// Writes the command's answer: JSON (status 200), bytes for a binary JSON value, or the error
+// text (status 400).
+void answer_request(WebKitURISchemeRequest* request, const CommandResult& result);
 
 // The command channel: requests on "ipc://localhost/<command>".
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell);

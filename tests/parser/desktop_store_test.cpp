@@ -47,6 +47,17 @@ TEST(DesktopStore, MinimalSectionGivesRootsObjectsAndKind) {
   EXPECT_EQ(store->one_store().object_space(CellId{{guid_constant(kOtherGuid), 1}, {}}), nullptr);
 }
 
+// Real sections place a dependency-overrides node right after a table that declares no objects.
+TEST(DesktopStore, DependencyOverridesAfterATableWithoutDeclarationsAreSkipped) {
+  FileWriter w;
+  Node overrides = single(0x084, Chunk{~std::uint64_t{0}, 0}, ByteWriter{}.u32(0).u32(0).u32(0).bytes);
+  Bytes file = simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(), overrides, root2(5, 0, 1)});
+  auto store = parse(file);
+  ASSERT_FALSE(store.is_error()) << store.error().message();
+  ASSERT_TRUE(store->one_store().data_root().content_root());
+  EXPECT_EQ(*store->one_store().data_root().content_root(), (ExGuid{guid_constant(kObjectGuid), 5}));
+}
+
 TEST(DesktopStore, TableOfContentsIsNotASection) {
   FileWriter w;
   Chunk revisions = revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),

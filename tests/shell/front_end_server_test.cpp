@@ -84,8 +84,14 @@ TEST_F(FrontEndServer, EveryScriptOfTheTableHasItsHash) {
 }
 
 TEST_F(FrontEndServer, ContentTypesOfTheTable) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/probe.wasm", "application/wasm"},
+  // The block engine is the table's WebAssembly module, under a hashed name.
+  std::string engine;
+  for (auto key : context.assets->list()) {
+    if (std::string_view(key).ends_with(".wasm")) engine = std::string(key);
+  }
+  ASSERT_FALSE(engine.empty());
+  const std::pair<std::string, const char*> cases[] = {
+      {engine, "application/wasm"},
       {"/favicon.ico", "image/vnd.microsoft.icon"},
       {"/startup-theme.js", "text/javascript"},
   };

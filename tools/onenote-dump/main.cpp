@@ -1,6 +1,7 @@
 // onenote-dump FILE: reads a OneNote section (.one) or table of contents (.onetoc2) and prints a
 // summary of its store: kind, object spaces, revisions, root objects and object counts by kind.
 // A package (.onepkg) is listed instead: its files, folders and the kind of each OneNote file.
+// With --model it prints the document model instead: the notebook tree and each page's content.
 // On failure it prints the reader's error and exits with status 1.
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "parser/onenote/store_entry.h"
 #include "parser/onestore/desktop/one_store_file.h"
 #include "parser/utils/utf16.h"
+#include "tools/onenote-dump/model_dump.h"
 #include "tools/onenote-dump/packaged_dump.h"
 
 namespace {
@@ -81,8 +83,9 @@ void print_space(const desktop::ObjectSpace& space, bool is_default, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--model") return tovrin::tools::dump_model(argv[2]);
   if (argc != 2) {
-    std::fputs("usage: onenote-dump FILE (.one, .onetoc2 or .onepkg)\n", stderr);
+    std::fputs("usage: onenote-dump [--model] FILE (.one, .onetoc2 or .onepkg)\n", stderr);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

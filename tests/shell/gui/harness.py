@@ -157,3 +157,47 @@ class AppTest(unittest.TestCase):
                 return value
             time.sleep(0.1)
         return predicate()
+
+
+class SharedAppTest(unittest.TestCase):
+    """One run of the application in one scratch home for every test of the class: for suites whose
+    cases do not disturb each other. `prepare_home(home)` runs before the application starts."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        pass
+
+    @classmethod
+    def setUpClass(cls):
+        if not BINARY or not os.path.exists(BINARY):
+            raise unittest.SkipTest("TOVRIN_BINARY does not name the built application")
+        start_display()
+        cls.home = ScratchHome()
+        try:
+            cls.prepare_home(cls.home)
+            cls.driver = start_app(cls.home)
+        except Exception:
+            cls.home.remove()
+            stop_display()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            quit_app(cls.driver)
+        finally:
+            cls.home.remove()
+            stop_display()
+
+    def invoke(self, command, args=None):
+        return run_async(self.driver, "return await window.__TOVRIN__.invoke(args[0], args[1]);", command,
+                         args if args is not None else {})
+
+    def wait_until(self, predicate, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.1)
+        return predicate()

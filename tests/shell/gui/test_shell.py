@@ -1,5 +1,6 @@
 """The application shell from the outside: the real program in a real web view, driven through
 WebDriver under Xvfb."""
+import glob
 import hashlib
 import http.server
 import os
@@ -112,12 +113,17 @@ class EntryPageTest(harness.AppTest):
         self.assertEqual(answers["/favicon.ico"][:2], [200, "image/vnd.microsoft.icon"])
 
     def test_webassembly_compiles_while_streaming_under_the_policy(self):
+        # The block engine is the page's WebAssembly module; a new document holds one block.
+        modules = glob.glob(os.path.join(harness.SOURCE_DIR, "dist/assets/blockeditor_engine_bg-*.wasm"))
+        self.assertEqual(len(modules), 1, modules)
         result = run_async(self.driver, """
-            const response = await fetch('/probe.wasm');
+            const response = await fetch(args[0]);
             const type = response.headers.get('content-type');
             const module = await WebAssembly.instantiateStreaming(response);
-            return [type, module.instance.exports.add(2, 40)];""")
-        self.assertEqual(result, {"ok": ["application/wasm", 42]})
+            const engine = module.instance.exports;
+            engine._initialize();
+            return [type, engine.block_count(engine.doc_new())];""", "/assets/" + os.path.basename(modules[0]))
+        self.assertEqual(result, {"ok": ["application/wasm", 1]})
 
     def test_window_is_titled_and_sized(self):
         self.assertEqual(self.driver.execute_script("return [window.innerWidth, window.innerHeight]"), [1200, 700])
@@ -148,7 +154,7 @@ class CommandChannelTest(harness.AppTest):
         self.assertEqual(shown, os.path.join(self.home.path, "Documents", "Tovrin"))
 
     def test_unknown_and_misspelled_commands_are_not_found(self):
-        for name in ["x", "Read_note", "data_folder_", "", "plugin:fs|read_file"]:
+        for name in ["x", "Read_note", "data_folder_", ""]:
             with self.subTest(name=name):
                 self.assertEqual(self.invoke(name), {"error": f"Command {name} not found"})
 

@@ -193,6 +193,9 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
         log_warning(fmt::format("An item with role {} is already present", root_role_name(role)));
     } else if (node->is<DataSignatureGroupDefinitionFND>()) {
       it.consume();
+    } else if (node->is<ObjectInfoDependencyOverridesFND>()) {
+      // Only adjusts reference counts; real files also place it after a table that declares nothing.
+      it.consume();
     } else {
       return one_store_error(fmt::format("Unexpected node (parsing Revision): {}", node->debug()) + TOVRIN_HERE);
     }

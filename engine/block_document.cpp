@@ -1,0 +1,439 @@
+#include "engine/block_document.h"
+
+#include <algorithm>
+
+namespace tovrin::engine {
+
+namespace {
+
+// Splits at `sep`, keeping empty pieces.
+std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t begin = 0;
+  for (;;) {
+    std::size_t at = s.find(sep, begin);
+    if (at == std::string_view::npos) {
+      parts.push_back(s.substr(begin));
+      return parts;
+    }
+    parts.push_back(s.substr(begin, at - begin));
+    begin = at + 1;
+  }
+}
+
+// A decimal whole number; anything unreadable gives `fallback`. Values are saturated.
+std::int64_t read_int(std::string_view s, std::int64_t fallback) {
+  if (s.empty()) return fallback;
+  bool negative = false;
+  std::size_t i = 0;
+  if (s[0] == '-') {
+    negative = true;
+    i = 1;
+  }
+  if (i == s.size()) return fallback;
+  std::int64_t value = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return fallback;
+    if (value < (std::int64_t{1} << 40)) value = value * 10 + (s[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hex of UTF-8 bytes back to the bytes; a stray digit or an odd count ends the value there.
+std::string from_hex(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() / 2);
+  for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+    int hi = hex_digit(s[i]);
+    int lo = hex_digit(s[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+void append_hex(std::string& out, std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+}
+
+std::string to_hex(std::string_view bytes) {
+  std::string out;
+  append_hex(out, bytes);
+  return out;
+}
+
+std::uint8_t clamp_u8(std::int64_t v, std::int64_t hi) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, hi)); }
+
+BlockKind read_kind(std::string_view s) {
+  std::int64_t v = read_int(s, 0);
+  if (v < 0 || v >= kBlockKindCount) return BlockKind::Paragraph;
+  return static_cast<BlockKind>(v);
+}
+
+// Text escapes: "\\" is a backslash and "\n" a line feed; any other escape keeps its character.
+std::string unescape_text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      ++i;
+      out.push_back(s[i] == 'n' ? '\n' : s[i]);
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+void append_escaped(std::string& out, std::string_view s) {
+  for (char c : s) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+std::vector<Mark> read_marks(std::string_view s, std::size_t text_length) {
+  std::vector<Mark> marks;
+  if (s.empty()) return marks;
+  for (std::string_view entry : split(s, ',')) {
+    auto f = split(entry, ':');
+    if (f.size() < 3) continue;
+    std::int64_t kind = read_int(f[0], -1);
+    std::int64_t start = read_int(f[1], -1);
+    std::int64_t end = read_int(f[2], -1);
+    if (kind < 0 || kind >= kMarkKindCount || start < 0) continue;
+    end = std::min<std::int64_t>(end, static_cast<std::int64_t>(text_length));
+    if (end <= start) continue;
+    Mark m;
+    m.kind = static_cast<std::uint8_t>(kind);
+    m.start = static_cast<std::uint32_t>(start);
+    m.end = static_cast<std::uint32_t>(end);
+    if (f.size() > 3) m.value = from_hex(f[3]);
+    marks.push_back(std::move(m));
+  }
+  return marks;
+}
+
+void append_marks(std::string& out, const std::vector<Mark>& marks) {
+  bool first = true;
+  for (const Mark& m : marks) {
+    if (!first) out.push_back(',');
+    first = false;
+    out += std::to_string(m.kind);
+    out.push_back(':');
+    out += std::to_string(m.start);
+    out.push_back(':');
+    out += std::to_string(m.end);
+    out.push_back(':');
+    append_hex(out, m.value);
+  }
+}
+
+// The head fields shared by block lines and cell lines; `attr` is read by the caller because a
+// table keeps its grid there.
+void read_head(const std::vector<std::string_view>& f, Line& line) {
+  auto field = [&](std::size_t i) { return i < f.size() ? f[i] : std::string_view{}; };
+  line.kind = read_kind(field(0));
+  line.indent = clamp_u8(read_int(field(1), 0), kMaxIndent);
+  std::int64_t align = read_int(field(2), 0);
+  line.align = align >= 0 && align <= 4 ? static_cast<std::uint8_t>(align) : 0;
+  std::int64_t dir = read_int(field(4), 0);
+  line.dir = dir >= 0 && dir <= 2 ? static_cast<std::uint8_t>(dir) : 0;
+  std::int64_t id = read_int(field(5), 0);
+  line.id = id > 0 && id <= kMaxBlockId ? static_cast<std::uint32_t>(id) : 0;
+  std::int64_t start = read_int(field(6), 0);
+  line.list_start = start > 0 && start < (std::int64_t{1} << 31) ? static_cast<std::int32_t>(start) : 0;
+  line.tags = from_hex(field(7));
+}
+
+void append_head(std::string& out, const Line& line, std::string_view attr_field) {
+  out += std::to_string(static_cast<int>(line.kind));
+  out.push_back(':');
+  out += std::to_string(line.indent);
+  out.push_back(':');
+  out += std::to_string(line.align);
+  out.push_back(':');
+  out += attr_field;
+  out.push_back(':');
+  out += std::to_string(line.dir);
+  out.push_back(':');
+  out += std::to_string(line.id);
+  out.push_back(':');
+  out += std::to_string(line.list_start);
+  out.push_back(':');
+  append_hex(out, line.tags);
+}
+
+// A cell line: head "#" text in hex "#" marks.
+Line read_cell_line(std::string_view s) {
+  Line line;
+  auto parts = split(s, '#');
+  auto f = split(parts[0], ':');
+  read_head(f, line);
+  if (line.kind == BlockKind::Table || line.kind == BlockKind::Tasks) line.kind = BlockKind::Paragraph;
+  if (f.size() > 3) line.attr = from_hex(f[3]);
+  if (parts.size() > 1) line.text = utf8_to_utf16(from_hex(parts[1]));
+  if (parts.size() > 2) line.marks = read_marks(parts[2], line.text.size());
+  return line;
+}
+
+// Guards against a grid that would take more memory than any note could describe.
+constexpr std::uint64_t kMaxCells = 1u << 16;
+
+std::shared_ptr<const Table> read_table(std::string_view field) {
+  auto table = std::make_shared<Table>();
+  std::string body = from_hex(field);
+  auto parts = split(body, '*');
+  std::int64_t rows = parts.size() > 0 ? read_int(parts[0], 1) : 1;
+  std::int64_t cols = parts.size() > 1 ? read_int(parts[1], 1) : 1;
+  rows = std::clamp<std::int64_t>(rows, 1, kMaxCells);
+  cols = std::clamp<std::int64_t>(cols, 1, kMaxCells);
+  if (static_cast<std::uint64_t>(rows * cols) > kMaxCells) {
+    rows = 1;
+    cols = 1;
+  }
+  table->rows = static_cast<std::uint32_t>(rows);
+  table->cols = static_cast<std::uint32_t>(cols);
+  if (parts.size() > 2) table->settings = from_hex(parts[2]);
+  std::vector<std::string_view> cells;
+  if (parts.size() > 3 && !parts[3].empty()) cells = split(parts[3], '|');
+  table->cells.resize(static_cast<std::size_t>(rows * cols));
+  for (std::size_t i = 0; i < table->cells.size() && i < cells.size(); ++i) {
+    std::string_view cell = cells[i];
+    if (cell.substr(0, 3) == "v3:") cell.remove_prefix(3);
+    auto f = split(cell, '~');
+    Cell& c = table->cells[i];
+    c.attr = from_hex(f[0]);
+    std::int64_t count = f.size() > 1 ? read_int(f[1], 0) : 0;
+    for (std::size_t l = 2; l < f.size() && static_cast<std::int64_t>(l - 2) < count; ++l) {
+      c.lines.push_back(read_cell_line(f[l]));
+    }
+  }
+  for (Cell& c : table->cells) {
+    if (c.lines.empty()) c.lines.emplace_back();
+  }
+  return table;
+}
+
+std::string encode_table(const Table& t) {
+  std::string body = std::to_string(t.rows) + "*" + std::to_string(t.cols) + "*" + to_hex(t.settings) + "*";
+  for (std::size_t i = 0; i < t.cells.size(); ++i) {
+    if (i) body.push_back('|');
+    const Cell& c = t.cells[i];
+    body += "v3:";
+    append_hex(body, c.attr);
+    body += "~" + std::to_string(c.lines.size());
+    for (const Line& line : c.lines) {
+      body.push_back('~');
+      append_head(body, line, to_hex(line.attr));
+      body.push_back('#');
+      append_hex(body, utf16_to_utf8(line.text));
+      body.push_back('#');
+      append_marks(body, line.marks);
+    }
+  }
+  return to_hex(body);
+}
+
+Block read_block(std::string_view line_text) {
+  Block block;
+  std::size_t tab1 = line_text.find('\t');
+  std::string_view head = line_text.substr(0, tab1);
+  std::string_view marks, text;
+  if (tab1 != std::string_view::npos) {
+    std::size_t tab2 = line_text.find('\t', tab1 + 1);
+    marks = line_text.substr(tab1 + 1, tab2 == std::string_view::npos ? std::string_view::npos : tab2 - tab1 - 1);
+    if (tab2 != std::string_view::npos) text = line_text.substr(tab2 + 1);
+  }
+  auto f = split(head, ':');
+  read_head(f, block);
+  std::string_view attr = f.size() > 3 ? f[3] : std::string_view{};
+  if (block.kind == BlockKind::Table) {
+    block.table = read_table(attr);
+  } else {
+    block.attr = from_hex(attr);
+  }
+  block.text = utf8_to_utf16(unescape_text(text));
+  block.marks = read_marks(marks, block.text.size());
+  return block;
+}
+
+}  // namespace
+
+std::u16string utf8_to_utf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    auto cont = [&](std::size_t k) {
+      return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
+    if (c < 0x80) {
+      cp = c;
+    } else if (c >= 0xC2 && c < 0xE0 && cont(1)) {
+      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
+      len = 2;
+    } else if (c >= 0xE0 && c < 0xF0 && cont(1) && cont(2)) {
+      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
+      len = 3;
+      if (cp < 0x800) cp = 0xFFFD;  // overlong; surrogate code points pass as lone units
+    } else if (c >= 0xF0 && c < 0xF5 && cont(1) && cont(2) && cont(3)) {
+      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
+      len = 4;
+      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::vector<Block> parse_import_text(std::string_view text) {
+  std::vector<Block> blocks;
+  if (!text.empty()) {
+    for (std::string_view line : split(text, '\n')) blocks.push_back(read_block(line));
+  }
+  if (blocks.empty()) blocks.emplace_back();
+  return blocks;
+}
+
+std::string encode_block(const Block& block) {
+  std::string out;
+  std::string attr = block.kind == BlockKind::Table && block.table ? encode_table(*block.table) : to_hex(block.attr);
+  append_head(out, block, attr);
+  out.push_back('\t');
+  append_marks(out, block.marks);
+  out.push_back('\t');
+  append_escaped(out, utf16_to_utf8(block.text));
+  return out;
+}
+
+void import_text(Document& doc, std::string_view text) { doc.blocks = parse_import_text(text); }
+
+namespace {
+
+void append_json_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static constexpr char digits[] = "0123456789abcdef";
+          out += "\\u00";
+          out.push_back(digits[c >> 4]);
+          out.push_back(digits[c & 15]);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std::uint32_t end) {
+  std::string out = "[";
+  bool first = true;
+  for (const Mark& m : marks) {
+    std::uint32_t s = std::max(m.start, start);
+    std::uint32_t e = std::min(m.end, end);
+    if (e <= s) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    out += "{\"k\":" + std::to_string(m.kind) + ",\"s\":" + std::to_string(s) + ",\"e\":" + std::to_string(e) + ",\"v\":";
+    append_json_string(out, m.value);
+    out.push_back('}');
+  }
+  out.push_back(']');
+  return out;
+}
+
+std::int64_t list_number(const Document& doc, std::size_t index, std::vector<std::int64_t>& numbers) {
+  const auto& blocks = doc.blocks;
+  if (index >= blocks.size() || blocks[index].kind != BlockKind::OrderedItem) return 0;
+  if (numbers.size() != blocks.size()) {
+    // One pass: for each indent, the number of the last ordered item still in its run.
+    numbers.assign(blocks.size(), 0);
+    std::int64_t last[kMaxIndent + 1] = {};
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const Block& b = blocks[i];
+      bool empty_paragraph = b.kind == BlockKind::Paragraph && b.text.empty();
+      if (empty_paragraph) continue;
+      int d = b.indent;
+      // Anything at a shallower indent ends the runs below it; anything at this indent that is
+      // not an ordered item ends this indent's run.
+      for (int deeper = d + 1; deeper <= kMaxIndent; ++deeper) last[deeper] = 0;
+      if (b.kind != BlockKind::OrderedItem) {
+        last[d] = 0;
+        continue;
+      }
+      std::int64_t n = b.list_start > 0 ? b.list_start : last[d] + 1;
+      numbers[i] = n;
+      last[d] = n;
+    }
+  }
+  return numbers[index];
+}
+
+}  // namespace tovrin::engine

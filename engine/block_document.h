@@ -1,0 +1,112 @@
+// The block document of a note: the model of record behind the editor. Blocks carry ids, kinds,
+// indent, alignment, direction, a kind-specific attr, UTF-16 text with marks, tags, a list start
+// and, for tables, a grid of cells made of lines. The front-end reads it through the accessors
+// and loads it through import_text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrin::engine {
+
+enum class BlockKind : std::uint8_t {
+  Paragraph = 0,
+  Heading1 = 1,
+  Heading2 = 2,
+  Heading3 = 3,
+  BulletItem = 4,
+  OrderedItem = 5,
+  Quote = 6,
+  Callout = 7,
+  Divider = 8,
+  CodeBlock = 9,
+  Image = 10,
+  Table = 11,
+  Heading4 = 12,
+  TaskItem = 13,
+  Video = 14,
+  Tasks = 15,
+  Heading5 = 16,
+  Heading6 = 17,
+};
+inline constexpr int kBlockKindCount = 18;
+inline constexpr int kMaxIndent = 8;
+inline constexpr std::uint32_t kMaxBlockId = 4294967294u;
+
+struct Mark {
+  std::uint8_t kind = 0;  // 0 bold … 9 fontFamily
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;  // exclusive, > start
+  std::string value;      // UTF-8
+  bool operator==(const Mark&) const = default;
+};
+inline constexpr int kMarkKindCount = 10;
+
+// A block without a table: what a table cell is made of.
+struct Line {
+  std::uint32_t id = 0;
+  BlockKind kind = BlockKind::Paragraph;
+  std::uint8_t indent = 0;
+  std::uint8_t align = 0;  // 0 none, 1 left, 2 center, 3 right, 4 justify
+  std::uint8_t dir = 0;    // 0 document, 1 ltr, 2 rtl
+  std::string attr;        // UTF-8
+  std::u16string text;
+  std::vector<Mark> marks;
+  std::string tags;  // ids joined by U+001F, UTF-8
+  std::int32_t list_start = 0;
+  bool operator==(const Line&) const = default;
+};
+
+struct Cell {
+  std::string attr;
+  std::vector<Line> lines;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Table {
+  std::uint32_t rows = 1;
+  std::uint32_t cols = 1;
+  std::string settings;
+  std::vector<Cell> cells;  // rows * cols, row-major
+  bool operator==(const Table&) const = default;
+};
+
+struct Block : Line {
+  std::shared_ptr<const Table> table;  // Table blocks only; shared because undo copies blocks often
+  bool operator==(const Block& other) const {
+    if (!(static_cast<const Line&>(*this) == other)) return false;
+    if (!table || !other.table) return !table && !other.table;
+    return *table == *other.table;
+  }
+};
+
+// Reads import text: one line per block, never failing. Malformed fields read as their defaults,
+// offsets are clipped to the text, and an empty input gives one empty paragraph.
+std::vector<Block> parse_import_text(std::string_view text);
+// The import-text line of one block (what parse_import_text reads back to the same block).
+std::string encode_block(const Block& block);
+
+struct Document {
+  std::vector<Block> blocks;
+};
+
+// Replaces the whole document by the blocks of `text`.
+void import_text(Document& doc, std::string_view text);
+
+// Marks overlapping [start, end) of `marks`, clipped to it, as a JSON array of {k, s, e, v};
+// offsets stay relative to the block text.
+std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std::uint32_t end);
+
+// The number an ordered item shows: its explicit start, else one more than the ordered item
+// before it in the same run at the same indent (deeper items and empty paragraphs are passed
+// over; anything else at that indent or shallower ends the run), else 1.
+// `numbers` caches the whole document's numbers; pass an empty vector after each change.
+std::int64_t list_number(const Document& doc, std::size_t index, std::vector<std::int64_t>& numbers);
+
+std::u16string utf8_to_utf16(std::string_view s);
+std::string utf16_to_utf8(std::u16string_view s);
+
+}  // namespace tovrin::engine

@@ -1,0 +1,222 @@
+#include "engine/history.h"
+
+#include <algorithm>
+
+namespace tovrin::engine {
+
+namespace {
+
+// Puts `blocks` at `from` in place of `count` blocks and returns those it took out.
+std::vector<Block> splice(Document& doc, std::uint32_t from, std::uint32_t count, std::vector<Block> blocks) {
+  auto first = doc.blocks.begin() + from;
+  std::vector<Block> removed(std::make_move_iterator(first), std::make_move_iterator(first + count));
+  doc.blocks.erase(first, first + count);
+  doc.blocks.insert(doc.blocks.begin() + from, std::make_move_iterator(blocks.begin()),
+                    std::make_move_iterator(blocks.end()));
+  return removed;
+}
+
+// Applies `step` and returns the step that reverses it.
+Step apply(Document& doc, Step step, Change& change) {
+  std::uint32_t removed_count = static_cast<std::uint32_t>(step.removed.size());
+  std::vector<Block> taken = splice(doc, step.from, step.inserted, std::move(step.removed));
+  change = {step.from, static_cast<std::uint32_t>(taken.size()), removed_count};
+  return Step{step.from, removed_count, std::move(taken), step.group};
+}
+
+void append_u64(std::string& out, std::uint64_t v) { out += std::to_string(v); }
+
+std::uint64_t read_u64(std::string_view s, bool& ok) {
+  if (s.empty() || s.size() > 20) {
+    ok = false;
+    return 0;
+  }
+  std::uint64_t v = 0;
+  for (char c : s) {
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (c < '0' || c > '9' || v > (UINT64_MAX - digit) / 10) {
+      ok = false;
+      return 0;
+    }
+    v = v * 10 + digit;
+  }
+  return v;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t j = line.find(' ', i);
+    if (j == std::string_view::npos) j = line.size();
+    out.push_back(line.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool next(std::string_view& line) {
+    if (pos_ > text_.size()) return false;
+    std::size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+void append_steps(std::string& out, const char* name, const std::vector<Step>& steps, std::size_t limit) {
+  std::size_t count = std::min(limit, steps.size());
+  out += name;
+  out.push_back(' ');
+  append_u64(out, count);
+  out.push_back('\n');
+  for (std::size_t i = steps.size() - count; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    out += "step ";
+    append_u64(out, s.from);
+    out.push_back(' ');
+    append_u64(out, s.inserted);
+    out.push_back(' ');
+    append_u64(out, s.removed.size());
+    out.push_back('\n');
+    for (const Block& b : s.removed) {
+      out += encode_block(b);
+      out.push_back('\n');
+    }
+  }
+}
+
+// Limits that keep a hostile history text from asking for more than it could hold.
+constexpr std::uint64_t kMaxImportedSteps = 100000;
+
+bool read_steps(LineReader& lines, std::string_view name, std::vector<Step>& steps) {
+  std::string_view line;
+  if (!lines.next(line)) return false;
+  auto w = words(line);
+  bool ok = true;
+  if (w.size() != 2 || w[0] != name) return false;
+  std::uint64_t count = read_u64(w[1], ok);
+  if (!ok || count > kMaxImportedSteps) return false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (!lines.next(line)) return false;
+    w = words(line);
+    if (w.size() != 4 || w[0] != "step") return false;
+    Step s;
+    std::uint64_t from = read_u64(w[1], ok), inserted = read_u64(w[2], ok), removed = read_u64(w[3], ok);
+    if (!ok || from > UINT32_MAX || inserted > UINT32_MAX || removed > UINT32_MAX) return false;
+    s.from = static_cast<std::uint32_t>(from);
+    s.inserted = static_cast<std::uint32_t>(inserted);
+    for (std::uint64_t r = 0; r < removed; ++r) {
+      if (!lines.next(line)) return false;
+      s.removed.push_back(parse_import_text(line).front());
+    }
+    steps.push_back(std::move(s));
+  }
+  return true;
+}
+
+// Replays the sizes of `steps` (newest last) from a document of `size` blocks: each must fit.
+bool steps_fit(const std::vector<Step>& steps, std::size_t size) {
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (static_cast<std::uint64_t>(it->from) + it->inserted > size) return false;
+    size = size - it->inserted + it->removed.size();
+    if (size == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::uint32_t count,
+                    std::vector<Block> blocks, std::uint32_t group) {
+  if (from > doc.blocks.size()) return false;
+  count = static_cast<std::uint32_t>(std::min<std::size_t>(count, doc.blocks.size() - from));
+  if (blocks.empty() && count == doc.blocks.size()) blocks.emplace_back();
+  std::uint32_t inserted = static_cast<std::uint32_t>(blocks.size());
+  std::vector<Block> removed = splice(doc, from, count, std::move(blocks));
+  history.last = {from, count, inserted};
+  history.redo.clear();
+  Step* top = history.undo.empty() ? nullptr : &history.undo.back();
+  // Typing: a second replacement of the same range in the same group extends the step before.
+  if (group != 0 && history.may_coalesce && top && top->group == group && top->from == from &&
+      top->inserted == count) {
+    top->inserted = inserted;
+  } else {
+    history.undo.push_back(Step{from, inserted, std::move(removed), group});
+    if (history.undo.size() > kHistoryDepth) history.undo.erase(history.undo.begin());
+  }
+  history.may_coalesce = true;
+  return true;
+}
+
+bool undo(Document& doc, History& history) {
+  if (history.undo.empty()) return false;
+  Step step = std::move(history.undo.back());
+  history.undo.pop_back();
+  history.redo.push_back(apply(doc, std::move(step), history.last));
+  history.may_coalesce = false;
+  return true;
+}
+
+bool redo(Document& doc, History& history) {
+  if (history.redo.empty()) return false;
+  Step step = std::move(history.redo.back());
+  history.redo.pop_back();
+  history.undo.push_back(apply(doc, std::move(step), history.last));
+  history.may_coalesce = false;
+  return true;
+}
+
+void clear_history(History& history) { history = History{}; }
+
+std::uint64_t document_fingerprint(const Document& doc) {
+  std::uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+  for (const Block& b : doc.blocks) {
+    for (unsigned char c : encode_block(b)) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+    h ^= '\n';
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string export_history(const Document& doc, const History& history, std::size_t max_undo, std::size_t max_redo) {
+  std::string out(kHistoryHeader);
+  out += "\ndoc ";
+  append_u64(out, doc.blocks.size());
+  out.push_back(' ');
+  append_u64(out, document_fingerprint(doc));
+  out.push_back('\n');
+  append_steps(out, "undo", history.undo, max_undo);
+  append_steps(out, "redo", history.redo, max_redo);
+  return out;
+}
+
+bool import_history(const Document& doc, History& history, std::string_view text) {
+  LineReader lines(text);
+  std::string_view line;
+  if (!lines.next(line) || line != kHistoryHeader) return false;
+  if (!lines.next(line)) return false;
+  auto w = words(line);
+  bool ok = true;
+  if (w.size() != 3 || w[0] != "doc") return false;
+  if (read_u64(w[1], ok) != doc.blocks.size() || read_u64(w[2], ok) != document_fingerprint(doc) || !ok) return false;
+  History next;
+  if (!read_steps(lines, "undo", next.undo) || !read_steps(lines, "redo", next.redo)) return false;
+  if (lines.next(line) && !line.empty()) return false;
+  if (!steps_fit(next.undo, doc.blocks.size()) || !steps_fit(next.redo, doc.blocks.size())) return false;
+  history = std::move(next);
+  return true;
+}
+
+}  // namespace tovrin::engine

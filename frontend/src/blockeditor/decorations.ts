@@ -1,0 +1,150 @@
+// What the editor shows beside the text: list markers, folded sections and code highlighting.
+import type { Node as PmNode } from "prosemirror-model";
+import { Plugin, PluginKey } from "prosemirror-state";
+import { Decoration, DecorationSet } from "prosemirror-view";
+import hljs from "highlight.js/lib/core";
+import { BlockKind } from "./engineLoader";
+import { letters, orderedMarkerText, parseOrderedStyle } from "./listMarkers";
+import { splitAttr } from "./markerStyle";
+import { listNumbers } from "./recordsReader";
+import { kindOfNode } from "./schema";
+import { registerLanguages } from "./highlightLanguages";
+
+registerLanguages(hljs);
+
+const DEFAULT_BULLETS = ["•", "◦", "▪"];
+
+function markerStyleCss(attr: string): string {
+  const { style } = splitAttr(attr);
+  const css: string[] = [];
+  if (style.c) css.push(`--be-marker-color:${style.c}`);
+  if (style.s) css.push(`--be-marker-size:${style.s}px`);
+  if (style.b) css.push("--be-marker-weight:700");
+  return css.join(";");
+}
+
+function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
+  const language = splitAttr(node.attrs.attr).base;
+  const text = node.textContent;
+  if (!language || language === "plaintext" || !text || !hljs.getLanguage(language)) return;
+  const html = hljs.highlight(text, { language, ignoreIllegals: true }).value;
+  // Walk the highlighter's spans, turning each into an inline decoration over the same text.
+  const holder = document.createElement("div");
+  holder.innerHTML = html;
+  let offset = 0;
+  const walk = (el: Node, classes: string[]) => {
+    for (const child of Array.from(el.childNodes)) {
+      if (child.nodeType === 3) {
+        const length = (child.nodeValue ?? "").length;
+        if (classes.length && length) {
+          out.push(Decoration.inline(pos + 1 + offset, pos + 1 + offset + length, { class: classes.join(" ") }));
+        }
+        offset += length;
+      } else if (child.nodeType === 1) {
+        walk(child, [...classes, ...Array.from((child as Element).classList)]);
+      }
+    }
+  };
+  walk(holder, []);
+}
+
+export function buildDecorations(doc: PmNode): DecorationSet {
+  const decorations: Decoration[] = [];
+  const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
+  doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
+  const needsNumbers = blocks.some((b) => b.kind === BlockKind.OrderedItem);
+  const numbers = needsNumbers
+    ? listNumbers(blocks.map((b) => ({ kind: b.kind, indent: b.node.attrs.indent, text: b.node.textContent, listStart: b.node.attrs.listStart })))
+    : [];
+  let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
+  blocks.forEach(({ node, pos }, i) => {
+    const name = node.type.name;
+    if (name === "heading") {
+      if (foldLevel && node.attrs.level <= foldLevel) foldLevel = 0;
+    }
+    if (foldLevel) {
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: "be-folded-away" }));
+      return;
+    }
+    if (name === "heading") {
+      const folded = node.attrs.attr === "folded";
+      decorations.push(Decoration.widget(pos + 1, () => {
+        const button = document.createElement("span");
+        button.className = "be-fold-toggle";
+        button.dataset.folded = String(folded);
+        button.contentEditable = "false";
+        button.textContent = folded ? "▸" : "▾";
+        return button;
+      }, { side: -1, key: `fold-${folded}`, ignoreSelection: true }));
+      if (folded) foldLevel = node.attrs.level;
+      return;
+    }
+    if (name === "ordered_item" || name === "bullet_item" || name === "task_item") {
+      const { base } = splitAttr(node.attrs.attr);
+      let marker = "";
+      if (name === "ordered_item") {
+        marker = orderedMarkerText(numbers[i], node.attrs.indent, parseOrderedStyle(base));
+      } else if (name === "bullet_item") {
+        if (base === "alpha:upper" || base === "alpha:lower") {
+          let n = 1;
+          for (let j = i - 1; j >= 0; j--) {
+            const b = blocks[j];
+            if (b.kind === BlockKind.Paragraph && b.node.content.size === 0) continue;
+            if (b.node.attrs.indent > node.attrs.indent) continue;
+            if (b.node.attrs.indent < node.attrs.indent || b.kind !== BlockKind.BulletItem || b.node.attrs.attr !== node.attrs.attr) break;
+            n++;
+          }
+          marker = `${letters(n, base === "alpha:upper")}.`;
+        } else {
+          marker = base || DEFAULT_BULLETS[node.attrs.indent % 3];
+        }
+      }
+      const attrs: Record<string, string> = { "data-marker": marker };
+      if (name === "task_item") attrs["data-checked"] = String(base === "1");
+      const css = markerStyleCss(node.attrs.attr);
+      if (css) attrs.style = css;
+      decorations.push(Decoration.node(pos, pos + node.nodeSize, attrs));
+      return;
+    }
+    if (name === "code_block") codeDecorations(node, pos, decorations);
+  });
+  return DecorationSet.create(doc, decorations);
+}
+
+export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
+
+/** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
+export function decorationsPlugin(): Plugin<DecorationSet> {
+  return new Plugin<DecorationSet>({
+    key: decorationsKey,
+    state: {
+      init: (_config, state) => buildDecorations(state.doc),
+      apply: (tr, old, before, after) => {
+        if (!tr.docChanged) return old;
+        const a = before.doc;
+        const b = after.doc;
+        if (a.childCount === b.childCount) {
+          let changed = -1;
+          let many = false;
+          for (let i = 0; i < a.childCount; i++) {
+            if (a.child(i) !== b.child(i)) {
+              if (changed >= 0) many = true;
+              changed = i;
+            }
+          }
+          if (!many && changed >= 0) {
+            const x = a.child(changed);
+            const y = b.child(changed);
+            const plain = x.type === y.type && x.type.name === "paragraph" && x.attrs === y.attrs &&
+              (x.content.size === 0) === (y.content.size === 0);
+            if (plain) return old.map(tr.mapping, b);
+          }
+        }
+        return buildDecorations(b);
+      },
+    },
+    props: {
+      decorations: (state) => decorationsKey.getState(state),
+    },
+  });
+}

@@ -1,0 +1,43 @@
+// The note editor as a component: the application mounts it on an element with a note's file text
+// and gets the writer's text back on every change. The editor and its engine load lazily.
+
+export interface NoteEditorOptions {
+  /** The note's file text (note HTML) to open. Opening never rewrites it. */
+  text: string;
+  /** Called shortly after the document changes (typing is gathered) with the writer's text. */
+  onChange?: (text: string) => void;
+  /** The note's default direction; each block may still carry its own. */
+  dir?: "ltr" | "rtl";
+  /** Turns asset references ("asset://…") into addresses the page can show. */
+  resolveAsset?: (ref: string) => Promise<string>;
+  readOnly?: boolean;
+}
+
+export interface NoteEditorHandle {
+  /** The writer's text of the current document. */
+  getText(): string;
+  /** Opens another text in the same editor; the undo history starts empty. */
+  setText(text: string): void;
+  /** True when the writer's text differs from `savedText`. */
+  isDirty(savedText: string): boolean;
+  undo(): boolean;
+  redo(): boolean;
+  /** The undo history as text, or null when it is longer than `maxChars`. */
+  exportHistory(maxChars?: number): string | null;
+  /** False when the history does not belong to the current document. */
+  importHistory(history: string): boolean;
+  /**
+   * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
+   * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "mark:bold" (and the
+   * other mark names: italic, underline, strike, code). False when it does not apply.
+   */
+  command(name: string): boolean;
+  focus(): void;
+  destroy(): void;
+}
+
+/** Mounts the note editor on `element`; resolves once the engine is loaded and the note is shown. */
+export async function mountNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
+  const { createNoteEditor } = await import("./noteEditor");
+  return createNoteEditor(element, options);
+}

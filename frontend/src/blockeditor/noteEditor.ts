@@ -1,0 +1,493 @@
+// The note editor: a ProseMirror view over a flat schema whose every change is mirrored into the
+// engine's document through its one edit primitive; undo and redo are the engine's.
+import { baseKeymap } from "prosemirror-commands";
+import { InputRule, inputRules } from "prosemirror-inputrules";
+import { keymap } from "prosemirror-keymap";
+import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
+import { EditorState, Selection, type Transaction } from "prosemirror-state";
+import { EditorView, type NodeView } from "prosemirror-view";
+import { BlockDocument, loadEngine } from "./engineLoader";
+import { backspace, changeIndent, enter, mark, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { decorationsPlugin } from "./decorations";
+import { convertForeignHtml, convertText } from "./importConvert";
+import { parseImportLine } from "./importText";
+import { parseImageData, parseVideoData } from "./mediaData";
+import { encodeImportText } from "./model";
+import type { NoteEditorHandle, NoteEditorOptions } from "./mount";
+import { nodeOfRecord, recordOfNode } from "./pmConvert";
+import { assignIds, readNoteHtml } from "./reader";
+import { recordsReader } from "./recordsReader";
+import { schema } from "./schema";
+import { parseTasksData } from "./tasksData";
+import { tableHtml, writeNoteHtml } from "./writer";
+import "./editor.css";
+
+const FROM_ENGINE = "be-from-engine";
+const TYPING_PAUSE_MS = 1000;
+const CHANGE_DELAY_MS = 150;
+
+function docOfRecords(records: ReturnType<typeof readNoteHtml>): PmNode {
+  return schema.nodes.doc.create(null, records.map(nodeOfRecord));
+}
+
+function posOfIndex(doc: PmNode, index: number): number {
+  let pos = 0;
+  for (let i = 0; i < index && i < doc.childCount; i++) pos += doc.child(i).nodeSize;
+  return pos;
+}
+
+/** Fresh ids for new blocks and for blocks that copied another's id (a split, a paste). */
+function fixIds(tr: Transaction, from: number, to: number): void {
+  const doc = tr.doc;
+  let needs = false;
+  const inRange = new Set<number>();
+  for (let i = from; i < to; i++) {
+    const id = doc.child(i).attrs.id;
+    if (id === 0 || inRange.has(id)) needs = true;
+    inRange.add(id);
+  }
+  if (!needs && to - from <= 1) return;
+  const used = new Set<number>();
+  doc.forEach((node, _pos, i) => {
+    if (i < from || i >= to) used.add(node.attrs.id);
+  });
+  let next = 1;
+  let pos = posOfIndex(doc, from);
+  for (let i = from; i < to; i++) {
+    const node = tr.doc.child(i);
+    if (node.attrs.id === 0 || used.has(node.attrs.id)) {
+      while (used.has(next)) next++;
+      tr.setNodeMarkup(pos, undefined, { ...node.attrs, id: next });
+    }
+    used.add(tr.doc.child(i).attrs.id);
+    pos += node.nodeSize;
+  }
+}
+
+/** Top-level blocks [from, oldEnd) of `a` became [from, newEnd) of `b`. */
+function changedRange(a: PmNode, b: PmNode): { from: number; oldEnd: number; newEnd: number } | null {
+  let from = 0;
+  const ac = a.childCount;
+  const bc = b.childCount;
+  while (from < ac && from < bc && a.child(from) === b.child(from)) from++;
+  if (from === ac && from === bc) return null;
+  let oldEnd = ac;
+  let newEnd = bc;
+  while (oldEnd > from && newEnd > from && a.child(oldEnd - 1) === b.child(newEnd - 1)) {
+    oldEnd--;
+    newEnd--;
+  }
+  return { from, oldEnd, newEnd };
+}
+
+function safeHref(href: string): boolean {
+  return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
+}
+
+class AtomView implements NodeView {
+  dom: HTMLElement;
+  constructor(private node: PmNode, private view: EditorView, private getPos: () => number | undefined,
+    private options: NoteEditorOptions) {
+    this.dom = document.createElement("div");
+    this.render();
+  }
+
+  update(node: PmNode): boolean {
+    if (node.type !== this.node.type) return false;
+    this.node = node;
+    this.render();
+    return true;
+  }
+
+  stopEvent(event: Event): boolean {
+    return event.type === "mousedown" && (event.target as Element).closest?.(".be-task-check") !== null;
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+
+  private render(): void {
+    const { node, dom } = this;
+    dom.className = `be-block ${node.type.name.replace("_", "-").replace("table-block", "be-table").replace("tasks-block", "be-tasks")}`;
+    dom.classList.add(`be-${node.type.name}`);
+    dom.contentEditable = "false";
+    dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
+    if (node.attrs.indent) dom.dataset.indent = String(node.attrs.indent);
+    dom.replaceChildren();
+    switch (node.type.name) {
+      case "divider":
+        dom.append(document.createElement("hr"));
+        break;
+      case "image": {
+        const data = parseImageData(node.attrs.attr);
+        const img = document.createElement("img");
+        img.alt = data.alt ?? "";
+        if (data.displayWidth) img.width = Math.round(data.displayWidth);
+        if (data.src.startsWith("asset://")) {
+          this.options.resolveAsset?.(data.src).then((url) => (img.src = url), () => undefined);
+        } else if (/^(https?:|data:image\/)/i.test(data.src)) {
+          img.src = data.src;
+        }
+        dom.append(img);
+        if (data.caption) {
+          const caption = document.createElement("div");
+          caption.className = "be-caption";
+          caption.textContent = data.caption;
+          dom.append(caption);
+        }
+        break;
+      }
+      case "video": {
+        const data = parseVideoData(node.attrs.attr);
+        const box = document.createElement("div");
+        box.className = "be-video-box";
+        box.textContent = data ? `▶ ${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}` : "▶";
+        dom.append(box);
+        break;
+      }
+      case "table_block": {
+        const record = parseImportLine(node.attrs.record);
+        const holder = document.createElement("div");
+        holder.className = "be-table-scroll";
+        // The writer escapes every text and attribute; links are made inert here.
+        holder.innerHTML = tableHtml(recordsReader([record]), 0);
+        for (const a of Array.from(holder.querySelectorAll("a"))) if (!safeHref(a.getAttribute("href") ?? "")) a.removeAttribute("href");
+        for (const img of Array.from(holder.querySelectorAll("img"))) {
+          const src = img.getAttribute("src") ?? "";
+          if (src.startsWith("asset://")) {
+            img.removeAttribute("src");
+            this.options.resolveAsset?.(src).then((url) => (img.src = url), () => undefined);
+          } else if (!/^(https?:|data:image\/)/i.test(src)) {
+            img.removeAttribute("src");
+          }
+        }
+        dom.append(holder);
+        break;
+      }
+      case "tasks_block": {
+        const data = parseTasksData(node.attrs.attr);
+        if (data.title.trim()) {
+          const title = document.createElement("div");
+          title.className = "be-tasks-title";
+          title.textContent = data.title;
+          dom.append(title);
+        }
+        data.tasks.forEach((task, t) => {
+          const row = document.createElement("div");
+          row.className = "be-task-row";
+          row.dataset.checked = String(task.done);
+          const check = document.createElement("span");
+          check.className = "be-task-check";
+          check.addEventListener("mousedown", (event) => {
+            event.preventDefault();
+            const pos = this.getPos();
+            if (pos === undefined) return;
+            const next = structuredClone(data);
+            next.tasks[t].done = !task.done;
+            for (const step of next.tasks[t].steps) step.done = next.tasks[t].done;
+            this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, attr: JSON.stringify(next) }));
+          });
+          const label = document.createElement("span");
+          label.textContent = task.title || "…";
+          row.append(check, label);
+          dom.append(row);
+        });
+        break;
+      }
+    }
+  }
+}
+
+class TaskItemView implements NodeView {
+  dom: HTMLElement;
+  contentDOM: HTMLElement;
+  constructor(private node: PmNode, view: EditorView, getPos: () => number | undefined) {
+    this.dom = document.createElement("div");
+    const check = document.createElement("span");
+    check.className = "be-check";
+    check.contentEditable = "false";
+    check.addEventListener("mousedown", (event) => {
+      event.preventDefault();
+      const pos = getPos();
+      if (pos !== undefined) toggleTask(pos)(view.state, view.dispatch);
+    });
+    this.contentDOM = document.createElement("div");
+    this.contentDOM.className = "be-task-text";
+    this.dom.append(check, this.contentDOM);
+    this.apply();
+  }
+
+  update(node: PmNode): boolean {
+    if (node.type !== this.node.type) return false;
+    this.node = node;
+    this.apply();
+    return true;
+  }
+
+  private apply(): void {
+    const a = this.node.attrs;
+    this.dom.className = "be-block be-list be-task";
+    this.dom.dir = a.dir === 2 ? "rtl" : a.dir === 1 ? "ltr" : "auto";
+    if (a.indent) this.dom.dataset.indent = String(a.indent);
+    else delete this.dom.dataset.indent;
+    this.dom.style.textAlign = ["", "left", "center", "right", "justify"][a.align] ?? "";
+  }
+}
+
+function blockRule(pattern: RegExp, typeName: string, level?: (match: RegExpMatchArray) => number): InputRule {
+  return new InputRule(pattern, (state, match, start, end) => {
+    const $start = state.doc.resolve(start);
+    if ($start.depth !== 1 || $start.parent.type.name !== "paragraph") return null;
+    const node = $start.parent;
+    const attrs: Record<string, unknown> = { ...node.attrs };
+    if (level) attrs.level = level(match);
+    if (typeName === "task_item") attrs.attr = match[1]?.toLowerCase() === "x" ? "1" : "";
+    if (typeName === "ordered_item") {
+      const n = Number(match[1]);
+      attrs.listStart = n > 1 ? n : 0;
+    }
+    const tr = state.tr.delete(start, end);
+    tr.setNodeMarkup($start.before(1), schema.nodes[typeName], attrs);
+    return tr;
+  });
+}
+
+function rules() {
+  return inputRules({
+    rules: [
+      blockRule(/^(#{1,6})\s$/, "heading", (m) => m[1].length),
+      blockRule(/^[-*+•]\s$/, "bullet_item"),
+      blockRule(/^(\d+)[.)]\s$/, "ordered_item"),
+      blockRule(/^\[( |x|X)?\]\s$/, "task_item"),
+      blockRule(/^>\s$/, "quote"),
+      blockRule(/^```$/, "code_block"),
+    ],
+  });
+}
+
+function slugOf(blocks: PmNode[]): Slice {
+  return new Slice(Fragment.from(blocks), 0, 0);
+}
+
+export async function createNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
+  await loadEngine();
+  const engine = new BlockDocument();
+  let typingGroup = 0;
+  let lastTyping = { index: -1, at: 0 };
+  let changeTimer: ReturnType<typeof setTimeout> | null = null;
+
+  const host = document.createElement("div");
+  host.className = "be-host";
+  element.replaceChildren(host);
+
+  const engineUndo = (redo: boolean) => (state: EditorState, dispatch?: (tr: Transaction) => void): boolean => {
+    if (!(redo ? engine.can_redo() : engine.can_undo())) return false;
+    if (!dispatch) return true;
+    if (!(redo ? engine.redo() : engine.undo())) return false;
+    const { from, removed, inserted } = engine.last_change();
+    const nodes: PmNode[] = [];
+    for (let i = from; i < from + inserted; i++) nodes.push(nodeOfRecord(parseImportLine(engine.block_encoded(i))));
+    const start = posOfIndex(state.doc, from);
+    const end = posOfIndex(state.doc, from + removed);
+    const tr = state.tr.replaceWith(start, end, nodes).setMeta(FROM_ENGINE, true).setMeta("addToHistory", false);
+    const after = start + nodes.reduce((n, node) => n + node.nodeSize, 0);
+    tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
+    dispatch(tr.scrollIntoView());
+    lastTyping = { index: -1, at: 0 };
+    return true;
+  };
+
+  const plugins = [
+    rules(),
+    keymap({
+      "Mod-z": engineUndo(false),
+      "Mod-y": engineUndo(true),
+      "Shift-Mod-z": engineUndo(true),
+      Enter: enter,
+      "Shift-Enter": softBreak,
+      Backspace: backspace,
+      Tab: changeIndent(1),
+      "Shift-Tab": changeIndent(-1),
+      "Mod-b": mark("bold"),
+      "Mod-i": mark("italic"),
+      "Mod-u": mark("underline"),
+      "Mod-Shift-x": mark("strike"),
+      "Mod-e": mark("code"),
+      "Mod-Alt-0": setKind("paragraph"),
+      "Mod-Alt-1": setKind("heading", 1),
+      "Mod-Alt-2": setKind("heading", 2),
+      "Mod-Alt-3": setKind("heading", 3),
+      "Mod-Alt-4": setKind("heading", 4),
+      "Mod-Alt-5": setKind("heading", 5),
+      "Mod-Alt-6": setKind("heading", 6),
+      "Mod-Shift-7": setKind("ordered_item"),
+      "Mod-Shift-8": setKind("bullet_item"),
+      "Mod-Shift-9": setKind("task_item"),
+      "Mod-.": toggleFold(),
+    }),
+    keymap(baseKeymap),
+    decorationsPlugin(),
+  ];
+
+  const newState = (records: ReturnType<typeof readNoteHtml>) => EditorState.create({ schema, doc: docOfRecords(records), plugins });
+
+  const load = (text: string) => {
+    const records = readNoteHtml(text);
+    engine.import_text(encodeImportText(records));
+    return newState(records);
+  };
+
+  const getText = () => writeNoteHtml(engine);
+
+  const scheduleChange = () => {
+    if (!options.onChange) return;
+    if (changeTimer) clearTimeout(changeTimer);
+    changeTimer = setTimeout(() => {
+      changeTimer = null;
+      options.onChange?.(getText());
+    }, CHANGE_DELAY_MS);
+  };
+
+  const mirror = (before: PmNode, after: PmNode) => {
+    const range = changedRange(before, after);
+    if (!range) return;
+    const { from, oldEnd, newEnd } = range;
+    const records = [];
+    for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
+    const now = Date.now();
+    const typing = oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
+      before.child(from).attrs === after.child(from).attrs;
+    let group = 0;
+    if (typing) {
+      if (lastTyping.index !== from || now - lastTyping.at > TYPING_PAUSE_MS) typingGroup++;
+      group = typingGroup;
+      lastTyping = { index: from, at: now };
+    } else {
+      lastTyping = { index: -1, at: 0 };
+    }
+    engine.replace_blocks(from, oldEnd - from, records.length ? encodeImportText(records) : null, group);
+  };
+
+  const view: EditorView = new EditorView(host, {
+    state: load(options.text),
+    editable: () => !options.readOnly,
+    attributes: { class: "be-editor", dir: options.dir ?? "auto", spellcheck: "false" },
+    nodeViews: {
+      task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
+      divider: (node, v, getPos) => new AtomView(node, v, getPos, options),
+      image: (node, v, getPos) => new AtomView(node, v, getPos, options),
+      video: (node, v, getPos) => new AtomView(node, v, getPos, options),
+      table_block: (node, v, getPos) => new AtomView(node, v, getPos, options),
+      tasks_block: (node, v, getPos) => new AtomView(node, v, getPos, options),
+    },
+    handleClickOn(v, _pos, node, nodePos, event) {
+      const target = event.target as HTMLElement;
+      if (node.type.name === "heading" && target.classList.contains("be-fold-toggle")) {
+        v.dispatch(v.state.tr.setNodeMarkup(nodePos, undefined, { ...node.attrs, attr: node.attrs.attr === "folded" ? "" : "folded" }));
+        return true;
+      }
+      return false;
+    },
+    handlePaste(v, event) {
+      const data = event.clipboardData;
+      if (!data) return false;
+      const html = data.getData("text/html");
+      const text = data.getData("text/plain");
+      if (!html && !text) return false;
+      // Our own copies are note HTML already; anything else is converted first.
+      const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+      const records = readNoteHtml(noteHtml);
+      for (const r of records) r.id = 0;
+      v.dispatch(v.state.tr.replaceSelection(slugOf(records.map(nodeOfRecord))).scrollIntoView());
+      return true;
+    },
+    handleDOMEvents: {
+      copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
+      cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
+    },
+    dispatchTransaction(tr) {
+      const before = view.state;
+      let state = before.apply(tr);
+      if (tr.docChanged && !tr.getMeta(FROM_ENGINE)) {
+        const range = changedRange(before.doc, state.doc);
+        if (range && range.newEnd > range.from) {
+          const fix = state.tr;
+          fixIds(fix, range.from, range.newEnd);
+          if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
+        }
+        mirror(before.doc, state.doc);
+      } else if (!tr.docChanged && tr.selectionSet) {
+        engine.break_group();
+        lastTyping = { index: -1, at: 0 };
+      }
+      view.updateState(state);
+      if (tr.docChanged) scheduleChange();
+    },
+  });
+
+  function copySelection(v: EditorView, event: ClipboardEvent, cut: boolean): boolean {
+    if (!event.clipboardData || v.state.selection.empty) return false;
+    const slice = v.state.selection.content();
+    const records: ReturnType<typeof readNoteHtml> = [];
+    slice.content.forEach((node) => {
+      if (node.isBlock) records.push({ ...recordOfNode(node), id: 0 });
+      else records.push(recordOfNode(schema.nodes.paragraph.create(null, node)));
+    });
+    if (records.length === 0) return false;
+    assignIds(records);
+    for (const r of records) r.id = 0;
+    event.clipboardData.setData("text/html", writeNoteHtml(recordsReader(records)));
+    event.clipboardData.setData("text/plain", records.map((r) => r.text).join("\n"));
+    event.preventDefault();
+    if (cut) v.dispatch(v.state.tr.deleteSelection().scrollIntoView());
+    return true;
+  }
+
+  return {
+    getText,
+    setText(text: string) {
+      view.updateState(load(text));
+      lastTyping = { index: -1, at: 0 };
+    },
+    isDirty: (savedText: string) => getText() !== savedText,
+    undo: () => engineUndo(false)(view.state, view.dispatch),
+    redo: () => engineUndo(true)(view.state, view.dispatch),
+    exportHistory(maxChars = 20_000_000) {
+      const text = engine.export_history(500, 200);
+      return text.length > maxChars ? null : text;
+    },
+    importHistory: (history: string) => engine.import_history(history),
+    focus: () => view.focus(),
+    destroy() {
+      if (changeTimer) clearTimeout(changeTimer);
+      view.destroy();
+      engine.free();
+      host.remove();
+    },
+    command: (name: string) => runCommand(view, name),
+  };
+}
+
+/** Toolbar commands by name (the sandbox's buttons and tests use them). */
+export function runCommand(view: EditorView, name: string): boolean {
+  const [kind, arg] = name.split(":");
+  const table: Record<string, () => boolean> = {
+    paragraph: () => setKind("paragraph")(view.state, view.dispatch),
+    heading: () => setKind("heading", Number(arg) || 1)(view.state, view.dispatch),
+    bullet: () => setKind("bullet_item")(view.state, view.dispatch),
+    ordered: () => setKind("ordered_item")(view.state, view.dispatch),
+    task: () => setKind("task_item")(view.state, view.dispatch),
+    quote: () => setKind("quote")(view.state, view.dispatch),
+    callout: () => setKind("callout")(view.state, view.dispatch),
+    code: () => setKind("code_block")(view.state, view.dispatch),
+    indent: () => changeIndent(1)(view.state, view.dispatch),
+    outdent: () => changeIndent(-1)(view.state, view.dispatch),
+    mark: () => mark(arg)(view.state, view.dispatch),
+  };
+  const run = table[kind];
+  const done = run ? run() : false;
+  view.focus();
+  return done;
+}
+

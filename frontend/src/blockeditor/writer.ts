@@ -1,0 +1,470 @@
+// The note HTML writer: one pass over the document's accessors, appending to one text.
+import { BlockKind } from "./engineLoader";
+import { normaliseLanguage } from "./codeLanguages";
+import { fontFamilyValue } from "./fonts";
+import { escapeAttr, escapeText, quoteOnly } from "./html";
+import { markerType, parseOrderedStyle, type MarkerType } from "./listMarkers";
+import { parseImageData, parseVideoData, type VideoData } from "./mediaData";
+import { reducedStyle, settingsList, splitAttr, type MarkerStyle } from "./markerStyle";
+import { MarkKind, TAG_SEPARATOR, headingLevel, parseMarks, type Mark } from "./model";
+import { normaliseTags } from "./tags";
+import { parseTasksData, type TasksData } from "./tasksData";
+import { letters } from "./listMarkers";
+
+/** What the writer reads of a document: the engine's accessors. */
+export interface DocumentReader {
+  block_count(): number;
+  block_kind(i: number): BlockKind;
+  block_text(i: number): string;
+  block_marks_json(i: number, start?: number, end?: number): string;
+  block_mark_count?(i: number): number;
+  block_attr(i: number): string;
+  block_indent(i: number): number;
+  block_align(i: number): number;
+  block_dir(i: number): number;
+  block_id(i: number): number;
+  block_tags(i: number): string;
+  block_list_start(i: number): number;
+  list_number(i: number): number;
+  table_rows(i: number): number;
+  table_cols(i: number): number;
+  table_cell_attr(i: number, c: number): string;
+  table_cell_line_count(i: number, c: number): number;
+  table_cell_line_kind(i: number, c: number, l: number): BlockKind;
+  table_cell_line_indent(i: number, c: number, l: number): number;
+  table_cell_line_attr(i: number, c: number, l: number): string;
+  table_cell_line_text(i: number, c: number, l: number): string;
+  table_cell_line_tags(i: number, c: number, l: number): string;
+  table_cell_line_marks_json(i: number, c: number, l: number): string;
+  table_cell_line_dir(i: number, c: number, l: number): number;
+}
+
+const ALIGN = ["", "left", "center", "right", "justify"];
+const DIR = ["", "ltr", "rtl"];
+
+function splitTags(text: string): string[] {
+  return text === "" ? [] : text.split(TAG_SEPARATOR);
+}
+
+function commonAttrs(id: number, tags: string, indent: number, align: number, dir: number, indentName: string): string {
+  let out = "";
+  if (id > 0) out += ` data-pemro-block-id="${id}"`;
+  const list = normaliseTags(splitTags(tags));
+  if (list.length) out += ` data-pemro-tags="${escapeAttr(list.join(","))}"`;
+  if (indent > 0) out += ` ${indentName}="${indent}"`;
+  if (align >= 1 && align <= 4) out += ` style="text-align:${ALIGN[align]}"`;
+  if (dir === 1 || dir === 2) out += ` dir="${DIR[dir]}"`;
+  return out;
+}
+
+function markerAttrs(style: MarkerStyle, escape: (s: string) => string = escapeAttr): string {
+  let out = "";
+  if (style.c !== undefined) out += ` data-pemro-marker-color="${escape(style.c)}"`;
+  const rest = settingsList({ ...style, c: undefined });
+  if (rest) out += ` data-pemro-marker-style="${escape(rest)}"`;
+  return out;
+}
+
+/** A bold value as a weight: three digits 100–900, "normal" 400, "bold"/"bolder" 700, else 700. */
+export function boldWeight(value: string): number {
+  if (/^[1-9]00$/.test(value)) return Number(value);
+  if (value === "normal") return 400;
+  return 700;
+}
+
+function wrap(piece: string, covering: Map<MarkKind, string>): string {
+  let html = piece;
+  if (covering.has(MarkKind.Code)) html = `<code>${html}</code>`;
+  if (covering.has(MarkKind.Strike)) html = `<s>${html}</s>`;
+  if (covering.has(MarkKind.Underline)) html = `<u>${html}</u>`;
+  if (covering.has(MarkKind.Italic)) html = `<em>${html}</em>`;
+  const bold = covering.get(MarkKind.Bold);
+  if (bold !== undefined) {
+    if (bold === "") {
+      html = `<strong>${html}</strong>`;
+    } else {
+      const weight = boldWeight(bold);
+      const tag = weight >= 600 ? "strong" : "span";
+      html = `<${tag} style="font-weight:${weight}">${html}</${tag}>`;
+    }
+  }
+  const style: string[] = [];
+  const color = covering.get(MarkKind.Color);
+  const highlight = covering.get(MarkKind.Highlight);
+  const size = covering.get(MarkKind.FontSize);
+  const font = covering.get(MarkKind.FontFamily);
+  if (color !== undefined) style.push(`color:${color}`);
+  if (highlight !== undefined) style.push(`background-color:${highlight}`);
+  if (size !== undefined) style.push(`font-size:${size}`);
+  if (font !== undefined) style.push(`font-family:${fontFamilyValue(font)}`);
+  if (style.length) html = `<span style="${escapeAttr(style.join(";"))}">${html}</span>`;
+  const link = covering.get(MarkKind.Link);
+  if (link !== undefined) html = `<a href="${escapeAttr(link)}">${html}</a>`;
+  return html;
+}
+
+function pieceHtml(text: string): string {
+  return escapeText(text).replace(/\n/g, '<br data-pemro-soft-break="true">');
+}
+
+/** The inline content of a text with its marks. */
+export function inlineHtml(text: string, marks: Mark[]): string {
+  if (marks.length === 0) return pieceHtml(text);
+  const cuts = new Set<number>([0, text.length]);
+  for (const m of marks) {
+    if (m.s > 0 && m.s < text.length) cuts.add(m.s);
+    if (m.e > 0 && m.e < text.length) cuts.add(m.e);
+  }
+  const points = [...cuts].sort((a, b) => a - b);
+  let out = "";
+  for (let p = 0; p + 1 < points.length; p++) {
+    const start = points[p];
+    const end = points[p + 1];
+    const covering = new Map<MarkKind, string>();
+    for (const m of marks) {
+      if (m.s <= start && m.e >= end && !covering.has(m.k)) covering.set(m.k, m.v);
+    }
+    out += wrap(pieceHtml(text.slice(start, end)), covering);
+  }
+  return out;
+}
+
+function blockMarks(doc: DocumentReader, i: number): Mark[] {
+  if (doc.block_mark_count && doc.block_mark_count(i) === 0) return [];
+  return parseMarks(doc.block_marks_json(i, 0, 0x7fffffff));
+}
+
+function round(n: number): number {
+  return Math.round(n);
+}
+
+function imageHtml(attr: string, blockText: string, common: string): string {
+  const data = parseImageData(attr);
+  if (!data.src) return "";
+  const parts = [`src="${escapeAttr(data.src)}"`, `alt="${escapeAttr(data.alt ?? blockText)}"`];
+  if (data.displayWidth !== undefined) parts.push(`width="${round(data.displayWidth)}"`);
+  if (data.displayHeight !== undefined) parts.push(`height="${round(data.displayHeight)}"`);
+  if (data.intrinsicWidth !== undefined) parts.push(`data-iw="${round(data.intrinsicWidth)}"`);
+  if (data.intrinsicHeight !== undefined) parts.push(`data-ih="${round(data.intrinsicHeight)}"`);
+  if (data.fileSize !== undefined) parts.push(`data-file-size="${round(data.fileSize)}"`);
+  if (data.caption !== undefined) parts.push(`data-caption="${escapeAttr(data.caption)}"`);
+  return `<p${common}><img ${parts.join(" ")}></p>`;
+}
+
+function videoAttrs(video: VideoData, escape: (s: string) => string): string {
+  let out = ` data-pemro-video-placeholder="true" data-pemro-video-provider="${video.provider}"`;
+  out += ` data-pemro-video-id="${escape(video.videoId)}"`;
+  if (video.url !== undefined) out += ` data-pemro-video-url="${escape(video.url)}"`;
+  if (video.displayWidth !== undefined) out += ` data-pemro-video-width="${round(video.displayWidth)}"`;
+  if (video.displayHeight !== undefined) out += ` data-pemro-video-height="${round(video.displayHeight)}"`;
+  if (video.aspectRatio !== undefined) out += ` data-pemro-video-ratio="${video.aspectRatio}"`;
+  if (video.caption !== undefined) out += ` data-pemro-video-caption="${escape(video.caption)}"`;
+  return out;
+}
+
+// ---- Tasks ----
+
+export function tasksHtml(data: TasksData, common: string): string {
+  let out = `<div${common} data-pemro-tasks="${escapeAttr(JSON.stringify(data))}">`;
+  if (data.title.trim() !== "") out += `<h3>${escapeText(data.title)}</h3>`;
+  out += '<ul data-type="taskList">';
+  for (const task of data.tasks) {
+    out += `<li data-type="taskItem" data-checked="${task.done}"><p>${task.title ? escapeText(task.title) : "<br>"}</p>`;
+    for (const line of task.description.split("\n")) {
+      if (line.trim() !== "") out += `<p data-pemro-task-description="">${escapeText(line)}</p>`;
+    }
+    if (task.steps.length) {
+      out += '<ul data-type="taskList">';
+      for (const step of task.steps) {
+        out += `<li data-type="taskItem" data-checked="${step.done}"><p>${step.text ? escapeText(step.text) : "<br>"}</p></li>`;
+      }
+      out += "</ul>";
+    }
+    out += "</li>";
+  }
+  return out + "</ul></div>";
+}
+
+// ---- Tables ----
+
+type ListType = { tag: "ul" | "ol"; task: boolean; marker?: MarkerType };
+
+function cellListType(kind: BlockKind, indent: number, attr: string): ListType {
+  if (kind === BlockKind.TaskItem) return { tag: "ul", task: true };
+  if (kind === BlockKind.OrderedItem) {
+    return { tag: "ol", task: false, marker: markerType(indent, parseOrderedStyle(splitAttr(attr).base)) };
+  }
+  return { tag: "ul", task: false };
+}
+
+function sameListType(a: ListType, b: ListType): boolean {
+  return a.tag === b.tag && a.task === b.task && (a.tag !== "ol" || a.marker === b.marker);
+}
+
+function isCellList(kind: BlockKind): boolean {
+  return kind === BlockKind.BulletItem || kind === BlockKind.OrderedItem || kind === BlockKind.TaskItem;
+}
+
+function cellHtml(doc: DocumentReader, i: number, c: number): string {
+  const count = doc.table_cell_line_count(i, c);
+  if (count === 0) return "<br>";
+  let out = "";
+  let l = 0;
+  const tagsAttr = (tags: string) => (tags ? ` data-pemro-tags="${quoteOnly(splitTags(tags).join(","))}"` : "");
+  const dirAttr = (dir: number) => (dir === 1 || dir === 2 ? ` dir="${DIR[dir]}"` : "");
+  while (l < count) {
+    const kind = doc.table_cell_line_kind(i, c, l);
+    const attr = doc.table_cell_line_attr(i, c, l);
+    const text = doc.table_cell_line_text(i, c, l);
+    const tags = doc.table_cell_line_tags(i, c, l);
+    const dir = doc.table_cell_line_dir(i, c, l);
+    const content = () => {
+      const html = inlineHtml(text, parseMarks(doc.table_cell_line_marks_json(i, c, l)));
+      return html || "<br>";
+    };
+    if (kind === BlockKind.Image) {
+      const data = parseImageData(attr);
+      let img = `<img src="${quoteOnly(data.src)}" alt="${quoteOnly(data.alt ?? "")}"`;
+      if (data.displayWidth !== undefined) img += ` width="${round(data.displayWidth)}"`;
+      if (data.displayHeight !== undefined) img += ` height="${round(data.displayHeight)}"`;
+      out += img + tagsAttr(tags) + ">";
+      l++;
+    } else if (kind === BlockKind.Video) {
+      const video = parseVideoData(attr);
+      if (video) out += `<div${videoAttrs(video, quoteOnly)}${tagsAttr(tags)}></div>`;
+      l++;
+    } else if (kind === BlockKind.CodeBlock) {
+      const lang = normaliseLanguage(attr);
+      const lines: string[] = [];
+      const first = l;
+      while (l < count && doc.table_cell_line_kind(i, c, l) === BlockKind.CodeBlock) {
+        lines.push(doc.table_cell_line_text(i, c, l));
+        l++;
+      }
+      out += `<pre${tagsAttr(doc.table_cell_line_tags(i, c, first))}${dirAttr(doc.table_cell_line_dir(i, c, first))}>`;
+      out += `<code${lang ? ` class="language-${lang}"` : ""}>${escapeText(lines.join("\n"))}</code></pre>`;
+    } else if (isCellList(kind)) {
+      const type = cellListType(kind, doc.table_cell_line_indent(i, c, l), attr);
+      out += type.task ? '<ul data-type="taskList">' : `<${type.tag}>`;
+      while (l < count) {
+        const k = doc.table_cell_line_kind(i, c, l);
+        const indent = doc.table_cell_line_indent(i, c, l);
+        const a = doc.table_cell_line_attr(i, c, l);
+        if (!isCellList(k) || !sameListType(type, cellListType(k, indent, a))) break;
+        const { base, style } = splitAttr(a);
+        const lt = doc.table_cell_line_tags(i, c, l);
+        const ld = doc.table_cell_line_dir(i, c, l);
+        const html = inlineHtml(doc.table_cell_line_text(i, c, l), parseMarks(doc.table_cell_line_marks_json(i, c, l)));
+        const indentAttr = indent > 0 ? ` data-indent="${indent}"` : "";
+        if (k === BlockKind.TaskItem) {
+          out += `<li data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style), quoteOnly)}`;
+        } else {
+          out += "<li";
+          if (k === BlockKind.BulletItem && base) out += ` data-bullet="${quoteOnly(base)}"`;
+          if (k === BlockKind.OrderedItem && base.startsWith("ordered-style:")) out += ` data-pemro-list-style="${quoteOnly(base)}"`;
+          out += markerAttrs(style, quoteOnly);
+        }
+        out += `${indentAttr}${tagsAttr(lt)}${dirAttr(ld)}`;
+        if (k === BlockKind.OrderedItem) {
+          const marker = markerType(indent, parseOrderedStyle(base));
+          if (marker === "letters") out += ' style="list-style-type:lower-alpha"';
+          if (marker === "roman") out += ' style="list-style-type:lower-roman"';
+        }
+        out += `>${html || "<br>"}</li>`;
+        l++;
+      }
+      out += `</${type.tag}>`;
+    } else if (headingLevel(kind) > 0) {
+      const level = headingLevel(kind);
+      out += `<h${level}${tagsAttr(tags)}${dirAttr(dir)}>${content()}</h${level}>`;
+      l++;
+    } else {
+      if (l > 0) out += "<br>";
+      const { style } = splitAttr(attr);
+      const marker = markerAttrs(reducedStyle(style), quoteOnly);
+      const html = inlineHtml(text, parseMarks(doc.table_cell_line_marks_json(i, c, l)));
+      if (tags || dir === 1 || dir === 2 || marker) {
+        out += `<span${tagsAttr(tags)}${dirAttr(dir)}${marker}>${html || "<br>"}</span>`;
+      } else {
+        out += html || (count === 1 ? "<br>" : "");
+      }
+      l++;
+    }
+  }
+  return out;
+}
+
+export function tableHtml(doc: DocumentReader, i: number): string {
+  const id = doc.block_id(i);
+  const settings = doc.block_attr(i);
+  let out = "<table";
+  if (id > 0) out += ` data-pemro-block-id="${id}"`;
+  if (settings) out += ` data-table-attr="${quoteOnly(settings)}"`;
+  out += ">";
+  const rows = doc.table_rows(i);
+  const cols = doc.table_cols(i);
+  const header = settings.split(";").includes("header=1") && rows > 0;
+  const row = (r: number, cellTag: string) => {
+    let html = "<tr>";
+    for (let col = 0; col < cols; col++) {
+      const c = r * cols + col;
+      const attr = doc.table_cell_attr(i, c);
+      html += `<${cellTag}${cellTag === "th" ? ' scope="col"' : ""}${attr ? ` data-cell-attr="${quoteOnly(attr)}"` : ""}>`;
+      html += `${cellHtml(doc, i, c)}</${cellTag}>`;
+    }
+    return html + "</tr>";
+  };
+  if (header) out += `<thead>${row(0, "th")}</thead>`;
+  out += "<tbody>";
+  for (let r = header ? 1 : 0; r < rows; r++) out += row(r, "td");
+  return out + "</tbody></table>";
+}
+
+// ---- Lists ----
+
+interface OpenList {
+  indent: number;
+  type: ListType;
+  liOpen: boolean;
+}
+
+function listType(doc: DocumentReader, i: number): ListType {
+  return cellListType(doc.block_kind(i), doc.block_indent(i), doc.block_attr(i));
+}
+
+/** The letter label of an "alpha:upper"/"alpha:lower" bullet: its place in its run. */
+function letterLabel(doc: DocumentReader, i: number, attr: string): string {
+  const indent = doc.block_indent(i);
+  let n = 1;
+  for (let j = i - 1; j >= 0; j--) {
+    const kind = doc.block_kind(j);
+    const d = doc.block_indent(j);
+    if (kind === BlockKind.Paragraph && doc.block_text(j) === "") continue;
+    if (d > indent) continue;
+    if (d < indent) break;
+    if (kind !== BlockKind.BulletItem || doc.block_attr(j) !== attr) break;
+    n++;
+  }
+  const base = splitAttr(attr).base;
+  return `${letters(n, base === "alpha:upper")}.`;
+}
+
+/** The note HTML of a document. */
+export function writeNoteHtml(doc: DocumentReader): string {
+  let out = "";
+  const stack: OpenList[] = [];
+  const closeTop = () => {
+    const top = stack.pop()!;
+    if (top.liOpen) out += "</li>";
+    out += `</${top.type.tag}>`;
+  };
+  const count = doc.block_count();
+  for (let i = 0; i < count; i++) {
+    const kind = doc.block_kind(i);
+    const isList = kind === BlockKind.BulletItem || kind === BlockKind.OrderedItem || kind === BlockKind.TaskItem;
+    if (!isList) {
+      while (stack.length) closeTop();
+    }
+    const id = doc.block_id(i);
+    const tags = doc.block_tags(i);
+    const indent = doc.block_indent(i);
+    const align = doc.block_align(i);
+    const dir = doc.block_dir(i);
+    if (isList) {
+      const type = listType(doc, i);
+      while (stack.length) {
+        const top = stack[stack.length - 1];
+        if (top.indent > indent || (top.indent === indent && !sameListType(top.type, type))) closeTop();
+        else break;
+      }
+      const top = stack[stack.length - 1];
+      if (!top || top.indent < indent || !sameListType(top.type, type)) {
+        if (type.task) {
+          out += '<ul data-type="taskList">';
+        } else if (type.tag === "ol") {
+          out += "<ol";
+          if (type.marker === "letters") out += ' type="a"';
+          if (type.marker === "roman") out += ' type="i"';
+          const n = doc.list_number(i);
+          if (n > 1) out += ` start="${n}"`;
+          out += ">";
+        } else {
+          out += "<ul>";
+        }
+        stack.push({ indent, type, liOpen: false });
+      } else if (top.liOpen) {
+        out += "</li>";
+        top.liOpen = false;
+      }
+      const attr = doc.block_attr(i);
+      const { base, style } = splitAttr(attr);
+      const a = commonAttrs(id, tags, indent, align, dir, "data-indent");
+      const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
+      if (kind === BlockKind.TaskItem) {
+        out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}>`;
+        out += `<p>${content || "<br>"}</p>`;
+      } else {
+        out += `<li${a}`;
+        const start = doc.block_list_start(i);
+        if (kind === BlockKind.OrderedItem && start > 0) out += ` data-pemro-list-start="${start}"`;
+        if (kind === BlockKind.BulletItem && base) {
+          if (base === "alpha:upper" || base === "alpha:lower") {
+            out += ` data-pemro-bullet="${base}" data-bullet="${escapeAttr(letterLabel(doc, i, attr))}"`;
+          } else {
+            out += ` data-bullet="${escapeAttr(base)}"`;
+          }
+        }
+        if (kind === BlockKind.OrderedItem && base) out += ` data-pemro-list-style="${escapeAttr(base)}"`;
+        out += `${markerAttrs(style)}>${content}`;
+      }
+      stack[stack.length - 1].liOpen = true;
+      continue;
+    }
+    const a = commonAttrs(id, tags, indent, align, dir, "data-pemro-indent");
+    switch (kind) {
+      case BlockKind.Paragraph: {
+        const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
+        out += `<p${a}${markerAttrs(reducedStyle(splitAttr(doc.block_attr(i)).style))}>${content || "<br>"}</p>`;
+        break;
+      }
+      case BlockKind.Quote:
+      case BlockKind.Callout: {
+        const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
+        out += kind === BlockKind.Callout ? '<blockquote data-callout="true">' : "<blockquote>";
+        out += `<p${a}>${content || "<br>"}</p></blockquote>`;
+        break;
+      }
+      case BlockKind.Divider:
+        out += `<hr${a}>`;
+        break;
+      case BlockKind.CodeBlock: {
+        const lang = normaliseLanguage(doc.block_attr(i));
+        out += `<pre${a}><code${lang ? ` class="language-${lang}"` : ""}>${escapeText(doc.block_text(i))}</code></pre>`;
+        break;
+      }
+      case BlockKind.Image:
+        out += imageHtml(doc.block_attr(i), doc.block_text(i), a);
+        break;
+      case BlockKind.Video: {
+        const video = parseVideoData(doc.block_attr(i));
+        if (video) out += `<div${a}${videoAttrs(video, escapeAttr)}></div>`;
+        break;
+      }
+      case BlockKind.Table:
+        out += tableHtml(doc, i);
+        break;
+      case BlockKind.Tasks:
+        out += tasksHtml(parseTasksData(doc.block_attr(i)), a);
+        break;
+      default: {
+        const level = headingLevel(kind);
+        if (level > 0) {
+          const folded = doc.block_attr(i) === "folded" ? ' data-pemro-folded="true"' : "";
+          out += `<h${level}${a}${folded}>${inlineHtml(doc.block_text(i), blockMarks(doc, i))}</h${level}>`;
+        }
+      }
+    }
+  }
+  while (stack.length) closeTop();
+  return out === "" ? "<p></p>" : out;
+}

@@ -1,0 +1,68 @@
+// The notes folder as the core names it, asked once per page; every later use shares the same
+// answer. A failed or empty answer falls back to Documents/Tovrin in the home folder.
+import { raiseNotice } from "./notices";
+import type { Invoke } from "./noteStorage";
+import { invoke as bridgeInvoke } from "./bridge";
+import { homeDir } from "./path";
+
+export type DataFolderOutcome = "ready" | "moved" | "moveFailed";
+
+export interface DataFolder {
+  path: string;
+  outcome: DataFolderOutcome;
+  backupsDir: string;
+  quickNotesDir: string;
+}
+
+export type HomeDirResolver = () => Promise<string>;
+
+export function createDataFolderResolver(call: Invoke, homeDir: HomeDirResolver): () => Promise<DataFolder | null> {
+  let pending: Promise<DataFolder | null> | null = null;
+  const resolve = async (): Promise<DataFolder | null> => {
+    let path = "";
+    let outcome: DataFolderOutcome = "ready";
+    try {
+      const answer = await call<{ path?: unknown; outcome?: unknown }>("data_folder", {});
+      if (answer && typeof answer.path === "string" && answer.path !== "") {
+        path = answer.path;
+        if (answer.outcome === "moved" || answer.outcome === "moveFailed") outcome = answer.outcome;
+      }
+    } catch {
+      // the fallback below
+    }
+    if (!path) {
+      try {
+        const home = await homeDir();
+        if (home) path = `${home.replace(/\/+$/, "")}/Documents/Tovrin`;
+      } catch {
+        return null;
+      }
+      if (!path) return null;
+    }
+    if (outcome === "moveFailed") {
+      raiseNotice({ kind: "warning", title: "notice.moveFailed.title", text: "notice.moveFailed.text" });
+    }
+    return { path, outcome, backupsDir: `${path}/.backups`, quickNotesDir: `${path}/.quick-notes` };
+  };
+  return () => {
+    if (!pending) pending = resolve();
+    return pending;
+  };
+}
+
+let homeResolver: HomeDirResolver = homeDir;
+let resolver: (() => Promise<DataFolder | null>) | null = null;
+
+export function setHomeDirResolver(resolve: HomeDirResolver): void {
+  homeResolver = resolve;
+}
+
+// The page's data folder; null when no path can be had at all (then no note file is touched).
+export function dataFolder(): Promise<DataFolder | null> {
+  if (!resolver) resolver = createDataFolderResolver(bridgeInvoke as Invoke, () => homeResolver());
+  return resolver();
+}
+
+export function setDataFolderResolver(resolve: (() => Promise<DataFolder | null>) | null): void {
+  resolver = resolve;
+}

@@ -1,0 +1,190 @@
+// An in-memory core for tests: the note-library and backup commands over a map of files, with
+// the core's answers and failure texts, a log of the calls, and failures that tests arm.
+import type { Invoke } from "./noteStorage";
+
+const NOT_FOUND = "No such file or directory (os error 2)";
+
+export interface FakeCall {
+  command: string;
+  args: unknown;
+}
+
+export interface FakeHost {
+  invoke: Invoke;
+  files: Map<string, string>;
+  calls: FakeCall[];
+  root: string;
+  // The next calls of `command` fail with `text` (or run `answer` instead, when given).
+  failNext(command: string, text: string, times?: number): void;
+  answerNext(command: string, answer: (args: Record<string, unknown>) => unknown): void;
+  callsOf(command: string): unknown[];
+  write(relative: string, content: string): void;
+  read(relative: string): string | undefined;
+  folderExists(relative: string): boolean;
+}
+
+export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
+  const files = new Map<string, string>();
+  const calls: FakeCall[] = [];
+  const failures = new Map<string, string[]>();
+  const overrides = new Map<string, ((args: Record<string, unknown>) => unknown)[]>();
+  let libraryIndex: string | null = null;
+  let settingsFile: string | null = null;
+  const backupDays: { name: string; files: Map<string, string> }[] = [];
+  const abs = (relative: string) => `${root}/${relative}`;
+  const rel = (path: string) => (path.startsWith(`${root}/`) ? path.slice(root.length + 1) : null);
+  const isFolder = (path: string) => [...files.keys()].some((file) => file.startsWith(`${path}/`));
+  const guard = (path: unknown): string => {
+    if (typeof path !== "string" || rel(path) === null || path.includes("/../")) {
+      throw "Pemro only reads and writes files inside its own notes folder.";
+    }
+    return path;
+  };
+  const readFile = (path: string) => {
+    const text = files.get(path);
+    if (text === undefined) throw `Failed to read file: ${NOT_FOUND}`;
+    return text;
+  };
+
+  const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
+    data_folder: () => ({ path: root, outcome: "ready" }),
+    read_note: (args) => readFile(guard(args.path)),
+    read_notes: (args) =>
+      (args.paths as string[]).map((path) => {
+        try {
+          const text = files.get(guard(path));
+          return text === undefined ? { status: "missing" } : { status: "ok", content: text };
+        } catch (error) {
+          return { status: "error", error: String(error) };
+        }
+      }),
+    save_note: (args) => {
+      const path = guard(args.path);
+      const parent = path.slice(0, path.lastIndexOf("/"));
+      if (files.has(parent)) throw `Failed to create directory: File exists (os error 17)`;
+      files.set(path, String(args.content));
+      return null;
+    },
+    delete_note: (args) => {
+      const path = guard(args.path);
+      if (!files.delete(path)) throw `Failed to delete file: ${NOT_FOUND}`;
+      return null;
+    },
+    note_folders_exist: (args) => (args.paths as string[]).map((path) => isFolder(abs(path))),
+    find_moved_note_files: (args) =>
+      (args.queries as { dateFolder: string; fileName: string }[]).map((query) =>
+        [...files.keys()]
+          .map((path) => rel(path) ?? "")
+          .filter((path) => !path.split("/").some((part) => part.startsWith(".")))
+          .filter((path) => path.endsWith(`/${query.dateFolder}/${query.fileName}.md`)),
+      ),
+    move_note_paths: (args) =>
+      (args.moves as { from: string; to: string }[]).map((move) => {
+        const from = abs(move.from);
+        const to = abs(move.to);
+        if (files.has(to) || isFolder(to)) return `${move.to} already exists.`;
+        if (files.has(from)) {
+          files.set(to, files.get(from)!);
+          files.delete(from);
+          return null;
+        }
+        if (!isFolder(from)) return `Could not rename ${move.from}: ${NOT_FOUND}`;
+        for (const [path, text] of [...files]) {
+          if (path.startsWith(`${from}/`)) {
+            files.delete(path);
+            files.set(to + path.slice(from.length), text);
+          }
+        }
+        return null;
+      }),
+    read_library_index: () => libraryIndex,
+    save_library_index: (args) => {
+      JSON.parse(String(args.content));
+      libraryIndex = String(args.content);
+      return null;
+    },
+    read_settings_file: () => settingsFile,
+    save_settings_file: (args) => {
+      JSON.parse(String(args.content));
+      settingsFile = String(args.content);
+      return null;
+    },
+    backup_notes_now: (args) => {
+      const today = String(args.today);
+      if (!/^\d{4}-\d\d-\d\d$/.test(today)) throw "Invalid backup day";
+      const notes = [...files.keys()].filter((path) => path.endsWith(".md") && !rel(path)!.startsWith("."));
+      if (notes.length === 0) return { status: "skipped", reason: "empty" };
+      const copy = new Map([...files].filter(([path]) => !rel(path)!.startsWith(".")));
+      const index = backupDays.findIndex((day) => day.name === today);
+      if (index >= 0) backupDays.splice(index, 1);
+      backupDays.unshift({ name: today, files: copy });
+      return { status: "saved", name: today, noteFiles: notes.length, copied: copy.size, linked: 0 };
+    },
+    list_note_backups: () => backupDays.map((day) => ({ name: day.name, noteFiles: day.files.size, savedAt: 0 })),
+    create_backup: (args) => {
+      const notePath = guard(args.notePath);
+      const text = readFile(notePath);
+      const day = new Date(Number(args.timestamp)).toISOString().slice(0, 10);
+      const base = `${args.backupDir}/${args.prefix}-${day}`;
+      let path = `${base}.backup`;
+      for (let n = 1; files.has(path); n++) path = `${base}.${n}.backup`;
+      files.set(path, text);
+      return path;
+    },
+    list_backups: (args) =>
+      [...files.keys()]
+        .filter((path) => path.startsWith(`${args.backupDir}/`) && !path.slice(String(args.backupDir).length + 1).includes("/"))
+        .filter((path) => {
+          const name = path.slice(path.lastIndexOf("/") + 1);
+          return name.startsWith(String(args.noteFilename)) && name.endsWith(".backup");
+        })
+        .map((path, order) => [path, order] as [string, number])
+        .sort((a, b) => b[1] - a[1]),
+    rename_backups: (args) => {
+      let renamed = 0;
+      const dir = `${args.backupDir}/`;
+      for (const [path, text] of [...files]) {
+        const name = path.startsWith(dir) ? path.slice(dir.length) : "";
+        if (name && !name.includes("/") && name.endsWith(".backup") && name.startsWith(String(args.oldPrefix))) {
+          files.delete(path);
+          files.set(dir + String(args.newPrefix) + name.slice(String(args.oldPrefix).length), text);
+          renamed++;
+        }
+      }
+      return renamed;
+    },
+  };
+
+  const invoke = (async (command: string, args?: unknown) => {
+    calls.push({ command, args });
+    await Promise.resolve();
+    const override = overrides.get(command)?.shift();
+    if (override) return override((args ?? {}) as Record<string, unknown>);
+    const failure = failures.get(command)?.shift();
+    if (failure !== undefined) throw failure;
+    const run = commands[command];
+    if (!run) throw `Command ${command} not found`;
+    return run((args ?? {}) as Record<string, unknown>);
+  }) as Invoke;
+
+  return {
+    invoke,
+    files,
+    calls,
+    root,
+    failNext(command, text, times = 1) {
+      const list = failures.get(command) ?? [];
+      for (let i = 0; i < times; i++) list.push(text);
+      failures.set(command, list);
+    },
+    answerNext(command, answer) {
+      const list = overrides.get(command) ?? [];
+      list.push(answer);
+      overrides.set(command, list);
+    },
+    callsOf: (command) => calls.filter((call) => call.command === command).map((call) => call.args),
+    write: (relative, content) => void files.set(abs(relative), content),
+    read: (relative) => files.get(abs(relative)),
+    folderExists: (relative) => isFolder(abs(relative)),
+  };
+}

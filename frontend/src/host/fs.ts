@@ -1,0 +1,20 @@
+// Reading and writing the files the user picked in ./dialog during this run; any other path is
+// refused with "forbidden path: {path}".
+import { invoke } from "./bridge";
+
+export function readTextFile(path: string): Promise<string> {
+  return invoke<string>("plugin:fs|read_text_file", { path });
+}
+
+export async function readFile(path: string): Promise<Uint8Array> {
+  const bytes = await invoke<ArrayBuffer>("plugin:fs|read_file", { path });
+  return new Uint8Array(bytes);
+}
+
+// The text goes as the raw body and the path, percent-encoded, in a header: a large export is
+// never turned into a JSON string on either side.
+export async function writeTextFile(path: string, text: string): Promise<void> {
+  await invoke<null>("plugin:fs|write_text_file", new TextEncoder().encode(text), {
+    headers: { path: encodeURIComponent(path) },
+  });
+}

@@ -1,0 +1,45 @@
+// The notice port: the data layer and the features raise notices here, the interface renders
+// them (and removes them when shown long enough or dismissed). Texts are string keys so that a
+// notice follows the interface language; `detail` carries a text of the core shown unchanged.
+import { createStore } from "zustand/vanilla";
+import type { StringKey, StringParams } from "../strings";
+
+export type NoticeKind = "info" | "success" | "warning" | "error";
+
+export interface NoticeInput {
+  kind: NoticeKind;
+  title: StringKey;
+  text?: StringKey;
+  params?: StringParams;
+  // A text from outside the string tables (a core failure), shown as it is under the title.
+  detail?: string;
+  // How long the notice stays; absent means the interface's default for the kind.
+  durationMs?: number;
+}
+
+export interface Notice extends NoticeInput {
+  id: number;
+  raisedAt: number;
+}
+
+interface NoticeState {
+  notices: Notice[];
+}
+
+export const noticeStore = createStore<NoticeState>(() => ({ notices: [] }));
+
+let nextId = 1;
+
+export function raiseNotice(input: NoticeInput): number {
+  const notice: Notice = { ...input, id: nextId++, raisedAt: Date.now() };
+  noticeStore.setState((state) => ({ notices: [...state.notices, notice] }));
+  return notice.id;
+}
+
+export function dismissNotice(id: number): void {
+  noticeStore.setState((state) => ({ notices: state.notices.filter((notice) => notice.id !== id) }));
+}
+
+export function currentNotices(): Notice[] {
+  return noticeStore.getState().notices;
+}

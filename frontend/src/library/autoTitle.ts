@@ -1,0 +1,25 @@
+// The title of a note whose title follows its content: the first heading, paragraph, list item,
+// quote, code block or table cell with text, white space collapsed, at most 100 characters.
+const TITLE_ELEMENTS = "h1, h2, h3, h4, p, li, blockquote, pre, td";
+
+const collapse = (text: string) => text.replace(/\s+/g, " ").trim();
+
+export function deriveAutoTitle(html: string): string {
+  if (!html || !html.trim() || typeof DOMParser === "undefined") return "";
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  let text = "";
+  for (const element of body.querySelectorAll(TITLE_ELEMENTS)) {
+    text = collapse(element.textContent ?? "");
+    if (text) break;
+  }
+  if (!text) text = collapse(body.textContent ?? "");
+  return text.slice(0, 100).trim();
+}
+
+export const DEFAULT_NOTE_TITLE = "Untitled";
+
+export function titleFollowsContent(note: { titleSource?: string; title: string }): boolean {
+  if (note.titleSource === "auto") return true;
+  if (note.titleSource === undefined) return !note.title.trim() || note.title.trim().toLowerCase() === DEFAULT_NOTE_TITLE.toLowerCase();
+  return false;
+}

@@ -1,0 +1,44 @@
+// Today's whole-library copy: one request at a time (a second request shares the pending one),
+// first 20 s after the note texts are loaded, then every 3 hours.
+import type { BackupNowAnswer } from "../host/noteStorage";
+import { libraryContext, type LibraryContext } from "./context";
+
+export const FIRST_BACKUP_MS = 20_000;
+export const BACKUP_PERIOD_MS = 10_800_000;
+
+export function localDayKey(date = new Date()): string {
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
+
+const pending = new WeakMap<LibraryContext, Promise<BackupNowAnswer>>();
+
+export function backUpNotesToday(ctx: LibraryContext = libraryContext()): Promise<BackupNowAnswer> {
+  const current = pending.get(ctx);
+  if (current) return current;
+  const call = ctx.storage.backupNotesNow(localDayKey());
+  pending.set(ctx, call);
+  const clear = () => pending.delete(ctx);
+  call.then(clear, clear);
+  return call;
+}
+
+export function startDailyBackups(ctx: LibraryContext = libraryContext()): () => void {
+  let once: ReturnType<typeof setTimeout> | null = null;
+  let every: ReturnType<typeof setInterval> | null = null;
+  const run = () => void backUpNotesToday(ctx).catch((error) => console.error("Daily backup failed:", error));
+  const start = () => {
+    if (once !== null || every !== null) return;
+    once = setTimeout(run, FIRST_BACKUP_MS);
+    every = setInterval(run, BACKUP_PERIOD_MS);
+  };
+  const unsubscribe = ctx.main.subscribe((state) => {
+    if (state.noteContentsHydrated) start();
+  });
+  if (ctx.main.getState().noteContentsHydrated) start();
+  return () => {
+    unsubscribe();
+    if (once !== null) clearTimeout(once);
+    if (every !== null) clearInterval(every);
+  };
+}

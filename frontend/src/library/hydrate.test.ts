@@ -1,0 +1,100 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { currentNotices, noticeStore } from "../host/notices";
+import type { Note } from "../store/types";
+import { hydrateNoteContentsFromFiles } from "./hydrate";
+import { settle, testLibrary } from "./testLibrary";
+
+const T = Date.UTC(2025, 2, 2, 9);
+const DAY = "2025-03-02";
+const note = (id: string, title: string, extra: Partial<Note> = {}): Note => ({
+  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title, ...extra,
+});
+
+let lib: ReturnType<typeof testLibrary>;
+beforeEach(() => {
+  lib = testLibrary();
+  noticeStore.setState({ notices: [] });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+  lib.store.getState().update({
+    notebooks: [{ id: "nb", name: "Work", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "Inbox", notes: [note("a", "Alpha"), note("b", "Beta"), note("c", "Gamma")] }] }],
+    notebookDirs: { nb: "Work" },
+    folderDirs: { s: "Inbox" },
+    editorTabs: [],
+    activeNoteId: "b",
+  });
+});
+
+const contents = () => Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, n.content]));
+
+describe("reading note texts at start", () => {
+  it("reads the open note first, in batches, and records missing notes", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>b</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    const batches = lib.host.callsOf("read_notes") as { paths: string[] }[];
+    expect(batches[0].paths).toEqual([`${lib.host.root}/Work/Inbox/${DAY}/Beta.md`]);
+    expect(contents()).toEqual({ a: "<p>a</p>", b: "<p>b</p>", c: "" });
+    expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
+    expect(lib.store.getState().noteContentsHydrated).toBe(true);
+  });
+
+  it.each([
+    ["an answer one entry short", () => [{ status: "ok", content: "wrong" }]],
+    ["a failed call", () => Promise.reject("Too many notes in one read.")],
+  ])("falls back to single reads after %s, taking os error 3 as missing", async (_name, answer) => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.store.getState().update({ activeNoteId: null });
+    lib.host.answerNext("read_notes", answer as never);
+    lib.host.failNext("read_note", "Failed to read file: Not a directory (os error 3)", 3);
+    const reads: string[] = [];
+    lib.host.answerNext("read_note", (args) => (reads.push(String(args.path)), "<p>a</p>"));
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    expect(contents().a).toBe("<p>a</p>");
+    expect(lib.store.getState().missingNoteIds).toEqual(["b", "c"]);
+  });
+
+  it("reconnects a note found in exactly one other folder, and leaves one found twice missing", async () => {
+    lib.host.write(`Elsewhere/Old/${DAY}/Beta.md`, "<p>moved b</p>");
+    lib.host.write(`X/One/${DAY}/Gamma.md`, "<p>c1</p>");
+    lib.host.write(`X/Two/${DAY}/Gamma.md`, "<p>c2</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    await settle(lib.ctx);
+    expect(contents()).toMatchObject({ b: "<p>moved b</p>", c: "" });
+    expect(lib.host.read(`Work/Inbox/${DAY}/Beta.md`)).toBe("<p>moved b</p>");
+    expect(lib.host.read(`Elsewhere/Old/${DAY}/Beta.md`)).toBeUndefined();
+    expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
+    expect(currentNotices().map((n) => n.text)).toEqual(["notice.reconnected.one"]);
+  });
+
+  it("uses a file at the legacy path and copies it to the current one", async () => {
+    lib.host.write(`notebook-nb/section-s/${DAY}/Alpha.md`, "<p>legacy</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    expect(contents().a).toBe("<p>legacy</p>");
+    expect(lib.host.read(`Work/Inbox/${DAY}/Alpha.md`)).toBe("<p>legacy</p>");
+    expect(lib.host.read(`notebook-nb/section-s/${DAY}/Alpha.md`)).toBe("<p>legacy</p>");
+  });
+
+  it("writes out a text held only in memory", async () => {
+    const s = lib.store.getState();
+    s.update({ notebooks: [{ ...s.notebooks[0], folders: [{ ...s.notebooks[0].folders[0], notes: [note("a", "Alpha", { content: "<p>guide</p>" })] }] }] });
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    expect(lib.host.read(`Work/Inbox/${DAY}/Alpha.md`)).toBe("<p>guide</p>");
+    expect(lib.store.getState().missingNoteIds).toEqual([]);
+  });
+
+  it("puts back journal text that differs from the file and drops the rest", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>old</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>same</p>");
+    await lib.journal.record("a", "<p>unsaved</p>");
+    await lib.journal.record("b", "<p>same</p>");
+    await lib.journal.record("gone", "<p>deleted note</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    await settle(lib.ctx);
+    expect(contents().a).toBe("<p>unsaved</p>");
+    expect(lib.host.read(`Work/Inbox/${DAY}/Alpha.md`)).toBe("<p>unsaved</p>");
+    expect(await lib.journal.readAll()).toEqual([]);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["notice.journalRestored.title", { count: 1 }]]);
+  });
+});

@@ -1,0 +1,224 @@
+// Reading every note's text at start: open notes first, in batches of 40; a missing file is
+// looked for at its legacy path and then anywhere under its day's folder name; texts held only
+// in memory are written out; unsaved text from the journal is put back.
+import { classifyFailure } from "../host/failures";
+import { raiseNotice } from "../host/notices";
+import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
+import type { MainStore } from "../store/mainStore";
+import type { ArchiveEntry, Folder, Note, Notebook } from "../store/types";
+import { libraryContext, type LibraryContext } from "./context";
+import {
+  dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, joinPath, legacyLookupName, legacyName, noteRelativePath, placedNotes, samePath,
+  type PlacedNote,
+} from "./notePaths";
+
+export const READ_BATCH = 40;
+
+type Texts = Map<string, string | null>;
+
+async function readBatch(ctx: LibraryContext, paths: string[]): Promise<(string | null)[]> {
+  const answer = await ctx.storage.readNotes(paths).catch(() => null);
+  const list = arrayOfLength<ReadNoteStatus>(answer, paths.length);
+  if (list && list.every((entry) => entry && (entry.status === "ok" || entry.status === "missing"))) {
+    return list.map((entry) => (entry.status === "ok" ? entry.content : null));
+  }
+  // The batch failed as a whole (or some of it): read those notes one by one.
+  return Promise.all(
+    paths.map(async (path, i) => {
+      const entry = list?.[i];
+      if (entry?.status === "ok") return entry.content;
+      if (entry?.status === "missing") return null;
+      try {
+        return await ctx.storage.readNote(path);
+      } catch (error) {
+        if (classifyFailure(error) !== "missing") console.error("Failed to read a note:", error);
+        return null;
+      }
+    }),
+  );
+}
+
+async function readAll(ctx: LibraryContext, root: string, notes: { id: string; rel: string }[], texts: Texts, onBatch?: () => void) {
+  for (let i = 0; i < notes.length; i += READ_BATCH) {
+    const batch = notes.slice(i, i + READ_BATCH);
+    const results = await readBatch(ctx, batch.map((n) => joinPath(root, n.rel)));
+    batch.forEach((n, k) => texts.set(n.id, results[k]));
+    onBatch?.();
+  }
+}
+
+function withContents(notes: Note[], texts: Texts): Note[] {
+  let changed = false;
+  const result = notes.map((note) => {
+    const text = texts.get(note.id);
+    if (text === undefined || text === null || text === note.content) return note;
+    changed = true;
+    return { ...note, content: text };
+  });
+  return changed ? result : notes;
+}
+
+function foldersWith(folders: Folder[], texts: Texts): Folder[] {
+  let changed = false;
+  const result = folders.map((folder) => {
+    const notes = withContents(folder.notes, texts);
+    if (notes === folder.notes) return folder;
+    changed = true;
+    return { ...folder, notes };
+  });
+  return changed ? result : folders;
+}
+
+export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, texts: Texts): { notebooks: Notebook[]; trashItems: ArchiveEntry[] } {
+  const notebooks = s.notebooks.map((nb) => {
+    const folders = foldersWith(nb.folders, texts);
+    return folders === nb.folders ? nb : { ...nb, folders };
+  });
+  const trashItems = s.trashItems.map((entry): ArchiveEntry => {
+    if (entry.type === "note") {
+      const [note] = withContents([entry.note], texts);
+      return note === entry.note ? entry : { ...entry, note };
+    }
+    if (entry.type === "folder") {
+      const [folder, ...subfolders] = foldersWith([entry.folder, ...(entry.subfolders ?? [])], texts);
+      return folder === entry.folder && subfolders.every((f, i) => f === entry.subfolders?.[i]) ? entry : { ...entry, folder, ...(entry.subfolders ? { subfolders } : {}) };
+    }
+    const folders = foldersWith(entry.notebook.folders, texts);
+    return folders === entry.notebook.folders ? entry : { ...entry, notebook: { ...entry.notebook, folders } };
+  });
+  return { notebooks, trashItems };
+}
+
+// The path older versions used: default folder names, the day, and the stripped title.
+export function legacyPath(p: PlacedNote): string {
+  return `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${dayOf(p.note.createdAt)}/${legacyLookupName(p.note.title)}.md`;
+}
+
+async function reconnectMoved(ctx: LibraryContext, root: string, s: MainStore, missing: PlacedNote[], texts: Texts): Promise<number> {
+  if (missing.length === 0) return 0;
+  const queries = missing.flatMap((p) => {
+    const day = dayOf(p.note.createdAt);
+    const names = [fileNameOf(p.note), legacyName(p.note)].filter((n, i, all) => all.indexOf(n) === i);
+    return names.map((fileName) => ({ dateFolder: day, fileName }));
+  });
+  const answer = await ctx.storage.findMovedNoteFiles(queries).catch(() => null);
+  const lists = Array.isArray(answer) ? answer : [];
+  const current = new Set(placedNotes(s.notebooks, s.trashItems).map((p) => noteRelativePath(s, p.notebookId, p.folderId, p.note).toLowerCase()));
+  let q = 0;
+  let reconnected = 0;
+  for (const p of missing) {
+    const count = fileNameOf(p.note) === legacyName(p.note) ? 1 : 2;
+    const found = new Set<string>();
+    for (let k = 0; k < count; k++, q++) {
+      for (const rel of Array.isArray(lists[q]) ? lists[q] : []) if (typeof rel === "string" && !current.has(rel.toLowerCase())) found.add(rel);
+    }
+    if (found.size !== 1) continue;
+    const [rel] = [...found];
+    try {
+      const text = await ctx.storage.readNote(joinPath(root, rel));
+      const target = joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, p.note));
+      await ctx.queue.saveNoteQueued(`note:${p.note.id}`, target, text);
+      await ctx.storage.deleteNote(joinPath(root, rel)).catch((error) => console.error("Failed to delete a reconnected note's old file:", error));
+      texts.set(p.note.id, text);
+      reconnected++;
+    } catch (error) {
+      console.error("Failed to reconnect a moved note:", error);
+    }
+  }
+  return reconnected;
+}
+
+// Puts back unsaved text kept in the journal; answers how many notes got text back.
+async function restoreJournal(ctx: LibraryContext, root: string, texts: Texts): Promise<string[]> {
+  const records = await ctx.journal.readAll();
+  const s = ctx.main.getState();
+  const live = new Map(placedNotes(s.notebooks, []).map((p) => [p.note.id, p]));
+  const restored: string[] = [];
+  for (const record of records) {
+    const p = live.get(record.noteId);
+    const onDisk = texts.get(record.noteId) ?? "";
+    if (!p || record.content === onDisk) {
+      await ctx.journal.drop(record.noteId);
+      continue;
+    }
+    texts.set(record.noteId, record.content);
+    restored.push(record.noteId);
+    const path = joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, p.note));
+    void ctx.saver.saveNoteWithRetry(record.noteId, path, record.content);
+  }
+  return restored;
+}
+
+export interface HydrateHooks {
+  // File-name and folder repairs that run before the texts are read.
+  prepare?: (ctx: LibraryContext) => Promise<void>;
+}
+
+export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = libraryContext(), hooks: HydrateHooks = {}): Promise<void> {
+  const finish = (partial: Partial<MainStore> = {}) => ctx.main.getState().update({ ...partial, noteContentsHydrated: true });
+  if (ctx.main.getState().storageLoadFailed) return finish();
+  const folder = await ctx.dataFolder();
+  if (!folder) return finish();
+  const root = folder.path;
+  try {
+    await hooks.prepare?.(ctx);
+  } catch (error) {
+    console.error("Failed to prepare note files:", error);
+  }
+  const texts: Texts = new Map();
+  try {
+    const s = ctx.main.getState();
+    const all = placedNotes(s.notebooks, s.trashItems);
+    const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+    const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
+    const show = () => ctx.main.getState().update(applyContents(ctx.main.getState(), texts));
+    await readAll(ctx, root, all.filter((p) => open.has(p.note.id)).map(rel), texts, show);
+    await readAll(ctx, root, all.filter((p) => !open.has(p.note.id)).map(rel), texts);
+
+    // Older versions' place for the file.
+    for (const p of all) {
+      if (texts.get(p.note.id) !== null) continue;
+      const legacy = legacyPath(p);
+      const current = noteRelativePath(s, p.notebookId, p.folderId, p.note);
+      if (samePath(legacy, current)) continue;
+      try {
+        const text = await ctx.storage.readNote(joinPath(root, legacy));
+        texts.set(p.note.id, text);
+        await ctx.storage.saveNote(joinPath(root, current), text).catch((error) => console.error("Failed to copy a legacy note file:", error));
+      } catch {
+        // still missing
+      }
+    }
+
+    const stillMissing = all.filter((p) => texts.get(p.note.id) === null);
+    const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts);
+    if (reconnected > 0) {
+      raiseNotice(
+        reconnected === 1
+          ? { kind: "info", title: "notice.reconnected.title", text: "notice.reconnected.one" }
+          : { kind: "info", title: "notice.reconnected.title", text: "notice.reconnected.many", params: { count: reconnected } },
+      );
+    }
+
+    // Texts held only in memory (a new library's guide, or storage of older versions).
+    for (const p of all) {
+      const onDisk = texts.get(p.note.id);
+      if (p.note.content && (onDisk === null || onDisk === "")) {
+        texts.set(p.note.id, p.note.content);
+        await ctx.storage
+          .saveNote(joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, p.note)), p.note.content)
+          .catch((error) => console.error("Failed to write a note held in memory:", error));
+      }
+    }
+
+    const restored = await restoreJournal(ctx, root, texts);
+    if (restored.length > 0) {
+      raiseNotice({ kind: "info", title: "notice.journalRestored.title", text: "notice.journalRestored.text", params: { count: restored.length } });
+    }
+    const missingNoteIds = all.filter((p) => !p.trashed && texts.get(p.note.id) === null).map((p) => p.note.id);
+    finish({ ...applyContents(ctx.main.getState(), texts), missingNoteIds });
+  } catch (error) {
+    console.error("Failed to load note contents:", error);
+    finish(applyContents(ctx.main.getState(), texts));
+  }
+}

@@ -1,0 +1,185 @@
+// @vitest-environment happy-dom
+import { readFileSync, writeFileSync } from "node:fs";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { currentNotices, noticeStore } from "../host/notices";
+import type { MainStore } from "../store/mainStore";
+import { useTagsStore } from "../store/smallStores";
+import type { Notebook } from "../store/types";
+import { buildLibraryIndex, indexFileText, parseLibraryIndex, restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
+import { testLibrary } from "./testLibrary";
+
+const golden = `${__dirname}/fixtures/library.golden.json`;
+const T = Date.UTC(2026, 0, 31, 8, 15);
+
+function sampleLibrary(): Partial<MainStore> {
+  const notebook: Notebook = {
+    id: "nb-1111-aaaa",
+    name: "Work",
+    createdAt: T,
+    updatedAt: T,
+    folders: [
+      {
+        id: "s-parent-1",
+        name: "Projects",
+        notes: [
+          { id: "n1", title: "Plan", titleSource: "manual", content: "<p>secret text</p>", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: "Plan", tagIds: ["t1"] },
+          { id: "n2", title: "Old", titleSource: "auto", content: "", includeInAiContext: false, titleDirection: "rtl", createdAt: T, updatedAt: T },
+        ],
+      },
+      { id: "s-child-22", name: "Child", notes: [], parentFolderId: "s-parent-1", color: "#aabbcc" },
+    ],
+    color: "#112233",
+  };
+  return {
+    notebooks: [notebook],
+    trashItems: [
+      {
+        id: "a1", type: "note", deletedAt: T, originalIndex: 2, originalNotebookId: "nb-1111-aaaa", originalNotebookName: "Work",
+        originalFolderId: "s-parent-1", originalFolderName: "Projects",
+        note: { id: "n3", title: "Gone", titleSource: "manual", content: "<p>x</p>", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T },
+      },
+      {
+        id: "a2", type: "folder", deletedAt: T, originalIndex: 0, originalNotebookId: "nb-1111-aaaa", originalNotebookName: "Work",
+        folder: { id: "s-old", name: "Old", notes: [] },
+      },
+    ],
+    notebookDirs: { "nb-1111-aaaa": "Work" },
+    folderDirs: { "s-parent-1": "Projects" },
+    tagDefinitions: [{ id: "idea", name: "Idea", icon: "idea", color: "#eab308", builtin: true }],
+    notebookTypes: [],
+    savedPrompts: [],
+    gettingStartedNoteId: null,
+    noteAiConfigs: { n1: { role: "rules", scope: "both", aiInstructions: "", selfInstructions: "" } },
+  };
+}
+
+let lib: ReturnType<typeof testLibrary>;
+beforeEach(() => {
+  lib = testLibrary();
+  useTagsStore.setState({ tags: [] });
+  noticeStore.setState({ notices: [] });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("library.json form", () => {
+  it("matches the golden file byte for byte and holds no note text", () => {
+    lib.store.getState().update(sampleLibrary());
+    const tags = [{ id: "t1", name: "Urgent", description: "", createdAt: T, updatedAt: T }];
+    const quick = { items: [{ id: "q1", title: "Q", titleSource: "manual" as const, content: "<p>q</p>", tagIds: [], createdAt: T, updatedAt: T, finalized: false }], archivedItems: [] };
+    const text = indexFileText(buildLibraryIndex(lib.store.getState(), tags, quick), new Date(T));
+    if (process.env.UPDATE_GOLDEN) writeFileSync(golden, text);
+    expect(text).toBe(readFileSync(golden, "utf8"));
+    expect(text).not.toContain("secret text");
+  });
+
+  it.each([
+    ["version 2", { version: 2 }, false],
+    ["version 0", { version: 0 }, true],
+    ["an edited about text", { about: "hand edited" }, true],
+    ["another format", { format: "other" }, false],
+    ["a notebook without sections", { notebooks: [{ id: "x" }] }, false],
+  ])("parses an index with %s: %s", (_name, change, accepted) => {
+    const base = JSON.parse(readFileSync(golden, "utf8"));
+    const parsed = parseLibraryIndex(JSON.stringify({ ...base, ...change }));
+    expect(parsed !== null).toBe(accepted);
+    if (parsed) expect(parsed.about).toBe(base.about);
+  });
+
+  it("reads a missing savedAt as empty text", () => {
+    const { savedAt: _s, ...rest } = JSON.parse(readFileSync(golden, "utf8"));
+    expect(parseLibraryIndex(JSON.stringify(rest))?.savedAt).toBe("");
+  });
+});
+
+describe("restoring from library.json", () => {
+  it("rebuilds the library, selects the first notebook and section and keeps existing tags", async () => {
+    lib.host.answerNext("read_library_index", () => readFileSync(golden, "utf8"));
+    useTagsStore.setState({ tags: [{ id: "mine", name: "Mine", description: "", createdAt: 1, updatedAt: 1 }] });
+    expect(await restoreLibraryFromDisk(lib.ctx)).toBe(true);
+    const s = lib.store.getState();
+    expect(s.notebooks[0].folders.map((f) => [f.id, f.parentFolderId])).toEqual([["s-parent-1", undefined], ["s-child-22", "s-parent-1"]]);
+    expect(s.notebooks[0].folders[0].notes[0]).not.toHaveProperty("file");
+    expect(s.trashItems.map((e) => e.type)).toEqual(["note", "folder"]);
+    expect(s.folderDirs).toEqual({ "s-parent-1": "Projects" });
+    expect([s.activeNotebookId, s.activeFolderId, s.activeNoteId, s.activeTabId, s.editorTabs]).toEqual(["nb-1111-aaaa", "s-parent-1", null, null, []]);
+    expect(useTagsStore.getState().tags.map((t) => t.id)).toEqual(["mine"]);
+    expect(lib.quickNotes.getState().items.map((q) => q.id)).toEqual(["q1"]);
+    expect(currentNotices()[0].params).toEqual({ notebooks: 1, count: 2 });
+  });
+
+  it.each([
+    ["no file", null],
+    ["no notebooks", JSON.stringify({ format: "pemro-library", version: 1, notebooks: [], quickNotes: { items: [{ id: "q" }] } })],
+  ])("leaves the library alone with %s", async (_name, text) => {
+    lib.host.answerNext("read_library_index", () => text);
+    const before = lib.store.getState().notebooks;
+    expect(await restoreLibraryFromDisk(lib.ctx)).toBe(false);
+    expect(lib.store.getState().notebooks).toBe(before);
+  });
+
+  it("fails as a whole, changing nothing, on a section without notes", async () => {
+    const bad = { format: "pemro-library", version: 1, notebooks: [{ id: "x", name: "X", sections: [{ id: "s", name: "S" }] }] };
+    lib.host.answerNext("read_library_index", () => JSON.stringify(bad));
+    const before = lib.store.getState().notebooks;
+    await expect(restoreLibraryFromDisk(lib.ctx)).rejects.toThrow();
+    expect(lib.store.getState().notebooks).toBe(before);
+  });
+});
+
+describe("library.json writer", () => {
+  const writes = () => lib.host.callsOf("save_library_index").length;
+
+  it("waits for the note texts, writes once per pause and skips unchanged libraries", async () => {
+    vi.useFakeTimers();
+    const stop = startLibraryIndex(lib.ctx);
+    const s = () => lib.store.getState();
+    s().update({ notebooks: [...s().notebooks] });
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(writes()).toBe(0);
+    s().update({ noteContentsHydrated: true });
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(writes()).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(writes()).toBe(1);
+    // a change and its undo within the pause write nothing
+    const before = s().notebooks;
+    s().update({ notebooks: [...before, { id: "x", name: "X", createdAt: 1, updatedAt: 1, folders: [] }] });
+    s().update({ notebooks: before });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(writes()).toBe(1);
+    // a value that schedules nothing by itself
+    s().update({ defaultContextItems: [{ noteId: "n", role: "rules" }] });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(writes()).toBe(1);
+    stop();
+  });
+
+  it("writes at once when the page is hidden, and again after a failed write", async () => {
+    vi.useFakeTimers();
+    const stop = startLibraryIndex(lib.ctx);
+    lib.store.getState().update({ noteContentsHydrated: true });
+    lib.host.failNext("save_library_index", "library.json is too large.");
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(error).toHaveBeenCalledWith("Failed to save library.json:", "library.json is too large.");
+    lib.store.getState().update({ notebooks: [...lib.store.getState().notebooks] });
+    window.dispatchEvent(new Event("pagehide"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes()).toBe(2);
+    expect(parseLibraryIndex(JSON.parse(JSON.stringify(lib.host.callsOf("save_library_index")[1])).content)).not.toBeNull();
+    window.dispatchEvent(new Event("pagehide"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writes()).toBe(2);
+    stop();
+    error.mockRestore();
+  });
+
+  it("never writes the stand-in library of a failed load", async () => {
+    vi.useFakeTimers();
+    lib.store.setState({ storageLoadFailed: true, noteContentsHydrated: true });
+    const stop = startLibraryIndex(lib.ctx);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(writes()).toBe(0);
+    stop();
+  });
+});

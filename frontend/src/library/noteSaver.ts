@@ -1,0 +1,72 @@
+// Saving an edited note's text: journal first, then the note's queue; a slow save is announced
+// after 20 s, a failed one is tried again after 2, 5 and 15 s and reported after the fourth
+// failure, its text staying in the journal for the next start.
+import { failureText } from "../host/failures";
+import { raiseNotice } from "../host/notices";
+import type { NoteJournal } from "../store/noteJournal";
+import type { SaveQueue } from "./saveQueue";
+
+export const SLOW_SAVE_MS = 20_000;
+export const RETRY_DELAYS_MS = [2_000, 5_000, 15_000];
+
+export interface NoteSaverDeps {
+  queue: SaveQueue;
+  journal: NoteJournal;
+  // The note's current title and text, or null when it is gone.
+  noteInfo(noteId: string): { title: string; content: string } | null;
+  // The note's absolute path as it is now (a rename meanwhile gives the new one).
+  notePath(noteId: string): Promise<string | null>;
+}
+
+export type SaveOutcome = "saved" | "superseded" | "failed";
+
+export function createNoteSaver(deps: NoteSaverDeps) {
+  const attempt = async (
+    noteId: string,
+    path: string,
+    content: string,
+    onSaved: (() => unknown) | undefined,
+    failures: number,
+  ): Promise<SaveOutcome> => {
+    const slow = setTimeout(() => {
+      raiseNotice({
+        kind: "warning",
+        title: "notice.slowSave.title",
+        text: "notice.slowSave.text",
+        params: { title: deps.noteInfo(noteId)?.title ?? "" },
+      });
+    }, SLOW_SAVE_MS);
+    try {
+      await deps.queue.saveNoteQueued(`note:${noteId}`, path, content);
+    } catch (error) {
+      clearTimeout(slow);
+      console.error(`Failed to save note ${noteId}:`, error);
+      if (failures >= RETRY_DELAYS_MS.length) {
+        raiseNotice({
+          kind: "error",
+          title: "notice.saveFailed.title",
+          text: "notice.saveFailed.text",
+          params: { title: deps.noteInfo(noteId)?.title ?? "", error: failureText(error) },
+        });
+        return "failed";
+      }
+      await new Promise((resolve) => setTimeout(resolve, RETRY_DELAYS_MS[failures]));
+      const now = deps.noteInfo(noteId);
+      if (!now || now.content !== content) return "superseded";
+      const nextPath = await deps.notePath(noteId);
+      if (!nextPath) return "failed";
+      return attempt(noteId, nextPath, content, onSaved, failures + 1);
+    }
+    clearTimeout(slow);
+    await deps.journal.clear(noteId, content);
+    await onSaved?.();
+    return "saved";
+  };
+
+  return {
+    async saveNoteWithRetry(noteId: string, path: string, content: string, onSaved?: () => unknown): Promise<SaveOutcome> {
+      await deps.journal.record(noteId, content);
+      return attempt(noteId, path, content, onSaved, 0);
+    },
+  };
+}

@@ -1,0 +1,161 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { currentNotices, noticeStore } from "../host/notices";
+import { DATABASES, memoryDatabase } from "../store/indexedDb";
+import { createNoteJournal } from "../store/noteJournal";
+import { createNoteSaver } from "./noteSaver";
+import { createSaveQueue } from "./saveQueue";
+
+function deferred<T = void>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+const flush = () => new Promise((resolve) => setImmediate(resolve));
+
+describe("save queue", () => {
+  it("runs works of one key one after another, also after a failure, and others alongside", async () => {
+    const log: string[] = [];
+    const queue = createSaveQueue(async () => undefined);
+    const first = deferred();
+    const a1 = queue.enqueueFileWork("note:a", async () => {
+      log.push("a1 start");
+      await first.promise;
+    });
+    const a2 = queue.enqueueFileWork("note:a", async () => void log.push("a2"));
+    const b1 = queue.enqueueFileWork("note:b", async () => void log.push("b1"));
+    await flush();
+    expect(log).toEqual(["a1 start", "b1"]);
+    first.reject("disk gone");
+    await expect(a1).rejects.toBe("disk gone");
+    await a2;
+    await b1;
+    expect(log).toEqual(["a1 start", "b1", "a2"]);
+    await expect(queue.settleFileWork("note:a")).resolves.toBeUndefined();
+  });
+
+  it("raises the last failure of a key when settling it", async () => {
+    const queue = createSaveQueue(async () => Promise.reject("Failed to commit note file"));
+    const save = queue.saveNoteQueued("note:a", "/r/a.md", "x");
+    await expect(queue.settleFileWork("note:a")).rejects.toBe("Failed to commit note file");
+    await expect(save).rejects.toBe("Failed to commit note file");
+    await expect(queue.settleFileWork("note:a")).rejects.toBe("Failed to commit note file");
+    await queue.saveNoteQueued("note:a", "/r/a.md", "x").catch(() => undefined);
+    const ok = createSaveQueue(async () => undefined);
+    await ok.saveNoteQueued("note:a", "/r/a.md", "x");
+    await expect(ok.settleFileWork("note:a")).resolves.toBeUndefined();
+  });
+
+  it("rewrites the path of a save queued before a folder move, not of one queued after", async () => {
+    const saved: string[] = [];
+    const queue = createSaveQueue(async (path) => void saved.push(path));
+    const gate = deferred();
+    queue.enqueueFileWork("note:x", () => gate.promise);
+    const before = queue.saveNoteQueued("note:x", "/r/Work/2025-01-01/a.md", "1");
+    queue.recordFolderMove("/r/work", "/r/Jobs");
+    const after = queue.saveNoteQueued("note:y", "/r/Work/2025-01-01/b.md", "2");
+    const other = queue.saveNoteQueued("note:z", "/r/Workshop/c.md", "3");
+    gate.resolve();
+    await Promise.all([before, after, other]);
+    expect(saved.sort()).toEqual(["/r/Jobs/2025-01-01/a.md", "/r/Work/2025-01-01/b.md", "/r/Workshop/c.md"]);
+  });
+
+  it("holds new saves while a folder run holds the barrier, after the running ones settle", async () => {
+    const log: string[] = [];
+    const queue = createSaveQueue(async (path) => void log.push(`save ${path}`));
+    const running = deferred();
+    queue.enqueueFileWork("note:a", async () => {
+      await running.promise;
+      log.push("a done");
+    });
+    const inside = deferred();
+    const held = queue.runWithSavesHeld(async () => {
+      log.push("run start");
+      await inside.promise;
+      log.push("run end");
+    });
+    await flush();
+    expect(log).toEqual([]);
+    running.resolve();
+    await flush();
+    expect(log).toEqual(["a done", "run start"]);
+    const save = queue.saveNoteQueued("note:b", "/b.md", "");
+    await flush();
+    expect(log).toEqual(["a done", "run start"]);
+    inside.resolve();
+    await held;
+    await save;
+    expect(log).toEqual(["a done", "run start", "run end", "save /b.md"]);
+  });
+});
+
+describe("saving with retries", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    noticeStore.setState({ notices: [] });
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  function setup(saveNote: (path: string, content: string) => Promise<void>) {
+    const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
+    const note = { title: "Plan", content: "v1" };
+    const saver = createNoteSaver({
+      queue: createSaveQueue(saveNote),
+      journal,
+      noteInfo: () => note,
+      notePath: async () => "/r/renamed.md",
+    });
+    return { journal, note, saver };
+  }
+
+  it("tries four times, 2, 5 and 15 s apart, then reports and keeps the journal record", async () => {
+    const attempts: [number, string][] = [];
+    const start = Date.now();
+    const { journal, saver } = setup(async (path) => {
+      attempts.push([Date.now() - start, path]);
+      throw "Failed to write temporary note file: No space left on device (os error 28)";
+    });
+    const outcome = saver.saveNoteWithRetry("n1", "/r/plan.md", "v1");
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await outcome).toBe("failed");
+    expect(attempts).toEqual([[0, "/r/plan.md"], [2000, "/r/renamed.md"], [7000, "/r/renamed.md"], [22000, "/r/renamed.md"]]);
+    const notices = currentNotices();
+    expect(notices.map((n) => n.title)).toEqual(["notice.saveFailed.title"]);
+    expect(notices[0].params).toEqual({ title: "Plan", error: "Failed to write temporary note file: No space left on device (os error 28)" });
+    expect((await journal.readAll()).map((r) => [r.noteId, r.content])).toEqual([["n1", "v1"]]);
+  });
+
+  it("drops a retry when the text changed meanwhile", async () => {
+    let calls = 0;
+    const { note, saver } = setup(async () => {
+      calls++;
+      throw "boom";
+    });
+    const outcome = saver.saveNoteWithRetry("n1", "/r/plan.md", "v1");
+    await vi.advanceTimersByTimeAsync(0);
+    note.content = "v2";
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(await outcome).toBe("superseded");
+    expect(calls).toBe(1);
+  });
+
+  it("clears the journal on success and warns about a save slower than 20 s", async () => {
+    const slow = deferred();
+    const { journal, saver } = setup(() => slow.promise);
+    let saved = false;
+    const outcome = saver.saveNoteWithRetry("n1", "/r/plan.md", "v1", () => (saved = true));
+    await vi.advanceTimersByTimeAsync(19_999);
+    expect(currentNotices()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["notice.slowSave.title", { title: "Plan" }]]);
+    slow.resolve();
+    expect(await outcome).toBe("saved");
+    expect(saved).toBe(true);
+    expect(await journal.readAll()).toEqual([]);
+  });
+});

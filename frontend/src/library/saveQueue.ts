@@ -1,0 +1,117 @@
+// The page's ordering of note-file work: one queue per note or quick note, a barrier that holds
+// every save while folders move, and path rewriting for saves queued before a folder moved.
+
+export type PathRewriter = (path: string) => string;
+export type FileWork<T> = (rewrite: PathRewriter) => Promise<T>;
+
+interface QueueEntry {
+  tail: Promise<unknown>;
+  revision: number;
+}
+
+interface FolderMove {
+  after: number;
+  from: string;
+  to: string;
+}
+
+export interface SaveQueue {
+  enqueueFileWork<T>(key: string, work: FileWork<T>): Promise<T>;
+  saveNoteQueued(key: string, path: string, content: string): Promise<void>;
+  settleFileWork(key: string): Promise<void>;
+  runWithSavesHeld<T>(work: () => Promise<T>): Promise<T>;
+  recordFolderMove(from: string, to: string): void;
+  // For tests and diagnostics: keys with queued work.
+  pendingKeys(): string[];
+}
+
+const settled = (promise: Promise<unknown>) => promise.then(
+  () => undefined,
+  () => undefined,
+);
+
+const withSlash = (path: string) => (path.endsWith("/") ? path : `${path}/`);
+
+export function createSaveQueue(saveNote: (path: string, content: string) => Promise<void>): SaveQueue {
+  const entries = new Map<string, QueueEntry>();
+  const lastFailures = new Map<string, unknown>();
+  const running = new Set<Promise<unknown>>();
+  let barrier: Promise<unknown> | null = null;
+  const moves: FolderMove[] = [];
+  let moveCounter = 0;
+
+  const rewriterFor = (snapshot: number): PathRewriter => (path) => {
+    let result = path;
+    for (const move of moves) {
+      if (move.after > snapshot && result.toLowerCase().startsWith(move.from.toLowerCase())) {
+        result = move.to + result.slice(move.from.length);
+      }
+    }
+    return result;
+  };
+
+  const enqueueFileWork = <T>(key: string, work: FileWork<T>): Promise<T> => {
+    const previous = entries.get(key);
+    const revision = (previous?.revision ?? 0) + 1;
+    const snapshot = moveCounter;
+    const tail = (async () => {
+      if (previous) await settled(previous.tail);
+      while (barrier) await settled(barrier);
+      const started = work(rewriterFor(snapshot));
+      running.add(started);
+      try {
+        return await started;
+      } finally {
+        running.delete(started);
+      }
+    })();
+    entries.set(key, { tail, revision });
+    tail.then(
+      () => {
+        if (entries.get(key)?.revision === revision) {
+          entries.delete(key);
+          lastFailures.delete(key);
+        }
+      },
+      (error) => {
+        if (entries.get(key)?.revision === revision) {
+          entries.delete(key);
+          lastFailures.set(key, error);
+        }
+      },
+    );
+    return tail;
+  };
+
+  return {
+    enqueueFileWork,
+    saveNoteQueued: (key, path, content) => enqueueFileWork(key, (rewrite) => saveNote(rewrite(path), content)),
+    async settleFileWork(key) {
+      for (;;) {
+        const entry = entries.get(key);
+        if (!entry) break;
+        await entry.tail;
+        const after = entries.get(key);
+        if (!after || after === entry) break;
+      }
+      if (!entries.has(key) && lastFailures.has(key)) throw lastFailures.get(key);
+    },
+    async runWithSavesHeld<T>(work: () => Promise<T>): Promise<T> {
+      while (barrier) await settled(barrier);
+      let release: () => void = () => undefined;
+      barrier = new Promise<void>((resolve) => (release = resolve));
+      try {
+        await Promise.all([...running].map(settled));
+        return await work();
+      } finally {
+        barrier = null;
+        release();
+      }
+    },
+    recordFolderMove(from, to) {
+      moveCounter += 1;
+      moves.push({ after: moveCounter, from: withSlash(from), to: withSlash(to) });
+    },
+    pendingKeys: () => [...entries.keys()],
+  };
+}

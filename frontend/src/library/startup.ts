@@ -1,0 +1,37 @@
+// The data layer's start-up: rebuild from library.json and settings.json when the page's own
+// storage was empty, then repair file names and read every note's text. The writers start when
+// the main layout first shows.
+import { mainStoreLoad } from "../store/mainStore";
+import { localStorageAvailable } from "../store/localStore";
+import { libraryContext, type LibraryContext } from "./context";
+import { startDailyBackups } from "./dailyBackup";
+import { hydrateNoteContentsFromFiles } from "./hydrate";
+import { restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
+import { nameNoteFolders, watchNewFolders } from "./noteFolders";
+import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
+
+let started: Promise<void> | null = null;
+
+export function startDataLayer(ctx: LibraryContext = libraryContext(), load = mainStoreLoad): Promise<void> {
+  if (started) return started;
+  started = (async () => {
+    // On the next turn, after the stores have settled.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (load.failed) {
+      ctx.main.getState().update({ noteContentsHydrated: true });
+      return;
+    }
+    if (!load.hadEntry && localStorageAvailable()) {
+      await restoreLibraryFromDisk(ctx).catch((error) => console.error("Failed to restore the library from library.json:", error));
+      await restoreSettingsFromDisk(ctx).catch((error) => console.error("Failed to restore settings from settings.json:", error));
+    }
+    await hydrateNoteContentsFromFiles(ctx, { prepare: nameNoteFolders });
+  })();
+  return started;
+}
+
+// Started once when the main layout first shows; answers the stop operation.
+export function startLibraryWriters(ctx: LibraryContext = libraryContext()): () => void {
+  const stops = [watchNewFolders(ctx), startLibraryIndex(ctx), startSettingsFile(ctx), startDailyBackups(ctx)];
+  return () => stops.forEach((stop) => stop());
+}

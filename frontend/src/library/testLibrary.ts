@@ -1,0 +1,39 @@
+// A library over the fake core for tests: fresh stores, an in-memory journal and the fake host.
+import { createDataFolderResolver } from "../host/dataFolder";
+import { createFakeHost } from "../host/fakeHost";
+import { createNoteStorage } from "../host/noteStorage";
+import { DATABASES, memoryDatabase } from "../store/indexedDb";
+import { createMainStore } from "../store/mainStore";
+import { installMemoryStorage } from "../store/memoryStorage";
+import { createNoteJournal } from "../store/noteJournal";
+import { createQuickNotesStore } from "../store/quickNotesStore";
+import { useTagsStore } from "../store/smallStores";
+import { createLibraryContext, setLibraryContext } from "./context";
+
+export function testLibrary(options: { keepStorage?: boolean } = {}) {
+  const localStorage = options.keepStorage ? (globalThis.localStorage as unknown as ReturnType<typeof installMemoryStorage>) : installMemoryStorage();
+  const host = createFakeHost();
+  const { store, load, storage: entryStorage } = createMainStore();
+  const quickNotes = createQuickNotesStore();
+  const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
+  const ctx = createLibraryContext({
+    storage: createNoteStorage(host.invoke, { writeText: async () => undefined, readText: async () => "" }),
+    dataFolder: createDataFolderResolver(host.invoke, async () => "/home/user"),
+    journal,
+    main: store,
+    quickNotes,
+    tags: useTagsStore,
+  });
+  setLibraryContext(ctx);
+  return { host, store, load, entryStorage, quickNotes, journal, ctx, localStorage };
+}
+
+// Waits until every queued file work has settled.
+export async function settle(ctx: ReturnType<typeof testLibrary>["ctx"]): Promise<void> {
+  for (let i = 0; i < 50; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const keys = ctx.queue.pendingKeys();
+    if (keys.length === 0) return;
+    await Promise.all(keys.map((key) => ctx.queue.settleFileWork(key).catch(() => undefined)));
+  }
+}

@@ -1,0 +1,87 @@
+// Version copies of a note in the ".backups" folder, named by the note's id (copies named after
+// an older title are taken over); the 50 newest are kept.
+import { isMissingFailure } from "../host/failures";
+import { libraryContext, type LibraryContext } from "./context";
+import { joinPath, legacyLookupName, noteRelativePath } from "./notePaths";
+import { findNote, mapNote } from "./tree";
+
+export const KEEP_VERSIONS = 50;
+
+// The text a reader sees: each top-level element's text on its own line, blank lines dropped.
+export function visibleText(html: string): string {
+  if (typeof DOMParser === "undefined") return html.replace(/<[^>]*>/g, "\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  const parts = body.children.length > 0 ? [...body.children].map((el) => (el.textContent ?? "").trim()) : [(body.textContent ?? "").trim()];
+  return parts.join("\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+}
+
+export interface VersionCopy {
+  path: string;
+  modifiedAt: number;
+}
+
+async function notePaths(ctx: LibraryContext, noteId: string) {
+  const folder = await ctx.dataFolder();
+  const s = ctx.main.getState();
+  const found = findNote(s.notebooks, noteId);
+  if (!folder || !found || s.storageLoadFailed) return null;
+  return { found, path: joinPath(folder.path, noteRelativePath(s, found.notebook.id, found.folder.id, found.note)), backupDir: folder.backupsDir };
+}
+
+export async function listVersions(noteId: string, ctx: LibraryContext = libraryContext()): Promise<VersionCopy[]> {
+  const folder = await ctx.dataFolder();
+  if (!folder) return [];
+  const list = await ctx.storage.listBackups(folder.backupsDir, noteId);
+  return list.map(([path, modifiedAt]) => ({ path, modifiedAt }));
+}
+
+// Steps shared by a checkpoint and a restore: skip when the newest copy reads the same, else
+// copy the note file and prune beyond the 50 newest. Answers whether a copy was made.
+async function copyUnlessSame(ctx: LibraryContext, noteId: string, path: string, backupDir: string, content: string): Promise<boolean> {
+  const newest = (await ctx.storage.listBackups(backupDir, noteId).catch(() => []))[0];
+  if (newest) {
+    const text = await ctx.storage.readNote(newest[0]).catch(() => null);
+    if (text !== null && visibleText(text) === visibleText(content)) return false;
+  }
+  await ctx.storage.createBackup(path, backupDir, Date.now(), noteId);
+  const all = await ctx.storage.listBackups(backupDir, noteId).catch(() => []);
+  for (const [old] of all.slice(KEEP_VERSIONS)) {
+    await ctx.storage.deleteNote(old).catch((error) => console.error("Failed to prune a version copy:", error));
+  }
+  return true;
+}
+
+export async function createNoteVersion(noteId: string, ctx: LibraryContext = libraryContext()): Promise<boolean> {
+  const where = await notePaths(ctx, noteId);
+  if (!where) return false;
+  const content = where.found.note.content;
+  await ctx.storage.saveNote(where.path, content);
+  const legacyPrefix = legacyLookupName(where.found.note.title);
+  const legacy = await ctx.storage.listBackups(where.backupDir, legacyPrefix).catch(() => []);
+  if (legacy.length > 0) await ctx.storage.renameBackups(where.backupDir, legacyPrefix, noteId).catch(() => undefined);
+  return copyUnlessSame(ctx, noteId, where.path, where.backupDir, content);
+}
+
+// Puts a version's text back as the note's content, keeping the current text as a version first.
+export async function restoreNoteVersion(noteId: string, versionPath: string, ctx: LibraryContext = libraryContext()): Promise<string | null> {
+  const where = await notePaths(ctx, noteId);
+  if (!where) return null;
+  await ctx.storage.saveNote(where.path, where.found.note.content);
+  await copyUnlessSame(ctx, noteId, where.path, where.backupDir, where.found.note.content);
+  const text = await ctx.storage.readNote(versionPath);
+  await ctx.storage.saveNote(where.path, text);
+  const s = ctx.main.getState();
+  s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, content: text, updatedAt: Date.now() }), Date.now()) });
+  return text;
+}
+
+// Removing version copies is the user's action, so a failure is reported to the caller.
+export async function deleteVersions(paths: string[], ctx: LibraryContext = libraryContext()): Promise<void> {
+  for (const path of paths) {
+    try {
+      await ctx.storage.deleteNote(path);
+    } catch (error) {
+      if (!isMissingFailure(error)) throw error;
+    }
+  }
+}

@@ -1,0 +1,121 @@
+// Clean-up of the library records applied when the main store loads.
+import { BUILTIN_LINE_TAGS, LINE_TAG_ICONS } from "./lineTags";
+import { isPlainObject } from "./localStore";
+import { isColour } from "./normalisers";
+import type { Folder, LineTag, Note, Notebook, SavedPrompt } from "./types";
+
+// Parents before their descendants, siblings in stored order; a broken parent chain (missing
+// parent, a parent in another notebook, a cycle) makes the section top-level.
+export function sectionsInTreeOrder(folders: Folder[]): Folder[] {
+  const byId = new Map(folders.map((f) => [f.id, f]));
+  const broken = (folder: Folder): boolean => {
+    const seen = new Set<string>([folder.id]);
+    let parent = folder.parentFolderId;
+    while (parent !== undefined) {
+      const next = byId.get(parent);
+      if (!next || seen.has(parent)) return true;
+      seen.add(parent);
+      parent = next.parentFolderId;
+    }
+    return false;
+  };
+  const fixed = folders.map((folder) => {
+    if (folder.parentFolderId === undefined || !broken(folder)) return folder;
+    const { parentFolderId: _parent, ...rest } = folder;
+    return rest as Folder;
+  });
+  const children = new Map<string | undefined, Folder[]>();
+  for (const folder of fixed) {
+    const list = children.get(folder.parentFolderId) ?? [];
+    list.push(folder);
+    children.set(folder.parentFolderId, list);
+  }
+  const ordered: Folder[] = [];
+  const walk = (parent: string | undefined) => {
+    for (const folder of children.get(parent) ?? []) {
+      ordered.push(folder);
+      walk(folder.id);
+    }
+  };
+  walk(undefined);
+  return ordered;
+}
+
+export function normaliseNote(note: Note): Note {
+  const { isFavorite: _f, isPinned: _p, ...rest } = note;
+  const raw = typeof note.title === "string" ? note.title.trim() : "";
+  const result = { ...rest, title: raw || "Untitled" } as Note;
+  if (note.titleSource !== "manual" && note.titleSource !== "auto") {
+    result.titleSource = raw === "" || raw.toLowerCase() === "untitled" ? "auto" : "manual";
+  }
+  return result;
+}
+
+export function normaliseNotebook(notebook: Notebook, position: number, now: number): Notebook {
+  const folders = (Array.isArray(notebook.folders) ? notebook.folders : []).map((folder) => ({
+    ...folder,
+    notes: (Array.isArray(folder.notes) ? folder.notes : []).map(normaliseNote),
+  }));
+  const times = folders.flatMap((f) => f.notes.flatMap((n) => [n.createdAt, n.updatedAt])).filter((t) => typeof t === "number");
+  const createdAt = typeof notebook.createdAt === "number" ? notebook.createdAt : times.length ? Math.min(...times) : now + position;
+  const updatedAt = typeof notebook.updatedAt === "number" ? notebook.updatedAt : times.length ? Math.max(...times) : createdAt;
+  return { ...notebook, createdAt, updatedAt, folders: sectionsInTreeOrder(folders) };
+}
+
+const TAG_ID = /^[A-Za-z0-9][A-Za-z0-9_-]{0,63}$/;
+const RETIRED_TAG_IDS = ["bullet", "speech", "speech-bubble"];
+
+export function normaliseLineTags(value: unknown): LineTag[] {
+  const result: LineTag[] = [];
+  (Array.isArray(value) ? value : []).forEach((raw, index) => {
+    if (!isPlainObject(raw)) return;
+    const id = typeof raw.id === "string" && TAG_ID.test(raw.id) ? raw.id : `tag-${index + 1}`;
+    const name = typeof raw.name === "string" ? raw.name.replace(/\s+/g, " ").trim().slice(0, 48) : "";
+    const builtin = BUILTIN_LINE_TAGS.find((tag) => tag.id === id);
+    if (!builtin && name.toLowerCase() === "weird") return;
+    if (RETIRED_TAG_IDS.includes(id)) return;
+    if (result.some((tag) => tag.id === id)) {
+      if (builtin) return;
+    }
+    const tag: LineTag = {
+      id,
+      name,
+      icon: LINE_TAG_ICONS.includes(raw.icon as never) ? (raw.icon as LineTag["icon"]) : "bullet",
+      color: isColour(raw.color) ? raw.color.toLowerCase() : "#8b8be8",
+    };
+    if (isColour(raw.textColor)) tag.textColor = raw.textColor;
+    if (isColour(raw.highlightColor)) tag.highlightColor = raw.highlightColor;
+    result.push(builtin ? { ...builtin, ...tag, name: tag.name || builtin.name, builtin: true } : tag);
+  });
+  for (const builtin of BUILTIN_LINE_TAGS) if (!result.some((tag) => tag.id === builtin.id)) result.push({ ...builtin });
+  return result;
+}
+
+// The first non-empty line of a prompt's text, without a heading, list or quote marker, as a title.
+export function promptTitleFrom(text: string): string {
+  const line = text
+    .split(/\r?\n/)
+    .map((l) => l.replace(/^\s*(#{1,6}\s+|[-*+]\s+|\d+[.)]\s+|>\s*)/, "").replace(/\s+/g, " ").trim())
+    .find((l) => l !== "");
+  if (!line) return "";
+  if (line.length <= 60) return line;
+  let cut = line.slice(0, 60);
+  const space = cut.lastIndexOf(" ");
+  if (space > 30) cut = cut.slice(0, space);
+  return `${cut}…`;
+}
+
+export function normaliseSavedPrompts(value: unknown, now: number): SavedPrompt[] {
+  const seen = new Set<string>();
+  const result: SavedPrompt[] = [];
+  for (const raw of Array.isArray(value) ? value : []) {
+    if (!isPlainObject(raw) || typeof raw.id !== "string" || raw.id === "" || seen.has(raw.id)) continue;
+    if (typeof raw.text !== "string" || raw.text.trim() === "") continue;
+    seen.add(raw.id);
+    const createdAt = typeof raw.createdAt === "number" && raw.createdAt > 0 ? raw.createdAt : now;
+    const updatedAt = typeof raw.updatedAt === "number" && raw.updatedAt > 0 ? raw.updatedAt : createdAt;
+    const title = typeof raw.title === "string" && raw.title !== "" ? raw.title : promptTitleFrom(raw.text);
+    result.push({ ...raw, id: raw.id, text: raw.text, title, createdAt, updatedAt });
+  }
+  return result;
+}

@@ -1,0 +1,168 @@
+// The main store `useStore`: preferences, library and interface state, persisted as
+// "vestimor-storage" through the write-behind storage, with its migrations and the clean-up
+// that runs after every load.
+import { create } from "zustand";
+import { persist, type StorageValue } from "zustand/middleware";
+import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored, notebookToStored, tabFromStored, tabToStored } from "../library/storedForm";
+import type { Folder, Note, Notebook } from "./types";
+import { readKey, localStorageAvailable, removeKey, writeKey, isPlainObject } from "./localStore";
+import { migrateMainState } from "./mainMigrations";
+import { normaliseMainState } from "./mainNormalise";
+import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
+import { APP_SETTING_KEYS } from "./preferences";
+import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind";
+
+export const MAIN_STORE_KEY = "vestimor-storage";
+export const MAIN_STORE_VERSION = 5;
+export const STARTUP_THEME_KEY = "pemro.startup-theme";
+
+export interface MainStoreActions {
+  // Replaces the given values in one update (values are compared by identity downstream).
+  update(partial: Partial<MainState> | ((state: MainState) => Partial<MainState>)): void;
+}
+
+export type MainStore = MainState & MainStoreActions;
+
+type Json = Record<string, unknown>;
+
+const PERSISTED_KEYS = [...APP_SETTING_KEYS, ...LIBRARY_KEYS, ...INTERFACE_KEYS] as (keyof MainState)[];
+const KNOWN_KEYS = new Set<string>([...Object.keys(initialMainState(0)), "update"]);
+export const UNREADABLE_ENTRY_KEY = "vestimor-storage.unreadable";
+
+// Stored note: no text and no file name of the index; the texts are the note files.
+function storedNote(note: Note): Json {
+  const { file: _file, ...rest } = note as Note & { file?: unknown };
+  return { ...rest, content: "" };
+}
+
+// Each part of the stored form is built once per state object, so a burst of typing that
+// replaces one note rebuilds only that notebook.
+const notebookCache = new WeakMap<Notebook, Json>();
+function storedNotebook(notebook: Notebook): Json {
+  let stored = notebookCache.get(notebook);
+  if (!stored) {
+    stored = notebookToStored(notebook, (note: Note, _folder: Folder) => storedNote(note));
+    notebookCache.set(notebook, stored);
+  }
+  return stored;
+}
+
+let lastPartial: { state: MainState; stored: Json } | null = null;
+
+export function toStoredMainState(state: MainState): Json {
+  if (lastPartial?.state === state) return lastPartial.stored;
+  const stored: Json = {};
+  for (const key of PERSISTED_KEYS) {
+    const name = STORED_NAMES[key] ?? key;
+    let value: unknown = state[key];
+    if (key === "notebooks") value = state.notebooks.map(storedNotebook);
+    else if (key === "trashItems") value = state.trashItems.map(archiveEntryToStored);
+    else if (key === "editorTabs" || key === "closedTabsHistory") value = state[key].map(tabToStored);
+    else if (key === "collapsedFolders") value = [...state.collapsedFolders];
+    stored[name] = value;
+  }
+  // Fields this version does not know (written by a newer one) travel on unchanged.
+  for (const [key, value] of Object.entries(state)) {
+    if (!KNOWN_KEYS.has(key) && !(key in stored) && typeof value !== "function") stored[key] = value;
+  }
+  lastPartial = { state, stored };
+  return stored;
+}
+
+// Maps stored names back to the state's (a state name already present wins) and converts the
+// stored records to the state form.
+export function fromStoredMainState(stored: Json): Partial<MainState> {
+  const state: Json = { ...stored };
+  for (const [stateName, storedName] of Object.entries(STORED_NAMES)) {
+    if (storedName in state) {
+      if (!(stateName in state)) state[stateName] = state[storedName];
+      delete state[storedName];
+    }
+  }
+  if (Array.isArray(state.notebooks)) state.notebooks = (state.notebooks as Json[]).map(notebookFromStored);
+  if (Array.isArray(state.trashItems)) state.trashItems = (state.trashItems as Json[]).map(archiveEntryFromStored);
+  for (const key of ["editorTabs", "closedTabsHistory"]) {
+    if (Array.isArray(state[key])) state[key] = (state[key] as Json[]).filter(isPlainObject).map(tabFromStored);
+  }
+  return state as Partial<MainState>;
+}
+
+function copyStartupTheme(value: StorageValue<Json>): void {
+  const theme = value.state?.theme;
+  if ((theme === "light" || theme === "dark") && readKey(STARTUP_THEME_KEY) !== theme) {
+    if (!writeKey(STARTUP_THEME_KEY, theme)) removeKey(STARTUP_THEME_KEY);
+  }
+}
+
+export interface MainStoreLoad {
+  // The entry was there when the page started (decides the restore from library.json).
+  hadEntry: boolean;
+  failed: boolean;
+}
+
+// An entry that is not JSON at all is moved aside, so that the library is rebuilt from
+// library.json as after lost storage, and the damaged text stays for a person to look at.
+function setAsideUnreadableEntry(): void {
+  const text = readKey(MAIN_STORE_KEY);
+  if (text === null) return;
+  try {
+    const parsed = JSON.parse(text);
+    if (isPlainObject(parsed)) return;
+  } catch {
+    // set aside below
+  }
+  if (readKey(UNREADABLE_ENTRY_KEY) === null) writeKey(UNREADABLE_ENTRY_KEY, text);
+  removeKey(MAIN_STORE_KEY);
+}
+
+export function createMainStore(now = Date.now()) {
+  setAsideUnreadableEntry();
+  const load: MainStoreLoad = { hadEntry: localStorageAvailable() && readKey(MAIN_STORE_KEY) !== null, failed: false };
+  const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme);
+  // Loading runs inside create(), before its result is assigned, so the post-load step reaches
+  // the store through the setter handed to the state creator.
+  let setAll: (state: MainStore) => void = () => undefined;
+  let error: unknown = null;
+  let migrated = false;
+  const store = create<MainStore>()(
+    persist(
+      (set) => {
+        setAll = (state) => set(state, true);
+        return { ...initialMainState(now), update: (partial) => set(partial as Partial<MainStore>) };
+      },
+      {
+        name: MAIN_STORE_KEY,
+        version: MAIN_STORE_VERSION,
+        storage,
+        partialize: (state) => toStoredMainState(state),
+        migrate: (stored, version) => {
+          migrated = true;
+          return migrateMainState(stored as Json, version) as never;
+        },
+        merge: (stored, current) => ({ ...current, ...fromStoredMainState((stored ?? {}) as Json) }),
+        onRehydrateStorage: () => (state, failure) => {
+          if (failure || !state) {
+            load.failed = load.hadEntry;
+            error = failure;
+          } else setAll(normaliseMainState(state, now));
+          // A migrated entry is written back at once, not after the write-behind pause.
+          if (migrated && !load.failed) storage.flush();
+        },
+      },
+    ),
+  );
+  if (load.failed) {
+    // The initial library stands in for one that could not be loaded: nothing of it may be
+    // written over the user's entry or files in this run.
+    storage.block();
+    store.setState({ storageLoadFailed: true });
+    if (error) console.error("Failed to load the stored library:", error);
+  }
+  return { store, load, storage };
+}
+
+const main = createMainStore();
+
+export const useStore = main.store;
+export const mainStoreLoad = main.load;
+export const flushMainStore = () => main.storage.flush();

@@ -1,0 +1,55 @@
+// The unsaved-text journal: the text of a note save is kept here from its first attempt until it
+// reached the disk, so that a crash or a failing disk loses nothing.
+import { DATABASES, indexedDatabase, indexedDbAvailable, serialQueue, type Database } from "./indexedDb";
+
+export interface JournalRecord {
+  noteId: string;
+  content: string;
+  at: number;
+}
+
+export interface NoteJournal {
+  record(noteId: string, content: string): Promise<void>;
+  // Deletes the note's record only while it still holds this text.
+  clear(noteId: string, content: string): Promise<void>;
+  readAll(): Promise<JournalRecord[]>;
+  drop(noteId: string): Promise<void>;
+}
+
+export function createNoteJournal(db: Database | null): NoteJournal {
+  const queue = serialQueue();
+  const run = <T>(failure: string, fallback: T, work: (db: Database) => Promise<T>): Promise<T> =>
+    queue(async () => {
+      if (!db) return fallback;
+      try {
+        return await work(db);
+      } catch (error) {
+        console.error(`[note-journal] ${failure}`, error);
+        return fallback;
+      }
+    });
+  return {
+    record: (noteId, content) =>
+      run("could not record note text", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.put({ noteId, content, at: Date.now() }))),
+    clear: (noteId, content) =>
+      run("could not clear note text", undefined, (d) =>
+        d.run(["bodies"], "readwrite", async (s) => {
+          const stored = (await s.bodies.get(noteId)) as JournalRecord | undefined;
+          if (stored && stored.content === content) await s.bodies.delete(noteId);
+        }),
+      ),
+    readAll: () => run("could not read", [] as JournalRecord[], (d) => d.run(["bodies"], "readonly", (s) => s.bodies.getAll() as Promise<JournalRecord[]>)),
+    drop: (noteId) => run("could not drop", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId))),
+  };
+}
+
+let journal: NoteJournal | null = null;
+
+export function noteJournal(): NoteJournal {
+  if (!journal) journal = createNoteJournal(indexedDbAvailable() ? indexedDatabase(DATABASES.noteJournal) : null);
+  return journal;
+}
+
+export function setNoteJournal(next: NoteJournal | null): void {
+  journal = next;
+}

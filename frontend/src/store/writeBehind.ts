@@ -1,0 +1,109 @@
+// Write-behind storage of the main store: a burst of changes is written once, 400 ms after the
+// last one, and at once when the page is hidden or unloaded. A full storage keeps the state in
+// memory and warns; the next change tries again.
+import type { PersistStorage, StorageValue } from "zustand/middleware";
+import { raiseNotice } from "../host/notices";
+import { isQuotaError, readKey } from "./localStore";
+
+export const WRITE_BEHIND_DELAY_MS = 400;
+
+interface Pending<S> {
+  key: string;
+  value: StorageValue<S>;
+}
+
+export interface WriteBehindStorage<S> extends PersistStorage<S> {
+  flush(): void;
+  // Stops every write for the rest of the run (the stored entry could not be loaded).
+  block(): void;
+  dispose(): void;
+}
+
+export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>) => void): WriteBehindStorage<S> {
+  let pending: Pending<S> | null = null;
+  let lastDone: Pending<S> | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let blocked = false;
+  const same = (a: Pending<S> | null, key: string, value: StorageValue<S>) =>
+    a !== null && a.key === key && a.value.state === value.state && a.value.version === value.version;
+
+  const cancel = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
+
+  const flush = () => {
+    cancel();
+    const write = pending;
+    pending = null;
+    if (!write) return;
+    const text = JSON.stringify(write.value);
+    try {
+      globalThis.localStorage.setItem(write.key, text);
+    } catch (error) {
+      if (!isQuotaError(error)) throw error;
+      console.warn("localStorage quota exceeded — state not persisted for this update.");
+      raiseNotice({ kind: "warning", title: "notice.quota.title", text: "notice.quota.text" });
+      return;
+    }
+    lastDone = write;
+    afterWrite?.(write.value);
+  };
+
+  const onHidden = () => {
+    if (typeof document === "undefined" || document.visibilityState === "hidden") flush();
+  };
+  if (typeof window !== "undefined") {
+    window.addEventListener("beforeunload", flush);
+    window.addEventListener("pagehide", flush);
+    document.addEventListener("visibilitychange", onHidden);
+  }
+
+  return {
+    getItem(key) {
+      if (pending?.key === key) flush();
+      lastDone = null;
+      const text = readKey(key);
+      if (text === null) return null;
+      return JSON.parse(text) as StorageValue<S>;
+    },
+    setItem(key, value) {
+      if (blocked || same(pending, key, value)) return;
+      if (same(lastDone, key, value)) {
+        if (pending?.key === key) {
+          pending = null;
+          cancel();
+        }
+        return;
+      }
+      pending = { key, value };
+      cancel();
+      timer = setTimeout(flush, WRITE_BEHIND_DELAY_MS);
+    },
+    removeItem(key) {
+      if (pending?.key === key) {
+        pending = null;
+        cancel();
+      }
+      try {
+        globalThis.localStorage.removeItem(key);
+      } catch {
+        // dropped
+      }
+    },
+    flush,
+    block() {
+      blocked = true;
+      pending = null;
+      cancel();
+    },
+    dispose() {
+      cancel();
+      if (typeof window !== "undefined") {
+        window.removeEventListener("beforeunload", flush);
+        window.removeEventListener("pagehide", flush);
+        document.removeEventListener("visibilitychange", onHidden);
+      }
+    },
+  };
+}

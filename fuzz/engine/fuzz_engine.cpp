@@ -1,0 +1,55 @@
+// Fuzz target: import text (outside data: notes from disk pass through it) and history text.
+// Besides crashes it checks that whatever import_text reads encodes and reads back to the same
+// blocks, and that an accepted history undoes and redoes to the end without leaving the document.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/block_document.h"
+#include "engine/history.h"
+
+using namespace tovrin::engine;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The first line of an input that starts with the history header is the document; the rest is
+  // the history.
+  std::string_view history_text;
+  std::size_t split = input.find("\x1e");
+  if (split != std::string_view::npos) {
+    history_text = input.substr(split + 1);
+    input = input.substr(0, split);
+  }
+  Document doc;
+  import_text(doc, input);
+  for (const Block& b : doc.blocks) {
+    std::vector<Block> again = parse_import_text(encode_block(b));
+    if (again.size() != 1 || !(again[0] == b)) {
+      std::fprintf(stderr, "block does not read back: %s\n", encode_block(b).c_str());
+      std::abort();
+    }
+    std::string json = marks_json(b.marks, 0, static_cast<std::uint32_t>(b.text.size()));
+    if (json.empty() || json.front() != '[' || json.back() != ']') std::abort();
+  }
+  std::vector<std::int64_t> numbers;
+  for (std::size_t i = 0; i < doc.blocks.size(); ++i) list_number(doc, i, numbers);
+
+  History history;
+  if (!history_text.empty() && import_history(doc, history, history_text)) {
+    while (undo(doc, history)) {
+    }
+    while (redo(doc, history)) {
+    }
+    if (doc.blocks.empty()) std::abort();
+  }
+  // An exported history always reads back.
+  replace_blocks(doc, history, 0, 1, parse_import_text(input.substr(0, 64)), 1);
+  std::string exported = export_history(doc, history, 500, 200);
+  History back;
+  if (!import_history(doc, back, exported)) {
+    std::fprintf(stderr, "exported history refused\n");
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The mutable state of one section's build, handed to every builder: the warnings, the page being
+// built, the recognised word of each ink stroke of that page, and the content nesting depth.
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "parser/ids.h"
+#include "parser/one/property_set/node_values.h"
+#include "parser/onenote/ink.h"
+
+namespace tovrin::onenote {
+
+// Outline items, groups, elements and tables nest through each other as the file says; the
+// file can nest them (or loop) without end, so the builders stop here with an error.
+inline constexpr int kMaxContentDepth = 64;
+
+struct ParseContext {
+  std::vector<parser::ParseWarning> warnings;
+  // Set while a page is built; copied into each warning raised meanwhile.
+  std::optional<parser::PageLabel> current_page;
+  std::unordered_map<parser::ExGuid, RecognizedWord> stroke_words;
+  // How deep the content builders are nested right now.
+  int depth = 0;
+};
+
+// Appends a warning labelled with the current page and writes it to the log.
+void warn(ParseContext& context, std::string message);
+
+}  // namespace tovrin::onenote

@@ -1,0 +1,81 @@
+// The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard.
+#include "lib/args.h"
+#include "shell/plugins.h"
+#include "shell/shell_parts.h"
+
+namespace tovrin::shell {
+
+namespace {
+
+enum Target : guint { kHtml = 1, kText = 2 };
+
+struct HtmlContent {
+  std::string html;
+  std::string text;
+};
+
+void provide(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer data) {
+  auto* content = static_cast<HtmlContent*>(data);
+  if (target == kHtml) {
+    gtk_selection_data_set(selection, gdk_atom_intern_static_string("text/html"), 8,
+                           reinterpret_cast<const guchar*>(content->html.data()), static_cast<gint>(content->html.size()));
+  } else {
+    gtk_selection_data_set_text(selection, content->text.data(), static_cast<gint>(content->text.size()));
+  }
+}
+
+void release(GtkClipboard*, gpointer data) { delete static_cast<HtmlContent*>(data); }
+
+GtkClipboard* desktop_clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+
+void on_text(GtkClipboard*, const gchar* text, gpointer data) {
+  auto* respond = static_cast<Responder*>(data);
+  if (text) {
+    (*respond)(json(text));
+  } else {
+    (*respond)(std::unexpected(std::string("The clipboard is empty or holds no text.")));
+  }
+  delete respond;
+}
+
+}  // namespace
+
+void handle_clipboard(PluginCall& call) {
+  Args args(call.request);
+  const std::string_view command = call.command;
+  if (command == "read_text") {
+    gtk_clipboard_request_text(desktop_clipboard(), on_text, new Responder(call.respond));
+  } else if (command == "write_text") {
+    auto text = args.string("text");
+    if (!text) return call.respond(std::unexpected(text.error()));
+    gtk_clipboard_set_text(desktop_clipboard(), text->data(), static_cast<gint>(text->size()));
+    gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
+    call.respond(nullptr);
+  } else if (command == "write_html") {
+    auto html = args.string("html");
+    auto alt = args.optional_string("altText");
+    if (!html || !alt) return call.respond(std::unexpected(!html ? html.error() : alt.error()));
+    auto* content = new HtmlContent{std::move(*html), alt->value_or("")};
+    // Without an alternative, plain-text readers get the markup itself.
+    if (!*alt) content->text = content->html;
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
+    gtk_target_list_add_text_targets(list, kText);
+    gint count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    const bool owned = gtk_clipboard_set_with_data(desktop_clipboard(), targets, static_cast<guint>(count), provide,
+                                                   release, content);
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+    if (!owned) {
+      delete content;
+      return call.respond(std::unexpected(std::string("Could not take the clipboard.")));
+    }
+    gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
+    call.respond(nullptr);
+  } else {
+    call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
+  }
+}
+
+}  // namespace tovrin::shell

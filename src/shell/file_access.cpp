@@ -1,0 +1,122 @@
+// The file-access plugin: reading and writing exactly the files the user picked in the open and
+// save dialogs during this run. Any other path answers "forbidden path: {path}". The reads and
+// writes run on the worker pool, so a large file never holds the window.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "lib/args.h"
+#include "platform/os_error.h"
+#include "shell/front_end_server.h"
+#include "shell/plugins.h"
+#include "shell/shell_parts.h"
+
+namespace tovrin::shell {
+
+namespace {
+
+// A chosen file is read whole into memory; nothing the page imports comes near this.
+constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
+
+std::expected<std::string, std::string> read_whole(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(fmt::format("Could not read {}: {}", path, platform::last_os_error_reason()));
+  auto fail = [&](std::string reason) -> std::expected<std::string, std::string> {
+    ::close(fd);
+    return std::unexpected(fmt::format("Could not read {}: {}", path, reason));
+  };
+  struct stat info{};
+  if (::fstat(fd, &info) != 0) return fail(platform::last_os_error_reason());
+  if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes) return fail("the file is larger than 256 MiB");
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(platform::last_os_error_reason());
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxReadBytes) return fail("the file is larger than 256 MiB");
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::expected<void, std::string> write_whole(const std::string& path, std::string_view text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string reason = n < 0 ? platform::last_os_error_reason() : std::string("nothing was written");
+      ::close(fd);
+      return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // A delayed write error (a full disk, a network folder) shows up here, not as a saved file.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    std::string reason = platform::last_os_error_reason();
+    ::close(fd);
+    return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
+  }
+  if (::close(fd) != 0) {
+    return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
+  }
+  return {};
+}
+
+std::string forbidden(std::string_view path) { return fmt::format("forbidden path: {}", path); }
+
+// The path of a call: the "path" argument, or for a raw body its "path" header (percent-encoded).
+std::expected<std::string, std::string> call_path(const Request& request) {
+  if (request.raw) {
+    auto it = request.raw->headers.find("path");
+    if (it == request.raw->headers.end()) return std::unexpected(Args(request).missing("path"));
+    return percent_decode(it->second);
+  }
+  return Args(request).string("path");
+}
+
+}  // namespace
+
+void handle_fs(PluginCall& call) {
+  const std::string_view command = call.command;
+  if (command != "read_file" && command != "read_text_file" && command != "write_text_file") {
+    return call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
+  }
+  auto path = call_path(call.request);
+  if (!path) return call.respond(std::unexpected(path.error()));
+  auto admitted = path->find('\0') == std::string::npos ? call.shell.picked_files.admitted(*path) : std::nullopt;
+  if (!admitted) return call.respond(std::unexpected(forbidden(*path)));
+  if (command == "write_text_file") {
+    if (!call.request.raw) {
+      return call.respond(std::unexpected(std::string("write_text_file takes the text as the request body")));
+    }
+    std::string text(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
+    call.shell.pool.submit([path = admitted->string(), text = std::move(text), respond = call.respond] {
+      auto written = write_whole(path, text);
+      respond(written ? CommandResult(nullptr) : CommandResult(std::unexpected(written.error())));
+    });
+    return;
+  }
+  const bool binary = command == "read_file";
+  call.shell.pool.submit([path = admitted->string(), binary, respond = call.respond] {
+    auto bytes = read_whole(path);
+    if (!bytes) return respond(std::unexpected(bytes.error()));
+    // Bytes go back as they are; text as a JSON string, invalid UTF-8 replaced by U+FFFD.
+    if (binary) return respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
+    respond(json(std::move(*bytes)));
+  });
+}
+
+}  // namespace tovrin::shell

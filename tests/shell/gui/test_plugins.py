@@ -1,0 +1,450 @@
+"""The shell's plugin commands from the page: the permission check in front of them, the opener,
+the dialogs with file access, the clipboard and the window, driven through WebDriver under Xvfb."""
+import os
+import shutil
+import stat
+import subprocess
+import time
+import unittest
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, Gtk  # noqa: E402
+
+import harness  # noqa: E402
+from selenium.common.exceptions import WebDriverException  # noqa: E402
+from harness import run_async  # noqa: E402
+
+ACL = "Command {} not allowed by ACL"
+
+
+def install_test_opener(home):
+    """Makes a recording program the desktop's handler of web and mail addresses, images and
+    folders in the scratch home; returns the log it appends each opened address to."""
+    log = os.path.join(home.path, "opened.log")
+    program = os.path.join(home.path, "record-open")
+    with open(program, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{log}'\n")
+    os.chmod(program, stat.S_IRWXU)
+    applications = os.path.join(home.path, ".local/share/applications")
+    os.makedirs(applications, exist_ok=True)
+    types = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel",
+             "image/png", "image/jpeg", "inode/directory", "text/plain"]
+    with open(os.path.join(applications, "tovrin-test-opener.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test opener\n"
+                f"Exec={program} %u\nMimeType={';'.join(types)};\nNoDisplay=true\n")
+    config = os.path.join(home.path, ".config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\n" + "".join(f"{t}=tovrin-test-opener.desktop\n" for t in types))
+    return log
+
+
+def opened(log):
+    if not os.path.exists(log):
+        return []
+    with open(log) as f:
+        return f.read().split()
+
+
+class PermissionTest(harness.SharedAppTest):
+    @classmethod
+    def prepare_home(cls, home):
+        cls.opener_log = install_test_opener(home)
+
+    def test_one_granted_and_one_refused_call_per_plugin(self):
+        picked = os.path.join(self.home.path, "picked.txt")
+        with open(picked, "w") as f:
+            f.write("picked")
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": picked}), {"ok": None})
+        granted = [
+            ("plugin:app|version", {}, {"ok": "0.1.2"}),
+            ("plugin:clipboard-manager|write_text", {"text": "x"}, {"ok": None}),
+            ("plugin:dialog|open", {"title": "Pick"}, {"ok": picked}),
+            ("plugin:event|emit", {"event": "probe", "payload": 1}, {"ok": None}),
+            ("plugin:fs|read_text_file", {"path": picked}, {"ok": "picked"}),
+            ("plugin:opener|open_url", {"url": "https://example.org/a?b=c"}, {"ok": None}),
+            ("plugin:path|join", {"paths": ["/a", "b/", "../c"]}, {"ok": "/a/c"}),
+            ("plugin:webview|get_all_webviews", {}, {"ok": [{"label": "main", "windowLabel": "main"}]}),
+            ("plugin:window|is_visible", {"label": "main"}, {"ok": True}),
+        ]
+        for command, args, expected in granted:
+            with self.subTest(command=command):
+                self.assertEqual(self.invoke(command, args), expected)
+        refused = ["plugin:window|set_title", "plugin:app|set_app_theme", "plugin:clipboard-manager|clear",
+                   "plugin:clipboard-manager|read_image", "plugin:dialog|message", "plugin:dialog|ask",
+                   "plugin:event|nope", "plugin:fs|remove", "plugin:fs|read_dir", "plugin:image|to_png",
+                   "plugin:menu|destroy", "plugin:opener|open_with", "plugin:path|home_dir",
+                   "plugin:resources|open", "plugin:tray|destroy", "plugin:webview|create_webview",
+                   "plugin:window|show", "plugin:window|create", "plugin:updater|check", "plugin:updater|download",
+                   "plugin:no-such|thing", "plugin:", "plugin:window", "plugin:window|", "plugin:|minimize",
+                   "plugin:window|minimize|x", "plugin:Window|minimize"]
+        for command in refused:
+            with self.subTest(command=command):
+                self.assertEqual(self.invoke(command, {"label": "main"}), {"error": ACL.format(command)})
+
+    def test_granted_commands_without_meaning_here_say_why(self):
+        for command, reason in [
+            ("plugin:tray|new", "the app keeps no tray icon"),
+            ("plugin:menu|new", "the page draws its own menus"),
+            ("plugin:image|from_bytes", "images for native menus"),
+            ("plugin:resources|close", "the page holds no native resources"),
+            ("plugin:window|set_overlay_icon", "no taskbar overlay icon"),
+            ("plugin:webview|internal_toggle_devtools", "web inspector"),
+            ("plugin:app|register_listener", "no app-level events"),
+        ]:
+            with self.subTest(command=command):
+                answer = self.invoke(command, {"label": "main"})
+                self.assertIn("error", answer)
+                self.assertTrue(answer["error"].startswith(f"Command {command} is not supported on this desktop: "),
+                                answer)
+                self.assertIn(reason, answer["error"])
+
+    def test_own_commands_go_to_the_dispatcher_unchecked(self):
+        self.assertEqual(self.invoke("data_folder")["ok"]["outcome"], "ready")
+        self.assertEqual(self.invoke("window|minimize"), {"error": "Command window|minimize not found"})
+
+    def test_app_and_path_answers(self):
+        home = self.home.path
+        cases = [
+            ("plugin:app|name", {}, {"ok": "Tovrin"}),
+            ("plugin:app|identifier", {}, {"ok": "com.pemro.notes"}),
+            ("plugin:path|resolve_directory", {"directory": "home"}, {"ok": home}),
+            ("plugin:path|resolve_directory", {"directory": "download"}, {"ok": os.path.join(home, "Downloads")}),
+            ("plugin:path|resolve_directory", {"directory": "appData", "path": "x"},
+             {"ok": os.path.join(home, ".local/share/com.pemro.notes/x")}),
+            ("plugin:path|resolve_directory", {"directory": "nowhere"}, {"error": "unknown path: no folder named nowhere"}),
+            ("plugin:path|dirname", {"path": "/a/b/c.md"}, {"ok": "/a/b"}),
+            ("plugin:path|dirname", {"path": "/"}, {"error": "Couldn't get the parent directory"}),
+            ("plugin:path|basename", {"path": "/a/b/c.md", "ext": ".md"}, {"ok": "c"}),
+            ("plugin:path|extname", {"path": "/a/b.tar.gz"}, {"ok": "gz"}),
+            ("plugin:path|extname", {"path": "/a/b"}, {"error": "Couldn't get the extension of the file"}),
+            ("plugin:path|normalize", {"path": "/a/./b/../c/"}, {"ok": "/a/c"}),
+            ("plugin:path|is_absolute", {"path": "a/b"}, {"ok": False}),
+        ]
+        for command, args, expected in cases:
+            with self.subTest(command=command, args=args):
+                self.assertEqual(self.invoke(command, args), expected)
+
+    def test_events_reach_page_listeners_until_unlistened(self):
+        self.driver.execute_script("window.__events = [];")
+        listened = run_async(self.driver, """
+            const id = await window.__TOVRIN__.invoke('plugin:event|listen', {event: 'note-saved', target: {kind: 'Any'}});
+            window.__stop = window.__TOVRIN__.listen('note-saved', p => window.__events.push(p));
+            return id;""")
+        self.assertIsInstance(listened.get("ok"), int, listened)
+        self.assertEqual(self.invoke("plugin:event|emit", {"event": "note-saved", "payload": {"n": 1}}), {"ok": None})
+        self.assertEqual(self.invoke("plugin:event|emit_to", {"target": {"kind": "WebviewWindow", "label": "main"},
+                                                              "event": "note-saved", "payload": 2}), {"ok": None})
+        self.assertEqual(self.invoke("plugin:event|emit_to", {"target": "other", "event": "note-saved",
+                                                              "payload": 3}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: len(self.driver.execute_script("return window.__events")) >= 2)
+                         and self.driver.execute_script("return window.__events"), [{"n": 1}, 2])
+        self.driver.execute_script("window.__stop()")
+        self.assertEqual(self.invoke("plugin:event|unlisten", {"event": "note-saved", "eventId": listened["ok"]}),
+                         {"ok": None})
+        self.invoke("plugin:event|emit", {"event": "note-saved", "payload": 4})
+        time.sleep(0.3)
+        self.assertEqual(self.driver.execute_script("return window.__events"), [{"n": 1}, 2])
+        for name in ["", "bad name", "a.b", "\u00e9"]:
+            with self.subTest(name=name):
+                self.assertEqual(self.invoke("plugin:event|listen", {"event": name}), {"error": (
+                    "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.")})
+
+
+class OpenerTest(harness.SharedAppTest):
+    @classmethod
+    def prepare_home(cls, home):
+        cls.log = install_test_opener(home)
+
+    def setUp(self):
+        if os.path.exists(self.log):
+            os.remove(self.log)
+
+    def test_urls_of_the_scope_reach_the_system_handler_and_others_are_refused(self):
+        for url in ["https://example.org/p?q=1#f", "http://localhost:9/x", "mailto:a@example.org?subject=Hi"]:
+            with self.subTest(url=url):
+                self.assertEqual(self.invoke("plugin:opener|open_url", {"url": url}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: len(opened(self.log)) == 3) and sorted(opened(self.log)),
+                         sorted(["https://example.org/p?q=1#f", "http://localhost:9/x", "mailto:a@example.org?subject=Hi"]))
+        for url in ["file:///etc/passwd", "javascript:alert(1)", "HTTPS://example.org/", " https://example.org",
+                    "ftp://example.org/", "about:blank"]:
+            with self.subTest(url=url):
+                self.assertEqual(self.invoke("plugin:opener|open_url", {"url": url}),
+                                 {"error": f"Not allowed to open url {url}"})
+        self.assertEqual(self.invoke("plugin:opener|open_url", {"url": "https://example.org/", "with": "firefox"}),
+                         {"error": "Not allowed to open url https://example.org/ with firefox"})
+        time.sleep(0.5)
+        self.assertEqual(len(opened(self.log)), 3)
+
+    def test_a_click_on_a_new_window_link_goes_to_the_system_handler(self):
+        self.driver.execute_script("""
+            const a = document.createElement('a'); a.id = 'ext'; a.href = 'https://example.org/linked';
+            a.target = '_blank'; a.textContent = 'link'; document.body.append(a);""")
+        self.driver.find_element(harness.By.ID, "ext").click()
+        self.assertEqual(self.wait_until(lambda: opened(self.log)), ["https://example.org/linked"])
+        self.assertEqual(self.driver.current_url, harness.APP_URL)
+
+    def test_only_images_in_the_asset_folders_open_with_their_program(self):
+        documents = os.path.join(self.home.path, "Documents")
+        assets = os.path.join(documents, "Tovrin", ".assets")
+        os.makedirs(assets, exist_ok=True)
+        image = os.path.join(assets, "0123abcd.PNG")
+        with open(image, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+        outside = os.path.join(documents, "photo.png")
+        shutil.copy(image, outside)
+        os.symlink(outside, os.path.join(assets, "link.png"))
+        script = os.path.join(assets, "run.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.makedirs(os.path.join(assets, "folder.png"))
+        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: opened(self.log)), [image])
+        for path in [outside, os.path.join(assets, "link.png"), script, os.path.join(assets, "folder.png"),
+                     os.path.join(assets, "..", "..", "photo.png"), os.path.join(assets, "missing.png"), "/etc/passwd",
+                     "relative.png"]:
+            with self.subTest(path=path):
+                self.assertEqual(self.invoke("plugin:opener|open_path", {"path": path}),
+                                 {"error": f"Not allowed to open path {path}"})
+        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image, "with": "gimp"}),
+                         {"error": f"Not allowed to open path {image} with gimp"})
+        time.sleep(0.5)
+        self.assertEqual(opened(self.log), [image])
+
+    def test_reveal_shows_the_folder_that_holds_the_file(self):
+        note = os.path.join(self.home.path, "Documents", "note one.md")
+        with open(note, "w") as f:
+            f.write("x")
+        self.assertEqual(self.invoke("plugin:opener|reveal_item_in_dir", {"paths": [note]}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: opened(self.log)),
+                         [os.path.join(self.home.path, "Documents")])
+        missing = os.path.join(self.home.path, "gone.md")
+        self.assertEqual(self.invoke("plugin:opener|reveal_item_in_dir", {"paths": [missing]}),
+                         {"error": f"Could not show {missing}: it does not exist"})
+
+
+class FileAccessTest(harness.SharedAppTest):
+    def path(self, name):
+        return os.path.join(self.home.path, name)
+
+    def write_text(self, path, text):
+        return run_async(self.driver, """
+            return await window.__TOVRIN__.invoke('plugin:fs|write_text_file', new TextEncoder().encode(args[1]),
+                {headers: {path: encodeURIComponent(args[0])}});""", path, text)
+
+    def test_only_files_picked_in_a_dialog_are_read(self):
+        path = self.path("import me.md")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("# caf\u00e9\n")
+        self.assertEqual(self.invoke("plugin:fs|read_text_file", {"path": path}), {"error": f"forbidden path: {path}"})
+        self.invoke("automation_answer_dialog", {"answer": [path]})
+        filters = [{"name": "Markdown", "extensions": ["md", "markdown"]}]
+        self.assertEqual(self.invoke("plugin:dialog|open", {"title": "Import", "filters": filters, "multiple": True}),
+                         {"ok": [path]})
+        asked = self.invoke("automation_dialogs")["ok"][-1]
+        self.assertEqual(asked, {"kind": "open", "options": {"title": "Import", "filters": filters, "multiple": True}})
+        self.assertEqual(self.invoke("plugin:fs|read_text_file", {"path": path}), {"ok": "# caf\u00e9\n"})
+        # The same file under another spelling of its path, even where "x" is a link to a folder
+        # holding a file of that name; a sibling; the folder; a link to it.
+        os.makedirs(self.path("elsewhere/inner"))
+        with open(self.path("elsewhere/import me.md"), "w") as f:
+            f.write("not picked")
+        os.symlink(self.path("elsewhere/inner"), self.path("x"))
+        os.symlink(path, self.path("link.md"))
+        for other in [self.path("./import me.md"), self.path("x/../import me.md")]:
+            with self.subTest(path=other):
+                self.assertEqual(self.invoke("plugin:fs|read_text_file", {"path": other}), {"ok": "# caf\u00e9\n"})
+        for other in [self.path("import me.md.bak"), self.home.path, self.path("link.md"), "import me.md"]:
+            with self.subTest(path=other):
+                self.assertEqual(self.invoke("plugin:fs|read_text_file", {"path": other}),
+                                 {"error": f"forbidden path: {other}"})
+        self.assertEqual(self.write_text(self.path("link.md"), "x"), {"error": f"forbidden path: {self.path('link.md')}"})
+
+    def test_binary_reads_and_the_asset_protocol_serve_a_picked_file(self):
+        path = self.path("scan.pdf")
+        data = bytes(range(256)) * 3
+        with open(path, "wb") as f:
+            f.write(data)
+        self.invoke("automation_answer_dialog", {"answer": path})
+        self.assertEqual(self.invoke("plugin:dialog|open", {}), {"ok": path})
+        result = run_async(self.driver, """
+            const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
+            const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
+            return [Array.from(bytes), served.status];""", path)
+        self.assertEqual(result, {"ok": [list(data), 200]})
+
+    def test_a_file_named_in_the_save_dialog_is_written(self):
+        target = self.path("Tovrin settings 2026-12-14.json")
+        self.invoke("automation_answer_dialog", {"answer": target})
+        self.assertEqual(self.invoke("plugin:dialog|save", {"defaultPath": "Tovrin settings 2026-12-14.json",
+                                                           "filters": [{"name": "JSON", "extensions": ["json"]}]}),
+                         {"ok": target})
+        text = '{\n "format": "tovrin-settings",\n "name": "\u00e9\u2603"\n}'
+        self.assertEqual(self.write_text(target, text), {"ok": None})
+        with open(target, encoding="utf-8") as f:
+            self.assertEqual(f.read(), text)
+        self.assertEqual(self.write_text(target, "short"), {"ok": None})
+        with open(target, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "short")
+        self.assertEqual(self.invoke("plugin:fs|read_text_file", {"path": target}), {"ok": "short"})
+        # A picked file whose folder is gone: the failure names the file and the system's reason.
+        gone = self.path("gone/out.md")
+        self.invoke("automation_answer_dialog", {"answer": gone})
+        self.invoke("plugin:dialog|save", {})
+        self.assertEqual(self.write_text(gone, "x"),
+                         {"error": f"Could not write {gone}: No such file or directory (os error 2)"})
+
+    def test_a_cancelled_dialog_answers_null_and_admits_nothing(self):
+        self.invoke("automation_answer_dialog", {"answer": None})
+        self.assertEqual(self.invoke("plugin:dialog|open", {"multiple": False}), {"ok": None})
+        self.invoke("automation_answer_dialog", {"answer": None})
+        self.assertEqual(self.invoke("plugin:dialog|save", {}), {"ok": None})
+
+    def test_the_next_calls_of_a_command_can_be_made_to_fail(self):
+        root = os.path.join(self.home.path, "Documents", "Tovrin")
+        os.makedirs(root, exist_ok=True)
+        note = os.path.join(root, "n.md")
+        self.assertEqual(self.invoke("automation_fail_next", {"command": "save_note", "times": 2}), {"ok": None})
+        for _ in range(2):
+            self.assertEqual(self.invoke("save_note", {"path": note, "content": "a"}),
+                             {"error": "Permission denied (os error 13)"})
+        self.assertFalse(os.path.exists(note))
+        self.assertEqual(self.invoke("save_note", {"path": note, "content": "b"}), {"ok": None})
+        with open(note) as f:
+            self.assertEqual(f.read(), "b")
+
+
+class ClipboardTest(harness.SharedAppTest):
+    def clipboard_contents(self, target):
+        """What another program on the display gets from the clipboard in that format."""
+        if not getattr(self, "display", None):
+            type(self).display = Gdk.Display.open(harness.start_display())
+        clipboard = Gtk.Clipboard.get_for_display(self.display, Gdk.SELECTION_CLIPBOARD)
+        data = clipboard.wait_for_contents(Gdk.Atom.intern(target, False))
+        return data.get_data().decode("utf-8") if data and data.get_length() >= 0 else None
+
+    def test_text_and_html_round_trip(self):
+        html = "<p>caf\u00e9 <b>bold</b> \u2603</p>"
+        self.assertEqual(self.invoke("plugin:clipboard-manager|write_html", {"html": html, "altText": "caf\u00e9 bold \u2603"}),
+                         {"ok": None})
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": "caf\u00e9 bold \u2603"})
+        self.assertEqual(self.clipboard_contents("text/html"), html)
+        self.assertEqual(self.clipboard_contents("UTF8_STRING"), "caf\u00e9 bold \u2603")
+        self.assertEqual(self.invoke("plugin:clipboard-manager|write_html", {"html": "<i>only</i>"}), {"ok": None})
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": "<i>only</i>"})
+        self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {"text": "plain \u00e9"}), {"ok": None})
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": "plain \u00e9"})
+        self.assertEqual(self.clipboard_contents("UTF8_STRING"), "plain \u00e9")
+        self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {}), {"error": (
+            "invalid args `text` for command `plugin:clipboard-manager|write_text`: "
+            "command plugin:clipboard-manager|write_text missing required key text")})
+
+
+class WindowTest(harness.SharedAppTest):
+    """Under a window manager (openbox), which carries out what the window asks for."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        if not shutil.which("openbox"):
+            raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
+        env = dict(home.env())
+        cls.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    closed = False
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        except WebDriverException:
+            # The session ends with the window the last test closed.
+            if not cls.closed:
+                raise
+        finally:
+            cls.window_manager.terminate()
+            cls.window_manager.wait(10)
+
+    def window(self, command, **args):
+        answer = self.invoke("plugin:window|" + command, dict(label="main", **args))
+        self.assertIn("ok", answer, f"{command}: {answer}")
+        return answer["ok"]
+
+    def page_size(self):
+        return self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
+
+    def test_maximise_and_full_screen_change_the_window_state(self):
+        self.assertEqual([self.window("is_maximized"), self.window("is_fullscreen")], [False, False])
+        self.assertEqual(self.window("inner_size"), {"width": 1200, "height": 700})
+        self.window("toggle_maximize")
+        self.assertTrue(self.window("is_maximized"))
+        self.assertGreater(self.page_size()[0], 1200)
+        self.window("toggle_maximize")
+        self.assertFalse(self.window("is_maximized"))
+        self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
+
+        self.window("set_fullscreen", value=True)
+        self.assertTrue(self.window("is_fullscreen"))
+        self.assertEqual(self.wait_until(lambda: self.page_size() == [1600, 1000]) and self.page_size(), [1600, 1000])
+        self.window("set_fullscreen", value=True)
+        self.assertTrue(self.window("is_fullscreen"))
+        self.window("set_fullscreen", value=False)
+        self.assertFalse(self.window("is_fullscreen"))
+        self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
+
+    def test_read_only_queries_describe_the_window(self):
+        self.assertEqual(self.window("title"), "Tovrin")
+        self.assertEqual(self.window("get_all_windows"), ["main"])
+        self.assertEqual(self.window("scale_factor"), 1)
+        for query in ["is_visible", "is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
+                      "is_enabled"]:
+            with self.subTest(query=query):
+                self.assertIs(self.window(query), True)
+        self.assertIs(self.window("is_always_on_top"), False)
+        monitor = self.window("current_monitor")
+        self.assertEqual((monitor["size"], monitor["position"], monitor["scaleFactor"]),
+                         ({"width": 1600, "height": 1000}, {"x": 0, "y": 0}, 1))
+        self.assertEqual(self.window("available_monitors"), [monitor])
+        self.assertEqual(self.window("monitor_from_point", x=10, y=10), monitor)
+        self.assertIsNone(self.window("monitor_from_point", x=5000, y=10))
+        outer = self.window("outer_size")
+        self.assertGreaterEqual(outer["width"], 1200)
+        self.assertGreater(outer["height"], 700)
+        inner = self.window("inner_position")
+        outer_position = self.window("outer_position")
+        self.assertGreater(inner["y"], outer_position["y"])
+        self.assertEqual(self.invoke("plugin:window|minimize", {"label": "other"}), {"error": "window not found"})
+        self.assertEqual(self.invoke("plugin:window|set_fullscreen", {"label": "main"}), {"error": (
+            "invalid args `value` for command `plugin:window|set_fullscreen`: "
+            "command plugin:window|set_fullscreen missing required key value")})
+
+    def test_zoom_scales_the_page(self):
+        self.invoke("plugin:webview|set_webview_zoom", {"value": 2})
+        self.assertEqual(self.wait_until(lambda: self.page_size() == [600, 350]) and self.page_size(), [600, 350])
+        self.invoke("plugin:webview|set_webview_zoom", {"value": 1})
+        self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
+        self.assertEqual(self.invoke("plugin:webview|set_webview_zoom", {"value": 0}),
+                         {"error": "zoom must be a positive number"})
+
+    def test_zz_minimise_then_close_ends_the_application(self):
+        # Last in the class: the window does not come back from these.
+        self.window("minimize")
+        self.assertTrue(self.window("is_minimized"))
+        self.assertFalse(self.window("is_focused"))
+        type(self).closed = True
+        self.driver.execute_script("window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'})")
+        self.assertTrue(self.wait_until(window_gone), "the window did not close")
+
+
+def window_gone():
+    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", harness.start_display()],
+                          capture_output=True, text=True).stdout
+    return '"Tovrin"' not in tree
+
+
+if __name__ == "__main__":
+    unittest.main()
