@@ -1,6 +1,7 @@
 // Entry module: paints the splash mark at once, then loads the main application.
 import "./style.css";
 import "./fonts.css";
+import { installAutomationHandle } from "./library/automationHandle";
 
 async function start(target: HTMLElement): Promise<void> {
   const splash = document.createElement("div");
@@ -12,6 +13,8 @@ async function start(target: HTMLElement): Promise<void> {
   ]);
   createRoot(target).render(createElement(App));
 }
+
+installAutomationHandle();
 
 const root = document.getElementById("root");
 // "#blockeditor" opens the editor sandbox instead of the application.

@@ -1,8 +1,11 @@
-// libFuzzer target: any bytes through the store entry, then a walk over everything it gives.
+// libFuzzer target: any bytes through the store entry, then a walk over everything it gives, and
+// through the document model: a section is built page by page, a table of contents is walked.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "parser/onenote/notebook.h"
+#include "parser/onenote/section.h"
 #include "parser/onenote/store_entry.h"
 #include "parser/onestore/desktop/one_store_file.h"
 
@@ -21,8 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parsed.error().debug();
     return 0;
   }
-  (void)store_is_section(parsed.value());
+  auto is_section = store_is_section(parsed.value());
   const OneStore& store = parsed->one_store();
+  if (!is_section.is_error() && is_section.value()) {
+    auto section = tovrin::onenote::build_section(store, "fuzz.one");
+    if (section.is_error()) (void)section.error().message();
+  } else if (!is_section.is_error()) {
+    // The table of contents alone in a package: its names are resolved, its entries are missing.
+    onepkg::PackageFs package;
+    package.toc = onepkg::TaggedPath::slash("Notebook/Notebook.onetoc2");
+    package.files[package.toc] = std::vector<std::uint8_t>(data, data + size);
+    package.dirs.insert(onepkg::TaggedPath::slash("Notebook"));
+    auto notebook = tovrin::onenote::parse_package_notebook(package, package.toc);
+    if (notebook.is_error()) (void)notebook.error().message();
+  }
   const ObjectSpaceAccess& root = store.data_root();
   for (auto id : {root.content_root(), root.metadata_root()})
     if (id) (void)root.get_object(*id);

@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes read as a .onepkg package and as a OneNote file; every store that
-// comes out is walked object by object through the typed getters and the references.
+// comes out is walked object by object through the typed getters and the references, and a
+// package is read into the document model as a notebook, a section file as a section.
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -7,6 +8,8 @@
 
 #include "parser/one/property/object_reference.h"
 #include "parser/one/property/simple.h"
+#include "parser/onenote/notebook.h"
+#include "parser/onenote/section.h"
 #include "parser/onenote/store_entry.h"
 #include "parser/onepkg/package_fs.h"
 #include "parser/onestore/fsshttpb/packaging_store.h"
@@ -54,7 +57,11 @@ void read_file(std::vector<std::uint8_t> bytes) {
     (void)parsed.error().message();
     return;
   }
-  (void)store_is_section(parsed.value());
+  auto is_section = store_is_section(parsed.value());
+  if (!is_section.is_error() && is_section.value()) {
+    auto section = tovrin::onenote::build_section(parsed->one_store(), "fuzz.one");
+    if (section.is_error()) (void)section.error().message();
+  }
   const auto* store = dynamic_cast<const fsshttpb::PackagingStore*>(&parsed->one_store());
   if (store == nullptr) return;
   (void)store->debug();
@@ -86,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)onepkg::package_exists(*package, path.parent());
       read_file(bytes);
     }
+    auto notebook = tovrin::onenote::parse_package_notebook(*package, package->toc);
+    if (notebook.is_error()) (void)notebook.error().message();
   } else {
     (void)package.error().message();
   }

@@ -216,6 +216,8 @@ struct Walker {
     std::vector<typename Files::Path> paths;
     for (const auto& name : names.names) paths.push_back(TOVRIN_TRY(resolve_section_entry(files, *base, name)));
 
+    if (open_folders.size() >= static_cast<std::size_t>(kMaxContentDepth))
+      return invalid_path("section groups nest too deeply");
     auto folder = files.canonical_path(*base);
     if (folder.is_error()) return invalid_path("failed to resolve base directory: " + folder.error().detail);
     if (std::find(open_folders.begin(), open_folders.end(), folder.value()) != open_folders.end())

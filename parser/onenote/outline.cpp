@@ -14,17 +14,22 @@ namespace {
 // Counts one level of content nesting for as long as it lives.
 class DepthGuard {
  public:
-  explicit DepthGuard(ParseContext& context) : context_(context) { ++context_.depth; }
+  explicit DepthGuard(ParseContext& context) : context_(context) {
+    ++context_.depth;
+    ++context_.items;
+  }
   ~DepthGuard() { --context_.depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
-  bool exceeded() const { return context_.depth > kMaxContentDepth; }
+  std::optional<parser::Error> exceeded() const {
+    if (context_.depth > kMaxContentDepth) return model_error("maximum content nesting depth exceeded");
+    if (context_.items > kMaxContentItems) return model_error("page content has too many items");
+    return std::nullopt;
+  }
 
  private:
   ParseContext& context_;
 };
-
-parser::Error too_deep() { return model_error("maximum content nesting depth exceeded"); }
 
 std::optional<KnownJcId> known_kind(const parser::Object& object) {
   std::uint32_t kind = parser::jcid_of(object.jc_id.value);
@@ -112,7 +117,7 @@ ErrorOr<std::vector<OutlineItem>> build_outline_items(const std::vector<ExGuid>&
 
 ErrorOr<OutlineItem> build_outline_item(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context) {
   DepthGuard depth(context);
-  if (depth.exceeded()) return too_deep();
+  if (auto error = depth.exceeded()) return *error;
   const parser::Object* object = space.get_object(id);
   if (object == nullptr) return model_error("outline item is missing");
   auto kind = known_kind(*object);
@@ -130,7 +135,7 @@ ErrorOr<OutlineItem> build_outline_item(const ExGuid& id, const ObjectSpaceAcces
 
 ErrorOr<OutlineElement> build_outline_element(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context) {
   DepthGuard depth(context);
-  if (depth.exceeded()) return too_deep();
+  if (auto error = depth.exceeded()) return *error;
   const parser::Object* object = space.get_object(id);
   if (object == nullptr) return model_error("outline element is missing");
   auto node = TOVRIN_TRY(parser::parse_outline_element_node(*object));

@@ -33,6 +33,7 @@ ErrorOr<Page> build_page(const ObjectSpaceAccess& space, ParseContext& context) 
   auto node = TOVRIN_TRY(parser::parse_page_node(*page_object));
 
   Page page;
+  context.items = 0;
   if (node.structure) {
     const parser::Object* title_object = space.get_object(*node.structure);
     if (title_object == nullptr) return model_error("title object is missing");

@@ -14,14 +14,18 @@ namespace tovrin::onenote {
 // Outline items, groups, elements and tables nest through each other as the file says; the
 // file can nest them (or loop) without end, so the builders stop here with an error.
 inline constexpr int kMaxContentDepth = 64;
+// Outline items and elements one page may build: a child list may name one object many times, so a
+// small file could otherwise describe an exponentially large page.
+inline constexpr std::size_t kMaxContentItems = 200000;
 
 struct ParseContext {
   std::vector<parser::ParseWarning> warnings;
   // Set while a page is built; copied into each warning raised meanwhile.
   std::optional<parser::PageLabel> current_page;
   std::unordered_map<parser::ExGuid, RecognizedWord> stroke_words;
-  // How deep the content builders are nested right now.
+  // How deep the content builders are nested right now, and how many items the page has built.
   int depth = 0;
+  std::size_t items = 0;
 };
 
 // Appends a warning labelled with the current page and writes it to the log.

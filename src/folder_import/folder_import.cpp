@@ -17,6 +17,7 @@
 #include "lib/app_state.h"
 #include "lib/host.h"
 #include "lib/path_text.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace tovrin::folder_import {
@@ -198,46 +199,20 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
   auto file = canonical(std::string(root) + "/" + joined_relative, error);
   if (!file) return std::unexpected("Couldn't read the file: " + platform::os_error_reason(error));
   // A link inside the chosen folder may lead out of it.
-  const fs::path file_path(*file), root_path{std::string(root)};
-  auto f = file_path.begin(), r = root_path.begin();
-  for (; r != root_path.end(); ++r, ++f) {
-    if (r->empty()) continue;  // a trailing separator of the root
-    if (f == file_path.end() || *f != *r) return std::unexpected(std::string(kNotInside));
-  }
+  if (!platform::is_inside(*file, root)) return std::unexpected(std::string(kNotInside));
   auto last_part = joined_relative.substr(joined_relative.rfind('/') == std::string::npos ? 0 : joined_relative.rfind('/') + 1);
   if (!is_importable_text_name(last_part)) {
     return std::unexpected(std::string("Only .md and .txt files are imported from a folder."));
   }
-  struct stat st {};
-  if (::stat(file->c_str(), &st) != 0) return std::unexpected("Couldn't read the file: " + platform::last_os_error_reason());
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
-    return std::unexpected(std::string("This file is larger than 20 MB."));
-  }
-  // Non-blocking, so that a named pipe listed among the files cannot hold the read forever;
-  // regular files read as usual.
-  int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("Couldn't read the file: " + platform::last_os_error_reason());
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      return std::unexpected("Couldn't read the file: " + platform::os_error_reason(e));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    // A file that grew past the limit since its metadata was read is refused all the same,
-    // without holding more than the limit in memory.
-    if (bytes.size() > kMaxFileBytes) {
-      ::close(fd);
+  // Bounded however the file grows meanwhile, and never waiting on a pipe listed among the files.
+  auto bytes = platform::read_bounded(fs::path(*file), kMaxFileBytes);
+  if (!bytes) {
+    if (bytes.error().kind == platform::ReadFailure::Kind::TooLarge) {
       return std::unexpected(std::string("This file is larger than 20 MB."));
     }
+    return std::unexpected("Couldn't read the file: " + bytes.error().reason());
   }
-  ::close(fd);
-  std::string text = lossy_utf8(bytes);
+  std::string text = lossy_utf8(*bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return text;
 }

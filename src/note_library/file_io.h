@@ -1,30 +1,36 @@
 #pragma once
-// Small file operations the note commands share: whole-file reads with the system's reason on
-// failure, and creating a folder with its missing parents.
+// Small file operations the note commands share: bounded whole-file reads with the system's
+// reason on failure, and creating a folder with its missing parents.
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace tovrin::note_library {
 
+// The largest note, version copy or notes-root file the commands read: a note arrives whole in
+// one command body, which is capped at 256 MiB.
+inline constexpr std::size_t kMaxNoteBytes = 256u << 20;
+
 struct ReadFailure {
-  std::error_code error;      // set for a failure of the system
-  bool invalid_utf8 = false;  // the bytes were read but are not UTF-8 text
+  platform::ReadFailure file;  // the read itself
+  bool invalid_utf8 = false;   // the bytes were read but are not UTF-8 text
 
   bool not_found() const;
   // The system's reason, or "stream did not contain valid UTF-8".
   std::string reason() const;
 };
 
-// The whole file, with open and read(2) only.
-std::expected<std::string, ReadFailure> read_file_bytes(const std::filesystem::path& path);
-// Everything from an open descriptor to its end; the descriptor stays open.
-std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd);
-// The same, and the bytes must be UTF-8 text.
-std::expected<std::string, ReadFailure> read_text_file(const std::filesystem::path& path);
-
+// A whole regular file of at most `cap` bytes (see platform::read_bounded).
+std::expected<std::string, ReadFailure> read_file_bytes(const std::filesystem::path& path, std::size_t cap);
+// The same from an open descriptor; the descriptor stays open.
+std::expected<std::string, ReadFailure> read_descriptor_bytes(int fd, std::size_t cap);
+// `relative` below `root` (see platform::read_bounded_beneath), and the bytes must be UTF-8 text.
+std::expected<std::string, ReadFailure> read_text_beneath(const std::filesystem::path& root, std::string_view relative,
+                                                          std::size_t cap);
 
 // Creates `folder` and every missing folder above it; existing folders are no failure. The error
 // is the system's reason.

@@ -156,7 +156,7 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
   }
   auto extension = dropped_image_extension(path);
   if (!extension) return std::unexpected(extension.error());
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_file_bytes(path, kMaxImageBytes);
   if (!bytes) return std::unexpected("Failed to read dropped image: " + bytes.error().reason());
   std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   return write_image_asset(content_asset_name(view, *extension), view, view.size());

@@ -35,9 +35,9 @@ GuardedRead read_guarded(const note_paths::NotesFolderForReading& folder, const 
   auto opened = folder.open_note_file(path, allowed);
   if (!opened) {
     if (!opened.error().message.empty()) return {opened.error().message};
-    return {"", std::unexpected(ReadFailure{std::error_code(opened.error().error, std::generic_category()), false})};
+    return {"", std::unexpected(ReadFailure{{platform::ReadFailure::Kind::System, opened.error().error}, false})};
   }
-  auto bytes = read_descriptor_bytes(opened->fd);
+  auto bytes = read_descriptor_bytes(opened->fd, kMaxNoteBytes);
   ::close(opened->fd);
   if (bytes && !is_valid_utf8(*bytes)) return {"", std::unexpected(ReadFailure{{}, true})};
   return {"", std::move(bytes)};

@@ -38,8 +38,8 @@ CommandResult answer_save(const Args& args, std::string_view name, std::size_t c
   return json(nullptr);
 }
 
-CommandResult answer_read(std::string_view name) {
-  auto text = read_notes_root_file(name);
+CommandResult answer_read(std::string_view name, std::size_t cap) {
+  auto text = read_notes_root_file(name, cap);
   if (!text) return std::unexpected(text.error());
   if (!*text) return json(nullptr);
   return json(std::move(**text));
@@ -56,10 +56,10 @@ bool is_valid_json_text(std::string_view text) {
   return json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
 }
 
-std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name) {
+std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap) {
   auto root = notes_folder::notes_folder();
   if (!root) return std::unexpected(root.error());
-  auto text = read_text_file(*root / name);
+  auto text = read_text_beneath(*root, name, cap);
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().not_found()) return std::optional<std::string>();
   return std::unexpected(fmt::format("Failed to read {}: {}", name, text.error().reason()));
@@ -76,8 +76,8 @@ std::expected<void, std::string> save_notes_root_json(std::string_view name, std
   return write_file_atomically(*root / name, content);
 }
 
-CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json"); }
-CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json"); }
+CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json", kSettingsCap); }
+CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json", kLibraryCap); }
 CommandResult save_settings_file(const Args& args, CommandContext&) {
   return answer_save(args, "settings.json", kSettingsCap);
 }

@@ -1,8 +1,6 @@
 #include "note_paths/note_paths.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "lib/notes_folder.h"
+#include "platform/files.h"
 
 namespace tovrin::note_paths {
 namespace fs = std::filesystem;
@@ -64,16 +63,6 @@ std::optional<std::string> canonical(const std::string& path) {
   return resolved;
 }
 
-// True when `inner` is `outer` or lies below it, compared component by component, exactly.
-bool starts_with_components(std::string_view inner, std::string_view outer) {
-  auto a = components(inner), b = components(outer);
-  if (a.size() < b.size()) return false;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 bool has_control_character(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
@@ -119,7 +108,7 @@ bool stays_inside(const std::vector<std::string_view>& parts, const std::string&
     if (fd < 0) continue;  // missing or unreadable: one level up
     auto resolved = canonical_of_descriptor(fd, prefix);
     ::close(fd);
-    return resolved && starts_with_components(*resolved, canonical_root);
+    return resolved && platform::is_inside(*resolved, canonical_root);
   }
   return true;
 }
@@ -133,15 +122,6 @@ bool has_allowed_extension(std::string_view path, std::span<const std::string_vi
     if (ext == entry) return true;
   }
   return false;
-}
-
-// Opens `relative` below the folder `root_fd` for reading, refusing (EXDEV) any resolution that
-// would leave it, links included. -1 with errno on failure.
-int open_beneath(int root_fd, const std::string& relative) {
-  open_how how{};
-  how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how));
 }
 
 }  // namespace
@@ -236,22 +216,21 @@ std::expected<OpenedNoteFile, OpenFailure> NotesFolderForReading::open_note_file
       if (i > n) relative += '/';
       relative += parts[i];
     }
-    int fd = open_beneath(root_fd_, relative);
-    if (fd >= 0) return OpenedNoteFile{fd, std::move(path)};
-    if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(OpenFailure{"", errno});
+    auto fd = platform::open_beneath(root_fd_, relative);
+    if (fd) return OpenedNoteFile{fd->release(), std::move(path)};
+    if (fd.error() == ENOENT || fd.error() == ENOTDIR) return std::unexpected(OpenFailure{"", fd.error()});
   }
+  // Judged before it is opened: opening a device or a file outside that a link leads to can
+  // itself have effects. A path that may not be read at all is refused as such, whether it
+  // exists or not.
+  if (!checked_notes_path(root_, candidate, false)) return std::unexpected(OpenFailure{kGuardMessage, 0});
   // Non-blocking, so that a named pipe cannot hold the command before it is judged; reads of
   // regular files are not affected.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    // A path that may not be read at all is refused as such, whether it exists or not.
-    if (!checked_notes_path(root_, candidate, false)) return std::unexpected(OpenFailure{kGuardMessage, 0});
-    return std::unexpected(OpenFailure{"", error});
-  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(OpenFailure{"", errno});
   if (auto canonical_root = canonical(root_.native())) {
     auto resolved = canonical_of_descriptor(fd, path.native());
-    if (!resolved || !starts_with_components(*resolved, *canonical_root)) {
+    if (!resolved || !platform::is_inside(*resolved, *canonical_root)) {
       ::close(fd);
       return std::unexpected(OpenFailure{kGuardMessage, 0});
     }

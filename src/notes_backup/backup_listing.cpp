@@ -1,13 +1,15 @@
 #include "notes_backup/backup_listing.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "platform/files.h"
 
 namespace tovrin::notes_backup {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::size_t kMaxSummaryBytes = 1 << 20;
 
 // Reads the summary without building a document: only the top level matters, and the values of
 // unknown keys are skipped whatever their depth.
@@ -124,13 +126,9 @@ std::optional<BackupInfo> parse_backup_info(std::string_view text) {
 
 BackupInfo read_backup_info(const fs::path& backups, const std::string& day) {
   const auto folder = backups / day;
-  std::ifstream in(folder / kSummaryFile, std::ios::binary);
-  if (in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.bad()) {
-      if (auto info = parse_backup_info(text.str())) return *info;
-    }
+  // A summary is a few hundred bytes: a pipe, a device or a huge file in its place counts as no summary.
+  if (auto text = platform::read_bounded_beneath(backups, day + "/" + kSummaryFile, kMaxSummaryBytes)) {
+    if (auto info = parse_backup_info(*text)) return *info;
   }
   const auto files = collect_backup_files(folder);
   return {day, static_cast<std::uint64_t>(std::count_if(files.begin(), files.end(), has_md_extension)), 0};

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace tovrin::notes_backup {
@@ -24,17 +25,6 @@ EntryKind kind_of_mode(mode_t mode) {
   if (S_ISLNK(mode)) return EntryKind::Link;
   return EntryKind::Other;
 }
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 // Copies every byte from `in` to `out`; copy_file_range first, plain reads and writes where the
 // file systems cannot do that.
@@ -120,28 +110,27 @@ std::expected<struct stat, int> stat_own(const fs::path& path) {
 
 std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs::path& target, CopyTarget mode) {
   // Non-blocking, so that a pipe put in a file's place cannot stall the copy.
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (in.fd < 0) return std::unexpected(errno);
+  platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (in.get() < 0) return std::unexpected(errno);
   struct stat st;
-  if (::fstat(in.fd, &st) != 0) return std::unexpected(errno);
+  if (::fstat(in.get(), &st) != 0) return std::unexpected(errno);
   if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
   if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
 
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
   flags |= mode == CopyTarget::CreateNew ? O_EXCL : O_TRUNC;
-  Fd out(::open(target.c_str(), flags, st.st_mode & 07777));
-  if (out.fd < 0) return std::unexpected(errno);
+  platform::UniqueFd out(::open(target.c_str(), flags, st.st_mode & 07777));
+  if (!out.valid()) return std::unexpected(errno);
   auto fail = [&](int error) -> std::expected<void, int> {
     if (mode == CopyTarget::CreateNew) ::unlink(target.c_str());
     return std::unexpected(error);
   };
-  if (!copy_bytes(in.fd, out.fd, st.st_size)) return fail(errno);
+  if (!copy_bytes(in.get(), out.get(), st.st_size)) return fail(errno);
   // The copy carries the source's modification time, so a later backup finds it unchanged.
   // A failure here only costs a fresh copy next time.
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  (void)::futimens(out.fd, times);
-  int descriptor = out.fd;
-  out.fd = -1;
+  (void)::futimens(out.get(), times);
+  int descriptor = out.release();
   if (::close(descriptor) != 0 && errno != EINTR) return fail(errno);
   return {};
 }

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace tovrin::platform {
 namespace fs = std::filesystem;
@@ -64,11 +66,15 @@ std::optional<fs::path> profile_documents_folder() {
   return *home / "Documents";
 }
 
+constexpr std::size_t kMaxUserDirsBytes = 1 << 20;
+
 std::optional<fs::path> known_documents_folder() {
   auto home = profile_folder();
   if (!home) return std::nullopt;
   if (auto config = config_home()) {
-    std::ifstream in(*config / "user-dirs.dirs");
+    // Read on every use, often on the UI thread: a pipe or a huge file there is no settings file.
+    auto text = read_bounded(*config / "user-dirs.dirs", kMaxUserDirsBytes);
+    std::istringstream in(text ? *text : std::string());
     std::string line;
     std::optional<fs::path> found;
     while (std::getline(in, line)) {

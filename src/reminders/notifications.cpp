@@ -1,11 +1,11 @@
 #include "reminders/notifications.h"
 
 #include <fstream>
-#include <iterator>
 #include <span>
 
 #include "lib/args.h"
 #include "lib/host.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "reminders/notification_icon.h"
 #include "reminders/reminder_validation.h"
@@ -19,17 +19,10 @@ namespace {
 constexpr std::size_t kTitleLimit = 120;
 constexpr std::size_t kBodyLimit = 300;
 
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // Writes `bytes` unless the file already holds exactly them. False when it could not be written.
 bool write_if_different(const fs::path& path, std::string_view bytes) {
-  if (auto current = read_whole(path); current && *current == bytes) return true;
+  // A longer file differs anyway, so the read need go no further than `bytes`.
+  if (auto current = platform::read_bounded(path, bytes.size()); current && *current == bytes) return true;
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return false;

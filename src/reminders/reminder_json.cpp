@@ -21,52 +21,127 @@ namespace {
 enum class Kind { Collection, Record, Event, Settings };
 enum class Type { String, I64, U32, U64, Bool, List, Record };
 
+// One field of a record: its key, its JSON shape, and how its value moves between the record and
+// a normalised JSON value. The one table per record drives the reader, the record builder and
+// the writer.
 struct Field {
   const char* key;
   Type type;
-  Kind kind = Kind::Record;  // of a record, or of a list's elements
-  bool optional = false;     // null or missing means absent
-  bool required = true;      // the object form must name it
-  bool array_default = false;  // an array that ends before it gives the default
+  Kind kind;                 // of a record, or of a list's elements
+  bool optional;             // null or missing means absent
+  bool required;             // the object form must name it
+  bool array_default;        // an array that ends before it gives the default
+  void (*load)(void* record, const json& value);
+  json (*store)(const void* record);
 };
 
+template <class T> struct Shape;
+template <> struct Shape<std::string> { static constexpr Type type = Type::String; static constexpr Kind kind = Kind::Record; };
+template <> struct Shape<std::int64_t> { static constexpr Type type = Type::I64; static constexpr Kind kind = Kind::Record; };
+template <> struct Shape<std::uint32_t> { static constexpr Type type = Type::U32; static constexpr Kind kind = Kind::Record; };
+template <> struct Shape<std::uint64_t> { static constexpr Type type = Type::U64; static constexpr Kind kind = Kind::Record; };
+template <> struct Shape<bool> { static constexpr Type type = Type::Bool; static constexpr Kind kind = Kind::Record; };
+template <> struct Shape<ReminderSettings> { static constexpr Type type = Type::Record; static constexpr Kind kind = Kind::Settings; };
+template <> struct Shape<std::vector<ReminderRecord>> { static constexpr Type type = Type::List; static constexpr Kind kind = Kind::Record; };
+template <> struct Shape<std::vector<ReminderEvent>> { static constexpr Type type = Type::List; static constexpr Kind kind = Kind::Event; };
+template <class T> struct Shape<std::optional<T>> : Shape<T> {};
+
+template <class T> constexpr bool kIsOptional = false;
+template <class T> constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class S, class T> S owner_of(T S::*);
+template <class S, class T> T member_of(T S::*);
+
+template <class S> S build(const json& value);
+template <class S> json write(const S& record);
+
+template <class T> void load_value(T& out, const json& value) {
+  if constexpr (kIsOptional<T>) {
+    if (value.is_null()) out.reset();
+    else load_value(out.emplace(), value);
+  } else if constexpr (Shape<T>::type == Type::List) {
+    for (const auto& element : value) out.push_back(build<typename T::value_type>(element));
+  } else if constexpr (Shape<T>::type == Type::Record) {
+    out = build<T>(value);
+  } else {
+    out = value.get<T>();
+  }
+}
+
+template <class T> json store_value(const T& in) {
+  if constexpr (kIsOptional<T>) {
+    return in ? store_value(*in) : json(nullptr);
+  } else if constexpr (Shape<T>::type == Type::List) {
+    json list = json::array();
+    for (const auto& element : in) list.push_back(write(element));
+    return list;
+  } else if constexpr (Shape<T>::type == Type::Record) {
+    return write(in);
+  } else {
+    return json(in);
+  }
+}
+
+// Fields every writer has always stored; `Later` ones came afterwards, so older files and
+// shorter arrays may lack them.
+enum class Since { First, Later };
+
+template <auto Member>
+constexpr Field field(const char* key, Since since = Since::First) {
+  using S = decltype(owner_of(Member));
+  using T = decltype(member_of(Member));
+  return Field{key,
+               Shape<T>::type,
+               Shape<T>::kind,
+               kIsOptional<T>,
+               !kIsOptional<T> && since == Since::First,
+               since == Since::Later,
+               [](void* record, const json& value) { load_value(static_cast<S*>(record)->*Member, value); },
+               [](const void* record) { return store_value(static_cast<const S*>(record)->*Member); }};
+}
+
 constexpr Field kCollectionFields[] = {
-    {"schemaVersion", Type::U32},
-    {"revision", Type::U64},
-    {"reminders", Type::List, Kind::Record},
-    {"settings", Type::Record, Kind::Settings, false, false, true},
+    field<&ReminderCollection::schema_version>("schemaVersion"),
+    field<&ReminderCollection::revision>("revision"),
+    field<&ReminderCollection::reminders>("reminders"),
+    field<&ReminderCollection::settings>("settings", Since::Later),
 };
 
 constexpr Field kRecordFields[] = {
-    {"id", Type::String},
-    {"title", Type::String},
-    {"description", Type::String},
-    {"dueDate", Type::String},
-    {"dueTime", Type::String, Kind::Record, true, false},
-    {"status", Type::String},
-    {"sourceType", Type::String, Kind::Record, true, false},
-    {"sourceId", Type::String, Kind::Record, true, false},
-    {"sourceTitle", Type::String, Kind::Record, true, false},
-    {"sourceBlockId", Type::U32, Kind::Record, true, false, true},
-    {"sourceLineText", Type::String, Kind::Record, true, false, true},
-    {"sourceTaskId", Type::String, Kind::Record, true, false, true},
-    {"createdAt", Type::I64},
-    {"updatedAt", Type::I64},
-    {"completedAt", Type::I64, Kind::Record, true, false},
-    {"acknowledgedOn", Type::String, Kind::Record, true, false},
-    {"snoozedUntil", Type::I64, Kind::Record, true, false},
-    {"history", Type::List, Kind::Event},
+    field<&ReminderRecord::id>("id"),
+    field<&ReminderRecord::title>("title"),
+    field<&ReminderRecord::description>("description"),
+    field<&ReminderRecord::due_date>("dueDate"),
+    field<&ReminderRecord::due_time>("dueTime"),
+    field<&ReminderRecord::status>("status"),
+    field<&ReminderRecord::source_type>("sourceType"),
+    field<&ReminderRecord::source_id>("sourceId"),
+    field<&ReminderRecord::source_title>("sourceTitle"),
+    field<&ReminderRecord::source_block_id>("sourceBlockId", Since::Later),
+    field<&ReminderRecord::source_line_text>("sourceLineText", Since::Later),
+    field<&ReminderRecord::source_task_id>("sourceTaskId", Since::Later),
+    field<&ReminderRecord::created_at>("createdAt"),
+    field<&ReminderRecord::updated_at>("updatedAt"),
+    field<&ReminderRecord::completed_at>("completedAt"),
+    field<&ReminderRecord::acknowledged_on>("acknowledgedOn"),
+    field<&ReminderRecord::snoozed_until>("snoozedUntil"),
+    field<&ReminderRecord::history>("history"),
 };
 
 constexpr Field kEventFields[] = {
-    {"action", Type::String},
-    {"at", Type::I64},
-    {"previousDate", Type::String, Kind::Record, true, false},
+    field<&ReminderEvent::action>("action"),
+    field<&ReminderEvent::at>("at"),
+    field<&ReminderEvent::previous_date>("previousDate"),
 };
 
 constexpr Field kSettingsFields[] = {
-    {"dailySummaryEnabled", Type::Bool},
+    field<&ReminderSettings::daily_summary_enabled>("dailySummaryEnabled"),
 };
+
+template <class S> constexpr Kind kKindOf = Kind::Record;
+template <> constexpr Kind kKindOf<ReminderCollection> = Kind::Collection;
+template <> constexpr Kind kKindOf<ReminderEvent> = Kind::Event;
+template <> constexpr Kind kKindOf<ReminderSettings> = Kind::Settings;
 
 std::span<const Field> fields_of(Kind kind) {
   switch (kind) {
@@ -106,10 +181,18 @@ std::string length_expectation(Kind kind) {
   return fmt::format("struct {} with {} element{}", struct_name(kind), n, n == 1 ? "" : "s");
 }
 
-json default_settings_json() {
-  json settings = json::object();
-  settings["dailySummaryEnabled"] = true;
-  return settings;
+// A record from its normalised value (every field present, checked by the reader).
+template <class S> S build(const json& value) {
+  S record{};
+  for (const Field& f : fields_of(kKindOf<S>)) f.load(&record, value[f.key]);
+  return record;
+}
+
+// The normalised value of a record: every field, in field order.
+template <class S> json write(const S& record) {
+  json out = json::object();
+  for (const Field& f : fields_of(kKindOf<S>)) out[f.key] = f.store(&record);
+  return out;
 }
 
 // ---- The reader: one state machine fed by JSON events ----------------------------------------
@@ -390,7 +473,7 @@ bool RecordReader::finish_record(Frame& frame, json& out) {
     } else if (f.required) {
       return fail(fmt::format("missing field `{}`", f.key), token_end(false));
     }
-    frame.values[i] = f.type == Type::Record ? default_settings_json() : json(nullptr);
+    frame.values[i] = f.type == Type::Record ? write(ReminderSettings{}) : json(nullptr);
   }
   out = json::object();
   for (std::size_t i = 0; i < fields.size(); ++i) out[fields[i].key] = std::move(frame.values[i]);
@@ -531,99 +614,9 @@ class TrackedIterator {
   const char** reached_ = nullptr;
 };
 
-// ---- Normalised value to records -------------------------------------------------------------
-
-std::optional<std::string> opt_string(const json& v) {
-  if (v.is_null()) return std::nullopt;
-  return v.get<std::string>();
-}
-std::optional<std::int64_t> opt_i64(const json& v) {
-  if (v.is_null()) return std::nullopt;
-  return v.get<std::int64_t>();
-}
-
-ReminderEvent event_from(const json& v) {
-  return ReminderEvent{v["action"].get<std::string>(), v["at"].get<std::int64_t>(), opt_string(v["previousDate"])};
-}
-
-ReminderSettings settings_from(const json& v) { return ReminderSettings{v["dailySummaryEnabled"].get<bool>()}; }
-
-ReminderRecord record_from(const json& v) {
-  ReminderRecord r;
-  r.id = v["id"].get<std::string>();
-  r.title = v["title"].get<std::string>();
-  r.description = v["description"].get<std::string>();
-  r.due_date = v["dueDate"].get<std::string>();
-  r.due_time = opt_string(v["dueTime"]);
-  r.status = v["status"].get<std::string>();
-  r.source_type = opt_string(v["sourceType"]);
-  r.source_id = opt_string(v["sourceId"]);
-  r.source_title = opt_string(v["sourceTitle"]);
-  if (!v["sourceBlockId"].is_null()) r.source_block_id = v["sourceBlockId"].get<std::uint32_t>();
-  r.source_line_text = opt_string(v["sourceLineText"]);
-  r.source_task_id = opt_string(v["sourceTaskId"]);
-  r.created_at = v["createdAt"].get<std::int64_t>();
-  r.updated_at = v["updatedAt"].get<std::int64_t>();
-  r.completed_at = opt_i64(v["completedAt"]);
-  r.acknowledged_on = opt_string(v["acknowledgedOn"]);
-  r.snoozed_until = opt_i64(v["snoozedUntil"]);
-  for (const auto& e : v["history"]) r.history.push_back(event_from(e));
-  return r;
-}
-
-std::vector<ReminderRecord> records_from(const json& list) {
+std::vector<ReminderRecord> build_list(const json& list) {
   std::vector<ReminderRecord> out;
-  out.reserve(list.size());
-  for (const auto& r : list) out.push_back(record_from(r));
-  return out;
-}
-
-ReminderCollection collection_from(const json& v) {
-  ReminderCollection c;
-  c.schema_version = v["schemaVersion"].get<std::uint32_t>();
-  c.revision = v["revision"].get<std::uint64_t>();
-  c.reminders = records_from(v["reminders"]);
-  c.settings = settings_from(v["settings"]);
-  return c;
-}
-
-// ---- Records to JSON -------------------------------------------------------------------------
-
-template <class T>
-json or_null(const std::optional<T>& v) {
-  return v ? json(*v) : json(nullptr);
-}
-
-json event_json(const ReminderEvent& e) {
-  json out = json::object();
-  out["action"] = e.action;
-  out["at"] = e.at;
-  out["previousDate"] = or_null(e.previous_date);
-  return out;
-}
-
-json record_json(const ReminderRecord& r) {
-  json out = json::object();
-  out["id"] = r.id;
-  out["title"] = r.title;
-  out["description"] = r.description;
-  out["dueDate"] = r.due_date;
-  out["dueTime"] = or_null(r.due_time);
-  out["status"] = r.status;
-  out["sourceType"] = or_null(r.source_type);
-  out["sourceId"] = or_null(r.source_id);
-  out["sourceTitle"] = or_null(r.source_title);
-  out["sourceBlockId"] = or_null(r.source_block_id);
-  out["sourceLineText"] = or_null(r.source_line_text);
-  out["sourceTaskId"] = or_null(r.source_task_id);
-  out["createdAt"] = r.created_at;
-  out["updatedAt"] = r.updated_at;
-  out["completedAt"] = or_null(r.completed_at);
-  out["acknowledgedOn"] = or_null(r.acknowledged_on);
-  out["snoozedUntil"] = or_null(r.snoozed_until);
-  json history = json::array();
-  for (const auto& e : r.history) history.push_back(event_json(e));
-  out["history"] = std::move(history);
+  load_value(out, list);
   return out;
 }
 
@@ -646,21 +639,10 @@ std::expected<ReminderCollection, std::string> json_from_slice_reminder_collecti
     if (reader.error().empty()) return std::unexpected("EOF while parsing a value");
     return std::unexpected(reader.error());
   }
-  return collection_from(reader.take_result());
+  return build<ReminderCollection>(reader.take_result());
 }
 
-json reminder_collection_json(const ReminderCollection& c) {
-  json out = json::object();
-  out["schemaVersion"] = c.schema_version;
-  out["revision"] = c.revision;
-  json reminders = json::array();
-  for (const auto& r : c.reminders) reminders.push_back(record_json(r));
-  out["reminders"] = std::move(reminders);
-  json settings = json::object();
-  settings["dailySummaryEnabled"] = c.settings.daily_summary_enabled;
-  out["settings"] = std::move(settings);
-  return out;
-}
+json reminder_collection_json(const ReminderCollection& c) { return write(c); }
 
 json reminder_load_result_json(const ReminderLoadResult& result) {
   json out = json::object();
@@ -690,13 +672,13 @@ std::string encode_reminder_load_result(const ReminderLoadResult& result) {
 std::expected<std::vector<ReminderRecord>, std::string> read_reminder_list(const json& value) {
   auto normalised = read_value(value, Expect{Type::List, Kind::Record, false});
   if (!normalised) return std::unexpected(normalised.error());
-  return records_from(*normalised);
+  return build_list(*normalised);
 }
 
 std::expected<ReminderSettings, std::string> read_reminder_settings(const json& value) {
   auto normalised = read_value(value, Expect{Type::Record, Kind::Settings, false});
   if (!normalised) return std::unexpected(normalised.error());
-  return settings_from(*normalised);
+  return build<ReminderSettings>(*normalised);
 }
 
 std::expected<std::vector<ReminderRecord>, std::string> ipc_arg_reminders(const Args& args) {

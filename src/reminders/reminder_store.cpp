@@ -15,6 +15,7 @@
 #include "lib/app_state.h"
 #include "lib/args.h"
 #include "lib/notes_folder.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 #include "reminders/reminder_json.h"
 #include "reminders/reminder_validation.h"
@@ -42,23 +43,6 @@ class StoreLock {
   ReminderFileLock& lock_;
   std::lock_guard<std::mutex> guard_;
   int exceptions_;
-};
-
-// Closes a descriptor when it goes out of scope (closing also releases a file lock on it).
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
 };
 
 bool is_present(const fs::path& path) {
@@ -106,32 +90,18 @@ std::expected<ReminderFilePaths, std::string> reminder_file_paths() {
   auto notes = notes_folder::known_documents_notes_folder();
   if (!notes) return Fail(notes.error());
   fs::path main = *notes / ".reminders" / "reminders.json";
-  return ReminderFilePaths{main, with_suffix(main, ".bak")};
+  return ReminderFilePaths{*notes, main, with_suffix(main, ".bak")};
 }
 
-std::expected<ReminderCollection, std::string> read_reminder_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Fail("Could not read reminder file: " + reason());
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return Fail("Could not read reminder file: " + reason());
-  if (S_ISDIR(st.st_mode)) return Fail("Could not read reminder file: " + platform::os_error_reason(EISDIR));
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxReminderFileBytes) return Fail("Reminder file is too large");
-  // Read no more than one byte past the cap, however the file grows meanwhile.
-  std::string bytes;
-  bytes.resize(kMaxReminderFileBytes + 1);
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail("Could not read reminder file: " + reason());
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+std::expected<ReminderCollection, std::string> read_reminder_file(const fs::path& notes, const fs::path& path) {
+  // Bounded and of regular files only: a pipe or a device in the file's place answers at once
+  // instead of holding the serial thread. A link leading out of the notes folder is not followed.
+  auto bytes = platform::read_bounded_beneath(notes, path.lexically_relative(notes).native(), kMaxReminderFileBytes);
+  if (!bytes) {
+    if (bytes.error().kind == platform::ReadFailure::Kind::TooLarge) return Fail("Reminder file is too large");
+    return Fail("Could not read reminder file: " + bytes.error().reason());
   }
-  if (filled > kMaxReminderFileBytes) return Fail("Reminder file is too large");
-  bytes.resize(filled);
-  auto collection = json_from_slice_reminder_collection(bytes);
+  auto collection = json_from_slice_reminder_collection(*bytes);
   if (!collection) return Fail("Reminder file is damaged: " + collection.error());
   if (auto valid = validate_reminder_collection(*collection); !valid) return Fail(valid.error());
   return collection;
@@ -141,9 +111,9 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
   auto paths = reminder_file_paths();
   if (!paths) return Fail(paths.error());
   if (!is_present(paths->main) && !is_present(paths->backup)) return ReminderLoadResult{default_collection(), false};
-  auto main = read_reminder_file(paths->main);
+  auto main = read_reminder_file(paths->notes, paths->main);
   if (main) return ReminderLoadResult{std::move(*main), false};
-  auto backup = read_reminder_file(paths->backup);
+  auto backup = read_reminder_file(paths->notes, paths->backup);
   if (backup) return ReminderLoadResult{std::move(*backup), true};
   return Fail(main.error() + "; no readable backup is available");
 }
@@ -155,7 +125,7 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
   auto encoded = encode_reminders_file(collection);
   if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
 
-  Fd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  platform::UniqueFd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (temp.get() < 0) return Fail("Could not create temporary reminder file: " + reason());
   // From here on a failure closes and removes the temporary file.
   auto failed = [&](std::string message) -> std::expected<void, std::string> {
@@ -210,7 +180,7 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   if (ec) return Fail("Could not create reminder folder: " + platform::os_error_reason(ec));
 
   fs::path lock_path = with_suffix(paths->main, ".lock");
-  Fd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  platform::UniqueFd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (lock_file.get() < 0) return Fail("Could not open reminder lock: " + reason());
   // Another Tovrin process saving into the same folder holds it; wait as long as it takes.
   while (::flock(lock_file.get(), LOCK_EX) != 0) {

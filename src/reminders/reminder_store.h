@@ -16,13 +16,16 @@ namespace tovrin::reminders {
 inline constexpr std::uintmax_t kMaxReminderFileBytes = 8'000'000;
 
 struct ReminderFilePaths {
+  std::filesystem::path notes;  // the notes folder that holds ".reminders"
   std::filesystem::path main;
   std::filesystem::path backup;
 };
 
 std::expected<ReminderFilePaths, std::string> reminder_file_paths();
 
-std::expected<ReminderCollection, std::string> read_reminder_file(const std::filesystem::path& path);
+// `path` below the notes folder `notes`, opened so that no link leads the read out of it.
+std::expected<ReminderCollection, std::string> read_reminder_file(const std::filesystem::path& notes,
+                                                                  const std::filesystem::path& path);
 // The stored list, falling back to the backup copy; never writes.
 std::expected<ReminderLoadResult, std::string> read_reminder_collection();
 std::expected<void, std::string> write_reminder_collection(const std::filesystem::path& main_path,

@@ -1,5 +1,9 @@
 #include "shell/asset_protocol.h"
 
+#include <sys/stat.h>
+
+#include <gio/gio.h>
+
 #include <system_error>
 
 #include "shell/front_end_server.h"
@@ -20,12 +24,16 @@ std::optional<fs::path> pattern_folder(std::string_view pattern, const fs::path&
   return documents / fs::path(std::string(middle)).relative_path();
 }
 
-bool strictly_inside(const fs::path& file, const fs::path& folder) {
-  auto f = file.begin();
-  for (auto part = folder.begin(); part != folder.end(); ++part, ++f) {
-    if (f == file.end() || *f != *part) return false;
-  }
-  return f != file.end();
+// Opens `real` (links resolved) below `folder` (links resolved) when it lies strictly inside it.
+std::optional<ScopedAsset> open_inside(const fs::path& real, const fs::path& folder) {
+  if (real == folder || !platform::is_inside(real.native(), folder.native())) return std::nullopt;
+  // The open cannot leave the folder, even when a link is put in the file's place after the
+  // check; a pipe or a device put there is refused before it is read.
+  auto fd = platform::open_beneath(folder, real.lexically_relative(folder).native());
+  if (!fd) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return ScopedAsset{real, std::move(*fd)};
 }
 
 // The absolute path a request names, percent-decoded; nullopt for one with a NUL or relative.
@@ -41,16 +49,17 @@ std::optional<fs::path> requested_path(std::string_view request_path) {
 
 }  // namespace
 
-std::optional<fs::path> picked_asset_file(std::string_view request_path, const PickedFiles& picked) {
+std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked) {
   auto requested = requested_path(request_path);
   auto file = requested ? picked.admitted(*requested) : std::nullopt;
-  std::error_code ec;
-  if (!file || !fs::is_regular_file(*file, ec)) return std::nullopt;
-  return file;
+  if (!file) return std::nullopt;
+  auto fd = platform::open_regular(*file);
+  if (!fd) return std::nullopt;
+  return ScopedAsset{*file, std::move(*fd)};
 }
 
-std::optional<fs::path> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
-                                          const fs::path& documents) {
+std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
+                                             const fs::path& documents) {
   auto parsed = requested_path(request_path);
   if (!parsed) return std::nullopt;
   const fs::path& requested = *parsed;
@@ -65,9 +74,27 @@ std::optional<fs::path> scoped_asset_file(std::string_view request_path, const s
     if (!folder) continue;
     const fs::path real_folder = fs::canonical(*folder, ec);
     if (ec) continue;
-    if (strictly_inside(real, real_folder)) return real;
+    if (auto opened = open_inside(real, real_folder)) return opened;
   }
   return std::nullopt;
+}
+
+AssetReply asset_reply(const ScopedAsset& asset) {
+  auto body = platform::read_bounded(asset.fd.get(), kMaxAssetBytes);
+  if (!body) {
+    if (body.error().kind == platform::ReadFailure::Kind::TooLarge) {
+      return {413, "text/plain; charset=utf-8", "asset larger than 50 MiB"};
+    }
+    return {404, "text/plain; charset=utf-8", "asset not found"};
+  }
+  gboolean uncertain = FALSE;
+  gchar* type = g_content_type_guess(asset.path.c_str(), reinterpret_cast<const guchar*>(body->data()), body->size(),
+                                     &uncertain);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  AssetReply reply{200, mime ? mime : "application/octet-stream", std::move(*body)};
+  g_free(mime);
+  g_free(type);
+  return reply;
 }
 
 }  // namespace tovrin::shell

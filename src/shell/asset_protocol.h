@@ -7,18 +7,39 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tovrin::shell {
 
-// The file a request names, when it lies inside one of the scope's patterns
+// Images are at most 50 MiB; no asset larger than that is served.
+inline constexpr std::size_t kMaxAssetBytes = 52'428'800;
+
+// A file the check accepted, opened by the check itself: what is served is what was judged,
+// whatever is renamed or linked in its place afterwards.
+struct ScopedAsset {
+  std::filesystem::path path;  // links resolved
+  platform::UniqueFd fd;
+};
+
+// The file a request names, when it is a regular file inside one of the scope's patterns
 // ("$DOCUMENT/<folder>/**"); nullopt when it is outside, climbs with "..", or does not exist.
-std::optional<std::filesystem::path> scoped_asset_file(std::string_view request_path,
-                                                       const std::vector<std::string>& scope,
-                                                       const std::filesystem::path& documents);
+std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
+                                             const std::filesystem::path& documents);
+
+struct AssetReply {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// Reads the asset (at most kMaxAssetBytes) and guesses its type; blocking, so it runs off the UI
+// thread.
+AssetReply asset_reply(const ScopedAsset& asset);
 
 class PickedFiles;
 
 // The file a request names when the user picked exactly that path in a dialog this run; nullopt
-// otherwise or when it is not a regular file.
-std::optional<std::filesystem::path> picked_asset_file(std::string_view request_path, const PickedFiles& picked);
+// otherwise or when it is not a regular file. Opened by the check, as above.
+std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked);
 
 }  // namespace tovrin::shell

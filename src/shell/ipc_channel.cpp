@@ -10,6 +10,7 @@
 #include "shell/front_end_server.h"
 #include "shell/permission_check.h"
 #include "shell/plugins.h"
+#include "shell/request_body.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"
@@ -27,6 +28,7 @@ struct PendingCall {
   std::string content_type;
   std::map<std::string, std::string> headers;  // names in lower case
   GInputStream* body = nullptr;
+  RequestBody collected;
   std::string bytes;
 
   ~PendingCall() {
@@ -109,11 +111,16 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
   if (size == 0) {
     g_bytes_unref(chunk);
+    call->bytes = call->collected.take();
     dispatch(std::move(call));
     return;
   }
-  call->bytes.append(bytes, size);
+  const bool fits = call->collected.append(std::string_view(bytes, size));
   g_bytes_unref(chunk);
+  if (!fits) {
+    finish_request(call->request, 413, "text/plain; charset=utf-8", kBodyTooLargeMessage);
+    return;
+  }
   read_more(std::move(call));
 }
 
@@ -154,7 +161,11 @@ void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
   if (path.starts_with('/')) path.erase(0, 1);
 
   g_object_ref(request);
-  auto call = std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}});
+  auto call = std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}, {}});
+  if (!call->collected.accepts_length(soup_message_headers_get_content_length(headers))) {
+    finish_request(request, 413, "text/plain; charset=utf-8", kBodyTooLargeMessage);
+    return;
+  }
   if (const char* type = soup_message_headers_get_content_type(headers, nullptr)) call->content_type = type;
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, headers);

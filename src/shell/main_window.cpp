@@ -170,6 +170,9 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self->window_);
+  // Before the view's own handlers, which still take the drag and drop as usual.
+  g_signal_connect(self->view_, "drag-data-received", G_CALLBACK(on_drag_data), self);
+  g_signal_connect(self->view_, "drag-drop", G_CALLBACK(on_drag_drop), self);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
 
   self->setup();
@@ -194,6 +197,38 @@ void GtkMainWindow::setup() {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
+}
+
+// Files dropped from another program reach the page as an ordinary drop whose "text/uri-list"
+// WebKitGTK leaves empty (it withholds file addresses) and with no File objects. The shell keeps
+// the drag's address list and hands it to the page script just before the view delivers the
+// drop, which then answers getData("text/uri-list") with it.
+void GtkMainWindow::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                 guint, gpointer user) {
+  auto* self = static_cast<GtkMainWindow*>(user);
+  if (context != self->drag_) self->drag_uris_.clear();
+  self->drag_ = context;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  if (!uris) return;
+  std::string list;
+  for (gchar** uri = uris; *uri; ++uri) {
+    // Only local files: the paths the page needs. Other addresses stay as the view gives them.
+    if (g_str_has_prefix(*uri, "file://")) list += std::string(*uri) + "\r\n";
+  }
+  g_strfreev(uris);
+  self->drag_uris_ = std::move(list);
+}
+
+gboolean GtkMainWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer user) {
+  auto* self = static_cast<GtkMainWindow*>(user);
+  if (context == self->drag_ && !self->drag_uris_.empty()) {
+    const std::string script = dropped_uris_script(self->drag_uris_);
+    webkit_web_view_evaluate_javascript(self->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+  self->drag_uris_.clear();
+  self->drag_ = nullptr;
+  return FALSE;
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {

@@ -115,8 +115,8 @@ bool opener_url_allowed(const config::Scope& scope, std::string_view url, bool n
 std::optional<fs::path> openable_image(std::string_view path, const std::vector<std::string>& asset_scope,
                                        const fs::path& documents) {
   auto file = scoped_asset_file(as_request_path(path), asset_scope, documents);
-  if (!file || !image_extension(*file)) return std::nullopt;
-  return file;
+  if (!file || !image_extension(file->path)) return std::nullopt;
+  return file->path;
 }
 
 void handle_opener(PluginCall& call) {

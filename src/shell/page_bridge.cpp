@@ -61,6 +61,27 @@ constexpr std::string_view kBridge = R"JS((() => {
     invoke("plugin:opener|open_url", { url: url.href }).catch((error) => console.error(error));
   });
 
+  // The file addresses of a drop from another program, which the view itself withholds from
+  // getData("text/uri-list"); the shell hands them over just before the drop event.
+  let droppedUris = null;
+  window.addEventListener("drop", (event) => {
+    const uris = droppedUris;
+    droppedUris = null;
+    const transfer = event.dataTransfer;
+    if (!uris || !transfer) return;
+    const read = transfer.getData.bind(transfer);
+    Object.defineProperty(transfer, "getData", {
+      configurable: true,
+      value: (type) => {
+        const value = read(type);
+        return !value && String(type).toLowerCase() === "text/uri-list" ? uris : value;
+      },
+    });
+  }, true);
+
+  Object.defineProperty(window, "__TOVRIN_DROP__", {
+    value: (uris) => { droppedUris = String(uris); }, writable: false, configurable: false, enumerable: false,
+  });
   Object.defineProperty(window, "__TOVRIN__", {
     value: Object.freeze({ invoke, listen, convertFileSrc }),
     writable: false, configurable: false, enumerable: false,
@@ -74,6 +95,11 @@ constexpr std::string_view kBridge = R"JS((() => {
 }  // namespace
 
 std::string_view page_bridge_script() { return kBridge; }
+
+std::string dropped_uris_script(std::string_view uri_list) {
+  const std::string value = json(std::string(uri_list)).dump(-1, ' ', true, json::error_handler_t::replace);
+  return "window.__TOVRIN_DROP__&&window.__TOVRIN_DROP__(" + value + ")";
+}
 
 std::string event_script(std::string_view event, const json& payload) {
   // JSON with every non-ASCII character escaped is a valid script expression.

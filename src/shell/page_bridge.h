@@ -14,6 +14,9 @@ std::string_view page_bridge_script();
 // The script that delivers one event with its payload to the page's listeners.
 std::string event_script(std::string_view event, const json& payload);
 
+// The script that gives the page's next drop event this "text/uri-list" (CR LF separated).
+std::string dropped_uris_script(std::string_view uri_list);
+
 // The script that hands Ctrl+Shift+A to the page as a key-down event on the focused element.
 inline constexpr std::string_view kCtrlShiftAScript =
     "(document.activeElement instanceof HTMLElement?document.activeElement:document.body).dispatchEvent("

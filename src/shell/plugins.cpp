@@ -18,6 +18,9 @@ const std::vector<Plugin>& registered_plugins() {
       {"menu", handle_without_meaning},
       {"resources", handle_without_meaning},
       {"tray", handle_without_meaning},
+      // Registered by the start-up, in this order: the guard first, so no page of another
+      // origin is ever shown while the others are set up.
+      {"navigation-guard", nullptr},
       {"opener", handle_opener},
       {"fs", handle_fs},
       {"clipboard-manager", handle_clipboard},
@@ -29,7 +32,7 @@ const std::vector<Plugin>& registered_plugins() {
 
 void run_plugin_call(PluginCall& call, std::string_view plugin) {
   for (const auto& entry : registered_plugins()) {
-    if (entry.name == plugin) {
+    if (entry.name == plugin && entry.handle) {
       entry.handle(call);
       return;
     }

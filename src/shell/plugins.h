@@ -26,12 +26,12 @@ using PluginHandler = void (*)(PluginCall& call);
 
 struct Plugin {
   std::string_view name;
-  PluginHandler handle;
+  PluginHandler handle;  // null for a plugin without page commands (the navigation guard)
 };
 
-// The plugins in the order the shell registers them: the shell's own (app, event, path, window,
-// webview and the icon, menu and tray families), then the opener, file access, clipboard, dialog
-// and updater.
+// The plugins in the order the shell sets them up: the shell's own (app, event, path, window,
+// webview and the icon, menu and tray families), then as the start-up registers them: the
+// navigation guard, the opener, file access, clipboard, dialog and updater.
 const std::vector<Plugin>& registered_plugins();
 
 // Runs an accepted call; a plugin name no plugin bears answers "Command {} not found".

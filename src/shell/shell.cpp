@@ -44,21 +44,16 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     finish_request(request, 403, "text/plain; charset=utf-8", "asset outside the allowed scope");
     return;
   }
-  gchar* contents = nullptr;
-  gsize size = 0;
-  if (!g_file_get_contents(file->c_str(), &contents, &size, nullptr)) {
-    finish_request(request, 404, "text/plain; charset=utf-8", "asset not found");
-    return;
-  }
-  std::string body(contents, size);
-  g_free(contents);
-  gboolean uncertain = FALSE;
-  gchar* type = g_content_type_guess(file->c_str(), reinterpret_cast<const guchar*>(body.data()), body.size(), &uncertain);
-  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  const std::string content_type = mime ? mime : "application/octet-stream";
-  g_free(mime);
-  g_free(type);
-  finish_request(request, 200, content_type, std::move(body));
+  // Read on a worker: a large image would otherwise hold the window.
+  g_object_ref(request);
+  auto asset = std::make_shared<ScopedAsset>(std::move(*file));
+  shell->pool.submit([request, asset] {
+    auto reply = std::make_shared<AssetReply>(asset_reply(*asset));
+    post_to_ui([request, reply] {
+      finish_request(request, reply->status, reply->content_type, std::move(reply->body));
+      g_object_unref(request);
+    });
+  });
 }
 
 std::filesystem::path cache_folder() {

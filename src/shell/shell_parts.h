@@ -36,11 +36,16 @@ class GtkMainWindow final : public MainWindow {
   GtkMainWindow(Shell& shell) : shell_(shell) {}
   void setup();
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
   Shell& shell_;
   GtkWindow* window_ = nullptr;
   GtkWidget* header_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // The file addresses of the drag over the view, for the page's drop event (see on_drag_drop).
+  const GdkDragContext* drag_ = nullptr;
+  std::string drag_uris_;
 };
 
 class GtkHost final : public Host {

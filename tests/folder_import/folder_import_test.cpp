@@ -155,8 +155,8 @@ TEST_F(FolderImport, ReadsOnlyBelowAChosenFolder) {
   }
 }
 
-// A named pipe is listed like a file; reading it must answer at once, not wait for a writer.
-TEST_F(FolderImport, ANamedPipeIsReadWithoutWaitingForAWriter) {
+// A named pipe is listed like a file; reading it must fail at once, not wait for a writer.
+TEST_F(FolderImport, ANamedPipeIsARefusedReadWithoutWaitingForAWriter) {
   const auto pipe = chosen() / "pipe.md";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   std::vector<ojson> results;
@@ -166,7 +166,7 @@ TEST_F(FolderImport, ANamedPipeIsReadWithoutWaitingForAWriter) {
   }
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0]["ok"]["files"], ojson::array({{{"relativePath", "pipe.md"}, {"size", 0}}}));
-  EXPECT_EQ(results[1], ojson({{"ok", ""}}));
+  EXPECT_EQ(results[1], ojson({{"error", "Couldn't read the file: Not a regular file"}}));
 }
 
 TEST_F(FolderImport, CancelAndNonFolderPicks) {

@@ -22,13 +22,13 @@ TEST(ReadDescriptorBytes, ReadsToTheEnd) {
     if (!std::filesystem::exists(path)) continue;
     const std::string whole = test::read_file(path);
     ASSERT_GT(whole.size(), 0u) << path;
-    auto read = read_file_bytes(path);
+    auto read = read_file_bytes(path, kMaxNoteBytes);
     ASSERT_TRUE(read) << path;
     EXPECT_EQ(read->size(), whole.size()) << path;
     EXPECT_TRUE(*read == whole) << path;
   }
   for (const char* name : {"big.md", "empty.md"}) {
-    auto read = read_file_bytes(home.path() / name);
+    auto read = read_file_bytes(home.path() / name, kMaxNoteBytes);
     ASSERT_TRUE(read) << name;
     EXPECT_EQ(*read, test::read_file(home.path() / name)) << name;
   }

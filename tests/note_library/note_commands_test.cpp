@@ -287,13 +287,16 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
 }
 
 // The reads run on the UI thread: a named pipe in a file's place must not hold them.
-TEST_F(RootFiles, ANamedPipeInTheFilesPlaceDoesNotHoldTheRead) {
+// A pipe is no settings file: the read fails at once instead of waiting or answering "".
+TEST_F(RootFiles, ANamedPipeInTheFilesPlaceIsARefusedRead) {
   fs::create_directories(home.notes());
   for (const auto& [command, file] : {std::pair{"read_settings_file", "settings.json"},
                                       std::pair{"read_library_index", "library.json"}}) {
     ASSERT_EQ(::mkfifo((home.notes() / file).c_str(), 0600), 0);
     PipeWatchdog watchdog(home.notes() / file);
-    EXPECT_EQ(home.invoke(command).json(), "") << command;
+    auto r = home.invoke(command);
+    EXPECT_EQ(r.exit_code, 1) << command;
+    EXPECT_EQ(trimmed(r.err), std::string("Failed to read ") + file + ": Not a regular file") << command;
   }
 }
 

@@ -329,6 +329,14 @@ TEST(Model, NestingFailsWithAnErrorNotACrash) {
          s.add(id(kFirst), Props(K::InkContainer).refs(P::ContentChildNodes, {id(kFirst)}));
        },
        "Malformed OneNote data: maximum ink nesting depth exceeded"},
+      {"elements naming their child twice, 25 deep",
+       [](FakeSpace& s) {
+         for (std::uint32_t level = 0; level < 25; ++level)
+           s.add(id(kFirst + level), element({}, {id(kFirst + level + 1), id(kFirst + level + 1)}));
+         s.add(id(kFirst + 25), element({}));
+         s.add(id(kElement), element({}, {id(kFirst)}));
+       },
+       "Malformed OneNote data: page content has too many items"},
       {"outline item of a paragraph kind",
        [](FakeSpace& s) { s.add(id(kOutline), outline({id(kText)})); },
        "Malformed OneNote data: invalid outline item type: RichTextNode"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace tovrin::shell {
@@ -36,7 +38,9 @@ class AssetProtocol : public ::testing::Test {
     return request;
   }
   std::optional<fs::path> resolve(const std::string& path) {
-    return scoped_asset_file(request_for(path), kScope, documents);
+    auto asset = scoped_asset_file(request_for(path), kScope, documents);
+    if (!asset) return std::nullopt;
+    return asset->path;
   }
 
   fs::path root, documents;
@@ -77,7 +81,47 @@ TEST_F(AssetProtocol, DocumentsFolderReachedThroughALinkStillMatches) {
   auto target = write("Tovrin/.assets/a.png");
   fs::path linked_docs = root / "LinkedDocuments";
   fs::create_directory_symlink(documents, linked_docs);
-  EXPECT_EQ(scoped_asset_file(request_for(target.string()), kScope, linked_docs), fs::canonical(target));
+  auto asset = scoped_asset_file(request_for(target.string()), kScope, linked_docs);
+  ASSERT_TRUE(asset);
+  EXPECT_EQ(asset->path, fs::canonical(target));
+}
+
+// What is served is the file the check judged: a link put in its place afterwards, leading out
+// of the scope, changes nothing.
+TEST_F(AssetProtocol, ServesTheFileTheCheckOpened) {
+  auto inside = write("Tovrin/.assets/a.png");
+  auto outside = write("secret.png");
+  std::ofstream(outside) << "secret";
+  auto asset = scoped_asset_file(request_for(inside.string()), kScope, documents);
+  ASSERT_TRUE(asset);
+  fs::remove(inside);
+  fs::create_symlink(outside, inside);
+  auto reply = asset_reply(*asset);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "x");
+}
+
+TEST_F(AssetProtocol, RefusesAssetsLargerThanAnImageMayBe) {
+  struct Case {
+    std::uintmax_t size;
+    int status;
+  };
+  for (const auto& c : {Case{kMaxAssetBytes, 200}, Case{kMaxAssetBytes + 1, 413}}) {
+    auto path = write("Tovrin/.assets/big.png");
+    fs::resize_file(path, c.size);  // sparse: cheap to make and to read
+    auto asset = scoped_asset_file(request_for(path.string()), kScope, documents);
+    ASSERT_TRUE(asset);
+    auto reply = asset_reply(*asset);
+    EXPECT_EQ(reply.status, c.status) << c.size;
+    EXPECT_EQ(reply.body.size() == c.size, c.status == 200) << c.size;
+  }
+}
+
+TEST_F(AssetProtocol, AFifoInTheScopeIsNotServed) {
+  write("Tovrin/.assets/keep.png");
+  auto pipe = documents / "Tovrin/.assets/pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(resolve(pipe.string()));
 }
 
 }  // namespace

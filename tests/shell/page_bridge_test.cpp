@@ -20,5 +20,13 @@ TEST(EventScript, InvalidUtf8InThePayloadIsReplaced) {
   EXPECT_NE(script.find("\"bad \\ufffd byte\""), std::string::npos) << script;
 }
 
+TEST(DroppedUrisScript, TheListStaysOneStringLiteral) {
+  // A file name may hold quotes, a line separator or non-ASCII text.
+  const std::string script = dropped_uris_script("file:///tmp/a\"),alert(1),(\"\u2028\u00e9.png\r\n");
+  EXPECT_EQ(script,
+            "window.__TOVRIN_DROP__&&window.__TOVRIN_DROP__("
+            "\"file:///tmp/a\\\"),alert(1),(\\\"\\u2028\\u00e9.png\\r\\n\")");
+}
+
 }  // namespace
 }  // namespace tovrin::shell

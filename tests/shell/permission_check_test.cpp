@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/permissions.h"
+#include "shell/plugins.h"
 
 namespace tovrin::shell {
 namespace {
@@ -80,6 +81,23 @@ TEST(CheckPluginCall, ADeniedEntryWinsOverAGrant) {
   list.denied["plugin:window|close"] = list.allowed.at("plugin:window|close");
   EXPECT_FALSE(check_plugin_call(list, "plugin:window|close", kMainPage));
   EXPECT_TRUE(check_plugin_call(list, "plugin:window|minimize", kMainPage));
+}
+
+TEST(RegisteredPlugins, TheStartUpRegistersTheGuardBeforeThePlatformPlugins) {
+  std::vector<std::string_view> names;
+  for (const auto& plugin : registered_plugins()) names.push_back(plugin.name);
+  const std::vector<std::string_view> expected = {"app", "event", "path", "window", "webview", "image", "menu",
+                                                  "resources", "tray", "navigation-guard", "opener", "fs",
+                                                  "clipboard-manager", "dialog", "updater"};
+  EXPECT_EQ(names, expected);
+  // Every plugin the list grants a command to has a handler.
+  for (const auto& [name, grants] : config::resolved_permissions().allowed) {
+    std::string_view plugin, command;
+    ASSERT_TRUE(split_plugin_command(name, plugin, command));
+    bool handled = false;
+    for (const auto& entry : registered_plugins()) handled |= entry.name == plugin && entry.handle;
+    EXPECT_TRUE(handled) << name;
+  }
 }
 
 TEST(GlobMatch, MatchesTheWholeText) {

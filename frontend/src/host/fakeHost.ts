@@ -120,6 +120,23 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
       backupDays.unshift({ name: today, files: copy });
       return { status: "saved", name: today, noteFiles: notes.length, copied: copy.size, linked: 0 };
     },
+    backup_has_note_files: (args) => {
+      const day = backupDays.find((d) => d.name === args.name);
+      return (args.notes as string[][]).map((candidates) => !!day && candidates.some((rel) => day.files.has(abs(rel))));
+    },
+    restore_missing_from_backup: (args) => {
+      const day = backupDays.find((d) => d.name === args.name);
+      if (!day) throw "That backup no longer exists.";
+      let notes = 0;
+      for (const entry of args.notes as { target: string; sources: string[] }[]) {
+        const source = entry.sources.find((rel) => day.files.has(abs(rel)));
+        if (source && !files.has(abs(entry.target))) {
+          files.set(abs(entry.target), day.files.get(abs(source))!);
+          notes++;
+        }
+      }
+      return { notes, other: 0 };
+    },
     list_note_backups: () => backupDays.map((day) => ({ name: day.name, noteFiles: day.files.size, savedAt: 0 })),
     create_backup: (args) => {
       const notePath = guard(args.notePath);

@@ -5,7 +5,7 @@ import { currentNotices, noticeStore } from "../host/notices";
 import type { MainStore } from "../store/mainStore";
 import { useTagsStore } from "../store/smallStores";
 import type { Notebook } from "../store/types";
-import { buildLibraryIndex, indexFileText, parseLibraryIndex, restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
+import { buildLibraryIndex, indexFileText, libraryIndexBody, libraryIndexText, parseLibraryIndex, restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
 import { testLibrary } from "./testLibrary";
 
 const golden = `${__dirname}/fixtures/library.golden.json`;
@@ -70,6 +70,8 @@ describe("library.json form", () => {
     if (process.env.UPDATE_GOLDEN) writeFileSync(golden, text);
     expect(text).toBe(readFileSync(golden, "utf8"));
     expect(text).not.toContain("secret text");
+    // the writer's own serialiser gives the same bytes
+    expect(libraryIndexText(libraryIndexBody(lib.store.getState(), tags, quick), new Date(T))).toBe(text);
   });
 
   it.each([

@@ -5,10 +5,10 @@ import type { MainStore } from "../store/mainStore";
 import type { QuickNotesState } from "../store/quickNotesStore";
 import { isPlainObject } from "../store/localStore";
 import { normaliseSavedPrompts } from "../store/libraryRules";
-import type { Note, Tag } from "../store/types";
+import type { Note, Notebook, Tag } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { folderDir, notebookDir, dayOf, fileNameOf } from "./notePaths";
-import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored, notebookToStored } from "./storedForm";
+import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
 export const LIBRARY_FORMAT = "pemro-library";
 export const LIBRARY_VERSION = 1;
@@ -41,25 +41,57 @@ const NOTE_ORDER = [
 ];
 const SECTION_ORDER = ["id", "name", "notes", "notebookRoot", "color"];
 const NOTEBOOK_ORDER = ["id", "name", "color", "createdAt", "updatedAt", "kind", "profileNotes", "sections"];
+const NOTE_SKIP = new Set([...NOTE_ORDER, "content", "file"]);
+const SECTION_SKIP = new Set([...SECTION_ORDER, "parentFolderId", "parentSectionId", "folders"]);
+const NOTEBOOK_SKIP = new Set([...NOTEBOOK_ORDER, "folders"]);
 
 // The file lists fields in one order whatever order the records were built in; fields it does
-// not name follow, and a section's parent comes last.
-function ordered(record: Json, order: string[], last?: string): Json {
-  const result: Json = {};
-  for (const key of order) if (record[key] !== undefined) result[key] = record[key];
-  for (const [key, value] of Object.entries(record)) if (!(key in result) && key !== last && value !== undefined) result[key] = value;
-  if (last && record[last] !== undefined) result[last] = record[last];
+// not name follow (a section's parent last).
+function ordered(record: Record<string, unknown>, order: string[], skip: Set<string>, result: Json = {}): Json {
+  for (const key of order) {
+    const value = record[key];
+    if (value !== undefined) result[key] = value;
+  }
+  for (const key in record) {
+    if (!skip.has(key) && record[key] !== undefined) result[key] = record[key];
+  }
   return result;
 }
 
-function indexNote(note: Note, file: string): Json {
-  const { content: _content, file: _file, ...rest } = note as Note & { file?: unknown };
-  return { ...ordered(rest, NOTE_ORDER), file };
+const dayNames = new Map<number, string>();
+function dayFolder(createdAt: number | undefined): string {
+  if (!createdAt) return dayOf(createdAt);
+  const day = Math.floor(createdAt / 86_400_000);
+  let name = dayNames.get(day);
+  if (name === undefined) {
+    name = dayOf(createdAt);
+    dayNames.set(day, name);
+  }
+  return name;
 }
 
-function indexNotebook(stored: Json): Json {
-  const sections = (stored.sections as Json[]).map((section) => ordered(section, SECTION_ORDER, "parentSectionId"));
-  return ordered({ ...stored, sections }, NOTEBOOK_ORDER);
+function indexNote(note: Note, folderPath: string): Json {
+  const record = ordered(note, NOTE_ORDER, NOTE_SKIP);
+  record.file = `${folderPath}/${dayFolder(note.createdAt)}/${fileNameOf(note)}.md`;
+  return record;
+}
+
+// A notebook's index form is built once per notebook object and folder names.
+const notebookCache = new WeakMap<Notebook, { notebookDirs: unknown; folderDirs: unknown; value: Json }>();
+
+function indexNotebook(state: MainStore, notebook: Notebook): Json {
+  const cached = notebookCache.get(notebook);
+  if (cached && cached.notebookDirs === state.notebookDirs && cached.folderDirs === state.folderDirs) return cached.value;
+  const nbDir = notebookDir(state, notebook.id);
+  const sections = notebook.folders.map((folder) => {
+    const base = `${nbDir}/${folderDir(state, folder.id)}`;
+    const section = ordered({ ...folder, notes: folder.notes.map((note) => indexNote(note, base)) }, SECTION_ORDER, SECTION_SKIP);
+    if (folder.parentFolderId !== undefined) section.parentSectionId = folder.parentFolderId;
+    return section;
+  });
+  const value = ordered({ ...notebook, sections }, NOTEBOOK_ORDER, NOTEBOOK_SKIP);
+  notebookCache.set(notebook, { notebookDirs: state.notebookDirs, folderDirs: state.folderDirs, value });
+  return value;
 }
 
 export function buildLibraryIndex(state: MainStore, tags: Tag[], quick: Pick<QuickNotesState, "items" | "archivedItems">): Json {
@@ -69,13 +101,7 @@ export function buildLibraryIndex(state: MainStore, tags: Tag[], quick: Pick<Qui
     format: LIBRARY_FORMAT,
     version: LIBRARY_VERSION,
     about: LIBRARY_ABOUT,
-    notebooks: state.notebooks.map((notebook) =>
-      indexNotebook(
-        notebookToStored(notebook, (note, folder) =>
-          indexNote(note, `${notebookDir(state, notebook.id)}/${folderDir(state, folder.id)}/${dayOf(note.createdAt)}/${fileNameOf(note)}.md`),
-        ),
-      ),
-    ),
+    notebooks: state.notebooks.map((notebook) => indexNotebook(state, notebook)),
     archive: state.trashItems.map(archiveEntryToStored),
     library,
     tags,
@@ -84,6 +110,107 @@ export function buildLibraryIndex(state: MainStore, tags: Tag[], quick: Pick<Qui
       archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
     },
   };
+}
+
+// ---- The file text, written straight from the records ----------------------------------------
+// The same text as JSON.stringify(index, null, 1), built notebook by notebook and kept per
+// notebook object, so a change re-serialises only the notebook it touched.
+
+function nested(value: unknown, pad: string): string {
+  const text = JSON.stringify(value, null, 1);
+  return text.includes("\n") ? text.replace(/\n/g, `\n${pad}`) : text;
+}
+
+function member(key: string, value: unknown, pad: string): string {
+  return `${pad}${JSON.stringify(key)}: ${nested(value, pad)}`;
+}
+
+function listText(items: string[], pad: string): string {
+  if (items.length === 0) return "[]";
+  const inner = `${pad} `;
+  return `[\n${items.map((item) => inner + item).join(",\n")}\n${pad}]`;
+}
+
+const KNOWN_NOTE_FIELDS = new Set([...NOTE_ORDER, "content", "file"]);
+
+// Objects of one shape serialise fast; undefined fields are left out by JSON.stringify.
+function fastIndexNote(note: Note, base: string): Json {
+  const record: Json = {
+    id: note.id,
+    title: note.title,
+    titleSource: note.titleSource,
+    includeInAiContext: note.includeInAiContext,
+    titleDirection: note.titleDirection,
+    documentDirection: note.documentDirection,
+    createdAt: note.createdAt,
+    updatedAt: note.updatedAt,
+    fileName: note.fileName,
+    tagIds: note.tagIds,
+    linkColor: note.linkColor,
+    iconId: note.iconId,
+    iconColor: note.iconColor,
+    iconStyle: note.iconStyle,
+    file: "",
+  };
+  let extra = false;
+  for (const key in note) {
+    if (!KNOWN_NOTE_FIELDS.has(key)) {
+      extra = true;
+      break;
+    }
+  }
+  const file = `${base}/${dayFolder(note.createdAt)}/${fileNameOf(note)}.md`;
+  if (!extra) {
+    record.file = file;
+    return record;
+  }
+  const result = ordered(note, NOTE_ORDER, NOTE_SKIP);
+  result.file = file;
+  return result;
+}
+
+const NOTEBOOK_PAD = "  ";
+const notebookTextCache = new WeakMap<Notebook, { notebookDirs: unknown; folderDirs: unknown; text: string }>();
+
+function notebookText(state: MainStore, notebook: Notebook): string {
+  const cached = notebookTextCache.get(notebook);
+  if (cached && cached.notebookDirs === state.notebookDirs && cached.folderDirs === state.folderDirs) return cached.text;
+  const nbDir = notebookDir(state, notebook.id);
+  const sections = notebook.folders.map((folder) => {
+    const base = `${nbDir}/${folderDir(state, folder.id)}`;
+    const section = ordered({ ...folder, notes: folder.notes.map((note) => fastIndexNote(note, base)) }, SECTION_ORDER, SECTION_SKIP);
+    if (folder.parentFolderId !== undefined) section.parentSectionId = folder.parentFolderId;
+    return section;
+  });
+  const value = ordered({ ...notebook, sections }, NOTEBOOK_ORDER, NOTEBOOK_SKIP);
+  const text = nested(value, NOTEBOOK_PAD);
+  notebookTextCache.set(notebook, { notebookDirs: state.notebookDirs, folderDirs: state.folderDirs, text });
+  return text;
+}
+
+// The file's text up to (not including) its save time: what the writer compares.
+export function libraryIndexBody(state: MainStore, tags: Tag[], quick: Pick<QuickNotesState, "items" | "archivedItems">): string {
+  const library: Json = {};
+  for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
+  const pad = " ";
+  const parts = [
+    member("format", LIBRARY_FORMAT, pad),
+    member("version", LIBRARY_VERSION, pad),
+    member("about", LIBRARY_ABOUT, pad),
+    `${pad}"notebooks": ${listText(state.notebooks.map((nb) => notebookText(state, nb)), pad)}`,
+    member("archive", state.trashItems.map(archiveEntryToStored), pad),
+    member("library", library, pad),
+    member("tags", tags, pad),
+    member("quickNotes", {
+      items: quick.items.map((q) => ({ ...q, content: "" })),
+      archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
+    }, pad),
+  ];
+  return `{\n${parts.join(",\n")}`;
+}
+
+export function libraryIndexText(body: string, savedAt = new Date()): string {
+  return `${body},\n "savedAt": ${JSON.stringify(savedAt.toISOString())}\n}`;
 }
 
 export function indexFileText(index: Json, savedAt = new Date()): string {
@@ -191,11 +318,10 @@ export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () =>
     timer = null;
     const state = ctx.main.getState();
     if (!state.noteContentsHydrated || state.storageLoadFailed) return;
-    const index = buildLibraryIndex(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
-    const compact = JSON.stringify(index);
-    if (compact === lastText) return;
-    lastText = compact;
-    const text = indexFileText(index);
+    const body = libraryIndexBody(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
+    if (body === lastText) return;
+    lastText = body;
+    const text = libraryIndexText(body);
     queueMicrotask(() => {
       ctx.storage.saveLibraryIndex(text).catch((error) => {
         lastText = "";

@@ -30,8 +30,17 @@ export function startDataLayer(ctx: LibraryContext = libraryContext(), load = ma
   return started;
 }
 
-// Started once when the main layout first shows; answers the stop operation.
+let stopWriters: (() => void) | null = null;
+
+// Started once when the main layout first shows (a second call shares the first); answers the
+// stop operation.
 export function startLibraryWriters(ctx: LibraryContext = libraryContext()): () => void {
-  const stops = [watchNewFolders(ctx), startLibraryIndex(ctx), startSettingsFile(ctx), startDailyBackups(ctx)];
-  return () => stops.forEach((stop) => stop());
+  if (!stopWriters) {
+    const stops = [watchNewFolders(ctx), startLibraryIndex(ctx), startSettingsFile(ctx), startDailyBackups(ctx)];
+    stopWriters = () => {
+      stops.forEach((stop) => stop());
+      stopWriters = null;
+    };
+  }
+  return stopWriters;
 }

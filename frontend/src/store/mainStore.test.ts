@@ -134,7 +134,7 @@ describe("main store load", () => {
   it("sets an entry that is not JSON aside and starts as after lost storage", () => {
     storage.setItem(MAIN_STORE_KEY, "{not json");
     const { store, load } = createMainStore();
-    expect(load).toEqual({ hadEntry: false, failed: false });
+    expect(load).toEqual({ hadEntry: false, failed: false, storageHadEntries: true });
     expect(store.getState().storageLoadFailed).toBe(false);
     expect(storage.getItem(UNREADABLE_ENTRY_KEY)).toBe("{not json");
     expect(storage.getItem(MAIN_STORE_KEY)).toBeNull();
@@ -146,7 +146,7 @@ describe("main store load", () => {
     storage.setItem(MAIN_STORE_KEY, text);
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     const { store, load } = createMainStore();
-    expect(load).toEqual({ hadEntry: true, failed: true });
+    expect(load).toEqual({ hadEntry: true, failed: true, storageHadEntries: true });
     expect(store.getState().storageLoadFailed).toBe(true);
     store.getState().update({ theme: "light" });
     vi.advanceTimersByTime(1000);

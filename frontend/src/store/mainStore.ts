@@ -98,6 +98,16 @@ export interface MainStoreLoad {
   // The entry was there when the page started (decides the restore from library.json).
   hadEntry: boolean;
   failed: boolean;
+  // Local storage held any entry at all when the page was loaded.
+  storageHadEntries: boolean;
+}
+
+function storageLength(): number {
+  try {
+    return globalThis.localStorage?.length ?? 0;
+  } catch {
+    return 0;
+  }
 }
 
 // An entry that is not JSON at all is moved aside, so that the library is rebuilt from
@@ -116,8 +126,9 @@ function setAsideUnreadableEntry(): void {
 }
 
 export function createMainStore(now = Date.now()) {
+  const storageHadEntries = storageLength() > 0;
   setAsideUnreadableEntry();
-  const load: MainStoreLoad = { hadEntry: localStorageAvailable() && readKey(MAIN_STORE_KEY) !== null, failed: false };
+  const load: MainStoreLoad = { hadEntry: localStorageAvailable() && readKey(MAIN_STORE_KEY) !== null, failed: false, storageHadEntries };
   const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme);
   // Loading runs inside create(), before its result is assigned, so the post-load step reaches
   // the store through the setter handed to the state creator.

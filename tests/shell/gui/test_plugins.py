@@ -6,6 +6,7 @@ import stat
 import subprocess
 import time
 import unittest
+import urllib.parse
 
 import gi
 
@@ -15,6 +16,9 @@ from gi.repository import Gdk, Gtk  # noqa: E402
 
 import harness  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
+from selenium.webdriver.support import expected_conditions  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+from test_shell import window_geometry  # noqa: E402
 from harness import run_async  # noqa: E402
 
 ACL = "Command {} not allowed by ACL"
@@ -343,19 +347,23 @@ class ClipboardTest(harness.SharedAppTest):
             "command plugin:clipboard-manager|write_text missing required key text")})
 
 
+def start_window_manager(home):
+    if not shutil.which("openbox"):
+        raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=home.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    return manager
+
+
 class WindowTest(harness.SharedAppTest):
     """Under a window manager (openbox), which carries out what the window asks for."""
 
+    closed = False
+
     @classmethod
     def prepare_home(cls, home):
-        if not shutil.which("openbox"):
-            raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
-        env = dict(home.env())
-        cls.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-
-    closed = False
+        cls.window_manager = start_window_manager(home)
 
     @classmethod
     def tearDownClass(cls):
@@ -422,6 +430,27 @@ class WindowTest(harness.SharedAppTest):
             "invalid args `value` for command `plugin:window|set_fullscreen`: "
             "command plugin:window|set_fullscreen missing required key value")})
 
+    def test_dragging_from_a_drag_region_moves_the_window(self):
+        drag = os.environ.get("TOVRIN_DRAG_FILES", "")
+        if not drag:
+            self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
+        self.driver.execute_script("""
+            const bar = document.createElement('div'); bar.id = 'titlebar';
+            bar.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:40px;z-index:9';
+            bar.addEventListener('mousedown', e => { if (e.button === 0) window.__TOVRIN__.invoke(
+                'plugin:window|start_dragging', {label: 'main'}); });
+            document.body.append(bar);""")
+        before = self.window("outer_position")
+        inner = self.window("inner_position")
+        start_x, start_y = inner["x"] + 300, inner["y"] + 20
+        result = subprocess.run([drag, str(start_x + 150), str(start_y + 100), "--from", str(start_x), str(start_y)],
+                                env=self.home.env(), capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        moved = self.wait_until(lambda: self.window("outer_position") != before and self.window("outer_position"))
+        self.assertTrue(moved, "the window did not move")
+        self.assertLessEqual(abs(moved["x"] - before["x"] - 150), 3, (before, moved))
+        self.assertLessEqual(abs(moved["y"] - before["y"] - 100), 3, (before, moved))
+
     def test_zoom_scales_the_page(self):
         self.invoke("plugin:webview|set_webview_zoom", {"value": 2})
         self.assertEqual(self.wait_until(lambda: self.page_size() == [600, 350]) and self.page_size(), [600, 350])
@@ -436,7 +465,9 @@ class WindowTest(harness.SharedAppTest):
         self.assertTrue(self.window("is_minimized"))
         self.assertFalse(self.window("is_focused"))
         type(self).closed = True
-        self.driver.execute_script("window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'})")
+        # Called after the script has answered: the session goes with the window.
+        self.driver.execute_script(
+            "setTimeout(() => window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'}), 200)")
         self.assertTrue(self.wait_until(window_gone), "the window did not close")
 
 
@@ -444,6 +475,98 @@ def window_gone():
     tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", harness.start_display()],
                           capture_output=True, text=True).stdout
     return '"Tovrin"' not in tree
+
+
+class PageDialogsAndDropsTest(harness.SharedAppTest):
+    """What the page gets from the web view itself: alert and confirm, and files dropped from
+    another program as ordinary drag-and-drop."""
+
+    def test_alert_and_confirm_show_and_are_dismissed(self):
+        for script, action, answer in [
+            ("alert('Choose a notebook first.')", "accept", None),
+            ("confirm('Delete this section?')", "dismiss", False),
+            ("confirm('Delete this section?')", "accept", True),
+        ]:
+            with self.subTest(script=script, action=action):
+                self.driver.execute_script(f"window.__answer = 'pending'; setTimeout(() => {{ window.__answer = {script}; }}, 0);")
+                alert = WebDriverWait(self.driver, 10).until(expected_conditions.alert_is_present())
+                self.assertEqual(alert.text, script.split("'")[1])
+                getattr(alert, action)()
+                self.assertEqual(self.wait_until(lambda: self.driver.execute_script("return window.__answer") != "pending")
+                                 and self.driver.execute_script("return window.__answer"), answer)
+
+    def test_dropped_file_and_folder_reach_the_page_as_addresses(self):
+        drag = os.environ.get("TOVRIN_DRAG_FILES", "")
+        if not drag:
+            self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
+        folder = os.path.join(self.home.path, "Dropped folder")
+        os.makedirs(folder)
+        image = os.path.join(self.home.path, "photo é.png")
+        with open(image, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+        self.driver.execute_script("""
+            window.__drops = [];
+            document.body.style.minHeight = '100vh';
+            for (const type of ['dragenter', 'dragover']) document.addEventListener(type, e => e.preventDefault());
+            document.addEventListener('drop', e => {
+              e.preventDefault();
+              window.__drops.push({types: Array.from(e.dataTransfer.types),
+                                   uris: e.dataTransfer.getData('text/uri-list')});
+            });""")
+        geometry = window_geometry("Tovrin")
+        self.assertIsNotNone(geometry)
+        x, y, width, height = geometry
+        env = dict(self.home.env())
+        result = subprocess.run([drag, str(x + width // 2), str(y + height // 2), image, folder], env=env,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        drops = self.wait_until(lambda: self.driver.execute_script("return window.__drops"))
+        self.assertEqual(len(drops), 1, drops)
+        self.assertIn("text/uri-list", drops[0]["types"])
+        uris = [line for line in drops[0]["uris"].splitlines() if line and not line.startswith("#")]
+        self.assertEqual([urllib.parse.unquote(u) for u in uris], ["file://" + image, "file://" + folder])
+        # Nothing of the drop went to the shell: the page still shows itself.
+        self.assertEqual(self.driver.current_url, harness.APP_URL)
+
+
+class NotificationHookTest(harness.SharedAppTest):
+    """The test-only click on a notification the app has shown, as other suites use it."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise unittest.SkipTest("no session bus: run under dbus-run-session (CTest does)")
+        import dbusmock
+        cls.daemon, _ = dbusmock.DBusTestCase.spawn_server_template(
+            "notification_daemon", {"capabilities": "body actions"}, stdout=subprocess.DEVNULL)
+        cls.window_manager = start_window_manager(home)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.window_manager.terminate()
+            cls.window_manager.wait(10)
+            cls.daemon.terminate()
+            cls.daemon.wait()
+
+    def test_clicking_a_shown_notification_brings_the_window_back_and_tells_the_page(self):
+        self.assertEqual(self.invoke("automation_click_notification"), {"error": "no notification to click"})
+        self.driver.execute_script("""
+            window.__clicks = [];
+            window.__TOVRIN__.listen('task-timer-toast-clicked', p => window.__clicks.push(p));""")
+        self.invoke("plugin:window|minimize", {"label": "main"})
+        self.assertEqual(self.invoke("plugin:window|is_minimized", {"label": "main"}), {"ok": True})
+        self.assertEqual(self.invoke("notify_task_timer", {"title": "Timer done", "body": "Focus block"}), {"ok": True})
+        self.assertEqual(self.invoke("automation_click_notification", {"title": "Other"}),
+                         {"error": "no notification to click"})
+        self.assertEqual(self.invoke("automation_click_notification", {"title": "Timer done"}), {"ok": None})
+        self.assertEqual(self.wait_until(lambda: self.driver.execute_script("return window.__clicks")), [None])
+        self.assertTrue(self.wait_until(
+            lambda: self.invoke("plugin:window|is_minimized", {"label": "main"}) == {"ok": False}))
+        # Taken once: a second click finds nothing.
+        self.assertEqual(self.invoke("automation_click_notification"), {"error": "no notification to click"})
 
 
 if __name__ == "__main__":

@@ -358,6 +358,11 @@ class AssetProtocolTest(harness.AppTest):
             with self.subTest(path=path):
                 self.assertEqual(self.fetch_asset(path)["ok"][0], 403)
 
+    def test_assets_larger_than_an_image_are_refused(self):
+        path = self.write("Tovrin/.assets/huge.png", self.PNG)
+        os.truncate(path, 52_428_801)  # sparse
+        self.assertEqual(self.fetch_asset(path)["ok"][0], 413)
+
     def test_image_element_shows_a_scoped_file(self):
         path = self.write("Tovrin/.assets/shown.png", self.PNG)
         result = run_async(self.driver, """

@@ -131,20 +131,21 @@ ErrorOr<ObjectInfoDependencyOverridesFND> read_dependency_overrides(Reader& read
 // Reads the body of a known node type into `out`; gives false for an unknown type.
 ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, FileNodeData& out,
                         ListReadState& state) {
-  switch (id) {
-    case 0x000: out = NullNode{}; break;
-    case 0x004: out = ObjectSpaceManifestRootFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case 0x008: out = TOVRIN_TRY(read_object_space_manifest_list_reference(reader, ref)); break;
-    case 0x00C: out = ObjectSpaceManifestListStartFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case 0x010: out = RevisionManifestListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))}; break;
-    case 0x014: {
+  const auto type = static_cast<FileNodeType>(id);
+  switch (type) {
+    case FileNodeType::NullNode: out = NullNode{}; break;
+    case FileNodeType::ObjectSpaceManifestRootFND: out = ObjectSpaceManifestRootFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
+    case FileNodeType::ObjectSpaceManifestListReferenceFND: out = TOVRIN_TRY(read_object_space_manifest_list_reference(reader, ref)); break;
+    case FileNodeType::ObjectSpaceManifestListStartFND: out = ObjectSpaceManifestListStartFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
+    case FileNodeType::RevisionManifestListReferenceFND: out = RevisionManifestListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))}; break;
+    case FileNodeType::RevisionManifestListStartFND: {
       RevisionManifestListStartFND body;
       body.gsoid = TOVRIN_TRY(reader.read_ex_guid());
       body.n_instance = TOVRIN_TRY(reader.read_u32());
       out = body;
       break;
     }
-    case 0x01B: {
+    case FileNodeType::RevisionManifestStart4FND: {
       RevisionManifestStart4FND body;
       body.rid = TOVRIN_TRY(reader.read_ex_guid());
       body.rid_dependent = TOVRIN_TRY(reader.read_ex_guid());
@@ -154,37 +155,37 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       out = body;
       break;
     }
-    case 0x01C: out = RevisionManifestEndFND{}; break;
-    case 0x01E:
-    case 0x01F: {
+    case FileNodeType::RevisionManifestEndFND: out = RevisionManifestEndFND{}; break;
+    case FileNodeType::RevisionManifestStart6FND:
+    case FileNodeType::RevisionManifestStart7FND: {
       RevisionManifestStart6FND body;
       body.rid = TOVRIN_TRY(reader.read_ex_guid());
       body.rid_dependent = TOVRIN_TRY(reader.read_ex_guid());
       body.revision_role = TOVRIN_TRY(reader.read_u32());
       body.odcs_default = TOVRIN_TRY(reader.read_u16());
-      if (id == 0x01E)
+      if (type == FileNodeType::RevisionManifestStart6FND)
         out = body;
       else
         out = RevisionManifestStart7FND{body, TOVRIN_TRY(reader.read_ex_guid())};
       break;
     }
-    case 0x021: out = GlobalIdTableStartFNDX{TOVRIN_TRY(reader.read_u8())}; break;
-    case 0x022: out = GlobalIdTableStart2FND{}; break;
-    case 0x024: {
+    case FileNodeType::GlobalIdTableStartFNDX: out = GlobalIdTableStartFNDX{TOVRIN_TRY(reader.read_u8())}; break;
+    case FileNodeType::GlobalIdTableStart2FND: out = GlobalIdTableStart2FND{}; break;
+    case FileNodeType::GlobalIdTableEntryFNDX: {
       GlobalIdTableEntryFNDX body;
       body.index = TOVRIN_TRY(reader.read_u32());
       body.guid = TOVRIN_TRY(reader.read_guid());
       out = body;
       break;
     }
-    case 0x025: {
+    case FileNodeType::GlobalIdTableEntry2FNDX: {
       GlobalIdTableEntry2FNDX body;
       body.i_index_map_from = TOVRIN_TRY(reader.read_u32());
       body.i_index_map_to = TOVRIN_TRY(reader.read_u32());
       out = body;
       break;
     }
-    case 0x026: {
+    case FileNodeType::GlobalIdTableEntry3FNDX: {
       GlobalIdTableEntry3FNDX body;
       body.i_index_copy_from_start = TOVRIN_TRY(reader.read_u32());
       body.c_entries_to_copy = TOVRIN_TRY(reader.read_u32());
@@ -192,10 +193,10 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       out = body;
       break;
     }
-    case 0x028: out = GlobalIdTableEndFNDX{}; break;
-    case 0x02D: out = ObjectDeclarationWithRefCountFNDX{TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, false, state))}; break;
-    case 0x02E: out = ObjectDeclarationWithRefCount2FNDX{TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, true, state))}; break;
-    case 0x041: {
+    case FileNodeType::GlobalIdTableEndFNDX: out = GlobalIdTableEndFNDX{}; break;
+    case FileNodeType::ObjectDeclarationWithRefCountFNDX: out = ObjectDeclarationWithRefCountFNDX{TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, false, state))}; break;
+    case FileNodeType::ObjectDeclarationWithRefCount2FNDX: out = ObjectDeclarationWithRefCount2FNDX{TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, true, state))}; break;
+    case FileNodeType::ObjectRevisionWithRefCountFNDX: {
       ObjectRevisionWithRefCountFNDX body;
       body.property_set = TOVRIN_TRY(read_property_set_ref(reader, ref, state));
       body.oid = TOVRIN_TRY(reader.read_compact_id());
@@ -206,7 +207,7 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       out = std::move(body);
       break;
     }
-    case 0x042: {
+    case FileNodeType::ObjectRevisionWithRefCount2FNDX: {
       ObjectRevisionWithRefCount2FNDX body;
       body.property_set = TOVRIN_TRY(read_property_set_ref(reader, ref, state));
       body.oid = TOVRIN_TRY(reader.read_compact_id());
@@ -217,62 +218,62 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       out = std::move(body);
       break;
     }
-    case 0x059: {
+    case FileNodeType::RootObjectReference2FNDX: {
       RootObjectReference2FNDX body;
       body.oid_root = TOVRIN_TRY(reader.read_compact_id());
       body.root_role = TOVRIN_TRY(reader.read_u32());
       out = body;
       break;
     }
-    case 0x05A: {
+    case FileNodeType::RootObjectReference3FND: {
       RootObjectReference3FND body;
       body.oid_root = TOVRIN_TRY(reader.read_ex_guid());
       body.root_role = TOVRIN_TRY(reader.read_u32());
       out = body;
       break;
     }
-    case 0x05C:
-    case 0x05D: {
+    case FileNodeType::RevisionRoleDeclarationFND:
+    case FileNodeType::RevisionRoleAndContextDeclarationFND: {
       RevisionRoleDeclarationFND body;
       body.rid = TOVRIN_TRY(reader.read_ex_guid());
       body.revision_role = TOVRIN_TRY(reader.read_u32());
-      if (id == 0x05C)
+      if (type == FileNodeType::RevisionRoleDeclarationFND)
         out = body;
       else
         out = RevisionRoleAndContextDeclarationFND{body, TOVRIN_TRY(reader.read_ex_guid())};
       break;
     }
-    case 0x072: out = ObjectDeclarationFileData3RefCountFND{TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, false))}; break;
-    case 0x073: out = ObjectDeclarationFileData3LargeRefCountFND{TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, true))}; break;
-    case 0x07C: out = ObjectDataEncryptionKeyV2FNDX{}; break;
-    case 0x084: out = TOVRIN_TRY(read_dependency_overrides(reader, ref, state)); break;
-    case 0x08C: out = DataSignatureGroupDefinitionFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case 0x090: out = FileDataStoreListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))}; break;
-    case 0x094: out = TOVRIN_TRY(read_file_data_store_object_reference(reader, ref)); break;
-    case 0x0A4: out = ObjectDeclaration2RefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, false, state))}; break;
-    case 0x0A5: out = ObjectDeclaration2LargeRefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, true, state))}; break;
-    case 0x0B0: out = TOVRIN_TRY(read_object_group_list_reference(reader, ref)); break;
-    case 0x0B4: out = ObjectGroupStartFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case 0x0B8: out = ObjectGroupEndFND{}; break;
-    case 0x0C2: {
+    case FileNodeType::ObjectDeclarationFileData3RefCountFND: out = ObjectDeclarationFileData3RefCountFND{TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, false))}; break;
+    case FileNodeType::ObjectDeclarationFileData3LargeRefCountFND: out = ObjectDeclarationFileData3LargeRefCountFND{TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, true))}; break;
+    case FileNodeType::ObjectDataEncryptionKeyV2FNDX: out = ObjectDataEncryptionKeyV2FNDX{}; break;
+    case FileNodeType::ObjectInfoDependencyOverridesFND: out = TOVRIN_TRY(read_dependency_overrides(reader, ref, state)); break;
+    case FileNodeType::DataSignatureGroupDefinitionFND: out = DataSignatureGroupDefinitionFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
+    case FileNodeType::FileDataStoreListReferenceFND: out = FileDataStoreListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))}; break;
+    case FileNodeType::FileDataStoreObjectReferenceFND: out = TOVRIN_TRY(read_file_data_store_object_reference(reader, ref)); break;
+    case FileNodeType::ObjectDeclaration2RefCountFND: out = ObjectDeclaration2RefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, false, state))}; break;
+    case FileNodeType::ObjectDeclaration2LargeRefCountFND: out = ObjectDeclaration2LargeRefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, true, state))}; break;
+    case FileNodeType::ObjectGroupListReferenceFND: out = TOVRIN_TRY(read_object_group_list_reference(reader, ref)); break;
+    case FileNodeType::ObjectGroupStartFND: out = ObjectGroupStartFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
+    case FileNodeType::ObjectGroupEndFND: out = ObjectGroupEndFND{}; break;
+    case FileNodeType::HashedChunkDescriptor2FND: {
       HashedChunkDescriptor body;
       body.prop_set = TOVRIN_TRY(read_property_set_ref(reader, ref, state));
       body.hash = TOVRIN_TRY(reader.read_u128());
       out = HashedChunkDescriptor2FND{std::move(body)};
       break;
     }
-    case 0x0C4:
-    case 0x0C5: {
+    case FileNodeType::ReadOnlyObjectDeclaration2RefCountFND:
+    case FileNodeType::ReadOnlyObjectDeclaration2LargeRefCountFND: {
       ReadOnlyObjectDeclaration2RefCount body;
-      body.base = TOVRIN_TRY(read_declaration2(reader, ref, id == 0x0C5, state));
+      body.base = TOVRIN_TRY(read_declaration2(reader, ref, type == FileNodeType::ReadOnlyObjectDeclaration2LargeRefCountFND, state));
       body.md5_hash = TOVRIN_TRY(reader.read_u128());
-      if (id == 0x0C4)
+      if (type == FileNodeType::ReadOnlyObjectDeclaration2RefCountFND)
         out = ReadOnlyObjectDeclaration2RefCountFND{std::move(body)};
       else
         out = ReadOnlyObjectDeclaration2LargeRefCountFND{std::move(body)};
       break;
     }
-    case 0x0FF: out = ChunkTerminatorFND{}; break;
+    case FileNodeType::ChunkTerminatorFND: out = ChunkTerminatorFND{}; break;
     default: return false;
   }
   return true;

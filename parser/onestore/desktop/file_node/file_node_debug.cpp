@@ -8,19 +8,10 @@ namespace tovrin::parser::desktop {
 namespace {
 
 constexpr std::string_view kVariantNames[] = {
-    "ObjectSpaceManifestRootFND", "ObjectSpaceManifestListReferenceFND", "ObjectSpaceManifestListStartFND",
-    "RevisionManifestListReferenceFND", "RevisionManifestListStartFND", "RevisionManifestStart4FND",
-    "RevisionManifestEndFND", "RevisionManifestStart6FND", "RevisionManifestStart7FND", "GlobalIdTableStartFNDX",
-    "GlobalIdTableStart2FND", "GlobalIdTableEntryFNDX", "GlobalIdTableEntry2FNDX", "GlobalIdTableEntry3FNDX",
-    "GlobalIdTableEndFNDX", "ObjectDeclarationWithRefCountFNDX", "ObjectDeclarationWithRefCount2FNDX",
-    "ObjectRevisionWithRefCountFNDX", "ObjectRevisionWithRefCount2FNDX", "RootObjectReference2FNDX",
-    "RootObjectReference3FND", "RevisionRoleDeclarationFND", "RevisionRoleAndContextDeclarationFND",
-    "ObjectDeclarationFileData3RefCountFND", "ObjectDeclarationFileData3LargeRefCountFND",
-    "ObjectDataEncryptionKeyV2FNDX", "ObjectInfoDependencyOverridesFND", "DataSignatureGroupDefinitionFND",
-    "FileDataStoreListReferenceFND", "FileDataStoreObjectReferenceFND", "ObjectDeclaration2RefCountFND",
-    "ObjectDeclaration2LargeRefCountFND", "ObjectGroupListReferenceFND", "ObjectGroupStartFND", "ObjectGroupEndFND",
-    "HashedChunkDescriptor2FND", "ReadOnlyObjectDeclaration2RefCountFND", "ReadOnlyObjectDeclaration2LargeRefCountFND",
-    "ChunkTerminatorFND", "UnknownNode", "Null"};
+#define TOVRIN_NAME_ENTRY(type, id) #type,
+    TOVRIN_FILE_NODE_TYPES(TOVRIN_NAME_ENTRY)
+#undef TOVRIN_NAME_ENTRY
+    "UnknownNode"};
 static_assert(std::size(kVariantNames) == std::variant_size_v<FileNodeData>);
 
 std::string hex128(u128 value) {
@@ -155,6 +146,16 @@ std::string body_debug(const FileNodeData& data) {
 }  // namespace
 
 std::string_view variant_name(const FileNodeData& data) { return kVariantNames[data.index()]; }
+
+std::optional<std::string_view> file_node_type_name(std::uint32_t id) {
+  switch (static_cast<FileNodeType>(id)) {
+#define TOVRIN_NAME_CASE(type, value) \
+  case FileNodeType::type: return #type;
+    TOVRIN_FILE_NODE_TYPES(TOVRIN_NAME_CASE)
+#undef TOVRIN_NAME_CASE
+  }
+  return std::nullopt;
+}
 
 std::string FileNodeList::debug() const {
   std::string text = "FileNodeList { file_node_sequence: [";

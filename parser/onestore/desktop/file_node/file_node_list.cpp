@@ -79,7 +79,7 @@ ErrorOr<FileNodeListFragment> parse_file_node_list_fragment(Reader& reader, List
   while (node_area - sum >= 4 && count != 0) {
     FileNode node = TOVRIN_TRY(parse_file_node(reader, state));
     sum += node.size;
-    if (node.node_type_id == 0x0FF) {
+    if (node.node_type_id == static_cast<std::uint32_t>(FileNodeType::ChunkTerminatorFND)) {
       fragment.file_nodes.push_back(std::move(node));
     } else if (node.node_type_id != 0) {
       --count;

@@ -1,0 +1,118 @@
+// Run by ./run through vite-node: see there.
+import { execFileSync, spawn } from "node:child_process";
+import { createWriteStream, mkdirSync, writeFileSync } from "node:fs";
+import { dirname } from "node:path";
+import { createInterface } from "node:readline";
+import { createDataFolderResolver } from "../../frontend/src/host/dataFolder";
+import { createNoteStorage, type Invoke } from "../../frontend/src/host/noteStorage";
+import { createLibraryContext } from "../../frontend/src/library/context";
+import { hydrateNoteContentsFromFiles, READ_BATCH } from "../../frontend/src/library/hydrate";
+import { libraryIndexBody, libraryIndexText } from "../../frontend/src/library/libraryIndex";
+import { noteRelativePath } from "../../frontend/src/library/notePaths";
+import { DATABASES, memoryDatabase } from "../../frontend/src/store/indexedDb";
+import { createMainStore } from "../../frontend/src/store/mainStore";
+import { installMemoryStorage } from "../../frontend/src/store/memoryStorage";
+import { createNoteJournal } from "../../frontend/src/store/noteJournal";
+import { createQuickNotesStore } from "../../frontend/src/store/quickNotesStore";
+import { useTagsStore } from "../../frontend/src/store/smallStores";
+import type { Notebook } from "../../frontend/src/store/types";
+
+const args = process.argv.slice(-4);
+const [invokeTool, root, roundsText, notesText] = args;
+const rounds = Number(roundsText);
+const noteCount = Number(notesText);
+
+// One tovrin-invoke process answering one line per command, in order, read from a named pipe.
+const fifo = `${dirname(root)}/commands.fifo`;
+execFileSync("mkfifo", [fifo]);
+const child = spawn(invokeTool, ["--script", fifo], { stdio: ["ignore", "pipe", "inherit"] });
+const commands = createWriteStream(fifo);
+const waiting: ((line: string) => void)[] = [];
+createInterface({ input: child.stdout }).on("line", (line) => waiting.shift()?.(line));
+const invoke = ((command: string, body?: unknown) =>
+  new Promise((resolve, reject) => {
+    waiting.push((line) => {
+      const answer = JSON.parse(line);
+      if ("error" in answer) reject(answer.error);
+      else resolve(answer.ok);
+    });
+    commands.write(`${command} ${JSON.stringify(body ?? {})}\n`);
+  })) as Invoke;
+
+installMemoryStorage();
+const { store } = createMainStore();
+const T = Date.UTC(2025, 2, 2, 9);
+const sections = 200;
+const perSection = Math.ceil(noteCount / sections);
+const body = `<p>${"Some words of a note. ".repeat(90)}</p>`;
+const notebooks: Notebook[] = Array.from({ length: 10 }, (_, b) => ({
+  id: `nb-${b}`,
+  name: `Notebook ${b}`,
+  createdAt: T,
+  updatedAt: T,
+  folders: Array.from({ length: sections / 10 }, (_, s) => ({
+    id: `s-${b}-${s}`,
+    name: `Section ${s}`,
+    notes: Array.from({ length: perSection }, (_, n) => ({
+      id: `n-${b}-${s}-${n}`, title: `Note ${n}`, titleSource: "manual" as const, content: "", includeInAiContext: true,
+      titleDirection: "ltr" as const, createdAt: T + n * 1000, updatedAt: T, fileName: `Note ${n}`,
+    })),
+  })),
+}));
+const notebookDirs = Object.fromEntries(notebooks.map((nb) => [nb.id, nb.name]));
+const folderDirs = Object.fromEntries(notebooks.flatMap((nb) => nb.folders.map((f) => [f.id, f.name])));
+store.getState().update({ notebooks, notebookDirs, folderDirs, editorTabs: [], activeNoteId: null, trashItems: [] });
+
+const paths: string[] = [];
+for (const nb of notebooks) {
+  for (const f of nb.folders) {
+    for (const note of f.notes) {
+      const path = `${root}/${noteRelativePath(store.getState(), nb.id, f.id, note)}`;
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, body);
+      paths.push(path);
+    }
+  }
+}
+
+const ctx = createLibraryContext({
+  storage: createNoteStorage(invoke, { writeText: async () => undefined, readText: async () => "" }),
+  dataFolder: createDataFolderResolver(invoke, async () => ""),
+  journal: createNoteJournal(memoryDatabase(DATABASES.noteJournal)),
+  main: store,
+  quickNotes: createQuickNotesStore(),
+  tags: useTagsStore,
+});
+const empty = store.getState().notebooks;
+
+let core = Infinity;
+let page = Infinity;
+for (let round = 0; round < rounds; round++) {
+  let t = performance.now();
+  for (let i = 0; i < paths.length; i += READ_BATCH) await invoke("read_notes", { paths: paths.slice(i, i + READ_BATCH) });
+  core = Math.min(core, performance.now() - t);
+
+  store.getState().update({ notebooks: empty, noteContentsHydrated: false });
+  t = performance.now();
+  await hydrateNoteContentsFromFiles(ctx);
+  page = Math.min(page, performance.now() - t);
+}
+const loaded = store.getState().notebooks.every((nb) => nb.folders.every((f) => f.notes.every((n) => n.content === body)));
+
+// The first write of a run builds every notebook's text; later writes rebuild only changed ones.
+let t = performance.now();
+libraryIndexText(libraryIndexBody(store.getState(), [], { items: [], archivedItems: [] }));
+const index = performance.now() - t;
+const s = store.getState();
+s.update({ notebooks: s.notebooks.map((nb, i) => (i === 0 ? { ...nb, updatedAt: nb.updatedAt + 1 } : nb)) });
+t = performance.now();
+libraryIndexText(libraryIndexBody(store.getState(), [], { items: [], archivedItems: [] }));
+const again = performance.now() - t;
+
+console.log(`notes: ${paths.length} in ${sections} sections, all loaded: ${loaded}`);
+console.log(`read_notes batches straight to the core: ${core.toFixed(0)} ms`);
+console.log(`start-up reading through the data layer:  ${page.toFixed(0)} ms  (ratio ${(page / core).toFixed(2)}, goal at most 1.5)`);
+console.log(`library.json text, first write of a run:  ${index.toFixed(1)} ms  (goal under 100)`);
+console.log(`library.json text, one notebook changed:  ${again.toFixed(1)} ms`);
+commands.end();
+process.exitCode = loaded && page / core <= 1.5 && index < 100 ? 0 : 1;

@@ -1,0 +1,144 @@
+// Builds the document model of every OneNote fixture: pages per second, and the peak heap of each
+// build against the budget of three times the file size plus 1 MiB (the file is read once and
+// picture and attachment bytes stay in it). A notebook reads one section at a time, so its budget
+// follows its largest file.
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "parser/onenote/notebook.h"
+
+namespace {
+
+std::atomic<std::size_t> g_current{0};
+std::atomic<std::size_t> g_peak{0};
+
+void note_alloc(void* p) {
+  if (!p) return;
+  std::size_t now = g_current += malloc_usable_size(p);
+  std::size_t peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  note_alloc(p);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  g_current -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+using namespace tovrin::onenote;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kConstant = 1 << 20;
+
+std::size_t pages_of(const std::vector<SectionEntry>& entries);
+
+std::size_t pages_of(const Section& section) {
+  std::size_t n = 0;
+  for (const auto& series : section.page_series) n += series.pages.size();
+  return n;
+}
+
+std::size_t pages_of(const std::vector<SectionEntry>& entries) {
+  std::size_t n = 0;
+  for (const auto& entry : entries) n += entry.section() ? pages_of(*entry.section()) : pages_of(entry.group()->entries);
+  return n;
+}
+
+// The pages built, or the error's message.
+tovrin::parser::ErrorOr<std::size_t> build(const fs::path& path) {
+  if (path.extension() == ".one") {
+    auto section = parse_section_file(path.string());
+    if (section.is_error()) return section.release_error();
+    return pages_of(section.value());
+  }
+  auto notebook = parse_notebook_dir(path.string());
+  if (notebook.is_error()) return notebook.release_error();
+  return pages_of(notebook->entries);
+}
+
+std::size_t largest_file(const fs::path& path) {
+  if (path.extension() == ".one") return fs::file_size(path);
+  std::size_t largest = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(path.parent_path()))
+    if (entry.is_regular_file()) largest = std::max<std::size_t>(largest, entry.file_size());
+  return largest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path fixtures = argc > 1 ? fs::path(argv[1]) : fs::path("../shared/fixtures");
+  fixtures /= "onenote";
+  if (!fs::is_directory(fixtures)) {
+    fmt::print("skipped: no OneNote fixtures at {}\n", fixtures.string());
+    return 0;
+  }
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(fixtures))
+    if (entry.is_regular_file() && (entry.path().extension() == ".one" || entry.path().extension() == ".onetoc2"))
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+
+  bool within_budget = true;
+  std::size_t total_pages = 0;
+  double total_seconds = 0;
+  fmt::print("{:<58} {:>6} {:>9} {:>10} {:>10}  {}\n", "file", "pages", "pages/s", "peak", "budget", "result");
+  for (const auto& path : files) {
+    const std::size_t base = g_current.load();
+    g_peak = base;
+    std::size_t pages = 0;
+    std::string result;
+    {
+      auto built = build(path);
+      if (built.is_error())
+        result = "error: " + built.error().message().substr(0, 50);
+      else
+        pages = built.value(), result = "ok";
+    }
+    const std::size_t peak = g_peak.load() - base;
+    double rate = 0;
+    if (pages > 0) {
+      int runs = 0;
+      auto start = std::chrono::steady_clock::now();
+      std::chrono::duration<double> elapsed{};
+      do {
+        (void)build(path);
+        ++runs;
+        elapsed = std::chrono::steady_clock::now() - start;
+      } while (elapsed.count() < 0.25);
+      rate = static_cast<double>(pages) * runs / elapsed.count();
+      total_pages += pages * runs;
+      total_seconds += elapsed.count();
+    }
+    const std::size_t budget = 3 * largest_file(path) + kConstant;
+    if (peak > budget) within_budget = false;
+    fmt::print("{:<58} {:>6} {:>9.0f} {:>10} {:>10}  {}{}\n", fs::relative(path, fixtures).string(), pages, rate, peak,
+               budget, result, peak > budget ? "  OVER BUDGET" : "");
+  }
+  fmt::print("overall: {:.0f} pages/s over the files that give pages; peak memory of all {} files {} the budget of 3 x "
+             "file size + {} bytes\n",
+             total_seconds > 0 ? static_cast<double>(total_pages) / total_seconds : 0.0, files.size(),
+             within_budget ? "within" : "OVER", kConstant);
+  return within_budget ? 0 : 1;
+}

@@ -1,0 +1,54 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Note } from "../store/types";
+import { backUpNotesToday, missingNotesInNewestBackup, restoreMissingNotes, startDailyBackups } from "./dailyBackup";
+import { testLibrary } from "./testLibrary";
+
+const T = Date.UTC(2025, 2, 2, 9);
+const note = (id: string, title: string): Note => ({
+  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title,
+});
+
+let lib: ReturnType<typeof testLibrary>;
+beforeEach(() => {
+  lib = testLibrary();
+  lib.store.getState().update({
+    notebooks: [{ id: "nb", name: "W", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "S", notes: [note("a", "A"), note("b", "B")] }] }],
+    notebookDirs: { nb: "W" },
+    folderDirs: { s: "S" },
+  });
+});
+afterEach(() => vi.useRealTimers());
+
+describe("daily backups", () => {
+  it("shares a pending backup between requests", async () => {
+    lib.host.write("W/S/2025-03-02/A.md", "a");
+    const [first, second] = await Promise.all([backUpNotesToday(lib.ctx), backUpNotesToday(lib.ctx)]);
+    expect(second).toBe(first);
+    expect(lib.host.callsOf("backup_notes_now")).toHaveLength(1);
+  });
+
+  it("runs 20 s after the note texts are loaded, then every 3 hours", async () => {
+    vi.useFakeTimers();
+    lib.host.write("W/S/2025-03-02/A.md", "a");
+    const stop = startDailyBackups(lib.ctx);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(lib.host.callsOf("backup_notes_now")).toHaveLength(0);
+    lib.store.getState().update({ noteContentsHydrated: true });
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(lib.host.callsOf("backup_notes_now")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(10_800_000);
+    expect(lib.host.callsOf("backup_notes_now")).toHaveLength(2);
+    stop();
+  });
+
+  it("finds missing notes in the newest copy and puts them back", async () => {
+    lib.host.write("W/S/2025-03-02/A.md", "<p>a</p>");
+    await backUpNotesToday(lib.ctx);
+    lib.host.files.clear();
+    lib.store.getState().update({ missingNoteIds: ["a", "b"] });
+    const found = await missingNotesInNewestBackup(lib.ctx);
+    expect(found.available).toEqual([true, false]);
+    expect(await restoreMissingNotes(found.day!, lib.ctx)).toBe(1);
+    expect(lib.host.read("W/S/2025-03-02/A.md")).toBe("<p>a</p>");
+  });
+});

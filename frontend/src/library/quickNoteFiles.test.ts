@@ -1,0 +1,46 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import type { QuickNote } from "../store/types";
+import { archiveQuickNote, loadQuickNoteContents, restoreQuickNotes, setQuickNoteContent } from "./quickNoteFiles";
+import { settle, testLibrary } from "./testLibrary";
+
+const quick = (id: string, extra: Partial<QuickNote> = {}): QuickNote => ({
+  id, title: "", titleSource: "auto", content: "", tagIds: [], createdAt: 1, updatedAt: 1, finalized: false, ...extra,
+});
+
+let lib: ReturnType<typeof testLibrary>;
+beforeEach(() => {
+  lib = testLibrary();
+});
+
+describe("quick-note files", () => {
+  it("reads texts from the files the first time, and saves every change", async () => {
+    lib.quickNotes.getState().update({ items: [quick("a"), quick("b")] });
+    lib.host.write(".quick-notes/a.md", "<p>from file</p>");
+    await loadQuickNoteContents(lib.ctx);
+    expect(lib.quickNotes.getState().items.map((q) => q.content)).toEqual(["<p>from file</p>", ""]);
+    await setQuickNoteContent("b", "<p>typed</p>", {}, lib.ctx);
+    expect(lib.host.read(".quick-notes/b.md")).toBe("<p>typed</p>");
+  });
+
+  it.each([
+    ["an empty draft", quick("q"), false],
+    ["a finished one", quick("q", { finalized: true }), true],
+    ["one with a title of its own", quick("q", { title: "Ideas", titleSource: "manual" }), true],
+  ])("archiving %s keeps its file: %s", async (_name, item, kept) => {
+    lib.quickNotes.getState().update({ items: [item] });
+    lib.host.write(".quick-notes/q.md", "");
+    await archiveQuickNote("q", lib.ctx);
+    await settle(lib.ctx);
+    expect(lib.host.read(".quick-notes/q.md") !== undefined).toBe(kept);
+    expect(lib.quickNotes.getState().archivedItems.map((q) => q.id)).toEqual(["q"]);
+  });
+
+  it("restores an archived quick note with the text of its file", async () => {
+    lib.quickNotes.getState().update({ archivedItems: [quick("q", { archivedAt: 5, finalized: true })] });
+    lib.host.write(".quick-notes/q.md", "<p>kept</p>");
+    await restoreQuickNotes(["q"], lib.ctx);
+    const [item] = lib.quickNotes.getState().items;
+    expect(item.content).toBe("<p>kept</p>");
+    expect(item).not.toHaveProperty("archivedAt");
+  });
+});

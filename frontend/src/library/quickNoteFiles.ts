@@ -1,0 +1,99 @@
+// Quick notes and their files in ".quick-notes": every change of a quick note's text is saved;
+// texts are read from the files the first time the quick notes are shown.
+import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
+import type { QuickNote } from "../store/types";
+import { libraryContext, type LibraryContext } from "./context";
+import { newId } from "./ids";
+import { joinPath, quickNoteRelativePath } from "./notePaths";
+import { deleteQuickNoteFile, saveQuickNoteFile } from "./operations";
+import { READ_BATCH } from "./hydrate";
+
+export async function loadQuickNoteContents(ctx: LibraryContext = libraryContext()): Promise<void> {
+  const store = ctx.quickNotes;
+  if (store.getState().contentsLoaded) return;
+  const folder = await ctx.dataFolder();
+  if (!folder || ctx.main.getState().storageLoadFailed) return;
+  const before = new Map(store.getState().items.map((q) => [q.id, q.content]));
+  const ids = [...before.keys()];
+  const texts = new Map<string, string>();
+  for (let i = 0; i < ids.length; i += READ_BATCH) {
+    const batch = ids.slice(i, i + READ_BATCH);
+    const paths = batch.map((id) => joinPath(folder.path, quickNoteRelativePath(id)));
+    const answer = arrayOfLength<ReadNoteStatus>(await ctx.storage.readNotes(paths).catch(() => null), batch.length);
+    batch.forEach((id, k) => {
+      const entry = answer?.[k];
+      if (entry?.status === "ok") texts.set(id, entry.content);
+    });
+  }
+  // The file wins, unless the text in memory changed while the files were read.
+  store.getState().update((s) => ({
+    items: s.items.map((q) => (texts.has(q.id) && q.content === before.get(q.id) ? { ...q, content: texts.get(q.id)! } : q)),
+    contentsLoaded: true,
+  }));
+}
+
+export function setQuickNoteContent(id: string, content: string, changes: Partial<QuickNote> = {}, ctx: LibraryContext = libraryContext()): Promise<void> {
+  let updated: QuickNote | undefined;
+  ctx.quickNotes.getState().update((s) => ({
+    items: s.items.map((q) => (q.id === id ? (updated = { ...q, ...changes, content, updatedAt: Date.now() }) : q)),
+  }));
+  return updated ? saveQuickNoteFile(updated, ctx) : Promise.resolve();
+}
+
+export function createQuickNote(ctx: LibraryContext = libraryContext()): QuickNote {
+  const now = Date.now();
+  const note: QuickNote = { id: newId(), title: "", titleSource: "auto", content: "", tagIds: [], createdAt: now, updatedAt: now, finalized: false };
+  ctx.quickNotes.getState().update((s) => ({ items: [note, ...s.items] }));
+  return note;
+}
+
+// Archiving keeps the file of a quick note worth keeping (finished, or with text or its own title).
+export async function archiveQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<void> {
+  const item = ctx.quickNotes.getState().items.find((q) => q.id === id);
+  if (!item) return;
+  ctx.quickNotes.getState().update((s) => ({
+    items: s.items.filter((q) => q.id !== id),
+    archivedItems: [{ ...item, archivedAt: Date.now() }, ...s.archivedItems],
+  }));
+  const worth = item.finalized || item.content.replace(/<[^>]*>/g, "").trim() !== "" || (item.titleSource === "manual" && item.title.trim() !== "");
+  if (!worth) await deleteQuickNoteFile(id, ctx);
+}
+
+export async function discardQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<void> {
+  ctx.quickNotes.getState().update((s) => ({
+    items: s.items.filter((q) => q.id !== id),
+    archivedItems: s.archivedItems.filter((q) => q.id !== id),
+  }));
+  await deleteQuickNoteFile(id, ctx);
+}
+
+export async function readArchivedQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<string> {
+  const folder = await ctx.dataFolder();
+  if (!folder) return "";
+  return ctx.storage.readNote(joinPath(folder.path, quickNoteRelativePath(id))).catch(() => "");
+}
+
+export async function restoreQuickNotes(ids: string[], ctx: LibraryContext = libraryContext()): Promise<void> {
+  const archived = ctx.quickNotes.getState().archivedItems.filter((q) => ids.includes(q.id));
+  const restored = await Promise.all(
+    archived.map(async (q) => {
+      const { archivedAt: _archivedAt, ...rest } = q;
+      return { ...rest, content: q.content || (await readArchivedQuickNote(q.id, ctx)) } as QuickNote;
+    }),
+  );
+  ctx.quickNotes.getState().update((s) => ({
+    items: [...restored, ...s.items],
+    archivedItems: s.archivedItems.filter((q) => !ids.includes(q.id)),
+  }));
+  await Promise.all(restored.map((q) => saveQuickNoteFile(q, ctx).catch((error) => console.error("Failed to save a restored quick note:", error))));
+}
+
+export async function duplicateQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<QuickNote | null> {
+  const item = ctx.quickNotes.getState().items.find((q) => q.id === id);
+  if (!item) return null;
+  const now = Date.now();
+  const copy: QuickNote = { ...item, id: newId(), createdAt: now, updatedAt: now };
+  ctx.quickNotes.getState().update((s) => ({ items: [copy, ...s.items] }));
+  await saveQuickNoteFile(copy, ctx);
+  return copy;
+}

@@ -1,0 +1,154 @@
+// The small local-storage keys of the interface, each read through its validator: a value that is
+// missing or not of the expected form reads as the default.
+import { readKey, removeKey, writeKey, isPlainObject } from "./localStore";
+
+interface KeySpec<T> {
+  key: string;
+  read(text: string | null): T;
+  write?(value: T): string;
+}
+
+const json = (text: string | null): unknown => {
+  if (text === null) return undefined;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+};
+const flag = (key: string, whenMissing: boolean): KeySpec<boolean> => ({
+  key,
+  read: (t) => (t === "1" ? true : t === "0" ? false : whenMissing),
+  write: (v) => (v ? "1" : "0"),
+});
+const choice = <T extends string>(key: string, values: readonly T[], fallback: T): KeySpec<T> => ({
+  key,
+  read: (t) => (values.includes(t as T) ? (t as T) : fallback),
+  write: (v) => v,
+});
+const wholeNumber = (key: string, low: number, high: number, fallback: number): KeySpec<number> => ({
+  key,
+  read: (t) => {
+    const n = t === null ? NaN : Number.parseInt(t, 10);
+    return Number.isFinite(n) ? Math.min(high, Math.max(low, n)) : fallback;
+  },
+  write: (v) => String(v),
+});
+const stringList = (key: string, max: number): KeySpec<string[]> => ({
+  key,
+  read: (t) => {
+    const v = json(t);
+    return Array.isArray(v) ? v.filter((s): s is string => typeof s === "string").slice(0, max) : [];
+  },
+  write: (v) => JSON.stringify(v.slice(0, max)),
+});
+const colourSlots = (key: string): KeySpec<(string | null)[]> => ({
+  key,
+  read: (t) => {
+    const v = json(t);
+    const list = Array.isArray(v) ? v : [];
+    return Array.from({ length: 40 }, (_, i) => (typeof list[i] === "string" ? (list[i] as string) : null));
+  },
+  write: (v) => JSON.stringify(v),
+});
+
+export const LOCAL_KEYS = {
+  startupTheme: choice("pemro.startup-theme", ["light", "dark"] as const, "dark"),
+  welcome: { key: "pemro.welcome", read: (t: string | null) => (t === "pending" || t === "done" ? t : null), write: (v: "pending" | "done" | null) => v ?? "" } as KeySpec<"pending" | "done" | null>,
+  lastSeenVersion: { key: "pemro.lastSeenVersion", read: (t: string | null) => t, write: (v: string | null) => v ?? "" } as KeySpec<string | null>,
+  minimapVisible: { key: "pemro.editor.minimapVisible", read: (t: string | null) => t === "true" } as KeySpec<boolean>,
+  bulletLettersMigrated: flag("pemro.bullet.alphaLowerDefaultMigrated", false),
+  calendarDayPreviewHidden: flag("pemro.calendar.dayPreviewHidden", false),
+  printNewPagePerHeading2: flag("pemro.print.newPagePerHeading2", false),
+  notebookOverviewSearchScope: choice("pemro.notebookOverview.searchScope", ["all", "section"] as const, "section"),
+  navWidth: wholeNumber("pemro.nav.width", 56, 360, 252),
+  commandPaletteRecent: stringList("cmd-palette-recent", 3),
+  remindersTitleHistory: {
+    key: "pemro.reminders.titleHistory",
+    read: (t: string | null) => {
+      const v = json(t);
+      const list = Array.isArray(v) ? v.filter((s): s is string => typeof s === "string" && s.trim() !== "") : [];
+      return list.filter((s, i) => list.indexOf(s) === i).slice(0, 10);
+    },
+    write: (v: string[]) => JSON.stringify(v.slice(0, 10)),
+  } as KeySpec<string[]>,
+  remindersCollapsedGroups: {
+    key: "pemro.reminders.collapsedGroups",
+    read: (t: string | null) => {
+      const v = json(t);
+      return Array.isArray(v) ? v.filter((s): s is string => typeof s === "string") : t === null ? ["history"] : [];
+    },
+    write: (v: string[]) => JSON.stringify(v),
+  } as KeySpec<string[]>,
+  inlineCodeHighlightColor: { key: "pemro.editor.inlineCodeHighlightColor.v1", read: (t: string | null) => t || "#545092", write: (v: string) => v } as KeySpec<string>,
+  customFontColors: colourSlots("pemro.editor.customFontColors.v1"),
+  customHighlightColors: colourSlots("pemro.editor.customHighlightColors.v1"),
+  recentFontColors: stringList("pemro.editor.recentFontColors.v1", 8),
+  recentHighlightColors: stringList("pemro.editor.recentHighlightColors.v1", 8),
+  lastCustomTableSize: {
+    key: "pemro.editor.lastCustomTableSize.v1",
+    read: (t: string | null) => {
+      const v = json(t);
+      const ok = (n: unknown) => Number.isInteger(n) && (n as number) > 0;
+      return isPlainObject(v) && ok(v.cols) && ok(v.rows) ? { cols: v.cols as number, rows: v.rows as number } : { cols: 3, rows: 2 };
+    },
+    write: (v: { cols: number; rows: number }) => JSON.stringify(v),
+  } as KeySpec<{ cols: number; rows: number }>,
+  lastHeadingLevel: {
+    key: "pemro.editor.lastHeadingLevel.v1",
+    read: (t: string | null) => {
+      const n = Number(t);
+      return Number.isInteger(n) && n >= 1 && n <= 6 ? n : 1;
+    },
+    write: (v: number) => String(v),
+  } as KeySpec<number>,
+  lastListType: choice("pemro.toolbar.lastListType", ["bullet", "ordered"] as const, "bullet"),
+  lastOrderedListStyle: choice("pemro.toolbar.lastOrderedListStyle", ["period", "dash", "close-paren", "wrapped-paren"] as const, "period"),
+  myPemroCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
+  notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
+  recolorAutoContrast: { key: "pemro.recolor-auto-contrast", read: (t: string | null) => t !== "0", write: (v: boolean) => (v ? "1" : "0") } as KeySpec<boolean>,
+  compareOverviewRuler: { key: "pemro.compare.overview-ruler", read: (t: string | null) => t !== "0", write: (v: boolean) => (v ? "1" : "0") } as KeySpec<boolean>,
+  resizeDiagnosticMode: choice("pemro.resizeDiagnosticMode", ["off", "no-chrome", "no-panels", "minimal"] as const, "off"),
+};
+
+export function readLocal<T>(spec: KeySpec<T>): T {
+  return spec.read(readKey(spec.key));
+}
+
+export function writeLocal<T>(spec: KeySpec<T>, value: T): void {
+  if (!spec.write) return;
+  writeKey(spec.key, spec.write(value));
+}
+
+export function clearLocal(spec: { key: string }): void {
+  removeKey(spec.key);
+}
+
+// The last ten searches of a field, newest first, without blanks or repeats (ignoring case).
+export function searchHistoryKey(field: string): string {
+  return `pemro.search-input-history.${field}`;
+}
+
+export function readSearchHistory(field: string): string[] {
+  const v = json(readKey(searchHistoryKey(field)));
+  return Array.isArray(v) ? v.filter((s): s is string => typeof s === "string" && s.trim() !== "").slice(0, 10) : [];
+}
+
+export function addSearchHistory(field: string, search: string): string[] {
+  const trimmed = search.trim();
+  if (!trimmed) return readSearchHistory(field);
+  const list = [trimmed, ...readSearchHistory(field).filter((s) => s.toLowerCase() !== trimmed.toLowerCase())].slice(0, 10);
+  writeKey(searchHistoryKey(field), JSON.stringify(list));
+  return list;
+}
+
+// The paragraph link copied last; ignored unless its address and link are texts.
+export function readLastCopiedParagraphLink(): Record<string, unknown> | null {
+  const v = json(readKey("pemro.lastCopiedParagraphLink.v1"));
+  return isPlainObject(v) && typeof v.address === "string" && typeof v.href === "string" ? v : null;
+}
+
+export function lastCopiedLineText(text: string): string {
+  const trimmed = text.trim();
+  return trimmed.length > 120 ? `${trimmed.slice(0, 119)}…` : trimmed;
+}

@@ -1,0 +1,176 @@
+#include "platform/files.h"
+
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <vector>
+
+#include "platform/os_error.h"
+
+namespace tovrin::platform {
+
+void UniqueFd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+bool ReadFailure::not_found() const { return kind == Kind::System && (error == ENOENT || error == ENOTDIR); }
+
+std::string ReadFailure::reason() const {
+  switch (kind) {
+    case Kind::NotRegular: return "Not a regular file";
+    case Kind::TooLarge: return "File is too large";
+    case Kind::Outside: return "The path leads out of its folder";
+    case Kind::System: break;
+  }
+  return os_error_reason(error);
+}
+
+namespace {
+
+std::unexpected<ReadFailure> system_failure(int error) { return std::unexpected(ReadFailure{ReadFailure::Kind::System, error}); }
+
+// A folder keeps the system's own answer, which callers and the front-end already know.
+std::expected<void, ReadFailure> check_regular(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return system_failure(EISDIR);
+  if (!S_ISREG(st.st_mode)) return std::unexpected(ReadFailure{ReadFailure::Kind::NotRegular, 0});
+  return {};
+}
+
+constexpr int kAlwaysFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    auto piece = text.substr(start, end - start);
+    if (!piece.empty() && piece != ".") out.push_back(piece);
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return system_failure(errno);
+  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  const auto length = static_cast<std::uint64_t>(st.st_size);
+  if (length > cap) return std::unexpected(ReadFailure{ReadFailure::Kind::TooLarge, 0});
+  // A length of 0 may be a kernel-generated file that tells nothing of its length: it is read to
+  // its end, up to the cap. Otherwise the read ends at the length seen above.
+  const bool unknown_length = length == 0;
+  std::string out;
+  std::size_t used = 0;
+  std::size_t want = unknown_length ? std::min<std::size_t>(cap, 65536) + 1 : static_cast<std::size_t>(length);
+  for (;;) {
+    int error = 0;
+    bool ended = false;
+    out.resize_and_overwrite(want, [&](char* data, std::size_t size) {
+      while (used < size) {
+        ssize_t n = ::read(fd, data + used, size - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          error = errno;
+          break;
+        }
+        if (n == 0) {
+          ended = true;  // or shrunk meanwhile
+          break;
+        }
+        used += static_cast<std::size_t>(n);
+      }
+      return used;
+    });
+    if (error != 0) return system_failure(error);
+    if (used > cap) return std::unexpected(ReadFailure{ReadFailure::Kind::TooLarge, 0});
+    if (ended || !unknown_length) return out;
+    want = std::min<std::size_t>(cap, want * 2) + 1;
+  }
+}
+
+std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& path) {
+  // Judged before the open: opening a device or a pipe can itself have effects or wait.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return system_failure(errno);
+  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | kAlwaysFlags));
+  if (!fd.valid()) return system_failure(errno);
+  // Something else may have been put in its place meanwhile.
+  if (::fstat(fd.get(), &st) != 0) return system_failure(errno);
+  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  return fd;
+}
+
+std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::size_t cap) {
+  auto fd = open_regular(path);
+  if (!fd) return std::unexpected(fd.error());
+  return read_bounded(fd->get(), cap);
+}
+
+bool is_inside(std::string_view inner, std::string_view outer) {
+  auto a = pieces(inner), b = pieces(outer);
+  if (a.size() < b.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+std::expected<UniqueFd, int> open_beneath(int root_fd, std::string_view relative, int flags, mode_t mode) {
+  const std::string path = relative.empty() ? std::string(".") : std::string(relative);
+  open_how how{};
+  // A path-only open takes no other flags.
+  how.flags = static_cast<std::uint64_t>(flags | ((flags & O_PATH) ? O_CLOEXEC : kAlwaysFlags));
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = ::syscall(SYS_openat2, root_fd, path.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(errno);
+  return UniqueFd(static_cast<int>(fd));
+}
+
+std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std::string_view relative, int flags,
+                                          mode_t mode) {
+  UniqueFd root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!root_fd.valid()) return std::unexpected(errno);
+  return open_beneath(root_fd.get(), relative, flags, mode);
+}
+
+std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
+                                                             std::string_view relative, std::size_t cap) {
+  auto failure = [](int error) {
+    if (error == EXDEV || error == ELOOP) return std::unexpected(ReadFailure{ReadFailure::Kind::Outside, error});
+    return system_failure(error);
+  };
+  // Found without being opened, judged, and only then opened for reading.
+  auto found = open_beneath(root, relative, O_PATH);
+  if (!found) return failure(found.error());
+  struct stat st {};
+  if (::fstat(found->get(), &st) != 0) return system_failure(errno);
+  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", found->get());
+  UniqueFd fd(::open(self, O_RDONLY | kAlwaysFlags));
+  if (!fd.valid()) {
+    if (errno != ENOENT) return system_failure(errno);
+    // No /proc: open it again by name, still beneath the folder.
+    auto reopened = open_beneath(root, relative, O_RDONLY);
+    if (!reopened) return failure(reopened.error());
+    fd = std::move(*reopened);
+  }
+  return read_bounded(fd.get(), cap);
+}
+
+}  // namespace tovrin::platform

@@ -1,0 +1,79 @@
+#pragma once
+// The one way the core opens and reads files: descriptors that close themselves, whole-file
+// reads that never wait on a pipe or a device and never hold more than their cap, and opens
+// that cannot leave a folder through a link.
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tovrin::platform {
+
+// Owns a file descriptor and closes it (which also releases a flock held through it).
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+struct ReadFailure {
+  enum class Kind { System, NotRegular, TooLarge, Outside };
+  Kind kind = Kind::System;
+  int error = 0;  // errno, for Kind::System
+
+  bool not_found() const;
+  // The system's reason ("... (os error N)"), or a sentence for the other kinds.
+  std::string reason() const;
+};
+
+// The whole of a regular file, at most `cap` bytes. Opens without blocking and without making a
+// terminal the controlling one; refuses anything but a regular file before reading a byte, and
+// a file longer than `cap`. Reads no further than the length the file had when opened, so a
+// file that grows meanwhile cannot keep the read going.
+std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::size_t cap);
+// The regular file at `path`, opened for reading as read_bounded opens it (judged first).
+std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& path);
+// The same from an open descriptor, from its current offset; the descriptor stays open.
+std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap);
+
+// True when `inner` is `outer` or lies below it, compared component by component and exactly
+// (both are taken as they are: resolve links first where that matters). Empty and "." pieces
+// are ignored; ".." is an ordinary piece, so resolve paths holding one first.
+bool is_inside(std::string_view inner, std::string_view outer);
+
+// Opens `relative` below the folder `root_fd` (or the folder `root`), refusing with EXDEV any
+// resolution that would leave it (an absolute path, "..", or a link leading out) and with ELOOP
+// a magic link of /proc. `flags` are open(2)'s; O_CLOEXEC, O_NONBLOCK (a pipe cannot hold the
+// open) and O_NOCTTY are always added. The failure is the errno.
+std::expected<UniqueFd, int> open_beneath(int root_fd, std::string_view relative, int flags = O_RDONLY,
+                                          mode_t mode = 0);
+std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std::string_view relative,
+                                          int flags = O_RDONLY, mode_t mode = 0);
+
+// read_bounded of `relative` below `root`: a path that leaves the folder (through a link, too)
+// fails as Kind::Outside, and nothing but a regular file is opened for reading.
+std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
+                                                             std::string_view relative, std::size_t cap);
+
+}  // namespace tovrin::platform

@@ -1,0 +1,181 @@
+"""The page's data layer against the real core: notebooks, sections and notes made in the running
+application land in the notes folder, survive restarts and lost browser storage, failing saves are
+retried and reported, and a note moved on disk is found again."""
+import json
+import os
+import shutil
+import sys
+import time
+import unittest
+from datetime import datetime, timezone
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "gui"))
+import harness  # noqa: E402
+
+
+def day_of(ms):
+    return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d")
+
+
+class DataLayerTest(unittest.TestCase):
+    """Each test has its own scratch home and restarts the application in it as it needs."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not harness.BINARY or not os.path.exists(harness.BINARY):
+            raise unittest.SkipTest("TOVRIN_BINARY does not name the built application")
+        harness.start_display()
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_display()
+
+    def setUp(self):
+        self.home = harness.ScratchHome()
+        self.notes = os.path.join(self.home.path, "Documents", "Tovrin")
+        self.driver = None
+        self.start()
+
+    def tearDown(self):
+        try:
+            self.stop()
+        finally:
+            self.home.remove()
+
+    def start(self):
+        self.driver = harness.start_app(self.home)
+        self.assertEqual(self.data("return typeof window.__tovrinData;"), "object",
+                         "the data layer is not reachable under WebDriver")
+        self.data("await window.__tovrinData.start();")
+        self.wait_for(lambda: self.data("return window.__tovrinData.state().noteContentsHydrated;"), "note texts loaded")
+
+    def stop(self):
+        if self.driver:
+            # The main entry is written behind; hand it to storage before the page goes.
+            self.data("window.__tovrinData.flush();")
+            harness.quit_app(self.driver)
+            self.driver = None
+
+    def data(self, body, *args):
+        answer = harness.run_async(self.driver, body, *args)
+        if "error" in answer:
+            self.fail(answer["error"])
+        return answer.get("ok")
+
+    def wait_for(self, predicate, what, timeout=15):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.2)
+        self.fail("timed out waiting for " + what)
+
+    def file(self, relative):
+        path = os.path.join(self.notes, relative)
+        if not os.path.isfile(path):
+            return None
+        with open(path, encoding="utf-8") as handle:
+            return handle.read()
+
+    def settled(self):
+        self.wait_for(lambda: self.data("return window.__tovrinData.pendingSaves().length === 0;"), "saves to settle")
+
+    def make_library(self):
+        ids = self.data("""
+            const d = window.__tovrinData;
+            const work = d.createNotebook("Work");
+            const inbox = d.createSection(work.id, "Inbox");
+            const later = d.createSection(work.id, "Later");
+            const home = d.createNotebook("Home");
+            const garden = d.createSection(home.id, "Garden");
+            const plan = await d.createNote(work.id, inbox.id, {title: "Plan"});
+            await d.updateNoteContent(plan.id, "<p>Plan: ship it</p>");
+            const seeds = await d.createNote(home.id, garden.id, {title: "Seeds: 10/12"});
+            await d.updateNoteContent(seeds.id, "<p>Tomatoes</p>");
+            return {work: work.id, inbox: inbox.id, later: later.id, home: home.id, plan: plan.id, seeds: seeds.id,
+                    created: plan.createdAt};
+        """)
+        self.settled()
+        return ids
+
+    def test_library_files_and_settings_survive_a_restart_and_lost_storage(self):
+        ids = self.make_library()
+        day = day_of(ids["created"])
+        self.assertEqual(self.file(f"Home/Garden/{day}/Seeds 10 12.md"), "<p>Tomatoes</p>")
+        self.data("const d = window.__tovrinData; await d.renameNotebook(args[0], 'Jobs'); await d.moveNote(args[1], args[2]);",
+                  ids["work"], ids["plan"], ids["later"])
+        self.data("window.__tovrinData.update({theme: 'light', noteWidth: 'wide'});")
+        self.settled()
+        self.assertEqual(self.file(f"Jobs/Later/{day}/Plan.md"), "<p>Plan: ship it</p>")
+        self.assertIsNone(self.file(f"Jobs/Inbox/{day}/Plan.md"))
+        self.assertFalse(os.path.exists(os.path.join(self.notes, "Work")))
+
+        def index_has_move():
+            text = self.file("library.json")
+            return text and f"Jobs/Later/{day}/Plan.md" in text
+        self.wait_for(index_has_move, "library.json to follow the move")
+        self.wait_for(lambda: '"noteWidth": "wide"' in (self.file("settings.json") or ""), "settings.json")
+        index = json.loads(self.file("library.json"))
+        self.assertEqual([nb["name"] for nb in index["notebooks"]], ["Getting Started", "Jobs", "Home"])
+        self.assertIsNotNone(self.file(index["notebooks"][0]["sections"][0]["notes"][0]["file"]))
+        self.assertEqual(index["library"]["notebookFolders"][ids["work"]], "Jobs")
+        self.assertNotIn("ship it", self.file("library.json"))
+        settings = json.loads(self.file("settings.json"))
+        self.assertEqual((settings["format"], settings["app"]["theme"], list(settings)[-1]), ("pemro-settings", "light", "savedAt"))
+
+        self.stop()
+        self.start()
+        notebooks = self.data("return window.__tovrinData.state().notebooks.slice(1).map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
+        self.assertEqual(notebooks, [["Jobs", [["Inbox", []], ["Later", ["<p>Plan: ship it</p>"]]]],
+                                     ["Home", [["Garden", ["<p>Tomatoes</p>"]]]]])
+
+        # The browser storage is lost: the library and the settings come back from the files.
+        self.stop()
+        shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
+        self.start()
+        state = self.data("const s = window.__tovrinData.state(); return {names: s.notebooks.map(nb => nb.name), theme: s.theme, "
+                          "text: s.notebooks[1].folders[1].notes[0].content};")
+        self.assertEqual(state, {"names": ["Getting Started", "Jobs", "Home"], "theme": "light", "text": "<p>Plan: ship it</p>"})
+        titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
+        self.assertIn("notice.libraryRestored.title", titles)
+
+    def test_a_note_moved_on_disk_is_found_again(self):
+        ids = self.make_library()
+        day = day_of(ids["created"])
+        self.stop()
+        os.makedirs(os.path.join(self.notes, "Elsewhere", "Old", day))
+        os.rename(os.path.join(self.notes, f"Work/Inbox/{day}/Plan.md"), os.path.join(self.notes, f"Elsewhere/Old/{day}/Plan.md"))
+        self.start()
+        self.settled()
+        notices = self.data("return window.__tovrinData.notices();")
+        self.assertIn(("notice.reconnected.title", "notice.reconnected.one"), [(n["title"], n.get("text")) for n in notices])
+        self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
+        self.assertIsNone(self.file(f"Elsewhere/Old/{day}/Plan.md"))
+        self.assertEqual(self.data("return window.__tovrinData.state().missingNoteIds;"), [])
+
+    def test_a_failing_save_is_retried_reported_and_put_back_at_the_next_start(self):
+        ids = self.make_library()
+        day = day_of(ids["created"])
+        self.data("await window.__TOVRIN__.invoke('automation_fail_next', {command: 'save_note', times: 4, "
+                  "error: 'Failed to commit note file: Input/output error (os error 5)'});")
+        started = time.time()
+        self.data("window.__tovrinData.updateNoteContent(args[0], '<p>Plan: ship it today</p>');", ids["plan"])
+
+        def reported():
+            return [n for n in self.data("return window.__tovrinData.notices();") if n["title"] == "notice.saveFailed.title"]
+        failed = self.wait_for(reported, "the save failure notice", timeout=40)
+        # Four attempts, 2 + 5 + 15 s apart.
+        self.assertGreaterEqual(time.time() - started, 21)
+        self.assertIn("Input/output error (os error 5)", failed[0]["params"]["error"])
+        self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
+        self.stop()
+        self.start()
+        self.settled()
+        self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it today</p>")
+        titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
+        self.assertIn("notice.journalRestored.title", titles)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,166 @@
+// The file primitives every reader goes through: what they refuse, and that nothing they are
+// handed can make them wait or read without end.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/files.h"
+#include "support/invoke.h"
+
+namespace tovrin::platform {
+namespace {
+namespace fs = std::filesystem;
+using Kind = ReadFailure::Kind;
+
+TEST(ReadBounded, AnswersEachKindOfFile) {
+  test::ScratchHome home;
+  const fs::path dir = home.path();
+  test::write_file(dir / "ten", "0123456789");
+  test::write_file(dir / "empty", "");
+  test::write_file(dir / "eleven", "0123456789A");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "ten", dir / "link");
+
+  struct Case {
+    fs::path path;
+    std::optional<std::string> text;  // nullopt: a failure of `kind`
+    Kind kind = Kind::System;
+    int error = 0;
+  };
+  const Case cases[] = {
+      {dir / "ten", "0123456789"},
+      {dir / "empty", ""},
+      {dir / "link", "0123456789"},
+      {dir / "eleven", std::nullopt, Kind::TooLarge},
+      {dir / "pipe", std::nullopt, Kind::NotRegular},
+      {"/dev/zero", std::nullopt, Kind::NotRegular},
+      {dir / "folder", std::nullopt, Kind::System, EISDIR},
+      {dir / "missing", std::nullopt, Kind::System, ENOENT},
+  };
+  for (const auto& c : cases) {
+    auto read = read_bounded(c.path, 10);
+    if (c.text) {
+      ASSERT_TRUE(read) << c.path << ": " << read.error().reason();
+      EXPECT_EQ(*read, *c.text) << c.path;
+    } else {
+      ASSERT_FALSE(read) << c.path;
+      EXPECT_EQ(read.error().kind, c.kind) << c.path;
+      EXPECT_EQ(read.error().error, c.error) << c.path;
+      EXPECT_FALSE(read.error().reason().empty());
+    }
+  }
+}
+
+// Kernel-generated files tell no length: read to their end, and still held to the cap.
+TEST(ReadBounded, FilesOfUnknownLengthAreReadToTheEndWithinTheCap) {
+  auto whole = read_bounded("/proc/self/mountinfo", 64u << 20);
+  ASSERT_TRUE(whole) << whole.error().reason();
+  EXPECT_GT(whole->size(), 0u);
+  EXPECT_EQ(whole->back(), '\n');
+  auto capped = read_bounded("/proc/self/mountinfo", whole->size() - 1);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().kind, Kind::TooLarge);
+}
+
+// A writer appending all the time cannot keep a read going: each read ends with what the file
+// held when it was opened, or more, as a prefix of what was written.
+TEST(ReadBounded, EndsWhileAFileGrowsMeanwhile) {
+  test::ScratchHome home;
+  const fs::path file = home.path() / "growing";
+  test::write_file(file, std::string(1 << 20, 'a'));
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    const std::string chunk(1 << 16, 'b');
+    for (int i = 0; i < 1024 && !stop; ++i) out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())).flush();
+  });
+  std::size_t last = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto read = read_bounded(file, 1u << 30);
+    if (!read) {
+      ADD_FAILURE() << read.error().reason();
+      break;
+    }
+    EXPECT_GE(read->size(), std::max<std::size_t>(last, 1 << 20));
+    EXPECT_EQ(read->find_first_not_of('a'), read->size() > (1 << 20) ? std::size_t{1 << 20} : std::string::npos);
+    EXPECT_EQ(read->find_first_not_of('b', 1 << 20), std::string::npos);
+    last = read->size();
+  }
+  stop = true;
+  writer.join();
+}
+
+TEST(IsInside, ComparesWholeComponentsExactly) {
+  struct Case {
+    const char* inner;
+    const char* outer;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"/a/b", "/a/b", true},      {"/a/b/c", "/a/b", true},  {"/a/b/", "/a/b", true},
+      {"/a/./b//c", "/a/b/", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
+      {"/A/b/c", "/a/b", false},   {"/x/a/b", "/a/b", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_inside(c.inner, c.outer), c.inside) << c.inner << " in " << c.outer;
+}
+
+TEST(OpenBeneath, StaysInsideTheFolder) {
+  test::ScratchHome home;
+  const fs::path root = home.path() / "root";
+  fs::create_directories(root / "sub");
+  test::write_file(root / "sub" / "note.md", "inside");
+  test::write_file(home.path() / "outside.md", "outside");
+  fs::create_symlink("note.md", root / "sub" / "near");
+  fs::create_symlink(home.path() / "outside.md", root / "far");
+  fs::create_symlink("../outside.md", root / "up");
+  fs::create_symlink(home.path(), root / "dir-out");
+
+  struct Case {
+    const char* relative;
+    int error;  // 0: opens and reads "inside"
+  };
+  const Case cases[] = {
+      {"sub/note.md", 0}, {"sub/near", 0},          {"far", EXDEV},         {"up", EXDEV},
+      {"dir-out/outside.md", EXDEV}, {"../outside.md", EXDEV}, {"sub/missing", ENOENT},
+  };
+  for (const auto& c : cases) {
+    auto fd = open_beneath(root, c.relative);
+    if (c.error == 0) {
+      ASSERT_TRUE(fd) << c.relative;
+      auto text = read_bounded(fd->get(), 100);
+      ASSERT_TRUE(text);
+      EXPECT_EQ(*text, "inside");
+    } else {
+      ASSERT_FALSE(fd) << c.relative;
+      EXPECT_EQ(fd.error(), c.error) << c.relative;
+    }
+  }
+  auto absolute = open_beneath(root, (home.path() / "outside.md").native());
+  ASSERT_FALSE(absolute);
+  EXPECT_EQ(absolute.error(), EXDEV);
+}
+
+TEST(OpenBeneath, CreatesOnlyInsideTheFolder) {
+  test::ScratchHome home;
+  const fs::path root = home.path() / "root";
+  fs::create_directories(root);
+  fs::create_symlink(home.path(), root / "out");
+  auto made = open_beneath(root, "new.md", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(fs::exists(root / "new.md"));
+  auto escaped = open_beneath(root, "out/new.md", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_FALSE(escaped);
+  EXPECT_FALSE(fs::exists(home.path() / "new.md"));
+}
+
+}  // namespace
+}  // namespace tovrin::platform

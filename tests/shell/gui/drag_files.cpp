@@ -1,0 +1,115 @@
+// Test helper: drags files onto a point of the screen as a file manager would. It shows a small
+// window that offers the given paths as "text/uri-list" (file:// addresses), then presses the
+// mouse on it, moves to the target and releases, all through XTest.
+// Usage: tovrin-test-drag-files <x> <y> <path>...   (the display comes from DISPLAY)
+// With "--from <x> <y>" in place of paths it shows no window and only drags the pointer with the
+// button held from that point to <x> <y> (a window dragged by its title bar).
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Drag {
+  Display* display;
+  int target_x, target_y;
+  std::vector<std::string> uris;
+  int start_x = 0, start_y = 0;
+  bool pointer_only = false;
+  int step = 0;
+  int status = 1;
+};
+
+constexpr int kSourceX = 10, kSourceY = 10, kSteps = 30;
+
+void provide(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer user) {
+  auto* drag = static_cast<Drag*>(user);
+  std::vector<gchar*> list;
+  for (auto& uri : drag->uris) list.push_back(uri.data());
+  list.push_back(nullptr);
+  gtk_selection_data_set_uris(data, list.data());
+}
+
+void on_end(GtkWidget*, GdkDragContext*, gpointer user) {
+  static_cast<Drag*>(user)->status = 0;
+  gtk_main_quit();
+}
+
+gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
+  std::fprintf(stderr, "the drop was not taken (%d)\n", static_cast<int>(result));
+  return FALSE;
+}
+
+// One step of the pointer's path per tick, so the drag source and target see motion events.
+gboolean tick(gpointer user) {
+  auto* drag = static_cast<Drag*>(user);
+  const int start_x = drag->start_x, start_y = drag->start_y;
+  if (drag->pointer_only && drag->step == kSteps + 10) {
+    drag->status = 0;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  if (drag->step == 0) {
+    XTestFakeMotionEvent(drag->display, -1, start_x, start_y, CurrentTime);
+    XTestFakeButtonEvent(drag->display, 1, True, CurrentTime);
+  } else if (drag->step <= kSteps) {
+    const int x = start_x + (drag->target_x - start_x) * drag->step / kSteps;
+    const int y = start_y + (drag->target_y - start_y) * drag->step / kSteps;
+    XTestFakeMotionEvent(drag->display, -1, x, y, CurrentTime);
+  } else if (drag->step == kSteps + 5) {
+    XTestFakeButtonEvent(drag->display, 1, False, CurrentTime);
+  } else if (drag->step > kSteps + 100) {
+    std::fprintf(stderr, "the drag did not end\n");
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  XFlush(drag->display);
+  ++drag->step;
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s <x> <y> <path>...\n", argv[0]);
+    return 2;
+  }
+  Drag drag{GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), std::atoi(argv[1]), std::atoi(argv[2]), {}};
+  drag.start_x = kSourceX + 20;
+  drag.start_y = kSourceY + 20;
+  if (argc == 6 && std::string(argv[3]) == "--from") {
+    drag.pointer_only = true;
+    drag.start_x = std::atoi(argv[4]);
+    drag.start_y = std::atoi(argv[5]);
+    g_timeout_add(30, tick, &drag);
+    gtk_main();
+    return drag.status;
+  }
+  for (int i = 3; i < argc; ++i) {
+    gchar* uri = g_filename_to_uri(argv[i], nullptr, nullptr);
+    if (!uri) return 2;
+    drag.uris.emplace_back(uri);
+    g_free(uri);
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_window_move(GTK_WINDOW(window), kSourceX, kSourceY);
+  gtk_window_set_default_size(GTK_WINDOW(window), 60, 60);
+  GtkWidget* source = gtk_event_box_new();
+  gtk_container_add(GTK_CONTAINER(window), source);
+  gtk_drag_source_set(source, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
+  gtk_drag_source_add_uri_targets(source);
+  g_signal_connect(source, "drag-data-get", G_CALLBACK(provide), &drag);
+  g_signal_connect(source, "drag-end", G_CALLBACK(on_end), &drag);
+  g_signal_connect(source, "drag-failed", G_CALLBACK(on_failed), nullptr);
+  gtk_widget_show_all(window);
+  g_timeout_add(30, tick, &drag);
+  gtk_main();
+  return drag.status;
+}
