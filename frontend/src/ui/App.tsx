@@ -1,6 +1,6 @@
 import { lazy, Suspense, useEffect } from "react";
 import { invoke } from "../host/bridge";
-import { flushPendingSaves, useLibrary } from "./state/store";
+import { flushPendingSaves, library, useLibrary } from "./state/store";
 import { HOME_TAB, SETTINGS_TAB } from "./state/types";
 import { fontFamilies } from "./state/prefs";
 import { useView } from "./state/view";
@@ -77,7 +77,7 @@ export default function App() {
   useShortcutHandler();
 
   useEffect(() => {
-    void useLibrary.getState().hydrate();
+    void library.start();
     const hide = () => { if (document.visibilityState === "hidden") flushPendingSaves(); };
     document.addEventListener("visibilitychange", hide);
     window.addEventListener("pagehide", flushPendingSaves);

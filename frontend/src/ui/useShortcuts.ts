@@ -1,12 +1,11 @@
 import { useEffect } from "react";
 import { DEFAULT_SHORTCUTS, eventKeys, sameKeys } from "./shortcuts";
 import { useBindings } from "./state/shortcutBindings";
-import { useLibrary } from "./state/store";
+import { useLibrary, library } from "./state/store";
 import { useView } from "./state/view";
 import { newNote, openSettings } from "./actions";
 import { closeWindow } from "./frame/windowControls";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
-import { saveVersion } from "./history/versions";
 import { toast, useOverlays } from "./common/overlays";
 import { currentT } from "./common/i18n";
 import { HOME_TAB, SETTINGS_TAB } from "./state/types";
@@ -18,17 +17,17 @@ function activeNoteTab(): string | null {
 }
 
 const run: Record<string, () => void> = {
-  newNote: () => { useView.getState().setView("library"); newNote(); },
+  newNote: () => { useView.getState().setView("library"); void newNote(); },
   find: () => { if (activeNoteTab()) useView.getState().setFindOpen(true); },
-  closeTab: () => { const s = useLibrary.getState(); if (s.activeTabId) s.closeTab(s.activeTabId); },
+  closeTab: () => { const s = useLibrary.getState(); if (s.activeTabId) library.closeTab(s.activeTabId); },
   saveVersion: () => {
     const id = activeNoteTab();
-    if (id) void saveVersion(id).then((made) => { if (made) toast(currentT()("versionSaved")); });
+    if (id) void library.saveVersion(id).then((made) => { if (made) toast(currentT()("versionSaved")); });
   },
   settings: openSettings,
-  zoomIn: () => { const s = useLibrary.getState(); s.setPreference("appScale", s.appScale + 5); },
-  zoomOut: () => { const s = useLibrary.getState(); s.setPreference("appScale", s.appScale - 5); },
-  zoomReset: () => useLibrary.getState().setPreference("appScale", 100),
+  zoomIn: () => library.setPreference("appScale", useLibrary.getState().appScale + 5),
+  zoomOut: () => library.setPreference("appScale", useLibrary.getState().appScale - 5),
+  zoomReset: () => library.setPreference("appScale", 100),
   focusMode: () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   quit: () => void closeWindow(),
 };

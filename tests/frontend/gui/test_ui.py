@@ -18,7 +18,8 @@ class FirstStartTest(UiTest):
         self.assertEqual(self.css(".note-title").get_attribute("value"), "Getting Started with Tovrin")
         path = self.wait_file(lambda p, text: p.endswith("Getting Started with Tovrin.md"))
         self.assertEqual(os.path.dirname(os.path.dirname(path)), "Getting Started/Start here")
-        self.assertIn("<h2>Find your way</h2>", self.read(path))
+        self.assertIn("Press Ctrl+N for a new note.", self.read(path))
+        self.assertIn("Press Ctrl+N for a new note.", self.text(self.wait_css('.note-body[data-ready="true"]')))
 
     def test_the_web_views_own_context_menu_never_shows(self):
         prevented = self.driver.execute_script(
@@ -35,7 +36,7 @@ class LibraryFlowTest(UiTest):
         path = self.wait_file(lambda p, text: "first line of the plan" in text)
         self.assertTrue(path.startswith("work/Notes/"), path)
         self.assertTrue(path.endswith("/plan q1 q2.md"), path)
-        self.assertRegex(self.read(path), r"^<p>first line of the plan</p>$|First line of the plan")
+        self.assertRegex(self.read(path), r"^<p[^>]*>first line of the plan</p>$")
 
         # Renaming the note moves its file; the old one is gone.
         self.context_menu(self.note_row("plan: q1/q2"), "Rename")

@@ -3,6 +3,7 @@ import glob
 import os
 import time
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -98,10 +99,14 @@ class UiTest(harness.AppTest):
 
     def new_note(self, title, body):
         self.ctrl("n")
-        title_field = self.wait_css(".note-title")
-        self.wait_until(lambda: title_field.get_attribute("value") == "Untitled")
+        def untitled():
+            try:
+                return [f for f in self.all("input.note-title") if f.get_attribute("value") == "Untitled"]
+            except StaleElementReferenceException:  # the editor frame was replaced meanwhile
+                return []
+        title_field = self.wait_until(untitled, 15)[0]
         title_field.send_keys(Keys.CONTROL, "a")
         title_field.send_keys(title, Keys.ENTER)
-        document = self.wait_css(".note-document")
+        document = self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]')
         document.send_keys(body)
         return document

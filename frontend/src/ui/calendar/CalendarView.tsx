@@ -1,5 +1,5 @@
 import { useMemo, useState } from "react";
-import { useLibrary } from "../state/store";
+import { useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
@@ -10,7 +10,7 @@ export function CalendarView() {
   const t = useT();
   const language = useLibrary((s) => s.language);
   const notebooks = useLibrary((s) => s.notebooks);
-  const open = useLibrary((s) => s.openNote);
+  const open = library.openNote;
   const [month, setMonth] = useState(() => { const d = new Date(); return new Date(d.getFullYear(), d.getMonth(), 1); });
   const [selected, setSelected] = useState(() => new Date());
 

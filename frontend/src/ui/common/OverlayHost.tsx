@@ -1,5 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useStore } from "zustand";
 import { useOverlays, type PromptRequest } from "./overlays";
+import { dismissNotice, noticeStore } from "../../host/notices";
+import { translate as translateNotice } from "../../strings";
+import { useLibrary } from "../state/store";
 import { useT } from "./i18n";
 
 function ContextMenu() {
@@ -123,6 +127,32 @@ function Toasts() {
   );
 }
 
+// Notices of the data layer and the features, in the interface language; errors stay until dismissed.
+function Notices() {
+  const notices = useStore(noticeStore, (s) => s.notices);
+  const language = useLibrary((s) => s.language);
+  const t = useT();
+  useEffect(() => {
+    const timers = notices.filter((n) => n.kind !== "error").map((n) =>
+      window.setTimeout(() => dismissNotice(n.id), Math.max(0, (n.durationMs ?? 8000) - (Date.now() - n.raisedAt))));
+    return () => timers.forEach((timer) => window.clearTimeout(timer));
+  }, [notices]);
+  return (
+    <div className="toasts notices" role="status" aria-live="polite">
+      {notices.map((n) => (
+        <div key={n.id} className={`toast ${n.kind}`} data-notice={n.title}>
+          <span className="toast-text">
+            <strong>{translateNotice(language, n.title, n.params)}</strong>
+            {n.text && <span className="toast-detail">{translateNotice(language, n.text, n.params)}</span>}
+            {n.detail && <span className="toast-detail">{n.detail}</span>}
+          </span>
+          <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>×</button>
+        </div>
+      ))}
+    </div>
+  );
+}
+
 export function OverlayHost() {
   const panel = useOverlays((s) => s.panel);
   return (
@@ -131,6 +161,7 @@ export function OverlayHost() {
       <Prompt />
       <ContextMenu />
       <Toasts />
+      <Notices />
     </>
   );
 }

@@ -1,5 +1,5 @@
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
-import { findNote, useLibrary } from "../state/store";
+import { findNote, useLibrary, library, useSaveStates } from "../state/store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
@@ -9,7 +9,6 @@ import { enterFocusMode, leaveFocusMode } from "./focusMode";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
-const SLOW_SAVE_MS = 20_000;
 
 function wordCount(html: string): number {
   const text = html.replace(/<[^>]*>/g, " ").replace(/&[a-z#0-9]+;/gi, " ").trim();
@@ -19,62 +18,64 @@ function wordCount(html: string): number {
 export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: React.MutableRefObject<NoteEditorHandle | null> }) {
   const host = useRef<HTMLDivElement>(null);
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
-  const setContent = useLibrary((s) => s.setNoteContent);
+  const setContent = library.setNoteContent;
   const handle = useRef<NoteEditorHandle | null>(null);
   const lastText = useRef<string>("");
 
+  const [ready, setReady] = useState(false);
+
   useEffect(() => {
     if (!hydrated || !host.current) return;
-    const note = findNote(useLibrary.getState().notebooks, noteId)?.note;
-    lastText.current = note?.content ?? "";
-    handle.current = mountNoteEditor(host.current, {
+    const location = findNote(useLibrary.getState().notebooks, noteId);
+    lastText.current = location?.note.content ?? "";
+    let cancelled = false;
+    let unsubscribe = () => {};
+    void mountNoteEditor(host.current, {
       text: lastText.current,
+      dir: location?.note.documentDirection,
       onChange: (html) => { lastText.current = html; setContent(noteId, html); },
-    });
-    if (editorRef) editorRef.current = handle.current;
-    // Text changed from outside the editor (a restored version, a replace) is shown again.
-    const unsubscribe = useLibrary.subscribe((state) => {
-      const text = findNote(state.notebooks, noteId)?.note.content;
-      if (text !== undefined && text !== lastText.current) {
-        lastText.current = text;
-        handle.current?.setText(text);
-      }
-    });
+    }).then((mounted) => {
+      if (cancelled) return mounted.destroy();
+      handle.current = mounted;
+      if (editorRef) editorRef.current = mounted;
+      setReady(true);
+      // Text changed from outside the editor (a restored version, a replace) is shown again.
+      unsubscribe = useLibrary.subscribe((state) => {
+        const text = findNote(state.notebooks, noteId)?.note.content;
+        if (text !== undefined && text !== lastText.current) {
+          lastText.current = text;
+          mounted.setText(text);
+        }
+      });
+    }, (error) => console.error("The note editor could not start:", error));
     return () => {
+      cancelled = true;
       unsubscribe();
       handle.current?.destroy();
       handle.current = null;
       if (editorRef) editorRef.current = null;
+      setReady(false);
     };
   }, [hydrated, noteId, setContent, editorRef]);
 
   return (
-    <div className="note-body" ref={host}>
-      {!hydrated && <div className="splash-mark note-splash" aria-hidden="true" />}
+    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}>
+      {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>
   );
 }
 
 function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
-  const state = useLibrary((s) => s.saveStates[noteId]);
+  const state = useSaveStates((s) => s[noteId]);
   const words = useLibrary((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
-  const [slow, setSlow] = useState(false);
-
-  useEffect(() => {
-    setSlow(false);
-    if (state?.kind !== "saving") return;
-    const timer = window.setTimeout(() => setSlow(true), Math.max(0, SLOW_SAVE_MS - (Date.now() - state.since)));
-    return () => window.clearTimeout(timer);
-  }, [state]);
 
   return (
     <footer className="status-bar">
       <span>{t("wordCount", { count: words })}</span>
       <span className="status-spacer" />
-      {slow && <span className="status-warning" role="alert">{t("saveSlow")}</span>}
-      {state?.kind === "failed" && <span className="status-error" role="alert">{t("saveFailed", { reason: state.reason })}</span>}
-      {state?.kind === "saving" && !slow && <span className="status-quiet">{t("saving")}</span>}
+      {state?.kind === "failed" && <span className="status-error">{t("saveFailed")}</span>}
+      {state?.kind === "saving" && <span className="status-quiet">{t("saving")}</span>}
       {state?.kind === "saved" && <span className="status-quiet" data-save-state="saved">{t("saved")}</span>}
     </footer>
   );
@@ -83,7 +84,7 @@ function SaveStatus({ noteId }: { noteId: string }) {
 function TitleField({ noteId }: { noteId: string }) {
   const t = useT();
   const title = useLibrary((s) => findNote(s.notebooks, noteId)?.note.title ?? "");
-  const rename = useLibrary((s) => s.renameNote);
+  const rename = library.renameNote;
   const [value, setValue] = useState(title);
   useEffect(() => setValue(title), [title]);
   const commit = () => { if (value.trim() !== title) void rename(noteId, value); };
@@ -91,7 +92,7 @@ function TitleField({ noteId }: { noteId: string }) {
     <input className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
       onChange={(e) => setValue(e.target.value)} onBlur={commit}
       onKeyDown={(e) => {
-        if (e.key === "Enter") { e.preventDefault(); commit(); (e.currentTarget.closest(".editor-frame")?.querySelector(".note-document") as HTMLElement | null)?.focus(); }
+        if (e.key === "Enter") { e.preventDefault(); commit(); (e.currentTarget.closest(".editor-frame")?.querySelector(".note-document [contenteditable=true]") as HTMLElement | null)?.focus(); }
         if (e.key === "Escape") { setValue(title); e.currentTarget.blur(); }
       }} />
   );

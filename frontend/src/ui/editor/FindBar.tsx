@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useT } from "../common/i18n";
 import { useView } from "../state/view";
+import { library } from "../state/store";
 import { findMatches, replaceMatches, type Match } from "./findMatches";
 import type { NoteEditorHandle } from "./noteEditor";
 
@@ -61,26 +62,33 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
 
   useEffect(() => { setReplaced(null); show(0); /* eslint-disable-line react-hooks/exhaustive-deps */ }, [query, matchCase, noteId]);
 
-  const changed = () => editor.current?.root.dispatchEvent(new Event("input", { bubbles: true }));
+  // Replacing works on the note's text itself, then shows it again in the editor; the matches
+  // of the text are the ones the editor shows, in the same order.
+  const replaceIn = (pick: (found: Match[]) => Match[]): number => {
+    const handle = editor.current;
+    if (!handle) return 0;
+    const doc = new DOMParser().parseFromString(`<body>${handle.getHtml()}</body>`, "text/html");
+    const nodes = textNodes(doc.body);
+    const chosen = pick(findMatches(nodes.map((n) => n.data), query, matchCase));
+    if (!chosen.length) return 0;
+    const texts = replaceMatches(nodes.map((n) => n.data), chosen, replacement);
+    nodes.forEach((node, i) => { if (node.data !== texts[i]) node.data = texts[i]; });
+    const html = doc.body.innerHTML;
+    handle.setText(html);
+    library.setNoteContent(noteId, html);
+    return chosen.length;
+  };
 
   const replaceOne = () => {
-    const { nodes, found } = search();
-    const match = found[Math.min(index, found.length - 1)];
-    if (!match) return;
-    const [text] = replaceMatches([nodes[match.run].data], [{ ...match, run: 0 }], replacement);
-    nodes[match.run].data = text;
-    changed();
-    show(index);
+    if (replaceIn((found) => (found.length ? [found[Math.min(index, found.length - 1)]] : []))) show(index);
   };
 
   const replaceAll = () => {
-    const { nodes, found } = search();
-    if (!found.length) return;
-    const texts = replaceMatches(nodes.map((n) => n.data), found, replacement);
-    nodes.forEach((node, i) => { if (node.data !== texts[i]) node.data = texts[i]; });
-    changed();
-    setReplaced(found.length);
+    const count = replaceIn((found) => found);
+    if (!count) return;
+    setReplaced(count);
     setMatches([]);
+    paintHighlights([], 0);
   };
 
   const status = replaced !== null ? t("replacedCount", { count: replaced })

@@ -1,9 +1,10 @@
-// The editing surface the frame mounts for a note: text in, HTML out on every change.
-import { sanitizeNoteHtml } from "./sanitize";
+// The editing surface the frame mounts for a note: the block editor, behind the few calls the
+// frame and the find bar use.
+import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
 
 export interface NoteEditorOptions {
   text: string;
-  dir?: "ltr" | "rtl" | "auto";
+  dir?: "ltr" | "rtl";
   onChange(html: string): void;
 }
 
@@ -15,30 +16,18 @@ export interface NoteEditorHandle {
   destroy(): void;
 }
 
-export function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): NoteEditorHandle {
+export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   const root = document.createElement("div");
   root.className = "note-document";
-  root.contentEditable = "true";
-  root.spellcheck = true;
-  root.dir = options.dir ?? "auto";
-  root.setAttribute("role", "textbox");
-  root.setAttribute("aria-multiline", "true");
-  const load = (html: string) => {
-    root.replaceChildren(sanitizeNoteHtml(html || "<p><br></p>"));
-  };
-  load(options.text);
-  // Typing in an empty editor must land in a paragraph, so every line is a block of its own.
-  document.execCommand?.("defaultParagraphSeparator", false, "p");
-  const changed = () => options.onChange(root.innerHTML === "<p><br></p>" ? "" : root.innerHTML);
-  root.addEventListener("input", changed);
   host.append(root);
+  const editor = await mountBlockEditor(root, { text: options.text, dir: options.dir, onChange: options.onChange });
   return {
     root,
-    setText: load,
-    getHtml: () => root.innerHTML,
-    focus: () => root.focus(),
+    setText: (html) => editor.setText(html),
+    getHtml: () => editor.getText(),
+    focus: () => editor.focus(),
     destroy: () => {
-      root.removeEventListener("input", changed);
+      editor.destroy();
       root.remove();
     },
   };

@@ -1,4 +1,4 @@
-import { useLibrary } from "../state/store";
+import { useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { deleteTrashItem } from "../actions";
@@ -12,7 +12,7 @@ export function ArchiveView({ width }: { width: number }) {
   const t = useT();
   const items = useLibrary((s) => s.trashItems);
   const language = useLibrary((s) => s.language);
-  const restore = useLibrary((s) => s.restoreTrashItem);
+  const restore = library.restoreTrashItem;
   const openMenu = useOverlays((s) => s.openMenu);
 
   return (

@@ -1,5 +1,5 @@
 import { useMemo, useRef } from "react";
-import { findSection, useLibrary } from "../state/store";
+import { findSection, useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { Icon } from "../common/Icon";
@@ -29,8 +29,8 @@ export function Explorer() {
   const width = useLibrary((s) => s.sidebarPanelWidth);
   const sortConfigs = useLibrary((s) => s.folderSortConfigs);
   const defaultSort = useLibrary((s) => s.defaultSortConfig);
-  const openNote = useLibrary((s) => s.openNote);
-  const setSort = useLibrary((s) => s.setSortConfig);
+  const openNote = library.openNote;
+  const setSort = library.setSortConfig;
   const openMenu = useOverlays((s) => s.openMenu);
   const list = useRef<HTMLDivElement>(null);
 

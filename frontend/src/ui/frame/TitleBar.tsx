@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { useLibrary, findNote } from "../state/store";
+import { useLibrary, findNote, library } from "../state/store";
 import { HOME_TAB, SETTINGS_TAB, type EditorTab } from "../state/types";
 import { useT } from "../common/i18n";
 import { closeWindow, isMaximized, minimizeWindow, startDragging, toggleMaximize } from "./windowControls";
@@ -17,8 +17,8 @@ export function TitleBar() {
   const t = useT();
   const tabs = useLibrary((s) => s.editorTabs);
   const activeTabId = useLibrary((s) => s.activeTabId);
-  const activate = useLibrary((s) => s.activateTab);
-  const closeTab = useLibrary((s) => s.closeTab);
+  const activate = library.activateTab;
+  const closeTab = library.closeTab;
   const [maximized, setMaximized] = useState(false);
   const resizeTimer = useRef<number>();
 

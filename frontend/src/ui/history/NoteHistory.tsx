@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useState } from "react";
 import { invoke } from "../../host/bridge";
-import { findNote, useLibrary } from "../state/store";
+import { findNote, library, useLibrary } from "../state/store";
 import { useT } from "../common/i18n";
 import { useView } from "../state/view";
 import { toast } from "../common/overlays";
-import { listVersions, restoreVersion, visibleText } from "./versions";
+import { visibleText, type VersionCopy } from "../../library/versions";
 import { lineDiff } from "./lineDiff";
 
 export default function NoteHistory({ noteId }: { noteId: string }) {
@@ -12,12 +12,12 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const close = () => useView.getState().setHistoryNote(null);
   const note = useLibrary((s) => findNote(s.notebooks, noteId)?.note);
   const language = useLibrary((s) => s.language);
-  const [versions, setVersions] = useState<Array<{ path: string; modified: number }> | null>(null);
+  const [versions, setVersions] = useState<VersionCopy[] | null>(null);
   const [chosen, setChosen] = useState<string | null>(null);
   const [text, setText] = useState<string | null>(null);
 
   useEffect(() => {
-    void listVersions(noteId).then((list) => { setVersions(list); setChosen(list[0]?.path ?? null); }, () => setVersions([]));
+    void library.listVersions(noteId).then((list) => { setVersions(list); setChosen(list[0]?.path ?? null); }, () => setVersions([]));
   }, [noteId]);
   useEffect(() => {
     setText(null);
@@ -40,7 +40,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
             {versions?.map((v) => (
               <button key={v.path} role="option" aria-selected={v.path === chosen} className={v.path === chosen ? "history-item selected" : "history-item"}
                 onClick={() => setChosen(v.path)}>
-                {new Date(v.modified).toLocaleString(language, { dateStyle: "medium", timeStyle: "short" })}
+                {new Date(v.modifiedAt).toLocaleString(language, { dateStyle: "medium", timeStyle: "short" })}
               </button>
             ))}
           </div>
@@ -60,7 +60,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
         <div className="dialog-actions">
           <button className="button" onClick={close}>{t("close")}</button>
           <button className="button primary" disabled={!chosen || text === null} data-action="restore-version"
-            onClick={() => { if (chosen) void restoreVersion(noteId, chosen).then(() => { toast(t("historyRestored")); close(); }, (e) => toast(String(e), { tone: "error" })); }}>
+            onClick={() => { if (chosen) void library.restoreVersion(noteId, chosen).then(() => { toast(t("historyRestored")); close(); }, (e: unknown) => toast(String(e), { tone: "error" })); }}>
             {t("historyRestore")}
           </button>
         </div>

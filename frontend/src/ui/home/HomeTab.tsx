@@ -1,11 +1,11 @@
-import { findNote, useLibrary } from "../state/store";
+import { findNote, useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
 import { previewText } from "../explorer/sortNotes";
 import { newNote } from "../actions";
 
 function NoteCard({ noteId }: { noteId: string }) {
   const location = useLibrary((s) => findNote(s.notebooks, noteId));
-  const open = useLibrary((s) => s.openNote);
+  const open = library.openNote;
   if (!location) return null;
   return (
     <button className="home-card" onClick={() => open(noteId)} data-note-id={noteId}>

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { useLibrary } from "../state/store";
+import { useLibrary, library } from "../state/store";
 import type { Notebook, Section } from "../state/types";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
@@ -24,11 +24,11 @@ export { DRAG_NOTE, DRAG_SECTION };
 
 function SectionRow({ notebook, section, depth }: { notebook: Notebook; section: Section; depth: number }) {
   const active = useLibrary((s) => s.activeFolderId === section.id && !s.lastViewWasArchive);
-  const collapsed = useLibrary((s) => s.collapsedFolders.includes(`${notebook.id}:${section.id}`));
+  const collapsed = useLibrary((s) => s.collapsedFolders.has(`${notebook.id}:${section.id}`));
   const hasChildren = notebook.folders.some((f) => f.parentFolderId === section.id);
-  const select = useLibrary((s) => s.selectSection);
-  const toggle = useLibrary((s) => s.toggleCollapsed);
-  const moveNote = useLibrary((s) => s.moveNote);
+  const select = library.selectSection;
+  const toggle = library.toggleCollapsed;
+  const moveNote = library.moveNote;
   const openMenu = useOverlays((s) => s.openMenu);
   const setView = useView((s) => s.setView);
   const [dropping, setDropping] = useState(false);
@@ -61,12 +61,12 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
 }
 
 function NotebookTree({ notebook }: { notebook: Notebook }) {
-  const collapsed = useLibrary((s) => s.collapsedFolders.includes(notebook.id));
+  const collapsed = useLibrary((s) => s.collapsedFolders.has(notebook.id));
   const activeNotebook = useLibrary((s) => s.activeNotebookId === notebook.id);
   const collapsedFolders = useLibrary((s) => s.collapsedFolders);
-  const toggle = useLibrary((s) => s.toggleCollapsed);
-  const moveSection = useLibrary((s) => s.moveSection);
-  const select = useLibrary((s) => s.selectSection);
+  const toggle = library.toggleCollapsed;
+  const moveSection = library.moveSection;
+  const select = library.selectSection;
   const openMenu = useOverlays((s) => s.openMenu);
   const [dropping, setDropping] = useState(false);
   const t = useT();
@@ -79,7 +79,7 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
     const parent = section.parentFolderId;
     const depth = parent && depthOf.has(parent) ? depthOf.get(parent)! + 1 : 0;
     depthOf.set(section.id, depth);
-    if (parent && (hidden.has(parent) || collapsedFolders.includes(`${notebook.id}:${parent}`))) { hidden.add(section.id); continue; }
+    if (parent && (hidden.has(parent) || collapsedFolders.has(`${notebook.id}:${parent}`))) { hidden.add(section.id); continue; }
     visible.push({ section, depth });
   }
 
@@ -111,7 +111,7 @@ function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; 
   const current = useView((s) => s.view);
   const archive = useLibrary((s) => s.lastViewWasArchive);
   const setView = useView((s) => s.setView);
-  const showArchive = useLibrary((s) => s.showArchive);
+  const showArchive = library.showArchive;
   const active = view === "archive" ? archive : view ? current === view : false;
   return (
     <button className={active ? "nav-link active" : "nav-link"} title={label} data-nav={view ?? icon}

@@ -1,82 +1,65 @@
 import { useEffect, useRef, useState } from "react";
-import { create } from "zustand";
-import { persist } from "zustand/middleware";
-import { invoke } from "../../host/bridge";
+import { useQuickNotesStore } from "../../store";
+import type { QuickNote } from "../../store/types";
+import { deleteQuickNoteFile, promoteQuickNote, saveQuickNoteFile } from "../../library";
+import { newId } from "../../library/ids";
 import { useLibrary } from "../state/store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
-import { newNote } from "../actions";
 
-interface QuickNote { id: string; title: string; content: string; createdAt: number; updatedAt: number }
+const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+const toHtml = (text: string) => text.split("\n").map((line) => `<p>${escapeHtml(line)}</p>`).join("");
+const toText = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body.innerText ?? "";
 
-interface QuickState {
-  items: QuickNote[];
-  add(): string;
-  update(id: string, content: string): void;
-  remove(id: string): void;
+function addQuickNote(): string {
+  const at = Date.now();
+  const item: QuickNote = { id: newId(), title: "", titleSource: "auto", content: "", tagIds: [], createdAt: at, updatedAt: at, finalized: false };
+  useQuickNotesStore.getState().update((q) => ({ items: [item, ...q.items] }));
+  return item.id;
 }
 
-// A quick note's text is its own file under ".quick-notes"; the page keeps only the list.
-async function quickPath(id: string): Promise<string | null> {
-  const folder = useLibrary.getState().dataFolder;
-  return folder ? `${folder}/.quick-notes/${id}.md` : null;
+function removeQuickNote(id: string): void {
+  useQuickNotesStore.getState().update((q) => ({ items: q.items.filter((x) => x.id !== id) }));
+  void deleteQuickNoteFile(id);
 }
 
-export const useQuickNotes = create<QuickState>()(persist((set, get) => ({
-  items: [],
-  add() {
-    const at = Date.now();
-    const item: QuickNote = { id: crypto.randomUUID(), title: "", content: "", createdAt: at, updatedAt: at };
-    set({ items: [item, ...get().items] });
-    return item.id;
-  },
-  update(id, content) {
-    set({ items: get().items.map((q) => (q.id === id ? { ...q, content, updatedAt: Date.now() } : q)) });
-    void quickPath(id).then((path) => path && invoke("save_note", { path, content }).catch((e) => console.error(e)));
-  },
-  remove(id) {
-    set({ items: get().items.filter((q) => q.id !== id) });
-    void quickPath(id).then((path) => path && invoke("delete_note", { path }).catch(() => undefined));
-  },
-}), {
-  name: "pemro-quick-notes-v1",
-  version: 1,
-  partialize: (s) => ({ items: s.items.map((q) => ({ ...q, content: "" })) }) as unknown as QuickState,
-}));
-
+// A quick note is plain lines; its file holds them as paragraphs, written as the user pauses.
 function QuickEditor({ id }: { id: string }) {
   const t = useT();
-  const item = useQuickNotes((s) => s.items.find((q) => q.id === id));
-  const update = useQuickNotes((s) => s.update);
-  const [text, setText] = useState(item?.content ?? "");
+  const item = useQuickNotesStore((s) => s.items.find((q) => q.id === id));
+  const [text, setText] = useState(() => toText(item?.content ?? ""));
   const timer = useRef<number>();
-  useEffect(() => setText(item?.content ?? ""), [id]); // eslint-disable-line react-hooks/exhaustive-deps
-  const escape = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
   return (
     <textarea className="quick-editor" dir="auto" placeholder={t("quickNotePlaceholder")} value={text} autoFocus
       onChange={(e) => {
         const value = e.target.value;
         setText(value);
         window.clearTimeout(timer.current);
-        timer.current = window.setTimeout(() => update(id, value.split("\n").map((line) => `<p>${escape(line)}</p>`).join("")), 400);
+        timer.current = window.setTimeout(() => {
+          let saved: QuickNote | undefined;
+          useQuickNotesStore.getState().update((q) => ({
+            items: q.items.map((x) => (x.id === id ? (saved = { ...x, content: toHtml(value), updatedAt: Date.now() }) : x)),
+          }));
+          if (saved) void saveQuickNoteFile(saved);
+        }, 400);
       }} />
   );
 }
 
 export function QuickNotes() {
   const t = useT();
-  const items = useQuickNotes((s) => s.items);
-  const add = useQuickNotes((s) => s.add);
-  const remove = useQuickNotes((s) => s.remove);
+  const items = useQuickNotesStore((s) => s.items);
+  const activeFolderId = useLibrary((s) => s.activeFolderId);
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
+  useEffect(() => { if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null); }, [items, current]);
 
   return (
     <div className="quick-notes">
       <div className="quick-list">
         <div className="explorer-header">
           <div className="explorer-title"><span className="explorer-section">{t("quickNotes")}</span></div>
-          <button className="icon-button" aria-label={t("newQuickNote")} title={t("newQuickNote")} onClick={() => setCurrent(add())}><Icon name="plus" /></button>
+          <button className="icon-button" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note" onClick={() => setCurrent(addQuickNote())}><Icon name="plus" /></button>
         </div>
         {items.length === 0 && <p className="empty-hint">{t("noQuickNotes")}</p>}
         {items.map((q) => (
@@ -91,12 +74,10 @@ export function QuickNotes() {
           <>
             <QuickEditor key={current} id={current} />
             <div className="settings-actions">
-              <button className="button" onClick={() => {
-                const item = useQuickNotes.getState().items.find((q) => q.id === current);
-                const noteId = newNote();
-                if (item && noteId) { useLibrary.getState().setNoteContent(noteId, item.content); remove(item.id); setCurrent(null); }
+              <button className="button" disabled={!activeFolderId} onClick={() => {
+                if (activeFolderId) void promoteQuickNote(current, activeFolderId);
               }}>{t("promoteQuickNote")}</button>
-              <button className="button danger" onClick={() => { remove(current); setCurrent(null); }}>{t("discard")}</button>
+              <button className="button danger" onClick={() => removeQuickNote(current)}>{t("discard")}</button>
             </div>
           </>
         ) : <p className="empty-hint">{t("noQuickNotes")}</p>}

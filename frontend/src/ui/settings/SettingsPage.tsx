@@ -1,6 +1,6 @@
-import { useLibrary } from "../state/store";
+import { useDataFolder, useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
-import { ARABIC_FONTS, ENGLISH_FONTS, type Preferences } from "../state/prefs";
+import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../strings";
 
 type Option<V> = { value: V; label: string };
@@ -16,7 +16,7 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 
 function Segmented<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
   const value = useLibrary((s) => s[pref]);
-  const set = useLibrary((s) => s.setPreference);
+  const set = library.setPreference;
   return (
     <span className="segmented" role="radiogroup" data-pref={pref}>
       {options.map((o) => (
@@ -29,13 +29,13 @@ function Segmented<K extends keyof Preferences>({ pref, options }: { pref: K; op
 
 function Toggle({ pref }: { pref: keyof Preferences }) {
   const value = useLibrary((s) => s[pref]) as boolean;
-  const set = useLibrary((s) => s.setPreference);
+  const set = library.setPreference;
   return <input type="checkbox" className="switch" role="switch" checked={value} data-pref={pref} onChange={(e) => set(pref, e.target.checked as never)} />;
 }
 
 function Select<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
   const value = useLibrary((s) => s[pref]);
-  const set = useLibrary((s) => s.setPreference);
+  const set = library.setPreference;
   return (
     <select className="select" value={String(value)} data-pref={pref}
       onChange={(e) => set(pref, (typeof value === "number" ? Number(e.target.value) : e.target.value) as Preferences[K])}>
@@ -61,7 +61,7 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
 
 export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode> }) {
   const t = useT();
-  const folder = useLibrary((s) => s.dataFolder);
+  const folder = useDataFolder((s) => s.path);
   return (
     <div className="settings">
       <nav className="settings-nav" aria-label={t("settings")}>

@@ -1,47 +1,7 @@
-// The preferences the interface uses, with their defaults and the bounds enforced when set.
-export interface Preferences {
-  theme: "dark" | "light";
-  language: "en" | "ar";
-  englishFont: "inter" | "outfit" | "ibm-plex" | "jetbrains" | "geist";
-  arabicFont: "noto-naskh" | "cairo" | "ibm-plex-arabic" | "tajawal";
-  editorBaseFontSizeEn: number;
-  editorBaseFontSizeAr: number;
-  appScale: number;
-  interfaceZoomMode: "app" | "editor";
-  noteWidth: "readable" | "wide" | "full";
-  showLineNumbers: boolean;
-  showStatusBar: boolean;
-  showBreadcrumb: boolean;
-  spellcheckEnabled: boolean;
-  markdownInputShortcuts: boolean;
-  staticTitle: boolean;
-  timeFormat: "12h" | "24h";
-  startupPage: "resume" | "home";
-  confirmNoteDeletion: boolean;
-  sidebarPanelWidth: number;
-}
+// The preferences the interface sets, with the bounds enforced when a value is set.
+import type { Preferences } from "../../store";
 
-export const defaultPreferences: Preferences = {
-  theme: "dark",
-  language: "en",
-  englishFont: "inter",
-  arabicFont: "ibm-plex-arabic",
-  editorBaseFontSizeEn: 14,
-  editorBaseFontSizeAr: 14,
-  appScale: 100,
-  interfaceZoomMode: "app",
-  noteWidth: "readable",
-  showLineNumbers: true,
-  showStatusBar: true,
-  showBreadcrumb: true,
-  spellcheckEnabled: true,
-  markdownInputShortcuts: true,
-  staticTitle: false,
-  timeFormat: "12h",
-  startupPage: "resume",
-  confirmNoteDeletion: true,
-  sidebarPanelWidth: 230,
-};
+export type UiPreferences = Preferences;
 
 export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
 export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;
@@ -68,13 +28,11 @@ export function clampFontSize(value: number): number {
   return Math.min(24, Math.max(8, Math.round(value)));
 }
 
-// A value is kept only when it is one the preference allows; anything else keeps the current one.
-export function applyPreference<K extends keyof Preferences>(prefs: Preferences, key: K, value: Preferences[K]): Preferences {
-  let next: unknown = value;
-  if (key === "appScale") next = clampZoom(Number(value));
-  else if (key === "editorBaseFontSizeEn" || key === "editorBaseFontSizeAr") next = clampFontSize(Number(value));
-  else if (key === "noteWidth" && !["readable", "wide", "full"].includes(String(value))) next = "readable";
-  else if (key === "startupPage" && !["resume", "home"].includes(String(value))) return prefs;
-  else if (typeof defaultPreferences[key] !== typeof value) return prefs;
-  return { ...prefs, [key]: next };
+// The change that setting `key` to `value` makes, or null when the value is not one it allows.
+export function applyPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Partial<Preferences> | null {
+  if (key === "appScale") return { appScale: clampZoom(Number(value)) };
+  if (key === "editorBaseFontSizeEn" || key === "editorBaseFontSizeAr") return { [key]: clampFontSize(Number(value)) };
+  if (key === "noteWidth") return { noteWidth: ["readable", "wide", "full"].includes(String(value)) ? value as Preferences["noteWidth"] : "readable" };
+  if (key === "startupPage" && !["resume", "home"].includes(String(value))) return null;
+  return { [key]: value } as Partial<Preferences>;
 }

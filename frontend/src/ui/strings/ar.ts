@@ -85,8 +85,7 @@ export const ar: StringTable = {
   titlePlaceholder: "العنوان",
   saving: "جارٍ الحفظ…",
   saved: "محفوظة",
-  saveFailed: "لم تُحفظ: {{reason}}",
-  saveSlow: "يستغرق الحفظ وقتًا أطول من المعتاد. نصك محفوظ في الذاكرة والحفظ مستمر.",
+  saveFailed: "لم تُحفظ",
   noteLoading: "جارٍ فتح الملاحظة…",
   noNoteOpen: "لا توجد ملاحظة مفتوحة. اختر واحدة أو اضغط {{key}} لملاحظة جديدة.",
   wordCount: {

@@ -26,7 +26,7 @@ describe("interface strings", () => {
   });
 
   it("fills placeholders and leaves unknown ones visible", () => {
-    expect(translate("en", "saveFailed", { reason: "disk full" })).toBe("Not saved: disk full");
-    expect(translate("en", "saveFailed")).toBe("Not saved: {{reason}}");
+    expect(translate("en", "historyTitle", { title: "Plan" })).toBe("Versions of “Plan”");
+    expect(translate("en", "historyTitle")).toBe("Versions of “{{title}}”");
   });
 });
