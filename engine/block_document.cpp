@@ -195,6 +195,7 @@ Line read_cell_line(std::string_view s) {
 
 // Guards against a grid that would take more memory than any note could describe.
 constexpr std::uint64_t kMaxCells = 1u << 16;
+constexpr std::uint64_t kMaxPaddedCells = 256;
 
 std::shared_ptr<const Table> read_table(std::string_view field) {
   auto table = std::make_shared<Table>();
@@ -202,17 +203,19 @@ std::shared_ptr<const Table> read_table(std::string_view field) {
   auto parts = split(body, '*');
   std::int64_t rows = parts.size() > 0 ? read_int(parts[0], 1) : 1;
   std::int64_t cols = parts.size() > 1 ? read_int(parts[1], 1) : 1;
+  std::vector<std::string_view> cells;
+  if (parts.size() > 3 && !parts[3].empty()) cells = split(parts[3], '|');
+  // A grid may be padded with empty cells, but not far beyond the cells the text gives.
+  const std::uint64_t limit = std::min<std::uint64_t>(kMaxCells, std::max<std::uint64_t>(cells.size(), kMaxPaddedCells));
   rows = std::clamp<std::int64_t>(rows, 1, kMaxCells);
   cols = std::clamp<std::int64_t>(cols, 1, kMaxCells);
-  if (static_cast<std::uint64_t>(rows * cols) > kMaxCells) {
+  if (static_cast<std::uint64_t>(rows * cols) > limit) {
     rows = 1;
     cols = 1;
   }
   table->rows = static_cast<std::uint32_t>(rows);
   table->cols = static_cast<std::uint32_t>(cols);
   if (parts.size() > 2) table->settings = from_hex(parts[2]);
-  std::vector<std::string_view> cells;
-  if (parts.size() > 3 && !parts[3].empty()) cells = split(parts[3], '|');
   table->cells.resize(static_cast<std::size_t>(rows * cols));
   for (std::size_t i = 0; i < table->cells.size() && i < cells.size(); ++i) {
     std::string_view cell = cells[i];

@@ -19,6 +19,8 @@ using parser::ExGuid;
 using parser::ObjectSpaceAccess;
 
 parser::Error model_error(std::string message);
+// Counts one more built item of the page; fails once the page has built too many.
+ErrorOr<void> count_item(ParseContext& context);
 
 ErrorOr<std::vector<PageContent>> build_page_contents(const std::vector<ExGuid>& ids, const ObjectSpaceAccess& space,
                                                       ParseContext& context);

@@ -101,6 +101,7 @@ ErrorOr<InkDrawing> build_ink_data(const ExGuid& id, const ObjectSpaceAccess& sp
 
 ErrorOr<Ink> build_ink(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context, std::uint32_t depth) {
   if (depth > kMaxInkDepth) return model_error("maximum ink nesting depth exceeded");
+  TOVRIN_TRY(count_item(context));
   const parser::Object* object = space.get_object(id);
   if (object == nullptr) return model_error("ink container is missing");
   auto node = TOVRIN_TRY(parser::parse_ink_container(*object));

@@ -17,6 +17,7 @@ bool is_kind(const parser::Object& object, KnownJcId kind) {
 
 ErrorOr<void> read_recognized_text_node(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context,
                                         std::vector<RecognizedWord>& words, int depth) {
+  TOVRIN_TRY(count_item(context));
   if (depth >= kMaxRecognizedTextDepth) {
     warn(context, "maximum recognized-text nesting depth exceeded");
     return {};

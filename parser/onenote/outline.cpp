@@ -14,17 +14,13 @@ namespace {
 // Counts one level of content nesting for as long as it lives.
 class DepthGuard {
  public:
-  explicit DepthGuard(ParseContext& context) : context_(context) {
-    ++context_.depth;
-    ++context_.items;
-  }
+  explicit DepthGuard(ParseContext& context) : context_(context) { ++context_.depth; }
   ~DepthGuard() { --context_.depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
-  std::optional<parser::Error> exceeded() const {
+  ErrorOr<void> check() const {
     if (context_.depth > kMaxContentDepth) return model_error("maximum content nesting depth exceeded");
-    if (context_.items > kMaxContentItems) return model_error("page content has too many items");
-    return std::nullopt;
+    return count_item(context_);
   }
 
  private:
@@ -45,6 +41,11 @@ ErrorOr<std::vector<T>> build_each(const std::vector<ExGuid>& ids, Build build) 
 }
 
 }  // namespace
+
+ErrorOr<void> count_item(ParseContext& context) {
+  if (++context.items > kMaxContentItems) return model_error("page content has too many items");
+  return {};
+}
 
 parser::Error model_error(std::string message) {
   return parser::make_error(parser::ErrorKind::MalformedOneNoteData, std::move(message));
@@ -117,7 +118,7 @@ ErrorOr<std::vector<OutlineItem>> build_outline_items(const std::vector<ExGuid>&
 
 ErrorOr<OutlineItem> build_outline_item(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context) {
   DepthGuard depth(context);
-  if (auto error = depth.exceeded()) return *error;
+  TOVRIN_TRY(depth.check());
   const parser::Object* object = space.get_object(id);
   if (object == nullptr) return model_error("outline item is missing");
   auto kind = known_kind(*object);
@@ -135,7 +136,7 @@ ErrorOr<OutlineItem> build_outline_item(const ExGuid& id, const ObjectSpaceAcces
 
 ErrorOr<OutlineElement> build_outline_element(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context) {
   DepthGuard depth(context);
-  if (auto error = depth.exceeded()) return *error;
+  TOVRIN_TRY(depth.check());
   const parser::Object* object = space.get_object(id);
   if (object == nullptr) return model_error("outline element is missing");
   auto node = TOVRIN_TRY(parser::parse_outline_element_node(*object));

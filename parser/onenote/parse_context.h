@@ -14,8 +14,9 @@ namespace tovrin::onenote {
 // Outline items, groups, elements and tables nest through each other as the file says; the
 // file can nest them (or loop) without end, so the builders stop here with an error.
 inline constexpr int kMaxContentDepth = 64;
-// Outline items and elements one page may build: a child list may name one object many times, so a
-// small file could otherwise describe an exponentially large page.
+// Outline items, elements, table cells, ink containers and recognised-text nodes one page may
+// build: a child list may name one object many times, so a small file could otherwise describe an
+// exponentially large page.
 inline constexpr std::size_t kMaxContentItems = 200000;
 
 struct ParseContext {

@@ -31,6 +31,7 @@ ErrorOr<TableRow> build_table_row(const ExGuid& id, const ObjectSpaceAccess& spa
 }
 
 ErrorOr<TableCell> build_table_cell(const ExGuid& id, const ObjectSpaceAccess& space, ParseContext& context) {
+  TOVRIN_TRY(count_item(context));
   const parser::Object* object = space.get_object(id);
   if (object == nullptr) return model_error("cell object is missing");
   auto node = TOVRIN_TRY(parser::parse_table_cell_node(*object));

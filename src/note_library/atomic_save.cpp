@@ -4,24 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
-
-#include <fmt/format.h>
 
 #include "lib/path_text.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::uint64_t now_nanoseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  if (ts.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
-}
 
 // Writes everything, retrying interrupted writes; the error is the reason text.
 std::expected<void, std::string> write_all(int fd, std::string_view content) {
@@ -48,20 +39,17 @@ void flush_folder(const fs::path& folder) {
 
 }  // namespace
 
-std::string temporary_sibling_name(std::string_view file_name, std::uint64_t stamp) {
-  return fmt::format(".{}.{}.tmp", file_name, stamp);
-}
-
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view content) {
   const std::string name = target.filename().native();
   if (name.empty() || name == "." || name == ".." || lossy_utf8(name) != name) {
     return std::unexpected(std::string("Invalid note filename"));
   }
   const fs::path folder = target.parent_path();
-  const fs::path temporary = folder / temporary_sibling_name(name, now_nanoseconds());
+  const fs::path temporary = folder / platform::temporary_name(name);
 
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected("Failed to create temporary note file: " + platform::last_os_error_reason());
+  auto created = platform::create_exclusive(temporary);
+  if (!created) return std::unexpected("Failed to create temporary note file: " + platform::os_error_reason(created.error()));
+  int fd = created->release();
 
   auto fail = [&](std::string message) -> std::expected<void, std::string> {
     ::close(fd);
@@ -80,6 +68,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
   }
   ::close(fd);
   flush_folder(folder);
+  platform::remove_stale_temporaries(folder);
   return {};
 }
 

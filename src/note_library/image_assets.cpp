@@ -14,6 +14,7 @@
 #include "lib/path_text.h"
 #include "note_library/byte_array.h"
 #include "note_library/file_io.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {
@@ -30,20 +31,14 @@ SavedAsset saved(std::string_view name, const fs::path& file, std::size_t count)
   return SavedAsset{fmt::format("asset://{}", name), path_to_text(file), count};
 }
 
-std::uint64_t now_nanoseconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return ts.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
-}
-
 // Writes the bytes to a temporary file beside the asset, flushes it, and links it under the
 // asset's name, so the name only ever denotes a complete image and an existing file is never
 // replaced. The error is the system's reason.
 std::expected<void, std::string> write_new_asset(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  const auto temporary =
-      file.parent_path() / fmt::format(".{}.{}.{}.tmp", file.filename().native(), ::getpid(), now_nanoseconds());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(platform::last_os_error_reason());
+  const auto temporary = file.parent_path() / platform::temporary_name(file.filename().native());
+  auto created = platform::create_exclusive(temporary);
+  if (!created) return std::unexpected(platform::os_error_reason(created.error()));
+  int fd = created->release();
   auto fail = [&](int error) -> std::expected<void, std::string> {
     ::close(fd);
     ::unlink(temporary.c_str());
@@ -64,6 +59,7 @@ std::expected<void, std::string> write_new_asset(const fs::path& file, std::span
   // no image, so that is a failure.
   int error = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
   ::unlink(temporary.c_str());
+  platform::remove_stale_temporaries(file.parent_path());
   struct stat st {};
   if (error == EEXIST && ::stat(file.c_str(), &st) == 0) return {};
   if (error != 0) return std::unexpected(platform::os_error_reason(error));
@@ -126,13 +122,14 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
   auto notes = notes_folder::known_documents_notes_folder();
   if (!notes) return std::unexpected(notes.error());
   const auto folder = assets_folder(*notes);
-  if (auto made = create_folders(folder); !made) {
-    return std::unexpected("Failed to create assets directory: " + made.error());
-  }
+  // The folder is ours: a link in its place is refused, so no image is written where it leads.
+  auto opened = platform::open_folder_beneath(*notes, folder.lexically_relative(*notes), true);
+  if (!opened) return std::unexpected("Failed to create assets directory: " + platform::os_error_reason(opened.error()));
   const auto file = folder / std::string(file_name);
+  const auto placed = platform::descriptor_path(*opened) / std::string(file_name);
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    if (auto written = write_new_asset(file, bytes.first(count)); !written) {
+  if (::stat(placed.c_str(), &st) != 0) {
+    if (auto written = write_new_asset(placed, bytes.first(count)); !written) {
       return std::unexpected("Failed to write image asset: " + written.error());
     }
   }

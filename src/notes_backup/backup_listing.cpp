@@ -124,19 +124,31 @@ std::optional<BackupInfo> parse_backup_info(std::string_view text) {
   return reader.result();
 }
 
-BackupInfo read_backup_info(const fs::path& backups, const std::string& day) {
-  const auto folder = backups / day;
+namespace {
+
+std::optional<BackupInfo> read_summary(const fs::path& backups, const std::string& day) {
   // A summary is a few hundred bytes: a pipe, a device or a huge file in its place counts as no summary.
-  if (auto text = platform::read_bounded_beneath(backups, day + "/" + kSummaryFile, kMaxSummaryBytes)) {
-    if (auto info = parse_backup_info(*text)) return *info;
-  }
-  const auto files = collect_backup_files(folder);
-  return {day, static_cast<std::uint64_t>(std::count_if(files.begin(), files.end(), has_md_extension)), 0};
+  auto text = platform::read_bounded_beneath(backups, day + "/" + kSummaryFile, kMaxSummaryBytes);
+  if (!text) return std::nullopt;
+  return parse_backup_info(*text);
+}
+
+}  // namespace
+
+BackupInfo read_backup_info(const fs::path& backups, const std::string& day) {
+  if (auto info = read_summary(backups, day)) return *info;
+  const auto files = collect_backup_files(backups / day);
+  return {day, static_cast<std::uint64_t>(std::count_if(files.begin(), files.end(), has_md_extension)), 0, false};
+}
+
+bool is_complete_backup_day(const fs::path& backups, const std::string& day) {
+  return read_summary(backups, day).has_value();
 }
 
 std::vector<BackupInfo> list_note_backups_in(const fs::path& backups) {
   std::vector<BackupInfo> out;
   for (const auto& day : list_backup_days(backups)) out.push_back(read_backup_info(backups, day));
+  std::stable_partition(out.begin(), out.end(), [](const BackupInfo& info) { return info.complete; });
   return out;
 }
 

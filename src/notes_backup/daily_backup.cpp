@@ -11,6 +11,7 @@
 
 #include "lib/path_text.h"
 #include "notes_backup/file_ops.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
 
@@ -74,7 +75,7 @@ std::expected<void, std::string> write_summary(const fs::path& day_folder, const
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
     int error = errno;
     ::unlink(temporary.c_str());
     return fail(error);
@@ -84,19 +85,27 @@ std::expected<void, std::string> write_summary(const fs::path& day_folder, const
 
 std::expected<void, std::string> back_up_images(const fs::path& documents_notes, const fs::path& backups,
                                                 std::uint64_t& copied) {
+  // A link in place of the images folder is not followed: its files are not ours to back up.
+  if (auto assets = stat_own(documents_notes / ".assets"); !assets || !S_ISDIR(assets->st_mode)) return {};
   auto entries = list_folder(documents_notes / ".assets");
   if (!entries) return {};
-  const auto pool = backups / kImagesPool;
+  std::optional<platform::UniqueFd> pool;
   for (const auto& entry : *entries) {
     if (entry.kind != EntryKind::File) continue;
-    const auto target = pool / entry.name;
-    // Image names are content names: a name already in the pool is that image.
-    if (stat_following(target)) continue;
-    if (auto made = create_folders(pool); !made) {
-      return std::unexpected(
-          fmt::format("Could not create {}: {}", path_to_text(pool), platform::os_error_reason(made.error())));
+    if (!pool) {
+      auto opened = platform::open_folder_beneath(backups, kImagesPool, true);
+      if (!opened) {
+        return std::unexpected(
+            fmt::format("Could not create {}: {}", path_to_text(backups / kImagesPool), reason(opened.error())));
+      }
+      pool = std::move(*opened);
     }
+    const auto target = platform::descriptor_path(*pool) / entry.name;
+    // Image names are content names: a name already in the pool is that image. The copy is
+    // linked into place whole, so a cut-short copy never stands under the name.
+    if (stat_own(target)) continue;
     auto copy = copy_file_keeping_time(documents_notes / ".assets" / entry.name, target, CopyTarget::CreateNew);
+    if (!copy && copy.error() == EEXIST) continue;
     if (!copy) return std::unexpected(fmt::format("Could not copy an image: {}", reason(copy.error())));
     ++copied;
   }
@@ -193,9 +202,8 @@ std::expected<FileOutcome, std::string> back_up_file(const fs::path& source, con
 
   if (auto dst = stat_own(destination)) {
     if (S_ISREG(dst->st_mode) && same_size_and_time(*dst, *src)) return FileOutcome::Kept;
-    // Removed, never written into: it may be a hard link shared with an older day.
-    if (::unlink(destination.c_str()) != 0) {
-      return std::unexpected(fmt::format("Could not replace {}: {}", path_to_text(destination), reason(errno)));
+    if (S_ISDIR(dst->st_mode)) {
+      return std::unexpected(fmt::format("Could not replace {}: {}", path_to_text(destination), reason(EISDIR)));
     }
   }
 
@@ -207,14 +215,17 @@ std::expected<FileOutcome, std::string> back_up_file(const fs::path& source, con
     }
   }
 
+  // Whatever stands at the destination is replaced whole by a rename, never written into: it may
+  // be a hard link shared with an older day.
   if (previous) {
     auto old = stat_following(*previous);
-    if (old && same_size_and_time(*old, *src) && ::link(previous->c_str(), destination.c_str()) == 0) {
-      return FileOutcome::Linked;
+    const auto temporary = temporary_sibling(destination, "link");
+    if (old && same_size_and_time(*old, *src) && ::link(previous->c_str(), temporary.c_str()) == 0) {
+      if (place_file(temporary, destination, CopyTarget::Replace)) return FileOutcome::Linked;
     }
   }
 
-  if (auto copy = copy_file_keeping_time(source, destination, CopyTarget::CreateNew); !copy) {
+  if (auto copy = copy_file_keeping_time(source, destination, CopyTarget::Replace); !copy) {
     return std::unexpected(fmt::format("Could not copy {}: {}", path_to_text(source), reason(copy.error())));
   }
   return FileOutcome::Copied;
@@ -232,7 +243,19 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return BackupOutcome{notes_present ? BackupSkipped::Empty : BackupSkipped::Missing};
   }
 
+  auto held = lock_backups_folder(backups);
+  if (!held) return std::unexpected(held.error());
+  // The day's folder is ours: a link in its place is refused, not written through. Until its
+  // summary is written again below, the day does not count as a backup.
+  auto day = platform::open_folder_beneath(backups, std::string(today), true);
+  if (!day) {
+    return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(backups / std::string(today)),
+                                       reason(day.error())));
+  }
   const auto day_folder = backups / std::string(today);
+  if (::unlink((day_folder / kSummaryFile).c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
+  }
   const auto previous_day = previous_backup_day(list_backup_days(backups), today);
   std::optional<fs::path> previous_folder;
   if (previous_day) previous_folder = backups / *previous_day;
@@ -247,10 +270,13 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   }
 
   const fs::path reminders = fs::path(".reminders") / "reminders.json";
-  if (auto st = stat_following(documents_notes / reminders); st && S_ISREG(st->st_mode)) {
+  // Only the reminders file that is ours: neither the folder nor the file may be a link.
+  auto reminders_folder = platform::open_folder_beneath(documents_notes, ".reminders", false);
+  const auto reminders_file = reminders_folder ? platform::descriptor_path(*reminders_folder) / "reminders.json" : fs::path();
+  if (auto st = reminders_folder ? stat_own(reminders_file) : std::unexpected(ENOENT); st && S_ISREG(st->st_mode)) {
     std::optional<fs::path> previous;
     if (previous_folder) previous = *previous_folder / reminders;
-    auto outcome = back_up_file(documents_notes / reminders, day_folder / reminders, previous);
+    auto outcome = back_up_file(reminders_file, day_folder / reminders, previous);
     if (!outcome) return std::unexpected(outcome.error());
     count(*outcome, copied, linked);
   }

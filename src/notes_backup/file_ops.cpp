@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -108,6 +110,37 @@ std::expected<struct stat, int> stat_own(const fs::path& path) {
   return st;
 }
 
+std::expected<void, int> place_file(const fs::path& temporary, const fs::path& target, CopyTarget mode) {
+  if (mode == CopyTarget::Replace) {
+    if (::rename(temporary.c_str(), target.c_str()) == 0) return {};
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(error);
+  }
+  // link(2) never replaces; file systems without hard links get a rename that refuses to replace.
+  if (::link(temporary.c_str(), target.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return {};
+  }
+  int error = errno;
+  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+    error = errno;
+    // Neither: check once more and rename, which leaves only a short window.
+    if (error == EINVAL || error == ENOSYS) {
+      if (stat_own(target)) {
+        error = EEXIST;
+      } else if (::rename(temporary.c_str(), target.c_str()) == 0) {
+        return {};
+      } else {
+        error = errno;
+      }
+    }
+  }
+  ::unlink(temporary.c_str());
+  return std::unexpected(error);
+}
+
 std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs::path& target, CopyTarget mode) {
   // Non-blocking, so that a pipe put in a file's place cannot stall the copy.
   platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -116,13 +149,16 @@ std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs
   if (::fstat(in.get(), &st) != 0) return std::unexpected(errno);
   if (S_ISDIR(st.st_mode)) return std::unexpected(EISDIR);
   if (!S_ISREG(st.st_mode)) return std::unexpected(EINVAL);
+  if (mode == CopyTarget::CreateNew && stat_own(target)) return std::unexpected(EEXIST);
 
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
-  flags |= mode == CopyTarget::CreateNew ? O_EXCL : O_TRUNC;
-  platform::UniqueFd out(::open(target.c_str(), flags, st.st_mode & 07777));
-  if (!out.valid()) return std::unexpected(errno);
+  // Written whole beside the target and only then put in place: a crash mid-copy leaves a
+  // temporary file, never a short copy under the target's name.
+  const auto temporary = temporary_sibling(target, "copy");
+  auto created = platform::create_exclusive(temporary, st.st_mode & 07777);
+  if (!created) return std::unexpected(created.error());
+  platform::UniqueFd out = std::move(*created);
   auto fail = [&](int error) -> std::expected<void, int> {
-    if (mode == CopyTarget::CreateNew) ::unlink(target.c_str());
+    ::unlink(temporary.c_str());
     return std::unexpected(error);
   };
   if (!copy_bytes(in.get(), out.get(), st.st_size)) return fail(errno);
@@ -130,9 +166,10 @@ std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs
   // A failure here only costs a fresh copy next time.
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   (void)::futimens(out.get(), times);
+  if (::fsync(out.get()) != 0) return fail(errno);
   int descriptor = out.release();
   if (::close(descriptor) != 0 && errno != EINTR) return fail(errno);
-  return {};
+  return place_file(temporary, target, mode);
 }
 
 std::expected<void, std::error_code> create_folders(const fs::path& folder) {
@@ -143,14 +180,20 @@ std::expected<void, std::error_code> create_folders(const fs::path& folder) {
 }
 
 fs::path temporary_sibling(const fs::path& target, std::string_view purpose) {
-  static std::atomic<unsigned> counter{0};
-  // Only the start of the name: the whole of a long one plus the suffix would pass the file
-  // system's name limit, and the stamp, process and counter keep the name unique anyway.
-  constexpr std::size_t kNameBytes = 64;
-  const std::string name = target.filename().native();
-  auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-  return target.parent_path() / fmt::format(".{}.{}-{}-{}.{}.tmp", std::string_view(name).substr(0, kNameBytes),
-                                            stamp, static_cast<long>(::getpid()), counter++, purpose);
+  return target.parent_path() / platform::temporary_name(target.filename().native(), purpose);
+}
+
+std::expected<platform::UniqueFd, std::string> lock_backups_folder(const fs::path& backups) {
+  auto failed = [](int error) {
+    return std::unexpected(fmt::format("Could not lock the backups folder: {}", reason(error)));
+  };
+  if (auto made = create_folders(backups); !made) return failed(made.error().value());
+  platform::UniqueFd lock(::open((backups / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!lock.valid()) return failed(errno);
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return failed(errno);
+  }
+  return lock;
 }
 
 std::string reason(int error_number) { return platform::os_error_reason(error_number); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace tovrin::notes_backup {
 
 enum class EntryKind { Folder, File, Link, Other };
@@ -32,15 +34,21 @@ inline bool same_size_and_time(const struct stat& a, const struct stat& b) {
 }
 
 enum class CopyTarget {
-  CreateNew,  // the target must not exist
-  Replace,    // an existing target file is truncated and written
+  CreateNew,  // the target must not exist (EEXIST otherwise)
+  Replace,    // an existing target is replaced whole, never written into
 };
 
 // Copies the bytes of a regular file, with its permission bits, and gives the copy the source's
-// modification time. A target that is a symbolic link is never written through. A target created
-// by this call is removed again when the copy fails. The error is errno.
+// modification time. The copy is written to a temporary sibling, flushed, and only then linked
+// (CreateNew) or renamed (Replace) into place, so the target's name only ever denotes a whole
+// copy, and a link or a shared hard link at the target is never written through. The error is
+// errno; after a failure the target is unchanged.
 std::expected<void, int> copy_file_keeping_time(const std::filesystem::path& source,
                                                 const std::filesystem::path& target, CopyTarget mode);
+
+// Puts the finished file `temporary` at `target` as `mode` says; the temporary is gone after.
+std::expected<void, int> place_file(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                                    CopyTarget mode);
 
 // Creates the folder and every missing ancestor; existing folders are no error.
 std::expected<void, std::error_code> create_folders(const std::filesystem::path& folder);
@@ -48,6 +56,11 @@ std::expected<void, std::error_code> create_folders(const std::filesystem::path&
 // A name for a temporary sibling of `target`, hidden (leading dot) so that no walk of the notes
 // or backup folders collects it.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target, std::string_view purpose);
+
+// Orders backups and restores between processes, as the in-process backup lock does between
+// threads: an exclusive flock on ".lock" in the backups folder (created with it), held until the
+// descriptor is closed. Waits as long as another process holds it.
+std::expected<platform::UniqueFd, std::string> lock_backups_folder(const std::filesystem::path& backups);
 
 // "<message> (os error N)" for an errno value.
 std::string reason(int error_number);

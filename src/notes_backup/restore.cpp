@@ -8,8 +8,10 @@
 
 #include "lib/json_values.h"
 #include "lib/path_text.h"
+#include "notes_backup/backup_listing.h"
 #include "notes_backup/daily_backup.h"
 #include "notes_backup/file_ops.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace tovrin::notes_backup {
@@ -53,34 +55,6 @@ bool is_existing_file(const fs::path& path) {
 bool is_existing_folder(const fs::path& path) {
   auto st = stat_following(path);
   return st && S_ISDIR(st->st_mode);
-}
-
-// Puts a finished temporary copy at `target` unless something is there already. link(2) does not
-// replace; file systems without hard links get a rename that refuses to replace.
-std::expected<bool, int> place_without_replacing(const fs::path& temporary, const fs::path& target) {
-  int error = 0;
-  if (::link(temporary.c_str(), target.c_str()) == 0) {
-    ::unlink(temporary.c_str());
-    return true;
-  }
-  error = errno;
-  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
-    error = errno;
-    // Neither: check once more and rename, which leaves only a short window.
-    if (error == EINVAL || error == ENOSYS) {
-      if (stat_own(target)) {
-        error = EEXIST;
-      } else if (::rename(temporary.c_str(), target.c_str()) == 0) {
-        return true;
-      } else {
-        error = errno;
-      }
-    }
-  }
-  ::unlink(temporary.c_str());
-  if (error == EEXIST) return false;
-  return std::unexpected(error);
 }
 
 }  // namespace
@@ -151,23 +125,23 @@ std::optional<fs::path> first_existing_source(const fs::path& day_folder, const 
   return std::nullopt;
 }
 
-std::expected<bool, std::string> restore_file_if_missing(const fs::path& source, const fs::path& target) {
-  if (stat_following(target)) return false;
-  const auto parent = target.parent_path();
-  if (!parent.empty()) {
-    if (auto made = create_folders(parent); !made) {
-      return std::unexpected(
-          fmt::format("Could not create {}: {}", path_to_text(parent), platform::os_error_reason(made.error())));
-    }
+std::expected<bool, std::string> restore_file_if_missing(const fs::path& source, const fs::path& root,
+                                                         const fs::path& relative) {
+  const fs::path target = root / relative;
+  auto folder = platform::open_folder_beneath(root, relative.parent_path(), true);
+  if (!folder) {
+    // A link on the way: the copy would land elsewhere, so it is not made.
+    if (folder.error() == ELOOP || folder.error() == EXDEV) return false;
+    return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(target.parent_path()),
+                                       reason(folder.error())));
   }
-  auto failed = [&](int error) {
-    return std::unexpected(fmt::format("Could not restore {}: {}", path_to_text(target), reason(error)));
-  };
-  const auto temporary = temporary_sibling(target, "restore");
-  if (auto copy = copy_file_keeping_time(source, temporary, CopyTarget::CreateNew); !copy) return failed(copy.error());
-  auto placed = place_without_replacing(temporary, target);
-  if (!placed) return failed(placed.error());
-  return *placed;
+  // Placed in the folder that was opened, whatever is renamed or linked in its place meanwhile.
+  const fs::path placed = platform::descriptor_path(*folder) / relative.filename();
+  if (stat_own(placed)) return false;
+  auto copy = copy_file_keeping_time(source, placed, CopyTarget::CreateNew);
+  if (!copy && copy.error() == EEXIST) return false;
+  if (!copy) return std::unexpected(fmt::format("Could not restore {}: {}", path_to_text(target), reason(copy.error())));
+  return true;
 }
 
 std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& notes, const fs::path& documents_notes,
@@ -177,6 +151,11 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
   if (!is_backup_day_name(day) || !is_existing_folder(day_folder)) {
     return std::unexpected("That backup no longer exists.");
   }
+  auto held = lock_backups_folder(backups);
+  if (!held) return std::unexpected(held.error());
+  if (!is_complete_backup_day(backups, std::string(day))) {
+    return std::unexpected("That backup was cut short and cannot be restored.");
+  }
   RestoreCounts counts;
 
   for (const auto& entry : list) {
@@ -184,7 +163,7 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
     if (!target) continue;
     auto source = first_existing_source(day_folder, entry.sources);
     if (!source) continue;
-    auto copied = restore_file_if_missing(*source, *target);
+    auto copied = restore_file_if_missing(*source, notes, target->lexically_relative(notes));
     if (!copied) return std::unexpected(copied.error());
     if (*copied) ++counts.notes;
   }
@@ -193,14 +172,14 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
   for (const auto& relative : files) {
     const bool quick_note = *relative.begin() == ".quick-notes";
     if (!quick_note && has_md_extension(relative)) continue;
-    auto copied = restore_file_if_missing(day_folder / relative, notes / relative);
+    auto copied = restore_file_if_missing(day_folder / relative, notes, relative);
     if (!copied) return std::unexpected(copied.error());
     if (*copied) ++(quick_note ? counts.notes : counts.other);
   }
 
   const fs::path reminders = fs::path(".reminders") / "reminders.json";
   if (is_existing_file(day_folder / reminders)) {
-    auto copied = restore_file_if_missing(day_folder / reminders, documents_notes / reminders);
+    auto copied = restore_file_if_missing(day_folder / reminders, documents_notes, reminders);
     if (!copied) return std::unexpected(copied.error());
     if (*copied) ++counts.other;
   }
@@ -208,7 +187,8 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
   if (auto images = list_folder(backups / kImagesPool)) {
     for (const auto& image : *images) {
       if (image.kind != EntryKind::File) continue;
-      auto copied = restore_file_if_missing(backups / kImagesPool / image.name, documents_notes / ".assets" / image.name);
+      auto copied = restore_file_if_missing(backups / kImagesPool / image.name, documents_notes,
+                                            fs::path(".assets") / image.name);
       if (!copied) return std::unexpected(copied.error());
       if (*copied) ++counts.other;
     }
@@ -221,6 +201,7 @@ std::vector<bool> day_has_note_files(const fs::path& backups, std::string_view d
   std::vector<bool> out(candidates.size(), false);
   const auto day_folder = backups / std::string(day);
   if (!is_backup_day_name(day) || !is_existing_folder(day_folder)) return out;
+  if (!is_complete_backup_day(backups, std::string(day))) return out;
   for (std::size_t i = 0; i < candidates.size(); ++i) out[i] = first_existing_source(day_folder, candidates[i]).has_value();
   return out;
 }

@@ -40,11 +40,14 @@ std::optional<std::filesystem::path> checked_backup_relative_path(const std::fil
 std::optional<std::filesystem::path> first_existing_source(const std::filesystem::path& day_folder,
                                                            const std::vector<std::string>& sources);
 
-// Copies `source` to `target` when `target` does not exist. The copy goes to a hidden sibling
-// first and is linked into place, which fails when the target appeared in the meantime (a note
-// saved by the user): that counts as not copied, and the user's file stays as it is.
+// Copies `source` to `relative` below `root` when nothing is there. The copy goes to a hidden
+// sibling first and is linked into place, which fails when the target appeared in the meantime (a
+// note saved by the user): that counts as not copied, and the user's file stays as it is. The
+// folders on the way are created without following a link: a target reached through a link is
+// not restored either, so nothing is written outside `root`.
 std::expected<bool, std::string> restore_file_if_missing(const std::filesystem::path& source,
-                                                         const std::filesystem::path& target);
+                                                         const std::filesystem::path& root,
+                                                         const std::filesystem::path& relative);
 
 // The body of the restore; the caller holds the backup lock.
 std::expected<RestoreCounts, std::string> restore_missing_files(const std::filesystem::path& notes,

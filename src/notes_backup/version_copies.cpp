@@ -125,15 +125,7 @@ std::expected<void, std::string> restore_version(const fs::path& version, const 
   auto failed = [](int error) {
     return std::unexpected(fmt::format("Failed to restore backup: {}", reason(error)));
   };
-  const auto temporary = temporary_sibling(note, "restore");
-  if (auto copy = copy_file_keeping_time(version, temporary, CopyTarget::CreateNew); !copy) {
-    return failed(copy.error());
-  }
-  if (::rename(temporary.c_str(), note.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    return failed(error);
-  }
+  if (auto copy = copy_file_keeping_time(version, note, CopyTarget::Replace); !copy) return failed(copy.error());
   return {};
 }
 

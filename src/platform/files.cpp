@@ -1,13 +1,16 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -171,6 +174,126 @@ std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesyst
     fd = std::move(*reopened);
   }
   return read_bounded(fd.get(), cap);
+}
+
+namespace {
+
+// Keeps at most `limit` bytes of `name`, never cutting a UTF-8 sequence in two.
+std::string_view utf8_prefix(std::string_view name, std::size_t limit) {
+  if (name.size() <= limit) return name;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+bool all_stamp(std::string_view text) {
+  std::size_t digits = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c != '-') return false;
+  }
+  return digits >= 10;  // a nanosecond stamp at least
+}
+
+bool all_lower(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string temporary_name(std::string_view target_name, std::string_view purpose) {
+  static std::atomic<std::uint64_t> counter{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec < 0 ? 0 : now.tv_sec) * 1'000'000'000u +
+                           static_cast<std::uint64_t>(now.tv_nsec);
+  std::string name = ".";
+  name += utf8_prefix(target_name, 64);
+  name += '.';
+  name += std::to_string(static_cast<long>(::getpid()));
+  name += '-';
+  name += std::to_string(counter++);
+  name += '-';
+  name += std::to_string(nanoseconds);
+  name += '.';
+  name += purpose;
+  name += ".tmp";
+  return name;
+}
+
+bool is_temporary_name(std::string_view name) {
+  if (!name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  auto last = name.substr(dot + 1);
+  if (all_lower(last)) {
+    name = name.substr(0, dot);
+    dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    last = name.substr(dot + 1);
+  }
+  return dot > 0 && all_stamp(last);
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  UniqueFd dir_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir_fd.valid()) return;
+  DIR* dir = ::fdopendir(::dup(dir_fd.get()));
+  if (!dir) return;
+  const auto day_ago = ::time(nullptr) - 24 * 60 * 60;
+  while (dirent* entry = ::readdir(dir)) {
+    if (!is_temporary_name(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_mtime < day_ago) ::unlinkat(dir_fd.get(), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path, mode_t mode) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+  if (!fd.valid()) return std::unexpected(errno);
+  return fd;
+}
+
+std::expected<UniqueFd, int> open_folder_beneath(const std::filesystem::path& root,
+                                                 const std::filesystem::path& relative, bool create) {
+  UniqueFd folder(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) {
+    if (!create || errno != ENOENT) return std::unexpected(errno);
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (ec) return std::unexpected(ec.value());
+    folder.reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return std::unexpected(errno);
+  }
+  for (const auto& part : relative) {
+    const std::string& name = part.native();
+    if (name.empty() || name == ".") continue;
+    if (name == ".." || name == "/") return std::unexpected(EXDEV);
+    if (create && ::mkdirat(folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(errno);
+    // O_NOFOLLOW with O_PATH opens a link itself, which O_DIRECTORY then refuses.
+    UniqueFd next(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      const int error = errno;
+      struct stat st {};
+      if (error == ENOTDIR && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return std::unexpected(ELOOP);
+      }
+      return std::unexpected(error);
+    }
+    folder = std::move(next);
+  }
+  return folder;
+}
+
+std::filesystem::path descriptor_path(const UniqueFd& fd) {
+  return std::filesystem::path("/proc/self/fd") / std::to_string(fd.get());
 }
 
 }  // namespace tovrin::platform

@@ -76,4 +76,32 @@ std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std
 std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
                                                              std::string_view relative, std::size_t cap);
 
+// The name of a temporary sibling for a file named `target_name`, written there and then renamed
+// or linked into place: ".{start of the name}.{process}-{counter}-{nanoseconds}.{purpose}.tmp".
+// At most 64 bytes of the name are kept, so a name of any legal length leaves room; the process,
+// the counter and the clock keep it unique among processes and threads.
+std::string temporary_name(std::string_view target_name, std::string_view purpose = "save");
+
+// Whether `name` is a temporary of ours: the form above, or the older forms that put a
+// nanosecond stamp (optionally with a process and a counter) before ".tmp".
+bool is_temporary_name(std::string_view name);
+
+// Removes from `folder` the regular files with a temporary name of ours last changed more than a
+// day ago: what a crash between the write and the rename left. Failures are passed over.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// Creates `path` exclusively (never an existing file or a link), owner-and-group writable as
+// umask allows; the failure is the errno.
+std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path, mode_t mode = 0666);
+
+// The folder `relative` below `root`, created with its missing parents when `create` is set, with
+// no link followed on the way: a link in the path fails with ELOOP (a file with ENOTDIR), so
+// nothing is created or opened outside `root`. The descriptor is a path-only one.
+std::expected<UniqueFd, int> open_folder_beneath(const std::filesystem::path& root,
+                                                 const std::filesystem::path& relative, bool create);
+
+// A path that names what `fd` refers to, whatever is renamed or linked in its place later:
+// "/proc/self/fd/N". Names joined to it of a folder's descriptor are looked up in that folder.
+std::filesystem::path descriptor_path(const UniqueFd& fd);
+
 }  // namespace tovrin::platform

@@ -72,6 +72,10 @@ std::string save_stamp() {
 
 ReminderCollection default_collection() { return ReminderCollection{}; }
 
+fs::path inside_temp(const fs::path& beside, std::string_view purpose) {
+  return beside.parent_path() / platform::temporary_name(beside.filename().native(), purpose);
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -121,12 +125,13 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
 std::expected<void, std::string> write_reminder_collection(const fs::path& main_path, const fs::path& backup_path,
                                                            bool recovered, const ReminderCollection& collection) {
   const std::string stamp = save_stamp();
-  const fs::path temp_path = with_suffix(main_path, "." + stamp + ".tmp");
+  const fs::path temp_path = main_path.parent_path() / platform::temporary_name(main_path.filename().native());
   auto encoded = encode_reminders_file(collection);
   if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
 
-  platform::UniqueFd temp(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (temp.get() < 0) return Fail("Could not create temporary reminder file: " + reason());
+  auto created = platform::create_exclusive(temp_path);
+  if (!created) return Fail("Could not create temporary reminder file: " + platform::os_error_reason(created.error()));
+  platform::UniqueFd temp = std::move(*created);
   // From here on a failure closes and removes the temporary file.
   auto failed = [&](std::string message) -> std::expected<void, std::string> {
     temp.reset();
@@ -136,13 +141,27 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
   if (!write_all(temp.get(), *encoded)) return failed("Could not write reminders: " + reason());
   if (::fsync(temp.get()) != 0) return failed("Could not flush reminders: " + reason());
 
-  if (recovered && is_present(main_path)) {
+  // The current file gets its second name (the backup copy, or the damaged file's) by a hard
+  // link, so "reminders.json" is never absent, even when the process ends between two steps; the
+  // rename below then replaces it whole. File systems without hard links move it instead.
+  const bool linkable = [&] {
+    if (!is_present(main_path)) return true;
+    const fs::path second = recovered ? with_suffix(main_path, "." + stamp + ".corrupt")
+                                      : inside_temp(main_path, "backup");
+    if (::link(main_path.c_str(), second.c_str()) != 0) return false;
+    if (!recovered && ::rename(second.c_str(), backup_path.c_str()) != 0) {
+      ::unlink(second.c_str());
+      return false;
+    }
+    return true;
+  }();
+  if (!linkable && recovered && is_present(main_path)) {
     // The backup copy holds what the load recovered; keep it, and keep the damaged file aside.
     fs::path damaged = with_suffix(main_path, "." + stamp + ".corrupt");
     if (::rename(main_path.c_str(), damaged.c_str()) != 0) {
       return failed("Could not preserve damaged reminder file: " + reason());
     }
-  } else if (is_present(main_path)) {
+  } else if (!linkable && is_present(main_path)) {
     if (is_present(backup_path) && ::unlink(backup_path.c_str()) != 0) {
       return failed("Could not rotate reminder backup: " + reason());
     }
@@ -157,6 +176,7 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
     }
     return failed(std::move(message));
   }
+  platform::remove_stale_temporaries(main_path.parent_path());
   return {};
 }
 
@@ -175,12 +195,16 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   if (!paths) return Fail(paths.error());
   fs::path folder = paths->main.parent_path();
   if (folder.empty()) return Fail("Invalid reminder path");
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return Fail("Could not create reminder folder: " + platform::os_error_reason(ec));
+  // The folder is ours: a link in its place is refused, so nothing is written where it leads.
+  // Every write below goes into the folder opened here.
+  auto opened = platform::open_folder_beneath(paths->notes, folder.lexically_relative(paths->notes), true);
+  if (!opened) return Fail("Could not create reminder folder: " + platform::os_error_reason(opened.error()));
+  const fs::path inside = platform::descriptor_path(*opened);
+  const fs::path main_path = inside / paths->main.filename();
+  const fs::path backup_path = inside / paths->backup.filename();
 
-  fs::path lock_path = with_suffix(paths->main, ".lock");
-  platform::UniqueFd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  fs::path lock_path = with_suffix(main_path, ".lock");
+  platform::UniqueFd lock_file(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (lock_file.get() < 0) return Fail("Could not open reminder lock: " + reason());
   // Another Tovrin process saving into the same folder holds it; wait as long as it takes.
   while (::flock(lock_file.get(), LOCK_EX) != 0) {
@@ -203,7 +227,7 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   next.reminders = std::move(reminders);
   next.settings = settings;
   if (auto valid = validate_reminder_collection(next); !valid) return Fail(valid.error());
-  if (auto written = write_reminder_collection(paths->main, paths->backup, stored->recovered_from_backup, next);
+  if (auto written = write_reminder_collection(main_path, backup_path, stored->recovered_from_backup, next);
       !written) {
     return Fail(written.error());
   }

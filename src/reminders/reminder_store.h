@@ -1,7 +1,7 @@
 #pragma once
 // The reminder list on disk: ".reminders/reminders.json" in the notes folder, its backup copy
 // (".bak"), the lock file that orders saves between processes (".lock"), temporary files while a
-// save runs (".{stamp}.tmp") and damaged files moved aside (".{stamp}.corrupt").
+// save runs (platform::temporary_name) and damaged files moved aside (".{stamp}.corrupt").
 #include <expected>
 #include <filesystem>
 #include <string>

@@ -120,11 +120,23 @@ TEST(ImportText, ReadsTables) {
   EXPECT_EQ(again.blocks[0], b);
 }
 
-TEST(ImportText, OversizedTableFallsBackToOneCell) {
-  Document doc;
-  import_text(doc, "11:0:0:" + hex("100000*100000**") + ":0:0:0:\t\t");
-  ASSERT_TRUE(doc.blocks[0].table);
-  EXPECT_EQ(doc.blocks[0].table->cells.size(), 1u);
+TEST(ImportText, GridsFarBeyondTheirCellsFallBackToOneCell) {
+  const struct {
+    std::string grid;
+    std::size_t cells;
+  } cases[] = {
+      {"100000*100000**", 1},
+      {"65536*1**", 1},    // a short line may not ask for a large grid
+      {"16*16**", 256},    // a small grid is padded with empty cells
+      {"3*1**|||", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grid);
+    Document doc;
+    import_text(doc, "11:0:0:" + hex(c.grid) + ":0:0:0:\t\t");
+    ASSERT_TRUE(doc.blocks[0].table);
+    EXPECT_EQ(doc.blocks[0].table->cells.size(), c.cells);
+  }
 }
 
 TEST(MarksJson, ClipsToTheRangeAndEscapes) {

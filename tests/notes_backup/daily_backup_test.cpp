@@ -114,7 +114,7 @@ TEST(DailyBackup, RetentionKeepsTheSevenGreatestDayNames) {
 
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(home.backups())) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{"2099-01-01", "2024-05-01", "2024-04-26", "2024-04-25", "2024-04-24",
+  EXPECT_EQ(left, (std::set<std::string>{".lock", "2099-01-01", "2024-05-01", "2024-04-26", "2024-04-25", "2024-04-24",
                                          "2024-04-23", "2024-04-22", "notes", "2024-4-1", "2024-04-02",
                                          "2024-04-03"}));
   EXPECT_TRUE(fs::exists(home.path() / "elsewhere"));
@@ -146,7 +146,7 @@ TEST(DailyBackup, NineDaysLeaveSevenAndThePoolStays) {
   std::vector<std::string> days;
   for (const auto& e : fs::directory_iterator(home.backups())) days.push_back(e.path().filename().string());
   std::sort(days.begin(), days.end());
-  EXPECT_EQ(days, (std::vector<std::string>{"2024-05-03", "2024-05-04", "2024-05-05", "2024-05-06", "2024-05-07",
+  EXPECT_EQ(days, (std::vector<std::string>{".lock", "2024-05-03", "2024-05-04", "2024-05-05", "2024-05-06", "2024-05-07",
                                             "2024-05-08", "2024-05-09", "assets"}));
   // Every day after the first linked the unchanged note to the day before.
   EXPECT_EQ(link_count(home.backups() / "2024-05-09" / "a.md"), 7u);

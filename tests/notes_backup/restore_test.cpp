@@ -87,11 +87,11 @@ TEST(Restore, PlaceWithoutReplacingLeavesAFileThatAppearedAfterTheCheck) {
   BackupHome home;
   const auto source = home.path() / "source.md", target = home.notes() / "t.md";
   write_file(source, "from the backup");
-  auto first = notes_backup::restore_file_if_missing(source, target);
+  auto first = notes_backup::restore_file_if_missing(source, home.notes(), "t.md");
   ASSERT_TRUE(first && *first);
   EXPECT_EQ(read_file(target), "from the backup");
   write_file(target, "saved by the user");
-  auto second = notes_backup::restore_file_if_missing(source, target);
+  auto second = notes_backup::restore_file_if_missing(source, home.notes(), "t.md");
   ASSERT_TRUE(second);
   EXPECT_FALSE(*second);
   EXPECT_EQ(read_file(target), "saved by the user");

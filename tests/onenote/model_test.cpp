@@ -337,6 +337,14 @@ TEST(Model, NestingFailsWithAnErrorNotACrash) {
          s.add(id(kElement), element({}, {id(kFirst)}));
        },
        "Malformed OneNote data: page content has too many items"},
+      {"ink groups naming their child many times",
+       [](FakeSpace& s) {
+         s.add(id(kElement), element({id(kFirst)}));
+         for (std::uint32_t level = 0; level < 16; ++level)
+           s.add(id(kFirst + level), Props(K::InkContainer).refs(P::ContentChildNodes, std::vector<ExGuid>(8, id(kFirst + level + 1))));
+         s.add(id(kFirst + 16), Props(K::InkContainer));
+       },
+       "Malformed OneNote data: page content has too many items"},
       {"outline item of a paragraph kind",
        [](FakeSpace& s) { s.add(id(kOutline), outline({id(kText)})); },
        "Malformed OneNote data: invalid outline item type: RichTextNode"},

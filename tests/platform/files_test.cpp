@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,6 +161,71 @@ TEST(OpenBeneath, CreatesOnlyInsideTheFolder) {
   auto escaped = open_beneath(root, "out/new.md", O_WRONLY | O_CREAT | O_EXCL, 0600);
   ASSERT_FALSE(escaped);
   EXPECT_FALSE(fs::exists(home.path() / "new.md"));
+}
+
+TEST(TemporaryName, FitsBesideAnyLegalNameAndIsOurs) {
+  const std::string longest(255, 'n');
+  const std::string accented = std::string(63, 'a') + "\xC3\xA9";  // the 64-byte cut falls inside "é"
+  for (const std::string& target : {std::string("note.md"), longest, accented}) {
+    const auto name = temporary_name(target);
+    EXPECT_LE(name.size(), 160u) << target;
+    EXPECT_TRUE(is_temporary_name(name)) << name;
+    EXPECT_EQ(name.find("\xC3."), std::string::npos) << "a cut UTF-8 sequence: " << name;
+  }
+  EXPECT_NE(temporary_name("a.md"), temporary_name("a.md"));
+}
+
+TEST(TemporaryName, RecognisesOurFormsOnly) {
+  struct Case {
+    const char* name;
+    bool ours;
+  };
+  const Case cases[] = {
+      {".note.md.1234-5-1765700000000000000.save.tmp", true},
+      {".note.md.1765700000000000000.tmp", true},              // note saves before
+      {"reminders.json.1765700000000000000.tmp", true},         // reminder saves before
+      {".a.md.1765700000000000000-42-7.restore.tmp", true},     // backups before
+      {"note.tmp", false},
+      {".draft.2024.tmp", false},
+      {"notes.md", false},
+      {".x.md.12345.tmp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_temporary_name(c.name), c.ours) << c.name;
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyOldFilesOfOurs) {
+  test::ScratchHome home;
+  const fs::path dir = home.path();
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  const std::string stale = ".a.md.1-2-1765700000000000000.save.tmp";
+  const std::string fresh = ".b.md.1-3-1765700000000000000.save.tmp";
+  const std::string user = "old-notes.md";
+  const std::string linked = ".c.md.1-4-1765700000000000000.save.tmp";
+  for (const auto& name : {stale, fresh, user}) test::write_file(dir / name, "x");
+  fs::create_symlink(dir / user, dir / linked);
+  for (const auto& name : {stale, user}) fs::last_write_time(dir / name, old);
+  remove_stale_temporaries(dir);
+  EXPECT_FALSE(fs::exists(dir / stale));
+  EXPECT_TRUE(fs::exists(dir / fresh));
+  EXPECT_TRUE(fs::exists(dir / user));
+  EXPECT_TRUE(fs::is_symlink(dir / linked));
+}
+
+TEST(CreateExclusive, NeverOpensWhatIsAlreadyThere) {
+  test::ScratchHome home;
+  const fs::path dir = home.path();
+  test::write_file(dir / "outside", "keep");
+  test::write_file(dir / "taken", "keep");
+  fs::create_symlink(dir / "outside", dir / "link");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  for (const char* name : {"taken", "link", "dangling"}) {
+    auto fd = create_exclusive(dir / name);
+    ASSERT_FALSE(fd) << name;
+    EXPECT_EQ(fd.error(), EEXIST) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(test::read_file(dir / "outside"), "keep");
+  EXPECT_TRUE(create_exclusive(dir / "new"));
 }
 
 }  // namespace

@@ -1,6 +1,33 @@
 // The editor sandbox ("#blockeditor"): the editor on a scratch document beside the note file
 // text it writes, live. A place to try every block kind and mark without touching any note.
+import { BlockDocument } from "./engineLoader";
+import { convertForeignHtml } from "./importConvert";
+import { encodeImportText, type BlockRecord } from "./model";
 import { mountNoteEditor, type NoteEditorHandle } from "./mount";
+import { readNoteHtml } from "./reader";
+import { generateDocument } from "./roundTrip";
+import { writeNoteHtml } from "./writer";
+
+function writeRecords(records: BlockRecord[]): string {
+  const doc = new BlockDocument();
+  try {
+    doc.import_text(encodeImportText(records));
+    return writeNoteHtml(doc);
+  } finally {
+    doc.free();
+  }
+}
+
+/** Checks that need the web view's own HTML parser and style serialisation run through these. */
+const checks = {
+  roundTrip(seed: number): [string, string] {
+    const first = writeRecords(generateDocument(seed));
+    return [first, writeRecords(readNoteHtml(first))];
+  },
+  read: (html: string) => readNoteHtml(html),
+  rewrite: (html: string) => writeRecords(readNoteHtml(html)),
+  convertForeignHtml,
+};
 
 const IMAGE = "data:image/svg+xml;base64," + btoa(
   '<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect width="240" height="120" rx="8" fill="#c2703d"/>' +
@@ -103,7 +130,7 @@ export async function mountSandbox(root: HTMLElement): Promise<NoteEditorHandle>
     });
     bar.append(button);
   }
-  (window as unknown as { __noteEditor?: NoteEditorHandle }).__noteEditor = editor;
+  Object.assign(window, { __noteEditor: editor, __blockeditorChecks: checks });
   editor.focus();
   return editor;
 }

@@ -73,7 +73,6 @@ export function buildDecorations(doc: PmNode): DecorationSet {
         button.className = "be-fold-toggle";
         button.dataset.folded = String(folded);
         button.contentEditable = "false";
-        button.textContent = folded ? "▸" : "▾";
         return button;
       }, { side: -1, key: `fold-${folded}`, ignoreSelection: true }));
       if (folded) foldLevel = node.attrs.level;

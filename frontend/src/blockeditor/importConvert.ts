@@ -11,8 +11,7 @@ export function convertInline(text: string): string {
   out = out.replace(/\*\*(.+?)\*\*/g, "<strong>$1</strong>");
   out = out.replace(/__(.+?)__/g, "<strong>$1</strong>");
   out = out.replace(/\*(.+?)\*/g, "<em>$1</em>");
-  out = out.replace(/(^|[^A-Za-z0-9_])_(.+?)_(?![A-Za-z0-9_])/g, (m, before: string, inner: string) =>
-    /[A-Za-z0-9_]$/.test(inner) ? m : `${before}<em>${inner}</em>`);
+  out = out.replace(/(^|[^A-Za-z0-9_])_(.+?)_(?![A-Za-z0-9_])/g, "$1<em>$2</em>");
   return out;
 }
 

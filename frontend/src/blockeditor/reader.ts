@@ -307,8 +307,25 @@ function splitLines(inline: Inline, extra: Partial<LineRecord> = {}): LineRecord
   return out;
 }
 
+function isListedCellNode(node: Node | null): boolean {
+  if (!node || node.nodeType !== 1) return false;
+  const el = node as Element;
+  const tag = el.tagName;
+  if (tag === "UL" || tag === "OL" || HEADINGS[tag] !== undefined || tag === "PRE" || tag === "IMG") return true;
+  if (tag === "DIV" && el.hasAttribute("data-pemro-video-id")) return true;
+  return tag === "SPAN" && (el.hasAttribute("data-pemro-tags") || el.hasAttribute("dir") ||
+    el.hasAttribute("data-pemro-marker-color") || el.hasAttribute("data-pemro-marker-style"));
+}
+
 function cellLines(cell: Element): LineRecord[] {
-  const nodes = Array.from(cell.childNodes).filter((n) => !(n.nodeType === 3 && (n.nodeValue ?? "").trim() === ""));
+  // White space between blocks is layout, but a space between two pieces of inline text is text.
+  const all = Array.from(cell.childNodes);
+  const nodes = all.filter((n, i) => {
+    if (!(n.nodeType === 3 && (n.nodeValue ?? "").trim() === "")) return true;
+    const before = all[i - 1] ?? null;
+    const after = all[i + 1] ?? null;
+    return before !== null && after !== null && !isListedCellNode(before) && !isListedCellNode(after);
+  });
   if (nodes.length === 1 && nodes[0].nodeType === 1 && (nodes[0] as Element).tagName === "BR") return [emptyLine()];
   const out: LineRecord[] = [];
   let run: Node[] = [];
@@ -317,9 +334,10 @@ function cellLines(cell: Element): LineRecord[] {
     if (run.length === 0) return;
     // Inside a cell a plain br is a line break.
     const inline = inlineOfCellRun(run);
+    // The br the writer puts before a marked line belongs to that line, not to this run.
+    if (dropTrailing && inline.text.endsWith("\n")) inline.text = inline.text.slice(0, -1);
     let lines = splitLines(inline);
-    if ((afterListed || out.length > 0) && lines.length > 1 && lines[0].text === "") lines = lines.slice(1);
-    if (dropTrailing && lines.length > 1 && lines[lines.length - 1].text === "") lines = lines.slice(0, -1);
+    if ((afterListed || out.length > 0) && lines[0].text === "") lines = lines.slice(1);
     out.push(...lines);
     run = [];
   };
@@ -353,7 +371,10 @@ function cellLines(cell: Element): LineRecord[] {
       if (attr) out.push(line(BlockKind.Video, "", { attr, tags: readTags(el) }));
     } else {
       const style = reducedStyle(readMarkerStyle(el));
-      out.push(...splitLines(inlineOfCellRun(Array.from(el.childNodes)), { tags: readTags(el), dir: readDir(el), attr: joinAttr("", style) }));
+      const extra = { tags: readTags(el), dir: readDir(el), attr: joinAttr("", style) };
+      // A lone br only keeps an empty line open.
+      const only = el.childNodes.length === 1 && el.firstChild!.nodeType === 1 && (el.firstChild as Element).tagName === "BR";
+      out.push(...(only ? [line(BlockKind.Paragraph, "", extra)] : splitLines(inlineOfCellRun(Array.from(el.childNodes)), extra)));
     }
   }
   flush(false);

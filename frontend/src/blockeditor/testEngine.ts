@@ -1,10 +1,11 @@
 // Tests load the engine module the native build made, straight from disk.
 import { existsSync, readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { BlockDocument, loadEngine } from "./engineLoader";
 import { encodeImportText, type BlockRecord } from "./model";
 
-export const ENGINE_PATH = fileURLToPath(new URL("./engine/blockeditor_engine_bg.wasm", import.meta.url));
+// Vitest runs in the front-end folder.
+export const ENGINE_PATH = join(process.cwd(), "src/blockeditor/engine/blockeditor_engine_bg.wasm");
 export const engineBuilt = existsSync(ENGINE_PATH);
 if (!engineBuilt) console.warn(`skipped: the engine module is not built (${ENGINE_PATH}); build the project first`);
 

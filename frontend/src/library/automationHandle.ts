@@ -1,42 +1,14 @@
-// Under WebDriver only (navigator.webdriver), the data layer is reachable from test scripts as
-// window.__tovrinData, so the window suites can drive it against the real core.
-import { currentNotices } from "../host/notices";
-import { useStore } from "../store/mainStore";
-import { libraryContext } from "./context";
-import * as operations from "./operations";
-import { renameNotebook, renameSection } from "./noteFolders";
-import { startDataLayer, startLibraryWriters } from "./startup";
-import { exportSettings, chooseSettingsImport, applySettingsImport } from "./settingsTransfer";
-import { exportKeymap, importKeymap } from "./keymapTransfer";
-import { flushMainStore } from "../store/mainStore";
-
+// Under WebDriver only (navigator.webdriver), the data layer is loaded and reachable from test
+// scripts as window.__tovrinData once window.__tovrinDataReady resolves. Nothing of it is loaded
+// in an ordinary run.
 declare global {
   interface Window {
     __tovrinData?: unknown;
+    __tovrinDataReady?: Promise<unknown>;
   }
 }
 
 export function installAutomationHandle(): void {
   if (typeof navigator === "undefined" || !navigator.webdriver) return;
-  window.__tovrinData = {
-    ...operations,
-    renameNotebook,
-    renameSection,
-    start: async () => {
-      startLibraryWriters();
-      await startDataLayer();
-    },
-    state: () => useStore.getState(),
-    update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
-    notices: () => currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),
-    pendingSaves: () => libraryContext().queue.pendingKeys(),
-    flush: () => flushMainStore(),
-    exportSettings: () => exportSettings(),
-    importSettings: async () => {
-      const choice = await chooseSettingsImport();
-      return choice.kind === "ready" ? applySettingsImport(choice.snapshot) : choice.kind;
-    },
-    exportKeymap: () => exportKeymap(),
-    importKeymap: () => importKeymap(),
-  };
+  window.__tovrinDataReady = import("./automationApi").then(({ automationApi }) => (window.__tovrinData = automationApi()));
 }

@@ -98,3 +98,25 @@ describe("reading note texts at start", () => {
     expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["notice.journalRestored.title", { count: 1 }]]);
   });
 });
+
+describe("edits made while the texts load", () => {
+  it("keeps a note typed into before its file was read", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>old</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>b</p>");
+    lib.host.answerNext("read_notes", (args) => {
+      // the user types into Alpha while the open note's batch is on its way
+      const s = lib.store.getState();
+      s.update({ notebooks: s.notebooks.map((nb) => ({ ...nb, folders: nb.folders.map((f) => ({ ...f, notes: f.notes.map((n) => (n.id === "a" ? { ...n, content: "<p>typed</p>" } : n)) })) })) });
+      return (args.paths as string[]).map((path) => ({ status: "ok", content: lib.host.files.get(path) }));
+    });
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    expect(contents()).toMatchObject({ a: "<p>typed</p>", b: "<p>b</p>" });
+  });
+
+  it("puts journal text back into an open note shown from its file", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>file</p>");
+    await lib.journal.record("b", "<p>journal</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    expect(contents().b).toBe("<p>journal</p>");
+  });
+});

@@ -47,21 +47,25 @@ async function readAll(ctx: LibraryContext, root: string, notes: { id: string; r
   }
 }
 
-function withContents(notes: Note[], texts: Texts): Note[] {
+// Texts a note had when reading began; a note edited since keeps the edit.
+type Before = Map<string, string>;
+
+function withContents(notes: Note[], texts: Texts, before?: Before): Note[] {
   let changed = false;
   const result = notes.map((note) => {
     const text = texts.get(note.id);
     if (text === undefined || text === null || text === note.content) return note;
+    if (before && before.has(note.id) && before.get(note.id) !== note.content) return note;
     changed = true;
     return { ...note, content: text };
   });
   return changed ? result : notes;
 }
 
-function foldersWith(folders: Folder[], texts: Texts): Folder[] {
+function foldersWith(folders: Folder[], texts: Texts, before?: Before): Folder[] {
   let changed = false;
   const result = folders.map((folder) => {
-    const notes = withContents(folder.notes, texts);
+    const notes = withContents(folder.notes, texts, before);
     if (notes === folder.notes) return folder;
     changed = true;
     return { ...folder, notes };
@@ -69,21 +73,21 @@ function foldersWith(folders: Folder[], texts: Texts): Folder[] {
   return changed ? result : folders;
 }
 
-export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, texts: Texts): { notebooks: Notebook[]; trashItems: ArchiveEntry[] } {
+export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, texts: Texts, before?: Before): { notebooks: Notebook[]; trashItems: ArchiveEntry[] } {
   const notebooks = s.notebooks.map((nb) => {
-    const folders = foldersWith(nb.folders, texts);
+    const folders = foldersWith(nb.folders, texts, before);
     return folders === nb.folders ? nb : { ...nb, folders };
   });
   const trashItems = s.trashItems.map((entry): ArchiveEntry => {
     if (entry.type === "note") {
-      const [note] = withContents([entry.note], texts);
+      const [note] = withContents([entry.note], texts, before);
       return note === entry.note ? entry : { ...entry, note };
     }
     if (entry.type === "folder") {
-      const [folder, ...subfolders] = foldersWith([entry.folder, ...(entry.subfolders ?? [])], texts);
+      const [folder, ...subfolders] = foldersWith([entry.folder, ...(entry.subfolders ?? [])], texts, before);
       return folder === entry.folder && subfolders.every((f, i) => f === entry.subfolders?.[i]) ? entry : { ...entry, folder, ...(entry.subfolders ? { subfolders } : {}) };
     }
-    const folders = foldersWith(entry.notebook.folders, texts);
+    const folders = foldersWith(entry.notebook.folders, texts, before);
     return folders === entry.notebook.folders ? entry : { ...entry, notebook: { ...entry.notebook, folders } };
   });
   return { notebooks, trashItems };
@@ -166,12 +170,18 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
     console.error("Failed to prepare note files:", error);
   }
   const texts: Texts = new Map();
+  const before: Before = new Map();
   try {
     const s = ctx.main.getState();
     const all = placedNotes(s.notebooks, s.trashItems);
+    for (const p of all) before.set(p.note.id, p.note.content);
     const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
     const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
-    const show = () => ctx.main.getState().update(applyContents(ctx.main.getState(), texts));
+    // Open notes are shown as soon as their texts arrive; what was shown counts as their text.
+    const show = () => {
+      ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
+      for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
+    };
     await readAll(ctx, root, all.filter((p) => open.has(p.note.id)).map(rel), texts, show);
     await readAll(ctx, root, all.filter((p) => !open.has(p.note.id)).map(rel), texts);
 
@@ -216,9 +226,9 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
       raiseNotice({ kind: "info", title: "notice.journalRestored.title", text: "notice.journalRestored.text", params: { count: restored.length } });
     }
     const missingNoteIds = all.filter((p) => !p.trashed && texts.get(p.note.id) === null).map((p) => p.note.id);
-    finish({ ...applyContents(ctx.main.getState(), texts), missingNoteIds });
+    finish({ ...applyContents(ctx.main.getState(), texts, before), missingNoteIds });
   } catch (error) {
     console.error("Failed to load note contents:", error);
-    finish(applyContents(ctx.main.getState(), texts));
+    finish(applyContents(ctx.main.getState(), texts, before));
   }
 }

@@ -11,3 +11,8 @@ export { noteRelativePath, quickNoteRelativePath, sanitizeName, readableBaseName
 export { deriveAutoTitle, titleFollowsContent } from "./autoTitle";
 export { libraryContext, setLibraryContext } from "./context";
 export { newId } from "./ids";
+export * from "./versions";
+export * from "./quickNoteFiles";
+export * from "./importPlacement";
+export { wireEditorSession, forgetEditorSession, type SessionEditor, type EditorSessionWiring } from "./editorSession";
+export { missingNotesInNewestBackup, restoreMissingNotes } from "./dailyBackup";

@@ -26,11 +26,19 @@ export async function exportKeymap(host: KeymapHost = shellHost): Promise<Keymap
     .saveFile({ title: "Export keymap profile", defaultPath: folder ? `${folder}/${name}` : name, filters: [{ name: "Tovrin keymap profile", extensions: ["json"] }] })
     .catch(() => null);
   if (!chosen) return null;
-  const path = withJsonExtension(chosen);
+  let path = withJsonExtension(chosen);
   try {
     await host.writeText(path, keymapFileText(profile));
-  } catch {
-    return { ok: false, message: "keymap.exportFailed" };
+  } catch (error) {
+    // Only the file named in the dialog may be written: when the name with ".json" added is
+    // refused, the file goes under the name the user gave.
+    if (path === chosen || !String(error).startsWith("forbidden path")) return { ok: false, message: "keymap.exportFailed" };
+    path = chosen;
+    try {
+      await host.writeText(path, keymapFileText(profile));
+    } catch {
+      return { ok: false, message: "keymap.exportFailed" };
+    }
   }
   return { ok: true, message: "keymap.exported", params: { name: profile.name, path } };
 }

@@ -154,3 +154,22 @@ describe("keymap round trip", () => {
     expect(profiles.find((p) => p.id === activeId)!.bindings.bold).toEqual(["Ctrl", "Alt", "B"]);
   });
 });
+
+describe("keymap export where only the named file may be written", () => {
+  it("writes under the name given when the name with .json is refused", async () => {
+    const { exportKeymap } = await import("./keymapTransfer");
+    const written: string[] = [];
+    const host = {
+      saveFile: async () => "/home/u/keys",
+      openFile: async () => null,
+      writeText: async (path: string) => {
+        if (path !== "/home/u/keys") throw `forbidden path: ${path}`;
+        written.push(path);
+      },
+      readText: async () => "",
+      downloadDir: async () => "/home/u/Downloads",
+    };
+    expect(await exportKeymap(host)).toMatchObject({ ok: true, params: { path: "/home/u/keys" } });
+    expect(written).toEqual(["/home/u/keys"]);
+  });
+});

@@ -143,8 +143,9 @@ export function initialMainState(now = Date.now()): MainState {
     ...defaultPreferences(),
     notebooks: [notebook],
     trashItems: [],
-    notebookDirs: {},
-    folderDirs: {},
+    // The first library's folders are named from the start.
+    notebookDirs: { [notebook.id]: notebook.name },
+    folderDirs: { [folderId]: notebook.folders[0].name },
     notebookTypes: FIRST_NOTEBOOK_TYPES.map((type) => ({ ...type, assignedNotebookIds: [] })),
     pemroHub: emptyHub(),
     tagDefinitions: BUILTIN_LINE_TAGS.map((tag) => ({ ...tag })),

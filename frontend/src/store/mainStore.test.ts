@@ -189,3 +189,14 @@ describe("main store writes", () => {
     warn.mockRestore();
   });
 });
+
+describe("loading the main entry", () => {
+  it("writes nothing back when the entry needed no migration", () => {
+    vi.useFakeTimers();
+    const text = JSON.stringify({ state: { theme: "light", notebooks: [], customField: 1 }, version: 5 });
+    storage.setItem(MAIN_STORE_KEY, text);
+    createMainStore();
+    vi.advanceTimersByTime(1000);
+    expect(storage.getItem(MAIN_STORE_KEY)).toBe(text);
+  });
+});

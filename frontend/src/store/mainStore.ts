@@ -135,6 +135,8 @@ export function createMainStore(now = Date.now()) {
   let setAll: (state: MainStore) => void = () => undefined;
   let error: unknown = null;
   let migrated = false;
+  // Loading writes nothing back, except a migrated entry, which is written at once.
+  storage.beginLoad();
   const store = create<MainStore>()(
     persist(
       (set) => {
@@ -156,12 +158,11 @@ export function createMainStore(now = Date.now()) {
             load.failed = load.hadEntry;
             error = failure;
           } else setAll(normaliseMainState(state, now));
-          // A migrated entry is written back at once, not after the write-behind pause.
-          if (migrated && !load.failed) storage.flush();
         },
       },
     ),
   );
+  storage.endLoad(migrated && !load.failed);
   if (load.failed) {
     // The initial library stands in for one that could not be loaded: nothing of it may be
     // written over the user's entry or files in this run.

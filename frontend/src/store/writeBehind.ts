@@ -14,6 +14,9 @@ interface Pending<S> {
 
 export interface WriteBehindStorage<S> extends PersistStorage<S> {
   flush(): void;
+  // While loading, writes are held back; finishing the load writes the last one or drops it.
+  beginLoad(): void;
+  endLoad(write: boolean): void;
   // Stops every write for the rest of the run (the stored entry could not be loaded).
   block(): void;
   dispose(): void;
@@ -24,6 +27,8 @@ export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>
   let lastDone: Pending<S> | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let blocked = false;
+  let loading = false;
+  let heldDuringLoad: Pending<S> | null = null;
   const same = (a: Pending<S> | null, key: string, value: StorageValue<S>) =>
     a !== null && a.key === key && a.value.state === value.state && a.value.version === value.version;
 
@@ -68,6 +73,10 @@ export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>
       return JSON.parse(text) as StorageValue<S>;
     },
     setItem(key, value) {
+      if (loading) {
+        heldDuringLoad = { key, value };
+        return;
+      }
       if (blocked || same(pending, key, value)) return;
       if (same(lastDone, key, value)) {
         if (pending?.key === key) {
@@ -92,6 +101,18 @@ export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>
       }
     },
     flush,
+    beginLoad() {
+      loading = true;
+    },
+    endLoad(write) {
+      loading = false;
+      const held = heldDuringLoad;
+      heldDuringLoad = null;
+      if (write && held && !blocked) {
+        pending = held;
+        flush();
+      }
+    },
     block() {
       blocked = true;
       pending = null;

@@ -44,7 +44,7 @@ class DataLayerTest(unittest.TestCase):
 
     def start(self):
         self.driver = harness.start_app(self.home)
-        self.assertEqual(self.data("return typeof window.__tovrinData;"), "object",
+        self.assertEqual(self.data("await window.__tovrinDataReady; return typeof window.__tovrinData;"), "object",
                          "the data layer is not reachable under WebDriver")
         self.data("await window.__tovrinData.start();")
         self.wait_for(lambda: self.data("return window.__tovrinData.state().noteContentsHydrated;"), "note texts loaded")
@@ -175,6 +175,37 @@ class DataLayerTest(unittest.TestCase):
         self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it today</p>")
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("notice.journalRestored.title", titles)
+
+    def answer_dialog(self, path):
+        self.data("await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});", path)
+
+    def test_settings_and_a_keymap_round_trip_through_chosen_files(self):
+        settings_path = os.path.join(self.home.path, "Tovrin settings.json")
+        self.data("window.__tovrinData.update({theme: 'light', noteWidth: 'wide'});")
+        self.answer_dialog(settings_path)
+        self.assertEqual(self.data("return await window.__tovrinData.exportSettings();"), settings_path)
+        with open(settings_path, encoding="utf-8") as handle:
+            exported = json.load(handle)
+        self.assertEqual((exported["format"], exported["app"]["noteWidth"]), ("pemro-settings", "wide"))
+        self.data("window.__tovrinData.update({theme: 'dark', noteWidth: 'full'});")
+        self.answer_dialog(settings_path)
+        self.assertGreater(self.data("return await window.__tovrinData.importSettings();"), 60)
+        self.assertEqual(self.data("const s = window.__tovrinData.state(); return [s.theme, s.noteWidth];"), ["light", "wide"])
+
+        keymap_path = os.path.join(self.home.path, "keys.json")
+        self.data("const d = window.__tovrinData.shortcuts; const p = d.loadProfiles().profiles[0]; "
+                  "d.updateActiveBindings({...p.bindings, bold: ['Ctrl', 'Alt', 'B']});")
+        self.answer_dialog(keymap_path)
+        report = self.data("return await window.__tovrinData.exportKeymap();")
+        self.assertEqual(report["params"]["path"], keymap_path)
+        with open(keymap_path, encoding="utf-8") as handle:
+            self.assertEqual(json.load(handle)["bindings"]["bold"], ["Ctrl", "Alt", "B"])
+        self.answer_dialog(keymap_path)
+        report = self.data("return await window.__tovrinData.importKeymap();")
+        self.assertEqual(report, {"ok": True, "message": "keymap.imported", "params": {"name": "Default (2)"}})
+        active = self.data("const d = window.__tovrinData.shortcuts; const {profiles, activeId} = d.loadProfiles(); "
+                           "return profiles.find(p => p.id === activeId);")
+        self.assertEqual((active["name"], active["bindings"]["bold"]), ("Default (2)", ["Ctrl", "Alt", "B"]))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ struct Drag {
   std::vector<std::string> uris;
   int start_x = 0, start_y = 0;
   bool pointer_only = false;
+  int pause = 15;
   int step = 0;
   int status = 1;
 };
@@ -57,6 +58,10 @@ gboolean tick(gpointer user) {
   if (drag->step == 0) {
     XTestFakeMotionEvent(drag->display, -1, start_x, start_y, CurrentTime);
     XTestFakeButtonEvent(drag->display, 1, True, CurrentTime);
+  } else if (drag->pointer_only && drag->pause > 0) {
+    // A hand holds the button a moment before moving: the page answers the press first.
+    --drag->pause;
+    return G_SOURCE_CONTINUE;
   } else if (drag->step <= kSteps) {
     const int x = start_x + (drag->target_x - start_x) * drag->step / kSteps;
     const int y = start_y + (drag->target_y - start_y) * drag->step / kSteps;

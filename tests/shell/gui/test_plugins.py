@@ -446,8 +446,14 @@ class WindowTest(harness.SharedAppTest):
         result = subprocess.run([drag, str(start_x + 150), str(start_y + 100), "--from", str(start_x), str(start_y)],
                                 env=self.home.env(), capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 0, result.stderr)
-        moved = self.wait_until(lambda: self.window("outer_position") != before and self.window("outer_position"))
-        self.assertTrue(moved, "the window did not move")
+        positions = []
+
+        def settled():
+            positions.append(self.window("outer_position"))
+            return len(positions) > 3 and positions[-1] != before and positions[-1] == positions[-3]
+
+        self.assertTrue(self.wait_until(settled), f"the window did not move: {positions}")
+        moved = positions[-1]
         self.assertLessEqual(abs(moved["x"] - before["x"] - 150), 3, (before, moved))
         self.assertLessEqual(abs(moved["y"] - before["y"] - 100), 3, (before, moved))
 

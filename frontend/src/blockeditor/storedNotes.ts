@@ -1,0 +1,214 @@
+// Services over stored note HTML, without the editor: the numbered lines that reminders and line
+// links point at, the names images are stored under, and recolouring across notes.
+import { parseHtml, type HtmlParser } from "./reader";
+
+const MAX_ID = 4294967294;
+const LINE_SELECTOR = "h1, h2, h3, h4, h5, h6, p, li, blockquote, pre, hr, table, figure, div[data-pemro-tasks]";
+
+export interface StoredLine {
+  line: number;
+  id: number;
+  label: string;
+}
+
+export type LinesResult =
+  | { ok: true; lines: StoredLine[]; changed: boolean; html: string }
+  | { ok: false; error: string };
+
+function isLine(el: Element): boolean {
+  if (el.tagName !== "TABLE" && el.parentElement?.closest("td, th")) return false;
+  if (el.parentElement?.closest("div[data-pemro-tasks]")) return false;
+  if (el.tagName === "BLOCKQUOTE" && Array.from(el.children).some((c) => /^(P|DIV|H[1-6])$/.test(c.tagName))) return false;
+  // A list item's paragraph belongs to the item, which is the line.
+  if (el.tagName === "P" && el.parentElement?.tagName === "LI") return false;
+  return true;
+}
+
+function lineId(el: Element): number {
+  const raw = el.getAttribute("data-pemro-block-id");
+  if (!raw || !/^\d+$/.test(raw)) return 0;
+  const n = Number(raw);
+  return n >= 1 && n <= MAX_ID ? n : 0;
+}
+
+function label(el: Element, line: number): string {
+  const text = (el.textContent ?? "").replace(/\s+/g, " ").trim();
+  if (text) return text.length > 90 ? `${text.slice(0, 87)}...` : text;
+  const kind = el.tagName === "TABLE" ? "Table" : el.tagName === "HR" ? "Divider" : el.tagName === "FIGURE" ? "Image" : "Paragraph";
+  return `${kind} ${line}`;
+}
+
+/** The lines of a stored note; lines without an id get one, and `changed` says the HTML must be saved. */
+export function storedNoteLines(html: string, parse: HtmlParser = parseHtml): LinesResult {
+  const body = parse(html).body;
+  const elements = Array.from(body.querySelectorAll(LINE_SELECTOR)).filter(isLine);
+  const used = new Set<number>();
+  let max = 0;
+  for (const el of Array.from(body.querySelectorAll("[data-pemro-block-id]"))) {
+    const id = lineId(el);
+    if (id) {
+      used.add(id);
+      max = Math.max(max, id);
+    }
+  }
+  let changed = false;
+  const lines: StoredLine[] = [];
+  for (const [i, el] of elements.entries()) {
+    let id = lineId(el);
+    if (!id) {
+      let next = max + 1;
+      while (next <= MAX_ID && used.has(next)) next++;
+      if (next > MAX_ID) {
+        next = 1;
+        while (next <= MAX_ID && used.has(next)) next++;
+      }
+      if (next > MAX_ID) return { ok: false, error: "No Pemro block IDs available" };
+      id = next;
+      used.add(id);
+      max = Math.max(max, id);
+      el.setAttribute("data-pemro-block-id", String(id));
+      changed = true;
+    }
+    lines.push({ line: i + 1, id, label: label(el, i + 1) });
+  }
+  return { ok: true, lines, changed, html: changed ? body.innerHTML || "<p></p>" : html };
+}
+
+// ---- Image names ----
+
+const TYPE_EXTENSIONS: Record<string, string> = {
+  "image/jpeg": "jpg", "image/png": "png", "image/gif": "gif", "image/webp": "webp", "image/svg+xml": "svg",
+};
+
+export function imageExtension(fileName: string, type: string): string {
+  const at = fileName.lastIndexOf(".");
+  const ext = (at >= 0 ? fileName.slice(at + 1) : fileName).toLowerCase();
+  if (/^[a-z0-9]{2,5}$/.test(ext)) return ext === "jpeg" ? "jpg" : ext;
+  return TYPE_EXTENSIONS[type.toLowerCase()] ?? "png";
+}
+
+/** The asset file name of an image: 32 hex digits of its SHA-256, ".", and its extension. */
+export async function imageAssetName(bytes: Uint8Array, fileName: string, type: string): Promise<string> {
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  const hex = Array.from(digest.slice(0, 16), (b) => b.toString(16).padStart(2, "0")).join("");
+  return `${hex}.${imageExtension(fileName, type)}`;
+}
+
+/** A new image block's display size: its intrinsic width capped at 720, the height following. */
+export function imageDisplaySize(width: number, height: number): { displayWidth: number; displayHeight: number } {
+  const displayWidth = Math.min(width, 720);
+  return { displayWidth, displayHeight: width > 0 ? (displayWidth * height) / width : height };
+}
+
+// ---- Recolouring ----
+
+const NAMED: Record<string, string> = {
+  black: "#000000", silver: "#c0c0c0", gray: "#808080", grey: "#808080", white: "#ffffff", maroon: "#800000",
+  red: "#ff0000", purple: "#800080", fuchsia: "#ff00ff", green: "#008000", lime: "#00ff00", olive: "#808000",
+  yellow: "#ffff00", navy: "#000080", blue: "#0000ff", teal: "#008080", aqua: "#00ffff", orange: "#ffa500",
+};
+
+/** A colour as "#rrggbb", or null when it is not one this feature compares. */
+export function normaliseColour(value: string): string | null {
+  const v = value.trim().toLowerCase();
+  if (NAMED[v]) return NAMED[v];
+  let m = /^#?([0-9a-f]{3})$/.exec(v);
+  if (m) return `#${m[1].split("").map((c) => c + c).join("")}`;
+  m = /^#?([0-9a-f]{6})$/.exec(v);
+  if (m) return `#${m[1]}`;
+  m = /^rgba?\(\s*([-\d.]+)\s*,\s*([-\d.]+)\s*,\s*([-\d.]+)/.exec(v);
+  if (m) {
+    return `#${[m[1], m[2], m[3]].map((n) => Math.min(255, Math.max(0, Math.round(Number(n)))).toString(16).padStart(2, "0")).join("")}`;
+  }
+  return null;
+}
+
+export const REMOVE_COLOUR = "__remove__";
+
+export interface RecolourOptions {
+  /** Colours (any form) to a new colour or to REMOVE_COLOUR. */
+  mapping: Record<string, string>;
+  text: boolean;
+  highlight: boolean;
+  autoContrast: boolean;
+}
+
+export function contrastColour(colour: string): string {
+  const hex = normaliseColour(colour) ?? "#000000";
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+  return (0.299 * r + 0.587 * g + 0.114 * b) / 255 > 0.5 ? "#1a1a1a" : "#f9f9f9";
+}
+
+const BACKGROUND_DECL = /(background(?:-color)?)\s*:\s*([^;"'>]+)(;?)/gi;
+const COLOR_DECL = /(^|[^-\w])(color)\s*:\s*([^;"'>]+)(;?)/gi;
+const MARK = /<mark\b([^>]*)>([\s\S]*?)<\/mark>/gi;
+
+/** Rewrites one note's stored HTML with pattern replacements. */
+export function recolourHtml(html: string, options: RecolourOptions): string {
+  const map = new Map<string, string>();
+  for (const [from, to] of Object.entries(options.mapping)) {
+    const key = normaliseColour(from);
+    if (key) map.set(key, to);
+  }
+  const target = (colour: string) => {
+    const key = normaliseColour(colour);
+    return key ? map.get(key) : undefined;
+  };
+  const markColour = (attrs: string) => {
+    const data = /data-color\s*=\s*"([^"]*)"/i.exec(attrs);
+    if (data) return data[1];
+    const decl = /background(?:-color)?\s*:\s*([^;"']+)/i.exec(attrs);
+    return decl ? decl[1] : "";
+  };
+  let out = html;
+  if (options.highlight) {
+    out = out.replace(MARK, (whole, attrs: string, content: string) => (target(markColour(attrs)) === REMOVE_COLOUR ? content : whole));
+    if (options.autoContrast) {
+      out = out.replace(MARK, (whole, attrs: string, content: string) => {
+        const to = target(markColour(attrs));
+        if (!to || to === REMOVE_COLOUR) return whole;
+        const contrast = contrastColour(to);
+        let done = false;
+        const recoloured = content.replace(COLOR_DECL, (decl, before: string, name: string, _v: string, semi: string) => {
+          if (done) return decl;
+          done = true;
+          return `${before}${name}: ${contrast}${semi}`;
+        });
+        const inner = done ? recoloured : `<span style="color: ${contrast}">${content}</span>`;
+        return `<mark${attrs}>${inner}</mark>`;
+      });
+    }
+    out = out.replace(BACKGROUND_DECL, (decl, name: string, value: string) => {
+      const to = target(value);
+      if (!to) return decl;
+      return to === REMOVE_COLOUR ? "" : `${name}: ${to};`;
+    });
+    out = out.replace(/data-color\s*=\s*"([^"]*)"/gi, (attr, value: string) => {
+      const to = target(value);
+      return to && to !== REMOVE_COLOUR ? `data-color="${to}"` : attr;
+    });
+  }
+  if (options.text) {
+    out = out.replace(COLOR_DECL, (decl, before: string, _n: string, value: string) => {
+      const to = target(value);
+      if (!to) return decl;
+      return to === REMOVE_COLOUR ? before : `${before}color: ${to};`;
+    });
+  }
+  return out.replace(/\sstyle\s*=\s*"[\s;]*"/gi, "");
+}
+
+/** The text and highlight colours used in stored notes, normalised, each once in order of appearance. */
+export function collectColours(htmls: string[]): { text: string[]; highlight: string[] } {
+  const text: string[] = [];
+  const highlight: string[] = [];
+  for (const html of htmls) {
+    for (const m of html.matchAll(/(background(?:-color)?|(?:^|[^-\w])color)\s*:\s*([^;"'>]+)/gi)) {
+      const colour = normaliseColour(m[2]);
+      if (!colour) continue;
+      const list = m[1].toLowerCase().startsWith("background") ? highlight : text;
+      if (!list.includes(colour)) list.push(colour);
+    }
+  }
+  return { text, highlight };
+}

@@ -1,0 +1,36 @@
+// What the window suites reach as window.__tovrinData (see automationHandle.ts).
+import { currentNotices } from "../host/notices";
+import { useStore } from "../store/mainStore";
+import { libraryContext } from "./context";
+import * as operations from "./operations";
+import { renameNotebook, renameSection } from "./noteFolders";
+import { startDataLayer, startLibraryWriters } from "./startup";
+import { exportSettings, chooseSettingsImport, applySettingsImport } from "./settingsTransfer";
+import { exportKeymap, importKeymap } from "./keymapTransfer";
+import { flushMainStore } from "../store/mainStore";
+import * as shortcuts from "./shortcuts";
+
+export function automationApi() {
+  return {
+    ...operations,
+    renameNotebook,
+    renameSection,
+    start: async () => {
+      startLibraryWriters();
+      await startDataLayer();
+    },
+    state: () => useStore.getState(),
+    update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
+    notices: () => currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),
+    pendingSaves: () => libraryContext().queue.pendingKeys(),
+    flush: () => flushMainStore(),
+    exportSettings: () => exportSettings(),
+    importSettings: async () => {
+      const choice = await chooseSettingsImport();
+      return choice.kind === "ready" ? applySettingsImport(choice.snapshot) : choice.kind;
+    },
+    shortcuts,
+    exportKeymap: () => exportKeymap(),
+    importKeymap: () => importKeymap(),
+  };
+}

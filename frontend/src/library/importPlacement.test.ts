@@ -1,0 +1,58 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Note } from "../store/types";
+import { autoRenameTitles, findTitleConflicts, placeImport, type Placement } from "./importPlacement";
+import { createNotebook } from "./operations";
+import { settle, testLibrary } from "./testLibrary";
+
+const existing = [{ title: "Plan" } as Note];
+
+describe("import titles", () => {
+  it.each([
+    ["two files titled Notes into one section", [{ title: "Notes" }, { title: " notes " }], { kind: "newSection", notebookId: "n", name: "x" }, [1]],
+    ["an empty title", [{ title: "  " }], { kind: "newSection", notebookId: "n", name: "x" }, [0]],
+    ["a title already in the existing section", [{ title: "PLAN" }], { kind: "existing", folderId: "s" }, [0]],
+    ["equal titles in different source folders", [{ title: "A", folders: ["x"] }, { title: "A", folders: ["y"] }], { kind: "perFolder", notebookId: "n", looseName: "Loose" }, []],
+    ["composed and decomposed accents", [{ title: "Café" }, { title: "Cafe\u0301" }], { kind: "newSection", notebookId: "n", name: "x" }, [1]],
+  ])("finds conflicts: %s", (_name, items, placement, expected) => {
+    const withContent = items.map((i) => ({ content: "", ...i }));
+    expect(findTitleConflicts(withContent, placement as Placement, existing)).toEqual(expected);
+  });
+
+  it("renames automatically with a number from 2", () => {
+    const items = [{ title: "Notes", content: "" }, { title: "Notes", content: "" }, { title: "", content: "" }, { title: "Plan", content: "" }];
+    const renamed = autoRenameTitles(items, { kind: "existing", folderId: "s" }, existing).map((i) => i.title);
+    expect(renamed).toEqual(["Notes", "Notes (2)", "Untitled (2)", "Plan (2)"]);
+  });
+});
+
+describe("import placement", () => {
+  let lib: ReturnType<typeof testLibrary>;
+  beforeEach(() => {
+    lib = testLibrary();
+    lib.store.getState().update({ notebooks: [] });
+  });
+
+  it("makes one nested section per source folder and one for loose files", async () => {
+    const notebook = createNotebook("Imports", {}, lib.ctx);
+    await placeImport(
+      [
+        { title: "Top", content: "<p>t</p>" },
+        { title: "Deep", content: "<p>d</p>", folders: ["Work", "2024"] },
+        { title: "Shallow", content: "<p>s</p>", folders: ["Work"] },
+      ],
+      { kind: "perFolder", notebookId: notebook.id, looseName: "Loose files" },
+      lib.ctx,
+    );
+    await settle(lib.ctx);
+    const folders = lib.store.getState().notebooks[0].folders;
+    const byId = new Map(folders.map((f) => [f.id, f]));
+    expect(folders.map((f) => [f.name, f.parentFolderId ? byId.get(f.parentFolderId)!.name : null, f.notes.map((n) => n.title)])).toEqual([
+      ["Loose files", null, ["Top"]],
+      ["Work", null, ["Shallow"]],
+      ["2024", "Work", ["Deep"]],
+    ]);
+    const day = new Date().toISOString().slice(0, 10);
+    expect(lib.host.read(`Imports/2024/${day}/Deep.md`)).toBe("<p>d</p>");
+  });
+});

@@ -1,0 +1,104 @@
+// Where imported notes go: all into one existing section, into one new section, or one section per
+// source folder (nested as the folders are; OneNote pages keep their sections). Titles that clash
+// inside a target section are found before anything is made.
+import type { Note } from "../store/types";
+import { libraryContext, type LibraryContext } from "./context";
+import { createSection, importNotes } from "./operations";
+import { findFolder } from "./tree";
+
+export interface ImportItem {
+  title: string;
+  content: string;
+  // Folder names from the import root down to the file's folder; empty for loose files.
+  folders?: string[];
+  // For OneNote pages: the name of the section they came from (empty when it had none).
+  onenoteSection?: string;
+}
+
+export type Placement =
+  | { kind: "existing"; folderId: string }
+  | { kind: "newSection"; notebookId: string; name: string }
+  | { kind: "perFolder"; notebookId: string; looseName: string };
+
+// The target of each item, as a path of section names (one name except for nested folders).
+export function targetPath(item: ImportItem, placement: Placement): string[] {
+  if (placement.kind !== "perFolder") return [];
+  if (item.onenoteSection !== undefined) return [item.onenoteSection || placement.looseName];
+  return item.folders && item.folders.length > 0 ? item.folders : [placement.looseName];
+}
+
+const titleKey = (title: string) => title.trim().normalize("NFC").toLowerCase();
+
+// Indices of items whose title is empty or repeats an earlier one of the same target section
+// (or, into one existing section, a note already there).
+export function findTitleConflicts(items: ImportItem[], placement: Placement, existing: Note[] = []): number[] {
+  const seen = new Map<string, Set<string>>();
+  const conflicts: number[] = [];
+  items.forEach((item, index) => {
+    const target = targetPath(item, placement).join("\u0000");
+    let titles = seen.get(target);
+    if (!titles) {
+      titles = new Set(placement.kind === "existing" ? existing.map((n) => titleKey(n.title)) : []);
+      seen.set(target, titles);
+    }
+    const key = titleKey(item.title);
+    if (key === "" || titles.has(key)) conflicts.push(index);
+    titles.add(key);
+  });
+  return conflicts;
+}
+
+// Renames clashing titles: the title (or "Untitled") and " (2)", " (3)", … until it is free.
+export function autoRenameTitles(items: ImportItem[], placement: Placement, existing: Note[] = []): ImportItem[] {
+  const seen = new Map<string, Set<string>>();
+  return items.map((item) => {
+    const target = targetPath(item, placement).join("\u0000");
+    let titles = seen.get(target);
+    if (!titles) {
+      titles = new Set(placement.kind === "existing" ? existing.map((n) => titleKey(n.title)) : []);
+      seen.set(target, titles);
+    }
+    let title = item.title.trim();
+    if (title === "" || titles.has(titleKey(title))) {
+      const base = title || "Untitled";
+      for (let n = 2; ; n++) {
+        title = `${base} (${n})`;
+        if (!titles.has(titleKey(title))) break;
+      }
+    }
+    titles.add(titleKey(title));
+    return { ...item, title };
+  });
+}
+
+// Creates the sections the placement needs and the notes in them, one after another.
+export async function placeImport(items: ImportItem[], placement: Placement, ctx: LibraryContext = libraryContext()): Promise<Note[]> {
+  if (placement.kind === "existing") return importNotes(placement.folderId, items, ctx);
+  if (placement.kind === "newSection") {
+    const section = createSection(placement.notebookId, placement.name, undefined, ctx);
+    return section ? importNotes(section.id, items, ctx) : [];
+  }
+  const sections = new Map<string, string>();
+  const sectionFor = (path: string[]): string | null => {
+    let parent: string | undefined;
+    for (let depth = 1; depth <= path.length; depth++) {
+      const key = path.slice(0, depth).join("\u0000");
+      let id = sections.get(key);
+      if (!id) {
+        const made = createSection(placement.notebookId, path[depth - 1], parent, ctx);
+        if (!made) return null;
+        id = made.id;
+        sections.set(key, id);
+      }
+      parent = id;
+    }
+    return parent ?? null;
+  };
+  const created: Note[] = [];
+  for (const item of items) {
+    const folderId = sectionFor(targetPath(item, placement));
+    if (folderId && findFolder(ctx.main.getState().notebooks, folderId)) created.push(...(await importNotes(folderId, [item], ctx)));
+  }
+  ctx.main.getState().update({ lastImportedNoteIds: created.map((n) => n.id) });
+  return created;
+}

@@ -1,0 +1,107 @@
+// The reminder screen's small keys: the unfinished new reminder and the order of each group.
+import { readKey, removeKey, writeKey, isPlainObject } from "./localStore";
+
+export const ADD_DRAFT_KEY = "pemro.reminders.addDraft";
+export const GROUP_SORT_KEY = "pemro.reminders.groupSort";
+export const SNOOZED_SOONEST_MARKER = "pemro.reminders.groupSort.snoozedSoonestFirst";
+
+export interface ReminderDraftSource {
+  type: "note" | "quickNote";
+  id: string;
+  title: string;
+  sourceBlockId?: unknown;
+  sourceLineText?: string;
+  sourceTaskId?: unknown;
+}
+
+export interface ReminderDraft {
+  title: string;
+  description: string;
+  date: string;
+  time: string;
+  source: ReminderDraftSource | null;
+  savedAt: number;
+}
+
+const text = (value: unknown, max: number) => (typeof value === "string" ? value.slice(0, max) : "");
+
+function draftSource(value: unknown): ReminderDraftSource | null {
+  if (!isPlainObject(value) || (value.type !== "note" && value.type !== "quickNote")) return null;
+  const source: ReminderDraftSource = { type: value.type, id: text(value.id, 128), title: text(value.title, 256) };
+  if (value.type === "note") {
+    if (value.sourceBlockId !== undefined) source.sourceBlockId = value.sourceBlockId;
+    if (value.sourceLineText !== undefined) source.sourceLineText = text(value.sourceLineText, 120);
+    if (value.sourceTaskId !== undefined) source.sourceTaskId = value.sourceTaskId;
+  }
+  return source;
+}
+
+export function normaliseDraft(value: unknown): ReminderDraft | null {
+  if (!isPlainObject(value)) return null;
+  const draft: ReminderDraft = {
+    title: text(value.title, 256),
+    description: text(value.description, 2000),
+    date: text(value.date, 32),
+    time: text(value.time, 32),
+    source: draftSource(value.source),
+    savedAt: typeof value.savedAt === "number" ? value.savedAt : 0,
+  };
+  return draft.title.trim() || draft.description.trim() || draft.source ? draft : null;
+}
+
+export function readReminderDraft(): ReminderDraft | null {
+  try {
+    return normaliseDraft(JSON.parse(readKey(ADD_DRAFT_KEY) ?? "null"));
+  } catch {
+    return null;
+  }
+}
+
+// A draft with nothing in it is removed rather than saved.
+export function saveReminderDraft(draft: Omit<ReminderDraft, "savedAt">): void {
+  const normalised = normaliseDraft({ ...draft, savedAt: Date.now() });
+  if (normalised) writeKey(ADD_DRAFT_KEY, JSON.stringify(normalised));
+  else removeKey(ADD_DRAFT_KEY);
+}
+
+export type ReminderGroup = "overdue" | "today" | "snoozed" | "upcoming" | "history";
+export interface GroupSort {
+  by: string;
+  dir: "asc" | "desc";
+}
+
+export const GROUP_SORT_DEFAULTS: Record<ReminderGroup, GroupSort> = {
+  overdue: { by: "due", dir: "asc" },
+  today: { by: "closest", dir: "asc" },
+  snoozed: { by: "backSoonest", dir: "asc" },
+  upcoming: { by: "due", dir: "asc" },
+  history: { by: "finished", dir: "desc" },
+};
+
+export function readGroupSort(): Record<ReminderGroup, GroupSort> {
+  let stored: unknown = null;
+  try {
+    stored = JSON.parse(readKey(GROUP_SORT_KEY) ?? "null");
+  } catch {
+    stored = null;
+  }
+  const firstRead = readKey(SNOOZED_SOONEST_MARKER) !== "1";
+  const result = { ...GROUP_SORT_DEFAULTS };
+  const kept: Record<string, GroupSort> = {};
+  for (const group of Object.keys(GROUP_SORT_DEFAULTS) as ReminderGroup[]) {
+    const entry = isPlainObject(stored) ? stored[group] : undefined;
+    if (!isPlainObject(entry)) continue;
+    const allowed = [GROUP_SORT_DEFAULTS[group].by, "due", "title", "added"];
+    if (!allowed.includes(entry.by as string) || (entry.dir !== "asc" && entry.dir !== "desc")) continue;
+    const sort: GroupSort = { by: entry.by as string, dir: entry.dir };
+    if (group === "today" && sort.by === "due" && sort.dir === "asc") continue;
+    if (group === "snoozed" && firstRead) continue;
+    result[group] = sort;
+    kept[group] = sort;
+  }
+  if (firstRead) {
+    writeKey(SNOOZED_SOONEST_MARKER, "1");
+    writeKey(GROUP_SORT_KEY, JSON.stringify(kept));
+  }
+  return result;
+}

@@ -1,0 +1,110 @@
+"""The note editor in the real application: its sandbox ("#blockeditor") under Xvfb through WebDriver,
+with WebKit's own HTML parser for the checks that depend on it."""
+import os
+import time
+import unittest
+
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from harness import By, run_async
+
+
+class EditorSandboxTest(unittest.TestCase):
+    """One run of the application serves every case; each case starts from its own document."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not harness.BINARY or not os.path.exists(harness.BINARY):
+            raise unittest.SkipTest("TOVRIN_BINARY does not name the built application")
+        harness.start_display()
+        cls.home = harness.ScratchHome()
+        cls.driver = harness.start_app(cls.home)
+        cls.driver.get(harness.APP_URL + "#blockeditor")
+        cls.driver.refresh()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            harness.quit_app(cls.driver)
+        finally:
+            cls.home.remove()
+            harness.stop_display()
+
+    def setUp(self):
+        self.wait_until(lambda: self.driver.execute_script("return !!window.__noteEditor"))
+
+    def wait_until(self, predicate, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.05)
+        return predicate()
+
+    def file_text_shown(self):
+        return self.driver.find_element(By.ID, "note-file-text").text
+
+    def editor_text(self):
+        return self.driver.execute_script("return window.__noteEditor.getText()")
+
+    def press(self, command):
+        self.driver.find_element(By.CSS_SELECTOR, f'[data-command="{command}"]').click()
+
+    def test_typing_heading_list_undo_redo_reaches_the_saved_file(self):
+        self.press("clear")
+        editor = self.driver.find_element(By.CSS_SELECTOR, ".be-editor")
+        editor.click()
+        editor.send_keys("Plan")
+        self.press("heading:1")
+        editor.send_keys(Keys.END, Keys.ENTER, "- ", "milk")
+        full = '<h1 data-pemro-block-id="1">Plan</h1><ul><li data-pemro-block-id="2">milk</li></ul>'
+        self.assertEqual(self.editor_text(), full)
+        editor.send_keys(Keys.CONTROL, "z")
+        undone = '<h1 data-pemro-block-id="1">Plan</h1><ul><li data-pemro-block-id="2"></li></ul>'
+        self.assertEqual(self.editor_text(), undone)
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == undone and undone), undone)
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, ".be-bullet").text, "")
+        editor.send_keys(Keys.CONTROL, "y")
+        self.assertEqual(self.editor_text(), full)
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "h1.be-heading").text, "Plan")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, ".be-bullet").text, "milk")
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == full and full), full)
+        # The text the editor hands to a save arrives in the note file unchanged.
+        notes = os.path.join(self.home.path, "Documents", "Tovrin")
+        path = os.path.join(notes, "Notebook", "Section", "2026-01-02", "Plan.md")
+        answer = run_async(self.driver, """
+            return await window.__TOVRIN__.invoke('save_note', {path: args[0], content: window.__noteEditor.getText()});""",
+            path)
+        self.assertEqual(answer, {"ok": None})
+        with open(path, encoding="utf-8") as saved:
+            self.assertEqual(saved.read(), full)
+
+    def test_round_trip_in_the_web_view(self):
+        failures = self.driver.execute_script("""
+            const out = [];
+            for (let seed = 1; seed <= 150; seed++) {
+              const [first, second] = window.__blockeditorChecks.roundTrip(seed);
+              if (first !== second) out.push([seed, first, second]);
+            }
+            return out.slice(0, 3);""")
+        self.assertEqual(failures, [])
+
+    def test_reader_uses_the_web_views_styles(self):
+        cases = [
+            # A colour as WebKit reports it is a valid CSS colour when written back.
+            ('<p><span style="color:#ff0000">r</span></p>', '<p data-pemro-block-id="1"><span style="color:rgb(255, 0, 0)">r</span></p>'),
+            ('<p><span style="font-weight:500">w</span><b><span style="font-weight:normal">n</span></b></p>',
+             '<p data-pemro-block-id="1"><span style="font-weight:500">w</span><span style="font-weight:400">n</span></p>'),
+            ('<p><span style="font-size:12pt;font-family:\'Cairo\', serif">s</span></p>',
+             '<p data-pemro-block-id="1"><span style="font-size:16px;font-family:&#39;Cairo&#39;, &#39;Segoe UI&#39;, system-ui, '
+             '-apple-system, sans-serif">s</span></p>'),
+            ('<p style="text-align:justify;direction:rtl">j</p>', '<p data-pemro-block-id="1" style="text-align:justify" dir="rtl">j</p>'),
+            ('<p><mark style="background-color:rgba(0, 0, 0, 0)">m</mark><span style="background-color:transparent">t</span></p>',
+             '<p data-pemro-block-id="1"><span style="background-color:#fff3a3">m</span>t</p>'),
+        ]
+        for html, expected in cases:
+            with self.subTest(html=html):
+                self.assertEqual(self.driver.execute_script("return window.__blockeditorChecks.rewrite(arguments[0])", html),
+                                 expected)

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Kills tovrin-invoke at each file-changing system call of the core's twelve file-changing
+commands (strace's fault injection) and checks what a crash may never leave behind: a file of the
+notes folder holds its old or its new content, a backup day with a summary is complete, a version
+copy is whole, the JSON files parse, and nothing outside our folders changed.
+
+Usage: crash_injection.py TOVRIN_INVOKE. Exits 77 (skipped) when strace cannot trace here."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+INVOKE = sys.argv[1]
+WRITE_CALLS = {"open", "openat", "creat", "write", "pwrite64", "writev", "rename", "renameat", "renameat2", "link",
+               "linkat", "unlink", "unlinkat", "mkdir", "mkdirat", "rmdir", "fsync", "fdatasync", "ftruncate",
+               "copy_file_range", "symlink", "symlinkat", "utimensat", "fchmod", "fchmodat"}
+TEMPORARY = re.compile(r".*\.[0-9-]{10,}(\.[a-z]+)?\.tmp$")
+DAY = "2024-05-02"
+IMAGE = "0123456789abcdef0123.png"
+
+
+def env_for(home):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LC_ALL="C.UTF-8")
+    return env
+
+
+def notes(home):
+    return os.path.join(home, "Documents", "Tovrin")
+
+
+def invoke(home, command, args, check=True):
+    r = subprocess.run([INVOKE, command, json.dumps(args)], env=env_for(home), capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise RuntimeError(f"{command} failed during setup: {r.stderr}")
+    return r
+
+
+def write(path, data, age=None):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+    if age is not None:
+        t = time.time() - age
+        os.utime(path, (t, t))
+
+
+def prepare(home):
+    """A notes folder with a bit of everything, one complete backup day and a version copy."""
+    n = notes(home)
+    write(os.path.join(n, "NB", "a.md"), "old a " * 500, age=5000)
+    write(os.path.join(n, "NB", "S", "b.md"), "old b", age=5000)
+    for i in range(4):
+        write(os.path.join(n, "Work", f"w{i}.md"), f"work note {i} " * (50 + 200 * i), age=5000)
+    write(os.path.join(n, ".quick-notes", "q.md"), "quick", age=5000)
+    write(os.path.join(n, "settings.json"), '{"theme":"old"}', age=5000)
+    write(os.path.join(n, "library.json"), '{"notes":["old"]}', age=5000)
+    write(os.path.join(n, ".assets", IMAGE), b"\x89PNG old image" * 100, age=5000)
+    # A temporary file a crash left two days ago: removed when its folder is next written.
+    write(os.path.join(n, "NB", ".a.md.1-1-1765000000000000000.save.tmp"), "stale", age=2 * 86400)
+    write(os.path.join(home, "outside", "keep.txt"), "outside")
+    invoke(home, "save_reminders", {"expectedRevision": 0, "reminders": [], "settings": [True]})
+    invoke(home, "backup_notes_now", {"today": "2024-05-01"})
+    invoke(home, "create_backup", {"notePath": os.path.join(n, "NB", "a.md"), "backupDir": os.path.join(n, ".backups"),
+                                   "timestamp": 1704070800000, "prefix": "a"})
+    # A note and an image that came after the backup day, so that a new day copies as well as links.
+    write(os.path.join(n, "NB", "S", "b.md"), "newer b " * 300, age=100)
+    write(os.path.join(n, ".assets", "00112233445566778899.png"), b"\x89PNG newer image" * 300, age=100)
+
+
+def operations(home):
+    n = notes(home)
+    a = os.path.join(n, "NB", "a.md")
+    version = os.path.join(n, ".backups", "a-2024-01-01.backup")
+    return [
+        ("note save", "save_note", {"path": a, "content": "new a " * 700}),
+        ("settings", "save_settings_file", {"content": '{"theme":"new"}'}),
+        ("library", "save_library_index", {"content": '{"notes":["new","more"]}'}),
+        ("reminders", "save_reminders", {"expectedRevision": 1, "reminders": [], "settings": [False]}),
+        ("move", "move_note_paths", {"moves": [{"from": "NB/S/b.md", "to": "NB/T/b.md"}]}),
+        ("delete", "delete_note", {"path": os.path.join(n, "NB", "S", "b.md")}),
+        ("daily backup", "backup_notes_now", {"today": DAY}),
+        ("restore missing", "restore_missing_from_backup",
+         {"name": "2024-05-01", "notes": [{"target": "NB/gone.md", "sources": ["NB/S/b.md"]}]}),
+        ("version copy", "create_backup", {"notePath": a, "backupDir": os.path.join(n, ".backups"),
+                                           "timestamp": 1704157200000, "prefix": "a"}),
+        ("restore version", "restore_backup", {"backupPath": version, "notePath": a}),
+        ("rename versions", "rename_backups", {"backupDir": os.path.join(n, ".backups"), "oldPrefix": "a",
+                                                "newPrefix": "renamed"}),
+        ("image asset", "save_image_asset", {"fileName": "fedcba9876543210fedc.png", "bytes": list(range(256)) * 40}),
+    ]
+
+
+def snapshot(home):
+    """Every file below `home` (links as their target text), except our temporaries and lock files."""
+    out = {}
+    for root, dirs, files in os.walk(home):
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(root, d))]:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, home)
+            if TEMPORARY.match(name) or name in (".lock", "reminders.json.lock"):
+                continue
+            if os.path.islink(path):
+                out[rel] = ("link", os.readlink(path))
+            else:
+                with open(path, "rb") as f:
+                    out[rel] = f.read()
+    return out
+
+
+def broken_invariants(old, new, now):
+    """What `now` (after a kill) holds that no crash may leave."""
+    problems = []
+    backups = os.path.join("data", "Tovrin", "Backups")
+    complete_days = {p.split(os.sep)[3] for p in now if p.startswith(backups) and p.endswith(os.sep + "backup.json")}
+    for path, data in now.items():
+        parts = path.split(os.sep)
+        in_day = path.startswith(backups + os.sep) and len(parts) > 4 and re.fullmatch(r"\d{4}-\d{2}-\d{2}", parts[3])
+        if in_day and path.split(os.sep)[3] not in complete_days:
+            continue  # a day cut short: listed last and never restored from
+        allowed = [v for v in (old.get(path), new.get(path)) if v is not None]
+        if not allowed:
+            ours = path.startswith(os.path.join("Documents", "Tovrin") + os.sep) or path.startswith(
+                os.path.join("data", "Tovrin") + os.sep)
+            if not ours:
+                problems.append(f"{path}: appeared outside our folders")
+            continue
+        if data not in allowed:
+            problems.append(f"{path}: neither its old nor its new content")
+        if path.endswith(".json") and isinstance(data, bytes):
+            try:
+                json.loads(data)
+            except ValueError:
+                problems.append(f"{path}: not JSON")
+    for day in complete_days:
+        prefix = os.path.join(backups, day) + os.sep
+        expected = {p for p in (new if any(p.startswith(prefix) for p in new) else old) if p.startswith(prefix)}
+        missing = expected - set(now)
+        if missing:
+            problems.append(f"backup day {day} has a summary but lacks {sorted(missing)}")
+    for path in old:
+        if path not in now and path in new:
+            problems.append(f"{path}: gone, though it stays after the command")
+    return problems
+
+
+def strace_log(home, command, args, log):
+    subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=" + ",".join(sorted(WRITE_CALLS)), INVOKE, command,
+                    json.dumps(args)], env=env_for(home), capture_output=True)
+    events, counts = [], {}
+    line_re = re.compile(r"^(\d+)\s+(?:<\.\.\. )?(\w+)(\(| resumed>)(.*)$")
+    with open(log) as f:
+        for line in f:
+            m = line_re.match(line)
+            if not m or m.group(3) != "(":
+                continue
+            tid, name, rest = m.group(1), m.group(2), m.group(4)
+            counts[(tid, name)] = counts.get((tid, name), 0) + 1
+            if name in ("open", "openat") and not re.search(r"O_WRONLY|O_RDWR|O_CREAT", rest):
+                continue
+            events.append((name, counts[(tid, name)]))
+    return events
+
+
+def main():
+    if shutil.which("strace") is None:
+        print("strace is not installed: crash injection skipped")
+        return 77
+    probe = subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True)
+    if probe.returncode != 0:
+        print("strace cannot trace here (ptrace refused): crash injection skipped")
+        return 77
+    work = tempfile.mkdtemp(prefix="tovrin-crash-")
+    total = broken = 0
+    try:
+        base = os.path.join(work, "base")
+        os.makedirs(base)
+        prepare(base)
+        old = snapshot(base)
+        for label, command, args in operations(base):
+            done = os.path.join(work, "done")
+            shutil.rmtree(done, ignore_errors=True)
+            shutil.copytree(base, done, symlinks=True)
+            ops = dict((l, (c, a)) for l, c, a in operations(done))
+            r = invoke(done, *ops[label], check=False)
+            if r.returncode != 0:
+                print(f"{label}: the command itself fails: {r.stderr.strip()}")
+                broken += 1
+                continue
+            new = snapshot(done)
+            stale = os.path.join(notes(done), "NB", ".a.md.1-1-1765000000000000000.save.tmp")
+            if label == "note save" and os.path.exists(stale):
+                print(f"{label}: a day-old temporary file stays in the folder it wrote")
+                broken += 1
+            traced = os.path.join(work, "traced")
+            shutil.rmtree(traced, ignore_errors=True)
+            shutil.copytree(base, traced, symlinks=True)
+            events = strace_log(traced, *ops[label], os.path.join(work, "log"))
+            for name, nth in events:
+                total += 1
+                run = os.path.join(work, "run")
+                shutil.rmtree(run, ignore_errors=True)
+                shutil.copytree(base, run, symlinks=True)
+                c, a = dict((l, (c, a)) for l, c, a in operations(run))[label]
+                subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e",
+                                f"inject={name}:signal=KILL:when={nth}", INVOKE, c, json.dumps(a)],
+                               env=env_for(run), capture_output=True)
+                problems = broken_invariants(rebase(old, base, run), rebase(new, done, run), snapshot(run))
+                if problems:
+                    broken += 1
+                    print(f"{label}, killed at {name} #{nth}: " + "; ".join(problems))
+        print(f"{total} crash points over {len(operations(base))} operations, {broken} broken invariants")
+        return 1 if broken else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def rebase(snap, src, dst):
+    """A snapshot taken in home `src` as it reads in home `dst`: absolute paths inside it moved."""
+    out = {}
+    for k, v in snap.items():
+        if isinstance(v, bytes) and src.encode() in v:
+            v = v.replace(src.encode(), dst.encode())
+        out[k] = v
+    return out
+
+
+if __name__ == "__main__":
+    sys.exit(main())
