@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pemro_account/commands.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/picked_files.h"
@@ -153,6 +154,8 @@ int run(config::Context context, AppState& state, int argc, char** argv) {
   }
   record_dictionaries_folder(state);
   gtk_main();
+  // A sign-in waiting for the browser would hold its worker, and so the exit, for minutes.
+  pemro_account::cancel_waiting_sign_ins();
   // Commands still finishing on the workers while the shell is taken down answer no one.
   stop_ui_thread();
   return 0;
