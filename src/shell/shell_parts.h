@@ -41,6 +41,8 @@ class GtkMainWindow final : public MainWindow {
   GtkMainWindow(Shell& shell) : shell_(shell) {}
   void setup();
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean close_when_settled(gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -50,6 +52,9 @@ class GtkMainWindow final : public MainWindow {
   WebKitWebView* view_ = nullptr;
   // The file addresses of the drag over the view, for the page's drop event (see on_drag_drop).
   const GdkDragContext* drag_ = nullptr;
+  // Set once the user or the page asked to close; the window is hidden until it goes.
+  gint64 closing_since_ = 0;
+  guint close_timer_ = 0;
   std::string drag_uris_;
 };
 
@@ -90,6 +95,10 @@ struct Shell {
   std::atomic<GtkMainWindow*> window{nullptr};
   // Files picked in the dialogs this run: file access and the asset protocol admit them.
   PickedFiles picked_files;
+  // Page calls not yet answered (before `pool`, whose tasks may hold the last of them).
+  std::atomic<int> requests_in_flight{0};
+  // When a page call last arrived or was answered (monotonic microseconds).
+  std::atomic<gint64> last_request_activity{0};
   EventListeners event_listeners;
 #ifdef TOVRIN_AUTOMATION
   AutomationHooks hooks;
