@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
     state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
   }
-  tovrin::tools::HeadlessHost host;
+  tovrin::tools::HeadlessHost host(std::vector<std::string>(argv, argv + argc));
   tovrin::WorkerPool pool;
   tovrin::Dispatcher dispatcher(state, host, pool, tovrin::command_table());
   int code = run(dispatcher, argc, argv);
