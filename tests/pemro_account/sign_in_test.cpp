@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <regex>
 #include <thread>
@@ -257,7 +258,7 @@ TEST_F(SignIn, ANonLoopbackPeerGetsNoReply) {
 TEST_F(SignIn, EndsOnCancelTimeOutOrAClosedBrowserAndClosesItsPort) {
   // A cancel before the sign-in starts is forgotten.
   sign_in_cancelled = true;
-  int port = -1;
+  std::atomic<int> port = -1;
   auto timed_out = sign_in_with_google(
       config_, browser([&](const std::string& url) { port = callback_port(url); }), std::chrono::milliseconds(300));
   browser_.join();
