@@ -118,6 +118,24 @@ class EditorSandboxTest(unittest.TestCase):
                 self.assertEqual(self.editor_text(), expected)
                 self.assertEqual(self.wait_until(lambda: self.file_text_shown() == expected and expected), expected)
 
+    def test_marks_alignment_direction_and_inserted_blocks(self):
+        editor = self.type_into_cleared_editor("word")
+        editor.send_keys(Keys.CONTROL, "a")
+        for command in ["mark:color:rgb(194, 112, 61)", "mark:link:https://example.com", "align:2", "dir:2", "divider", "table"]:
+            self.press(command)
+        self.assertEqual(self.editor_text(),
+                         '<p data-pemro-block-id="1" style="text-align:center" dir="rtl"><a href="https://example.com">'
+                         '<span style="color:rgb(194, 112, 61)">word</span></a></p><hr data-pemro-block-id="2">'
+                         '<table data-pemro-block-id="3" data-table-attr="header=1"><thead><tr><th scope="col"><br></th>'
+                         '<th scope="col"><br></th></tr></thead><tbody><tr><td><br></td><td><br></td></tr></tbody></table>'
+                         '<p data-pemro-block-id="4"><br></p>')
+        self.press("tasks")
+        text = self.editor_text()
+        self.assertRegex(text, r'<div data-pemro-block-id="4" data-pemro-tasks="\{&quot;v&quot;:1,&quot;title&quot;:&quot;&quot;,'
+                               r'&quot;tasks&quot;:\[\{&quot;id&quot;:&quot;[a-z0-9]{8}&quot;')
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == text and text), text)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-editor table th")), 2)
+
     def test_task_checkbox_and_fold_toggle(self):
         self.type_into_cleared_editor("[] t")
         self.driver.find_element(By.CSS_SELECTOR, ".be-check").click()
