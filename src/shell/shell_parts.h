@@ -4,6 +4,11 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "config/context.h"
 #include "lib/app_state.h"
@@ -62,6 +67,7 @@ class GtkHost final : public Host {
   std::expected<void, std::string> open_with_system(const std::string& path_or_url) override;
   std::expected<void, std::string> show_notification(Notification notification) override;
   void run_on_ui_thread(std::function<void()> task) override;
+  std::expected<void, std::string> restart_as(const std::filesystem::path& program) override;
 
  private:
   Shell& shell_;
@@ -80,6 +86,11 @@ struct Shell {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitSettings* settings = nullptr;
+  // The process's arguments as it was started, for a restart after an update.
+  std::vector<std::string> arguments;
+  // Set when the application is to end and start this program in its place.
+  std::mutex restart_mutex;
+  std::optional<std::filesystem::path> restart_program;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
   // Files picked in the dialogs this run: file access and the asset protocol admit them.

@@ -5,7 +5,7 @@ import { convertForeignHtml } from "./importConvert";
 import { encodeImportText, type BlockRecord } from "./model";
 import { mountNoteEditor, type NoteEditorHandle } from "./mount";
 import { readNoteHtml } from "./reader";
-import { generateDocument } from "./roundTrip";
+import { generateDocument, generateNote } from "./roundTrip";
 import { writeNoteHtml } from "./writer";
 
 function writeRecords(records: BlockRecord[]): string {
@@ -27,6 +27,9 @@ const checks = {
   read: (html: string) => readNoteHtml(html),
   rewrite: (html: string) => writeRecords(readNoteHtml(html)),
   convertForeignHtml,
+  /** A generated note of about `blocks` blocks, as note HTML (benchmarks). */
+  bigNote: (blocks: number) => writeRecords(generateNote(blocks)),
+  mount: mountNoteEditor,
 };
 
 const IMAGE = "data:image/svg+xml;base64," + btoa(

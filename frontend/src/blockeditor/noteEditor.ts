@@ -372,7 +372,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const view: EditorView = new EditorView(host, {
     state: load(options.text),
     editable: () => !options.readOnly,
-    attributes: { class: "be-editor", dir: options.dir ?? "auto", spellcheck: "false" },
+    // No "auto" direction on the root: WebKit would rescan the whole note's text on every change below it.
+    attributes: options.dir ? { class: "be-editor", dir: options.dir, spellcheck: "false" } : { class: "be-editor", spellcheck: "false" },
     nodeViews: {
       task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
       divider: (node, v, getPos) => new AtomView(node, v, getPos, options),
