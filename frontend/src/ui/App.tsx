@@ -16,6 +16,7 @@ import { useShortcutHandler } from "./useShortcuts";
 import { QuickNotes } from "./quick/QuickNotes";
 import { CalendarView } from "./calendar/CalendarView";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
+import { TransferSettings } from "./settings/TransferSettings";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -64,13 +65,14 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings /> }} />;
+    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
 
 export default function App() {
   const focusMode = useView((s) => s.focusMode);
+  const sidebarOpen = useLibrary((s) => s.isSidebarOpen);
   const historyNoteId = useView((s) => s.historyNoteId);
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
   useDocumentPreferences();
@@ -98,8 +100,8 @@ export default function App() {
     <div className={focusMode ? "app focus-mode" : "app"} data-hydrated={hydrated ? "true" : "false"}>
       <TitleBar />
       <div className="workspace">
-        {!focusMode && <NavColumn />}
-        {!focusMode && <Explorer />}
+        {!focusMode && sidebarOpen && <NavColumn />}
+        {!focusMode && sidebarOpen && <Explorer />}
         <main className="main-area"><MainArea /></main>
       </div>
       {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}

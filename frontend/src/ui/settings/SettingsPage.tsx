@@ -56,6 +56,7 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "appearance", label: "settingsAppearance" },
   { id: "editor", label: "settingsEditor" },
   { id: "shortcuts", label: "settingsShortcuts" },
+  { id: "transfer", label: "settingsTransfer" },
   { id: "about", label: "settingsAbout" },
 ];
 
