@@ -287,6 +287,9 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return std::unexpected(summary.error());
   }
 
+  platform::remove_stale_temporaries(day_folder);
+  platform::remove_stale_temporaries(backups / kImagesPool);
+
   // The backup just made is never among those removed: with day folders from a clock that was
   // later set back, it would otherwise be deleted while the answer says it was saved.
   const auto days = list_backup_days(backups);
