@@ -70,6 +70,7 @@ function closeInnermostLayer(): boolean {
   const view = useView.getState();
   if (overlays.menu) overlays.closeMenu();
   else if (overlays.prompt) overlays.closePrompt(null);
+  else if (view.dialog) view.setDialog(null);
   else if (view.historyNoteId) view.setHistoryNote(null);
   else if (view.findOpen) view.setFindOpen(false);
   else if (view.focusMode) void leaveFocusMode();

@@ -27,6 +27,24 @@ class FirstStartTest(UiTest):
             "const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
             "document.querySelector('.explorer-header').dispatchEvent(e); return e.defaultPrevented;")
         self.assertTrue(prevented)
+        self.assertFalse(self.all(".menu"))
+
+    def test_text_has_our_own_menu_with_copy_and_paste(self):
+        title = self.wait_css("input.note-title")
+        self.driver.execute_script("arguments[0].focus(); arguments[0].select()", title)
+        self.context_menu(title, "Copy")
+        self.assertTrue(self.wait_until(lambda: self.invoke("plugin:clipboard-manager|read_text", {}).get("ok")
+                                        == "Getting Started with Tovrin"))
+        self.context_menu(title, "Select all")
+        self.context_menu(title, "Paste")
+        self.assertEqual(title.get_attribute("value"), "Getting Started with Tovrin")
+
+    def test_about_shows_the_version(self):
+        self.keys(Keys.F4)
+        self.wait_css('[data-action="about"]').click()
+        self.assertTrue(self.wait_until(lambda: self.text(self.css("[data-about-version]")) == "Version 0.1.2"))
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".dialog.about")
 
 
 class LibraryFlowTest(UiTest):
