@@ -1,7 +1,10 @@
 #include "lib/command_table.h"
 
+#include "app_update/commands.h"
 #include "lib/core_commands.h"
 #include "note_library/commands.h"
+#include "pemro_account/commands.h"
+#include "pemro_ai_pilot/commands.h"
 #include "notes_backup/commands.h"
 #include "reminders/notifications.h"
 #include "reminders/reminder_store.h"
@@ -75,16 +78,17 @@ constexpr CommandEntry kCommands[] = {
     {"convert_onenote_bytes", Imm, "", nullptr},
 
     // Account, credentials and updates
-    {"pemro_account_available", Imm, "", nullptr},
-    {"pemro_account_sign_in_google", Pool, "Failed to join sign-in task", nullptr},
-    {"pemro_account_cancel_sign_in", Imm, "", nullptr},
-    {"pemro_account_refresh", Pool, "Failed to join refresh task", nullptr},
-    {"pemro_account_sign_out", Pool, "Failed to join sign-out task", nullptr},
-    {"own_ai_key_get", Imm, "", nullptr},
-    {"own_ai_key_set", Imm, "", nullptr},
-    {"pemro_ai_pilot_request", Pool, "Failed to join AI request task", nullptr},
-    {"check_app_update", Pool, "Failed to join update task", nullptr},
-    {"install_app_update", Pool, "Failed to join update task", nullptr},
+    {"pemro_account_available", Imm, "", pemro_account::pemro_account_available},
+    {"pemro_account_sign_in_google", Pool, "Sign-in stopped unexpectedly.", pemro_account::pemro_account_sign_in_google},
+    {"pemro_account_cancel_sign_in", Imm, "", pemro_account::pemro_account_cancel_sign_in},
+    {"pemro_account_refresh", Pool, "Sign-in stopped unexpectedly.", pemro_account::pemro_account_refresh},
+    {"pemro_account_sign_out", Pool, "Sign-out stopped unexpectedly.", pemro_account::pemro_account_sign_out},
+    // The secret store may wait on an unlock prompt: never on the UI thread.
+    {"own_ai_key_get", Serial, "", pemro_ai_pilot::own_ai_key_get},
+    {"own_ai_key_set", Serial, "", pemro_ai_pilot::own_ai_key_set},
+    {"pemro_ai_pilot_request", Pool, "Failed to join AI request task", pemro_ai_pilot::pemro_ai_pilot_request},
+    {"check_app_update", Pool, "Failed to join update task", app_update::check_app_update},
+    {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update},
 };
 
 static_assert(std::size(kCommands) == 53);

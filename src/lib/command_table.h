@@ -12,6 +12,7 @@ struct CommandEntry {
   Mode mode;
   // Pool commands: the text that starts the answer when their work fails to complete,
   // as "<prefix>: <task's failure>"; empty where the answer is the task's failure alone.
+  // A text ending in "." is the whole answer, with no reason appended.
   std::string_view join_failure;
   // Null while the command's module is not built; the name is then unknown.
   CommandFn fn;

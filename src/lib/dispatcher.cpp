@@ -65,6 +65,7 @@ std::string command_failure_text(const CommandEntry& entry, std::uint64_t task, 
     description += " with message " + json(std::string(message)).dump(-1, ' ', false, json::error_handler_t::replace);
   }
   if (entry.join_failure.empty()) return description;
+  if (entry.join_failure.ends_with('.')) return std::string(entry.join_failure);
   return fmt::format("{}: {}", entry.join_failure, description);
 }
 

@@ -54,10 +54,12 @@ class ScratchHome {
 
   // Extra variables for every run, such as TOVRIN_INVOKE_PICK.
   std::map<std::string, std::string> env;
+  // The tool run, in the build folder.
+  std::string tool = "tovrin-invoke";
 
   // Runs tovrin-invoke with the given arguments; stdin is empty.
   InvokeResult run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv_s = {std::string(TOVRIN_BINARY_DIR) + "/tovrin-invoke"};
+    std::vector<std::string> argv_s = {std::string(TOVRIN_BINARY_DIR) + "/" + tool};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     auto out_path = root_ / ".invoke-out", err_path = root_ / ".invoke-err";
     pid_t pid = fork();

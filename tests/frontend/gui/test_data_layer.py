@@ -171,8 +171,8 @@ class DataLayerTest(unittest.TestCase):
         self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
         self.stop()
         self.start()
-        self.settled()
-        self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it today</p>")
+        # The journal's text is saved again in the background once the texts are loaded.
+        self.wait_for(lambda: self.file(f"Work/Inbox/{day}/Plan.md") == "<p>Plan: ship it today</p>", "the unsaved text on disk")
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("notice.journalRestored.title", titles)
 

@@ -1,0 +1,35 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { readFileSync } from "node:fs";
+import { noticeStore } from "../host/notices";
+import { startDataLayer } from "./startup";
+import { testLibrary } from "./testLibrary";
+
+const golden = (name: string) => readFileSync(`${__dirname}/fixtures/${name}`, "utf8");
+
+beforeEach(() => {
+  noticeStore.setState({ notices: [] });
+  vi.resetModules();
+});
+
+describe("data layer start-up", () => {
+  it("rebuilds from library.json and settings.json after lost storage, then reads the notes", async () => {
+    const lib = testLibrary();
+    lib.host.answerNext("read_library_index", () => golden("library.golden.json"));
+    lib.host.answerNext("read_settings_file", () => golden("settings.golden.json"));
+    lib.host.write("Work/Projects/2026-01-31/Plan.md", "<p>plan</p>");
+    const { startDataLayer: start } = await import("./startup");
+    await start(lib.ctx, lib.load);
+    const s = lib.store.getState();
+    expect(lib.host.calls.map((c) => c.command).slice(0, 3)).toEqual(["read_library_index", "read_settings_file", "data_folder"]);
+    expect([s.notebooks[0].name, s.theme, s.noteContentsHydrated]).toEqual(["Work", "light", true]);
+    expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");
+  });
+
+  it("reads no file when the stored entry could not be loaded", async () => {
+    const lib = testLibrary();
+    await startDataLayer(lib.ctx, { hadEntry: true, failed: true, storageHadEntries: true });
+    expect(lib.store.getState().noteContentsHydrated).toBe(true);
+    expect(lib.host.calls).toEqual([]);
+  });
+});
