@@ -50,6 +50,46 @@ export const ar: Record<StringKey, string> = {
   "keymap.importInvalid": "فشل الاستيراد: لا يحتوي هذا الملف على ملف تعريف اختصارات Tovrin صالح.",
   "keymap.clash": "هذه المفاتيح مستخدمة لـ«{{action}}».",
 
+  "backups.title": "النسخ الاحتياطية اليومية",
+  "backups.folder":
+    "يحتفظ Tovrin بنسخة من ملاحظاتك لآخر 7 أيام في {{folder}}، فلا يضيع شيء إذا حُذف مجلد Tovrin في المستندات.",
+  "backups.last": "آخر نسخة: {{date}}، {{count}} ملاحظة",
+  "backups.none": "لا توجد نسخة بعد. تُصنع الأولى بعد بدء Tovrin بقليل.",
+  "backups.openFolder": "فتح المجلد",
+  "backups.backUpNow": "انسخ الآن",
+  "backups.restoreMissing": "استعادة الملاحظات المفقودة",
+  "backups.saved.title": "نُسخت الملاحظات",
+  "backups.saved.text": "نسخة اليوم من {{count}} ملاحظة محدّثة.",
+  "backups.skipped.title": "لا شيء لنسخه",
+  "backups.skipped.text": "مجلد Tovrin في المستندات مفقود أو بلا ملاحظات، فبقيت النسخ السابقة كما هي.",
+  "backups.failed.title": "فشل النسخ الاحتياطي",
+  "backups.confirm.text": "ستُعاد هذه الملاحظات ({{count}}) من نسخة {{date}}. لا تُستبدل أي ملاحظة موجودة لديك.",
+  "backups.confirm.other": "{{count}} ملاحظة مفقودة أخرى ليست في تلك النسخة، فتبقى مفقودة.",
+  "backups.restored.title": "استُعيدت الملاحظات",
+  "backups.restored.text": "أُعيدت {{count}} ملاحظة من النسخة الاحتياطية.",
+  "backups.nothing.title": "لا شيء لاستعادته",
+  "backups.nothing.missing": "{{count}} ملاحظة مفقودة، لكن أحدث نسخة لا تحتويها، فلم يتغير شيء.",
+  "backups.nothing.none": "لم تكن هناك ملاحظات مفقودة، فلم يتغير شيء.",
+  "backups.restoreFailed.title": "فشلت الاستعادة",
+
+  "missing.title.one": "ملاحظة مفقودة",
+  "missing.title.many": "{{count}} ملاحظة مفقودة",
+  "missing.text.one":
+    "لم يُعثر على نص ملاحظة واحدة في مجلد Tovrin ‏(Documents/Tovrin). يحدث هذا حين يُحذف المجلد أو بعض ملفاته أو يُنقل.",
+  "missing.text.many":
+    "لم يُعثر على نص {{count}} ملاحظة في مجلد Tovrin ‏(Documents/Tovrin). يحدث هذا حين يُحذف المجلد أو بعض ملفاته أو يُنقل.",
+  "missing.available": "نسخة {{date}} فيها {{available}} منها. الاستعادة تعيد المفقود فقط ولا تستبدل أي ملاحظة.",
+  "missing.notInBackup":
+    "ليست في النسخة الاحتياطية أيضًا، فلا يمكن استعادتها. إن كانت مهمة فابحث عن ملفاتها في سلة المهملات. وإن لم تحتجها فاختر النقل إلى الأرشيف ولن تظهر هذه الرسالة.",
+  "missing.noBackup":
+    "لا توجد نسخة احتياطية بعد. ابحث عن مجلد Tovrin في سلة المهملات وأعده ثم أعد تشغيل Tovrin. وإن لم تحتج هذه الملاحظات فاختر النقل إلى الأرشيف ولن تظهر هذه الرسالة.",
+  "missing.notNow": "ليس الآن",
+  "missing.moveToArchive": "النقل إلى الأرشيف",
+  "missing.ok": "حسنًا",
+  "missing.archived.title": "نُقلت إلى الأرشيف",
+  "missing.archived.one": "الملاحظة المفقودة في الأرشيف الآن. يمكنك استعادتها أو حذفها من هناك.",
+  "missing.archived.many": "الملاحظات المفقودة ({{count}}) في الأرشيف الآن. يمكنك استعادتها أو حذفها من هناك.",
+
   "common.cancel": "إلغاء",
   "common.untitled": "بلا عنوان",
   "common.copySuffix": " (نسخة)",

@@ -50,6 +50,48 @@ export const en = {
   "keymap.importInvalid": "Import failed: this file does not contain a valid Tovrin keymap profile.",
   "keymap.clash": "These keys are already used by “{{action}}”.",
 
+  "backups.title": "Daily backups",
+  "backups.folder":
+    "Tovrin keeps a copy of your notes for the last 7 days in {{folder}}, so deleting the Tovrin folder in Documents doesn’t lose them.",
+  "backups.last": "Last backup: {{date}}, {{count}} notes",
+  "backups.none": "No backup yet. The first one is made a little after Tovrin starts.",
+  "backups.openFolder": "Open folder",
+  "backups.backUpNow": "Back up now",
+  "backups.restoreMissing": "Restore missing notes",
+  "backups.saved.title": "Notes backed up",
+  "backups.saved.text": "Today’s copy of {{count}} notes is up to date.",
+  "backups.skipped.title": "Nothing to back up",
+  "backups.skipped.text":
+    "The Tovrin folder in Documents is missing or has no notes, so the earlier copies were kept as they are.",
+  "backups.failed.title": "Backup failed",
+  "backups.confirm.text": "These {{count}} notes will be put back from the copy of {{date}}. Notes you have now are never replaced.",
+  "backups.confirm.other": "{{count}} other missing notes aren’t in that copy, so they stay missing.",
+  "backups.restored.title": "Notes restored",
+  "backups.restored.text": "{{count}} notes were put back from the backup.",
+  "backups.nothing.title": "Nothing to restore",
+  "backups.nothing.missing": "{{count}} notes are missing, but the newest backup doesn’t have them, so nothing was changed.",
+  "backups.nothing.none": "No notes were missing, so nothing was changed.",
+  "backups.restoreFailed.title": "Restore failed",
+
+  "missing.title.one": "A note is missing",
+  "missing.title.many": "{{count}} notes are missing",
+  "missing.text.one":
+    "The text of 1 note wasn’t found in your Tovrin folder (Documents/Tovrin). This happens when the folder or some of its files are deleted or moved.",
+  "missing.text.many":
+    "The text of {{count}} notes wasn’t found in your Tovrin folder (Documents/Tovrin). This happens when the folder or some of its files are deleted or moved.",
+  "missing.available":
+    "The backup from {{date}} has {{available}} of them. Restoring puts back only what’s missing and never replaces a note.",
+  "missing.notInBackup":
+    "These aren’t in the backup either, so they can’t be restored. If they mattered, check the Trash for their files. If you don’t need them, choose Move to Archive and this message stops showing.",
+  "missing.noBackup":
+    "There’s no backup to restore from yet. Check the Trash for the Tovrin folder, put it back, then restart Tovrin. If you don’t need these notes, choose Move to Archive and this message stops showing.",
+  "missing.notNow": "Not now",
+  "missing.moveToArchive": "Move to Archive",
+  "missing.ok": "OK",
+  "missing.archived.title": "Moved to Archive",
+  "missing.archived.one": "The missing note is in Archive now. You can restore or delete it there.",
+  "missing.archived.many": "The {{count}} missing notes are in Archive now. You can restore or delete them there.",
+
   "common.cancel": "Cancel",
   "common.untitled": "Untitled",
   "common.copySuffix": " (Copy)",

@@ -16,6 +16,8 @@ import { useShortcutHandler } from "./useShortcuts";
 import { QuickNotes } from "./quick/QuickNotes";
 import { CalendarView } from "./calendar/CalendarView";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
+import { BackupsPanel } from "../features/backups/BackupsPanel";
+import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -64,7 +66,7 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings /> }} />;
+    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, backups: <BackupsPanel /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
@@ -75,6 +77,8 @@ export default function App() {
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
   useDocumentPreferences();
   useShortcutHandler();
+
+  useEffect(() => { if (hydrated) void showMissingNotesNotice(); }, [hydrated]);
 
   useEffect(() => {
     void library.start();
