@@ -18,6 +18,7 @@ import { CalendarView } from "./calendar/CalendarView";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
 import { BackupsPanel } from "../features/backups/BackupsPanel";
 import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
+import { RemindersHost } from "../features/reminders/RemindersHost";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -107,6 +108,7 @@ export default function App() {
         <main className="main-area"><MainArea /></main>
       </div>
       {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
+      <RemindersHost />
       <OverlayHost />
     </div>
   );

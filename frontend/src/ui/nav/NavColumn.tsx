@@ -5,6 +5,7 @@ import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { Icon } from "../common/Icon";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
+import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
 
 const NAV_WIDTH_KEY = "pemro.nav.width";
@@ -161,6 +162,7 @@ export function NavColumn() {
       <div className="nav-links">
         <NavLink view="quick" icon="quick" label={t("quickNotes")} />
         <NavLink view="calendar" icon="calendar" label={t("calendar")} />
+        <NavLink icon="bell" label={t("reminders")} onClick={openReminders} />
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
       </div>
