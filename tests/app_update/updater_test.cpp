@@ -49,13 +49,25 @@ class ReleaseServer {
         res.status = 404;
         return;
       }
-      res.status = it->second.first;
-      res.set_content(it->second.second, "application/octet-stream");
+      res.status = it->second.status;
+      if (!it->second.chunked) {
+        res.set_content(it->second.body, "application/octet-stream");
+        return;
+      }
+      // Sent in chunks, with no length announced.
+      auto body = std::make_shared<std::string>(it->second.body);
+      res.set_chunked_content_provider("application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body->data() + offset, std::min<std::size_t>(512, body->size() - offset));
+      });
     });
   }
-  void route(const std::string& host_path, int status, std::string body) {
+  void route(const std::string& host_path, int status, std::string body, bool chunked = false) {
     std::lock_guard lock(mutex_);
-    routes_[host_path] = {status, std::move(body)};
+    routes_[host_path] = {status, std::move(body), chunked};
   }
   std::vector<std::string> requests() {
     std::lock_guard lock(mutex_);
@@ -70,7 +82,12 @@ class ReleaseServer {
  private:
   test::FakeHttps https_;
   std::mutex mutex_;
-  std::map<std::string, std::pair<int, std::string>> routes_;
+  struct Route {
+    int status;
+    std::string body;
+    bool chunked;
+  };
+  std::map<std::string, Route> routes_;
   std::vector<std::string> requests_, accepts_;
 };
 
@@ -232,15 +249,22 @@ TEST_F(Updates, InstallRefusesWhatItCannotTrustAndWritesNothing) {
 }
 
 TEST_F(Updates, DownloadsStopAtTheSizeCap) {
+  // One body announces its length, the other is sent in chunks without one.
   server_.route("downloads.test/big", 200, std::string(4096, 'x'));
-  platform::HttpRequest request;
-  request.url = "https://downloads.test/big";
-  request.max_body = 1000;
-  auto response = platform::http_send(request);
-  ASSERT_FALSE(response);
-  EXPECT_EQ(response.error().kind, platform::HttpError::Kind::TooLarge);
-  request.max_body = 4096;
-  EXPECT_EQ(platform::http_send(request)->body.size(), 4096u);
+  server_.route("downloads.test/chunked", 200, std::string(4096, 'y'), true);
+  for (const char* url : {"https://downloads.test/big", "https://downloads.test/chunked"}) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.max_body = 1000;
+    auto response = platform::http_send(request);
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().kind, platform::HttpError::Kind::TooLarge) << url;
+    request.max_body = 4096;
+    auto whole = platform::http_send(request);
+    ASSERT_TRUE(whole) << url << ": " << whole.error().message;
+    EXPECT_EQ(whole->status, 200) << url;
+    EXPECT_EQ(whole->body.size(), 4096u) << url;
+  }
 }
 
 // The whole install in a child process: the AppImage is replaced by the signed artifact, which

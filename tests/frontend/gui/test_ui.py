@@ -5,6 +5,7 @@ import os
 import time
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import harness
@@ -26,6 +27,24 @@ class FirstStartTest(UiTest):
             "const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
             "document.querySelector('.explorer-header').dispatchEvent(e); return e.defaultPrevented;")
         self.assertTrue(prevented)
+        self.assertFalse(self.all(".menu"))
+
+    def test_text_has_our_own_menu_with_copy_and_paste(self):
+        title = self.wait_css("input.note-title")
+        self.driver.execute_script("arguments[0].focus(); arguments[0].select()", title)
+        self.context_menu(title, "Copy")
+        self.assertTrue(self.wait_until(lambda: self.invoke("plugin:clipboard-manager|read_text", {}).get("ok")
+                                        == "Getting Started with Tovrin"))
+        self.context_menu(title, "Select all")
+        self.context_menu(title, "Paste")
+        self.assertEqual(title.get_attribute("value"), "Getting Started with Tovrin")
+
+    def test_about_shows_the_version(self):
+        self.keys(Keys.F4)
+        self.wait_css('[data-action="about"]').click()
+        self.assertTrue(self.wait_until(lambda: self.text(self.css("[data-about-version]")) == "Version 0.1.2"))
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".dialog.about")
 
 
 class LibraryFlowTest(UiTest):
@@ -147,7 +166,7 @@ class EditingTest(UiTest):
 
 class PreferencesTest(UiTest):
     def test_arabic_mirrors_the_layout(self):
-        self.ctrl(",")
+        self.keys(Keys.F4)
         self.wait_css('[data-pref="language"] [data-value="ar"]').click()
         self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl")
         nav = self.css(".nav").rect
@@ -160,16 +179,70 @@ class PreferencesTest(UiTest):
         self.assertLess(buttons["x"], 200, "window buttons move to the leading end")
 
     def test_a_shortcut_changed_in_settings_works(self):
-        self.ctrl(",")
-        self.wait_css('[data-shortcut="newNote"] .kbd-button').click()
-        recorder = self.wait_css("[data-recording-shortcut]")
-        from selenium.webdriver.common.action_chains import ActionChains
+        self.keys(Keys.F4)
+        self.wait_css('[data-shortcut="new-note"] .kbd-button').click()
+        self.wait_css("[data-recording-shortcut]")
         ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("m").key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
-        self.wait_until(lambda: self.text(self.css('[data-shortcut="newNote"] .kbd-button')) == "Ctrl+Alt+M")
-        self.assertEqual(json.loads(self.driver.execute_script("return localStorage.getItem('pemro.shortcut.bindings')")),
-                         {"newNote": ["Ctrl", "Alt", "M"]})
+        self.wait_until(lambda: self.text(self.css('[data-shortcut="new-note"] .kbd-button')) == "Ctrl+Alt+M")
+        stored = json.loads(self.driver.execute_script("return localStorage.getItem('pemro.shortcut.bindings')"))
+        self.assertEqual(stored["new-note"], ["Ctrl", "Alt", "M"])
+
+        # A key list another action has is refused until the user gives it over.
+        self.css('[data-shortcut="closetab"] .kbd-button').click()
+        self.wait_css("[data-recording-shortcut]")
+        self.chord(Keys.CONTROL, Keys.ALT, "m")
+        self.assertIn("New note", self.text(self.wait_css('[data-shortcut="closetab"] .shortcut-clash')))
+        self.css('[data-shortcut="closetab"] .shortcut-clash .button:not(.primary)').click()
+
         before = len(self.note_files())
         self.tree_row("Start here").click()
-        ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("m").key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
+        self.ctrl("n")  # the old keys no longer make a note
+        self.chord(Keys.CONTROL, Keys.ALT, "m")
         self.wait_until(lambda: len(self.note_files()) == before + 1)
+        time.sleep(0.5)
+        self.assertEqual(len(self.note_files()), before + 1)
         self.assertEqual(self.css(".note-title").get_attribute("value"), "Untitled")
+
+
+class SettingsFileTest(UiTest):
+    def settings_file(self):
+        path = os.path.join(self.notes_root(), "settings.json")
+        try:
+            with open(path, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def answer_dialog(self, path):
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": path}), {"ok": None})
+
+    def test_a_preference_survives_a_restart_and_is_in_settings_json(self):
+        self.keys(Keys.F4)
+        self.wait_css('[data-pref="theme"] [data-value="light"]').click()
+        self.assertFalse(self.driver.execute_script("return document.documentElement.classList.contains('dark')"))
+        self.assertTrue(self.wait_until(lambda: (self.settings_file() or {}).get("app", {}).get("theme") == "light", 15),
+                        self.settings_file())
+        harness.quit_app(self.driver)
+        self.driver = harness.start_app(self.home)
+        self.assertFalse(self.driver.execute_script("return document.documentElement.classList.contains('dark')"))
+        self.keys(Keys.F4)
+        self.assertEqual(self.wait_css('[data-pref="theme"] [data-value="light"]').get_attribute("aria-checked"), "true")
+
+    def test_export_then_import_settings(self):
+        exported = os.path.join(self.home.path, "exported settings.json")
+        self.keys(Keys.F4)
+        self.wait_css('[data-pref="language"] [data-value="ar"]').click()
+        self.answer_dialog(exported)
+        self.css('[data-action="export-settings"]').click()
+        self.assertTrue(self.wait_until(lambda: os.path.exists(exported)))
+        with open(exported, encoding="utf-8") as f:
+            snapshot = json.load(f)
+        self.assertEqual((snapshot["format"], snapshot["app"]["language"]), ("pemro-settings", "ar"))
+
+        self.css('[data-pref="language"] [data-value="en"]').click()
+        self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr")
+        self.answer_dialog(exported)
+        self.css('[data-action="import-settings"]').click()
+        self.wait_css(".dialog-actions .primary").click()
+        # The page reloads with the imported settings.
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl", 15))

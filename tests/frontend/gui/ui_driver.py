@@ -65,6 +65,15 @@ class UiTest(harness.AppTest):
     def ctrl(self, key):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
 
+    def chord(self, *keys):
+        chain = ActionChains(self.driver)
+        for key in keys[:-1]:
+            chain.key_down(key)
+        chain.send_keys(keys[-1])
+        for key in reversed(keys[:-1]):
+            chain.key_up(key)
+        chain.perform()
+
     def answer_prompt(self, text):
         field = self.wait_css(".dialog input")
         # The dialog opens with its text selected, so typing replaces it.

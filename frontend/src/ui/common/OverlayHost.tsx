@@ -123,6 +123,7 @@ function Toasts() {
           <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismiss(item.id)}>×</button>
         </div>
       ))}
+      <Notices />
     </div>
   );
 }
@@ -138,7 +139,7 @@ function Notices() {
     return () => timers.forEach((timer) => window.clearTimeout(timer));
   }, [notices]);
   return (
-    <div className="toasts notices" role="status" aria-live="polite">
+    <>
       {notices.map((n) => (
         <div key={n.id} className={`toast ${n.kind}`} data-notice={n.title}>
           <span className="toast-text">
@@ -149,7 +150,7 @@ function Notices() {
           <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>×</button>
         </div>
       ))}
-    </div>
+    </>
   );
 }
 
@@ -161,7 +162,6 @@ export function OverlayHost() {
       <Prompt />
       <ContextMenu />
       <Toasts />
-      <Notices />
     </>
   );
 }
