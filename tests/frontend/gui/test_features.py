@@ -11,13 +11,13 @@ SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
 class BackupsTest(UiTest):
     def open_backups(self):
-        self.ctrl(",")
+        self.wait_css('[data-nav="settings"]').click()
         panel = self.wait_css('[data-feature="backups"]')
         self.driver.execute_script("arguments[0].scrollIntoView()", panel)
         return panel
 
     def notice(self, title):
-        return self.wait_until(lambda: [n for n in self.all(".notices .toast") if title in self.text(n)])
+        return self.wait_until(lambda: [n for n in self.all(".toast[data-notice]") if title in self.text(n)])
 
     def test_back_up_now_then_restore_a_deleted_note(self):
         note = self.wait_file(lambda p, text: p.endswith(".md"))
