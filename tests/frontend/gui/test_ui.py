@@ -39,6 +39,20 @@ class FirstStartTest(UiTest):
         self.context_menu(title, "Paste")
         self.assertEqual(title.get_attribute("value"), "Getting Started with Tovrin")
 
+    def test_the_tree_and_the_list_work_from_the_keyboard(self):
+        notebook = self.tree_row("Getting Started")
+        self.driver.execute_script("arguments[0].focus()", notebook)
+        self.keys(Keys.ARROW_LEFT)
+        self.wait_until(lambda: notebook.get_attribute("aria-expanded") == "false")
+        self.assertFalse([r for r in self.all(".section-row") if self.text(r) == "Start here1"])
+        self.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ENTER)
+        self.assertEqual(self.tree_row("Start here").get_attribute("aria-selected"), "true")
+        row = self.note_row("Getting Started with Tovrin")
+        self.driver.execute_script("arguments[0].focus()", row)
+        self.keys(Keys.F2)
+        self.answer_prompt("guide")
+        self.wait_file(lambda p, text: p.endswith("/guide.md") and "Press Ctrl+N" in text)
+
     def test_about_shows_the_version(self):
         self.keys(Keys.F4)
         self.wait_css('[data-action="about"]').click()
