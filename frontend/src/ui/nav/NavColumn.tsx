@@ -85,7 +85,7 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
 
   return (
     <div role="group" className="notebook" data-notebook-id={notebook.id}>
-      <div role="treeitem" aria-expanded={!collapsed} tabIndex={-1}
+      <div role="treeitem" aria-expanded={!collapsed} tabIndex={0}
         className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(" ")}
         onClick={() => { if (collapsed) toggle(notebook.id); select(notebook.id, notebook.folders[0]?.id ?? null); }}
         onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_SECTION)) { e.preventDefault(); setDropping(true); } }}
@@ -121,6 +121,24 @@ function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; 
   );
 }
 
+// Arrow keys walk the visible rows; Right and Left open and close; Enter chooses.
+function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
+  const rows = [...e.currentTarget.querySelectorAll<HTMLElement>(".tree-row")];
+  const row = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>(".tree-row");
+  const index = row ? rows.indexOf(row) : -1;
+  const rtl = document.documentElement.dir === "rtl";
+  const key = rtl && e.key === "ArrowLeft" ? "ArrowRight" : rtl && e.key === "ArrowRight" ? "ArrowLeft" : e.key;
+  if (key === "ArrowDown" || key === "ArrowUp") {
+    rows[Math.max(0, Math.min(rows.length - 1, index + (key === "ArrowDown" ? 1 : -1)))]?.focus();
+  } else if (row && (key === "ArrowRight" || key === "ArrowLeft")) {
+    const open = row.getAttribute("aria-expanded");
+    if ((key === "ArrowRight" && open === "false") || (key === "ArrowLeft" && open === "true")) row.querySelector<HTMLElement>(".disclosure")?.click();
+  } else if (row && key === "Enter") {
+    row.click();
+  } else return;
+  e.preventDefault();
+}
+
 export function NavColumn() {
   const notebooks = useLibrary((s) => s.notebooks);
   const t = useT();
@@ -154,7 +172,7 @@ export function NavColumn() {
           <Icon name="plus" />
         </button>
       </div>
-      <div className="tree" role="tree">
+      <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {notebooks.map((notebook) => <NotebookTree key={notebook.id} notebook={notebook} />)}
       </div>
