@@ -20,6 +20,9 @@ import { CalendarView } from "./calendar/CalendarView";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
 import { TransferSettings } from "./settings/TransferSettings";
 import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog";
+import { BackupsPanel } from "../features/backups/BackupsPanel";
+import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
+import { RemindersHost } from "../features/reminders/RemindersHost";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -68,7 +71,7 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings /> }} />;
+    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
@@ -81,6 +84,8 @@ export default function App() {
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
   useDocumentPreferences();
   useShortcutHandler();
+
+  useEffect(() => { if (hydrated) void showMissingNotesNotice(); }, [hydrated]);
 
   useEffect(() => {
     void library.start();
@@ -114,6 +119,7 @@ export default function App() {
       {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
+      <RemindersHost />
       <OverlayHost />
     </div>
   );
