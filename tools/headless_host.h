@@ -3,7 +3,13 @@
 // so scripts and tests can see them; the folder picker answers the folder named in
 // TOVRIN_INVOKE_PICK (cancelled when it is unset or empty); notifications go to the session's
 // notification service, and a click on one reports its event like the page would receive it.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <mutex>
 
@@ -14,6 +20,8 @@ namespace tovrin::tools {
 
 class HeadlessHost : public Host {
  public:
+  explicit HeadlessHost(std::vector<std::string> arguments = {}) : arguments_(std::move(arguments)) {}
+
   void emit(std::string_view event, const json& payload) override {
     std::lock_guard lock(mutex_);
     std::fprintf(stderr, "event %.*s %s\n", static_cast<int>(event.size()), event.data(),
@@ -29,6 +37,18 @@ class HeadlessHost : public Host {
     std::fprintf(stderr, "open %s\n", path_or_url.c_str());
     return {};
   }
+  // No event loop to leave: the tool is replaced at once by the program, with its own arguments.
+  std::expected<void, std::string> restart_as(const std::filesystem::path& program) override {
+    std::vector<std::string> args = arguments_;
+    if (args.empty()) args.emplace_back();
+    args[0] = program.string();
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(program.c_str(), argv.data());
+    return std::unexpected(std::string("Tovrin could not be started again: ") + std::strerror(errno));
+  }
   std::expected<void, std::string> show_notification(Notification n) override {
     return platform::show_desktop_notification(platform::DesktopNotification{
         std::move(n.app_name), std::move(n.identity), std::move(n.icon), std::move(n.title), std::move(n.body),
@@ -36,6 +56,7 @@ class HeadlessHost : public Host {
   }
 
  private:
+  std::vector<std::string> arguments_;
   std::mutex mutex_;
 };
 

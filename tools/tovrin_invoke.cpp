@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
     state.dictionaries_folder.set(dictionaries);
   }
-  tovrin::tools::HeadlessHost host;
+  tovrin::tools::HeadlessHost host(std::vector<std::string>(argv, argv + argc));
   tovrin::WorkerPool pool;
   tovrin::Dispatcher dispatcher(state, host, pool);
   int code = run(dispatcher, argc, argv);

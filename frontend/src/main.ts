@@ -1,37 +1,17 @@
+// Entry module: paints the splash mark at once, then loads the main application.
 import "./style.css";
-import { invoke } from "./host/bridge";
+import "./fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
 
-interface DataFolder {
-  path: string;
-  outcome: "ready" | "moved" | "moveFailed";
-}
-
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
-  const node = document.createElement(tag);
-  node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-async function mount(root: HTMLElement): Promise<void> {
-  const main = element("main", "start");
-  main.append(element("h1", "start-title", "Tovrin"));
-  const folder = element("p", "start-folder", "Looking for your notes folder…");
-  folder.id = "notes-folder";
-  main.append(folder);
-  root.replaceChildren(main);
-  try {
-    const answer = await invoke<DataFolder>("data_folder");
-    folder.textContent = answer.path;
-    folder.dataset.outcome = answer.outcome;
-  } catch (error) {
-    folder.textContent = String(error);
-    folder.dataset.error = "true";
-  }
-  // The dark or light caption follows the page's theme.
-  const dark = document.documentElement.classList.contains("dark");
-  invoke("set_titlebar_theme", { theme: dark ? "dark" : "light" }).catch(() => undefined);
+async function start(target: HTMLElement): Promise<void> {
+  const splash = document.createElement("div");
+  splash.className = "splash";
+  splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
+  target.replaceChildren(splash);
+  const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
+    import("react"), import("react-dom/client"), import("./ui/App"),
+  ]);
+  createRoot(target).render(createElement(App));
 }
 
 installAutomationHandle();
@@ -41,5 +21,5 @@ const root = document.getElementById("root");
 if (root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
   void import("./blockeditor/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
 } else if (root) {
-  void mount(root);
+  void start(root);
 }

@@ -13,8 +13,7 @@ using namespace tovrin::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  // The first line of an input that starts with the history header is the document; the rest is
-  // the history.
+  // Before a U+001E byte is the document's import text, after it the history text.
   std::string_view history_text;
   std::size_t split = input.find("\x1e");
   if (split != std::string_view::npos) {
@@ -36,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < doc.blocks.size(); ++i) list_number(doc, i, numbers);
 
   History history;
+  // A fuzzed body after a matching header and fingerprint reaches the step reader too.
+  std::string with_header;
+  if (!history_text.empty() && history_text.substr(0, kHistoryHeader.size()) != kHistoryHeader) {
+    with_header = std::string(kHistoryHeader) + "\ndoc " + std::to_string(doc.blocks.size()) + " " +
+                  std::to_string(document_fingerprint(doc)) + "\n" + std::string(history_text);
+    history_text = with_header;
+  }
   if (!history_text.empty() && import_history(doc, history, history_text)) {
     while (undo(doc, history)) {
     }

@@ -1,5 +1,6 @@
 #include "lib/command_table.h"
 
+#include "app_update/commands.h"
 #include "lib/core_commands.h"
 #include "note_library/commands.h"
 #include "pemro_account/commands.h"
@@ -87,8 +88,8 @@ constexpr CommandEntry kCommands[] = {
     {"own_ai_key_get", Serial, "", pemro_ai_pilot::own_ai_key_get},
     {"own_ai_key_set", Serial, "", pemro_ai_pilot::own_ai_key_set},
     {"pemro_ai_pilot_request", Pool, "Failed to join AI request task", pemro_ai_pilot::pemro_ai_pilot_request},
-    {"check_app_update", Pool, "Failed to join update task", nullptr},
-    {"install_app_update", Pool, "Failed to join update task", nullptr},
+    {"check_app_update", Pool, "Failed to join update task", app_update::check_app_update},
+    {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update},
 };
 
 static_assert(std::size(kCommands) == 53);

@@ -51,6 +51,12 @@ class Host {
   virtual std::expected<void, std::string> show_notification(Notification notification) = 0;
   // Runs `task` on the UI thread (at once, in the headless host).
   virtual void run_on_ui_thread(std::function<void()> task) { task(); }
+  // Ends the application through its quit path and starts `program` in its place, with the
+  // arguments this process was started with. Success means the restart is under way.
+  virtual std::expected<void, std::string> restart_as(const std::filesystem::path& program) {
+    (void)program;
+    return std::unexpected(std::string("this host cannot restart the application"));
+  }
 };
 
 }  // namespace tovrin

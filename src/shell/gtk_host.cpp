@@ -97,4 +97,14 @@ std::expected<void, std::string> GtkHost::show_notification(Notification n) {
 
 void GtkHost::run_on_ui_thread(std::function<void()> task) { post_to_ui(std::move(task)); }
 
+std::expected<void, std::string> GtkHost::restart_as(const std::filesystem::path& program) {
+  {
+    std::lock_guard lock(shell_.restart_mutex);
+    shell_.restart_program = program;
+  }
+  // The loop is left on the UI thread; run() then starts the program in this process's place.
+  post_to_ui([] { gtk_main_quit(); });
+  return {};
+}
+
 }  // namespace tovrin::shell

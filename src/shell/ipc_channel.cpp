@@ -30,6 +30,8 @@ struct PendingCall {
   GInputStream* body = nullptr;
   RequestBody collected;
   std::string bytes;
+  // Held until the call is answered; closing the window waits for the calls in flight.
+  std::shared_ptr<void> in_flight;
 
   ~PendingCall() {
     if (body) g_object_unref(body);
@@ -75,7 +77,7 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   g_object_ref(pending);
   const std::string name = request.name;
   // Pool commands answer from a worker thread; the request is finished on the UI thread.
-  Responder respond = [pending](CommandResult result) {
+  Responder respond = [pending, in_flight = call->in_flight](CommandResult result) {
     post_to_ui([pending, result = std::move(result)] {
       answer(pending, result);
       g_object_unref(pending);
@@ -161,7 +163,13 @@ void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
   if (path.starts_with('/')) path.erase(0, 1);
 
   g_object_ref(request);
-  auto call = std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}, {}});
+  auto call = std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}, {}, {}});
+  ++shell.requests_in_flight;
+  shell.last_request_activity = g_get_monotonic_time();
+  call->in_flight = std::shared_ptr<void>(nullptr, [&shell](void*) {
+    shell.last_request_activity = g_get_monotonic_time();
+    --shell.requests_in_flight;
+  });
   if (!call->collected.accepts_length(soup_message_headers_get_content_length(headers))) {
     finish_request(request, 413, "text/plain; charset=utf-8", kBodyTooLargeMessage);
     return;

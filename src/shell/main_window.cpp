@@ -174,6 +174,7 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   g_signal_connect(self->view_, "drag-data-received", G_CALLBACK(on_drag_data), self);
   g_signal_connect(self->view_, "drag-drop", G_CALLBACK(on_drag_drop), self);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
+  g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete), self);
 
   self->setup();
   gtk_widget_show_all(GTK_WIDGET(self->window_));
@@ -231,8 +232,36 @@ gboolean GtkMainWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, 
   return FALSE;
 }
 
+// Closing the window ends the application, so the page gets its chance to save first: the window
+// is hidden (the page sees itself hidden and writes what it holds back), and it goes once the
+// page's calls have been answered and none came for a moment, at the latest after a limit.
+gboolean GtkMainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (self->closing_since_ == 0) {
+    self->closing_since_ = g_get_monotonic_time();
+    gtk_widget_hide(GTK_WIDGET(self->window_));
+    self->close_timer_ = g_timeout_add(50, close_when_settled, self);
+  }
+  return TRUE;
+}
+
+gboolean GtkMainWindow::close_when_settled(gpointer data) {
+  // A save often follows another call's answer: the channel counts as quiet only after a pause.
+  constexpr gint64 kGraceUs = 300'000, kQuietUs = 250'000, kLimitUs = 5'000'000;
+  auto* self = static_cast<GtkMainWindow*>(data);
+  const gint64 now = g_get_monotonic_time();
+  const gint64 waited = now - self->closing_since_;
+  const bool quiet = self->shell_.requests_in_flight.load() == 0 &&
+                     now - self->shell_.last_request_activity.load() >= kQuietUs;
+  if (waited < kGraceUs || (!quiet && waited < kLimitUs)) return G_SOURCE_CONTINUE;
+  self->close_timer_ = 0;
+  gtk_widget_destroy(GTK_WIDGET(self->window_));
+  return G_SOURCE_REMOVE;
+}
+
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
+  if (self->close_timer_) g_source_remove(self->close_timer_);
   GtkMainWindow* expected = self;
   self->shell_.window.compare_exchange_strong(expected, nullptr);
   // Closing the main window ends the application.

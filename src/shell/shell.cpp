@@ -1,5 +1,8 @@
 #include "shell/shell.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,14 +139,34 @@ bool automation_requested(int argc, char** argv) {
   return false;
 }
 
+namespace {
+
+// Starts `program` in this process's place with the original arguments; returns only on failure.
+int exec_in_place(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> args = arguments;
+  if (args.empty()) args.emplace_back();
+  args[0] = program.string();
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "restarting after the update failed: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
 int run(config::Context context, AppState& state, int argc, char** argv) {
   const bool automation = automation_requested(argc, argv);
+  const std::vector<std::string> arguments(argv, argv + argc);
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "running the application failed: cannot open the display\n");
     return 1;
   }
   mark_ui_thread();
   auto shell = std::make_unique<Shell>(std::move(context), state, automation);
+  shell->arguments = arguments;
   create_web_context(*shell);
   if (automation) {
     // WebDriver asks for the window it drives; it is created then, with the same set-up.
@@ -158,6 +181,12 @@ int run(config::Context context, AppState& state, int argc, char** argv) {
   pemro_account::cancel_waiting_sign_ins();
   // Commands still finishing on the workers while the shell is taken down answer no one.
   stop_ui_thread();
+  std::optional<std::filesystem::path> restart;
+  {
+    std::lock_guard lock(shell->restart_mutex);
+    restart = shell->restart_program;
+  }
+  if (restart) return exec_in_place(*restart, shell->arguments);
   return 0;
 }
 

@@ -4,6 +4,11 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "config/context.h"
 #include "lib/app_state.h"
@@ -36,6 +41,8 @@ class GtkMainWindow final : public MainWindow {
   GtkMainWindow(Shell& shell) : shell_(shell) {}
   void setup();
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean close_when_settled(gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -45,6 +52,9 @@ class GtkMainWindow final : public MainWindow {
   WebKitWebView* view_ = nullptr;
   // The file addresses of the drag over the view, for the page's drop event (see on_drag_drop).
   const GdkDragContext* drag_ = nullptr;
+  // Set once the user or the page asked to close; the window is hidden until it goes.
+  gint64 closing_since_ = 0;
+  guint close_timer_ = 0;
   std::string drag_uris_;
 };
 
@@ -57,6 +67,7 @@ class GtkHost final : public Host {
   std::expected<void, std::string> open_with_system(const std::string& path_or_url) override;
   std::expected<void, std::string> show_notification(Notification notification) override;
   void run_on_ui_thread(std::function<void()> task) override;
+  std::expected<void, std::string> restart_as(const std::filesystem::path& program) override;
 
  private:
   Shell& shell_;
@@ -75,10 +86,19 @@ struct Shell {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitSettings* settings = nullptr;
+  // The process's arguments as it was started, for a restart after an update.
+  std::vector<std::string> arguments;
+  // Set when the application is to end and start this program in its place.
+  std::mutex restart_mutex;
+  std::optional<std::filesystem::path> restart_program;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
   // Files picked in the dialogs this run: file access and the asset protocol admit them.
   PickedFiles picked_files;
+  // Page calls not yet answered (before `pool`, whose tasks may hold the last of them).
+  std::atomic<int> requests_in_flight{0};
+  // When a page call last arrived or was answered (monotonic microseconds).
+  std::atomic<gint64> last_request_activity{0};
   EventListeners event_listeners;
 #ifdef TOVRIN_AUTOMATION
   AutomationHooks hooks;

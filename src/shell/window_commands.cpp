@@ -203,16 +203,11 @@ void handle_window(PluginCall& call) {
     gtk_widget_get_allocation(GTK_WIDGET(main->view()), &content);
     reply(size_json(content.width * scale, content.height * scale));
   } else if (command == "inner_position") {
-    int x = 0, y = 0;
-    if (GdkWindow* view = gtk_widget_get_window(GTK_WIDGET(main->view()))) gdk_window_get_origin(view, &x, &y);
-    GtkAllocation content;
-    gtk_widget_get_allocation(GTK_WIDGET(main->view()), &content);
-    // The view draws into its parent's window on X11: its origin is the window's plus its offset.
-    if (gdk && gtk_widget_get_window(GTK_WIDGET(main->view())) == gdk) {
-      x += content.x;
-      y += content.y;
-    }
-    reply(position_json(x * scale, y * scale));
+    // The content area's top-left corner on the screen: the window's origin plus the view's offset.
+    int x = 0, y = 0, dx = 0, dy = 0;
+    if (gdk) gdk_window_get_origin(gdk, &x, &y);
+    gtk_widget_translate_coordinates(GTK_WIDGET(main->view()), widget, 0, 0, &dx, &dy);
+    reply(position_json((x + dx) * scale, (y + dy) * scale));
   } else if (command == "outer_size" || command == "outer_position") {
     GdkRectangle frame{0, 0, 0, 0};
     if (gdk) gdk_window_get_frame_extents(gdk, &frame);

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <regex>
 #include <thread>
 
 #include "fake_account_service.h"
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
 #include "pemro_account/account_client.h"
 #include "pemro_account/browser_sign_in.h"
 #include "platform/credential_store.h"
@@ -255,7 +258,7 @@ TEST_F(SignIn, ANonLoopbackPeerGetsNoReply) {
 TEST_F(SignIn, EndsOnCancelTimeOutOrAClosedBrowserAndClosesItsPort) {
   // A cancel before the sign-in starts is forgotten.
   sign_in_cancelled = true;
-  int port = -1;
+  std::atomic<int> port = -1;
   auto timed_out = sign_in_with_google(
       config_, browser([&](const std::string& url) { port = callback_port(url); }), std::chrono::milliseconds(300));
   browser_.join();
@@ -287,6 +290,19 @@ TEST_F(SignIn, EndsOnCancelTimeOutOrAClosedBrowserAndClosesItsPort) {
   EXPECT_EQ(commands.call("pemro_account_sign_in_google").error(), "Could not open your browser for sign-in.");
   EXPECT_EQ(raw_exchange(port, "GET / HTTP/1.1\r\n\r\n"), "<refused>");
   EXPECT_TRUE(service_.grants().empty());
+}
+
+TEST(AccountCommands, AFailedTaskAnswersItsFixedTextAlone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pemro_account_sign_in_google", "Sign-in stopped unexpectedly."},
+      {"pemro_account_refresh", "Sign-in stopped unexpectedly."},
+      {"pemro_account_sign_out", "Sign-out stopped unexpectedly."},
+  };
+  for (const auto& [name, text] : cases) {
+    const CommandEntry* entry = find_command(name);
+    ASSERT_TRUE(entry) << name;
+    EXPECT_EQ(command_failure_text(*entry, 7, "boom"), text);
+  }
 }
 
 TEST(AccountCommands, AnswerWithoutConfiguration) {

@@ -5,7 +5,7 @@ import { convertForeignHtml } from "./importConvert";
 import { encodeImportText, type BlockRecord } from "./model";
 import { mountNoteEditor, type NoteEditorHandle } from "./mount";
 import { readNoteHtml } from "./reader";
-import { generateDocument } from "./roundTrip";
+import { generateDocument, generateNote } from "./roundTrip";
 import { writeNoteHtml } from "./writer";
 
 function writeRecords(records: BlockRecord[]): string {
@@ -27,6 +27,9 @@ const checks = {
   read: (html: string) => readNoteHtml(html),
   rewrite: (html: string) => writeRecords(readNoteHtml(html)),
   convertForeignHtml,
+  /** A generated note of about `blocks` blocks, as note HTML (benchmarks). */
+  bigNote: (blocks: number) => writeRecords(generateNote(blocks)),
+  mount: mountNoteEditor,
 };
 
 const IMAGE = "data:image/svg+xml;base64," + btoa(
@@ -66,6 +69,10 @@ const BUTTONS: [string, string][] = [
   ["P", "paragraph"], ["H1", "heading:1"], ["H2", "heading:2"], ["H3", "heading:3"], ["•", "bullet"], ["1.", "ordered"],
   ["☐", "task"], ["❝", "quote"], ["💡", "callout"], ["{}", "code"], ["→", "indent"], ["←", "outdent"],
   ["B", "mark:bold"], ["I", "mark:italic"], ["U", "mark:underline"], ["S", "mark:strike"], ["`", "mark:code"],
+  ["Link", "mark:link:https://example.com"], ["Colour", "mark:color:rgb(194, 112, 61)"],
+  ["Highlight", "mark:highlight:rgb(255, 243, 163)"], ["Size", "mark:fontSize:20px"], ["Mono", "mark:fontFamily:jetbrains"],
+  ["⇤", "align:1"], ["↔", "align:2"], ["⇥", "align:3"], ["LTR", "dir:1"], ["RTL", "dir:2"],
+  ["—", "divider"], ["Table", "table"], ["Tasks", "tasks"], ["Image", `image:${IMAGE}`], ["Video", "video:youtube:dQw4w9WgXcQ"],
 ];
 
 export async function mountSandbox(root: HTMLElement): Promise<NoteEditorHandle> {

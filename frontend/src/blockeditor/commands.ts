@@ -146,13 +146,14 @@ export function mark(name: string, attrs?: Record<string, unknown>): Command {
   return toggleMark(schema.marks[name], attrs);
 }
 
-/** Inserts an atom block (divider, image, …) after the block holding the selection. */
+/** Inserts an atom block (divider, image, …) after the block holding the selection, or in place of an empty paragraph. */
 export function insertBlock(node: PmNode): Command {
   return (state, dispatch) => {
     const { $to } = state.selection;
-    const at = $to.depth > 0 ? $to.after(1) : state.doc.content.size;
+    const emptyParagraph = $to.depth > 0 && $to.parent.type === schema.nodes.paragraph && $to.parent.content.size === 0;
+    const at = emptyParagraph ? $to.before(1) : $to.depth > 0 ? $to.after(1) : state.doc.content.size;
     if (dispatch) {
-      const tr = state.tr.insert(at, node);
+      const tr = emptyParagraph ? state.tr.replaceWith(at, $to.after(1), node) : state.tr.insert(at, node);
       const after = at + node.nodeSize;
       if (after >= tr.doc.content.size) tr.insert(after, schema.nodes.paragraph.create());
       dispatch(tr.setSelection(TextSelection.near(tr.doc.resolve(Math.min(after + 1, tr.doc.content.size)))).scrollIntoView());

@@ -54,7 +54,7 @@ export function buildDecorations(doc: PmNode): DecorationSet {
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
   const needsNumbers = blocks.some((b) => b.kind === BlockKind.OrderedItem);
   const numbers = needsNumbers
-    ? listNumbers(blocks.map((b) => ({ kind: b.kind, indent: b.node.attrs.indent, text: b.node.textContent, listStart: b.node.attrs.listStart })))
+    ? listNumbers(blocks.map((b) => ({ kind: b.kind, indent: b.node.attrs.indent, text: b.node.content.size ? "x" : "", listStart: b.node.attrs.listStart })))
     : [];
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {

@@ -82,9 +82,12 @@ export function settingsList(style: MarkerStyle): string {
   return parts.join(";");
 }
 
+/** The style of an attr without one; shared, never to be changed. */
+export const NO_STYLE: MarkerStyle = Object.freeze({});
+
 export function splitAttr(attr: string): { base: string; style: MarkerStyle } {
   const at = attr.indexOf(MARKER_SEPARATOR);
-  if (at < 0) return { base: attr, style: {} };
+  if (at < 0) return { base: attr, style: NO_STYLE };
   const rest = attr.slice(at + 1);
   let style: MarkerStyle = {};
   if (rest.startsWith("color:")) style = cleanMarkerStyle({ c: rest.slice("color:".length) });
@@ -102,6 +105,7 @@ export function joinAttr(base: string, style: MarkerStyle): string {
 
 /** The part of a style that paragraphs and task items keep: colour, size and heading level. */
 export function reducedStyle(style: MarkerStyle): MarkerStyle {
+  if (style === NO_STYLE) return NO_STYLE;
   const out: MarkerStyle = {};
   if (style.c !== undefined) out.c = style.c;
   if (style.s !== undefined) out.s = style.s;

@@ -28,8 +28,11 @@ export interface NoteEditorHandle {
   importHistory(history: string): boolean;
   /**
    * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
-   * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "mark:bold" (and the
-   * other mark names: italic, underline, strike, code). False when it does not apply.
+   * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "align:0"…"align:4",
+   * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
+   * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
+   * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
+   * the selection. False when it does not apply.
    */
   command(name: string): boolean;
   focus(): void;

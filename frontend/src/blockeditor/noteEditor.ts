@@ -6,19 +6,19 @@ import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, Selection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
-import { BlockDocument, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, mark, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
+import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setKind, softBreak, toggleFold, toggleTask } from "./commands";
 import { decorationsPlugin } from "./decorations";
 import { convertForeignHtml, convertText } from "./importConvert";
 import { parseImportLine } from "./importText";
-import { parseImageData, parseVideoData } from "./mediaData";
-import { encodeImportText } from "./model";
+import { imageAttr, parseImageData, parseVideoData, videoAttr } from "./mediaData";
+import { encodeImportText, line, type BlockRecord } from "./model";
 import type { NoteEditorHandle, NoteEditorOptions } from "./mount";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { assignIds, readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
-import { parseTasksData } from "./tasksData";
+import { newTasksData, parseTasksData } from "./tasksData";
 import { tableHtml, writeNoteHtml } from "./writer";
 import "./editor.css";
 
@@ -262,6 +262,11 @@ function rules() {
       blockRule(/^\[( |x|X)?\]\s$/, "task_item"),
       blockRule(/^>\s$/, "quote"),
       blockRule(/^```$/, "code_block"),
+      new InputRule(/^---$/, (state, _match, start, end) => {
+        const $start = state.doc.resolve(start);
+        if ($start.depth !== 1 || $start.parent.type.name !== "paragraph") return null;
+        return state.tr.delete(start, end).insert($start.before(1), schema.nodes.divider.create());
+      }),
     ],
   });
 }
@@ -372,7 +377,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const view: EditorView = new EditorView(host, {
     state: load(options.text),
     editable: () => !options.readOnly,
-    attributes: { class: "be-editor", dir: options.dir ?? "auto", spellcheck: "false" },
+    // No "auto" direction on the root: WebKit would rescan the whole note's text on every change below it.
+    attributes: options.dir ? { class: "be-editor", dir: options.dir, spellcheck: "false" } : { class: "be-editor", spellcheck: "false" },
     nodeViews: {
       task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
       divider: (node, v, getPos) => new AtomView(node, v, getPos, options),
@@ -469,10 +475,31 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 }
 
+function newBlock(record: BlockRecord): PmNode {
+  return nodeOfRecord(record);
+}
+
+function newTable(rows: number, cols: number): BlockRecord {
+  return line(BlockKind.Table, "", {
+    attr: "header=1",
+    table: { rows, cols, cells: Array.from({ length: rows * cols }, () => ({ attr: "", lines: [line(BlockKind.Paragraph)] })) },
+  });
+}
+
 /** Toolbar commands by name (the sandbox's buttons and tests use them). */
 export function runCommand(view: EditorView, name: string): boolean {
-  const [kind, arg] = name.split(":");
+  const [kind, arg, ...rest] = name.split(":");
+  const value = rest.join(":");
+  const insert = (record: BlockRecord) => insertBlock(newBlock(record))(view.state, view.dispatch);
   const table: Record<string, () => boolean> = {
+    divider: () => insert(line(BlockKind.Divider)),
+    table: () => insert(newTable(2, 2)),
+    tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
+    image: () => insert(line(BlockKind.Image, "", { attr: imageAttr({ src: [arg, ...rest].join(":") }) })),
+    video: () => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider: arg === "vimeo" ? "vimeo" : "youtube", videoId: value, aspectRatio: 16 / 9 }) })),
+    align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
+    dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
+    fold: () => toggleFold()(view.state, view.dispatch),
     paragraph: () => setKind("paragraph")(view.state, view.dispatch),
     heading: () => setKind("heading", Number(arg) || 1)(view.state, view.dispatch),
     bullet: () => setKind("bullet_item")(view.state, view.dispatch),
@@ -483,7 +510,12 @@ export function runCommand(view: EditorView, name: string): boolean {
     code: () => setKind("code_block")(view.state, view.dispatch),
     indent: () => changeIndent(1)(view.state, view.dispatch),
     outdent: () => changeIndent(-1)(view.state, view.dispatch),
-    mark: () => mark(arg)(view.state, view.dispatch),
+    mark: () => {
+      if (!schema.marks[arg]) return false;
+      if (!value) return mark(arg)(view.state, view.dispatch);
+      const attrs = arg === "bold" ? { weight: value } : arg === "link" ? { href: value } : { value };
+      return mark(arg, attrs)(view.state, view.dispatch);
+    },
   };
   const run = table[kind];
   const done = run ? run() : false;

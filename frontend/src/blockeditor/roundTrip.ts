@@ -154,3 +154,20 @@ export function generateDocument(seed: number, size = 30): BlockRecord[] {
   }
   return blocks;
 }
+
+/** A long note of ordinary text: headings, paragraphs with a few marks, and lists (benchmarks). */
+export function generateNote(blocks: number, seed = 7): BlockRecord[] {
+  const random = seeded(seed);
+  const words = ["the", "note", "editor", "keeps", "every", "block", "of", "text", "with", "its", "marks", "list", "item", "مرحبا"];
+  const sentence = (n: number) => Array.from({ length: n }, () => words[Math.floor(random() * words.length)]).join(" ");
+  const out: BlockRecord[] = [];
+  for (let i = 0; i < blocks; i++) {
+    const r = random();
+    const kind = i % 40 === 0 ? BlockKind.Heading2 : r < 0.6 ? BlockKind.Paragraph : r < 0.8 ? BlockKind.BulletItem
+      : r < 0.9 ? BlockKind.OrderedItem : BlockKind.TaskItem;
+    const text = sentence(kind === BlockKind.Heading2 ? 4 : 6 + Math.floor(random() * 10));
+    const marks: Mark[] = random() < 0.3 ? [{ k: MarkKind.Bold, s: 0, e: Math.min(8, text.length), v: "" }] : [];
+    out.push(line(kind, text, { id: i + 1, marks, indent: kind === BlockKind.Paragraph ? 0 : Math.floor(random() * 2) }));
+  }
+  return out;
+}

@@ -137,8 +137,9 @@ export function nodeNameOfKind(kind: BlockKind): string {
   return KIND_TO_NODE[kind] ?? "heading";
 }
 
+const NODE_TO_KIND = new Map<string, BlockKind>(Object.entries(KIND_TO_NODE).map(([kind, name]) => [name, Number(kind) as BlockKind]));
+
 export function kindOfNode(node: PmNode): BlockKind {
   if (node.type.name === "heading") return HEADING_KIND_BY_LEVEL[node.attrs.level] ?? BlockKind.Heading1;
-  for (const [kind, name] of Object.entries(KIND_TO_NODE)) if (name === node.type.name) return Number(kind) as BlockKind;
-  return BlockKind.Paragraph;
+  return NODE_TO_KIND.get(node.type.name) ?? BlockKind.Paragraph;
 }

@@ -5,7 +5,7 @@ import { fontFamilyValue } from "./fonts";
 import { escapeAttr, escapeText, quoteOnly } from "./html";
 import { markerType, parseOrderedStyle, type MarkerType } from "./listMarkers";
 import { parseImageData, parseVideoData, type VideoData } from "./mediaData";
-import { reducedStyle, settingsList, splitAttr, type MarkerStyle } from "./markerStyle";
+import { NO_STYLE, reducedStyle, settingsList, splitAttr, type MarkerStyle } from "./markerStyle";
 import { MarkKind, TAG_SEPARATOR, headingLevel, parseMarks, type Mark } from "./model";
 import { normaliseTags } from "./tags";
 import { parseTasksData, type TasksData } from "./tasksData";
@@ -49,8 +49,10 @@ function splitTags(text: string): string[] {
 function commonAttrs(id: number, tags: string, indent: number, align: number, dir: number, indentName: string): string {
   let out = "";
   if (id > 0) out += ` data-pemro-block-id="${id}"`;
-  const list = normaliseTags(splitTags(tags));
-  if (list.length) out += ` data-pemro-tags="${escapeAttr(list.join(","))}"`;
+  if (tags !== "") {
+    const list = normaliseTags(splitTags(tags));
+    if (list.length) out += ` data-pemro-tags="${escapeAttr(list.join(","))}"`;
+  }
   if (indent > 0) out += ` ${indentName}="${indent}"`;
   if (align >= 1 && align <= 4) out += ` style="text-align:${ALIGN[align]}"`;
   if (dir === 1 || dir === 2) out += ` dir="${DIR[dir]}"`;
@@ -58,6 +60,7 @@ function commonAttrs(id: number, tags: string, indent: number, align: number, di
 }
 
 function markerAttrs(style: MarkerStyle, escape: (s: string) => string = escapeAttr): string {
+  if (style === NO_STYLE) return "";
   let out = "";
   if (style.c !== undefined) out += ` data-pemro-marker-color="${escape(style.c)}"`;
   const rest = settingsList({ ...style, c: undefined });
@@ -104,7 +107,8 @@ function wrap(piece: string, covering: Map<MarkKind, string>): string {
 }
 
 function pieceHtml(text: string): string {
-  return escapeText(text).replace(/\n/g, '<br data-pemro-soft-break="true">');
+  const escaped = escapeText(text);
+  return escaped.includes("\n") ? escaped.replace(/\n/g, '<br data-pemro-soft-break="true">') : escaped;
 }
 
 /** The inline content of a text with its marks. */

@@ -170,6 +170,8 @@ function fastIndexNote(note: Note, base: string): Json {
 }
 
 const NOTEBOOK_PAD = "  ";
+const WRAP_HEAD = '{\n "notebooks": [\n';
+const WRAP_TAIL = "\n ]\n}";
 const notebookTextCache = new WeakMap<Notebook, { notebookDirs: unknown; folderDirs: unknown; text: string }>();
 
 function notebookText(state: MainStore, notebook: Notebook): string {
@@ -183,7 +185,9 @@ function notebookText(state: MainStore, notebook: Notebook): string {
     return section;
   });
   const value = ordered({ ...notebook, sections }, NOTEBOOK_ORDER, NOTEBOOK_SKIP);
-  const text = nested(value, NOTEBOOK_PAD);
+  // Serialised where it sits in the file (two levels deep), so its lines need no re-indenting.
+  const wrapped = JSON.stringify({ notebooks: [value] }, null, 1);
+  const text = wrapped.slice(WRAP_HEAD.length + NOTEBOOK_PAD.length, wrapped.length - WRAP_TAIL.length);
   notebookTextCache.set(notebook, { notebookDirs: state.notebookDirs, folderDirs: state.folderDirs, text });
   return text;
 }

@@ -92,6 +92,15 @@ export function normaliseHub(value: unknown): HubState {
   };
 }
 
+// Entries of a per-note map that pass `keep`; a map that is not an object becomes empty.
+function keepRecords<T>(value: T, keep: (entry: unknown) => boolean): T {
+  if (!isPlainObject(value)) return {} as T;
+  return Object.fromEntries(Object.entries(value).filter(([, entry]) => keep(entry))) as T;
+}
+
+const wholeFields = (value: unknown, fields: string[]) =>
+  isPlainObject(value) && fields.every((f) => Number.isInteger(value[f]) && (value[f] as number) >= 0);
+
 function normaliseTabs(state: MainState, noteExists: (id: string) => boolean): Partial<MainState> {
   let tabs = (Array.isArray(state.editorTabs) ? state.editorTabs : [])
     .filter((tab) => typeof tab.noteId === "string" && (isSpecial(tab.noteId) || noteExists(tab.noteId)))
@@ -171,8 +180,10 @@ export function normaliseMainState<S extends MainState>(input: S, now = Date.now
       collapsedFolders: new Set(Array.isArray(state.collapsedFolders) ? state.collapsedFolders : [...(state.collapsedFolders ?? [])]),
       notebooks,
       trashItems: Array.isArray(state.trashItems) ? state.trashItems : [],
-      noteEditorPositions: isPlainObject(state.noteEditorPositions) ? state.noteEditorPositions : {},
-      blockEditorViewports: isPlainObject(state.blockEditorViewports) ? state.blockEditorViewports : {},
+      noteEditorPositions: keepRecords(state.noteEditorPositions, (v) => wholeFields(v, ["selectionFrom", "selectionTo", "scrollTop"])),
+      blockEditorViewports: keepRecords(state.blockEditorViewports, (v) => wholeFields(v, ["block", "offset"])),
+      chatDrafts: keepRecords(state.chatDrafts, (v) => typeof v === "string" && v !== ""),
+      noteReviewExclusions: keepRecords(state.noteReviewExclusions, (v) => Array.isArray(v) && v.length > 0),
       blockEditorSelections: isPlainObject(state.blockEditorSelections) ? state.blockEditorSelections : {},
       noteCheckpoints: {},
       noteChangeMarkers: {},

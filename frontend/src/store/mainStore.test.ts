@@ -200,3 +200,22 @@ describe("loading the main entry", () => {
     expect(storage.getItem(MAIN_STORE_KEY)).toBe(text);
   });
 });
+
+describe("per-note interface maps", () => {
+  it("drops positions that are not whole numbers from 0, empty drafts and empty exclusion lists", () => {
+    storage.setItem(MAIN_STORE_KEY, JSON.stringify({
+      version: 5,
+      state: {
+        noteEditorPositions: { a: { selectionFrom: 1, selectionTo: 2, scrollTop: 0, updatedAt: 1 }, b: { selectionFrom: -1, selectionTo: 0, scrollTop: 0 } },
+        blockEditorViewports: { a: { block: 1.5, offset: 0 } },
+        chatDrafts: { c1: "hello", c2: "" },
+        noteReviewExclusions: { a: ["x"], b: [] },
+      },
+    }));
+    const s = createMainStore().store.getState();
+    expect(Object.keys(s.noteEditorPositions)).toEqual(["a"]);
+    expect(s.blockEditorViewports).toEqual({});
+    expect(s.chatDrafts).toEqual({ c1: "hello" });
+    expect(s.noteReviewExclusions).toEqual({ a: ["x"] });
+  });
+});

@@ -81,6 +81,103 @@ class EditorSandboxTest(unittest.TestCase):
         with open(path, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), full)
 
+    def type_into_cleared_editor(self, *keys):
+        self.press("clear")
+        editor = self.driver.find_element(By.CSS_SELECTOR, ".be-editor")
+        editor.click()
+        if keys:
+            editor.send_keys(*keys)
+        return editor
+
+    def test_typing_shortcuts_and_markers(self):
+        cases = [
+            ("heading shortcut", ("Title", Keys.CONTROL + Keys.ALT + "2"), '<h2 data-pemro-block-id="1">Title</h2>'),
+            ("markdown heading", ("### x",), '<h3 data-pemro-block-id="1">x</h3>'),
+            ("ordered list with its start", ("3. c", Keys.ENTER, "d"),
+             '<ol start="3"><li data-pemro-block-id="1" data-pemro-list-start="3">c</li><li data-pemro-block-id="2">d</li></ol>'),
+            ("task and indent", ("[] a", Keys.ENTER, Keys.TAB, "b"),
+             '<ul data-type="taskList"><li data-pemro-block-id="1" data-type="taskItem" data-checked="false"><p>a</p>'
+             '<ul data-type="taskList"><li data-pemro-block-id="2" data-indent="1" data-type="taskItem" data-checked="false">'
+             '<p>b</p></li></ul></li></ul>'),
+            ("empty item leaves the list", ("- a", Keys.ENTER, Keys.ENTER, "p"),
+             '<ul><li data-pemro-block-id="1">a</li></ul><p data-pemro-block-id="2">p</p>'),
+            # Each chord ends its own send_keys call: WebKit's driver keeps modifiers down within a call.
+            ("bold and soft break", ("press:mark:bold", "B", "press:mark:bold", "n", (Keys.SHIFT, Keys.ENTER), "x"),
+             '<p data-pemro-block-id="1"><strong>B</strong>n<br data-pemro-soft-break="true">x</p>'),
+            ("quote and code", ("> q", Keys.ENTER, Keys.ENTER, "```", "a", Keys.ENTER, "b"),
+             '<blockquote><p data-pemro-block-id="1">q</p></blockquote><pre data-pemro-block-id="2"><code>a\nb</code></pre>'),
+        ]
+        for name, keys, expected in cases:
+            with self.subTest(name):
+                editor = self.type_into_cleared_editor()
+                for key in keys:
+                    if isinstance(key, str) and key.startswith("press:"):
+                        self.press(key[len("press:"):])
+                    else:
+                        editor.send_keys(*(key if isinstance(key, tuple) else (key,)))
+                self.assertEqual(self.editor_text(), expected)
+                self.assertEqual(self.wait_until(lambda: self.file_text_shown() == expected and expected), expected)
+
+    def test_marks_alignment_direction_and_inserted_blocks(self):
+        editor = self.type_into_cleared_editor("word")
+        editor.send_keys(Keys.CONTROL, "a")
+        for command in ["mark:color:rgb(194, 112, 61)", "mark:link:https://example.com", "align:2", "dir:2", "divider", "table"]:
+            self.press(command)
+        self.assertEqual(self.editor_text(),
+                         '<p data-pemro-block-id="1" style="text-align:center" dir="rtl"><a href="https://example.com">'
+                         '<span style="color:rgb(194, 112, 61)">word</span></a></p><hr data-pemro-block-id="2">'
+                         '<table data-pemro-block-id="3" data-table-attr="header=1"><thead><tr><th scope="col"><br></th>'
+                         '<th scope="col"><br></th></tr></thead><tbody><tr><td><br></td><td><br></td></tr></tbody></table>'
+                         '<p data-pemro-block-id="4"><br></p>')
+        self.press("tasks")
+        text = self.editor_text()
+        self.assertRegex(text, r'<div data-pemro-block-id="4" data-pemro-tasks="\{&quot;v&quot;:1,&quot;title&quot;:&quot;&quot;,'
+                               r'&quot;tasks&quot;:\[\{&quot;id&quot;:&quot;[a-z0-9]{8}&quot;')
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == text and text), text)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-editor table th")), 2)
+
+    def test_task_checkbox_and_fold_toggle(self):
+        self.type_into_cleared_editor("[] t")
+        self.driver.find_element(By.CSS_SELECTOR, ".be-check").click()
+        self.assertEqual(self.editor_text(),
+                         '<ul data-type="taskList"><li data-pemro-block-id="1" data-type="taskItem" data-checked="true"><p>t</p></li></ul>')
+        self.type_into_cleared_editor("# H", Keys.ENTER, "body")
+        self.driver.find_element(By.CSS_SELECTOR, ".be-fold-toggle").click()
+        self.assertEqual(self.editor_text(), '<h1 data-pemro-block-id="1" data-pemro-folded="true">H</h1><p data-pemro-block-id="2">body</p>')
+        self.assertFalse(self.driver.find_element(By.CSS_SELECTOR, "p.be-paragraph").is_displayed())
+
+    def test_paste_from_other_applications_and_copy(self):
+        self.type_into_cleared_editor()
+        pasted = self.driver.execute_script("""
+            const editor = document.querySelector('.be-editor');
+            const paste = (type, text) => {
+              const data = new DataTransfer();
+              data.setData(type, text);
+              editor.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+            };
+            paste('text/html', '<html><body><h2>Web</h2><p>see <a href="https://x.unknowntld">here</a></p>' +
+                               '<ul><li><input type="checkbox" checked> done</li></ul><script>bad()</script></body></html>');
+            paste('text/plain', '- one\\n- two');
+            return window.__noteEditor.getText();""")
+        self.assertEqual(pasted,
+                         '<h2 data-pemro-block-id="1">Web</h2><p data-pemro-block-id="2">see here</p>'
+                         '<ul data-type="taskList"><li data-pemro-block-id="3" data-type="taskItem" data-checked="true"><p>done</p></li></ul>'
+                         '<ul><li data-pemro-block-id="4">one</li><li data-pemro-block-id="5">two</li></ul>')
+        copied = self.driver.execute_script("""
+            const editor = document.querySelector('.be-editor');
+            const range = document.createRange();
+            range.selectNodeContents(editor.querySelector('h2'));
+            getSelection().removeAllRanges();
+            getSelection().addRange(range);
+            document.dispatchEvent(new Event('selectionchange'));
+            return new Promise(resolve => setTimeout(() => {
+              const data = new DataTransfer();
+              editor.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+              resolve([data.getData('text/html'), data.getData('text/plain')]);
+            }, 50));""")
+        # The copy is note HTML without block ids, so pasting it makes new blocks.
+        self.assertEqual(copied, ["<h2>Web</h2>", "Web"])
+
     def test_round_trip_in_the_web_view(self):
         failures = self.driver.execute_script("""
             const out = [];

@@ -104,10 +104,8 @@ def quit_app(driver):
 
 
 def wait_for_mount(driver):
-    def mounted(d):
-        text = d.find_element(By.ID, "notes-folder").text
-        return text and not text.startswith("Looking")
-    WebDriverWait(driver, 20).until(mounted)
+    """Waits until the interface shows and the note texts have been read from the notes folder."""
+    WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
 
 
 def run_async(driver, body, *args):

@@ -465,16 +465,27 @@ class WindowTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:webview|set_webview_zoom", {"value": 0}),
                          {"error": "zoom must be a positive number"})
 
-    def test_zz_minimise_then_close_ends_the_application(self):
-        # Last in the class: the window does not come back from these.
-        self.window("minimize")
-        self.assertTrue(self.window("is_minimized"))
-        self.assertFalse(self.window("is_focused"))
+    def test_zz_close_ends_the_application_after_the_page_has_saved(self):
+        # Last in the class: the window does not come back. (Minimising is tested with the
+        # notification click, which brings the window back.)
+        # The page writes what it holds when it is hidden: closing lets that write finish.
+        root = os.path.join(self.home.path, "Documents", "Tovrin")
+        os.makedirs(root, exist_ok=True)
+        note = os.path.join(root, "last words.md")
+        self.driver.execute_script("""
+            document.addEventListener('visibilitychange', () => {
+              if (document.visibilityState === 'hidden') {
+                window.__TOVRIN__.invoke('automation_wait', {ms: 600}).then(() =>
+                  window.__TOVRIN__.invoke('save_note', {path: arguments[0], content: 'saved on close'}));
+              }
+            });""", note)
         type(self).closed = True
         # Called after the script has answered: the session goes with the window.
         self.driver.execute_script(
             "setTimeout(() => window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'}), 200)")
         self.assertTrue(self.wait_until(window_gone), "the window did not close")
+        with open(note) as f:
+            self.assertEqual(f.read(), "saved on close")
 
 
 def window_gone():

@@ -88,10 +88,14 @@ class EntryPageTest(harness.AppTest):
         ]
         for storage, dark in cases:
             with self.subTest(storage=storage):
+                # The editor sandbox page runs the start-up script without the application, which
+                # would write its own theme back when it unloads and take over once it has loaded.
+                self.driver.get(harness.APP_URL + "#blockeditor")
+                self.driver.refresh()
+                time.sleep(1)  # the page's own storage write (400 ms after load) is done before ours
                 self.driver.execute_script("localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) "
                                            "localStorage.setItem(k, v);", storage)
                 self.driver.refresh()
-                harness.wait_for_mount(self.driver)
                 self.assertEqual(self.driver.execute_script(
                     "return document.documentElement.classList.contains('dark')"), dark)
 
@@ -148,6 +152,7 @@ class CommandChannelTest(harness.AppTest):
     def test_data_folder_answers(self):
         self.assertEqual(self.invoke("data_folder"), {"ok": {
             "path": os.path.join(self.home.path, "Documents", "Tovrin"), "outcome": "ready"}})
+        self.driver.find_element(By.CSS_SELECTOR, '[data-nav="settings"]').click()
         shown = self.driver.find_element(By.ID, "notes-folder").text
         self.assertEqual(shown, os.path.join(self.home.path, "Documents", "Tovrin"))
 
@@ -234,7 +239,7 @@ class CommandChannelTest(harness.AppTest):
 
     def test_notes_and_images_round_trip_through_pool_commands(self):
         root = os.path.join(self.home.path, "Documents", "Tovrin")
-        os.makedirs(root)
+        os.makedirs(root, exist_ok=True)
         note = os.path.join(root, "Work", "2026-01-02", "first.md")
         content = "<p>caf\u00e9 \u2603</p>"
         self.assertEqual(self.invoke("save_note", {"path": note, "content": content}), {"ok": None})

@@ -1,0 +1,105 @@
+"""Measures the note editor in the real web view and prints each figure with its goal."""
+import glob
+import os
+import sys
+
+import harness
+from harness import run_async
+
+GOALS = []
+
+
+def report(name, value, goal, unit=""):
+    ok = value <= goal
+    GOALS.append(ok)
+    print(f"{name}: {value:.2f}{unit} (goal at most {goal}{unit}) {'ok' if ok else 'MISSED'}")
+
+
+def main():
+    wasm = glob.glob(os.path.join(harness.SOURCE_DIR, "dist/assets/blockeditor_engine_bg-*.wasm"))
+    report("engine module", os.path.getsize(wasm[0]) / 1024, 400, " KB")
+    harness.start_display()
+    home = harness.ScratchHome()
+    driver = harness.start_app(home)
+    try:
+        driver.set_script_timeout(120)
+        driver.get(harness.APP_URL + "#blockeditor")
+        driver.refresh()
+        result = run_async(driver, """
+            while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
+            const checks = window.__blockeditorChecks;
+            const html = checks.bigNote(10000);
+            const frame = () => new Promise(r => requestAnimationFrame(() => r()));
+            const median = xs => xs.sort((a, b) => a - b)[xs.length >> 1];
+            const host = document.createElement('div');
+            host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
+            document.body.append(host);
+
+            const plainOpen = [], editorOpen = [], plainKey = [], editorKey = [], writer = [];
+            for (let run = 0; run < 5; run++) {
+              host.replaceChildren();
+              let t = performance.now();
+              const plain = document.createElement('div');
+              plain.contentEditable = 'true';
+              plain.innerHTML = html;
+              host.append(plain);
+              void plain.offsetHeight;
+              plainOpen.push(performance.now() - t);
+              // One character at the end of the plain contenteditable, input to next frame.
+              const range = document.createRange();
+              range.selectNodeContents(plain);
+              range.collapse(false);
+              plain.focus();
+              getSelection().removeAllRanges();
+              getSelection().addRange(range);
+              await frame();
+              t = performance.now();
+              document.execCommand('insertText', false, 'x');
+              await frame();
+              plainKey.push(performance.now() - t);
+
+              host.replaceChildren();
+              const place = document.createElement('div');
+              host.append(place);
+              t = performance.now();
+              const editor = await checks.mount(place, {text: html});
+              void place.offsetHeight;
+              editorOpen.push(performance.now() - t);
+              editor.focus();
+              const view = place.querySelector('.be-editor');
+              const end = document.createRange();
+              end.selectNodeContents(view.lastElementChild);
+              end.collapse(false);
+              getSelection().removeAllRanges();
+              getSelection().addRange(end);
+              await frame();
+              t = performance.now();
+              document.execCommand('insertText', false, 'x');
+              await frame();
+              editorKey.push(performance.now() - t);
+              t = performance.now();
+              editor.getText();
+              writer.push(performance.now() - t);
+              editor.destroy();
+            }
+            host.remove();
+            return {bytes: html.length, plainOpen: median(plainOpen), editorOpen: median(editorOpen),
+                    plainKey: median(plainKey), editorKey: median(editorKey), writer: median(writer)};""")
+        if "ok" not in result:
+            print("benchmark failed:", result)
+            return 1
+        r = result["ok"]
+        print(f"note of {r['bytes'] / 1e6:.2f} MB: innerHTML {r['plainOpen']:.1f} ms, editor {r['editorOpen']:.1f} ms; "
+              f"keystroke plain {r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms")
+        report("opening the note, editor / innerHTML", r["editorOpen"] / r["plainOpen"], 3)
+        report("typing at the end, editor / plain", r["editorKey"] / max(r["plainKey"], 0.1), 2)
+        report("writer over 10,000 blocks", r["writer"], 50, " ms")
+    finally:
+        harness.quit_app(driver)
+        home.remove()
+        harness.stop_display()
+    return 0 if all(GOALS) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

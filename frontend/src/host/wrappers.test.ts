@@ -1,0 +1,102 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import * as app from "./app";
+import * as clipboard from "./clipboard";
+import * as dialog from "./dialog";
+import * as event from "./event";
+import * as fs from "./fs";
+import * as opener from "./opener";
+import * as path from "./path";
+import * as win from "./window";
+
+// What the shell's plugins read: each wrapper must send exactly these names, arguments and headers
+// (the window suites under tests/shell/gui drive the same calls against the real shell).
+type Call = [string, unknown, unknown?];
+
+let calls: Call[];
+let answer: unknown;
+const local: string[] = [];
+
+beforeEach(() => {
+  calls = [];
+  answer = null;
+  local.length = 0;
+  (globalThis as { window?: unknown }).window = {
+    __TOVRIN__: {
+      invoke: (command: string, args: unknown, options?: unknown) => {
+        calls.push(options === undefined ? [command, args] : [command, args, options]);
+        return Promise.resolve(answer);
+      },
+      listen: (name: string) => {
+        local.push(`listen ${name}`);
+        return () => local.push(`stop ${name}`);
+      },
+      convertFileSrc: (p: string) => p,
+    },
+  };
+});
+
+afterEach(() => {
+  delete (globalThis as { window?: unknown }).window;
+});
+
+describe("page wrappers of the plugin commands", () => {
+  it("send the names and arguments the shell reads", async () => {
+    const cases: [() => Promise<unknown>, Call][] = [
+      [() => dialog.openFile({ title: "Import", filters: [{ name: "Markdown", extensions: ["md"] }] }),
+        ["plugin:dialog|open", { title: "Import", filters: [{ name: "Markdown", extensions: ["md"] }], multiple: false }]],
+      [() => dialog.saveFile({ defaultPath: "Untitled.md" }), ["plugin:dialog|save", { defaultPath: "Untitled.md" }]],
+      [() => fs.readTextFile("/a/b.md"), ["plugin:fs|read_text_file", { path: "/a/b.md" }]],
+      [() => clipboard.readText(), ["plugin:clipboard-manager|read_text", {}]],
+      [() => clipboard.writeText("x"), ["plugin:clipboard-manager|write_text", { text: "x" }]],
+      [() => clipboard.writeHtml("<b>x</b>", "x"), ["plugin:clipboard-manager|write_html", { html: "<b>x</b>", altText: "x" }]],
+      [() => clipboard.writeHtml("<b>x</b>"), ["plugin:clipboard-manager|write_html", { html: "<b>x</b>" }]],
+      [() => win.minimize(), ["plugin:window|minimize", { label: "main" }]],
+      [() => win.toggleMaximize(), ["plugin:window|toggle_maximize", { label: "main" }]],
+      [() => win.setFullscreen(true), ["plugin:window|set_fullscreen", { label: "main", value: true }]],
+      [() => win.startDragging(), ["plugin:window|start_dragging", { label: "main" }]],
+      [() => win.isMaximized(), ["plugin:window|is_maximized", { label: "main" }]],
+      [() => win.close(), ["plugin:window|close", { label: "main" }]],
+      [() => win.setZoom(1.5), ["plugin:webview|set_webview_zoom", { value: 1.5 }]],
+      [() => opener.openUrl("https://example.org/"), ["plugin:opener|open_url", { url: "https://example.org/" }]],
+      [() => opener.openPath("/n/.assets/a.png"), ["plugin:opener|open_path", { path: "/n/.assets/a.png" }]],
+      [() => opener.revealItemInDir("/n/a.md"), ["plugin:opener|reveal_item_in_dir", { paths: ["/n/a.md"] }]],
+      [() => path.homeDir(), ["plugin:path|resolve_directory", { directory: "home" }]],
+      [() => path.downloadDir(), ["plugin:path|resolve_directory", { directory: "download" }]],
+      [() => path.join("/a", "b"), ["plugin:path|join", { paths: ["/a", "b"] }]],
+      [() => app.getVersion(), ["plugin:app|version", {}]],
+      [() => event.emit("note-saved"), ["plugin:event|emit", { event: "note-saved", payload: null }]],
+    ];
+    for (const [run, expected] of cases) {
+      calls = [];
+      await run();
+      expect(calls).toEqual([expected]);
+    }
+  });
+
+  it("writes a chosen file as a raw body with the path percent-encoded in a header", async () => {
+    await fs.writeTextFile("/home/u/Tovrin settings é.json", "{\"a\": \"é\"}");
+    const [command, body, options] = calls[0];
+    expect(command).toBe("plugin:fs|write_text_file");
+    expect(new TextDecoder().decode(body as Uint8Array)).toBe("{\"a\": \"é\"}");
+    expect(options).toEqual({ headers: { path: "%2Fhome%2Fu%2FTovrin%20settings%20%C3%A9.json" } });
+  });
+
+  it("shapes the answers for the page", async () => {
+    answer = null;
+    await expect(dialog.openFiles()).resolves.toEqual([]);
+    answer = new Uint8Array([1, 2, 3]).buffer;
+    await expect(fs.readFile("/a.pdf")).resolves.toEqual(new Uint8Array([1, 2, 3]));
+  });
+
+  it("registers a listener with the shell and removes it once", async () => {
+    answer = 7;
+    const stop = await event.listen("reminder-toast-clicked", () => undefined);
+    stop();
+    stop();
+    expect(local).toEqual(["listen reminder-toast-clicked", "stop reminder-toast-clicked"]);
+    expect(calls).toEqual([
+      ["plugin:event|listen", { event: "reminder-toast-clicked", target: { kind: "Any" } }],
+      ["plugin:event|unlisten", { event: "reminder-toast-clicked", eventId: 7 }],
+    ]);
+  });
+});

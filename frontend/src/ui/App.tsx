@@ -1,0 +1,111 @@
+import { lazy, Suspense, useEffect } from "react";
+import { invoke } from "../host/bridge";
+import { flushPendingSaves, library, useLibrary } from "./state/store";
+import { HOME_TAB, SETTINGS_TAB } from "./state/types";
+import { fontFamilies } from "./state/prefs";
+import { useView } from "./state/view";
+import { TitleBar } from "./frame/TitleBar";
+import { NavColumn } from "./nav/NavColumn";
+import { Explorer } from "./explorer/Explorer";
+import { EditorFrame } from "./editor/EditorFrame";
+import { HomeTab } from "./home/HomeTab";
+import { SettingsPage } from "./settings/SettingsPage";
+import { OverlayHost } from "./common/OverlayHost";
+import { useT } from "./common/i18n";
+import { useShortcutHandler } from "./useShortcuts";
+import { QuickNotes } from "./quick/QuickNotes";
+import { CalendarView } from "./calendar/CalendarView";
+import { ShortcutSettings } from "./settings/ShortcutSettings";
+import { TransferSettings } from "./settings/TransferSettings";
+
+const NoteHistory = lazy(() => import("./history/NoteHistory"));
+
+// Theme, language, direction, fonts and zoom live on the root element so every layer follows them.
+function useDocumentPreferences(): void {
+  const theme = useLibrary((s) => s.theme);
+  const language = useLibrary((s) => s.language);
+  const englishFont = useLibrary((s) => s.englishFont);
+  const arabicFont = useLibrary((s) => s.arabicFont);
+  const sizeEn = useLibrary((s) => s.editorBaseFontSizeEn);
+  const sizeAr = useLibrary((s) => s.editorBaseFontSizeAr);
+  const appScale = useLibrary((s) => s.appScale);
+  const noteWidth = useLibrary((s) => s.noteWidth);
+
+  useEffect(() => {
+    const root = document.documentElement;
+    root.classList.toggle("dark", theme === "dark");
+    try { window.localStorage.setItem("pemro.startup-theme", theme); } catch { /* storage unavailable */ }
+    invoke("set_titlebar_theme", { theme }).catch(() => undefined);
+  }, [theme]);
+
+  useEffect(() => {
+    const root = document.documentElement;
+    root.lang = language;
+    root.dir = language === "ar" ? "rtl" : "ltr";
+  }, [language]);
+
+  useEffect(() => {
+    const style = document.documentElement.style;
+    const english = fontFamilies[englishFont] ?? fontFamilies.inter;
+    const arabic = fontFamilies[arabicFont] ?? fontFamilies["ibm-plex-arabic"];
+    style.setProperty("--font-ui", `${english}, ${arabic}, system-ui, sans-serif`);
+    style.setProperty("--font-editor", `${english}, ${arabic}, system-ui, sans-serif`);
+    style.setProperty("--editor-size", `${language === "ar" ? sizeAr : sizeEn}px`);
+    style.setProperty("--note-measure", noteWidth === "full" ? "none" : `${(noteWidth === "wide" ? 72 : 50) * sizeEn}px`);
+    style.setProperty("zoom", appScale === 100 ? "" : String(appScale / 100));
+  }, [englishFont, arabicFont, sizeEn, sizeAr, appScale, noteWidth, language]);
+}
+
+function MainArea() {
+  const t = useT();
+  const tab = useLibrary((s) => s.editorTabs.find((x) => x.id === s.activeTabId));
+  const view = useView((s) => s.view);
+  if (view === "quick") return <QuickNotes />;
+  if (view === "calendar") return <CalendarView />;
+  if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
+  if (tab.noteId === HOME_TAB) return <HomeTab />;
+  if (tab.noteId === SETTINGS_TAB) {
+    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings /> }} />;
+  }
+  return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
+}
+
+export default function App() {
+  const focusMode = useView((s) => s.focusMode);
+  const sidebarOpen = useLibrary((s) => s.isSidebarOpen);
+  const historyNoteId = useView((s) => s.historyNoteId);
+  const hydrated = useLibrary((s) => s.noteContentsHydrated);
+  useDocumentPreferences();
+  useShortcutHandler();
+
+  useEffect(() => {
+    void library.start();
+    const hide = () => { if (document.visibilityState === "hidden") flushPendingSaves(); };
+    document.addEventListener("visibilitychange", hide);
+    window.addEventListener("pagehide", flushPendingSaves);
+    // The web view's own menu (Back, Reload…) never shows; ours open where they are wanted.
+    const noMenu = (e: MouseEvent) => {
+      const target = e.target as HTMLElement;
+      if (!e.defaultPrevented && !target.closest("input, textarea, [contenteditable=true]")) e.preventDefault();
+    };
+    window.addEventListener("contextmenu", noMenu);
+    return () => {
+      document.removeEventListener("visibilitychange", hide);
+      window.removeEventListener("pagehide", flushPendingSaves);
+      window.removeEventListener("contextmenu", noMenu);
+    };
+  }, []);
+
+  return (
+    <div className={focusMode ? "app focus-mode" : "app"} data-hydrated={hydrated ? "true" : "false"}>
+      <TitleBar />
+      <div className="workspace">
+        {!focusMode && sidebarOpen && <NavColumn />}
+        {!focusMode && sidebarOpen && <Explorer />}
+        <main className="main-area"><MainArea /></main>
+      </div>
+      {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
+      <OverlayHost />
+    </div>
+  );
+}

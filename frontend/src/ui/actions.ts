@@ -1,0 +1,160 @@
+// What the user's commands do: each asks what it needs, then calls the library.
+import { ask, toast, type MenuItem } from "./common/overlays";
+import { currentT } from "./common/i18n";
+import { descendantsOf, findNote, findSection, useLibrary, library } from "./state/store";
+import { SETTINGS_TAB } from "./state/types";
+
+const lib = () => useLibrary.getState();
+
+export async function newNotebook(): Promise<void> {
+  const t = currentT();
+  const name = await ask({ title: t("newNotebook"), label: t("name"), input: true, initial: "", confirmLabel: t("ok") });
+  if (name?.trim()) {
+    const id = library.createNotebook(name);
+    const sectionId = library.createSection(id, t("firstSection"));
+    library.selectSection(id, sectionId);
+  }
+}
+
+export async function newSection(notebookId: string, parentId?: string): Promise<void> {
+  const t = currentT();
+  const name = await ask({ title: parentId ? t("newSubsection") : t("newSection"), label: t("name"), input: true, initial: "" });
+  if (name?.trim()) library.createSection(notebookId, name, parentId);
+}
+
+// A new note goes to the chosen section, else to the first section there is.
+export async function newNote(): Promise<string | null> {
+  const state = lib();
+  let found = state.activeFolderId ? findSection(state.notebooks, state.activeFolderId) : null;
+  if (!found) {
+    const notebook = state.notebooks.find((n) => n.id === state.activeNotebookId && n.folders.length) ?? state.notebooks.find((n) => n.folders.length);
+    if (notebook) found = { notebook, section: notebook.folders[0] };
+  }
+  if (!found) {
+    void newNotebook();
+    return null;
+  }
+  return library.createNote(found.notebook.id, found.section.id);
+}
+
+export async function renameNotebook(id: string): Promise<void> {
+  const t = currentT();
+  const notebook = lib().notebooks.find((n) => n.id === id);
+  if (!notebook) return;
+  const name = await ask({ title: t("rename"), label: t("name"), input: true, initial: notebook.name });
+  if (name?.trim()) await library.renameNotebook(id, name);
+}
+
+export async function renameSection(id: string): Promise<void> {
+  const t = currentT();
+  const found = findSection(lib().notebooks, id);
+  if (!found) return;
+  const name = await ask({ title: t("rename"), label: t("name"), input: true, initial: found.section.name });
+  if (name?.trim()) await library.renameSection(id, name);
+}
+
+export async function renameNote(id: string): Promise<void> {
+  const t = currentT();
+  const found = findNote(lib().notebooks, id);
+  if (!found) return;
+  const title = await ask({ title: t("rename"), label: t("name"), input: true, initial: found.note.title });
+  if (title !== null) await library.renameNote(id, title);
+}
+
+function sectionChoices(excludeNotebookId?: string) {
+  return lib().notebooks.flatMap((notebook) => notebook.folders.map((section) => {
+    let depth = 1;
+    for (let p = section.parentFolderId; p; p = notebook.folders.find((f) => f.id === p)?.parentFolderId) depth++;
+    return { value: section.id, label: `${notebook.name} / ${section.name}`, depth: depth - 1, notebookId: notebook.id };
+  })).filter((c) => c.notebookId !== excludeNotebookId);
+}
+
+export async function moveNoteTo(id: string): Promise<void> {
+  const t = currentT();
+  const found = findNote(lib().notebooks, id);
+  if (!found) return;
+  const choices = sectionChoices().filter((c) => c.value !== found.section.id);
+  if (!choices.length) return;
+  const target = await ask({ title: t("moveDialogTitle", { name: found.note.title }), choices, confirmLabel: t("moveTo").replace("…", "") });
+  if (target) await library.moveNote(id, target);
+}
+
+export async function moveSectionTo(id: string): Promise<void> {
+  const t = currentT();
+  const found = findSection(lib().notebooks, id);
+  if (!found) return;
+  const choices = lib().notebooks.filter((n) => n.id !== found.notebook.id).map((n) => ({ value: n.id, label: n.name }));
+  if (!choices.length) return;
+  const target = await ask({ title: t("moveDialogTitle", { name: found.section.name }), choices, confirmLabel: t("moveTo").replace("…", "") });
+  if (target) await library.moveSection(id, target);
+}
+
+export async function archiveNote(id: string): Promise<void> {
+  const t = currentT();
+  const found = findNote(lib().notebooks, id);
+  if (!found) return;
+  if (lib().confirmNoteDeletion) {
+    const ok = await ask({ title: t("confirmArchiveNoteTitle"), body: t("confirmArchiveNoteBody", { name: found.note.title }), confirmLabel: t("moveToArchive"), danger: true });
+    if (!ok) return;
+  }
+  library.archiveNote(id);
+  const entry = lib().trashItems[0];
+  toast(t("confirmArchiveNoteBody", { name: found.note.title }), { actionLabel: t("undo"), action: () => void library.restoreTrashItem(entry.id) });
+}
+
+export async function deleteTrashItem(id: string, name: string): Promise<void> {
+  const t = currentT();
+  const ok = await ask({ title: t("confirmDeleteTitle"), body: t("confirmDeleteBody", { name }), confirmLabel: t("deleteForever"), danger: true });
+  if (ok) await library.deleteTrashItem(id);
+}
+
+export function openSettings(): void {
+  library.openSpecialTab(SETTINGS_TAB);
+}
+
+export function notebookMenu(id: string): MenuItem[] {
+  const t = currentT();
+  return [
+    { label: t("newSection"), action: () => void newSection(id) },
+    { label: t("rename"), action: () => void renameNotebook(id) },
+    { separator: true, label: "" },
+    { label: t("moveToArchive"), danger: true, action: () => library.archiveNotebook(id) },
+  ];
+}
+
+export function sectionMenu(notebookId: string, id: string): MenuItem[] {
+  const t = currentT();
+  const notebook = lib().notebooks.find((n) => n.id === notebookId);
+  const hasOtherNotebooks = lib().notebooks.length > 1;
+  return [
+    { label: t("newNote"), shortcut: "Ctrl+N", action: () => { library.selectSection(notebookId, id); newNote(); } },
+    { label: t("newSubsection"), action: () => void newSection(notebookId, id) },
+    { label: t("rename"), action: () => void renameSection(id) },
+    { label: t("moveTo"), disabled: !hasOtherNotebooks || !!notebook?.folders.find((f) => f.id === id)?.parentFolderId, action: () => void moveSectionTo(id) },
+    { separator: true, label: "" },
+    { label: t("moveToArchive"), danger: true, action: () => library.archiveSection(id) },
+  ];
+}
+
+export function noteMenu(id: string): MenuItem[] {
+  const t = currentT();
+  return [
+    { label: t("open"), action: () => library.openNote(id) },
+    { label: t("openInNewTab"), action: () => library.openNote(id, { newTab: true }) },
+    { label: t("rename"), shortcut: "F2", action: () => void renameNote(id) },
+    { label: t("moveTo"), action: () => void moveNoteTo(id) },
+    { label: t("duplicate"), action: () => void library.copyNote(id) },
+    { separator: true, label: "" },
+    { label: t("moveToArchive"), danger: true, shortcut: "Del", action: () => void archiveNote(id) },
+  ];
+}
+
+export function sectionDepth(notebookId: string, sectionId: string): number {
+  const notebook = lib().notebooks.find((n) => n.id === notebookId);
+  if (!notebook) return 0;
+  let depth = 0;
+  for (let p = notebook.folders.find((f) => f.id === sectionId)?.parentFolderId; p; p = notebook.folders.find((f) => f.id === p)?.parentFolderId) depth++;
+  return depth;
+}
+
+export { descendantsOf };

@@ -1,0 +1,14 @@
+import { useCallback } from "react";
+import { translate, type StringKey } from "../strings";
+import { useLibrary } from "../state/store";
+
+export type Translate = (key: StringKey, params?: Record<string, string | number>) => string;
+
+export function useT(): Translate {
+  const language = useLibrary((s) => s.language);
+  return useCallback((key, params) => translate(language, key, params), [language]);
+}
+
+export function currentT(): Translate {
+  return (key, params) => translate(useLibrary.getState().language, key, params);
+}

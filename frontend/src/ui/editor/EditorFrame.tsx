@@ -1,0 +1,147 @@
+import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { findNote, useLibrary, library, useSaveStates } from "../state/store";
+import { useT } from "../common/i18n";
+import { Icon } from "../common/Icon";
+import { useView } from "../state/view";
+import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
+import { FindBar } from "./FindBar";
+import { enterFocusMode, leaveFocusMode } from "./focusMode";
+
+const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
+
+
+function wordCount(html: string): number {
+  const text = html.replace(/<[^>]*>/g, " ").replace(/&[a-z#0-9]+;/gi, " ").trim();
+  return text ? text.split(/\s+/).length : 0;
+}
+
+export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: React.MutableRefObject<NoteEditorHandle | null> }) {
+  const host = useRef<HTMLDivElement>(null);
+  const hydrated = useLibrary((s) => s.noteContentsHydrated);
+  const setContent = library.setNoteContent;
+  const handle = useRef<NoteEditorHandle | null>(null);
+  const lastText = useRef<string>("");
+
+  const [ready, setReady] = useState(false);
+
+  useEffect(() => {
+    if (!hydrated || !host.current) return;
+    const location = findNote(useLibrary.getState().notebooks, noteId);
+    lastText.current = location?.note.content ?? "";
+    let cancelled = false;
+    let unsubscribe = () => {};
+    void mountNoteEditor(host.current, {
+      text: lastText.current,
+      dir: location?.note.documentDirection,
+      onChange: (html) => { lastText.current = html; setContent(noteId, html); },
+    }).then((mounted) => {
+      if (cancelled) return mounted.destroy();
+      handle.current = mounted;
+      if (editorRef) editorRef.current = mounted;
+      setReady(true);
+      // Text changed from outside the editor (a restored version, a replace) is shown again.
+      unsubscribe = useLibrary.subscribe((state) => {
+        const text = findNote(state.notebooks, noteId)?.note.content;
+        if (text !== undefined && text !== lastText.current) {
+          lastText.current = text;
+          mounted.setText(text);
+        }
+      });
+    }, (error) => console.error("The note editor could not start:", error));
+    return () => {
+      cancelled = true;
+      unsubscribe();
+      handle.current?.destroy();
+      handle.current = null;
+      if (editorRef) editorRef.current = null;
+      setReady(false);
+    };
+  }, [hydrated, noteId, setContent, editorRef]);
+
+  return (
+    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}>
+      {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
+    </div>
+  );
+}
+
+function SaveStatus({ noteId }: { noteId: string }) {
+  const t = useT();
+  const state = useSaveStates((s) => s[noteId]);
+  const words = useLibrary((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
+
+  return (
+    <footer className="status-bar">
+      <span>{t("wordCount", { count: words })}</span>
+      <span className="status-spacer" />
+      {state?.kind === "failed" && <span className="status-error">{t("saveFailed")}</span>}
+      {state?.kind === "saving" && <span className="status-quiet">{t("saving")}</span>}
+      {state?.kind === "saved" && <span className="status-quiet" data-save-state="saved">{t("saved")}</span>}
+    </footer>
+  );
+}
+
+function TitleField({ noteId }: { noteId: string }) {
+  const t = useT();
+  const title = useLibrary((s) => findNote(s.notebooks, noteId)?.note.title ?? "");
+  const rename = library.renameNote;
+  const [value, setValue] = useState(title);
+  useEffect(() => setValue(title), [title]);
+  const commit = () => { if (value.trim() !== title) void rename(noteId, value); };
+  return (
+    <input className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
+      onChange={(e) => setValue(e.target.value)} onBlur={commit}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") { e.preventDefault(); commit(); (e.currentTarget.closest(".editor-frame")?.querySelector(".note-document [contenteditable=true]") as HTMLElement | null)?.focus(); }
+        if (e.key === "Escape") { setValue(title); e.currentTarget.blur(); }
+      }} />
+  );
+}
+
+export function EditorFrame({ noteId }: { noteId: string }) {
+  const t = useT();
+  const location = useLibrary((s) => findNote(s.notebooks, noteId));
+  const showStatusBar = useLibrary((s) => s.showStatusBar);
+  const showBreadcrumb = useLibrary((s) => s.showBreadcrumb);
+  const findOpen = useView((s) => s.findOpen);
+  const focusMode = useView((s) => s.focusMode);
+  const splitNoteId = useView((s) => s.splitNoteId);
+  const setSplit = useView((s) => s.setSplitNote);
+  const setHistory = useView((s) => s.setHistoryNote);
+  const editor = useRef<NoteEditorHandle | null>(null);
+
+  if (!location) return null;
+  return (
+    <div className={splitNoteId ? "editor-area split" : "editor-area"}>
+      <article className="editor-frame" data-note-id={noteId}>
+        <div className="editor-toolbar">
+          {showBreadcrumb && (
+            <span className="breadcrumb" dir="auto">
+              <span className="notebook-swatch" style={{ background: location.notebook.color ?? "var(--accent)" }} />
+              {location.notebook.name} <span className="crumb-sep">/</span> {location.section.name}
+            </span>
+          )}
+          <span className="toolbar-spacer" />
+          <button className="icon-button" aria-label={t("findReplace")} title={`${t("findReplace")} (Ctrl+F)`} onClick={() => useView.getState().setFindOpen(true)}><Icon name="search" /></button>
+          <button className="icon-button" aria-label={t("versionHistory")} title={t("versionHistory")} data-action="history" onClick={() => setHistory(noteId)}><Icon name="history" /></button>
+          <button className="icon-button" aria-label={t("splitEditor")} title={t("splitEditor")} data-action="split" onClick={() => setSplit(splitNoteId ? null : noteId)}><Icon name="split" /></button>
+          <button className="icon-button" aria-label={focusMode ? t("leaveFocusMode") : t("focusMode")} title={focusMode ? t("leaveFocusMode") : `${t("focusMode")} (F11)`} data-action="focus"
+            onClick={() => void (focusMode ? leaveFocusMode() : enterFocusMode())}><Icon name="focus" /></button>
+        </div>
+        {findOpen && <FindBar editor={editor} noteId={noteId} />}
+        <div className="editor-scroll">
+          <div className="editor-column">
+            <TitleField noteId={noteId} />
+            <NoteBody noteId={noteId} editorRef={editor} />
+          </div>
+        </div>
+        {showStatusBar && <SaveStatus noteId={noteId} />}
+      </article>
+      {splitNoteId && (
+        <Suspense fallback={<div className="editor-frame split-pane"><div className="splash-mark note-splash" /></div>}>
+          <SplitEditorPane currentNoteId={noteId} />
+        </Suspense>
+      )}
+    </div>
+  );
+}

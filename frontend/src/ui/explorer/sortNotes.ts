@@ -1,0 +1,34 @@
+import type { Note, SortConfig } from "../state/types";
+
+// Notes in the order the sort config asks; "none" keeps the user's order.
+export function sortNotes(notes: Note[], config: SortConfig, locale: string): Note[] {
+  if (config.by === "none" || config.by === "icon") return notes;
+  const collator = new Intl.Collator(locale, { sensitivity: "base", numeric: true });
+  const sign = config.dir === "desc" ? -1 : 1;
+  const key = config.by === "title" ? "title" : config.by === "created" ? "createdAt" : "updatedAt";
+  return [...notes].sort((a, b) => {
+    const order = key === "title" ? collator.compare(a.title, b.title) : a[key] - b[key];
+    return order * sign || collator.compare(a.title, b.title);
+  });
+}
+
+// Consecutive notes of one local day share a heading; only date sorts group.
+export function groupByDay(notes: Note[], config: SortConfig): Array<{ day: string | null; notes: Note[] }> {
+  if (config.by !== "created" && config.by !== "updated") return [{ day: null, notes }];
+  const groups: Array<{ day: string | null; notes: Note[] }> = [];
+  for (const note of notes) {
+    const date = new Date(config.by === "created" ? note.createdAt : note.updatedAt);
+    const day = `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
+    const last = groups[groups.length - 1];
+    if (last && last.day === day) last.notes.push(note);
+    else groups.push({ day, notes: [note] });
+  }
+  return groups;
+}
+
+export function previewText(html: string, max = 140): string {
+  const text = html.replace(/<\/(p|h[1-6]|li|div|blockquote|pre)>/gi, " ").replace(/<[^>]*>/g, "")
+    .replace(/&nbsp;/g, " ").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, "\"").replace(/&#39;/g, "'").replace(/&amp;/g, "&")
+    .replace(/\s+/g, " ").trim();
+  return text.length > max ? `${text.slice(0, max - 1)}…` : text;
+}

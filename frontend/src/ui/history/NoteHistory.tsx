@@ -1,0 +1,70 @@
+import { useEffect, useMemo, useState } from "react";
+import { invoke } from "../../host/bridge";
+import { findNote, library, useLibrary } from "../state/store";
+import { useT } from "../common/i18n";
+import { useView } from "../state/view";
+import { toast } from "../common/overlays";
+import { visibleText, type VersionCopy } from "../../library/versions";
+import { lineDiff } from "./lineDiff";
+
+export default function NoteHistory({ noteId }: { noteId: string }) {
+  const t = useT();
+  const close = () => useView.getState().setHistoryNote(null);
+  const note = useLibrary((s) => findNote(s.notebooks, noteId)?.note);
+  const language = useLibrary((s) => s.language);
+  const [versions, setVersions] = useState<VersionCopy[] | null>(null);
+  const [chosen, setChosen] = useState<string | null>(null);
+  const [text, setText] = useState<string | null>(null);
+
+  useEffect(() => {
+    void library.listVersions(noteId).then((list) => { setVersions(list); setChosen(list[0]?.path ?? null); }, () => setVersions([]));
+  }, [noteId]);
+  useEffect(() => {
+    setText(null);
+    if (chosen) void invoke<string>("read_note", { path: chosen }).then(setText, () => setText(""));
+  }, [chosen]);
+
+  const diff = useMemo(() => (text === null || !note ? [] : lineDiff(visibleText(text).split("\n"), visibleText(note.content).split("\n"))), [text, note]);
+  const added = diff.filter((d) => d.kind === "added").length;
+  const removed = diff.filter((d) => d.kind === "removed").length;
+  if (!note) return null;
+
+  return (
+    <div className="dialog-backdrop" onMouseDown={close}>
+      <div className="dialog history" role="dialog" aria-modal="true" aria-label={t("historyTitle", { title: note.title })} onMouseDown={(e) => e.stopPropagation()}>
+        <h2 className="dialog-title" dir="auto">{t("historyTitle", { title: note.title })}</h2>
+        <div className="history-body">
+          <div className="history-list" role="listbox">
+            {versions === null && <div className="splash-mark small" />}
+            {versions?.length === 0 && <p className="empty-hint">{t("historyEmpty", { key: "Ctrl+S" })}</p>}
+            {versions?.map((v) => (
+              <button key={v.path} role="option" aria-selected={v.path === chosen} className={v.path === chosen ? "history-item selected" : "history-item"}
+                onClick={() => setChosen(v.path)}>
+                {new Date(v.modifiedAt).toLocaleString(language, { dateStyle: "medium", timeStyle: "short" })}
+              </button>
+            ))}
+          </div>
+          <div className="history-compare">
+            {chosen && text !== null && (
+              <>
+                <div className="history-summary">
+                  {added + removed === 0 ? t("historySameText") : `${t("historyCompare")}: ${t("linesRemoved", { count: removed })}, ${t("linesAdded", { count: added })}`}
+                </div>
+                <div className="diff" dir="auto">
+                  {diff.map((line, i) => <div key={i} className={`diff-line ${line.kind}`}><span className="diff-sign">{line.kind === "added" ? "+" : line.kind === "removed" ? "−" : " "}</span>{line.text || "\u00a0"}</div>)}
+                </div>
+              </>
+            )}
+          </div>
+        </div>
+        <div className="dialog-actions">
+          <button className="button" onClick={close}>{t("close")}</button>
+          <button className="button primary" disabled={!chosen || text === null} data-action="restore-version"
+            onClick={() => { if (chosen) void library.restoreVersion(noteId, chosen).then(() => { toast(t("historyRestored")); close(); }, (e: unknown) => toast(String(e), { tone: "error" })); }}>
+            {t("historyRestore")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

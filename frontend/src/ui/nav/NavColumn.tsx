@@ -1,0 +1,171 @@
+import { useEffect, useRef, useState } from "react";
+import { useLibrary, library } from "../state/store";
+import type { Notebook, Section } from "../state/types";
+import { useT } from "../common/i18n";
+import { useOverlays } from "../common/overlays";
+import { Icon } from "../common/Icon";
+import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
+import { useView, type MainView } from "../state/view";
+
+const NAV_WIDTH_KEY = "pemro.nav.width";
+
+function readNavWidth(): number {
+  try {
+    const value = Number.parseInt(window.localStorage.getItem(NAV_WIDTH_KEY) ?? "", 10);
+    return Number.isFinite(value) ? Math.min(360, Math.max(56, value)) : 252;
+  } catch {
+    return 252;
+  }
+}
+
+const DRAG_NOTE = "application/x-tovrin-note";
+const DRAG_SECTION = "application/x-tovrin-section";
+export { DRAG_NOTE, DRAG_SECTION };
+
+function SectionRow({ notebook, section, depth }: { notebook: Notebook; section: Section; depth: number }) {
+  const active = useLibrary((s) => s.activeFolderId === section.id && !s.lastViewWasArchive);
+  const collapsed = useLibrary((s) => s.collapsedFolders.has(`${notebook.id}:${section.id}`));
+  const hasChildren = notebook.folders.some((f) => f.parentFolderId === section.id);
+  const select = library.selectSection;
+  const toggle = library.toggleCollapsed;
+  const moveNote = library.moveNote;
+  const openMenu = useOverlays((s) => s.openMenu);
+  const setView = useView((s) => s.setView);
+  const [dropping, setDropping] = useState(false);
+  const t = useT();
+
+  return (
+    <div role="treeitem" aria-selected={active} aria-expanded={hasChildren ? !collapsed : undefined} tabIndex={active ? 0 : -1}
+      className={["tree-row", "section-row", active ? "active" : "", dropping ? "drop-target" : ""].join(" ")}
+      style={{ paddingInlineStart: 28 + depth * 14 }}
+      data-section-id={section.id}
+      draggable={!section.parentFolderId}
+      onDragStart={(e) => { e.dataTransfer.setData(DRAG_SECTION, section.id); e.dataTransfer.effectAllowed = "move"; }}
+      onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_NOTE)) { e.preventDefault(); setDropping(true); } }}
+      onDragLeave={() => setDropping(false)}
+      onDrop={(e) => {
+        setDropping(false);
+        const noteId = e.dataTransfer.getData(DRAG_NOTE);
+        if (noteId) { e.preventDefault(); void moveNote(noteId, section.id); }
+      }}
+      onClick={() => { select(notebook.id, section.id); setView("library"); }}
+      onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, sectionMenu(notebook.id, section.id)); }}>
+      {hasChildren
+        ? <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
+            onClick={(e) => { e.stopPropagation(); toggle(`${notebook.id}:${section.id}`); }}><Icon name="chevron" size={12} /></button>
+        : <span className="disclosure-space" />}
+      <span className="row-label" dir="auto">{section.name}</span>
+      <span className="row-count">{section.notes.length || ""}</span>
+    </div>
+  );
+}
+
+function NotebookTree({ notebook }: { notebook: Notebook }) {
+  const collapsed = useLibrary((s) => s.collapsedFolders.has(notebook.id));
+  const activeNotebook = useLibrary((s) => s.activeNotebookId === notebook.id);
+  const collapsedFolders = useLibrary((s) => s.collapsedFolders);
+  const toggle = library.toggleCollapsed;
+  const moveSection = library.moveSection;
+  const select = library.selectSection;
+  const openMenu = useOverlays((s) => s.openMenu);
+  const [dropping, setDropping] = useState(false);
+  const t = useT();
+
+  // Sections whose ancestor is collapsed stay hidden.
+  const visible: Array<{ section: Section; depth: number }> = [];
+  const depthOf = new Map<string, number>();
+  const hidden = new Set<string>();
+  for (const section of notebook.folders) {
+    const parent = section.parentFolderId;
+    const depth = parent && depthOf.has(parent) ? depthOf.get(parent)! + 1 : 0;
+    depthOf.set(section.id, depth);
+    if (parent && (hidden.has(parent) || collapsedFolders.has(`${notebook.id}:${parent}`))) { hidden.add(section.id); continue; }
+    visible.push({ section, depth });
+  }
+
+  return (
+    <div role="group" className="notebook" data-notebook-id={notebook.id}>
+      <div role="treeitem" aria-expanded={!collapsed} tabIndex={-1}
+        className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(" ")}
+        onClick={() => { if (collapsed) toggle(notebook.id); select(notebook.id, notebook.folders[0]?.id ?? null); }}
+        onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_SECTION)) { e.preventDefault(); setDropping(true); } }}
+        onDragLeave={() => setDropping(false)}
+        onDrop={(e) => {
+          setDropping(false);
+          const sectionId = e.dataTransfer.getData(DRAG_SECTION);
+          if (sectionId) { e.preventDefault(); void moveSection(sectionId, notebook.id); }
+        }}
+        onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, notebookMenu(notebook.id)); }}>
+        <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
+          onClick={(e) => { e.stopPropagation(); toggle(notebook.id); }}><Icon name="chevron" size={12} /></button>
+        <span className="notebook-swatch" style={{ background: notebook.color ?? "var(--accent)" }} />
+        <span className="row-label" dir="auto">{notebook.name}</span>
+        {notebook.kind && <span className="row-badge">{notebook.kind === "profile" ? t("kindProfile") : t("kindResearch")}</span>}
+      </div>
+      {!collapsed && visible.map(({ section, depth }) => <SectionRow key={section.id} notebook={notebook} section={section} depth={depth} />)}
+    </div>
+  );
+}
+
+function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; icon: string; label: string; onClick?: () => void }) {
+  const current = useView((s) => s.view);
+  const archive = useLibrary((s) => s.lastViewWasArchive);
+  const setView = useView((s) => s.setView);
+  const showArchive = library.showArchive;
+  const active = view === "archive" ? archive : view ? current === view : false;
+  return (
+    <button className={active ? "nav-link active" : "nav-link"} title={label} data-nav={view ?? icon}
+      onClick={onClick ?? (() => { if (view === "archive") { showArchive(!archive); setView("library"); } else if (view) setView(current === view ? "library" : view); })}>
+      <Icon name={icon} /><span className="nav-link-label">{label}</span>
+    </button>
+  );
+}
+
+export function NavColumn() {
+  const notebooks = useLibrary((s) => s.notebooks);
+  const t = useT();
+  const [width, setWidth] = useState(readNavWidth);
+  const dragging = useRef(false);
+
+  useEffect(() => {
+    const move = (e: PointerEvent) => {
+      if (!dragging.current) return;
+      const rtl = document.documentElement.dir === "rtl";
+      setWidth(Math.min(360, Math.max(56, rtl ? window.innerWidth - e.clientX : e.clientX)));
+    };
+    const up = () => {
+      if (!dragging.current) return;
+      dragging.current = false;
+      document.body.classList.remove("resizing");
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+    return () => { window.removeEventListener("pointermove", move); window.removeEventListener("pointerup", up); };
+  }, []);
+  useEffect(() => {
+    try { window.localStorage.setItem(NAV_WIDTH_KEY, String(Math.round(width))); } catch { /* storage unavailable */ }
+  }, [width]);
+
+  return (
+    <nav className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
+      <div className="nav-header">
+        <span className="nav-heading">{t("notebooks")}</span>
+        <button className="icon-button" aria-label={t("newNotebook")} title={t("newNotebook")} data-action="new-notebook" onClick={() => void newNotebook()}>
+          <Icon name="plus" />
+        </button>
+      </div>
+      <div className="tree" role="tree">
+        {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
+        {notebooks.map((notebook) => <NotebookTree key={notebook.id} notebook={notebook} />)}
+      </div>
+      <div className="nav-links">
+        <NavLink view="quick" icon="quick" label={t("quickNotes")} />
+        <NavLink view="calendar" icon="calendar" label={t("calendar")} />
+        <NavLink view="archive" icon="archive" label={t("archive")} />
+        <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
+      </div>
+      <div className="resize-handle" role="separator" aria-orientation="vertical"
+        onPointerDown={(e) => { dragging.current = true; document.body.classList.add("resizing"); e.preventDefault(); }} />
+    </nav>
+  );
+}

@@ -1,0 +1,87 @@
+import { useEffect, useRef, useState } from "react";
+import { useQuickNotesStore } from "../../store";
+import type { QuickNote } from "../../store/types";
+import { deleteQuickNoteFile, promoteQuickNote, saveQuickNoteFile } from "../../library";
+import { newId } from "../../library/ids";
+import { useLibrary } from "../state/store";
+import { useT } from "../common/i18n";
+import { Icon } from "../common/Icon";
+import { previewText } from "../explorer/sortNotes";
+
+const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+const toHtml = (text: string) => text.split("\n").map((line) => `<p>${escapeHtml(line)}</p>`).join("");
+const toText = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body.innerText ?? "";
+
+function addQuickNote(): string {
+  const at = Date.now();
+  const item: QuickNote = { id: newId(), title: "", titleSource: "auto", content: "", tagIds: [], createdAt: at, updatedAt: at, finalized: false };
+  useQuickNotesStore.getState().update((q) => ({ items: [item, ...q.items] }));
+  return item.id;
+}
+
+function removeQuickNote(id: string): void {
+  useQuickNotesStore.getState().update((q) => ({ items: q.items.filter((x) => x.id !== id) }));
+  void deleteQuickNoteFile(id);
+}
+
+// A quick note is plain lines; its file holds them as paragraphs, written as the user pauses.
+function QuickEditor({ id }: { id: string }) {
+  const t = useT();
+  const item = useQuickNotesStore((s) => s.items.find((q) => q.id === id));
+  const [text, setText] = useState(() => toText(item?.content ?? ""));
+  const timer = useRef<number>();
+  return (
+    <textarea className="quick-editor" dir="auto" placeholder={t("quickNotePlaceholder")} value={text} autoFocus
+      onChange={(e) => {
+        const value = e.target.value;
+        setText(value);
+        window.clearTimeout(timer.current);
+        timer.current = window.setTimeout(() => {
+          let saved: QuickNote | undefined;
+          useQuickNotesStore.getState().update((q) => ({
+            items: q.items.map((x) => (x.id === id ? (saved = { ...x, content: toHtml(value), updatedAt: Date.now() }) : x)),
+          }));
+          if (saved) void saveQuickNoteFile(saved);
+        }, 400);
+      }} />
+  );
+}
+
+export function QuickNotes() {
+  const t = useT();
+  const items = useQuickNotesStore((s) => s.items);
+  const activeFolderId = useLibrary((s) => s.activeFolderId);
+  const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
+  useEffect(() => { if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null); }, [items, current]);
+
+  return (
+    <div className="quick-notes">
+      <div className="quick-list">
+        <div className="explorer-header">
+          <div className="explorer-title"><span className="explorer-section">{t("quickNotes")}</span></div>
+          <button className="icon-button" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note" onClick={() => setCurrent(addQuickNote())}><Icon name="plus" /></button>
+        </div>
+        {items.length === 0 && <p className="empty-hint">{t("noQuickNotes")}</p>}
+        {items.map((q) => (
+          <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
+            <span className="note-row-title" dir="auto">{previewText(q.content, 60) || t("untitled")}</span>
+            <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString()}</span>
+          </div>
+        ))}
+      </div>
+      <div className="quick-main">
+        {current ? (
+          <>
+            <QuickEditor key={current} id={current} />
+            <div className="settings-actions">
+              <button className="button" disabled={!activeFolderId} onClick={() => {
+                if (activeFolderId) void promoteQuickNote(current, activeFolderId);
+              }}>{t("promoteQuickNote")}</button>
+              <button className="button danger" onClick={() => removeQuickNote(current)}>{t("discard")}</button>
+            </div>
+          </>
+        ) : <p className="empty-hint">{t("noQuickNotes")}</p>}
+      </div>
+    </div>
+  );
+}

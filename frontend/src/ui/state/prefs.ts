@@ -1,0 +1,38 @@
+// The preferences the interface sets, with the bounds enforced when a value is set.
+import type { Preferences } from "../../store";
+
+export type UiPreferences = Preferences;
+
+export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
+export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;
+
+export const fontFamilies: Record<string, string> = {
+  inter: '"Inter"',
+  outfit: '"Outfit"',
+  "ibm-plex": '"IBM Plex Sans"',
+  jetbrains: '"JetBrains Mono"',
+  geist: '"Geist Mono"',
+  "noto-naskh": '"Noto Naskh Arabic"',
+  cairo: '"Cairo"',
+  "ibm-plex-arabic": '"IBM Plex Sans Arabic"',
+  tajawal: '"Tajawal"',
+};
+
+export function clampZoom(value: number): number {
+  if (!Number.isFinite(value)) return 100;
+  return Math.min(170, Math.max(75, Math.round(value / 5) * 5));
+}
+
+export function clampFontSize(value: number): number {
+  if (!Number.isFinite(value)) return 14;
+  return Math.min(24, Math.max(8, Math.round(value)));
+}
+
+// The change that setting `key` to `value` makes, or null when the value is not one it allows.
+export function applyPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Partial<Preferences> | null {
+  if (key === "appScale") return { appScale: clampZoom(Number(value)) };
+  if (key === "editorBaseFontSizeEn" || key === "editorBaseFontSizeAr") return { [key]: clampFontSize(Number(value)) };
+  if (key === "noteWidth") return { noteWidth: ["readable", "wide", "full"].includes(String(value)) ? value as Preferences["noteWidth"] : "readable" };
+  if (key === "startupPage" && !["resume", "home"].includes(String(value))) return null;
+  return { [key]: value } as Partial<Preferences>;
+}

@@ -1,0 +1,30 @@
+// Which panel fills the space beside the navigation column, and the transient editor layers.
+import { create } from "zustand";
+
+export type MainView = "library" | "quick" | "calendar";
+
+interface ViewState {
+  view: MainView;
+  findOpen: boolean;
+  focusMode: boolean;
+  splitNoteId: string | null;
+  historyNoteId: string | null;
+  setView(view: MainView): void;
+  setFindOpen(open: boolean): void;
+  setFocusMode(on: boolean): void;
+  setSplitNote(id: string | null): void;
+  setHistoryNote(id: string | null): void;
+}
+
+export const useView = create<ViewState>()((set) => ({
+  view: "library",
+  findOpen: false,
+  focusMode: false,
+  splitNoteId: null,
+  historyNoteId: null,
+  setView: (view) => set({ view }),
+  setFindOpen: (findOpen) => set({ findOpen }),
+  setFocusMode: (focusMode) => set({ focusMode }),
+  setSplitNote: (splitNoteId) => set({ splitNoteId }),
+  setHistoryNote: (historyNoteId) => set({ historyNoteId }),
+}));

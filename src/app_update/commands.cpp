@@ -1,0 +1,60 @@
+#include "app_update/commands.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app_update/minisign.h"
+#include "app_update/updater.h"
+#include "lib/host.h"
+
+namespace tovrin::app_update {
+
+namespace {
+
+constexpr auto kRestartWait = std::chrono::seconds(60);
+
+std::expected<Updater, std::string> make_updater() { return build_updater(config::updater_config(), TOVRIN_APP_VERSION); }
+
+json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+}  // namespace
+
+CommandResult check_app_update(const Args&, CommandContext&) {
+  auto updater = make_updater();
+  if (!updater) return std::unexpected(updater.error());
+  auto update = check(*updater);
+  if (!update) return std::unexpected(update.error());
+  if (!*update) return json(nullptr);
+  const Update& u = **update;
+  json info = json::object();
+  info["version"] = u.version;
+  info["currentVersion"] = u.current_version;
+  info["notes"] = optional_text(u.notes);
+  auto notes_ar = u.raw.find("notes_ar");
+  info["notesAr"] = notes_ar != u.raw.end() && notes_ar->is_string() ? *notes_ar : json(nullptr);
+  return info;
+}
+
+CommandResult install_app_update(const Args&, CommandContext& ctx) {
+  auto updater = make_updater();
+  if (!updater) return std::unexpected(updater.error());
+  auto update = check(*updater);
+  if (!update) return std::unexpected(update.error());
+  if (!*update) return std::unexpected(std::string("Tovrin is already up to date."));
+  auto bytes = download(*updater, **update);
+  if (!bytes) return std::unexpected(bytes.error());
+  // Nothing is written or started before the signature holds.
+  if (auto verified = verify_minisign(*bytes, (*update)->signature, updater->config.pubkey); !verified) {
+    return std::unexpected(verified.error());
+  }
+  auto program = install(*bytes, **update, std::getenv("APPIMAGE"));
+  if (!program) return std::unexpected(program.error());
+  if (auto restarting = ctx.host.restart_as(*program); !restarting) return std::unexpected(restarting.error());
+  // The shell is leaving its loop to start the new program; this answer is never sent unless
+  // that does not happen.
+  std::this_thread::sleep_for(kRestartWait);
+  return std::unexpected(std::string("the update was installed, but Tovrin did not restart"));
+}
+
+}  // namespace tovrin::app_update

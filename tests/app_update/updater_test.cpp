@@ -1,0 +1,319 @@
+// The update check and install against a fake release server over TLS, with artifacts signed in
+// the test.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "app_update/semver.h"
+#include "app_update/updater.h"
+#include "platform/http_client.h"
+#include "signing.h"
+#include "support/invoke.h"
+#include "support/net/fake_https.h"
+#include "support/net/net_overrides.h"
+#include "support/net/test_dispatch.h"
+
+namespace tovrin::app_update {
+namespace {
+
+constexpr const char* kFirst = "https://tovrin.test/updates/latest.json";
+constexpr const char* kSecond = "https://mirror.test/updates/latest.json";
+
+TEST(Semver, OrdersByNumbersThenPreReleaseThenBuild) {
+  const char* ascending[] = {"0.1.1",       "0.1.2-alpha", "0.1.2-alpha.1", "0.1.2-alpha.beta", "0.1.2-beta.2",
+                             "0.1.2-beta.11", "0.1.2-rc.1", "0.1.2",         "0.1.2+1",          "0.1.2+2",
+                             "0.1.2+10",    "0.1.2+a",     "0.1.10",        "0.2.0",            "1.0.0"};
+  for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+    auto a = parse_version(ascending[i]), b = parse_version(ascending[i + 1]);
+    ASSERT_TRUE(a && b) << ascending[i] << " " << ascending[i + 1];
+    EXPECT_EQ(compare(*a, *b), std::strong_ordering::less) << ascending[i] << " < " << ascending[i + 1];
+  }
+  for (const char* bad : {"1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.3+", "x.y.z", "1.2.3-a..b", ""}) {
+    EXPECT_FALSE(parse_version(bad)) << bad;
+  }
+}
+
+// Serves the manifest and artifacts the test sets, under both endpoint hosts.
+class ReleaseServer {
+ public:
+  ReleaseServer() : https_({"tovrin.test", "mirror.test", "downloads.test"}) {
+    https_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      const std::string key = req.get_header_value("Host") + req.path;
+      requests_.push_back(key);
+      accepts_.push_back(req.get_header_value("Accept"));
+      auto it = routes_.find(key);
+      if (it == routes_.end()) {
+        res.status = 404;
+        return;
+      }
+      res.status = it->second.status;
+      if (!it->second.chunked) {
+        res.set_content(it->second.body, "application/octet-stream");
+        return;
+      }
+      // Sent in chunks, with no length announced.
+      auto body = std::make_shared<std::string>(it->second.body);
+      res.set_chunked_content_provider("application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body->data() + offset, std::min<std::size_t>(512, body->size() - offset));
+      });
+    });
+  }
+  void route(const std::string& host_path, int status, std::string body, bool chunked = false) {
+    std::lock_guard lock(mutex_);
+    routes_[host_path] = {status, std::move(body), chunked};
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+  std::vector<std::string> accepts() {
+    std::lock_guard lock(mutex_);
+    return accepts_;
+  }
+  test::FakeHttps& https() { return https_; }
+
+ private:
+  test::FakeHttps https_;
+  std::mutex mutex_;
+  struct Route {
+    int status;
+    std::string body;
+    bool chunked;
+  };
+  std::map<std::string, Route> routes_;
+  std::vector<std::string> requests_, accepts_;
+};
+
+class Updates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::have_minisign()) GTEST_SKIP() << "minisign is not installed";
+    key_ = test::SigningKey::make(scratch_.path(), "release");
+    ASSERT_TRUE(key_);
+    test::set_net_overrides({{server_.https().connect_to(), server_.https().ca_file().string()},
+                             {},
+                             {{kFirst, kSecond}, key_->pubkey}});
+  }
+  void TearDown() override { test::set_net_overrides({}); }
+
+  // Signs `bytes` as the artifact at https://downloads.test/<name> and answers its signature.
+  std::string publish(const std::string& name, const std::string& bytes, bool serve = true) {
+    const auto file = scratch_.path() / name;
+    test::write_file(file, bytes);
+    auto signature = key_->sign(file);
+    EXPECT_TRUE(signature);
+    if (serve) server_.route("downloads.test/" + name, 200, bytes);
+    return signature.value_or("");
+  }
+  static json manifest(const std::string& version, const std::string& url, const std::string& signature) {
+    return {{"version", version},
+            {"notes", "Faster saves"},
+            {"notes_ar", "حفظ أسرع"},
+            {"pub_date", "2026-12-01T00:00:00Z"},
+            {"platforms",
+             {{"windows-x86_64", {{"url", "https://downloads.test/x.msi"}, {"signature", "s"}}},
+              {"linux-x86_64", {{"url", url}, {"signature", signature}}}}}};
+  }
+
+  test::ScratchHome scratch_;
+  ReleaseServer server_;
+  std::optional<test::SigningKey> key_;
+  test::TestHost host_;
+  test::TestDispatch commands_{host_};
+};
+
+TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
+  const std::string sig = publish("Tovrin.AppImage", "new");
+  const std::string url = "https://downloads.test/Tovrin.AppImage";
+  const json info = {{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"}};
+  auto edited = [&](const std::string& version, auto edit) {
+    json m = manifest(version, url, sig);
+    edit(m);
+    return m;
+  };
+  auto same = [](json&) {};
+  struct Case {
+    const char* what;
+    json manifest;
+    std::expected<json, std::string> answer;
+  };
+  const Case cases[] = {
+      {"newer", manifest("0.2.0", url, sig), info},
+      {"same", manifest("0.1.2", url, sig), json(nullptr)},
+      {"older", manifest("0.1.1", url, sig), json(nullptr)},
+      {"same with no entry for this platform", edited("0.1.2", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
+       json(nullptr)},
+      {"build metadata counts as newer", manifest("0.1.2+1", url, sig),
+       json{{"version", "0.1.2+1"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"}}},
+      {"no notes, Arabic notes of another type", edited("0.2.0", [](json& m) { m.erase("notes"); m["notes_ar"] = 5; }),
+       json{{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", nullptr}, {"notesAr", nullptr}}},
+      {"top-level url and signature",
+       edited("0.2.0", [&](json& m) { m.erase("platforms"); m["url"] = url; m["signature"] = sig; }), info},
+      {"no entry for this platform", edited("0.2.0", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
+       std::unexpected(std::string("the platform `linux-x86_64` was not found on the response `platforms` object"))},
+      {"no url", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"].erase("url"); }),
+       std::unexpected(std::string("the `url` field was not set on the updater response"))},
+      {"no signature", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }),
+       std::unexpected(std::string("the `signature` field was not set on the updater response"))},
+      {"plain http artifact", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"]["url"] = "http://downloads.test/a.AppImage"; }),
+       std::unexpected(std::string("the update's address does not use https"))},
+  };
+  (void)same;
+  for (const auto& c : cases) {
+    server_.route("tovrin.test/updates/latest.json", 200, c.manifest.dump());
+    EXPECT_EQ(commands_.call("check_app_update"), c.answer) << c.what;
+  }
+  EXPECT_EQ(server_.accepts().back(), "application/json");
+}
+
+TEST_F(Updates, ASecondEndpointStandsInForTheFirst) {
+  const std::string url = "https://downloads.test/Tovrin.AppImage";
+  const json newer = manifest("0.3.0", url, publish("Tovrin.AppImage", "new"));
+  struct Case {
+    const char* what;
+    int first_status;
+    std::string first_body;
+  };
+  const Case cases[] = {
+      {"first answers 500", 500, newer.dump()},
+      {"first is not a manifest", 200, "<html>"},
+      {"first has no version", 200, R"({"notes":"x"})"},
+  };
+  server_.route("mirror.test/updates/latest.json", 200, newer.dump());
+  for (const auto& c : cases) {
+    server_.route("tovrin.test/updates/latest.json", c.first_status, c.first_body);
+    auto answer = commands_.call("check_app_update");
+    ASSERT_TRUE(answer) << c.what << ": " << answer.error();
+    EXPECT_EQ((*answer)["version"], "0.3.0") << c.what;
+  }
+  // Neither gives a manifest: the check fails with the last endpoint's reason.
+  server_.route("mirror.test/updates/latest.json", 200, "[1]");
+  EXPECT_EQ(commands_.call("check_app_update").error(), "failed to deserialize update response: expected a JSON object");
+}
+
+TEST_F(Updates, InstallRefusesWhatItCannotTrustAndWritesNothing) {
+  const auto app = scratch_.path() / "apps" / "Tovrin.AppImage";
+  test::write_file(app, "#!/bin/sh\necho old\n");
+  chmod(app.c_str(), 0755);
+  setenv("APPIMAGE", app.c_str(), 1);
+
+  const std::string good = "#!/bin/sh\necho new\n";
+  const std::string sig = publish("Tovrin.AppImage", good);
+  const std::string url = "https://downloads.test/Tovrin.AppImage";
+  std::string tampered = good;
+  tampered[12] ^= 1;
+  const std::string tampered_sig = publish("tampered.AppImage", good, false);
+  server_.route("downloads.test/tampered.AppImage", 200, tampered);
+  auto other = test::SigningKey::make(scratch_.path(), "other");
+  ASSERT_TRUE(other);
+  test::write_file(scratch_.path() / "foreign.AppImage", good);
+  const std::string foreign_sig = other->sign(scratch_.path() / "foreign.AppImage").value_or("");
+  server_.route("downloads.test/foreign.AppImage", 200, good);
+  const std::string tar_sig = publish("Tovrin.tar.gz", good);
+
+  struct Case {
+    const char* what;
+    json manifest;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"up to date", manifest("0.1.2", url, sig), "Tovrin is already up to date."},
+      {"missing artifact", manifest("0.2.0", "https://downloads.test/gone.AppImage", sig),
+       "Download request failed with status: 404 Not Found"},
+      {"tampered artifact", manifest("0.2.0", "https://downloads.test/tampered.AppImage", tampered_sig),
+       "the update's signature does not match its content"},
+      {"signed with another key", manifest("0.2.0", "https://downloads.test/foreign.AppImage", foreign_sig),
+       "the update was signed with another key than the configured one"},
+      {"not an AppImage", manifest("0.2.0", "https://downloads.test/Tovrin.tar.gz", tar_sig),
+       "the update is not an AppImage, the only kind this build installs"},
+  };
+  for (const auto& c : cases) {
+    server_.route("tovrin.test/updates/latest.json", 200, c.manifest.dump());
+    EXPECT_EQ(commands_.call("install_app_update").error(), c.error) << c.what;
+  }
+  EXPECT_EQ(server_.accepts().back(), "application/octet-stream");
+
+  unsetenv("APPIMAGE");
+  server_.route("tovrin.test/updates/latest.json", 200, manifest("0.2.0", url, sig).dump());
+  EXPECT_EQ(commands_.call("install_app_update").error(), "Tovrin is not running as an AppImage, so it cannot replace itself");
+
+  EXPECT_EQ(test::slurp(app), "#!/bin/sh\necho old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(app.parent_path()), {}), 1);
+}
+
+TEST_F(Updates, DownloadsStopAtTheSizeCap) {
+  // One body announces its length, the other is sent in chunks without one.
+  server_.route("downloads.test/big", 200, std::string(4096, 'x'));
+  server_.route("downloads.test/chunked", 200, std::string(4096, 'y'), true);
+  for (const char* url : {"https://downloads.test/big", "https://downloads.test/chunked"}) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.max_body = 1000;
+    auto response = platform::http_send(request);
+    ASSERT_FALSE(response) << url;
+    EXPECT_EQ(response.error().kind, platform::HttpError::Kind::TooLarge) << url;
+    request.max_body = 4096;
+    auto whole = platform::http_send(request);
+    ASSERT_TRUE(whole) << url << ": " << whole.error().message;
+    EXPECT_EQ(whole->status, 200) << url;
+    EXPECT_EQ(whole->body.size(), 4096u) << url;
+  }
+}
+
+// The whole install in a child process: the AppImage is replaced by the signed artifact, which
+// is then started with the tool's own arguments.
+TEST_F(Updates, InstallReplacesTheAppImageAndStartsIt) {
+  const auto app = scratch_.path() / "apps" / "Tovrin.AppImage";
+  test::write_file(app, "#!/bin/sh\necho old\n");
+  chmod(app.c_str(), 0700);
+  const auto record = scratch_.path() / "started-with";
+  const std::string replacement = "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record.string() + "'\n";
+  const std::string sig = publish("Tovrin-0.2.0.AppImage", replacement);
+  std::string tampered = replacement;
+  tampered.back() = ' ';
+  const std::string tampered_sig = publish("tampered.AppImage", replacement, false);
+  server_.route("downloads.test/tampered.AppImage", 200, tampered);
+
+  const auto net = scratch_.path() / "net.json";
+  test::write_file(net, json{{"connect_to", server_.https().connect_to()},
+                             {"ca_file", server_.https().ca_file().string()},
+                             {"update_endpoints", {kFirst, kSecond}},
+                             {"update_pubkey", key_->pubkey}}
+                            .dump());
+  test::ScratchHome home;
+  home.tool = "tovrin-invoke-testnet";
+  home.env["TOVRIN_TEST_NET"] = net.string();
+  home.env["APPIMAGE"] = app.string();
+
+  server_.route("tovrin.test/updates/latest.json", 200,
+                manifest("0.2.0", "https://downloads.test/tampered.AppImage", tampered_sig).dump());
+  auto check = home.invoke("check_app_update");
+  EXPECT_EQ(test::trimmed(check.out),
+            R"({"version":"0.2.0","currentVersion":"0.1.2","notes":"Faster saves","notesAr":"حفظ أسرع"})");
+  auto refused = home.invoke("install_app_update");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(test::trimmed(refused.err), "the update's signature does not match its content");
+  EXPECT_EQ(test::slurp(app), "#!/bin/sh\necho old\n");
+  EXPECT_FALSE(std::filesystem::exists(record));
+
+  server_.route("tovrin.test/updates/latest.json", 200,
+                manifest("0.2.0", "https://downloads.test/Tovrin-0.2.0.AppImage", sig).dump());
+  auto installed = home.invoke("install_app_update");
+  EXPECT_EQ(installed.exit_code, 0) << installed.err;
+  EXPECT_EQ(test::slurp(app), replacement);
+  struct stat st{};
+  ASSERT_EQ(stat(app.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(test::slurp(record), app.string() + "\ninstall_app_update\n{}\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(app.parent_path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace tovrin::app_update

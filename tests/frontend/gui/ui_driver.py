@@ -1,0 +1,121 @@
+"""Helpers for driving the interface the way a user does: clicks, typed keys and our own menus."""
+import glob
+import os
+import time
+
+from selenium.common.exceptions import StaleElementReferenceException
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import harness
+
+
+# WebKit's driver under Xvfb types letters without their Shift, so the names the tests type are
+# lower-case; the interface's own names (Getting Started, Notes) keep theirs.
+class UiTest(harness.AppTest):
+    def notes_root(self):
+        return os.path.join(self.home.path, "Documents", "Tovrin")
+
+    def note_files(self):
+        root = self.notes_root()
+        return sorted(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, "**", "*.md"), recursive=True)
+                      if "/." not in os.path.relpath(p, root) and not os.path.relpath(p, root).startswith("."))
+
+    def read(self, relative):
+        with open(os.path.join(self.notes_root(), relative), encoding="utf-8") as f:
+            return f.read()
+
+    @staticmethod
+    def text(element):
+        # WebKit's driver answers "" for text inside clipped, ellipsised boxes; the page's own text is what counts.
+        return (element.get_attribute("textContent") or "").strip()
+
+    def css(self, selector):
+        return self.driver.find_element(By.CSS_SELECTOR, selector)
+
+    def all(self, selector):
+        return self.driver.find_elements(By.CSS_SELECTOR, selector)
+
+    def wait_css(self, selector, timeout=10):
+        found = self.wait_until(lambda: self.all(selector), timeout)
+        self.assertTrue(found, f"nothing matches {selector}")
+        return found[0]
+
+    def wait_gone(self, selector, timeout=10):
+        self.assertTrue(self.wait_until(lambda: not self.all(selector), timeout), f"{selector} is still shown")
+
+    def wait_file(self, predicate, timeout=10):
+        """The first note file (relative path) for which predicate(path, text) holds."""
+        def find():
+            for path in self.note_files():
+                try:
+                    if predicate(path, self.read(path)):
+                        return path
+                except OSError:
+                    pass
+            return None
+        found = self.wait_until(find, timeout)
+        self.assertTrue(found, f"no note file matches; files: {self.note_files()}")
+        return found
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def ctrl(self, key):
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
+
+    def chord(self, *keys):
+        chain = ActionChains(self.driver)
+        for key in keys[:-1]:
+            chain.key_down(key)
+        chain.send_keys(keys[-1])
+        for key in reversed(keys[:-1]):
+            chain.key_up(key)
+        chain.perform()
+
+    def answer_prompt(self, text):
+        field = self.wait_css(".dialog input")
+        # The dialog opens with its text selected, so typing replaces it.
+        self.wait_until(lambda: self.driver.execute_script(
+            "return document.activeElement === arguments[0] && arguments[0].selectionEnd === arguments[0].value.length"
+            " && arguments[0].selectionStart === 0", field))
+        self.keys(Keys.BACKSPACE)
+        field.send_keys(text, Keys.ENTER)
+        self.wait_gone(".dialog-backdrop")
+
+    def context_menu(self, element, label):
+        ActionChains(self.driver).context_click(element).perform()
+        self.wait_css(".menu")
+        items = [i for i in self.all(".menu-item") if self.text(i.find_element(By.CSS_SELECTOR, "span")) == label]
+        self.assertTrue(items, f"no menu item {label}: {[self.text(i) for i in self.all('.menu-item')]}")
+        items[0].click()
+
+    def tree_row(self, label):
+        rows = [r for r in self.all(".tree-row") if self.text(r.find_element(By.CSS_SELECTOR, ".row-label")) == label]
+        self.assertTrue(rows, f"no row {label}")
+        return rows[0]
+
+    def note_row(self, title):
+        found = self.wait_until(lambda: [r for r in self.all(".note-row") if self.text(r.find_element(By.CSS_SELECTOR, ".note-row-title")) == title])
+        self.assertTrue(found, f"no note {title}")
+        return found[0]
+
+    def new_notebook(self, name):
+        self.css('[data-action="new-notebook"]').click()
+        self.answer_prompt(name)
+        self.wait_until(lambda: [r for r in self.all(".notebook-row .row-label") if self.text(r) == name])
+
+    def new_note(self, title, body):
+        self.ctrl("n")
+        def untitled():
+            try:
+                return [f for f in self.all("input.note-title") if f.get_attribute("value") == "Untitled"]
+            except StaleElementReferenceException:  # the editor frame was replaced meanwhile
+                return []
+        title_field = self.wait_until(untitled, 15)[0]
+        title_field.send_keys(Keys.CONTROL, "a")
+        title_field.send_keys(title, Keys.ENTER)
+        document = self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]')
+        document.send_keys(body)
+        return document
