@@ -35,6 +35,10 @@ export interface NoteEditorHandle {
    * the selection. False when it does not apply.
    */
   command(name: string): boolean;
+  /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
+  blockTexts(): string[];
+  /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
+  setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
   destroy(): void;
 }

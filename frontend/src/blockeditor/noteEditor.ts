@@ -9,6 +9,7 @@ import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setKind, softBreak, toggleFold, toggleTask } from "./commands";
 import { decorationsPlugin } from "./decorations";
+import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
 import { parseImportLine } from "./importText";
 import { imageAttr, parseImageData, parseVideoData, videoAttr } from "./mediaData";
@@ -333,6 +334,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }),
     keymap(baseKeymap),
     decorationsPlugin(),
+    spellingPlugin(),
   ];
 
   const newState = (records: ReturnType<typeof readNoteHtml>) => EditorState.create({ schema, doc: docOfRecords(records), plugins });
@@ -472,6 +474,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       host.remove();
     },
     command: (name: string) => runCommand(view, name),
+    blockTexts() {
+      const texts: string[] = [];
+      view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
+      return texts;
+    },
+    setMisspellings(ranges) {
+      view.dispatch(view.state.tr.setMeta(spellingKey, spellingDecorations(view.state.doc, ranges)));
+    },
   };
 }
 

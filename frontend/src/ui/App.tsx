@@ -11,12 +11,18 @@ import { EditorFrame } from "./editor/EditorFrame";
 import { HomeTab } from "./home/HomeTab";
 import { SettingsPage } from "./settings/SettingsPage";
 import { OverlayHost } from "./common/OverlayHost";
+import { useOverlays } from "./common/overlays";
+import { textMenu } from "./textMenu";
 import { useT } from "./common/i18n";
 import { useShortcutHandler } from "./useShortcuts";
 import { QuickNotes } from "./quick/QuickNotes";
 import { CalendarView } from "./calendar/CalendarView";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
 import { TransferSettings } from "./settings/TransferSettings";
+import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog";
+import { BackupsPanel } from "../features/backups/BackupsPanel";
+import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
+import { RemindersHost } from "../features/reminders/RemindersHost";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -65,7 +71,7 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings /> }} />;
+    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
@@ -74,19 +80,25 @@ export default function App() {
   const focusMode = useView((s) => s.focusMode);
   const sidebarOpen = useLibrary((s) => s.isSidebarOpen);
   const historyNoteId = useView((s) => s.historyNoteId);
+  const dialog = useView((s) => s.dialog);
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
   useDocumentPreferences();
   useShortcutHandler();
 
+  useEffect(() => { if (hydrated) void showMissingNotesNotice(); }, [hydrated]);
+
   useEffect(() => {
     void library.start();
+    void checkWhatsNew();
     const hide = () => { if (document.visibilityState === "hidden") flushPendingSaves(); };
     document.addEventListener("visibilitychange", hide);
     window.addEventListener("pagehide", flushPendingSaves);
     // The web view's own menu (Back, Reload…) never shows; ours open where they are wanted.
     const noMenu = (e: MouseEvent) => {
-      const target = e.target as HTMLElement;
-      if (!e.defaultPrevented && !target.closest("input, textarea, [contenteditable=true]")) e.preventDefault();
+      if (e.defaultPrevented) return;
+      e.preventDefault();
+      const editable = (e.target as HTMLElement).closest<HTMLElement>("input, textarea, [contenteditable=true]");
+      if (editable) useOverlays.getState().openMenu(e.clientX, e.clientY, textMenu(editable));
     };
     window.addEventListener("contextmenu", noMenu);
     return () => {
@@ -105,6 +117,9 @@ export default function App() {
         <main className="main-area"><MainArea /></main>
       </div>
       {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
+      {dialog?.kind === "about" && <AboutDialog />}
+      {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
+      <RemindersHost />
       <OverlayHost />
     </div>
   );

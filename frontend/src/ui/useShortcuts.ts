@@ -48,7 +48,12 @@ const run: Record<string, () => void> = {
     if (id) void library.saveVersion(id).then((made) => { if (made) toast(currentT()("versionSaved")); });
   },
   "version-history": () => { const id = activeNoteTab(); if (id) useView.getState().setHistoryNote(id); },
-  rename: () => { const id = activeNoteTab(); if (id) void renameNote(id); },
+  // F2 renames the note focused in the list, else the open one.
+  rename: () => {
+    const focused = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>(".note-row[data-note-id]")?.dataset.noteId;
+    const id = focused ?? activeNoteTab();
+    if (id) void renameNote(id);
+  },
   "open-settings": openSettings,
   "open-home": () => { useView.getState().setView("library"); library.activateTab(useLibrary.getState().editorTabs[0]?.id ?? ""); },
   "open-quick-notes": () => useView.getState().setView("quick"),
@@ -70,6 +75,7 @@ function closeInnermostLayer(): boolean {
   const view = useView.getState();
   if (overlays.menu) overlays.closeMenu();
   else if (overlays.prompt) overlays.closePrompt(null);
+  else if (view.dialog) view.setDialog(null);
   else if (view.historyNoteId) view.setHistoryNote(null);
   else if (view.findOpen) view.setFindOpen(false);
   else if (view.focusMode) void leaveFocusMode();

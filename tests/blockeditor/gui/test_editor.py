@@ -178,6 +178,16 @@ class EditorSandboxTest(unittest.TestCase):
         # The copy is note HTML without block ids, so pasting it makes new blocks.
         self.assertEqual(copied, ["<h2>Web</h2>", "Web"])
 
+    def test_misspellings_are_underlined_and_follow_edits(self):
+        editor = self.type_into_cleared_editor("teh cat")
+        self.assertEqual(self.driver.execute_script("return window.__noteEditor.blockTexts()"), ["teh cat"])
+        self.driver.execute_script("window.__noteEditor.setMisspellings([[{start: 0, end: 3}]])")
+        self.assertEqual([e.text for e in self.driver.find_elements(By.CSS_SELECTOR, ".be-misspelled")], ["teh"])
+        editor.send_keys(Keys.HOME, "a ")
+        self.assertEqual([e.text for e in self.driver.find_elements(By.CSS_SELECTOR, ".be-misspelled")], ["teh"])
+        # Underlines are not part of the note.
+        self.assertEqual(self.editor_text(), '<p data-pemro-block-id="1">a teh cat</p>')
+
     def test_round_trip_in_the_web_view(self):
         failures = self.driver.execute_script("""
             const out = [];

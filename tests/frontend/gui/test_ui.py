@@ -27,6 +27,38 @@ class FirstStartTest(UiTest):
             "const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
             "document.querySelector('.explorer-header').dispatchEvent(e); return e.defaultPrevented;")
         self.assertTrue(prevented)
+        self.assertFalse(self.all(".menu"))
+
+    def test_text_has_our_own_menu_with_copy_and_paste(self):
+        title = self.wait_css("input.note-title")
+        self.driver.execute_script("arguments[0].focus(); arguments[0].select()", title)
+        self.context_menu(title, "Copy")
+        self.assertTrue(self.wait_until(lambda: self.invoke("plugin:clipboard-manager|read_text", {}).get("ok")
+                                        == "Getting Started with Tovrin"))
+        self.context_menu(title, "Select all")
+        self.context_menu(title, "Paste")
+        self.assertEqual(title.get_attribute("value"), "Getting Started with Tovrin")
+
+    def test_the_tree_and_the_list_work_from_the_keyboard(self):
+        notebook = self.tree_row("Getting Started")
+        self.driver.execute_script("arguments[0].focus()", notebook)
+        self.keys(Keys.ARROW_LEFT)
+        self.wait_until(lambda: notebook.get_attribute("aria-expanded") == "false")
+        self.assertFalse([r for r in self.all(".section-row") if self.text(r) == "Start here1"])
+        self.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ENTER)
+        self.assertEqual(self.tree_row("Start here").get_attribute("aria-selected"), "true")
+        row = self.note_row("Getting Started with Tovrin")
+        self.driver.execute_script("arguments[0].focus()", row)
+        self.keys(Keys.F2)
+        self.answer_prompt("guide")
+        self.wait_file(lambda p, text: p.endswith("/guide.md") and "Press Ctrl+N" in text)
+
+    def test_about_shows_the_version(self):
+        self.keys(Keys.F4)
+        self.wait_css('[data-action="about"]').click()
+        self.assertTrue(self.wait_until(lambda: self.text(self.css("[data-about-version]")) == "Version 0.1.2"))
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".dialog.about")
 
 
 class LibraryFlowTest(UiTest):
@@ -228,3 +260,56 @@ class SettingsFileTest(UiTest):
         self.wait_css(".dialog-actions .primary").click()
         # The page reloads with the imported settings.
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl", 15))
+
+
+class ViewsTest(UiTest):
+    def test_a_quick_note_is_kept_in_its_file_and_becomes_a_note(self):
+        self.css('[data-nav="quick"]').click()
+        self.wait_css('[data-action="new-quick-note"]').click()
+        self.wait_css("textarea.quick-editor").send_keys("buy bread")
+        quick = os.path.join(self.notes_root(), ".quick-notes")
+
+        def quick_files():
+            return [f for f in os.listdir(quick)] if os.path.isdir(quick) else []
+        self.assertTrue(self.wait_until(lambda: any("buy bread" in open(os.path.join(quick, f)).read() for f in quick_files())))
+        self.css('[data-action="promote-quick-note"]').click()
+        self.wait_file(lambda p, text: p.startswith("Getting Started/Start here/") and "buy bread" in text)
+        self.assertTrue(self.wait_until(lambda: not quick_files()), quick_files())
+
+    def test_the_split_editor_edits_a_second_note(self):
+        self.new_notebook("pair")
+        self.new_note("left", "alpha")
+        self.wait_file(lambda p, text: p.endswith("/left.md") and "alpha" in text)
+        self.new_note("right", "beta")
+        self.css('[data-action="split"]').click()
+        [row] = [r for r in self.wait_until(lambda: self.all(".split-chooser .note-row"))
+                 if self.text(r.find_element(By.CSS_SELECTOR, ".note-row-title")) == "left"]
+        row.click()
+        second = self.wait_css('.split-pane .note-body[data-ready="true"] [contenteditable="true"]')
+        self.assertEqual(len(self.all('.note-body[data-ready="true"]')), 2)
+        second.send_keys(Keys.END, " gamma")
+        self.wait_file(lambda p, text: p.endswith("/left.md") and "alpha gamma" in text)
+        self.assertIn("beta", self.read(self.wait_file(lambda p, text: p.endswith("/right.md"))))
+
+    def test_the_calendar_lists_the_notes_of_a_day(self):
+        self.css('[data-nav="calendar"]').click()
+        today = self.wait_css(".day.today")
+        self.assertTrue(today.find_elements(By.CSS_SELECTOR, ".dot"))
+        [row] = self.all(".calendar-day .note-row")
+        self.assertEqual(self.text(row), "Getting Started with Tovrin")
+        row.click()
+        self.wait_css('.note-body[data-ready="true"]')
+        self.assertEqual(self.css("input.note-title").get_attribute("value"), "Getting Started with Tovrin")
+
+    def test_focus_mode_fills_the_screen_and_escape_leaves_it(self):
+        document = self.new_note("quiet", "calm")
+        self.wait_file(lambda p, text: p.endswith("/quiet.md") and "calm" in text)
+        self.keys(Keys.F11)
+        self.wait_css(".app.focus-mode")
+        self.assertFalse(self.all(".nav"))
+        self.assertFalse(self.all(".explorer"))
+        document.send_keys(" and focused")
+        self.wait_file(lambda p, text: p.endswith("/quiet.md") and "calm and focused" in text)
+        self.keys(Keys.ESCAPE)
+        self.wait_css(".nav")
+        self.wait_gone(".app.focus-mode")

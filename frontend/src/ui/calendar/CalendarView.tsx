@@ -1,3 +1,4 @@
+import { dateLocale } from "../common/i18n";
 import { useMemo, useState } from "react";
 import { useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
@@ -27,14 +28,14 @@ export function CalendarView() {
   const firstWeekday = language === "ar" ? 6 : 1;
   const lead = (month.getDay() - firstWeekday + 7) % 7;
   const days = Array.from({ length: 42 }, (_, i) => new Date(month.getFullYear(), month.getMonth(), 1 - lead + i));
-  const weekdays = days.slice(0, 7).map((d) => d.toLocaleDateString(language, { weekday: "short" }));
+  const weekdays = days.slice(0, 7).map((d) => d.toLocaleDateString(dateLocale(language), { weekday: "short" }));
   const chosen = byDay.get(dayKey(selected)) ?? [];
 
   return (
     <div className="calendar">
       <div className="calendar-main">
         <div className="calendar-header">
-          <h2 className="calendar-title">{month.toLocaleDateString(language, { month: "long", year: "numeric" })}</h2>
+          <h2 className="calendar-title">{month.toLocaleDateString(dateLocale(language), { month: "long", year: "numeric" })}</h2>
           <button className="icon-button flip" aria-label={t("previousMonth")} onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() - 1, 1))}><Icon name="chevron" /></button>
           <button className="button small" onClick={() => { const d = new Date(); setMonth(new Date(d.getFullYear(), d.getMonth(), 1)); setSelected(d); }}>{t("thisMonth")}</button>
           <button className="icon-button" aria-label={t("nextMonth")} onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() + 1, 1))}><Icon name="chevron" /></button>
@@ -54,7 +55,7 @@ export function CalendarView() {
         </div>
       </div>
       <aside className="calendar-day">
-        <h3>{selected.toLocaleDateString(language, { weekday: "long", day: "numeric", month: "long" })}</h3>
+        <h3>{selected.toLocaleDateString(dateLocale(language), { weekday: "long", day: "numeric", month: "long" })}</h3>
         <h4 className="home-heading">{t("notesOfDay")}</h4>
         {chosen.length === 0 && <p className="empty-hint">{t("calendarNothing")}</p>}
         {chosen.map((n) => (

@@ -12,3 +12,8 @@ export function useT(): Translate {
 export function currentT(): Translate {
   return (key, params) => translate(useLibrary.getState().language, key, params);
 }
+
+// Dates and numbers use Western digits in both languages, as the interface texts do.
+export function dateLocale(language: string): string {
+  return language === "ar" ? "ar-u-nu-latn" : "en";
+}

@@ -1,3 +1,4 @@
+import { dateLocale } from "../common/i18n";
 import { useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
@@ -36,7 +37,7 @@ export function ArchiveView({ width }: { width: number }) {
               }}>
               <span className="note-row-title" dir="auto">{itemName(item)}</span>
               <span className="note-row-preview">
-                {kind} · {t("deletedOn", { date: new Date(item.deletedAt).toLocaleDateString(language) })}{place && ` · ${t("fromPlace", { place })}`}
+                {kind} · {t("deletedOn", { date: new Date(item.deletedAt).toLocaleDateString(dateLocale(language)) })}{place && ` · ${t("fromPlace", { place })}`}
               </span>
               <span className="row-actions">
                 <button className="button small" data-action="restore" onClick={() => void restore(item.id)}>{t("restoreItem")}</button>

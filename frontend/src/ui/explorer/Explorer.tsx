@@ -1,3 +1,4 @@
+import { dateLocale } from "../common/i18n";
 import { useMemo, useRef } from "react";
 import { findSection, useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
@@ -16,7 +17,7 @@ function formatDay(day: string, language: string, t: ReturnType<typeof useT>): s
   const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
   if (day === key(yesterday)) return t("yesterday");
   const [y, m, d] = day.split("-").map(Number);
-  return new Date(y, m - 1, d).toLocaleDateString(language, { year: "numeric", month: "long", day: "numeric" });
+  return new Date(y, m - 1, d).toLocaleDateString(dateLocale(language), { year: "numeric", month: "long", day: "numeric" });
 }
 
 export function Explorer() {

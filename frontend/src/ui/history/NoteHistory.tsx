@@ -1,3 +1,4 @@
+import { dateLocale } from "../common/i18n";
 import { useEffect, useMemo, useState } from "react";
 import { invoke } from "../../host/bridge";
 import { findNote, library, useLibrary } from "../state/store";
@@ -40,7 +41,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
             {versions?.map((v) => (
               <button key={v.path} role="option" aria-selected={v.path === chosen} className={v.path === chosen ? "history-item selected" : "history-item"}
                 onClick={() => setChosen(v.path)}>
-                {new Date(v.modifiedAt).toLocaleString(language, { dateStyle: "medium", timeStyle: "short" })}
+                {new Date(v.modifiedAt).toLocaleString(dateLocale(language), { dateStyle: "medium", timeStyle: "short" })}
               </button>
             ))}
           </div>

@@ -5,6 +5,7 @@ import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { Icon } from "../common/Icon";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
+import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
 
 const NAV_WIDTH_KEY = "pemro.nav.width";
@@ -85,7 +86,7 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
 
   return (
     <div role="group" className="notebook" data-notebook-id={notebook.id}>
-      <div role="treeitem" aria-expanded={!collapsed} tabIndex={-1}
+      <div role="treeitem" aria-expanded={!collapsed} tabIndex={0}
         className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(" ")}
         onClick={() => { if (collapsed) toggle(notebook.id); select(notebook.id, notebook.folders[0]?.id ?? null); }}
         onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_SECTION)) { e.preventDefault(); setDropping(true); } }}
@@ -121,6 +122,24 @@ function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; 
   );
 }
 
+// Arrow keys walk the visible rows; Right and Left open and close; Enter chooses.
+function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
+  const rows = [...e.currentTarget.querySelectorAll<HTMLElement>(".tree-row")];
+  const row = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>(".tree-row");
+  const index = row ? rows.indexOf(row) : -1;
+  const rtl = document.documentElement.dir === "rtl";
+  const key = rtl && e.key === "ArrowLeft" ? "ArrowRight" : rtl && e.key === "ArrowRight" ? "ArrowLeft" : e.key;
+  if (key === "ArrowDown" || key === "ArrowUp") {
+    rows[Math.max(0, Math.min(rows.length - 1, index + (key === "ArrowDown" ? 1 : -1)))]?.focus();
+  } else if (row && (key === "ArrowRight" || key === "ArrowLeft")) {
+    const open = row.getAttribute("aria-expanded");
+    if ((key === "ArrowRight" && open === "false") || (key === "ArrowLeft" && open === "true")) row.querySelector<HTMLElement>(".disclosure")?.click();
+  } else if (row && key === "Enter") {
+    row.click();
+  } else return;
+  e.preventDefault();
+}
+
 export function NavColumn() {
   const notebooks = useLibrary((s) => s.notebooks);
   const t = useT();
@@ -154,13 +173,14 @@ export function NavColumn() {
           <Icon name="plus" />
         </button>
       </div>
-      <div className="tree" role="tree">
+      <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {notebooks.map((notebook) => <NotebookTree key={notebook.id} notebook={notebook} />)}
       </div>
       <div className="nav-links">
         <NavLink view="quick" icon="quick" label={t("quickNotes")} />
         <NavLink view="calendar" icon="calendar" label={t("calendar")} />
+        <NavLink icon="bell" label={t("reminders")} onClick={openReminders} />
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
       </div>

@@ -1,3 +1,4 @@
+import { dateLocale } from "../common/i18n";
 import { useEffect, useRef, useState } from "react";
 import { useQuickNotesStore } from "../../store";
 import type { QuickNote } from "../../store/types";
@@ -65,7 +66,7 @@ export function QuickNotes() {
         {items.map((q) => (
           <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
             <span className="note-row-title" dir="auto">{previewText(q.content, 60) || t("untitled")}</span>
-            <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString()}</span>
+            <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString(dateLocale(useLibrary.getState().language))}</span>
           </div>
         ))}
       </div>
@@ -74,7 +75,7 @@ export function QuickNotes() {
           <>
             <QuickEditor key={current} id={current} />
             <div className="settings-actions">
-              <button className="button" disabled={!activeFolderId} onClick={() => {
+              <button className="button" data-action="promote-quick-note" disabled={!activeFolderId} onClick={() => {
                 if (activeFolderId) void promoteQuickNote(current, activeFolderId);
               }}>{t("promoteQuickNote")}</button>
               <button className="button danger" onClick={() => removeQuickNote(current)}>{t("discard")}</button>

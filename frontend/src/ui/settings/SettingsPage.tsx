@@ -1,4 +1,5 @@
 import { useDataFolder, useLibrary, library } from "../state/store";
+import { useView } from "../state/view";
 import { useT } from "../common/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../strings";
@@ -96,6 +97,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
         <section id="settings-about" className="settings-section">
           <h2>{t("settingsAbout")}</h2>
           <Row label={t("notesFolder")}><code id="notes-folder" className="path" dir="ltr">{folder ?? "…"}</code></Row>
+          <div className="settings-actions"><button className="button" data-action="about" onClick={() => useView.getState().setDialog({ kind: "about" })}>{t("aboutTitle")}</button></div>
         </section>
       </div>
     </div>

@@ -9,6 +9,8 @@ interface ViewState {
   focusMode: boolean;
   splitNoteId: string | null;
   historyNoteId: string | null;
+  dialog: { kind: "about" } | { kind: "whatsNew"; version: string } | null;
+  setDialog(dialog: ViewState["dialog"]): void;
   setView(view: MainView): void;
   setFindOpen(open: boolean): void;
   setFocusMode(on: boolean): void;
@@ -22,6 +24,8 @@ export const useView = create<ViewState>()((set) => ({
   focusMode: false,
   splitNoteId: null,
   historyNoteId: null,
+  dialog: null,
+  setDialog: (dialog) => set({ dialog }),
   setView: (view) => set({ view }),
   setFindOpen: (findOpen) => set({ findOpen }),
   setFocusMode: (focusMode) => set({ focusMode }),

@@ -1,0 +1,81 @@
+// The notice after start-up listing notes whose files were not found, with the way out that fits.
+import { useState } from "react";
+import { raiseNotice } from "../../host/notices";
+import { useStore } from "../../store";
+import { translate, type StringKey, type StringParams } from "../../strings";
+import { useOverlays } from "../../ui/common/overlays";
+import { library } from "../../ui/state/store";
+import { backupDayLabel, restoreFromBackup } from "./backupsPanel";
+import { archiveMissingNotes, checkMissingNotes, missingNoticeText, type MissingNotesCheck } from "./missingNotes";
+import "./backups.css";
+
+let shown = false;
+
+// Once per page, after the note texts are read: checks the newest copy in the background first.
+export async function showMissingNotesNotice(): Promise<void> {
+  if (shown) return;
+  shown = true;
+  const check = await checkMissingNotes();
+  if (check) useOverlays.getState().setPanel(<MissingNotesNotice check={check} />);
+}
+
+function close() {
+  useOverlays.getState().setPanel(null);
+}
+
+function MissingNotesNotice({ check }: { check: MissingNotesCheck }) {
+  const language = useStore((s) => s.language);
+  const t = (key: StringKey, params?: StringParams) => translate(language, key, params);
+  const [busy, setBusy] = useState(false);
+  const count = check.notes.length;
+  const date = check.day ? backupDayLabel(check.day, language) : "";
+
+  const restore = async () => {
+    if (!check.day) return;
+    setBusy(true);
+    const outcome = await restoreFromBackup(check.day);
+    raiseNotice(outcome.notice);
+    setBusy(false);
+    if (outcome.notice.kind === "error") return; // the user may try again
+    close();
+    if (outcome.reload) window.setTimeout(() => window.location.reload(), 1500);
+  };
+  const archive = () => {
+    raiseNotice(archiveMissingNotes(check.notes.map((n) => n.id)));
+    close();
+  };
+
+  return (
+    <div className="dialog-backdrop" onMouseDown={close}>
+      <div className="dialog missing-notes" role="dialog" aria-modal="true" data-feature="missing-notes" onMouseDown={(e) => e.stopPropagation()}
+        onKeyDown={(e) => { if (e.key === "Escape") close(); }}>
+        <h2 className="dialog-title">{count === 1 ? t("missing.title.one") : t("missing.title.many", { count })}</h2>
+        <p className="dialog-body">{count === 1 ? t("missing.text.one") : t("missing.text.many", { count })}</p>
+        <ul className="missing-notes-list">
+          {check.notes.map((note) => (
+            <li key={note.id}>
+              <button className="link-button" onClick={() => { close(); library.openNote(note.id); }}>{note.title}</button>
+              <span className="missing-notes-place">{note.place}</span>
+            </li>
+          ))}
+        </ul>
+        <p className="dialog-body" data-missing-text={missingNoticeText(check)}>
+          {t(missingNoticeText(check), { date, available: check.available })}
+        </p>
+        <div className="dialog-actions">
+          {check.available > 0 ? (
+            <>
+              <button className="button" onClick={close}>{t("missing.notNow")}</button>
+              <button className="button primary" data-action="restore-missing" disabled={busy} onClick={() => void restore()}>{t("backups.restoreMissing")}</button>
+            </>
+          ) : (
+            <>
+              <button className="button" data-action="archive-missing" onClick={archive}>{t("missing.moveToArchive")}</button>
+              <button className="button primary" onClick={close}>{t("missing.ok")}</button>
+            </>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

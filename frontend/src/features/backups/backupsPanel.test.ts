@@ -1,0 +1,81 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { testLibrary } from "../../library/testLibrary";
+import type { Note } from "../../store/types";
+import { backUpNow, backupDayLabel, loadBackupsOverview, planRestore, restoreFromBackup } from "./backupsPanel";
+
+const T = new Date(2025, 2, 2, 9).getTime();
+const note = (id: string, title: string): Note => ({
+  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title,
+});
+
+let lib: ReturnType<typeof testLibrary>;
+beforeEach(() => {
+  lib = testLibrary();
+  lib.store.getState().update({
+    notebooks: [{ id: "nb", name: "W", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "S", notes: [note("a", "Alpha"), note("b", "Beta")] }] }],
+    notebookDirs: { nb: "W" },
+    folderDirs: { s: "S" },
+  });
+});
+
+describe("backups panel", () => {
+  it("shows the newest day and the folder, and nothing when the core fails", async () => {
+    lib.host.write("W/S/2025-03-02/Alpha.md", "a");
+    await backUpNow(lib.ctx);
+    lib.host.answerNext("note_backups_folder", () => "/home/user/.local/share/Tovrin/backups");
+    const shown = await loadBackupsOverview(lib.ctx);
+    expect(shown.folder).toBe("/home/user/.local/share/Tovrin/backups");
+    expect(shown.newest).toMatchObject({ noteFiles: 1 });
+    lib.host.failNext("list_note_backups", "disk error");
+    lib.host.failNext("note_backups_folder", "disk error");
+    expect(await loadBackupsOverview(lib.ctx)).toEqual({ folder: "", newest: null });
+  });
+
+  it.each([
+    ["a saved copy", (h: typeof lib.host) => h.write("W/S/2025-03-02/Alpha.md", "a"), { kind: "success", title: "backups.saved.title", params: { count: 1 } }],
+    ["an empty notes folder", () => undefined, { kind: "warning", title: "backups.skipped.title" }],
+    ["a failing core", (h: typeof lib.host) => h.failNext("backup_notes_now", "No space left"), { kind: "error", title: "backups.failed.title", detail: "No space left" }],
+  ])("Back up now with %s", async (_, arrange, expected) => {
+    arrange(lib.host);
+    expect(await backUpNow(lib.ctx)).toMatchObject(expected);
+  });
+
+  it("asks before restoring only the notes the copy holds, then puts them back", async () => {
+    lib.host.write("W/S/2025-03-02/Alpha.md", "<p>a</p>");
+    await backUpNow(lib.ctx);
+    const day = (await loadBackupsOverview(lib.ctx)).newest!.name;
+    lib.host.files.clear();
+    lib.store.getState().update({ missingNoteIds: ["a", "b"] });
+    expect(await planRestore(day, lib.ctx)).toEqual({ available: ["Alpha"], other: 1 });
+    const outcome = await restoreFromBackup(day, lib.ctx);
+    expect(outcome).toMatchObject({ reload: true, notice: { title: "backups.restored.title", params: { count: 1 } } });
+    expect(lib.host.read("W/S/2025-03-02/Alpha.md")).toBe("<p>a</p>");
+  });
+
+  it.each([
+    [["a", "b"], { kind: "warning", text: "backups.nothing.missing", params: { count: 2 } }],
+    [[], { kind: "info", text: "backups.nothing.none" }],
+  ])("restoring nothing with missing notes %j neither reloads nor claims success", async (missing, expected) => {
+    lib.host.write("W/S/2025-03-02/Other.md", "x");
+    await backUpNow(lib.ctx);
+    lib.store.getState().update({ missingNoteIds: missing });
+    const day = (await loadBackupsOverview(lib.ctx)).newest!.name;
+    const result = await restoreFromBackup(day, lib.ctx);
+    expect(result).toMatchObject({ reload: false, notice: { title: "backups.nothing.title", ...expected } });
+  });
+
+  it("reports a failed restore and a failed availability check as none available", async () => {
+    lib.store.getState().update({ missingNoteIds: ["a"] });
+    lib.host.failNext("backup_has_note_files", "gone");
+    expect(await planRestore("2025-03-02", lib.ctx)).toEqual({ available: [], other: 1 });
+    lib.host.failNext("restore_missing_from_backup", "That backup no longer exists.");
+    expect(await restoreFromBackup("2025-03-02", lib.ctx)).toEqual({
+      reload: false, notice: { kind: "error", title: "backups.restoreFailed.title", detail: "That backup no longer exists." },
+    });
+  });
+
+  it("writes the day as a medium date of the interface language, whatever the time zone", () => {
+    expect(backupDayLabel("2025-03-02", "en")).toBe("Mar 2, 2025");
+    expect(backupDayLabel("2025-03-02", "ar")).not.toContain("Mar");
+  });
+});

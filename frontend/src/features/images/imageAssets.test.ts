@@ -1,0 +1,57 @@
+import { createHash } from "node:crypto";
+import { describe, expect, it, vi } from "vitest";
+import { imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
+
+const PNG = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3]);
+const digest = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex").slice(0, 32);
+
+function fakeCore() {
+  const saved: string[] = [];
+  const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+    if (command !== "save_image_asset") throw `unexpected ${command}`;
+    saved.push(args!.fileName as string);
+    return `asset://${args!.fileName}`;
+  });
+  return { invoke, saved };
+}
+
+describe("image assets", () => {
+  it.each([
+    ["Photo.PNG", "image/png", "png"],
+    ["scan.JPEG", "image/jpeg", "jpg"],
+    ["image", "image/avif", "png"],
+    ["clip.verylongext", "image/webp", "webp"],
+    ["drawing", "image/svg+xml", "svg"],
+  ])("names %s (%s) with .%s", (name, type, extension) => {
+    expect(imageExtension(name, type)).toBe(extension);
+  });
+
+  it("stores a picture under its digest, the same name every time, and refuses other files", async () => {
+    const core = fakeCore();
+    const first = await storeImageBytes("Photo.PNG", "image/png", PNG, core.invoke as never);
+    const again = await storeImageBytes("copy.png", "image/png", PNG, core.invoke as never);
+    expect(first).toEqual({ ref: `asset://${digest(PNG)}.png`, fileSize: PNG.length });
+    expect(again.ref).toBe(first.ref);
+    expect(core.invoke.mock.calls[0][1]).toMatchObject({ bytes: Array.from(PNG) });
+    await expect(storeImageBytes("notes.txt", "text/plain", PNG, core.invoke as never)).rejects.toBe(NOT_AN_IMAGE);
+  });
+
+  it("stores each embedded payload once and keeps one that fails as it was", async () => {
+    const core = fakeCore();
+    const data = `data:image/png;base64,${Buffer.from(PNG).toString("base64")}`;
+    const gif = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
+    core.invoke.mockImplementationOnce(async () => { throw "disk full"; });
+    const html = `<img src="${gif}"><p><img src="${data}"></p><img src="${data}"><img src='${data}'>`;
+    const out = await storeEmbeddedImages(html, core.invoke as never);
+    expect(core.invoke).toHaveBeenCalledTimes(2);
+    expect(out).toBe(`<img src="${gif}"><p><img src="asset://${digest(PNG)}.png"></p><img src="asset://${digest(PNG)}.png"><img src='asset://${digest(PNG)}.png'>`);
+  });
+
+  it.each([
+    [1440, 900, { displayWidth: 720, displayHeight: 450 }],
+    [300, 200, { displayWidth: 300, displayHeight: 200 }],
+    [1000, 3, { displayWidth: 720, displayHeight: 2 }],
+  ])("shows a %ix%i picture at most 720 px wide", (w, h, expected) => {
+    expect(imageSize(w, h)).toMatchObject({ width: w, height: h, ...expected });
+  });
+});

@@ -1,0 +1,94 @@
+// Images kept as files in the notes folder's ".assets": named by their content's SHA-256, so the
+// same picture is stored once, and shown through the shell's asset addresses.
+import { convertFileSrc, invoke as coreInvoke } from "../../host/bridge";
+
+type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
+
+export const MAX_DISPLAY_WIDTH = 720;
+export const NOT_AN_IMAGE = "Only image files can be attached.";
+
+const TYPE_EXTENSIONS: Record<string, string> = {
+  "image/jpeg": "jpg", "image/png": "png", "image/gif": "gif", "image/webp": "webp", "image/svg+xml": "svg",
+};
+
+export function imageExtension(name: string, type: string): string {
+  const dot = name.lastIndexOf(".");
+  const last = dot >= 0 ? name.slice(dot + 1).toLowerCase() : "";
+  if (/^[a-z0-9]{2,5}$/.test(last)) return last === "jpeg" ? "jpg" : last;
+  return TYPE_EXTENSIONS[type] ?? "png";
+}
+
+export async function assetFileName(bytes: Uint8Array, extension: string): Promise<string> {
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  const hex = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 32)}.${extension}`;
+}
+
+export interface ImageSize {
+  width: number;
+  height: number;
+  ratio: number;
+  displayWidth: number;
+  displayHeight: number;
+}
+
+export function imageSize(width: number, height: number): ImageSize | null {
+  if (!(width > 0) || !(height > 0)) return null;
+  const ratio = width / height;
+  const displayWidth = Math.min(width, MAX_DISPLAY_WIDTH);
+  return { width, height, ratio, displayWidth, displayHeight: Math.round(displayWidth / ratio) };
+}
+
+export interface StoredImage {
+  ref: string;
+  fileSize: number;
+}
+
+// A picture the page holds (pasted, dropped or chosen): stored under its digest's name.
+export async function storeImageBytes(name: string, type: string, bytes: Uint8Array, invoke: Invoke = coreInvoke): Promise<StoredImage> {
+  if (!type.startsWith("image/")) throw NOT_AN_IMAGE;
+  const fileName = await assetFileName(bytes, imageExtension(name, type));
+  const ref = await invoke<string>("save_image_asset", { fileName, bytes: Array.from(bytes) });
+  return { ref, fileSize: bytes.length };
+}
+
+const DATA_IMAGE = /data:image\/(png|jpeg|jpg|gif|webp);base64,([A-Za-z0-9+/=\s]+)/g;
+const DATA_EXTENSIONS: Record<string, string> = { png: "png", jpeg: "jpg", jpg: "jpg", gif: "gif", webp: "webp" };
+
+function decodeBase64(text: string): Uint8Array {
+  const binary = atob(text.replace(/\s+/g, ""));
+  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+}
+
+// Embedded data-URL pictures of pasted or imported HTML become stored files; each distinct payload
+// is stored once, and one that cannot be stored stays embedded.
+export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInvoke): Promise<string> {
+  const refs = new Map<string, string | null>();
+  for (const match of html.matchAll(DATA_IMAGE)) {
+    const url = match[0];
+    if (refs.has(url)) continue;
+    try {
+      const bytes = decodeBase64(match[2]);
+      const fileName = await assetFileName(bytes, DATA_EXTENSIONS[match[1]]);
+      refs.set(url, await invoke<string>("save_image_asset", { fileName, bytes: Array.from(bytes) }));
+    } catch (error) {
+      console.warn("Could not store an embedded image:", error);
+      refs.set(url, null);
+    }
+  }
+  return html.replace(DATA_IMAGE, (url) => refs.get(url) ?? url);
+}
+
+const resolved = new Map<string, Promise<string>>();
+
+// The address that shows a picture; an asset reference is looked up once per page (a failure too).
+export function imageAddress(src: string, invoke: Invoke = coreInvoke): Promise<string> {
+  if (!src.startsWith("asset://")) return Promise.resolve(src);
+  let address = resolved.get(src);
+  if (!address) {
+    address = invoke<string>("resolve_image_asset", { assetRef: src }).then((answer) =>
+      /^(data:|blob:|https?:)/.test(answer) ? answer : convertFileSrc(answer));
+    resolved.set(src, address);
+  }
+  return address;
+}

@@ -1,0 +1,185 @@
+// Reminder alerts, the reminders summary and the time's-up alert, over the whole window.
+import { useEffect, useState } from "react";
+import { useStore as useVanilla } from "zustand";
+import { invoke } from "../../host/bridge";
+import { listen } from "../../host/event";
+import { useStore } from "../../store";
+import { useTaskTimerStore } from "../../store/smallStores";
+import { translate, type StringKey, type StringParams } from "../../strings";
+import { library } from "../../ui/state/store";
+import { startDueCheck } from "./dueCheck";
+import { dueTimeOf, type Reminder, type ReminderAction } from "./reminderClient";
+import { playChime, reminderClient, useReminderView, windowFocused } from "./reminders";
+import { isDue } from "./dueCheck";
+import { startTaskTimerCheck } from "./taskTimerCheck";
+import "./reminders.css";
+
+type T = (key: StringKey, params?: StringParams) => string;
+
+function useTexts(): T {
+  const language = useStore((s) => s.language);
+  return (key, params) => translate(language, key, params);
+}
+
+const notifyVia = (command: string) => (title: string, body: string) => invoke<boolean>(command, { title, body });
+
+export function RemindersHost() {
+  const view = useReminderView();
+  const t = useTexts();
+
+  useEffect(() => {
+    const tNow = () => translate(useStore.getState().language, "reminders.manyDue");
+    void reminderClient.load();
+    const check = startDueCheck({
+      reminders: reminderClient.store, now: Date.now, focused: windowFocused, notify: notifyVia("notify_due_reminders"),
+      showInPage: (ids) => useReminderView.setState((s) => ({ alertIds: [...s.alertIds, ...ids.filter((id) => !s.alertIds.includes(id))] })),
+      manyDueTitle: (count) => tNow().replace("{{count}}", String(count)),
+    });
+    const stopTimer = startTaskTimerCheck({
+      timers: useTaskTimerStore, now: Date.now, focused: windowFocused, notify: notifyVia("notify_task_timer"),
+      showInPage: (timer) => useReminderView.setState({ timeUp: timer }), chime: playChime,
+      texts: (title) => {
+        const language = useStore.getState().language;
+        return { title: translate(language, "timer.timesUp", { title: title || translate(language, "timer.untitled") }), body: translate(language, "timer.keepsCounting") };
+      },
+    });
+    const changed = () => check.windowChanged();
+    window.addEventListener("focus", changed);
+    document.addEventListener("visibilitychange", changed);
+    const unlisten = [
+      listen("reminder-toast-clicked", () => useReminderView.setState({ alertIds: [], summaryOpen: true })),
+      listen("task-timer-toast-clicked", () => {
+        const timer = useTaskTimerStore.getState().current;
+        if (timer) library.openNote(timer.noteId);
+      }),
+    ];
+    return () => {
+      check.stop();
+      stopTimer();
+      window.removeEventListener("focus", changed);
+      document.removeEventListener("visibilitychange", changed);
+      for (const stop of unlisten) void stop.then((f) => f(), () => undefined);
+    };
+  }, []);
+
+  return (
+    <>
+      {view.alertIds.length > 0 && <DueAlert ids={view.alertIds} t={t} />}
+      {view.summaryOpen && <Summary t={t} />}
+      {view.timeUp && (
+        <div className="reminder-alert" role="alert" data-feature="time-up">
+          <strong>{t("timer.timesUp", { title: view.timeUp.title || t("timer.untitled") })}</strong>
+          <span>{t("timer.keepsCounting")}</span>
+          <div className="reminder-actions">
+            <button className="button" onClick={() => { library.openNote(view.timeUp!.noteId); useReminderView.setState({ timeUp: null }); }}>{t("timer.open")}</button>
+            <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("reminders.dismiss")}</button>
+          </div>
+        </div>
+      )}
+    </>
+  );
+}
+
+function act(id: string, action: ReminderAction, setError?: (e: string | null) => void) {
+  reminderClient.change(id, action).then(() => setError?.(null), (error) => setError?.(String(error)));
+}
+
+function DueAlert({ ids, t }: { ids: string[]; t: T }) {
+  const items = useVanilla(reminderClient.store, (s) => s.items);
+  const shown = ids.map((id) => items.find((r) => r.id === id)).filter((r): r is Reminder => !!r && r.status === "pending");
+  const drop = (id: string) => useReminderView.setState((s) => ({ alertIds: s.alertIds.filter((x) => x !== id) }));
+  if (shown.length === 0) return null;
+  return (
+    <div className="reminder-alert" role="alert" data-feature="reminder-alert">
+      {shown.map((r) => (
+        <div key={r.id} className="reminder-alert-item" data-reminder-id={r.id}>
+          <strong dir="auto">{r.title}</strong>
+          {r.description && <span dir="auto">{r.description}</span>}
+          <div className="reminder-actions">
+            <button className="button" data-action="snooze" onClick={() => { act(r.id, "snoozed"); drop(r.id); }}>{t("reminders.snooze")}</button>
+            <button className="button" data-action="complete" onClick={() => { act(r.id, "completed"); drop(r.id); }}>{t("reminders.complete")}</button>
+            <button className="button" data-action="dismiss" onClick={() => { act(r.id, "dismissed"); drop(r.id); }}>{t("reminders.dismiss")}</button>
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+const when = (r: Reminder, language: string) =>
+  new Date(dueTimeOf(r)).toLocaleString(language, r.dueTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" });
+
+function Summary({ t }: { t: T }) {
+  const language = useStore((s) => s.language);
+  const state = useVanilla(reminderClient.store);
+  const [error, setError] = useState<string | null>(null);
+  const [form, setForm] = useState({ title: "", description: "", dueDate: "", dueTime: "" });
+  const close = () => useReminderView.setState({ summaryOpen: false });
+  const now = Date.now();
+  const live = state.items.filter((r) => r.status === "pending");
+  const groups: Array<[StringKey, Reminder[]]> = [
+    ["reminders.dueNow", live.filter((r) => isDue(r, now))],
+    ["reminders.upcoming", live.filter((r) => !isDue(r, now))],
+    ["reminders.done", state.items.filter((r) => r.status === "completed")],
+  ];
+  const add = () => {
+    reminderClient.saveDraft({ ...form, dueTime: form.dueTime || null }).then(
+      () => { setError(null); setForm({ title: "", description: "", dueDate: "", dueTime: "" }); },
+      (e) => setError(String(e).startsWith("Enter a valid") || String(e).startsWith("Invalid") ? String(e) : t("reminders.saveFailed")),
+    );
+  };
+  const problem = state.loadState === "error" ? t("reminders.loadError") : state.recoveredFromBackup ? t("reminders.recovered") : state.error;
+
+  return (
+    <div className="dialog-backdrop" onMouseDown={close} onKeyDown={(e) => { if (e.key === "Escape") close(); }}>
+      <div className="dialog reminders-summary" role="dialog" aria-modal="true" data-feature="reminders" onMouseDown={(e) => e.stopPropagation()}>
+        <h2 className="dialog-title">{t("reminders.title")}</h2>
+        {problem && (
+          <p className="reminder-problem" role="status">{problem}{" "}
+            <button className="button small" onClick={() => void reminderClient.load()}>{t("reminders.retry")}</button></p>
+        )}
+        <div className="reminder-groups">
+          {state.items.every((r) => r.status === "deleted") && <p className="empty-hint">{t("reminders.empty")}</p>}
+          {groups.filter(([, list]) => list.length > 0).map(([label, list]) => (
+            <section key={label} data-group={label}>
+              <h3>{t(label)}</h3>
+              {list.map((r) => (
+                <div key={r.id} className="reminder-row" data-reminder-id={r.id}>
+                  <div className="reminder-row-text">
+                    <strong dir="auto">{r.title}</strong>
+                    <span className="reminder-when">{when(r, language)}{r.sourceTitle ? ` · ${r.sourceTitle}` : ""}</span>
+                    {r.description && <span dir="auto">{r.description}</span>}
+                    <details><summary>{t("reminders.history")}</summary>
+                      <ul>{r.history.map((e, i) => <li key={i}>{e.action} · {new Date(e.at).toLocaleString(language)}</li>)}</ul>
+                    </details>
+                  </div>
+                  <div className="reminder-actions">
+                    {r.sourceType === "note" && r.sourceId && <button className="button small" onClick={() => { close(); library.openNote(r.sourceId!); }}>{r.sourceTitle}</button>}
+                    {r.status === "pending" ? (
+                      <>
+                        <button className="button small" data-action="snooze" onClick={() => act(r.id, "snoozed", setError)}>{t("reminders.snooze")}</button>
+                        <button className="button small" data-action="complete" onClick={() => act(r.id, "completed", setError)}>{t("reminders.complete")}</button>
+                      </>
+                    ) : (
+                      <button className="button small" data-action="reopen" onClick={() => act(r.id, "reopened", setError)}>{t("reminders.reopen")}</button>
+                    )}
+                    <button className="button small" data-action="delete" onClick={() => act(r.id, "deleted", setError)}>{t("reminders.delete")}</button>
+                  </div>
+                </div>
+              ))}
+            </section>
+          ))}
+        </div>
+        <form className="reminder-form" onSubmit={(e) => { e.preventDefault(); add(); }}>
+          <input className="text-input" name="title" dir="auto" placeholder={t("reminders.field.title")} value={form.title} onChange={(e) => setForm({ ...form, title: e.target.value })} />
+          <input className="text-input" name="description" dir="auto" placeholder={t("reminders.field.description")} value={form.description} onChange={(e) => setForm({ ...form, description: e.target.value })} />
+          <input className="text-input" name="dueDate" type="date" aria-label={t("reminders.field.date")} value={form.dueDate} onChange={(e) => setForm({ ...form, dueDate: e.target.value })} />
+          <input className="text-input" name="dueTime" type="time" aria-label={t("reminders.field.time")} value={form.dueTime} onChange={(e) => setForm({ ...form, dueTime: e.target.value })} />
+          <button className="button primary" type="submit" data-action="add-reminder">{t("reminders.add")}</button>
+        </form>
+        {error && <p className="reminder-error" role="alert">{error}</p>}
+        <div className="dialog-actions"><button className="button" onClick={close}>{t("reminders.close")}</button></div>
+      </div>
+    </div>
+  );
+}
