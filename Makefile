@@ -4,7 +4,7 @@ BUILD := build
 
 # The suites of the readers of outside data (OneNote files, packages, equations, note import text) also run under
 # AddressSanitizer and UBSan as part of `make test`.
-ASAN_TARGETS := parser_unit_tests parser_fixture_tests parser_packaged_test parser_packaged_fixtures_test onenote_model_tests onenote_model_fixture_tests math_test engine_test
+ASAN_TARGETS := parser_unit_tests parser_fixture_tests parser_packaged_test parser_packaged_fixtures_test onenote_model_tests onenote_model_fixture_tests math_test engine_test html_converter_tests html_converter_fixture_tests
 
 .PHONY: deps configure build run test test-parsers-asan test-asan bench fuzz clean
 

@@ -6,6 +6,7 @@
 #include "pemro_account/commands.h"
 #include "pemro_ai_pilot/commands.h"
 #include "notes_backup/commands.h"
+#include "onenote_import/onenote_import.h"
 #include "reminders/notifications.h"
 #include "reminders/reminder_store.h"
 #include "spellcheck/spellcheck_commands.h"
@@ -74,8 +75,8 @@ constexpr CommandEntry kCommands[] = {
     {"spellcheck_set_custom_words", Imm, "", spellcheck::spellcheck_set_custom_words},
 
     // OneNote import
-    {"convert_onenote", Imm, "", nullptr},
-    {"convert_onenote_bytes", Imm, "", nullptr},
+    {"convert_onenote", Imm, "", onenote_import::convert_onenote},
+    {"convert_onenote_bytes", Imm, "", onenote_import::convert_onenote_bytes},
 
     // Account, credentials and updates
     {"pemro_account_available", Imm, "", pemro_account::pemro_account_available},

@@ -22,20 +22,9 @@ namespace {
 
 std::unexpected<std::string> refused() { return std::unexpected<std::string>(kGuardMessage); }
 
-// The pieces of a path between "/" separators; empty and "." pieces are dropped. A "\" is an
+// The pieces of a path between "/" separators, empty and "." pieces dropped; a "\" is an
 // ordinary character of a file name here.
-std::vector<std::string_view> components(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    auto end = text.find('/', start);
-    if (end == std::string_view::npos) end = text.size();
-    auto piece = text.substr(start, end - start);
-    if (!piece.empty() && piece != ".") out.push_back(piece);
-    start = end + 1;
-  }
-  return out;
-}
+std::vector<std::string_view> components(std::string_view text) { return platform::path_components(text); }
 
 // The canonical form of what an open descriptor refers to, as the kernel names it; realpath(3)
 // of `path` when /proc is not there.

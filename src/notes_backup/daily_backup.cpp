@@ -104,7 +104,8 @@ std::expected<void, std::string> back_up_images(const fs::path& documents_notes,
     // Image names are content names: a name already in the pool is that image. The copy is
     // linked into place whole, so a cut-short copy never stands under the name.
     if (stat_own(target)) continue;
-    auto copy = copy_file_keeping_time(documents_notes / ".assets" / entry.name, target, CopyTarget::CreateNew);
+    auto copy = copy_file_keeping_time(documents_notes / ".assets" / entry.name, target, CopyTarget::CreateNew,
+                                       Flush::Later);
     if (!copy && copy.error() == EEXIST) continue;
     if (!copy) return std::unexpected(fmt::format("Could not copy an image: {}", reason(copy.error())));
     ++copied;
@@ -200,7 +201,9 @@ std::expected<FileOutcome, std::string> back_up_file(const fs::path& source, con
   auto src = stat_following(source);
   if (!src) return std::unexpected(fmt::format("Could not read {}: {}", path_to_text(source), reason(src.error())));
 
-  if (auto dst = stat_own(destination)) {
+  auto dst = stat_own(destination);
+  const bool present = dst.has_value();
+  if (dst) {
     if (S_ISREG(dst->st_mode) && same_size_and_time(*dst, *src)) return FileOutcome::Kept;
     if (S_ISDIR(dst->st_mode)) {
       return std::unexpected(fmt::format("Could not replace {}: {}", path_to_text(destination), reason(EISDIR)));
@@ -219,13 +222,18 @@ std::expected<FileOutcome, std::string> back_up_file(const fs::path& source, con
   // be a hard link shared with an older day.
   if (previous) {
     auto old = stat_following(*previous);
-    const auto temporary = temporary_sibling(destination, "link");
-    if (old && same_size_and_time(*old, *src) && ::link(previous->c_str(), temporary.c_str()) == 0) {
-      if (place_file(temporary, destination, CopyTarget::Replace)) return FileOutcome::Linked;
+    if (old && same_size_and_time(*old, *src)) {
+      // A new name is made whole by link(2) itself; an existing one goes through a temporary name.
+      if (!present && ::link(previous->c_str(), destination.c_str()) == 0) return FileOutcome::Linked;
+      const auto temporary = temporary_sibling(destination, "link");
+      if (present && ::link(previous->c_str(), temporary.c_str()) == 0 &&
+          place_file(temporary, destination, CopyTarget::Replace)) {
+        return FileOutcome::Linked;
+      }
     }
   }
 
-  if (auto copy = copy_file_keeping_time(source, destination, CopyTarget::Replace); !copy) {
+  if (auto copy = copy_file_keeping_time(source, destination, CopyTarget::Replace, Flush::Later); !copy) {
     return std::unexpected(fmt::format("Could not copy {}: {}", path_to_text(source), reason(copy.error())));
   }
   return FileOutcome::Copied;
@@ -283,9 +291,18 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
 
   if (auto images = back_up_images(documents_notes, backups, copied); !images) return std::unexpected(images.error());
 
+  // Every copy reaches the disk before the summary says the day is complete: one flush of the
+  // file system instead of one per file.
+  platform::UniqueFd day_contents(::open(platform::descriptor_path(*day).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!day_contents.valid() || ::syncfs(day_contents.get()) != 0) {
+    return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
+  }
   if (auto summary = write_summary(day_folder, {std::string(today), note_files, now_millis()}); !summary) {
     return std::unexpected(summary.error());
   }
+
+  platform::remove_stale_temporaries(day_folder);
+  platform::remove_stale_temporaries(backups / kImagesPool);
 
   // The backup just made is never among those removed: with day folders from a clock that was
   // later set back, it would otherwise be deleted while the answer says it was saved.

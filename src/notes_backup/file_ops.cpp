@@ -117,17 +117,18 @@ std::expected<void, int> place_file(const fs::path& temporary, const fs::path& t
     ::unlink(temporary.c_str());
     return std::unexpected(error);
   }
-  // link(2) never replaces; file systems without hard links get a rename that refuses to replace.
-  if (::link(temporary.c_str(), target.c_str()) == 0) {
-    ::unlink(temporary.c_str());
-    return {};
-  }
+  // A rename that refuses to replace; where the file system cannot do that, link(2), which never
+  // replaces either.
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
   int error = errno;
-  if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (error == EINVAL || error == ENOSYS) {
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+      ::unlink(temporary.c_str());
+      return {};
+    }
     error = errno;
     // Neither: check once more and rename, which leaves only a short window.
-    if (error == EINVAL || error == ENOSYS) {
+    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
       if (stat_own(target)) {
         error = EEXIST;
       } else if (::rename(temporary.c_str(), target.c_str()) == 0) {
@@ -141,7 +142,8 @@ std::expected<void, int> place_file(const fs::path& temporary, const fs::path& t
   return std::unexpected(error);
 }
 
-std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs::path& target, CopyTarget mode) {
+std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs::path& target, CopyTarget mode,
+                                                Flush flush) {
   // Non-blocking, so that a pipe put in a file's place cannot stall the copy.
   platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (in.get() < 0) return std::unexpected(errno);
@@ -166,7 +168,7 @@ std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs
   // A failure here only costs a fresh copy next time.
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
   (void)::futimens(out.get(), times);
-  if (::fsync(out.get()) != 0) return fail(errno);
+  if (flush == Flush::Each && ::fsync(out.get()) != 0) return fail(errno);
   int descriptor = out.release();
   if (::close(descriptor) != 0 && errno != EINTR) return fail(errno);
   return place_file(temporary, target, mode);

@@ -38,13 +38,18 @@ enum class CopyTarget {
   Replace,    // an existing target is replaced whole, never written into
 };
 
+// Whether a copy is flushed to the disk before it is put in place, or left to one flush of the
+// whole file system by a caller that copies many files (syncfs).
+enum class Flush { Each, Later };
+
 // Copies the bytes of a regular file, with its permission bits, and gives the copy the source's
 // modification time. The copy is written to a temporary sibling, flushed, and only then linked
 // (CreateNew) or renamed (Replace) into place, so the target's name only ever denotes a whole
 // copy, and a link or a shared hard link at the target is never written through. The error is
 // errno; after a failure the target is unchanged.
 std::expected<void, int> copy_file_keeping_time(const std::filesystem::path& source,
-                                                const std::filesystem::path& target, CopyTarget mode);
+                                                const std::filesystem::path& target, CopyTarget mode,
+                                                Flush flush = Flush::Each);
 
 // Puts the finished file `temporary` at `target` as `mode` says; the temporary is gone after.
 std::expected<void, int> place_file(const std::filesystem::path& temporary, const std::filesystem::path& target,

@@ -12,6 +12,7 @@
 
 #include "lib/path_text.h"
 #include "notes_backup/file_ops.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace tovrin::notes_backup {
@@ -95,6 +96,7 @@ std::expected<fs::path, std::string> create_version(const fs::path& note, const 
   if (auto copy = copy_file_keeping_time(note, chosen, CopyTarget::Replace); !copy) {
     return std::unexpected(fmt::format("Failed to create backup: {}", reason(copy.error())));
   }
+  platform::remove_stale_temporaries(folder);
   return chosen;
 }
 

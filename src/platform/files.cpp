@@ -48,19 +48,6 @@ std::expected<void, ReadFailure> check_regular(const struct stat& st) {
 
 constexpr int kAlwaysFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-std::vector<std::string_view> pieces(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    auto end = text.find('/', start);
-    if (end == std::string_view::npos) end = text.size();
-    auto piece = text.substr(start, end - start);
-    if (!piece.empty() && piece != ".") out.push_back(piece);
-    start = end + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap) {
@@ -120,8 +107,21 @@ std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path
   return read_bounded(fd->get(), cap);
 }
 
+std::vector<std::string_view> path_components(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    auto piece = text.substr(start, end - start);
+    if (!piece.empty() && piece != ".") out.push_back(piece);
+    start = end + 1;
+  }
+  return out;
+}
+
 bool is_inside(std::string_view inner, std::string_view outer) {
-  auto a = pieces(inner), b = pieces(outer);
+  auto a = path_components(inner), b = path_components(outer);
   if (a.size() < b.size()) return false;
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (a[i] != b[i]) return false;

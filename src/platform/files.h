@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tovrin::platform {
 
@@ -61,6 +62,9 @@ std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap);
 // (both are taken as they are: resolve links first where that matters). Empty and "." pieces
 // are ignored; ".." is an ordinary piece, so resolve paths holding one first.
 bool is_inside(std::string_view inner, std::string_view outer);
+
+// The pieces of a path between "/" separators, empty and "." pieces dropped (views into `text`).
+std::vector<std::string_view> path_components(std::string_view text);
 
 // Opens `relative` below the folder `root_fd` (or the folder `root`), refusing with EXDEV any
 // resolution that would leave it (an absolute path, "..", or a link leading out) and with ELOOP

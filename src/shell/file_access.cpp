@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "lib/args.h"
+#include "platform/files.h"
 #include "platform/os_error.h"
 #include "shell/front_end_server.h"
 #include "shell/plugins.h"
@@ -23,31 +24,15 @@ namespace {
 constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
 std::expected<std::string, std::string> read_whole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(fmt::format("Could not read {}: {}", path, platform::last_os_error_reason()));
-  auto fail = [&](std::string reason) -> std::expected<std::string, std::string> {
-    ::close(fd);
-    return std::unexpected(fmt::format("Could not read {}: {}", path, reason));
-  };
-  struct stat info{};
-  if (::fstat(fd, &info) != 0) return fail(platform::last_os_error_reason());
-  if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes) return fail("the file is larger than 256 MiB");
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(platform::last_os_error_reason());
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > kMaxReadBytes) return fail("the file is larger than 256 MiB");
-    bytes.append(buffer, static_cast<std::size_t>(n));
+  auto bytes = platform::read_bounded(std::filesystem::path(path), kMaxReadBytes);
+  if (bytes) return std::move(*bytes);
+  std::string reason;
+  switch (bytes.error().kind) {
+    case platform::ReadFailure::Kind::NotRegular: reason = "it is not a regular file"; break;
+    case platform::ReadFailure::Kind::TooLarge: reason = "the file is larger than 256 MiB"; break;
+    default: reason = bytes.error().reason();
   }
-  ::close(fd);
-  return bytes;
+  return std::unexpected(fmt::format("Could not read {}: {}", path, reason));
 }
 
 std::expected<void, std::string> write_whole(const std::string& path, std::string_view text) {

@@ -59,6 +59,23 @@ const std::vector<Case>& cases() {
                       {{"name", "2024-05-01"}, {"notes", {{{"target", "NB/x.md"}, {"sources", {"NB/x.md"}}}}}});
        },
        [](const Home&) { return ojson{{"ok", {{"notes", 0}, {"other", 0}}}}; }},
+      {"a day cut short before its summary is listed last and never restored from",
+       [](const Home& h) {
+         write_file(h.notes() / "NB" / "x.md", "x");
+         ASSERT_EQ(h.run("backup_notes_now", {{"today", "2024-05-01"}})["ok"]["status"], "saved");
+         ASSERT_EQ(h.run("backup_notes_now", {{"today", "2024-05-02"}})["ok"]["status"], "saved");
+         fs::remove(h.backups() / "2024-05-02" / "backup.json");
+         fs::remove(h.notes() / "NB" / "x.md");
+       },
+       [](const Home& h) {
+         const ojson notes = {{{"target", "NB/x.md"}, {"sources", {"NB/x.md"}}}};
+         return ojson{h.run("list_note_backups")["ok"][0]["name"],
+                      h.run("backup_has_note_files", {{"name", "2024-05-02"}, {"notes", {{"NB/x.md"}}}}),
+                      h.run("restore_missing_from_backup", {{"name", "2024-05-02"}, {"notes", notes}})};
+       },
+       [](const Home&) {
+         return ojson{"2024-05-01", {{"ok", {false}}}, {{"error", "That backup was cut short and cannot be restored."}}};
+       }},
       {"a link named like today in the backups folder receives nothing",
        [](const Home& h) {
          write_file(h.notes() / "a.md", "a");

@@ -1,1 +1,0 @@
-// Anchor for the HTML converter library while its modules are being added.

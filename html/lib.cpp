@@ -1,0 +1,64 @@
+#include "html/convert.h"
+#include "html/utils.h"
+#include "parser/log.h"
+#include "parser/onenote/section.h"
+
+namespace tovrin::html {
+
+namespace {
+
+std::string_view last_component(std::string_view path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  auto cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view parent_of(std::string_view path) {
+  while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
+  auto cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
+}  // namespace
+
+Status convert_to_html(std::string_view input_path, std::string_view output_folder) {
+  std::string_view name = last_component(input_path);
+  auto dot = name.rfind('.');
+  if (name == ".." || dot == std::string_view::npos || dot == 0) return report("Couldn't determine file type");
+  std::string extension(name.substr(dot + 1));
+  // The import command accepts any letter case; so does the converter.
+  std::string kind = lower_ascii(extension);
+  std::string output(output_folder);
+  if (kind == "one") {
+    auto section = onenote::parse_section_file(input_path);
+    if (section.is_error()) return report(section.error().message());
+    SectionContext context;
+    std::set<std::string> used;
+    auto folder = render_section(section.value(), context, output, used);
+    if (!folder) return folder.error();
+    return std::nullopt;
+  }
+  if (kind == "onetoc2") {
+    auto notebook = onenote::parse_notebook_dir(input_path);
+    if (notebook.is_error()) return report(notebook.error().message());
+    std::string_view parent = parent_of(input_path);
+    if (parent.empty() && input_path.find_first_of("/\\") == std::string_view::npos) {
+      // A bare file name lies in the current folder.
+      return render_notebook(notebook.value(), ".", output);
+    }
+    if (parent.empty()) return report("Parent folder has no name");
+    std::string_view notebook_name = last_component(parent);
+    if (notebook_name.empty() || notebook_name == "." || notebook_name == "..") return report("Parent folder has no name");
+    return render_notebook(notebook.value(), notebook_name, output);
+  }
+  if (kind == "onepkg") {
+    std::string_view stem = name.substr(0, dot);
+    if (stem.empty()) return report("Input file has no name");
+    auto notebook = onenote::parse_onepkg_notebook(input_path);
+    if (notebook.is_error()) return report(notebook.error().message());
+    return render_notebook(notebook.value(), stem, output);
+  }
+  return report("Invalid file extension: " + extension);
+}
+
+}  // namespace tovrin::html

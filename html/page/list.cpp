@@ -1,0 +1,133 @@
+#include "html/page/page.h"
+
+#include <fmt/format.h>
+
+#include "parser/log.h"
+
+namespace tovrin::html {
+
+std::string unique_class_name(PageContext& context, std::string_view prefix) {
+  for (std::uint32_t n = 0;; ++n) {
+    std::string name = fmt::format("{}-{}", prefix, n);
+    if (context.class_names.insert(name).second) return name;
+  }
+}
+
+bool has_note_tagged_text(const onenote::OutlineElement& element) {
+  for (const auto& content : element.contents)
+    if (const auto* text = std::get_if<onenote::RichText>(&content); text && !text->note_tags.empty()) return true;
+  return false;
+}
+
+namespace {
+
+struct Glyph {
+  std::string_view font;
+  char32_t from;
+  char32_t to;
+  bool fixed_size;
+};
+constexpr Glyph kGlyphs[] = {
+    {"Wingdings", 0x77, 0x2B25, false}, {"Wingdings", 0xA7, 0x25AA, false}, {"Wingdings", 0xA8, 0x25FB, false},
+    {"Wingdings 2", 0xAE, 0x25C6, false}, {"Wingdings 3", 0x7D, 0x25B6, true},
+};
+
+std::string utf8(char32_t c) {
+  std::u32string one(1, c);
+  std::string out;
+  if (c < 0x80) out += static_cast<char>(c);
+  else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+  else if (c < 0x10000)
+    out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+  else
+    out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  return out;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> list_tags(PageContext& context, const onenote::OutlineElement& element) {
+  const onenote::List& list = element.list_contents.front();
+  StyleMap attributes, list_style, item_style, marker_style;
+  const auto& format = list.format;
+  std::string tag = !format.empty() && format[0] == 0xFFFD ? "ol" : "ul";
+  std::optional<std::string> list_font = list.marker_font;
+  std::optional<std::uint16_t> font_size = list.font_size;
+  std::optional<char32_t> glyph;
+  if (list_font && !format.empty()) {
+    for (const auto& g : kGlyphs) {
+      if (*list_font == g.font && format[0] == g.from) {
+        list_font = "Calibri";
+        glyph = g.to;
+        if (g.fixed_size) font_size = 18;
+        break;
+      }
+    }
+  }
+  if (!glyph && format.size() >= 2 && format[0] == 0xFFFD) {
+    static const char* kTypes[] = {nullptr, "upper-roman", "lower-roman", "upper-latin", "lower-latin"};
+    char32_t code = format[1];
+    if (code >= 1 && code <= 4) list_style["list-style-type"] = kTypes[code];
+    else if (code != 0)
+      parser::log_warning("Unsupported numbered list format marker " + utf8(code) +
+                          "; falling back to default numbering");
+  }
+  if (!glyph && format.size() == 1) glyph = format[0];
+  if (glyph) marker_style["content"] = "'" + utf8(*glyph) + "'";
+  float spacing = element.list_spacing ? *element.list_spacing : 0.2f;
+  item_style["padding-left"] = px_length(spacing);
+  list_style["position"] = "relative";
+  list_style["left"] = px_length(-spacing);
+  if (list_font) marker_style["font-family"] = *list_font;
+  if (list.font) marker_style["font-family"] = *list.font;
+  if (list.font_color && !list.font_color->is_auto())
+    marker_style["color"] = fmt::format("rgb({},{},{})", list.font_color->r, list.font_color->g, list.font_color->b);
+  if (font_size) marker_style["font-size"] = float_text(static_cast<float>(*font_size) * 0.5f) + "pt";
+  if (list.restart) attributes["start"] = std::to_string(*list.restart);
+  attributes["style"] = style_declarations(list_style);
+  std::string name = unique_class_name(context, "list");
+  attributes["class"] = name;
+  if (!marker_style.empty()) context.css_rules["." + name + " li::marker"] = marker_style;
+  context.css_rules["." + name + " li"] = item_style;
+  return {"<" + tag + " " + style_attributes(attributes) + ">", "</" + tag + ">"};
+}
+
+Result<std::string> render_item_sequence(PageContext& context, const std::vector<onenote::OutlineItem>& items,
+                                         std::uint8_t parent_level, std::uint8_t level,
+                                         const std::vector<float>& indents) {
+  std::vector<WalkedElement> walked;
+  walk_outline_items(items, parent_level, level, walked);
+  enum class Open { None, List, Tagged } open = Open::None;
+  std::string end_tag, out;
+  for (const auto& item : walked) {
+    const auto& element = *item.element;
+    if (!element.list_contents.empty()) {
+      if (open == Open::Tagged) out += end_tag;
+      if (open != Open::List) {
+        auto [start, end] = list_tags(context, element);
+        out += start;
+        end_tag = end;
+        open = Open::List;
+      }
+    } else if (has_note_tagged_text(element)) {
+      if (open == Open::List) out += end_tag;
+      if (open != Open::Tagged) {
+        out += "<ul class=\"tagged-list\">";
+        end_tag = "</ul>";
+        open = Open::Tagged;
+      }
+    } else if (open != Open::None) {
+      out += end_tag;
+      open = Open::None;
+    }
+    auto rendered = render_outline_element(context, element, item.parent_level, item.level, indents);
+    if (!rendered) return rendered.error();
+    out += *rendered;
+  }
+  if (open != Open::None) out += end_tag;
+  return out;
+}
+
+}  // namespace tovrin::html

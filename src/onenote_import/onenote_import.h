@@ -1,0 +1,27 @@
+#pragma once
+// The two OneNote import commands: a file chosen by path, or one dropped on the window as a raw
+// body. Both convert into a temporary folder, read it back and remove it before answering.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/onenote_html.h"
+#include "lib/args.h"
+#include "lib/command.h"
+
+namespace tovrin::onenote_import {
+
+inline constexpr std::size_t kMaxDroppedBytes = 20 * 1024 * 1024;
+
+// The whole import of one file; the sections with their pages, or the message for the user.
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(std::string_view path);
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
+    const std::vector<std::uint8_t>* body, const std::string* file_name_header);
+json sections_json(const std::vector<html::ConvertedSection>& sections);
+
+CommandResult convert_onenote(const Args& args, CommandContext& ctx);
+CommandResult convert_onenote_bytes(const Args& args, CommandContext& ctx);
+
+}  // namespace tovrin::onenote_import

@@ -1,0 +1,175 @@
+// The two import commands from the outside, through tovrin-invoke in a scratch home with a
+// private temporary folder: every shared sample by path and as a dropped body, notebooks and their
+// packages, the users' messages, and no temporary folder left behind.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kFixtures = fs::path(TOVRIN_FIXTURES_DIR) / "onenote";
+
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "tovrin-import-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "tmp");
+  }
+  ~Scratch() { fs::remove_all(root); }
+  bool tmp_empty() const { return fs::is_empty(root / "tmp"); }
+};
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct Answer {
+  int status = -1;
+  std::string out, err;
+};
+
+Answer invoke(const Scratch& s, const std::string& arguments) {
+  fs::path out = s.root / "out.txt", err = s.root / "err.txt";
+  std::string command = "HOME=" + quote((s.root / "home").string()) + " TMPDIR=" + quote((s.root / "tmp").string()) +
+                        " XDG_DATA_HOME= XDG_CONFIG_HOME= " + quote(std::string(TOVRIN_BINARY_DIR) + "/tovrin-invoke") + " " +
+                        arguments + " >" + quote(out.string()) + " 2>" + quote(err.string());
+  int raw = std::system(command.c_str());
+  Answer a;
+  a.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream o(out), e(err);
+  a.out.assign(std::istreambuf_iterator<char>(o), {});
+  a.err.assign(std::istreambuf_iterator<char>(e), {});
+  while (!a.err.empty() && a.err.back() == '\n') a.err.pop_back();
+  return a;
+}
+
+Answer by_path(const Scratch& s, const fs::path& path) {
+  return invoke(s, "convert_onenote " + quote(json{{"inputPath", path.string()}}.dump()));
+}
+
+Answer by_body(const Scratch& s, const fs::path& body, const std::string& name) {
+  return invoke(s, "convert_onenote_bytes --body-file " + quote(body.string()) + " --header " + quote("x-file-name:" + name));
+}
+
+// The answer's shape: sections with names and pages, each page with a title, html and a level. A
+// page with neither title nor content (one sample has one) has an empty body; every other page
+// has markup.
+void expect_sections(const Answer& a, const std::string& what) {
+  ASSERT_EQ(a.status, 0) << what << ": " << a.err;
+  json sections = json::parse(a.out);
+  ASSERT_TRUE(sections.is_array() && !sections.empty()) << what;
+  int pages = 0, with_markup = 0;
+  for (const auto& section : sections) {
+    ASSERT_TRUE(section["name"].is_string()) << what;
+    ASSERT_FALSE(section["pages"].empty()) << what;
+    for (const auto& page : section["pages"]) {
+      ++pages;
+      EXPECT_TRUE(page["title"].is_string()) << what;
+      EXPECT_TRUE(page["level"].is_number_integer()) << what;
+      EXPECT_TRUE(page["html"].is_string()) << what;
+      if (!page["html"].get<std::string>().empty()) ++with_markup;
+    }
+  }
+  EXPECT_GE(with_markup, pages == 1 && what.find("libmson-sample-text") != std::string::npos ? 0 : 1) << what;
+}
+
+#define REQUIRE_FIXTURES() \
+  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures folder absent: " << kFixtures
+
+TEST(ImportCommands, EverySectionByPathAndAsDroppedBody) {
+  REQUIRE_FIXTURES();
+  Scratch s;
+  int converted = 0;
+  for (const auto& entry : fs::directory_iterator(kFixtures)) {
+    if (entry.path().extension() != ".one") continue;
+    Answer path = by_path(s, entry.path());
+    Answer body = by_body(s, entry.path(), "My%20Notes." + std::string(converted % 2 ? "ONE" : "one"));
+    EXPECT_EQ(path.status, body.status) << entry.path();
+    if (path.status == 0) {
+      ++converted;
+      expect_sections(path, entry.path().string());
+      expect_sections(body, entry.path().string());
+    } else {
+      EXPECT_EQ(path.err.rfind("Failed to convert OneNote file: ", 0), 0u) << path.err;
+    }
+    EXPECT_TRUE(s.tmp_empty()) << entry.path();
+  }
+  EXPECT_GE(converted, 7);
+}
+
+TEST(ImportCommands, NotebooksAndPackages) {
+  REQUIRE_FIXTURES();
+  Scratch s;
+  bool has_gcab = std::system("command -v gcab >/dev/null 2>&1") == 0;
+  for (const char* folder : {"libmson-sample-text", "libmson-sample-file-embedded", "libmson-sample-single-text"}) {
+    fs::path toc;
+    for (const auto& entry : fs::directory_iterator(kFixtures / folder))
+      if (entry.path().extension() == ".onetoc2") toc = entry.path();
+    expect_sections(by_path(s, toc), folder);
+    if (!has_gcab) continue;
+    fs::path package = s.root / (std::string(folder) + ".onepkg");
+    std::string files;
+    for (const auto& entry : fs::directory_iterator(kFixtures / folder)) files += " " + quote(entry.path().filename().string());
+    ASSERT_EQ(std::system(("cd " + quote((kFixtures / folder).string()) + " && gcab -c -z " + quote(package.string()) + files).c_str()), 0);
+    expect_sections(by_path(s, package), package.string());
+    expect_sections(by_body(s, package, "Book.onepkg"), package.string());
+  }
+  EXPECT_TRUE(s.tmp_empty());
+}
+
+TEST(ImportCommands, Messages) {
+  REQUIRE_FIXTURES();
+  Scratch s;
+  fs::path one = kFixtures / "tika-testOneNote2016.one";
+  fs::path empty = s.root / "empty.bin";
+  std::ofstream(empty).close();
+  fs::path big = s.root / "big.bin";
+  fs::resize_file((std::ofstream(big).close(), big), 20 * 1024 * 1024 + 1);
+  fs::path upper = s.root / "Notes.ONE";
+  fs::copy_file(one, upper);
+  struct Case {
+    std::string arguments;
+    std::string error;  // empty: converts
+  } cases[] = {
+      {"convert_onenote " + quote(R"({"inputPath":"/x/notes.txt"})"), "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
+      {"convert_onenote " + quote(R"({"inputPath":"/x/.one"})"), "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
+      {"convert_onenote " + quote(json{{"inputPath", (s.root / "missing.one").string()}}.dump()), "Failed to convert OneNote file: "},
+      {"convert_onenote " + quote(json{{"inputPath", upper.string()}}.dump()), ""},
+      {"convert_onenote_bytes --body-file " + quote(empty.string()), "This OneNote file is empty or larger than 20 MB."},
+      {"convert_onenote_bytes --body-file " + quote(big.string()) + " --header x-file-name:a.one",
+       "This OneNote file is empty or larger than 20 MB."},
+      {"convert_onenote_bytes --body-file " + quote(one.string()), "Drop a OneNote section (.one) or package (.onepkg)."},
+      {"convert_onenote_bytes --body-file " + quote(one.string()) + " --header x-file-name:a.onetoc2",
+       "Drop a OneNote section (.one) or package (.onepkg)."},
+      {"convert_onenote_bytes --body-file " + quote(one.string()) + " --header x-file-name:a.one.txt",
+       "Drop a OneNote section (.one) or package (.onepkg)."},
+      {"convert_onenote_bytes --body-file " + quote(one.string()) + " --header " + quote("x-file-name:\xC3\xA9.one"),
+       "Drop a OneNote section (.one) or package (.onepkg)."},
+      {"convert_onenote_bytes " + quote("{}"), "The OneNote file didn't arrive."},
+  };
+  for (const auto& c : cases) {
+    Answer a = invoke(s, c.arguments);
+    if (c.error.empty()) {
+      expect_sections(a, c.arguments);
+    } else {
+      EXPECT_EQ(a.status, 1) << c.arguments;
+      EXPECT_EQ(a.err.rfind(c.error, 0), 0u) << c.arguments << " -> " << a.err;
+    }
+    EXPECT_TRUE(s.tmp_empty()) << c.arguments;
+  }
+}
+
+}  // namespace
