@@ -119,9 +119,9 @@ export class TableView extends FormView {
     const t = r.table;
     dom.className = "be-block be-table";
     dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
+    const hadFocus = dom.contains(dom.ownerDocument.activeElement);
     dom.replaceChildren();
     if (!t) return;
-    const hadFocus = dom.ownerDocument.activeElement?.closest?.(".be-table") === dom;
     if (!this.readOnly) {
       const tools = document.createElement("div");
       tools.className = "be-table-tools";
