@@ -181,6 +181,43 @@ class EditorSandboxTest(unittest.TestCase):
                           for c in self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")],
                          ["Item", "Qty", "", "", "Milk", ""])
 
+    def test_table_grid_and_tasks_form_changes_reach_the_file_text(self):
+        self.type_into_cleared_editor()
+        self.press("table")
+        css = lambda selector: self.driver.find_element(By.CSS_SELECTOR, selector)
+        cell = lambda n: self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")[n]
+        cell(0).send_keys("A", Keys.ENTER)
+        css(".be-table-add-col").click()
+        self.driver.switch_to.active_element.send_keys("B", Keys.ENTER)
+        css(".be-table-header").click()
+        cell(0).click()
+        css(".be-table-remove-col").click()
+        cell(2).click()
+        css(".be-table-remove-row").click()
+        self.press("tasks")
+        css(".be-tasks-title").send_keys("Week", Keys.ENTER)
+        css(".be-task-title").send_keys("Call", Keys.ENTER)
+        due = css(".be-task-due")
+        due.send_keys("2027-02-30", Keys.ENTER)
+        self.assertEqual(due.get_attribute("aria-invalid"), "true")
+        self.assertNotIn("due", self.editor_text())
+        due.clear()
+        due.send_keys("2027-02-28", Keys.ENTER)
+        self.assertEqual(due.get_attribute("aria-invalid"), "false")
+        css(".be-step-add").click()
+        self.driver.switch_to.active_element.send_keys("gone", Keys.ENTER)
+        self.assertIn("gone", self.editor_text())
+        css(".be-step-remove").click()
+        text = self.editor_text()
+        self.assertTrue(text.startswith('<table data-pemro-block-id="1"><tbody><tr><td>B</td><td><br></td></tr></tbody></table>'), text)
+        self.assertRegex(text, r'&quot;title&quot;:&quot;Week&quot;,&quot;tasks&quot;:\[\{&quot;id&quot;:&quot;\w+&quot;,'
+                               r'&quot;title&quot;:&quot;Call&quot;,&quot;description&quot;:&quot;&quot;,&quot;done&quot;:false,'
+                               r'&quot;steps&quot;:\[\],&quot;due&quot;:&quot;2027-02-28&quot;\}\]\}"><h3>Week</h3>')
+        self.assertNotIn("gone", text)
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == text and text), text)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-table th")), 0)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-step-row")), 0)
+
     def test_task_checkbox_and_fold_toggle(self):
         self.type_into_cleared_editor("[] t")
         self.driver.find_element(By.CSS_SELECTOR, ".be-check").click()
