@@ -26,9 +26,11 @@
 
 #include "headless_host.h"
 #include "platform/desktop_notifications.h"
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/startup.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "app/command_table.h"
+#include "app/startup.h"
+#include "spellcheck/spellcheck_state.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
     if (start == std::string::npos || line[start] == '#') continue;
     auto space = line.find_first_of(" \t", start);
     auto request = tovrin::request_from_text(
+        dispatcher.commands(),
         line.substr(start, space == std::string::npos ? std::string::npos : space - start),
         space == std::string::npos ? std::string() : line.substr(space));
     // Arguments that cannot become a request are answered like any failed command.
@@ -94,11 +97,11 @@ int main(int argc, char** argv) {
   tovrin::AppState state;
   tovrin::startup::run_headless_steps(state);
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
-    state.dictionaries_folder.set(dictionaries);
+    state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
   }
   tovrin::tools::HeadlessHost host(std::vector<std::string>(argv, argv + argc));
   tovrin::WorkerPool pool;
-  tovrin::Dispatcher dispatcher(state, host, pool);
+  tovrin::Dispatcher dispatcher(state, host, pool, tovrin::command_table());
   int code = run(dispatcher, argc, argv);
   // The host stays alive while clicks are answered: the notifications' handlers use it.
   serve_notification_clicks();
@@ -135,7 +138,7 @@ int run(tovrin::Dispatcher& dispatcher, int argc, char** argv) {
       if (!request.raw) request.raw.emplace();
       request.raw->headers[name] = header.substr(colon + 1);
     } else if (i == 2) {
-      auto parsed = tovrin::request_from_text(request.name, arg);
+      auto parsed = tovrin::request_from_text(dispatcher.commands(), request.name, arg);
       if (!parsed) {
         std::fprintf(stderr, "tovrin-invoke: %s\n", parsed.error().c_str());
         return 2;
