@@ -15,7 +15,8 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; else xvfb-run -a ./$(BUILD)/tovrin; fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
+	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
 test: build test-parsers-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -32,6 +32,12 @@ function(tovrin_embed_file input out_var)
   set(${out_var} ${output} PARENT_SCOPE)
 endfunction()
 
+# tovrin_program(<target>): an executable in the build folder's top, answering --version.
+function(tovrin_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_compile_definitions(${target} PRIVATE TOVRIN_VERSION="${PROJECT_VERSION}")
+endfunction()
+
 include(GoogleTest)
 
 # Every suite labelled asan; `make test` builds this target in the AddressSanitizer tree.

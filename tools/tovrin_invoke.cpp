@@ -39,12 +39,46 @@ using tovrin::json;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+constexpr const char* kUsage =
+    "usage: tovrin-invoke COMMAND [JSON-ARGS]\n"
+    "       tovrin-invoke COMMAND --body-file FILE [--header name:value]...\n"
+    "       tovrin-invoke --script FILE\n"
+    "       tovrin-invoke --list | --help | --version\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: tovrin-invoke COMMAND [JSON-ARGS]\n"
-               "       tovrin-invoke COMMAND --body-file FILE [--header name:value]...\n"
-               "       tovrin-invoke --script FILE\n");
+  std::fprintf(stderr, "tovrin-invoke: wrong arguments\n%s", kUsage);
   return 2;
+}
+
+const char* mode_name(tovrin::Mode mode) {
+  switch (mode) {
+    case tovrin::Mode::Immediate: return "immediate";
+    case tovrin::Mode::Pool: return "pool";
+    case tovrin::Mode::Serial: return "serial";
+  }
+  return "";
+}
+
+// Answers the options that run no command; -1 when the arguments are something else.
+int answer_option(std::string_view option) {
+  if (option == "--help" || option == "-h") {
+    std::fputs(kUsage, stdout);
+    std::fputs("Runs commands through the real dispatcher without a window; see README.md for the\n"
+               "environment variables it honours.\n", stdout);
+    return 0;
+  }
+  if (option == "--version") {
+    std::puts("tovrin-invoke " TOVRIN_VERSION);
+    return 0;
+  }
+  if (option == "--list") {
+    for (const auto& entry : tovrin::command_table()) {
+      std::printf("%-32.*s %-9s%s\n", static_cast<int>(entry.name.size()), entry.name.data(), mode_name(entry.mode),
+                  entry.fn ? "" : " (not built)");
+    }
+    return 0;
+  }
+  return -1;
 }
 
 CommandResult invoke(tovrin::Dispatcher& dispatcher, tovrin::Request request) {
@@ -94,6 +128,10 @@ int run(tovrin::Dispatcher& dispatcher, int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (argc == 2) {
+    if (int code = answer_option(argv[1]); code >= 0) return code;
+  }
+  if (std::string_view(argv[1]).starts_with("-") && std::string_view(argv[1]) != "--script") return usage();
   tovrin::AppState state;
   tovrin::startup::run_headless_steps(state);
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
