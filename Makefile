@@ -2,9 +2,6 @@
 JOBS ?= $(shell nproc)
 BUILD := build
 
-# The suites of the readers of outside data (OneNote files, packages, equations, note import text) also run under
-# AddressSanitizer and UBSan as part of `make test`.
-ASAN_TARGETS := parser_unit_tests parser_fixture_tests parser_packaged_test parser_packaged_fixtures_test onenote_model_tests onenote_model_fixture_tests math_test engine_test html_converter_tests html_converter_fixture_tests
 
 .PHONY: deps configure build run test test-parsers-asan test-asan bench fuzz clean
 
@@ -18,14 +15,17 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; else xvfb-run -a ./$(BUILD)/tovrin; fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
+	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
 test: build test-parsers-asan
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
+# run under AddressSanitizer and UBSan as part of `make test`.
 test-parsers-asan: deps
-	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) --target $(ASAN_TARGETS)
-	@ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L 'unit|fixtures' -E NOT_BUILT
+	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) --target tovrin_asan_suites
+	@ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L asan
 
 test-asan: deps
 	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'

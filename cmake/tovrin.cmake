@@ -1,7 +1,52 @@
 # Shared helpers for the project's CMake files.
+#
+# A new module under src/ is a folder with a CMakeLists.txt calling tovrin_module() with its sources
+# and what it links, one add_subdirectory() line in src/CMakeLists.txt, its entries in the command
+# table of src/app (and tovrin_app's LINKS), and its tests in tests/src/<module>/ (one
+# add_subdirectory() line in tests/src/CMakeLists.txt).
+
+# tovrin_module(<name> SOURCES <files...> LINKS <targets...>)
+# The static library tovrin_<name>. Includes are written from the tree's roots ("core/args.h",
+# "parser/errors.h"), so every module sees src/ and the top folder.
+function(tovrin_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(tovrin_${name} STATIC ${M_SOURCES})
+  target_include_directories(tovrin_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(tovrin_${name} PUBLIC ${M_LINKS})
+endfunction()
+
+# tovrin_embed_file(<input> <output variable> NAMESPACE <ns> NAME <name>)
+# Compiles a file in byte for byte: sets <output variable> to a generated source defining
+# <name>Bytes and <name>Size in namespace <ns>, regenerated whenever the file changes.
+function(tovrin_embed_file input out_var)
+  cmake_parse_arguments(E "" "NAMESPACE;NAME" "" ${ARGN})
+  get_filename_component(input_abs ${input} ABSOLUTE)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${input_abs})
+  set(output ${CMAKE_BINARY_DIR}/generated/${rel}.cpp)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input_abs} -DOUTPUT=${output} -DNAMESPACE=${E_NAMESPACE} -DNAME=${E_NAME}
+            -P ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+    DEPENDS ${input_abs} ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+    COMMENT "Embedding ${rel}")
+  set(${out_var} ${output} PARENT_SCOPE)
+endfunction()
+
+# tovrin_program(<target>): an executable in the build folder's top, answering --version.
+function(tovrin_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_compile_definitions(${target} PRIVATE TOVRIN_VERSION="${PROJECT_VERSION}")
+endfunction()
+
+include(GoogleTest)
+
+# Every suite labelled asan; `make test` builds this target in the AddressSanitizer tree.
+add_custom_target(tovrin_asan_suites)
 
 # tovrin_gtest(NAME LABELS <labels...> SOURCES <files...> LIBS <libs...> [ENV <k=v...>])
-# One GoogleTest executable whose tests are registered with CTest under the given labels.
+# One GoogleTest executable whose tests are registered with CTest under the given labels. The
+# label asan marks a suite that `make test` also runs in the AddressSanitizer build; it labels the
+# whole folder, so keep suites without it in other folders.
 function(tovrin_gtest name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,23 +56,19 @@ function(tovrin_gtest name)
     TOVRIN_FIXTURES_DIR="${TOVRIN_FIXTURES_DIR}"
     TOVRIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     TOVRIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  set(props LABELS "${T_LABELS}")
+  # The discovered tests take one label through PROPERTIES; asan goes on the folder instead (a
+  # folder's label covers every test in it and below).
+  set(labels ${T_LABELS})
+  if("asan" IN_LIST labels)
+    list(REMOVE_ITEM labels asan)
+    set_property(DIRECTORY APPEND PROPERTY LABELS asan)
+    add_dependencies(tovrin_asan_suites ${name})
+  endif()
+  set(props LABELS "${labels}")
   if(T_ENV)
     list(APPEND props ENVIRONMENT "${T_ENV}")
   endif()
   gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
-endfunction()
-
-include(GoogleTest)
-
-# Adds every folder below the current one that brings its own CMakeLists.txt.
-function(tovrin_add_subfolders)
-  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(dir IN LISTS dirs)
-    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
 endfunction()
 
 # tovrin_gui_tests(PREFIX <name> MODULE <python module> SUITES <classes...> [ENV <k=v...>])

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "base/error_or.h"
+
 namespace tovrin::parser {
 
 enum class ErrorKind : std::uint8_t {
@@ -63,53 +65,8 @@ Error utf16_missing_null_error();
 std::string location_suffix(const char* file, int line);
 #define TOVRIN_HERE ::tovrin::parser::location_suffix(__FILE__, __LINE__)
 
-// A value or the error that prevented it.
+// A value or the reading error that prevented it.
 template <typename T>
-class [[nodiscard]] ErrorOr {
- public:
-  ErrorOr(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  ErrorOr(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-  bool is_error() const { return state_.index() == 1; }
-  explicit operator bool() const { return !is_error(); }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T release_value() { return std::move(std::get<0>(state_)); }
-  const Error& error() const { return std::get<1>(state_); }
-  Error release_error() { return std::move(std::get<1>(state_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-
- private:
-  std::variant<T, Error> state_;
-};
-
-template <>
-class [[nodiscard]] ErrorOr<void> {
- public:
-  ErrorOr() = default;
-  ErrorOr(Error error) : error_(std::move(error)), failed_(true) {}
-  bool is_error() const { return failed_; }
-  explicit operator bool() const { return !failed_; }
-  void release_value() {}
-  const Error& error() const { return error_; }
-  Error release_error() { return std::move(error_); }
-
- private:
-  Error error_;
-  bool failed_ = false;
-};
+using ErrorOr = base::ErrorOr<T, Error>;
 
 }  // namespace tovrin::parser
-
-// Evaluates an ErrorOr expression; on failure returns its error from the enclosing function,
-// otherwise yields the value.
-#define TOVRIN_TRY(expression)                          \
-  ({                                                    \
-    auto tovrin_try_result_ = (expression);             \
-    if (tovrin_try_result_.is_error())                  \
-      return tovrin_try_result_.release_error();        \
-    tovrin_try_result_.release_value();                 \
-  })

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "lib/host.h"
+#include "core/host.h"
 #include "platform/desktop_notifications.h"
 
 namespace tovrin::tools {

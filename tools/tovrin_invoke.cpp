@@ -26,9 +26,11 @@
 
 #include "headless_host.h"
 #include "platform/desktop_notifications.h"
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/startup.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "app/command_table.h"
+#include "app/startup.h"
+#include "spellcheck/spellcheck_state.h"
 
 namespace {
 
@@ -37,12 +39,46 @@ using tovrin::json;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+constexpr const char* kUsage =
+    "usage: tovrin-invoke COMMAND [JSON-ARGS]\n"
+    "       tovrin-invoke COMMAND --body-file FILE [--header name:value]...\n"
+    "       tovrin-invoke --script FILE\n"
+    "       tovrin-invoke --list | --help | --version\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: tovrin-invoke COMMAND [JSON-ARGS]\n"
-               "       tovrin-invoke COMMAND --body-file FILE [--header name:value]...\n"
-               "       tovrin-invoke --script FILE\n");
+  std::fprintf(stderr, "tovrin-invoke: wrong arguments\n%s", kUsage);
   return 2;
+}
+
+const char* mode_name(tovrin::Mode mode) {
+  switch (mode) {
+    case tovrin::Mode::Immediate: return "immediate";
+    case tovrin::Mode::Pool: return "pool";
+    case tovrin::Mode::Serial: return "serial";
+  }
+  return "";
+}
+
+// Answers the options that run no command; -1 when the arguments are something else.
+int answer_option(std::string_view option) {
+  if (option == "--help" || option == "-h") {
+    std::fputs(kUsage, stdout);
+    std::fputs("Runs commands through the real dispatcher without a window; see README.md for the\n"
+               "environment variables it honours.\n", stdout);
+    return 0;
+  }
+  if (option == "--version") {
+    std::puts("tovrin-invoke " TOVRIN_VERSION);
+    return 0;
+  }
+  if (option == "--list") {
+    for (const auto& entry : tovrin::command_table()) {
+      std::printf("%-32.*s %-9s%s\n", static_cast<int>(entry.name.size()), entry.name.data(), mode_name(entry.mode),
+                  entry.fn ? "" : " (not built)");
+    }
+    return 0;
+  }
+  return -1;
 }
 
 CommandResult invoke(tovrin::Dispatcher& dispatcher, tovrin::Request request) {
@@ -66,6 +102,7 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
     if (start == std::string::npos || line[start] == '#') continue;
     auto space = line.find_first_of(" \t", start);
     auto request = tovrin::request_from_text(
+        dispatcher.commands(),
         line.substr(start, space == std::string::npos ? std::string::npos : space - start),
         space == std::string::npos ? std::string() : line.substr(space));
     // Arguments that cannot become a request are answered like any failed command.
@@ -91,14 +128,18 @@ int run(tovrin::Dispatcher& dispatcher, int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (argc == 2) {
+    if (int code = answer_option(argv[1]); code >= 0) return code;
+  }
+  if (std::string_view(argv[1]).starts_with("-") && std::string_view(argv[1]) != "--script") return usage();
   tovrin::AppState state;
   tovrin::startup::run_headless_steps(state);
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
-    state.dictionaries_folder.set(dictionaries);
+    state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
   }
   tovrin::tools::HeadlessHost host(std::vector<std::string>(argv, argv + argc));
   tovrin::WorkerPool pool;
-  tovrin::Dispatcher dispatcher(state, host, pool);
+  tovrin::Dispatcher dispatcher(state, host, pool, tovrin::command_table());
   int code = run(dispatcher, argc, argv);
   // The host stays alive while clicks are answered: the notifications' handlers use it.
   serve_notification_clicks();
@@ -135,7 +176,7 @@ int run(tovrin::Dispatcher& dispatcher, int argc, char** argv) {
       if (!request.raw) request.raw.emplace();
       request.raw->headers[name] = header.substr(colon + 1);
     } else if (i == 2) {
-      auto parsed = tovrin::request_from_text(request.name, arg);
+      auto parsed = tovrin::request_from_text(dispatcher.commands(), request.name, arg);
       if (!parsed) {
         std::fprintf(stderr, "tovrin-invoke: %s\n", parsed.error().c_str());
         return 2;

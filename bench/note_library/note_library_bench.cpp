@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
-#include "lib/args.h"
-#include "lib/host.h"
-#include "lib/notes_folder.h"
+#include "core/app_state.h"
+#include "core/args.h"
+#include "core/host.h"
+#include "notes_folder/notes_folder.h"
 #include "note_library/byte_array.h"
 #include "note_library/note_files.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.h"
-#include "lib/notes_folder.h"
+#include "core/json.h"
+#include "notes_folder/notes_folder.h"
 #include "reminders/reminder_json.h"
 #include "reminders/reminder_store.h"
 #include "reminders/reminder_validation.h"

@@ -13,10 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "lib/app_state.h"
-#include "lib/args.h"
-#include "lib/host.h"
+#include "core/app_state.h"
+#include "core/args.h"
+#include "core/host.h"
 #include "spellcheck/line_check.h"
+#include "spellcheck/spellcheck_state.h"
 #include "spellcheck/spellcheck_commands.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   }
   const int runs = argc == 5 ? std::max(1, std::atoi(argv[4])) : 3;
   tovrin::AppState state;
-  state.dictionaries_folder.set(argv[1]);
+  state.get<tovrin::spellcheck::DictionariesFolder>().set(argv[1]);
   NoHost host;
 
   tovrin::json lines = tovrin::json::array();

@@ -17,8 +17,7 @@ ErrorOr<T> Reader::read_le() {
   const std::uint8_t* p = TOVRIN_TRY(take(sizeof(T)));
   SharedBytes fetched;
   if (!p) {
-    IoError error;
-    if (!source_->read_at(position_, sizeof(T), fetched, error)) return io_error(error);
+    fetched = TOVRIN_TRY(source_->read_at(position_, sizeof(T)));
     p = fetched.data();
   }
   T value = 0;
@@ -37,10 +36,7 @@ ErrorOr<SharedBytes> Reader::peek_bytes(std::uint64_t n) const {
   const std::uint8_t* p = TOVRIN_TRY(take(n));
   if (n == 0) return SharedBytes{};
   if (p) return view_->slice(position_, n);
-  SharedBytes fetched;
-  IoError error;
-  if (!source_->read_at(position_, n, fetched, error)) return io_error(error);
-  return fetched;
+  return source_->read_at(position_, n);
 }
 
 ErrorOr<SharedBytes> Reader::read_bytes(std::uint64_t n) {

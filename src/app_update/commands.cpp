@@ -6,7 +6,7 @@
 
 #include "app_update/minisign.h"
 #include "app_update/updater.h"
-#include "lib/host.h"
+#include "core/host.h"
 
 namespace tovrin::app_update {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The page's update commands.
-#include "lib/command.h"
+#include "core/command.h"
 
 namespace tovrin::app_update {
 

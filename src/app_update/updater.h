@@ -12,7 +12,7 @@
 
 #include "app_update/semver.h"
 #include "config/net_settings.h"
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::app_update {
 

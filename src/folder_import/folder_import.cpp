@@ -14,9 +14,10 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "lib/app_state.h"
-#include "lib/host.h"
-#include "lib/path_text.h"
+#include "core/app_state.h"
+#include "folder_import/import_folders.h"
+#include "core/host.h"
+#include "core/path_text.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 
@@ -227,8 +228,8 @@ CommandResult pick_import_folder(const Args& args, CommandContext& ctx) {
   auto listing = list_import_folder(*picked);
   if (!listing) return std::unexpected(listing.error());
   {
-    std::lock_guard lock(ctx.state.import_folders.mutex);
-    ctx.state.import_folders.folders.insert(fs::path(listing->root));
+    std::lock_guard lock(ctx.state.get<ImportFolders>().mutex);
+    ctx.state.get<ImportFolders>().folders.insert(fs::path(listing->root));
   }
   return to_json(*listing);
 }
@@ -239,8 +240,8 @@ CommandResult read_import_file(const Args& args, CommandContext& ctx) {
   auto relative = args.string("relativePath");
   if (!relative) return std::unexpected(relative.error());
   {
-    std::lock_guard lock(ctx.state.import_folders.mutex);
-    if (!ctx.state.import_folders.folders.contains(fs::path(*root))) {
+    std::lock_guard lock(ctx.state.get<ImportFolders>().mutex);
+    if (!ctx.state.get<ImportFolders>().folders.contains(fs::path(*root))) {
       return std::unexpected(std::string("This folder wasn't chosen for import."));
     }
   }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/args.h"
-#include "lib/command.h"
+#include "core/args.h"
+#include "core/command.h"
 
 namespace tovrin::folder_import {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "lib/path_text.h"
+#include "core/path_text.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 

@@ -1,6 +1,6 @@
 #include "note_library/byte_array.h"
 
-#include "lib/json_values.h"
+#include "core/json_values.h"
 
 namespace tovrin::note_library {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::note_library {
 

@@ -1,6 +1,6 @@
 #include "note_library/file_io.h"
 
-#include "lib/utf8.h"
+#include "core/utf8.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {

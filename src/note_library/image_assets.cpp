@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
-#include "lib/notes_folder.h"
-#include "lib/path_text.h"
+#include "notes_folder/notes_folder.h"
+#include "core/path_text.h"
 #include "note_library/byte_array.h"
 #include "note_library/file_io.h"
 #include "platform/files.h"

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "lib/notes_folder.h"
-#include "lib/path_text.h"
+#include "notes_folder/notes_folder.h"
+#include "core/path_text.h"
 #include "note_library/pair_records.h"
-#include "note_paths/note_paths.h"
+#include "notes_folder/note_paths.h"
 
 namespace tovrin::note_library {
 namespace fs = std::filesystem;

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "lib/notes_folder.h"
-#include "lib/path_text.h"
+#include "notes_folder/notes_folder.h"
+#include "core/path_text.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
 
-#include "lib/utf8.h"
-#include "note_paths/note_paths.h"
+#include "core/utf8.h"
+#include "notes_folder/note_paths.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {

@@ -1,8 +1,8 @@
 #pragma once
 // The plain file commands on notes: read one or a batch, save, delete, list a folder. Every path
 // passes the note path guard first; the note's bytes are stored and returned as given.
-#include "lib/args.h"
-#include "lib/command.h"
+#include "core/args.h"
+#include "core/command.h"
 
 namespace tovrin::note_library {
 

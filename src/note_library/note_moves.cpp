@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
-#include "lib/notes_folder.h"
-#include "note_library/backup_lock.h"
+#include "notes_folder/notes_folder.h"
+#include "notes_folder/backup_lock.h"
 #include "note_library/file_io.h"
 #include "note_library/pair_records.h"
-#include "note_paths/note_paths.h"
+#include "notes_folder/note_paths.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {

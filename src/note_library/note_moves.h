@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/args.h"
-#include "lib/command.h"
+#include "core/args.h"
+#include "core/command.h"
 
 namespace tovrin::note_library {
 

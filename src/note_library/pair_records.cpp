@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/json_values.h"
+#include "core/json_values.h"
 
 namespace tovrin::note_library {
 

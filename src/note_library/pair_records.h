@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::note_library {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/notes_folder.h"
+#include "notes_folder/notes_folder.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/args.h"
-#include "lib/command.h"
+#include "core/args.h"
+#include "core/command.h"
 
 namespace tovrin::note_library {
 

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "lib/args.h"
-#include "lib/host.h"
-#include "lib/notes_folder.h"
-#include "lib/path_text.h"
-#include "note_library/backup_lock.h"
-#include "note_paths/note_paths.h"
+#include "core/args.h"
+#include "core/host.h"
+#include "notes_folder/notes_folder.h"
+#include "core/path_text.h"
+#include "notes_folder/backup_lock.h"
+#include "notes_folder/note_paths.h"
 #include "notes_backup/backup_listing.h"
 #include "notes_backup/daily_backup.h"
 #include "notes_backup/file_ops.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The backup and restore commands of the front-end.
-#include "lib/command.h"
+#include "core/command.h"
 
 namespace tovrin::notes_backup {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::notes_backup {
 

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/json_values.h"
-#include "lib/path_text.h"
+#include "core/json_values.h"
+#include "core/path_text.h"
 #include "notes_backup/backup_listing.h"
 #include "notes_backup/daily_backup.h"
 #include "notes_backup/file_ops.h"

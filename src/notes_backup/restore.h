@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::notes_backup {
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/path_text.h"
+#include "core/path_text.h"
 #include "notes_backup/file_ops.h"
 #include "platform/files.h"
 #include "platform/os_error.h"

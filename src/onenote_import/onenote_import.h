@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "html/onenote_html.h"
-#include "lib/args.h"
-#include "lib/command.h"
+#include "core/args.h"
+#include "core/command.h"
 
 namespace tovrin::onenote_import {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/utf8.h"
+#include "core/utf8.h"
 #include "pemro_account/strict_json.h"
 #include "platform/credential_store.h"
 #include "platform/http_client.h"

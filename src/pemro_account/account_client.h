@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "config/net_settings.h"
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::pemro_account {
 

@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/utf8.h"
+#include "core/utf8.h"
 
 namespace tovrin::pemro_account {
 

@@ -1,7 +1,7 @@
 #include "pemro_account/commands.h"
 
-#include "lib/args.h"
-#include "lib/host.h"
+#include "core/args.h"
+#include "core/host.h"
 #include "pemro_account/account_client.h"
 #include "pemro_account/browser_sign_in.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The account commands of the page.
-#include "lib/command.h"
+#include "core/command.h"
 
 namespace tovrin::pemro_account {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "lib/args.h"
-#include "lib/utf8.h"
+#include "core/args.h"
+#include "core/utf8.h"
 #include "platform/credential_store.h"
 
 namespace tovrin::pemro_ai_pilot {

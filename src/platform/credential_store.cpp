@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include "lib/utf8.h"
+#include "core/utf8.h"
 
 namespace tovrin::platform {
 

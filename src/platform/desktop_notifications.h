@@ -1,5 +1,5 @@
 #pragma once
-// Desktop notifications through the session's freedesktop notification service (libnotify).
+// Desktop notifications through the session's freedesktop notification service, over GDBus.
 // Needs no window system: GLib and D-Bus only, so headless tools can show them too.
 #include <chrono>
 #include <expected>

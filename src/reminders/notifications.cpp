@@ -3,8 +3,8 @@
 #include <fstream>
 #include <span>
 
-#include "lib/args.h"
-#include "lib/host.h"
+#include "core/args.h"
+#include "core/host.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "reminders/notification_icon.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/command.h"
+#include "core/command.h"
 
 namespace tovrin::reminders {
 

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/args.h"
-#include "lib/json_values.h"
+#include "core/args.h"
+#include "core/json_values.h"
 
 namespace tovrin::reminders {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.h"
+#include "core/json.h"
 #include "reminders/reminder_records.h"
 
 namespace tovrin {

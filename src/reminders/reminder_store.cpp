@@ -12,9 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "lib/app_state.h"
-#include "lib/args.h"
-#include "lib/notes_folder.h"
+#include "core/app_state.h"
+#include "reminders/reminder_file_lock.h"
+#include "core/args.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 #include "reminders/reminder_json.h"
@@ -235,7 +236,7 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
 }
 
 CommandResult load_reminders_command(const Args&, CommandContext& ctx) {
-  auto result = load_reminders(ctx.state.reminder_file_lock);
+  auto result = load_reminders(ctx.state.get<ReminderFileLock>());
   if (!result) return std::unexpected(result.error());
   return reminder_load_result_json(*result);
 }
@@ -247,7 +248,7 @@ CommandResult save_reminders_command(const Args& args, CommandContext& ctx) {
   if (!reminders) return std::unexpected(reminders.error());
   auto settings = ipc_arg_reminder_settings(args);
   if (!settings) return std::unexpected(settings.error());
-  auto saved = save_reminders(ctx.state.reminder_file_lock, *expected_revision, std::move(*reminders), *settings);
+  auto saved = save_reminders(ctx.state.get<ReminderFileLock>(), *expected_revision, std::move(*reminders), *settings);
   if (!saved) return std::unexpected(saved.error());
   return reminder_collection_json(*saved);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/command.h"
+#include "core/command.h"
 #include "reminders/reminder_file_lock.h"
 #include "reminders/reminder_records.h"
 

@@ -1,6 +1,6 @@
 // The app plugin (name, version, identifier, how the app was installed) and the event plugin
 // (the page's listen, unlisten and emit), and the families granted but without a meaning here.
-#include "lib/args.h"
+#include "core/args.h"
 #include "shell/event_listeners.h"
 #include "shell/permission_check.h"
 #include "shell/plugins.h"

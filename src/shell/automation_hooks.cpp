@@ -1,7 +1,7 @@
 #ifdef TOVRIN_AUTOMATION
 #include "shell/automation_hooks.h"
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/dispatcher.h"
-#include "lib/json.h"
+#include "core/dispatcher.h"
+#include "core/json.h"
 
 namespace tovrin::shell {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/args.h"
+#include "core/args.h"
 
 namespace tovrin::shell {
 

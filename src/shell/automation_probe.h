@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/dispatcher.h"
-#include "lib/host.h"
-#include "lib/worker_pool.h"
+#include "core/dispatcher.h"
+#include "core/host.h"
+#include "core/worker_pool.h"
 
 namespace tovrin::shell {
 

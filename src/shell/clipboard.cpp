@@ -1,5 +1,5 @@
 // The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard.
-#include "lib/args.h"
+#include "core/args.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 

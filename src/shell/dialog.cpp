@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 #include "shell/front_end_server.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "shell/automation_probe.h"
 #include "shell/front_end_server.h"
 #include "shell/permission_check.h"
@@ -58,7 +58,7 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   Request request;
   if (call->content_type.starts_with("application/json")) {
     // Parsed by the command layer, which keeps the text for commands that read it themselves.
-    auto parsed = request_from_text(call->name, std::move(call->bytes));
+    auto parsed = request_from_text(shell.dispatcher.commands(), call->name, std::move(call->bytes));
     if (!parsed) {
       answer(call->request, std::unexpected(parsed.error()));
       return;

@@ -1,6 +1,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "platform/folders.h"
+#include "spellcheck/spellcheck_state.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
@@ -302,7 +303,7 @@ void GtkMainWindow::apply_titlebar_theme(bool dark) {
 }
 
 void record_dictionaries_folder(AppState& state) {
-  if (auto folder = platform::executable_folder()) state.dictionaries_folder.set(*folder / "dictionaries");
+  if (auto folder = platform::executable_folder()) state.get<spellcheck::DictionariesFolder>().set(*folder / "dictionaries");
 }
 
 }  // namespace tovrin::shell

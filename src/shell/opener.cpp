@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/permission_check.h"

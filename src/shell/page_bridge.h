@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::shell {
 

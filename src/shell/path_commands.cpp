@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "platform/folders.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"

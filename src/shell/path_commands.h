@@ -2,7 +2,7 @@
 // The path plugin's text operations on "/"-separated paths; resolve_directory is in the plugin.
 #include <string_view>
 
-#include "lib/command.h"
+#include "core/command.h"
 
 namespace tovrin::shell {
 

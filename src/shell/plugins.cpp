@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "lib/dispatcher.h"
-#include "lib/json_values.h"
+#include "core/dispatcher.h"
+#include "core/json_values.h"
 
 namespace tovrin::shell {
 

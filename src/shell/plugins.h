@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/permissions.h"
-#include "lib/command.h"
-#include "lib/dispatcher.h"
+#include "core/command.h"
+#include "core/dispatcher.h"
 
 namespace tovrin::shell {
 

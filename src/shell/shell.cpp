@@ -162,7 +162,7 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
 
 }  // namespace
 
-int run(config::Context context, AppState& state, int argc, char** argv) {
+int run(config::Context context, AppState& state, CommandTable commands, int argc, char** argv) {
   const bool automation = automation_requested(argc, argv);
   const std::vector<std::string> arguments(argv, argv + argc);
   if (!gtk_init_check(&argc, &argv)) {
@@ -170,7 +170,7 @@ int run(config::Context context, AppState& state, int argc, char** argv) {
     return 1;
   }
   mark_ui_thread();
-  auto shell = std::make_unique<Shell>(std::move(context), state, automation);
+  auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);
   shell->arguments = arguments;
   create_web_context(*shell);
   if (automation) {

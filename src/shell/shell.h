@@ -3,7 +3,8 @@
 // URI scheme serving the embedded front-end, the command channel, events to the page, the asset
 // protocol and the navigation guard.
 #include "config/context.h"
-#include "lib/app_state.h"
+#include "core/app_state.h"
+#include "core/command.h"
 
 namespace tovrin::shell {
 
@@ -13,6 +14,6 @@ bool automation_requested(int argc, char** argv);
 
 // Builds the shell from the context and runs the GTK main loop until the main window closes.
 // Returns the process exit status.
-int run(config::Context context, AppState& state, int argc, char** argv);
+int run(config::Context context, AppState& state, CommandTable commands, int argc, char** argv);
 
 }  // namespace tovrin::shell

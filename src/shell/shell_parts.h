@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "config/context.h"
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/host.h"
-#include "lib/worker_pool.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "core/host.h"
+#include "core/worker_pool.h"
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
 #include "shell/picked_files.h"
@@ -66,6 +66,7 @@ class GtkHost final : public Host {
   std::optional<std::filesystem::path> pick_folder(const std::optional<std::string>& title) override;
   std::expected<void, std::string> open_with_system(const std::string& path_or_url) override;
   std::expected<void, std::string> show_notification(Notification notification) override;
+  bool send_voice_typing_chord() override;
   void run_on_ui_thread(std::function<void()> task) override;
   std::expected<void, std::string> restart_as(const std::filesystem::path& program) override;
 
@@ -74,9 +75,9 @@ class GtkHost final : public Host {
 };
 
 struct Shell {
-  Shell(config::Context ctx, AppState& app_state, bool automation_mode)
+  Shell(config::Context ctx, AppState& app_state, CommandTable commands, bool automation_mode)
       : context(std::move(ctx)), state(app_state), automation(automation_mode), host(*this),
-        dispatcher(state, host, pool) {}
+        dispatcher(state, host, pool, commands) {}
 
   config::Context context;
   AppState& state;

@@ -3,7 +3,7 @@
 // pixels, as {width, height} and {x, y}.
 #include <cmath>
 
-#include "lib/args.h"
+#include "core/args.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"

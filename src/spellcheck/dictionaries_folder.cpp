@@ -4,7 +4,7 @@
 #include <system_error>
 
 #ifndef TOVRIN_DICTIONARIES_FALLBACK
-#error "TOVRIN_DICTIONARIES_FALLBACK is set by src/spellcheck/deps.cmake"
+#error "TOVRIN_DICTIONARIES_FALLBACK is set by src/spellcheck/CMakeLists.txt"
 #endif
 
 namespace tovrin::spellcheck {

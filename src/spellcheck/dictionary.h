@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "spellcheck/spellcheck_state.h"
-#include "lib/utf8.h"
+#include "core/utf8.h"
 
 struct Hunhandle;
 

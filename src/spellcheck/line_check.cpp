@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "spellcheck/dictionary.h"
-#include "lib/utf8.h"
+#include "core/utf8.h"
 
 namespace tovrin::spellcheck {
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/json.h"
+#include "core/json.h"
 
 namespace tovrin::spellcheck {
 

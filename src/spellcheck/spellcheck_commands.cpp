@@ -1,6 +1,7 @@
 #include "spellcheck/spellcheck_commands.h"
 
-#include "lib/app_state.h"
+#include "core/app_state.h"
+#include "spellcheck/spellcheck_state.h"
 #include "spellcheck/dictionaries_folder.h"
 #include "spellcheck/languages.h"
 #include "spellcheck/line_check.h"
@@ -17,13 +18,13 @@ CommandResult spellcheck_languages(const Args&, CommandContext&) {
 CommandResult spellcheck_state(const Args& args, CommandContext& ctx) {
   auto lang = args.string("lang");
   if (!lang) return std::unexpected(lang.error());
-  return json(std::string(to_string(language_state(*ctx.state.spellcheck, *lang))));
+  return json(std::string(to_string(language_state(ctx.state.get<SpellcheckState>(), *lang))));
 }
 
 CommandResult spellcheck_set_custom_words(const Args& args, CommandContext& ctx) {
   auto words = args.strings("words");
   if (!words) return std::unexpected(words.error());
-  set_custom_words(*ctx.state.spellcheck, std::move(*words));
+  set_custom_words(ctx.state.get<SpellcheckState>(), std::move(*words));
   return json(nullptr);
 }
 
@@ -31,8 +32,8 @@ CommandResult spellcheck_ensure(const Args& args, CommandContext& ctx) {
   auto lang = args.string("lang");
   if (!lang) return std::unexpected(lang.error());
   // This task's own reference: the state outlives the call whatever happens to the registry.
-  auto state = ctx.state.spellcheck;
-  auto loaded = ensure_language(*state, dictionaries_dir(ctx.state.dictionaries_folder.get()), *lang);
+  auto state = ctx.state.shared<SpellcheckState>();
+  auto loaded = ensure_language(*state, dictionaries_dir(ctx.state.get<DictionariesFolder>().get()), *lang);
   if (!loaded) return std::unexpected(loaded.error());
   return json(nullptr);
 }
@@ -42,7 +43,7 @@ CommandResult spellcheck_check(const Args& args, CommandContext& ctx) {
   if (!langs) return std::unexpected(langs.error());
   auto lines = args.strings("lines");
   if (!lines) return std::unexpected(lines.error());
-  auto state = ctx.state.spellcheck;
+  auto state = ctx.state.shared<SpellcheckState>();
   json result = json::array();
   for (const auto& line : check_lines(*state, *langs, *lines)) {
     json ranges = json::array();
@@ -57,7 +58,7 @@ CommandResult spellcheck_suggest(const Args& args, CommandContext& ctx) {
   if (!langs) return std::unexpected(langs.error());
   auto word = args.string("word");
   if (!word) return std::unexpected(word.error());
-  auto state = ctx.state.spellcheck;
+  auto state = ctx.state.shared<SpellcheckState>();
   json result = json::array();
   for (auto& suggestion : suggest_word(*state, *langs, *word)) result.push_back(std::move(suggestion));
   return result;

@@ -1,8 +1,8 @@
 #pragma once
 // The six spell-check commands. spellcheck_ensure, spellcheck_check and spellcheck_suggest run on
 // the worker pool; the other three inside the dispatching call.
-#include "lib/args.h"
-#include "lib/command.h"
+#include "core/args.h"
+#include "core/command.h"
 
 namespace tovrin::spellcheck {
 

@@ -65,10 +65,13 @@ int main(int argc, char** argv) {
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return 0;
+    } else if (arg == "--version") {
+      std::cout << "mathml-render " TOVRIN_VERSION "\n";
+      return 0;
     } else if (!arg.starts_with("--") && path == nullptr) {
       path = argv[i];
     } else {
-      std::cerr << kUsage;
+      std::cerr << "mathml-render: unknown argument " << arg << "\n" << kUsage;
       return 2;
     }
   }

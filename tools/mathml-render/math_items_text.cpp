@@ -58,7 +58,7 @@ std::vector<std::string_view> split_words(std::string_view s) {
   return words;
 }
 
-MathResult<MathInlineObject> parse_head(std::string_view head) {
+ErrorOr<MathInlineObject> parse_head(std::string_view head) {
   const auto words = split_words(head);
   if (words.empty()) return math_error("missing object type (write - for none)");
   MathInlineObject object;
@@ -92,7 +92,7 @@ MathResult<MathInlineObject> parse_head(std::string_view head) {
   return object;
 }
 
-MathResult<std::string> parse_text(std::string_view s) {
+ErrorOr<std::string> parse_text(std::string_view s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -142,7 +142,7 @@ MathResult<std::string> parse_text(std::string_view s) {
 
 }  // namespace
 
-MathResult<std::vector<MathItem>> parse_math_items_text(std::string_view text) {
+ErrorOr<std::vector<MathItem>> parse_math_items_text(std::string_view text) {
   std::vector<MathItem> items;
   std::size_t line_number = 0;
   while (!text.empty()) {

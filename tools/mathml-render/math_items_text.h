@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "html/page/math/lexer.h"
-#include "html/page/math/math_result.h"
+#include "html/page/math/math_error.h"
 
 namespace tovrin::math {
 
-MathResult<std::vector<MathItem>> parse_math_items_text(std::string_view text);
+ErrorOr<std::vector<MathItem>> parse_math_items_text(std::string_view text);
 
 }  // namespace tovrin::math

@@ -16,6 +16,7 @@
 #include "parser/one/property/known_ids.h"
 #include "parser/onenote/store_entry.h"
 #include "parser/onestore/desktop/one_store_file.h"
+#include "parser/reader/reader.h"
 #include "parser/utils/utf16.h"
 #include "tools/onenote-dump/model_dump.h"
 #include "tools/onenote-dump/packaged_dump.h"
@@ -80,12 +81,35 @@ void print_space(const desktop::ObjectSpace& space, bool is_default, const std::
   }
 }
 
+constexpr const char* kUsage = "usage: onenote-dump [--model] FILE (.one, .onetoc2 or .onepkg)\n";
+
+// The file format GUID at offset 48 of a desktop or packaged store: a file with neither is no
+// OneNote file at all, rather than a damaged one.
+bool has_store_header(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 64) return false;
+  auto format = reader_from_bytes(std::vector<std::uint8_t>(bytes.begin() + 48, bytes.begin() + 64)).read_guid();
+  if (format.is_error()) return false;
+  return *format == guid_from_text("109ADD3F-911B-49F5-A5D0-1791EDC8AED8").value() ||
+         *format == guid_from_text("638DE92F-A6D4-4BC1-9A36-B3FC2511A5B7").value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--model") return tovrin::tools::dump_model(argv[2]);
-  if (argc != 2) {
-    std::fputs("usage: onenote-dump [--model] FILE (.one, .onetoc2 or .onepkg)\n", stderr);
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(kUsage, stdout);
+    std::fputs("Prints what a OneNote file holds (its object spaces, revisions and objects), or why it\n"
+               "cannot be read. --model prints the document model: notebooks, sections, pages.\n", stdout);
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::puts("onenote-dump " TOVRIN_VERSION);
+    return 0;
+  }
+  if (argc == 3 && first == "--model") return tovrin::tools::dump_model(argv[2]);
+  if (argc != 2 || first.starts_with("-")) {
+    std::fprintf(stderr, "onenote-dump: wrong arguments\n%s", kUsage);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -95,9 +119,14 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (std::string_view(argv[1]).ends_with(".onepkg")) return tovrin::tools::dump_package(bytes);
+  const bool store_header = has_store_header(bytes);
   auto parsed = parse_store(make_memory_source(std::move(bytes)));
   if (parsed.is_error()) {
-    fmt::print(stderr, "{}\n", parsed.error().message());
+    if (!store_header) {
+      fmt::print(stderr, "onenote-dump: {} is not a OneNote file ({})\n", argv[1], parsed.error().message());
+    } else {
+      fmt::print(stderr, "{}\n", parsed.error().message());
+    }
     return 1;
   }
   auto section = store_is_section(parsed.value());

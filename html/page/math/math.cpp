@@ -6,7 +6,7 @@
 
 namespace tovrin::math {
 
-MathResult<std::string> render_math(NodeList nodes, bool display) {
+ErrorOr<std::string> render_math(NodeList nodes, bool display) {
   return render_mathml(std::move(nodes), display);
 }
 

@@ -5,12 +5,12 @@
 
 #include "html/page/math/lexer.h"
 #include "html/page/math/math_node.h"
-#include "html/page/math/math_result.h"
+#include "html/page/math/math_error.h"
 #include "html/page/math/parser.h"
 
 namespace tovrin::math {
 
 // The equation's <math> element; `display` when the paragraph holds nothing but the equation.
-MathResult<std::string> render_math(NodeList nodes, bool display);
+ErrorOr<std::string> render_math(NodeList nodes, bool display);
 
 }  // namespace tovrin::math

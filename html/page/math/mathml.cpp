@@ -371,7 +371,7 @@ struct ObjectWriter {
 
 }  // namespace
 
-MathResult<std::string> render_mathml(NodeList nodes, bool display) {
+ErrorOr<std::string> render_mathml(NodeList nodes, bool display) {
   std::string out = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"";
   if (display) out += " display=\"block\"";
   out += ">";

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "html/page/math/math_node.h"
-#include "html/page/math/math_result.h"
+#include "html/page/math/math_error.h"
 
 namespace tovrin::math {
 
 // The whole <math> element; `display` selects block display.
-MathResult<std::string> render_mathml(NodeList nodes, bool display);
+ErrorOr<std::string> render_mathml(NodeList nodes, bool display);
 
 // The pieces, each writing the markup of what it is given. Writing itself cannot fail.
 std::string mathml_render_sequence(const NodeList& nodes);

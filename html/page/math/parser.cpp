@@ -74,7 +74,7 @@ class Parser {
  public:
   explicit Parser(MathLexer lexer) : lexer_(std::move(lexer)) {}
 
-  MathResult<NodeList> parse_all() {
+  ErrorOr<NodeList> parse_all() {
     NodeList nodes;
     while (!std::holds_alternative<token::Eof>(lexer_.peek())) {
       auto node = parse_node();
@@ -85,7 +85,7 @@ class Parser {
   }
 
  private:
-  MathResult<MathNode> parse_node() {
+  ErrorOr<MathNode> parse_node() {
     const Token& current = lexer_.peek();
     if (std::holds_alternative<token::Text>(current)) {
       Token taken = lexer_.advance();
@@ -111,7 +111,7 @@ class Parser {
   }
 
   // The nodes up to (not including) a Sep or End of type `type`.
-  MathResult<NodeList> parse_argument(MathObjectType type) {
+  ErrorOr<NodeList> parse_argument(MathObjectType type) {
     NodeList nodes;
     while (!is_own_boundary(type)) {
       auto node = parse_node();
@@ -148,7 +148,7 @@ class Parser {
   }
 
   template <std::size_t N>
-  MathResult<Fixed<N>> parse_fixed(MathObjectType type) {
+  ErrorOr<Fixed<N>> parse_fixed(MathObjectType type) {
     Fixed<N> fixed{expect_start(), {}};
     if (fixed.object.arg_count != N) {
       return math_error("Unexpected argument count: " + std::to_string(fixed.object.arg_count) +
@@ -165,7 +165,7 @@ class Parser {
   }
 
   // No count check: any count is taken, and a count of 0 reads neither a cell nor the end.
-  MathResult<Cells> parse_cells(MathObjectType type) {
+  ErrorOr<Cells> parse_cells(MathObjectType type) {
     Cells cells{expect_start(), {}};
     const std::uint32_t count = cells.object.arg_count;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -183,7 +183,7 @@ class Parser {
     return math_error("Unexpected math object align (type: " + name_of(object.object_type) + ")");
   }
 
-  MathResult<MathNode> parse_object(MathObjectType type) {
+  ErrorOr<MathNode> parse_object(MathObjectType type) {
     using T = MathObjectType;
     switch (type) {
       case T::SimpleText:
@@ -367,7 +367,7 @@ class Parser {
   }
 
   // An operator character with no argument: Start, then End at once.
-  MathResult<MathNode> parse_op_char() {
+  ErrorOr<MathNode> parse_op_char() {
     const MathInlineObject object = expect_start();
     if (object.arg_count != 0) {
       return math_error("Unexpected argument count: " + std::to_string(object.arg_count) +
@@ -385,6 +385,6 @@ class Parser {
 
 }  // namespace
 
-MathResult<NodeList> parse_math(MathLexer lexer) { return Parser(std::move(lexer)).parse_all(); }
+ErrorOr<NodeList> parse_math(MathLexer lexer) { return Parser(std::move(lexer)).parse_all(); }
 
 }  // namespace tovrin::math

@@ -5,7 +5,7 @@
 
 #include "html/page/math/lexer.h"
 #include "html/page/math/math_node.h"
-#include "html/page/math/math_result.h"
+#include "html/page/math/math_error.h"
 
 namespace tovrin::math {
 
@@ -14,6 +14,6 @@ namespace tovrin::math {
 inline constexpr std::size_t kMaxMathNesting = 100;
 
 // The equation's nodes in order; an empty stream gives an empty list. Consumes the lexer.
-MathResult<NodeList> parse_math(MathLexer lexer);
+ErrorOr<NodeList> parse_math(MathLexer lexer);
 
 }  // namespace tovrin::math

@@ -20,15 +20,13 @@ SharedBytes SharedBytes::slice(std::uint64_t offset, std::uint64_t length) const
   return part;
 }
 
-bool MemorySource::read_at(std::uint64_t offset, std::uint64_t length, SharedBytes& out, IoError& error) const {
+ErrorOr<SharedBytes> MemorySource::read_at(std::uint64_t offset, std::uint64_t length) const {
   std::uint64_t end = offset + length;
   if (end < offset || end > bytes_.size()) {
-    error.message = fmt::format("BytesSource::read_at out of bounds: offset={} len={} byte_length={}", offset, length,
-                                bytes_.size());
-    return false;
+    return make_error(ErrorKind::IO, fmt::format("BytesSource::read_at out of bounds: offset={} len={} byte_length={}",
+                                                 offset, length, bytes_.size()));
   }
-  out = bytes_.slice(offset, length);
-  return true;
+  return bytes_.slice(offset, length);
 }
 
 SourcePtr make_memory_source(std::vector<std::uint8_t> bytes) {

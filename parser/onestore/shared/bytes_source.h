@@ -33,19 +33,13 @@ class SharedBytes {
   std::uint64_t size_ = 0;
 };
 
-// A failure of a byte source ("unexpected end of file" is the only kind the in-memory source has).
-struct IoError {
-  std::string message;
-};
-inline Error io_error(const IoError& e) { return make_error(ErrorKind::IO, e.message); }
-
 // A random-access source of bytes, shared by all readers and blobs of one file.
 class BytesSource {
  public:
   virtual ~BytesSource() = default;
   virtual std::uint64_t len() const = 0;
-  // The bytes [offset, offset + length), or an error when the range leaves the source.
-  virtual bool read_at(std::uint64_t offset, std::uint64_t length, SharedBytes& out, IoError& error) const = 0;
+  // The bytes [offset, offset + length), or an I/O error when the range leaves the source.
+  virtual ErrorOr<SharedBytes> read_at(std::uint64_t offset, std::uint64_t length) const = 0;
   // The whole content when the source holds it in memory.
   virtual std::optional<SharedBytes> as_shared_bytes() const = 0;
 };
@@ -56,7 +50,7 @@ class MemorySource final : public BytesSource {
  public:
   explicit MemorySource(SharedBytes bytes) : bytes_(std::move(bytes)) {}
   std::uint64_t len() const override { return bytes_.size(); }
-  bool read_at(std::uint64_t offset, std::uint64_t length, SharedBytes& out, IoError& error) const override;
+  ErrorOr<SharedBytes> read_at(std::uint64_t offset, std::uint64_t length) const override;
   std::optional<SharedBytes> as_shared_bytes() const override { return bytes_; }
 
  private:

@@ -32,9 +32,7 @@ class SourceStream final : public ByteStream {
   ErrorOr<std::size_t> read(std::span<std::uint8_t> buffer) override {
     if (position_ >= end_ || buffer.empty()) return std::size_t{0};
     std::uint64_t n = std::min<std::uint64_t>(buffer.size(), end_ - position_);
-    SharedBytes bytes;
-    IoError error;
-    if (!source_->read_at(position_, n, bytes, error)) return io_error(error);
+    SharedBytes bytes = TOVRIN_TRY(source_->read_at(position_, n));
     std::memcpy(buffer.data(), bytes.data(), bytes.size());
     position_ += bytes.size();
     return static_cast<std::size_t>(bytes.size());
@@ -85,12 +83,11 @@ std::unique_ptr<ByteStream> FileBlob::open_reader() const {
 std::string FileBlob::debug() const {
   std::uint64_t kib = length / 1024;
   std::uint64_t edge = std::min<std::uint64_t>(length, 32);
-  SharedBytes first, last;
-  IoError error;
-  if (!source || !source->read_at(offset, edge, first, error) ||
-      !source->read_at(offset + length - edge, edge, last, error))
-    return fmt::format("FileBlob [ <read error>; {} KiB ]", kib);
-  return fmt::format("FileBlob [ {} ... {}; {} KiB ]", hex(first), hex(last), kib);
+  if (!source) return fmt::format("FileBlob [ <read error>; {} KiB ]", kib);
+  auto first = source->read_at(offset, edge);
+  auto last = source->read_at(offset + length - edge, edge);
+  if (!first || !last) return fmt::format("FileBlob [ <read error>; {} KiB ]", kib);
+  return fmt::format("FileBlob [ {} ... {}; {} KiB ]", hex(*first), hex(*last), kib);
 }
 
 FileBlob empty_file_blob() { return FileBlob{make_memory_source({}), 0, 0}; }

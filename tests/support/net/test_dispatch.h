@@ -3,19 +3,20 @@
 #include <future>
 #include <string>
 
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/host.h"
-#include "lib/worker_pool.h"
+#include "app/command_table.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "core/host.h"
+#include "core/worker_pool.h"
 
 namespace tovrin::test {
 
 class TestDispatch {
  public:
-  explicit TestDispatch(Host& host) : dispatcher_(state_, host, pool_) {}
+  explicit TestDispatch(Host& host) : dispatcher_(state_, host, pool_, command_table()) {}
 
   CommandResult call(const std::string& name, const std::string& args = "{}") {
-    auto request = request_from_text(name, args);
+    auto request = request_from_text(dispatcher_.commands(), name, args);
     if (!request) return std::unexpected(request.error());
     std::promise<CommandResult> answer;
     auto future = answer.get_future();

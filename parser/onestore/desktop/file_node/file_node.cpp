@@ -1,8 +1,6 @@
 // One file node: header, out-of-line data by BaseType, and the body chosen by the node type.
 #include "parser/onestore/desktop/file_node/file_node.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "parser/log.h"
@@ -345,10 +343,8 @@ ErrorOr<FileNode> parse_file_node(Reader& reader, ListReadState& state) {
   }
   node.size = start - reader.remaining();
   if (node.node_type_id != 0 && node.size != declared) {
-    std::fputs(fmt::format("Incorrect structure size: {} (expected size {}, but was {})\n", node.pretty_debug(),
-                           declared, node.size)
-                   .c_str(),
-               stdout);
+    log_warning(fmt::format("Incorrect structure size: {} (expected size {}, but was {})", node.pretty_debug(),
+                            declared, node.size));
     return make_error(ErrorKind::MalformedOneNoteFileData,
                       fmt::format("The size specified for this structure is incorrect. Was {}, expected {}. Id: {:#x}",
                                   node.size, declared, node.node_type_id));

@@ -1,0 +1,56 @@
+#include "app/core_commands.h"
+
+#include "core/app_state.h"
+#include "core/args.h"
+#include "core/host.h"
+#include "notes_folder/notes_folder.h"
+#include "core/path_text.h"
+#include "platform/machine.h"
+
+namespace tovrin::core {
+
+CommandResult data_folder(const Args&, CommandContext& ctx) {
+  auto root = notes_folder::notes_folder();
+  if (!root) return std::unexpected(root.error());
+  auto outcome = ctx.state.get<notes_folder::MigrationOutcome>().get().value_or(notes_folder::NotesFolderOutcome::Ready);
+  json answer = json::object();
+  answer["path"] = path_to_text(*root);
+  answer["outcome"] = notes_folder::outcome_name(outcome);
+  return answer;
+}
+
+CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx) {
+  auto theme = args.string("theme");
+  if (!theme) return std::unexpected(theme.error());
+  bool dark;
+  if (*theme == "dark") dark = true;
+  else if (*theme == "light") dark = false;
+  else return std::unexpected("unsupported titlebar theme");
+  if (ctx.caller_window) ctx.caller_window->apply_titlebar_theme(dark);
+  return nullptr;
+}
+
+CommandResult start_voice_typing(const Args&, CommandContext& ctx) {
+  if (!ctx.host.send_voice_typing_chord()) {
+    return std::unexpected("Windows did not accept the voice typing shortcut.");
+  }
+  return nullptr;
+}
+
+SystemSpecs system_specs_for(std::uint64_t total_bytes) {
+  const std::uint64_t gb = total_bytes >> 30;
+  if (gb < 9) return {gb, "low", "qwen3.5:4b"};
+  if (gb < 17) return {gb, "mid", "gemma4:12b"};
+  return {gb, "high", "qwen3.8:27b"};
+}
+
+CommandResult get_system_specs(const Args&, CommandContext&) {
+  auto specs = system_specs_for(platform::total_physical_memory());
+  json answer = json::object();
+  answer["ram_gb"] = specs.ram_gb;
+  answer["tier"] = specs.tier;
+  answer["recommended_model"] = specs.recommended_model;
+  return answer;
+}
+
+}  // namespace tovrin::core

@@ -1,0 +1,35 @@
+// The process entry: the headless start-up steps, the application context built on its own
+// thread, then the shell's window and event loop.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "config/front_end_assets.h"
+#include "core/app_state.h"
+#include "app/command_table.h"
+#include "app/startup.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::puts("usage: tovrin [--automation]\n"
+                "The Tovrin note application. --automation starts the test-only WebDriver mode, where built in.");
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("tovrin " TOVRIN_VERSION);
+      return 0;
+    }
+  }
+  tovrin::AppState state;
+  const bool automation = tovrin::shell::automation_requested(argc, argv);
+  tovrin::startup::run_headless_steps(state, automation);
+  auto context = tovrin::startup::create_context_on_thread(tovrin::config::embedded_front_end());
+  if (!context) {
+    std::fprintf(stderr, "%s\n", context.error().c_str());
+    return 101;
+  }
+  return tovrin::shell::run(std::move(*context), state, tovrin::command_table(), argc, argv);
+}

@@ -1,0 +1,27 @@
+#include "core/args.h"
+
+#include <fmt/format.h>
+
+namespace tovrin {
+
+std::string Args::invalid(std::string_view key, std::string_view reason) const {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, request_.name, reason);
+}
+
+std::string Args::missing_key_reason(std::string_view key) const {
+  return fmt::format("command {} missing required key {}", request_.name, key);
+}
+
+std::expected<const json*, std::string> Args::lookup(std::string_view key) const {
+  if (request_.raw) {
+    return std::unexpected(invalid(
+        key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                         request_.name, key)));
+  }
+  if (!request_.args.is_object()) return nullptr;
+  auto it = request_.args.find(key);
+  if (it == request_.args.end()) return nullptr;
+  return &*it;
+}
+
+}  // namespace tovrin

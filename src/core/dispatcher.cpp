@@ -1,0 +1,114 @@
+#include "core/dispatcher.h"
+
+#include <exception>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "core/args.h"
+
+namespace tovrin {
+
+std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+namespace {
+
+// Arguments nested deeper than this are refused before they are parsed: copying and freeing a
+// JSON value recurse once per level, and a value a million levels deep would exhaust the stack.
+constexpr std::size_t kMaxArgumentDepth = 512;
+
+bool nested_too_deeply(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxArgumentDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const CommandEntry* find_command(CommandTable table, std::string_view name) {
+  for (const auto& entry : table) {
+    if (entry.name == name) return entry.fn ? &entry : nullptr;
+  }
+  return nullptr;
+}
+
+std::expected<Request, std::string> request_from_text(CommandTable table, std::string name, std::string args_text) {
+  if (nested_too_deeply(args_text)) return std::unexpected(std::string("the arguments are nested too deeply"));
+  Request request;
+  request.name = std::move(name);
+  if (args_text.find_first_not_of(" \t\r\n") == std::string::npos) return request;
+  const CommandEntry* entry = find_command(table, request.name);
+  if (entry && entry->reads_request_text) {
+    request.args = json();
+    request.args_text = std::move(args_text);
+    return request;
+  }
+  auto parsed = json::parse(args_text, nullptr, false);
+  if (parsed.is_discarded()) return std::unexpected(std::string("the arguments are not valid JSON"));
+  request.args = std::move(parsed);
+  return request;
+}
+
+std::string command_failure_text(const CommandEntry& entry, std::uint64_t task, const char* message) {
+  if (entry.mode != Mode::Pool) {
+    return fmt::format("Command {} failed: {}", entry.name, message ? message : "unknown failure");
+  }
+  std::string description = fmt::format("task {} panicked", task);
+  if (message) {
+    // The message in double quotes, escaped as a JSON string is.
+    description += " with message " + json(std::string(message)).dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  if (entry.join_failure.empty()) return description;
+  if (entry.join_failure.ends_with('.')) return std::string(entry.join_failure);
+  return fmt::format("{}: {}", entry.join_failure, description);
+}
+
+namespace {
+
+CommandResult run_command(const CommandEntry& entry, const Request& request, AppState& state, Host& host,
+                          MainWindow* caller_window, std::uint64_t task) {
+  CommandContext ctx{request, state, host, caller_window};
+  Args args(request);
+  try {
+    return entry.fn(args, ctx);
+  } catch (const std::exception& e) {
+    // A command's own fault must not take the window down with it.
+    return std::unexpected(command_failure_text(entry, task, e.what()));
+  } catch (...) {
+    return std::unexpected(command_failure_text(entry, task, nullptr));
+  }
+}
+
+}  // namespace
+
+bool Dispatcher::dispatch(Request request, Responder respond, MainWindow* caller_window) {
+  const CommandEntry* entry = find_command(commands_, request.name);
+  if (!entry) return false;
+  const std::uint64_t task = ++tasks_started_;
+  if (entry->mode == Mode::Immediate) {
+    respond(run_command(*entry, request, state_, host_, caller_window, task));
+    return true;
+  }
+  auto owned = std::make_shared<Request>(std::move(request));
+  auto work = [entry, owned, respond = std::move(respond), caller_window, task, this] {
+    respond(run_command(*entry, *owned, state_, host_, caller_window, task));
+  };
+  if (entry->mode == Mode::Serial) serial_.submit(std::move(work));
+  else pool_.submit(std::move(work));
+  return true;
+}
+
+}  // namespace tovrin

@@ -1,0 +1,184 @@
+// .onepkg packages: entry-name normalisation, the choice of the table of contents, the size
+// caps checked before unpacking, and the file operations over the unpacked package.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "parser/onepkg/cabinet.h"
+#include "parser/onepkg/package_fs.h"
+#include "parser/support/cab_writer.h"
+
+namespace tovrin::parser::onepkg {
+namespace {
+
+using packaged_test::CabEntry;
+using packaged_test::write_cabinet;
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(EntryNameTest, NormalisationKeepsEverythingInside) {
+  struct Case {
+    std::string name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"\\N\\.\\Sub\\..\\S.one", "N/S.one"},
+      {"..\\..\\x.one", "x.one"},
+      {"/etc/passwd", "etc/passwd"},
+      {"a//b/./c.one", "a/b/c.one"},
+      {"a\\b/../../../c", "c"},
+      {"\\", ""},
+      {".", ""},
+      {"..", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalize_entry_name(c.name).bytes, c.path) << c.name;
+}
+
+TEST(TaggedPathTest, EqualityIgnoresRedundantSeparatorsNotCaseOrFlavour) {
+  EXPECT_EQ(TaggedPath::slash("a//b/./c/"), TaggedPath::slash("a/b/c"));
+  EXPECT_NE(TaggedPath::slash("a/B"), TaggedPath::slash("a/b"));
+  EXPECT_NE(TaggedPath::backslash("a/b"), TaggedPath::slash("a/b"));
+  EXPECT_EQ(TaggedPathHash{}(TaggedPath::slash("a//b")), TaggedPathHash{}(TaggedPath::slash("a/b")));
+  EXPECT_EQ(TaggedPath::slash("a/b/c.one").parent(), TaggedPath::slash("a/b"));
+  EXPECT_TRUE(TaggedPath::slash("c.one").parent().empty());
+}
+
+std::set<std::string> listing(const PackageFs& fs, const TaggedPath& path) {
+  std::set<std::string> names;
+  for (const auto& p : package_read_dir(fs, path)) names.insert(p.bytes);
+  return names;
+}
+
+TEST(PackageFsTest, NotebookWithNestedGroup) {
+  auto cab = write_cabinet({{"N\\T.onetoc2", bytes_of("toc"), {}},
+                            {"N\\S.one", bytes_of("one"), {}},
+                            {"N\\Group\\Inner.one", bytes_of("inner"), {}}});
+  auto fs = read_onepkg(cab);
+  ASSERT_FALSE(fs.is_error()) << fs.error().message();
+  EXPECT_EQ(fs->toc, TaggedPath::slash("N/T.onetoc2"));
+  EXPECT_EQ(fs->files.size(), 3u);
+  EXPECT_EQ(fs->dirs.size(), 2u);
+
+  EXPECT_EQ(listing(*fs, TaggedPath::slash("")), (std::set<std::string>{"N"}));
+  EXPECT_EQ(listing(*fs, TaggedPath::slash("N")), (std::set<std::string>{"N/T.onetoc2", "N/S.one", "N/Group"}));
+  EXPECT_EQ(listing(*fs, TaggedPath::slash("N/Group")), (std::set<std::string>{"N/Group/Inner.one"}));
+  EXPECT_TRUE(listing(*fs, TaggedPath::slash("Missing")).empty());
+
+  EXPECT_TRUE(package_is_dir(*fs, TaggedPath::slash("N/Group")));
+  EXPECT_FALSE(package_is_dir(*fs, TaggedPath::slash("N/S.one")));
+  EXPECT_FALSE(package_is_dir(*fs, TaggedPath::slash("")));
+  EXPECT_FALSE(package_exists(*fs, TaggedPath::slash("")));
+  EXPECT_TRUE(package_exists(*fs, TaggedPath::slash("N")));
+  EXPECT_TRUE(package_exists(*fs, TaggedPath::slash("N/S.one")));
+  // A Windows-flavoured path never equals a stored one.
+  EXPECT_FALSE(package_exists(*fs, TaggedPath::backslash("N\\S.one")));
+
+  auto inner = package_read_file(*fs, TaggedPath::slash("N/Group/Inner.one"));
+  ASSERT_FALSE(inner.is_error());
+  EXPECT_EQ(*inner, bytes_of("inner"));
+  auto dir = package_read_file(*fs, TaggedPath::slash("N"));
+  ASSERT_TRUE(dir.is_error());
+  EXPECT_EQ(dir.error().kind, ErrorKind::IO);
+  EXPECT_EQ(dir.error().message(), "I/O failure: not found in package: N");
+  EXPECT_EQ(package_path(*fs, TaggedPath::backslash("x\\y")), TaggedPath::backslash("x\\y"));
+}
+
+TEST(PackageFsTest, TableOfContentsChoice) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    std::string toc;
+  };
+  const Case cases[] = {
+      {"shallower wins", {"A\\B\\x.onetoc2", "C\\y.onetoc2"}, "C/y.onetoc2"},
+      {"first of same depth wins", {"A\\x.onetoc2", "C\\y.onetoc2"}, "A/x.onetoc2"},
+      {"case counts", {"N.ONETOC2", "deep\\er\\t.onetoc2"}, "deep/er/t.onetoc2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<CabEntry> entries;
+    for (const auto& name : c.names) entries.push_back({name, bytes_of("x"), {}});
+    auto fs = read_onepkg(write_cabinet(entries));
+    ASSERT_FALSE(fs.is_error()) << c.what << ": " << fs.error().message();
+    EXPECT_EQ(fs->toc.bytes, c.toc) << c.what;
+  }
+}
+
+TEST(PackageFsTest, EntriesThatTryToLeaveOrCollide) {
+  auto fs = read_onepkg(write_cabinet({{"..\\..\\x.one", bytes_of("escape"), {}},
+                                       {"\\", bytes_of("skip"), {}},
+                                       {".", bytes_of("skip"), {}},
+                                       {"a\\b.one", bytes_of("first"), {}},
+                                       {"a/b.one", bytes_of("second"), {}},
+                                       {"a", bytes_of("file"), {}},
+                                       {"t.onetoc2", bytes_of("toc"), {}}}));
+  ASSERT_FALSE(fs.is_error()) << fs.error().message();
+  EXPECT_TRUE(package_exists(*fs, TaggedPath::slash("x.one")));
+  EXPECT_EQ(fs->files.size(), 4u);  // x.one, a/b.one, a, t.onetoc2
+  EXPECT_EQ(*package_read_file(*fs, TaggedPath::slash("a/b.one")), bytes_of("second"));
+  // "a" is a file and an implied folder: listed twice at the top.
+  auto top = package_read_dir(*fs, TaggedPath::slash(""));
+  EXPECT_EQ(std::count(top.begin(), top.end(), TaggedPath::slash("a")), 2);
+}
+
+TEST(PackageFsTest, PackagesThatAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    ErrorKind kind;
+    std::string prefix;
+  };
+  std::vector<CabEntry> many;
+  for (std::size_t i = 0; i <= PackageLimits{}.max_files; ++i)
+    many.push_back({"f" + std::to_string(i) + ".onetoc2", {}, {}, {}});
+  const Case cases[] = {
+      {"not a cabinet", bytes_of("not a cabinet at all"), ErrorKind::MalformedPackage,
+       "Malformed OneNote package: failed to read cabinet: "},
+      {"sections only", write_cabinet({{"N\\S.one", bytes_of("s"), {}}}), ErrorKind::MalformedPackage,
+       "Malformed OneNote package: package does not contain a .onetoc2 file"},
+      // Declared sizes past 2 GiB are refused before any byte is decompressed.
+      {"declared size over the cap",
+       write_cabinet({{"a.onetoc2", bytes_of("x"), 0x7FFF0000u, {}}, {"b.one", bytes_of("y"), 0x7FFF0000u, {}}}),
+       ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack"},
+      {"too many files", write_cabinet(many), ErrorKind::MalformedPackage,
+       "Malformed OneNote package: package is too large to unpack"},
+      {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u, {}}}), ErrorKind::IO,
+       "I/O failure: "},
+  };
+  for (const Case& c : cases) {
+    auto fs = read_onepkg(c.bytes);
+    ASSERT_TRUE(fs.is_error()) << c.what;
+    EXPECT_EQ(fs.error().kind, c.kind) << c.what << ": " << fs.error().message();
+    EXPECT_TRUE(fs.error().message().starts_with(c.prefix)) << c.what << ": " << fs.error().message();
+  }
+}
+
+// Small entries that each lie behind the previous one make the decompressor start the folder
+// again every time; that work counts against the limit as well.
+TEST(PackageFsTest, DecompressionWorkCountsAgainstTheLimit) {
+  std::vector<std::uint8_t> data(60, 'x');
+  auto cab = write_cabinet({{"a.onetoc2", data, 10u, 50u}, {"b.one", {}, 10u, 0u}, {"c.one", {}, 10u, 50u}});
+  auto refused = read_onepkg(cab, PackageLimits{100, 10});
+  ASSERT_TRUE(refused.is_error());
+  EXPECT_EQ(refused.error().message(), "Malformed OneNote package: package is too large to unpack");
+  auto read = read_onepkg(cab, PackageLimits{200, 10});
+  ASSERT_FALSE(read.is_error()) << read.error().message();
+  EXPECT_EQ(read->files.size(), 3u);
+}
+
+TEST(CabinetTest, ListsEntriesAndNeverWritesPastTheDeclaredLength) {
+  auto bytes = write_cabinet({{"one", bytes_of("12345"), {}, {}}, {"two", bytes_of("678"), 2u, {}}});
+  auto cab = Cabinet::open(bytes);
+  ASSERT_FALSE(cab.is_error()) << cab.error().message();
+  ASSERT_EQ(cab->entries().size(), 2u);
+  EXPECT_EQ(cab->entries()[0].name, "one");
+  auto first = cab->read_entry(cab->entries()[0]);
+  ASSERT_FALSE(first.is_error()) << first.error().message();
+  EXPECT_EQ(*first, bytes_of("12345"));
+  auto second = cab->read_entry(cab->entries()[1]);
+  ASSERT_FALSE(second.is_error()) << second.error().message();
+  EXPECT_EQ(*second, bytes_of("67"));
+}
+
+}  // namespace
+}  // namespace tovrin::parser::onepkg
