@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 
 
-.PHONY: deps configure build run test test-parsers-asan test-asan bench fuzz clean
+.PHONY: deps configure build run test test-parsers-asan test-release test-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -18,7 +18,7 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
-test: build test-parsers-asan
+test: build test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
@@ -30,6 +30,14 @@ test-parsers-asan: deps
 test-asan: deps
 	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'
 
+# The release build: every test-only facility off (the automation mode and its hooks). Built so it
+# keeps compiling, and checked to hold none of the hooks.
+test-release: deps
+	@cmake --preset release >/dev/null && cmake --build build-release -j $(JOBS) --target tovrin
+	@if nm -C build-release/tovrin | grep -E 'AutomationHooks|run_automation_(hook|probe)'; then \
+	  echo "build-release/tovrin holds test hooks" >&2; exit 1; fi
+	@echo "build-release/tovrin: no test hooks"
+
 bench: build
 	@scripts/bench
 
@@ -37,4 +45,4 @@ fuzz: deps
 	@scripts/fuzz
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-release

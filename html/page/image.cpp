@@ -77,9 +77,9 @@ Result<std::string> render_image(PageContext& context, const onenote::Image& ima
       name = *unique;
     } else {
       // The extension comes from the file: it passes the sanitiser like every written name.
-      std::string extension = image.extension ? output_file_name_part(*image.extension) : std::string();
+      std::string extension = image.extension ? *image.extension : std::string();
       for (std::uint32_t n = 0;; ++n) {
-        std::string candidate = fmt::format("image{}{}", n, extension);
+        std::string candidate = sanitize(fmt::format("image{}{}", n, extension));
         if (!context.section.image_names.contains(candidate)) {
           context.section.image_names.insert(candidate);
           name = candidate;

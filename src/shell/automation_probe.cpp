@@ -7,8 +7,9 @@
 
 namespace tovrin::shell {
 
-bool run_automation_probe(const Request& request, Host& host, WorkerPool& pool, const Responder& respond) {
+// Release builds (TOVRIN_AUTOMATION off) hold none of this.
 #ifdef TOVRIN_AUTOMATION
+bool run_automation_probe(const Request& request, Host& host, WorkerPool& pool, const Responder& respond) {
   if (request.name == "automation_echo") {
     json answer = json::object();
     if (request.raw) {
@@ -53,13 +54,8 @@ bool run_automation_probe(const Request& request, Host& host, WorkerPool& pool, 
     });
     return true;
   }
-#else
-  (void)request;
-  (void)host;
-  (void)pool;
-  (void)respond;
-#endif
   return false;
 }
+#endif
 
 }  // namespace tovrin::shell

@@ -83,8 +83,8 @@ void dispatch(std::unique_ptr<PendingCall> call) {
       g_object_unref(pending);
     });
   };
-  if (shell.automation && run_automation_probe(request, shell.host, shell.pool, respond)) return;
 #ifdef TOVRIN_AUTOMATION
+  if (shell.automation && run_automation_probe(request, shell.host, shell.pool, respond)) return;
   if (shell.automation && run_automation_hook(request, shell, respond)) return;
   if (shell.automation) {
     if (auto failure = shell.hooks.take_failure(name)) return respond(std::unexpected(*failure));

@@ -11,27 +11,17 @@
 
 namespace tovrin::shell {
 
-namespace {
+// The caption colours, compiled in from titlebar.css.
+extern const char kTitlebarCssBytes[];
 
-// The caption colours: dark #1a1917 with white text, light #faf8f3 with #27272a text.
-constexpr const char* kTitlebarCss = R"CSS(
-window.tovrin-main { background-color: #1a1917; }
-window.tovrin-main.solid-csd, window.tovrin-main.solid-csd decoration { box-shadow: none; border-color: #1a1917; background-color: #1a1917; }
-window.tovrin-main.light.solid-csd decoration { border-color: #faf8f3; }
-headerbar.tovrin-titlebar { background-image: none; box-shadow: none; border-color: transparent; }
-headerbar.tovrin-titlebar.dark { background-color: #1a1917; color: #ffffff; }
-headerbar.tovrin-titlebar.light { background-color: #faf8f3; color: #27272a; }
-headerbar.tovrin-titlebar.dark .title, headerbar.tovrin-titlebar.dark button { color: #ffffff; }
-headerbar.tovrin-titlebar.light .title, headerbar.tovrin-titlebar.light button { color: #27272a; }
-headerbar.tovrin-titlebar button { background-image: none; background-color: transparent; border-color: transparent; box-shadow: none; }
-)CSS";
+namespace {
 
 void install_titlebar_css() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kTitlebarCss, -1, nullptr);
+  gtk_css_provider_load_from_data(provider, kTitlebarCssBytes, -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);

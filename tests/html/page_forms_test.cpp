@@ -303,3 +303,48 @@ TEST_F(PageFixture, DeepNestingIsRefused) {
 
 }  // namespace
 }  // namespace tovrin::html
+
+namespace tovrin::html {
+namespace {
+
+TEST_F(PageFixture, PicturesAndFilesStayInTheOutputFolder) {
+  std::filesystem::remove_all(folder);
+  auto source = parser::make_memory_source({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A});
+  struct Case {
+    std::optional<std::string> file_name;
+    std::optional<std::string> extension;
+    std::string src;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::string("/../../evil.png"), "image0....evil.png"},
+      {std::nullopt, std::nullopt, "image0"},
+      {std::string("dir\\sub\\Report.PDF"), std::nullopt, "Report.PDF.png"},
+      {std::string("../../x.png"), std::nullopt, "x.png"},
+      {std::string("x.png"), std::nullopt, "x-0.png"},
+  };
+  for (const auto& c : cases) {
+    Image image;
+    image.data = parser::FileBlob{source, 0, 8};
+    image.file_name = c.file_name;
+    image.extension = c.extension;
+    auto html = render_image(context, image);
+    ASSERT_TRUE(html);
+    EXPECT_EQ(*html, "<img src=\"" + c.src + "\" />");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / c.src)) << c.src;
+  }
+  EmbeddedFile file;
+  file.file_name = "song.mp3";
+  EXPECT_EQ(*render_embedded_file(context, file), "<audio controls src=\"song.mp3\"></audio>");
+  file.file_name = "song.mp3";
+  file.file_type = EmbeddedFileType::Video;
+  EXPECT_EQ(*render_embedded_file(context, file), "<video controls src=\"song-0.mp3\"></video>");
+  file.file_name = "notes";
+  file.file_type = EmbeddedFileType::Other;
+  EXPECT_EQ(*render_embedded_file(context, file), "<embed src=\"notes\" />");
+  EXPECT_EQ(*render_embedded_file(context, file), "<embed src=\"notes-0.bin\" />");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path().parent_path() / "evil.png"));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tovrin::html

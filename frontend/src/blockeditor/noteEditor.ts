@@ -8,6 +8,7 @@ import { EditorState, Selection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
@@ -19,8 +20,8 @@ import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { assignIds, readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
-import { newTasksData, parseTasksData } from "./tasksData";
-import { tableHtml, writeNoteHtml } from "./writer";
+import { newTasksData } from "./tasksData";
+import { writeNoteHtml } from "./writer";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
@@ -81,14 +82,9 @@ function changedRange(a: PmNode, b: PmNode): { from: number; oldEnd: number; new
   return { from, oldEnd, newEnd };
 }
 
-function safeHref(href: string): boolean {
-  return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
-}
-
 class AtomView implements NodeView {
   dom: HTMLElement;
-  constructor(private node: PmNode, private view: EditorView, private getPos: () => number | undefined,
-    private options: NoteEditorOptions) {
+  constructor(private node: PmNode, private options: NoteEditorOptions) {
     this.dom = document.createElement("div");
     this.render();
   }
@@ -98,10 +94,6 @@ class AtomView implements NodeView {
     this.node = node;
     this.render();
     return true;
-  }
-
-  stopEvent(event: Event): boolean {
-    return event.type === "mousedown" && (event.target as Element).closest?.(".be-task-check") !== null;
   }
 
   ignoreMutation(): boolean {
@@ -145,55 +137,6 @@ class AtomView implements NodeView {
         box.className = "be-video-box";
         box.textContent = data ? `▶ ${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}` : "▶";
         dom.append(box);
-        break;
-      }
-      case "table_block": {
-        const record = parseImportLine(node.attrs.record);
-        const holder = document.createElement("div");
-        holder.className = "be-table-scroll";
-        // The writer escapes every text and attribute; links are made inert here.
-        holder.innerHTML = tableHtml(recordsReader([record]), 0);
-        for (const a of Array.from(holder.querySelectorAll("a"))) if (!safeHref(a.getAttribute("href") ?? "")) a.removeAttribute("href");
-        for (const img of Array.from(holder.querySelectorAll("img"))) {
-          const src = img.getAttribute("src") ?? "";
-          if (src.startsWith("asset://")) {
-            img.removeAttribute("src");
-            this.options.resolveAsset?.(src).then((url) => (img.src = url), () => undefined);
-          } else if (!/^(https?:|data:image\/)/i.test(src)) {
-            img.removeAttribute("src");
-          }
-        }
-        dom.append(holder);
-        break;
-      }
-      case "tasks_block": {
-        const data = parseTasksData(node.attrs.attr);
-        if (data.title.trim()) {
-          const title = document.createElement("div");
-          title.className = "be-tasks-title";
-          title.textContent = data.title;
-          dom.append(title);
-        }
-        data.tasks.forEach((task, t) => {
-          const row = document.createElement("div");
-          row.className = "be-task-row";
-          row.dataset.checked = String(task.done);
-          const check = document.createElement("span");
-          check.className = "be-task-check";
-          check.addEventListener("mousedown", (event) => {
-            event.preventDefault();
-            const pos = this.getPos();
-            if (pos === undefined) return;
-            const next = structuredClone(data);
-            next.tasks[t].done = !task.done;
-            for (const step of next.tasks[t].steps) step.done = next.tasks[t].done;
-            this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, attr: JSON.stringify(next) }));
-          });
-          const label = document.createElement("span");
-          label.textContent = task.title || "…";
-          row.append(check, label);
-          dom.append(row);
-        });
         break;
       }
     }
@@ -383,11 +326,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     attributes: options.dir ? { class: "be-editor", dir: options.dir, spellcheck: "false" } : { class: "be-editor", spellcheck: "false" },
     nodeViews: {
       task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
-      divider: (node, v, getPos) => new AtomView(node, v, getPos, options),
-      image: (node, v, getPos) => new AtomView(node, v, getPos, options),
-      video: (node, v, getPos) => new AtomView(node, v, getPos, options),
-      table_block: (node, v, getPos) => new AtomView(node, v, getPos, options),
-      tasks_block: (node, v, getPos) => new AtomView(node, v, getPos, options),
+      divider: (node) => new AtomView(node, options),
+      image: (node) => new AtomView(node, options),
+      video: (node) => new AtomView(node, options),
+      table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, options.resolveAsset),
+      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly),
     },
     handleClickOn(v, _pos, node, nodePos, event) {
       const target = event.target as HTMLElement;

@@ -117,6 +117,10 @@ export const ar: Record<StringKey, string> = {
   "timer.untitled": "مهمة بلا عنوان",
   "timer.open": "فتح المهمة",
 
+  "spelling.addToDictionary": "إضافة إلى القاموس",
+  "spelling.noSuggestions": "لا توجد اقتراحات",
+  "images.notAnImage": "يمكن إرفاق ملفات الصور فقط.",
+
   "common.cancel": "إلغاء",
   "common.untitled": "بلا عنوان",
   "common.copySuffix": " (نسخة)",

@@ -119,6 +119,10 @@ export const en = {
   "timer.untitled": "Untitled task",
   "timer.open": "Open task",
 
+  "spelling.addToDictionary": "Add to dictionary",
+  "spelling.noSuggestions": "No suggestions",
+  "images.notAnImage": "Only image files can be attached.",
+
   "common.cancel": "Cancel",
   "common.untitled": "Untitled",
   "common.copySuffix": " (Copy)",

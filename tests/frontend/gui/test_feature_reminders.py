@@ -6,7 +6,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.environ.get("TOVRIN_SOURCE_DIR", ""), "tests", "reminders", "gui"))
+sys.path.insert(0, os.path.join(os.environ.get("TOVRIN_SOURCE_DIR", ""), "tests", "src", "reminders", "gui"))
 
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402

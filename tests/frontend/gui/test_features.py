@@ -60,3 +60,76 @@ class BackupsTest(UiTest):
         self.wait_until(lambda: self.css('[data-action="restore-missing"]').is_enabled())
         self.css('[data-action="restore-missing"]').click()
         self.assertTrue(self.notice("No notes were missing, so nothing was changed."))
+
+
+def small_png():
+    """A 3x2 red PNG."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\xff\x00\x00" * 3 for _ in range(2))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 3, 2, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+class EditorServicesTest(UiTest):
+    def misspelt(self):
+        return [self.text(e) for e in self.all(".note-document .be-misspelled")]
+
+    def test_a_misspelt_word_is_underlined_and_a_suggestion_replaces_it(self):
+        self.new_note("spelling", "teh cat met a zorbl")
+        self.assertTrue(self.wait_until(lambda: sorted(self.misspelt()) == ["teh", "zorbl"], 15), self.misspelt())
+        word = [e for e in self.all(".note-document .be-misspelled") if self.text(e) == "teh"][0]
+        self.context_menu_open(word)
+        labels = [self.text(i) for i in self.all(".menu .menu-item")]
+        self.assertIn("the", labels)
+        self.assertIn("Add to dictionary", labels)
+        if SHOTS:
+            self.driver.save_screenshot(os.path.join(SHOTS, "spelling-suggestions.png"))
+        [i for i in self.all(".menu .menu-item") if self.text(i) == "the"][0].click()
+        self.wait_file(lambda p, text: "the cat met a zorbl" in text and "teh" not in text)
+        self.assertTrue(self.wait_until(lambda: self.misspelt() == ["zorbl"]), self.misspelt())
+
+        word = [e for e in self.all(".note-document .be-misspelled") if self.text(e) == "zorbl"][0]
+        self.context_menu_open(word)
+        [i for i in self.all(".menu .menu-item") if self.text(i) == "Add to dictionary"][0].click()
+        self.assertTrue(self.wait_until(lambda: self.misspelt() == []), self.misspelt())
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return JSON.parse(localStorage.getItem('vestimor-storage')).state.customDictionaryWords") == ["zorbl"]))
+
+    def context_menu_open(self, element):
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).context_click(element).perform()
+        self.wait_css(".menu .menu-item")
+
+    def test_a_picture_dropped_from_the_desktop_is_stored_and_shown(self):
+        import subprocess
+        from test_plugins import window_geometry
+        drag = os.environ.get("TOVRIN_DRAG_FILES", "")
+        if not drag:
+            self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
+        png = small_png()
+        picture = os.path.join(self.home.path, "Red Dot.PNG")
+        text = os.path.join(self.home.path, "readme.txt")
+        with open(picture, "wb") as f:
+            f.write(png)
+        with open(text, "w") as f:
+            f.write("not a picture")
+        body = self.new_note("picture", "below")
+        x, y, _, _ = window_geometry("Tovrin")
+        rect = body.rect
+        result = subprocess.run([drag, str(x + int(rect["x"] + rect["width"] / 2)), str(y + int(rect["y"] + rect["height"] / 2)), picture, text],
+                                env=self.home.env(), capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        assets = os.path.join(self.notes_root(), ".assets")
+        stored = self.wait_until(lambda: os.path.isdir(assets) and os.listdir(assets))
+        self.assertTrue(stored, "the picture was not stored")
+        self.assertEqual(len(stored), 1, "only the picture is stored")
+        with open(os.path.join(assets, stored[0]), "rb") as f:
+            self.assertEqual(f.read(), png)
+        self.wait_file(lambda p, text: p.endswith("picture.md") and f"asset://{stored[0]}" in text)
+        shown = self.wait_until(lambda: self.driver.execute_script(
+            "const img = document.querySelector('.note-document img'); return img && img.complete && img.naturalWidth"))
+        self.assertEqual(shown, 3)

@@ -1,6 +1,6 @@
 import { createHash } from "node:crypto";
 import { describe, expect, it, vi } from "vitest";
-import { imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
+import { droppedImagePaths, imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
 
 const PNG = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3]);
 const digest = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex").slice(0, 32);
@@ -10,7 +10,7 @@ function fakeCore() {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
     if (command !== "save_image_asset") throw `unexpected ${command}`;
     saved.push(args!.fileName as string);
-    return `asset://${args!.fileName}`;
+    return { ref: `asset://${args!.fileName}`, path: `/notes/.assets/${args!.fileName}`, fileSize: (args!.bytes as number[]).length };
   });
   return { invoke, saved };
 }
@@ -53,5 +53,10 @@ describe("image assets", () => {
     [1000, 3, { displayWidth: 720, displayHeight: 2 }],
   ])("shows a %ix%i picture at most 720 px wide", (w, h, expected) => {
     expect(imageSize(w, h)).toMatchObject({ width: w, height: h, ...expected });
+  });
+
+  it("takes only the pictures of a dropped address list, as paths", () => {
+    const list = "# from the file manager\r\nfile:///home/ana/My%20Shots/Beach.PNG\r\nfile:///home/ana/notes.txt\r\nhttps://example.com/a.png\r\nfile:///tmp/x.jpeg\r\n";
+    expect(droppedImagePaths(list)).toEqual(["/home/ana/My Shots/Beach.PNG", "/tmp/x.jpeg"]);
   });
 });

@@ -39,6 +39,12 @@ export function imageSize(width: number, height: number): ImageSize | null {
   return { width, height, ratio, displayWidth, displayHeight: Math.round(displayWidth / ratio) };
 }
 
+interface SaveAnswer {
+  ref: string;
+  path: string;
+  fileSize: number;
+}
+
 export interface StoredImage {
   ref: string;
   fileSize: number;
@@ -48,8 +54,8 @@ export interface StoredImage {
 export async function storeImageBytes(name: string, type: string, bytes: Uint8Array, invoke: Invoke = coreInvoke): Promise<StoredImage> {
   if (!type.startsWith("image/")) throw NOT_AN_IMAGE;
   const fileName = await assetFileName(bytes, imageExtension(name, type));
-  const ref = await invoke<string>("save_image_asset", { fileName, bytes: Array.from(bytes) });
-  return { ref, fileSize: bytes.length };
+  const saved = await invoke<SaveAnswer>("save_image_asset", { fileName, bytes: Array.from(bytes) });
+  return { ref: saved.ref, fileSize: bytes.length };
 }
 
 const DATA_IMAGE = /data:image\/(png|jpeg|jpg|gif|webp);base64,([A-Za-z0-9+/=\s]+)/g;
@@ -70,7 +76,7 @@ export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInv
     try {
       const bytes = decodeBase64(match[2]);
       const fileName = await assetFileName(bytes, DATA_EXTENSIONS[match[1]]);
-      refs.set(url, await invoke<string>("save_image_asset", { fileName, bytes: Array.from(bytes) }));
+      refs.set(url, (await invoke<SaveAnswer>("save_image_asset", { fileName, bytes: Array.from(bytes) })).ref);
     } catch (error) {
       console.warn("Could not store an embedded image:", error);
       refs.set(url, null);
@@ -91,4 +97,14 @@ export function imageAddress(src: string, invoke: Invoke = coreInvoke): Promise<
     resolved.set(src, address);
   }
   return address;
+}
+
+const DROPPED_IMAGE = /\.(png|jpe?g|gif|webp|svg|bmp)$/i;
+
+// The local pictures of a dropped address list ("text/uri-list"), as paths.
+export function droppedImagePaths(uriList: string): string[] {
+  return uriList.split(/\r?\n/).map((line) => line.trim())
+    .filter((line) => line.startsWith("file://"))
+    .map((line) => { try { return decodeURIComponent(new URL(line).pathname); } catch { return ""; } })
+    .filter((path) => DROPPED_IMAGE.test(path));
 }

@@ -1,6 +1,9 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
 import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
+import { imageAddress } from "../../features/images/imageAssets";
+import { wireEditorImages } from "../../features/images/editorImages";
+import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 
 export interface NoteEditorOptions {
   text: string;
@@ -20,13 +23,22 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const root = document.createElement("div");
   root.className = "note-document";
   host.append(root);
-  const editor = await mountBlockEditor(root, { text: options.text, dir: options.dir, onChange: options.onChange });
+  let spelling: { changed(): void } | null = null;
+  const editor = await mountBlockEditor(root, {
+    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref),
+    onChange: (html) => { spelling?.changed(); options.onChange(html); },
+  });
+  const services = wireEditorSpelling(editor, root);
+  spelling = services;
+  const stopImages = wireEditorImages(editor, root);
   return {
     root,
-    setText: (html) => editor.setText(html),
+    setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
     destroy: () => {
+      services.destroy();
+      stopImages();
       editor.destroy();
       root.remove();
     },

@@ -136,6 +136,88 @@ class EditorSandboxTest(unittest.TestCase):
         self.assertEqual(self.wait_until(lambda: self.file_text_shown() == text and text), text)
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-editor table th")), 2)
 
+    def test_table_cell_and_tasks_step_edits_reach_the_saved_file(self):
+        editor = self.type_into_cleared_editor()
+        self.press("table")
+        cells = self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")
+        cells[0].click()
+        cells[0].send_keys("Item", Keys.TAB)
+        self.driver.switch_to.active_element.send_keys("Qty", Keys.TAB)
+        self.driver.find_element(By.CSS_SELECTOR, ".be-table-add-row").click()
+        self.driver.switch_to.active_element.send_keys("Milk", Keys.ENTER)
+        self.press("tasks")
+        self.driver.find_element(By.CSS_SELECTOR, ".be-task-title").send_keys("Shop", Keys.ENTER)
+        self.driver.find_element(By.CSS_SELECTOR, ".be-step-add").click()
+        self.driver.switch_to.active_element.send_keys("eggs", Keys.ENTER)
+        self.driver.find_element(By.CSS_SELECTOR, ".be-step-check").click()
+        table = ('<table data-pemro-block-id="1" data-table-attr="header=1"><thead><tr><th scope="col">Item</th>'
+                 '<th scope="col">Qty</th></tr></thead><tbody><tr><td><br></td><td><br></td></tr>'
+                 '<tr><td>Milk</td><td><br></td></tr></tbody></table>')
+        tasks = (r'<div data-pemro-block-id="2" data-pemro-tasks="\{&quot;v&quot;:1,&quot;title&quot;:&quot;&quot;,&quot;tasks&quot;:'
+                 r'\[\{&quot;id&quot;:&quot;\w+&quot;,&quot;title&quot;:&quot;Shop&quot;,&quot;description&quot;:&quot;&quot;,'
+                 r'&quot;done&quot;:{done},&quot;steps&quot;:\[\{&quot;id&quot;:&quot;\w+&quot;,&quot;text&quot;:&quot;eggs&quot;,'
+                 r'&quot;done&quot;:{done}\}\]\}\]\}"><ul data-type="taskList"><li data-type="taskItem" data-checked="{done}">'
+                 r'<p>Shop</p><ul data-type="taskList"><li data-type="taskItem" data-checked="{done}"><p>eggs</p></li></ul></li></ul></div>'
+                 r'<p data-pemro-block-id="3"><br></p>')
+        ticked = self.editor_text()
+        self.assertRegex(ticked, "^" + table + tasks.replace("{done}", "true") + "$")
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == ticked and ticked), ticked)
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, ".be-step-row").get_attribute("data-checked"), "true")
+        # Each edit is one step of the editor's own undo.
+        editor.send_keys(Keys.CONTROL, "z")
+        self.assertRegex(self.editor_text(), "^" + table + tasks.replace("{done}", "false") + "$")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, ".be-step-row").get_attribute("data-checked"), "false")
+        editor.send_keys(Keys.CONTROL, "y")
+        self.assertEqual(self.editor_text(), ticked)
+        notes = os.path.join(self.home.path, "Documents", "Tovrin")
+        path = os.path.join(notes, "Notebook", "Section", "2026-01-02", "Shop.md")
+        answer = run_async(self.driver, """
+            return await window.__TOVRIN__.invoke('save_note', {path: args[0], content: window.__noteEditor.getText()});""",
+            path)
+        self.assertEqual(answer, {"ok": None})
+        with open(path, encoding="utf-8") as saved:
+            self.assertEqual(saved.read(), ticked)
+        self.assertEqual([self.driver.execute_script("return arguments[0].value", c)
+                          for c in self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")],
+                         ["Item", "Qty", "", "", "Milk", ""])
+
+    def test_table_grid_and_tasks_form_changes_reach_the_file_text(self):
+        self.type_into_cleared_editor()
+        self.press("table")
+        css = lambda selector: self.driver.find_element(By.CSS_SELECTOR, selector)
+        cell = lambda n: self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")[n]
+        cell(0).send_keys("A", Keys.ENTER)
+        css(".be-table-add-col").click()
+        self.driver.switch_to.active_element.send_keys("B", Keys.ENTER)
+        css(".be-table-header").click()
+        cell(0).click()
+        css(".be-table-remove-col").click()
+        cell(2).click()
+        css(".be-table-remove-row").click()
+        self.press("tasks")
+        css(".be-tasks-title").send_keys("Week", Keys.ENTER)
+        css(".be-task-title").send_keys("Call", Keys.ENTER)
+        due = css(".be-task-due")
+        due.send_keys("2027-02-30", Keys.ENTER)
+        self.assertEqual(due.get_attribute("aria-invalid"), "true")
+        self.assertNotIn("due", self.editor_text())
+        due.clear()
+        due.send_keys("2027-02-28", Keys.ENTER)
+        self.assertEqual(due.get_attribute("aria-invalid"), "false")
+        css(".be-step-add").click()
+        self.driver.switch_to.active_element.send_keys("gone", Keys.ENTER)
+        self.assertIn("gone", self.editor_text())
+        css(".be-step-remove").click()
+        text = self.editor_text()
+        self.assertTrue(text.startswith('<table data-pemro-block-id="1"><tbody><tr><td>B</td><td><br></td></tr></tbody></table>'), text)
+        self.assertRegex(text, r'&quot;title&quot;:&quot;Week&quot;,&quot;tasks&quot;:\[\{&quot;id&quot;:&quot;\w+&quot;,'
+                               r'&quot;title&quot;:&quot;Call&quot;,&quot;description&quot;:&quot;&quot;,&quot;done&quot;:false,'
+                               r'&quot;steps&quot;:\[\],&quot;due&quot;:&quot;2027-02-28&quot;\}\]\}"><h3>Week</h3>')
+        self.assertNotIn("gone", text)
+        self.assertEqual(self.wait_until(lambda: self.file_text_shown() == text and text), text)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-table th")), 0)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, ".be-step-row")), 0)
+
     def test_task_checkbox_and_fold_toggle(self):
         self.type_into_cleared_editor("[] t")
         self.driver.find_element(By.CSS_SELECTOR, ".be-check").click()

@@ -1,0 +1,283 @@
+// Editable forms of Table and Tasks blocks. Each edit replaces the block's fields in one
+// transaction, so the engine mirrors it as one undoable change; inputs keep their own keys.
+import type { Node as PmNode } from "prosemirror-model";
+import type { EditorView, NodeView } from "prosemirror-view";
+import { encodeBlock, type BlockRecord } from "./model";
+import { parseImportLine } from "./importText";
+import { recordsReader } from "./recordsReader";
+import { addColumn, addRow, cellText, hasHeader, isTextCell, nextCell, removeColumn, removeRow, setCellText, toggleHeader } from "./tableEdit";
+import { parseTasksData, type TasksData } from "./tasksData";
+import { addStep, addTask, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
+import { tableHtml } from "./writer";
+
+export function safeHref(href: string): boolean {
+  return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
+}
+
+function button(label: string, title: string, className: string, run: () => void): HTMLButtonElement {
+  const b = document.createElement("button");
+  b.type = "button";
+  b.className = className;
+  b.textContent = label;
+  b.title = title;
+  b.addEventListener("mousedown", (event) => event.preventDefault());
+  b.addEventListener("click", run);
+  return b;
+}
+
+function textInput(className: string, value: string, placeholder: string, readOnly: boolean): HTMLInputElement {
+  const input = document.createElement("input");
+  input.type = "text";
+  input.className = className;
+  input.value = value;
+  input.placeholder = placeholder;
+  input.readOnly = readOnly;
+  input.spellcheck = true;
+  return input;
+}
+
+abstract class FormView implements NodeView {
+  dom: HTMLElement;
+  /** The field value this view last showed or wrote; an update carrying it needs no new render. */
+  protected shown = "";
+
+  constructor(protected node: PmNode, protected view: EditorView, protected getPos: () => number | undefined,
+    protected readOnly: boolean, protected resolveAsset?: (ref: string) => Promise<string>) {
+    this.dom = document.createElement("div");
+    this.dom.contentEditable = "false";
+  }
+
+  protected abstract field(node: PmNode): string;
+  protected abstract render(): void;
+
+  update(node: PmNode): boolean {
+    if (node.type !== this.node.type) return false;
+    this.node = node;
+    if (this.field(node) !== this.shown) this.render();
+    return true;
+  }
+
+  stopEvent(event: Event): boolean {
+    const target = event.target as Element | null;
+    return !!target?.closest?.("input, button, .be-task-check, .be-step-check");
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+
+  protected commit(attrs: Record<string, unknown>, shown: string): void {
+    const pos = this.getPos();
+    if (pos === undefined || this.readOnly) return;
+    this.shown = shown;
+    this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, ...attrs }));
+  }
+}
+
+export class TableView extends FormView {
+  private current = 0;
+
+  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean,
+    resolveAsset?: (ref: string) => Promise<string>) {
+    super(node, view, getPos, readOnly, resolveAsset);
+    this.render();
+  }
+
+  protected field(node: PmNode): string {
+    return node.attrs.record;
+  }
+
+  private record(): BlockRecord {
+    return parseImportLine(this.node.attrs.record);
+  }
+
+  private write(next: BlockRecord, focus: number | null): void {
+    if (focus !== null) this.current = focus;
+    const record = encodeBlock(next);
+    if (record === this.node.attrs.record) return;
+    // A changed grid is rendered anew; a typed cell is already on screen.
+    const sameGrid = next.table?.rows === this.record().table?.rows && next.table?.cols === this.record().table?.cols &&
+      next.attr === this.node.attrs.attr;
+    this.commit({ record, attr: next.attr }, sameGrid ? record : "");
+  }
+
+  private saveCell(input: HTMLInputElement): void {
+    const cell = Number(input.dataset.cell);
+    this.write(setCellText(this.record(), cell, input.value), null);
+  }
+
+  private focusCell(cell: number): void {
+    const input = this.dom.querySelector<HTMLInputElement>(`input[data-cell="${cell}"]`);
+    this.current = cell;
+    input?.focus();
+  }
+
+  protected render(): void {
+    const { node, dom } = this;
+    this.shown = node.attrs.record;
+    const r = this.record();
+    const t = r.table;
+    dom.className = "be-block be-table";
+    dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
+    const hadFocus = dom.contains(dom.ownerDocument.activeElement);
+    dom.replaceChildren();
+    if (!t) return;
+    if (!this.readOnly) {
+      const tools = document.createElement("div");
+      tools.className = "be-table-tools";
+      const row = () => Math.floor(this.current / t.cols);
+      const col = () => this.current % t.cols;
+      tools.append(
+        button("+ Row", "Add a row below", "be-table-add-row", () => this.write(addRow(this.record(), row() + 1), (row() + 1) * t.cols + col())),
+        button("− Row", "Remove this row", "be-table-remove-row", () => this.write(removeRow(this.record(), row()), Math.max(0, row() - 1) * t.cols + col())),
+        button("+ Column", "Add a column to the right", "be-table-add-col", () => this.write(addColumn(this.record(), col() + 1), row() * (t.cols + 1) + col() + 1)),
+        button("− Column", "Remove this column", "be-table-remove-col", () => this.write(removeColumn(this.record(), col()), row() * (t.cols - 1) + Math.max(0, col() - 1))),
+        button("Header", "Header row on or off", "be-table-header", () => this.write(toggleHeader(this.record()), this.current)),
+      );
+      tools.querySelector(".be-table-header")?.setAttribute("aria-pressed", String(hasHeader(r)));
+      dom.append(tools);
+    }
+    const holder = document.createElement("div");
+    holder.className = "be-table-scroll";
+    // The writer escapes every text and attribute; links are made inert here.
+    holder.innerHTML = tableHtml(recordsReader([r]), 0);
+    for (const a of Array.from(holder.querySelectorAll("a"))) if (!safeHref(a.getAttribute("href") ?? "")) a.removeAttribute("href");
+    for (const img of Array.from(holder.querySelectorAll("img"))) {
+      const src = img.getAttribute("src") ?? "";
+      if (src.startsWith("asset://")) {
+        img.removeAttribute("src");
+        this.resolveAsset?.(src).then((url) => (img.src = url), () => undefined);
+      } else if (!/^(https?:|data:image\/)/i.test(src)) {
+        img.removeAttribute("src");
+      }
+    }
+    // Header and body cells come out in row-major order.
+    Array.from(holder.querySelectorAll("th, td")).forEach((el, c) => {
+      el.addEventListener("mousedown", () => (this.current = c));
+      if (this.readOnly || !isTextCell(t.cells[c])) return;
+      const input = textInput("be-cell-input", cellText(t.cells[c]), "", false);
+      input.dataset.cell = String(c);
+      input.addEventListener("focus", () => (this.current = c));
+      input.addEventListener("change", () => this.saveCell(input));
+      input.addEventListener("keydown", (event) => {
+        if (event.key === "Tab") {
+          const next = nextCell(t, c, event.shiftKey);
+          if (next === null) return;
+          event.preventDefault();
+          this.saveCell(input);
+          this.focusCell(next);
+        } else if (event.key === "Enter") {
+          event.preventDefault();
+          this.saveCell(input);
+        }
+      });
+      el.replaceChildren(input);
+    });
+    dom.append(holder);
+    if (hadFocus) this.focusCell(Math.min(this.current, t.rows * t.cols - 1));
+  }
+}
+
+export class TasksView extends FormView {
+  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean) {
+    super(node, view, getPos, readOnly);
+    this.render();
+  }
+
+  protected field(node: PmNode): string {
+    return node.attrs.attr;
+  }
+
+  private data(): TasksData {
+    return parseTasksData(this.node.attrs.attr);
+  }
+
+  /** `rerender` for changes to the form's shape; typed text is already on screen. */
+  private write(next: TasksData, rerender: boolean): void {
+    const attr = JSON.stringify(next);
+    if (attr === this.node.attrs.attr) return;
+    this.commit({ attr }, rerender ? "" : attr);
+  }
+
+  private check(className: string, done: boolean, toggle: () => void): HTMLElement {
+    const check = document.createElement("span");
+    check.className = className;
+    check.dataset.checked = String(done);
+    check.setAttribute("role", "checkbox");
+    check.setAttribute("aria-checked", String(done));
+    check.addEventListener("mousedown", (event) => {
+      event.preventDefault();
+      toggle();
+    });
+    return check;
+  }
+
+  private onCommit(input: HTMLInputElement, save: () => void): void {
+    input.addEventListener("change", save);
+    input.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") {
+        event.preventDefault();
+        save();
+      }
+    });
+  }
+
+  protected render(): void {
+    const { node, dom } = this;
+    this.shown = node.attrs.attr;
+    const data = this.data();
+    const ro = this.readOnly;
+    dom.className = "be-block be-tasks";
+    dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
+    if (node.attrs.indent) dom.dataset.indent = String(node.attrs.indent);
+    dom.replaceChildren();
+    const title = textInput("be-tasks-title", data.title, "Title", ro);
+    this.onCommit(title, () => this.write(setTasksTitle(this.data(), title.value), false));
+    dom.append(title);
+    data.tasks.forEach((task, t) => {
+      const row = document.createElement("div");
+      row.className = "be-task-row";
+      row.dataset.checked = String(task.done);
+      const label = textInput("be-task-title", task.title, "Task", ro);
+      this.onCommit(label, () => this.write(setTaskTitle(this.data(), t, label.value), false));
+      const due = textInput("be-task-due", task.due ?? "", "YYYY-MM-DD", ro);
+      due.title = "Due date (year-month-day)";
+      this.onCommit(due, () => {
+        const next = setTaskDue(this.data(), t, due.value.trim());
+        due.setAttribute("aria-invalid", String(next === null));
+        if (next) this.write(next, false);
+      });
+      row.append(this.check("be-task-check", task.done, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
+      if (!ro) {
+        row.append(button("+ Step", "Add a step", "be-step-add", () => {
+          this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
+          this.write(addStep(this.data(), t), true);
+        }));
+      }
+      dom.append(row);
+      task.steps.forEach((step, s) => {
+        const stepRow = document.createElement("div");
+        stepRow.className = "be-step-row";
+        stepRow.dataset.checked = String(step.done);
+        const text = textInput("be-step-text", step.text, "Step", ro);
+        text.dataset.task = String(t);
+        text.dataset.step = String(s);
+        this.onCommit(text, () => this.write(setStepText(this.data(), t, s, text.value), false));
+        stepRow.append(this.check("be-step-check", step.done, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
+        if (!ro) stepRow.append(button("×", "Remove this step", "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)));
+        dom.append(stepRow);
+      });
+    });
+    if (!ro) {
+      dom.append(button("+ Task", "Add a task", "be-task-add", () => {
+        this.focusAfter = ".be-task-row:last-of-type .be-task-title";
+        this.write(addTask(this.data()), true);
+      }));
+    }
+    // A freshly added step or task is where typing goes next.
+    if (this.focusAfter) dom.querySelector<HTMLInputElement>(this.focusAfter)?.focus();
+    this.focusAfter = null;
+  }
+
+  private focusAfter: string | null = null;
+}

@@ -1,0 +1,77 @@
+// Files chosen or dropped for import turned into notes: which files are taken, the title of each
+// note, and the OneNote converter's answer read as pages grouped by section.
+import { convertForeignHtml, convertText } from "../../blockeditor/importConvert";
+import type { ImportItem } from "../../library/importPlacement";
+import { storeEmbeddedImages } from "../images/imageAssets";
+
+export const IMPORT_EXTENSIONS = ["md", "markdown", "txt", "html", "htm", "one", "onepkg"];
+export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
+export const MAX_IMPORT_FILES = 2000;
+
+export const ONENOTE_FAILURE =
+  "Tovrin couldn't read this OneNote file. This almost always means it was copied from your Documents/OneDrive folder instead of exported. In OneNote, use File ▸ Export and pick the right format: a Page or a Section → OneNote 2007-2016 Section (.one); a whole Notebook → OneNote Package (.onepkg). Then import that exported file here. (Copying .one files from disk does not work — they must be exported from OneNote.)";
+
+export const extensionOf = (name: string) => (name.includes(".") ? name.slice(name.lastIndexOf(".") + 1).toLowerCase() : "");
+export const isOneNote = (name: string) => ["one", "onepkg", "onetoc2"].includes(extensionOf(name));
+const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
+
+export interface ImportFile {
+  name: string;
+  size?: number;
+}
+
+export interface Skipped {
+  name: string;
+  reason: "type" | "tooLarge";
+}
+
+export function selectImportFiles<F extends ImportFile>(files: F[]): { accepted: F[]; skipped: Skipped[]; truncated: boolean } {
+  const accepted: F[] = [];
+  const skipped: Skipped[] = [];
+  let truncated = false;
+  for (const file of files) {
+    if (!IMPORT_EXTENSIONS.includes(extensionOf(file.name))) skipped.push({ name: file.name, reason: "type" });
+    else if (file.size !== undefined && file.size > MAX_IMPORT_BYTES) skipped.push({ name: file.name, reason: "tooLarge" });
+    else if (accepted.length >= MAX_IMPORT_FILES) truncated = true;
+    else accepted.push(file);
+  }
+  return { accepted, skipped, truncated };
+}
+
+export function htmlNoteTitle(html: string, fileName: string, parse = (h: string) => new DOMParser().parseFromString(h, "text/html")): string {
+  const doc = parse(html);
+  const clean = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
+  const title = clean(doc.querySelector("title")?.textContent);
+  if (title) return title;
+  const heading = clean(doc.querySelector("h1, h2, h3")?.textContent);
+  if (heading) return heading;
+  const line = (doc.body?.textContent ?? "").split("\n").map((l) => l.trim()).find(Boolean);
+  return line ? [...line].slice(0, 80).join("") : baseName(fileName);
+}
+
+export interface OneNoteSection {
+  name: string;
+  pages: { title: string; html: string; level?: number }[];
+}
+
+// Each page of each converted section, in order; sections are kept by their trimmed names.
+export function oneNoteItems(sections: OneNoteSection[]): ImportItem[] {
+  return sections.flatMap((section) => section.pages.map((page) => ({
+    title: page.title.trim() || "Untitled Page",
+    content: convertForeignHtml(page.html),
+    onenoteSection: section.name.trim(),
+  })));
+}
+
+export function textItem(fileName: string, text: string, folders?: string[]): ImportItem {
+  const ext = extensionOf(fileName);
+  if (ext === "html" || ext === "htm") return { title: htmlNoteTitle(text, fileName), content: convertForeignHtml(text), folders };
+  return { title: baseName(fileName), content: convertText(text), folders };
+}
+
+// Embedded pictures of every imported note become stored files before the note is kept.
+export async function withStoredImages(items: ImportItem[]): Promise<ImportItem[]> {
+  const out: ImportItem[] = [];
+  for (const item of items) out.push({ ...item, content: await storeEmbeddedImages(item.content) });
+  return out;
+}

@@ -1,0 +1,51 @@
+// Spelling in a mounted note editor: underlines as the user types, and the context menu of a
+// misspelt word with its suggestions and "add to dictionary".
+import { useStore } from "../../store";
+import { translate } from "../../strings";
+import { useOverlays, type MenuItem } from "../../ui/common/overlays";
+import { attachSpelling, createSpellingService, withCustomWord, type SpellingEditor } from "./spellChecker";
+
+export const spellingService = createSpellingService({ enabled: () => useStore.getState().spellcheckEnabled });
+
+// Puts a suggestion in place of the word as typed text, so the editor records it like any edit.
+function replaceWord(element: HTMLElement, replacement: string) {
+  const range = document.createRange();
+  range.selectNodeContents(element);
+  const selection = window.getSelection();
+  selection?.removeAllRanges();
+  selection?.addRange(range);
+  document.execCommand("insertText", false, replacement);
+}
+
+export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): { changed(): void; destroy(): void } {
+  const spelling = attachSpelling(editor, spellingService);
+  void spellingService.setCustomWords(useStore.getState().customDictionaryWords);
+  const unsubscribe = useStore.subscribe((s, before) => {
+    if (s.customDictionaryWords !== before.customDictionaryWords) void spellingService.setCustomWords(s.customDictionaryWords);
+    if (s.spellcheckEnabled !== before.spellcheckEnabled) (s.spellcheckEnabled ? spelling.changed(true) : spelling.clear());
+  });
+  const menu = (e: MouseEvent) => {
+    const word = (e.target as HTMLElement).closest<HTMLElement>(".be-misspelled");
+    if (!word || !useStore.getState().spellcheckEnabled) return;
+    e.preventDefault();
+    const text = word.textContent ?? "";
+    const t = (key: "spelling.addToDictionary" | "spelling.noSuggestions") => translate(useStore.getState().language, key);
+    const { clientX, clientY } = e;
+    void spellingService.suggest(text).then((suggestions) => {
+      const items: MenuItem[] = suggestions.length
+        ? suggestions.slice(0, 8).map((s) => ({ label: s, action: () => { root.focus(); replaceWord(word, s); } }))
+        : [{ label: t("spelling.noSuggestions"), disabled: true }];
+      items.push({ separator: true, label: "" }, {
+        label: t("spelling.addToDictionary"),
+        action: () => { const s = useStore.getState(); s.update({ customDictionaryWords: withCustomWord(s.customDictionaryWords, text) }); },
+      });
+      useOverlays.getState().openMenu(clientX, clientY, items);
+    });
+  };
+  root.addEventListener("contextmenu", menu);
+  spelling.changed(true);
+  return {
+    changed: () => spelling.changed(),
+    destroy: () => { spelling.destroy(); unsubscribe(); root.removeEventListener("contextmenu", menu); },
+  };
+}

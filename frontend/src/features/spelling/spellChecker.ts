@@ -1,0 +1,123 @@
+// Spell checking over the core's dictionaries: each language loaded once per page, only changed
+// lines sent, one check at a time per editor, 300 ms after the last change.
+import { invoke as coreInvoke } from "../../host/bridge";
+
+type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
+
+export interface TextRange {
+  start: number;
+  end: number;
+}
+
+export const CHECK_DELAY_MS = 300;
+export const DEFAULT_LANGUAGES = ["en-US", "ar"];
+
+export interface SpellingEditor {
+  blockTexts(): string[];
+  setMisspellings(ranges: TextRange[][]): void;
+}
+
+export interface SpellingService {
+  languages(): string[];
+  enabled(): boolean;
+  ensureAll(): Promise<boolean>;
+  check(lines: string[]): Promise<TextRange[][]>;
+  suggest(word: string): Promise<string[]>;
+  setCustomWords(words: string[]): Promise<void>;
+  // Raised after every change of the custom words; editors check their text again.
+  version(): number;
+  onVersion(listener: () => void): () => void;
+}
+
+export function createSpellingService(options: { invoke?: Invoke; enabled?: () => boolean; languages?: () => string[] } = {}): SpellingService {
+  const invoke = options.invoke ?? coreInvoke;
+  const languages = options.languages ?? (() => DEFAULT_LANGUAGES);
+  const loaded = new Map<string, Promise<boolean>>();
+  const listeners = new Set<() => void>();
+  let version = 0;
+  const ensure = (lang: string) => {
+    let outcome = loaded.get(lang);
+    if (!outcome) {
+      outcome = invoke("spellcheck_ensure", { lang }).then(() => true, (error) => {
+        console.warn(`[spellcheck] could not load ${lang}:`, error);
+        return false;
+      });
+      loaded.set(lang, outcome);
+    }
+    return outcome;
+  };
+  return {
+    languages,
+    enabled: options.enabled ?? (() => true),
+    ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
+    check: (lines) => invoke<TextRange[][]>("spellcheck_check", { langs: languages(), lines }),
+    suggest: (word) => invoke<string[]>("spellcheck_suggest", { langs: languages(), word }).then((s) => (Array.isArray(s) ? s : []), () => []),
+    setCustomWords: async (words) => {
+      await invoke("spellcheck_set_custom_words", { words }).catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));
+      version++;
+      for (const listener of listeners) listener();
+    },
+    version: () => version,
+    onVersion: (listener) => { listeners.add(listener); return () => listeners.delete(listener); },
+  };
+}
+
+export interface EditorSpelling {
+  // The editor's text changed; `now` checks without waiting.
+  changed(now?: boolean): void;
+  // Spelling was turned off: marks and cache go.
+  clear(): void;
+  destroy(): void;
+}
+
+export function attachSpelling(editor: SpellingEditor, service: SpellingService): EditorSpelling {
+  let cache = new Map<number, { text: string; ranges: TextRange[] }>();
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let running = false;
+  let again = false;
+  let cacheVersion = service.version();
+  let cacheLanguages = service.languages().join(",");
+
+  const run = async () => {
+    if (running) { again = true; return; }
+    running = true;
+    try {
+      if (!service.enabled()) return;
+      if (cacheVersion !== service.version() || cacheLanguages !== service.languages().join(",")) {
+        cache = new Map();
+        cacheVersion = service.version();
+        cacheLanguages = service.languages().join(",");
+      }
+      if (!(await service.ensureAll())) { editor.setMisspellings([]); return; }
+      const lines = editor.blockTexts();
+      const stale = lines.map((text, index) => ({ text, index })).filter(({ text, index }) => cache.get(index)?.text !== text);
+      if (stale.length > 0) {
+        const answer = await service.check(stale.map((l) => l.text));
+        stale.forEach(({ text, index }, i) => cache.set(index, { text, ranges: Array.isArray(answer[i]) ? answer[i] : [] }));
+      }
+      for (const index of [...cache.keys()]) if (index >= lines.length) cache.delete(index);
+      editor.setMisspellings(lines.map((_, index) => cache.get(index)?.ranges ?? []));
+    } catch (error) {
+      console.warn("[spellcheck] check failed:", error);
+    } finally {
+      running = false;
+      if (again) { again = false; void run(); }
+    }
+  };
+
+  const changed = (now = false) => {
+    if (timer !== null) clearTimeout(timer);
+    timer = setTimeout(() => { timer = null; void run(); }, now ? 0 : CHECK_DELAY_MS);
+  };
+  const stopVersion = service.onVersion(() => changed());
+  return {
+    changed,
+    clear: () => { cache = new Map(); editor.setMisspellings([]); },
+    destroy: () => { if (timer !== null) clearTimeout(timer); stopVersion(); },
+  };
+}
+
+// Custom words are kept sorted and without duplicates.
+export function withCustomWord(words: string[], word: string): string[] {
+  return [...new Set([...words, word])].sort();
+}

@@ -1,0 +1,86 @@
+(() => {
+  "use strict";
+  if (window.__TOVRIN__) return;
+  const fetchNative = window.fetch.bind(window);
+  const listeners = new Map();
+
+  async function invoke(command, args, options) {
+    const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    const headers = Object.assign({}, options && options.headers ? options.headers : {});
+    headers["Content-Type"] = raw ? "application/octet-stream" : "application/json";
+    const response = await fetchNative("ipc://localhost/" + encodeURIComponent(command), {
+      method: "POST",
+      body: raw ? args : JSON.stringify(args === undefined ? {} : args),
+      headers,
+    });
+    // Bytes (a file read) come back as an ArrayBuffer, everything else as JSON.
+    if (response.ok && (response.headers.get("Content-Type") || "").startsWith("application/octet-stream")) {
+      return await response.arrayBuffer();
+    }
+    const text = await response.text();
+    if (!response.ok) throw text;
+    return text.length ? JSON.parse(text) : null;
+  }
+
+  function listen(event, handler) {
+    let set = listeners.get(event);
+    if (!set) listeners.set(event, (set = new Set()));
+    const entry = (payload) => handler(payload);
+    set.add(entry);
+    return () => set.delete(entry);
+  }
+
+  function deliver(event, payload) {
+    const set = listeners.get(event);
+    if (!set) return;
+    for (const handler of Array.from(set)) {
+      try { handler(payload); } catch (error) { console.error(error); }
+    }
+  }
+
+  function convertFileSrc(path) {
+    return "asset://localhost/" + encodeURIComponent(path);
+  }
+
+  // Links meant for a new window, or clicked with Ctrl or Shift, open in the system's handler.
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
+    if (!link) return;
+    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    let url;
+    try { url = new URL(link.href); } catch (error) { return; }
+    if (!["http:", "https:", "mailto:", "tel:"].includes(url.protocol)) return;
+    event.preventDefault();
+    invoke("plugin:opener|open_url", { url: url.href }).catch((error) => console.error(error));
+  });
+
+  // The file addresses of a drop from another program, which the view itself withholds from
+  // getData("text/uri-list"); the shell hands them over just before the drop event.
+  let droppedUris = null;
+  window.addEventListener("drop", (event) => {
+    const uris = droppedUris;
+    droppedUris = null;
+    const transfer = event.dataTransfer;
+    if (!uris || !transfer) return;
+    const read = transfer.getData.bind(transfer);
+    Object.defineProperty(transfer, "getData", {
+      configurable: true,
+      value: (type) => {
+        const value = read(type);
+        return !value && String(type).toLowerCase() === "text/uri-list" ? uris : value;
+      },
+    });
+  }, true);
+
+  Object.defineProperty(window, "__TOVRIN_DROP__", {
+    value: (uris) => { droppedUris = String(uris); }, writable: false, configurable: false, enumerable: false,
+  });
+  Object.defineProperty(window, "__TOVRIN__", {
+    value: Object.freeze({ invoke, listen, convertFileSrc }),
+    writable: false, configurable: false, enumerable: false,
+  });
+  Object.defineProperty(window, "__TOVRIN_DELIVER__", {
+    value: deliver, writable: false, configurable: false, enumerable: false,
+  });
+})();
