@@ -73,7 +73,8 @@ int answer_option(std::string_view option) {
   }
   if (option == "--list") {
     for (const auto& entry : tovrin::command_table()) {
-      std::printf("%-32.*s %-9s%s\n", static_cast<int>(entry.name.size()), entry.name.data(), mode_name(entry.mode),
+      std::printf("%-32.*s %-9s %.*s%s\n", static_cast<int>(entry.name.size()), entry.name.data(),
+                  mode_name(entry.mode), static_cast<int>(entry.arg_keys.size()), entry.arg_keys.data(),
                   entry.fn ? "" : " (not built)");
     }
     return 0;

@@ -66,6 +66,9 @@ struct CommandEntry {
   std::string_view join_failure;
   // Null while the command's module is not built; the name is then unknown.
   CommandFn fn;
+  // The argument keys the command reads, in the order it reads them, separated by spaces; an
+  // optional key ends in "?". Shown by tovrin-invoke --list.
+  std::string_view arg_keys;
   // Reads its arguments from the request's JSON text itself (see Request::args_text).
   bool reads_request_text = false;
 };

@@ -42,7 +42,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   }
 }
 
-TEST(CommandLine, InvokeListsEveryCommandWithItsMode) {
+TEST(CommandLine, InvokeListsEveryCommandWithItsModeAndArgumentKeys) {
   ScratchHome home;
   auto r = home.run({"--list"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -56,6 +56,11 @@ TEST(CommandLine, InvokeListsEveryCommandWithItsMode) {
     words >> name >> mode;
     EXPECT_EQ(name, entry.name);
     EXPECT_EQ(mode, entry.mode == Mode::Immediate ? "immediate" : entry.mode == Mode::Pool ? "pool" : "serial");
+    std::string rest, word;
+    while (words >> word) rest += (rest.empty() ? "" : " ") + word;
+    std::string expected(entry.arg_keys);
+    if (!entry.fn) expected += expected.empty() ? "(not built)" : " (not built)";
+    EXPECT_EQ(rest, expected);
     ++count;
   }
   EXPECT_FALSE(std::getline(lines, line)) << "more lines than commands: " << line;
