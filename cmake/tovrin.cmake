@@ -88,3 +88,13 @@ function(tovrin_gui_tests)
       SKIP_REGULAR_EXPRESSION "skipped '" ENVIRONMENT "${env}")
   endforeach()
 endfunction()
+
+# tovrin_fuzzer(<target> SOURCES <files...> LINKS <targets...>)
+# One libFuzzer executable in the build folder's top (only in the TOVRIN_FUZZ build).
+function(tovrin_fuzzer target)
+  cmake_parse_arguments(F "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${F_SOURCES})
+  target_link_libraries(${target} PRIVATE ${F_LINKS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()

@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/picked_files.h"
+#include "shell/render_mode.h"
 #include "shell/front_end_server.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
@@ -106,6 +107,10 @@ void create_web_context(Shell& shell) {
   webkit_settings_set_javascript_can_open_windows_automatically(shell.settings, FALSE);
   // Page console messages, policy refusals among them, reach the terminal in automation mode.
   webkit_settings_set_enable_write_console_messages_to_stdout(shell.settings, shell.automation);
+  // Software GL would hold the first frame for seconds while it compiles its shaders.
+  if (!has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(shell.settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
