@@ -1,51 +1,22 @@
 // Opens every OneNote fixture and walks all objects: throughput in MB/s and the peak heap used
 // per file against the budget of three times the file size plus a small constant (the file is
 // held once and file data shares it).
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "bench/support/peak_heap.h"
+
 #include "parser/onenote/store_entry.h"
 #include "parser/onestore/desktop/one_store_file.h"
-
-namespace {
-
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) {
-  if (!p) return;
-  std::size_t now = g_current += malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_current -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -92,8 +63,7 @@ int main(int argc, char** argv) {
     const std::size_t size = bytes.size();
 
     // Peak: from before the bytes are loaded to the end of the walk.
-    const std::size_t base = g_current.load();
-    g_peak = base;
+    const std::size_t base = tovrin::bench::heap_mark();
     std::size_t peak = 0;
     std::string result;
     bool opened = false;
@@ -104,7 +74,7 @@ int main(int argc, char** argv) {
         result = "error: " + parsed.error().message().substr(0, 60);
       else
         result = fmt::format("ok, {} walked", walk(parsed.value())), opened = true;
-      peak = g_peak.load() - base;
+      peak = tovrin::bench::heap_peak() - base;
     }
     // Throughput: repeat until a quarter of a second has passed.
     int runs = 0;

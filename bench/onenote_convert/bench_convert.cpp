@@ -2,48 +2,19 @@
 // picture) into HTML and reads the output back as the import command does: MB/s end to end, and
 // the peak heap against the budget of six times the input plus 16 MiB (pictures come back as
 // Base64 in the answer).
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "bench/support/peak_heap.h"
+
 #include "html/convert.h"
 #include "html/onenote_html.h"
-
-namespace {
-
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) {
-  if (!p) return;
-  std::size_t now = g_current += malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_current -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -68,12 +39,11 @@ fs::path fresh_folder() {
 template <class Step>
 Outcome measure(Step step) {
   fs::path out = fresh_folder();
-  std::size_t base = g_current.load();
-  g_peak = base;
+  std::size_t base = tovrin::bench::heap_mark();
   auto start = Clock::now();
   bool ok = step(out.string());
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::size_t peak = g_peak.load() - base;
+  std::size_t peak = tovrin::bench::heap_peak() - base;
   fs::remove_all(out);
   return {seconds, peak, ok};
 }

@@ -2,47 +2,18 @@
 // build against the budget of three times the file size plus 1 MiB (the file is read once and
 // picture and attachment bytes stay in it). A notebook reads one section at a time, so its budget
 // follows its largest file.
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "bench/support/peak_heap.h"
+
 #include "parser/onenote/notebook.h"
-
-namespace {
-
-std::atomic<std::size_t> g_current{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(void* p) {
-  if (!p) return;
-  std::size_t now = g_current += malloc_usable_size(p);
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  note_alloc(p);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  g_current -= malloc_usable_size(p);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -105,8 +76,7 @@ int main(int argc, char** argv) {
   double total_seconds = 0;
   fmt::print("{:<58} {:>6} {:>9} {:>10} {:>10}  {}\n", "file", "pages", "pages/s", "peak", "budget", "result");
   for (const auto& path : files) {
-    const std::size_t base = g_current.load();
-    g_peak = base;
+    const std::size_t base = tovrin::bench::heap_mark();
     std::size_t pages = 0;
     std::string result;
     {
@@ -116,7 +86,7 @@ int main(int argc, char** argv) {
       else
         pages = built.value(), result = "ok";
     }
-    const std::size_t peak = g_peak.load() - base;
+    const std::size_t peak = tovrin::bench::heap_peak() - base;
     double rate = 0;
     if (pages > 0) {
       int runs = 0;
