@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "core/log.h"
 #include "core/path_text.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
@@ -33,7 +34,7 @@ bool has_metadata(const fs::path& path) {
 }
 
 void report(const std::string& reason) {
-  std::fprintf(stderr, "[app_id_migration] could not carry the library over: %s\n", reason.c_str());
+  log_diagnostic("[app_id_migration] could not carry the library over: " + reason);
 }
 
 }  // namespace

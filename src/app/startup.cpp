@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/app_id_migration.h"
+#include "core/log.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/named_thread.h"
 #include "platform/os_error.h"
@@ -27,7 +28,7 @@ std::expected<void, std::string> clean_environment(bool keep_inspector) {
 
 void run_headless_steps(AppState& state, bool keep_inspector) {
   if (auto cleaned = clean_environment(keep_inspector); !cleaned) {
-    std::fprintf(stderr, "%s\n", cleaned.error().c_str());
+    log_diagnostic(cleaned.error());
     std::exit(1);
   }
   state.get<notes_folder::MigrationOutcome>().set(notes_folder::migrate_notes_folders());

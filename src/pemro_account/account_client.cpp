@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/log.h"
 #include "core/utf8.h"
 #include "pemro_account/strict_json.h"
 #include "platform/credential_store.h"
@@ -179,7 +180,7 @@ TokenResult request_tokens(const AccountConfig& config, std::string_view path, c
       detail = fmt::format("{} {}", error->error_code.value_or("-"), error->msg.value_or(""));
     }
   }
-  std::fputs(fmt::format("[pemro_account] auth {} refused: {} {}\n", path, status, detail).c_str(), stderr);
+  log_diagnostic(fmt::format("[pemro_account] auth {} refused: {} {}", path, status, detail));
   return Rejected{};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/log.h"
 #include "platform/os_error.h"
 
 namespace tovrin::platform {
@@ -24,10 +25,10 @@ void* thread_entry(void* raw) {
   try {
     start->body();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "thread '%s' failed: %s\n", start->name.c_str(), e.what());
+    log_diagnostic("thread '" + start->name + "' failed: " + e.what());
     start->failure = e.what();
   } catch (...) {
-    std::fprintf(stderr, "thread '%s' failed\n", start->name.c_str());
+    log_diagnostic("thread '" + start->name + "' failed");
     start->failure = "unknown failure";
   }
   return nullptr;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/json.h"
+#include "core/log.h"
 
 namespace tovrin::spellcheck {
 
@@ -111,7 +112,7 @@ const Manifest& dictionary_manifest() {
   static const Manifest manifest = [] {
     auto parsed = parse_manifest(embedded_manifest_text());
     if (!parsed) {
-      std::fprintf(stderr, "dictionaries.json is malformed: %s\n", parsed.error().c_str());
+      log_diagnostic("dictionaries.json is malformed: " + parsed.error());
       std::abort();
     }
     return std::move(*parsed);
