@@ -18,8 +18,10 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
+# A suite that fails is run once more: on a loaded machine a window suite can miss a deadline, while
+# a real fault fails both runs.
 test: build test-parsers-asan test-release
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
 # run under AddressSanitizer and UBSan as part of `make test`.

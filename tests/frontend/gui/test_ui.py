@@ -43,7 +43,7 @@ class FirstStartTest(UiTest):
         notebook = self.tree_row("Getting Started")
         self.driver.execute_script("arguments[0].focus()", notebook)
         self.keys(Keys.ARROW_LEFT)
-        self.wait_until(lambda: notebook.get_attribute("aria-expanded") == "false")
+        self.assertTrue(self.wait_until(lambda: notebook.get_attribute("aria-expanded") == "false"))
         self.assertFalse([r for r in self.all(".section-row") if self.text(r) == "Start here1"])
         self.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN, Keys.ENTER)
         self.assertEqual(self.tree_row("Start here").get_attribute("aria-selected"), "true")
@@ -148,7 +148,7 @@ class EditingTest(UiTest):
         self.ctrl("f")
         find = self.wait_css(".find-input")
         find.send_keys("cat")
-        self.wait_until(lambda: self.text(self.css(".find-status")) == "1 of 2 matches")
+        self.assertTrue(self.wait_until(lambda: self.text(self.css(".find-status")) == "1 of 2 matches"))
         self.css(".replace-input").send_keys("owl")
         self.css('[data-action="replace-all"]').click()
         self.assertEqual(self.text(self.css(".find-status")), "Replaced 2 matches")
@@ -169,7 +169,9 @@ class EditingTest(UiTest):
 
         self.css('[data-action="history"]').click()
         self.wait_css(".history-item")
-        self.wait_until(lambda: "1 line removed, 1 line added" in self.text(self.css(".history-summary")))
+        # The comparison is drawn after the list, by a module loaded on first use.
+        self.assertTrue(self.wait_until(lambda: any("1 line removed, 1 line added" in self.text(e)
+                                                    for e in self.all(".history-summary"))))
         self.css('[data-action="restore-version"]').click()
         self.wait_gone(".history")
         self.wait_file(lambda p, text: p == path and "first draft" in text and "second" not in text)
@@ -182,7 +184,7 @@ class PreferencesTest(UiTest):
     def test_arabic_mirrors_the_layout(self):
         self.keys(Keys.F4)
         self.wait_css('[data-pref="language"] [data-value="ar"]').click()
-        self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
         nav = self.css(".nav").rect
         explorer = self.css(".explorer").rect
         width = self.driver.execute_script("return window.innerWidth")
@@ -197,7 +199,7 @@ class PreferencesTest(UiTest):
         self.wait_css('[data-shortcut="new-note"] .kbd-button').click()
         self.wait_css("[data-recording-shortcut]")
         ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("m").key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
-        self.wait_until(lambda: self.text(self.css('[data-shortcut="new-note"] .kbd-button')) == "Ctrl+Alt+M")
+        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="new-note"] .kbd-button')) == "Ctrl+Alt+M"))
         stored = json.loads(self.driver.execute_script("return localStorage.getItem('pemro.shortcut.bindings')"))
         self.assertEqual(stored["new-note"], ["Ctrl", "Alt", "M"])
 
@@ -212,7 +214,7 @@ class PreferencesTest(UiTest):
         self.tree_row("Start here").click()
         self.ctrl("n")  # the old keys no longer make a note
         self.chord(Keys.CONTROL, Keys.ALT, "m")
-        self.wait_until(lambda: len(self.note_files()) == before + 1)
+        self.assertTrue(self.wait_until(lambda: len(self.note_files()) == before + 1))
         time.sleep(0.5)
         self.assertEqual(len(self.note_files()), before + 1)
         self.assertEqual(self.css(".note-title").get_attribute("value"), "Untitled")
@@ -254,7 +256,7 @@ class SettingsFileTest(UiTest):
         self.assertEqual((snapshot["format"], snapshot["app"]["language"]), ("pemro-settings", "ar"))
 
         self.css('[data-pref="language"] [data-value="en"]').click()
-        self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
         self.answer_dialog(exported)
         self.css('[data-action="import-settings"]').click()
         self.wait_css(".dialog-actions .primary").click()
