@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
+GUI_JOBS ?= 4
 BUILD := build
 
 
@@ -18,10 +19,12 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
-# A suite that fails is run once more: on a loaded machine a window suite can miss a deadline, while
-# a real fault fails both runs.
+# The window suites each start an X server, a D-Bus session and the application with its web process:
+# they run four at a time, and one that fails is run once more (on a loaded machine a window can miss
+# a deadline, while a real fault fails both runs).
 test: build test-parsers-asan test-release
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
+	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e' --repeat until-pass:2
 
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
 # run under AddressSanitizer and UBSan as part of `make test`.

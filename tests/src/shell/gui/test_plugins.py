@@ -524,12 +524,15 @@ class PageDialogsAndDropsTest(harness.SharedAppTest):
         self.driver.execute_script("""
             window.__drops = [];
             document.body.style.minHeight = '100vh';
-            for (const type of ['dragenter', 'dragover']) document.addEventListener(type, e => e.preventDefault());
-            document.addEventListener('drop', e => {
-              e.preventDefault();
+            // Listen in the capture phase: the interface's own drop targets (the editor, the
+            // explorer) handle drops themselves and need not let them bubble to the document.
+            for (const type of ['dragenter', 'dragover']) window.addEventListener(type, e => e.preventDefault(), true);
+            window.addEventListener('drop', e => {
               window.__drops.push({types: Array.from(e.dataTransfer.types),
                                    uris: e.dataTransfer.getData('text/uri-list')});
-            });""")
+              e.preventDefault();
+              e.stopPropagation();
+            }, true);""")
         geometry = window_geometry("Tovrin")
         self.assertIsNotNone(geometry)
         x, y, width, height = geometry
