@@ -81,39 +81,50 @@ std::pair<std::string, std::string> list_tags(PageContext& context, const onenot
   return {"<" + tag + " " + style_attributes(attributes) + ">", "</" + tag + ">"};
 }
 
+std::string enter_list_group(PageContext& context, ListGroup& group, const onenote::OutlineElement& element) {
+  using Open = ListGroup::Open;
+  std::string out;
+  if (!element.list_contents.empty()) {
+    if (group.open == Open::Tagged) out += group.end_tag;
+    if (group.open != Open::List) {
+      auto [start, end] = list_tags(context, element);
+      out += start;
+      group.end_tag = end;
+      group.open = Open::List;
+    }
+  } else if (has_note_tagged_text(element)) {
+    if (group.open == Open::List) out += group.end_tag;
+    if (group.open != Open::Tagged) {
+      out += "<ul class=\"tagged-list\">";
+      group.end_tag = "</ul>";
+      group.open = Open::Tagged;
+    }
+  } else {
+    out += close_list_group(group);
+  }
+  return out;
+}
+
+std::string close_list_group(ListGroup& group) {
+  if (group.open == ListGroup::Open::None) return {};
+  group.open = ListGroup::Open::None;
+  return group.end_tag;
+}
+
 Result<std::string> render_item_sequence(PageContext& context, const std::vector<onenote::OutlineItem>& items,
                                          std::uint8_t parent_level, std::uint8_t level,
                                          const std::vector<float>& indents) {
   std::vector<WalkedElement> walked;
   walk_outline_items(items, parent_level, level, walked);
-  enum class Open { None, List, Tagged } open = Open::None;
-  std::string end_tag, out;
+  ListGroup group;
+  std::string out;
   for (const auto& item : walked) {
-    const auto& element = *item.element;
-    if (!element.list_contents.empty()) {
-      if (open == Open::Tagged) out += end_tag;
-      if (open != Open::List) {
-        auto [start, end] = list_tags(context, element);
-        out += start;
-        end_tag = end;
-        open = Open::List;
-      }
-    } else if (has_note_tagged_text(element)) {
-      if (open == Open::List) out += end_tag;
-      if (open != Open::Tagged) {
-        out += "<ul class=\"tagged-list\">";
-        end_tag = "</ul>";
-        open = Open::Tagged;
-      }
-    } else if (open != Open::None) {
-      out += end_tag;
-      open = Open::None;
-    }
-    auto rendered = render_outline_element(context, element, item.parent_level, item.level, indents);
+    out += enter_list_group(context, group, *item.element);
+    auto rendered = render_outline_element(context, *item.element, item.parent_level, item.level, indents);
     if (!rendered) return rendered.error();
     out += *rendered;
   }
-  if (open != Open::None) out += end_tag;
+  out += close_list_group(group);
   return out;
 }
 
