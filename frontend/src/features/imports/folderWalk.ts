@@ -8,21 +8,26 @@ export const MAX_WALK_SKIPPED = 500;
 export const MAX_WALK_DEPTH = 12;
 const WALK_EXTENSIONS = ["md", "markdown", "txt"];
 
-export type SkipReason = "hidden" | "deep" | "type" | "unreadable" | "tooLarge";
+export type SkipReason = "hidden" | "deep" | "type" | "unreadable" | "tooLarge" | "link";
 
-// What the walk needs of a dropped entry; `fromFileSystemEntry` adapts the browser's entries.
+// A file's size and a way to read its text (a browser File is one).
+export type EntryFile = Pick<File, "size" | "text">;
+
+// What the walk needs of a dropped entry; `fromFileSystemEntry` adapts the browser's entries and
+// `fromDroppedPath` a folder dropped from the file manager.
 export interface DroppedEntry {
   name: string;
   isFolder: boolean;
+  isLink?: boolean;
   children(): Promise<DroppedEntry[]>;
-  file(): Promise<File>;
+  file(): Promise<EntryFile>;
 }
 
 export interface WalkedFile {
   // "/"-separated from the dropped folder's name down to the file's folder.
   folder: string;
   name: string;
-  file: File;
+  file: EntryFile;
 }
 
 export interface FolderWalk {
@@ -54,6 +59,7 @@ export async function walkDroppedFolder(root: DroppedEntry): Promise<FolderWalk>
     }
     for (const entry of entries) {
       const entryPath = `${path}/${entry.name}`;
+      if (entry.isLink) { skip(entryPath, "link"); continue; }
       if (entry.isFolder) {
         if (isHiddenFolder(entry.name)) skip(entryPath, "hidden");
         else if (depth >= MAX_WALK_DEPTH) skip(entryPath, "deep");
@@ -65,7 +71,7 @@ export async function walkDroppedFolder(root: DroppedEntry): Promise<FolderWalk>
         continue;
       }
       if (!WALK_EXTENSIONS.includes(extensionOf(entry.name))) { skip(entryPath, "type"); continue; }
-      let file: File;
+      let file: EntryFile;
       try {
         file = await entry.file();
       } catch {
@@ -98,5 +104,25 @@ export function fromFileSystemEntry(entry: FileSystemEntry): DroppedEntry {
         all.push(...batch.map(fromFileSystemEntry));
       }
     },
+  };
+}
+
+export interface FolderListingEntry {
+  name: string;
+  isDirectory: boolean;
+  isSymlink: boolean;
+  size: number;
+}
+
+// A folder dropped from the file manager, known by its path: listed and read through the shell's
+// file access, which admits what lies below a dropped folder.
+export function fromDroppedPath(path: string, list: (path: string) => Promise<FolderListingEntry[]>,
+  readText: (path: string) => Promise<string>, entry?: FolderListingEntry): DroppedEntry {
+  return {
+    name: entry?.name ?? path.slice(path.lastIndexOf("/") + 1),
+    isFolder: entry ? entry.isDirectory : true,
+    isLink: entry?.isSymlink ?? false,
+    children: async () => (await list(path)).map((child) => fromDroppedPath(`${path}/${child.name}`, list, readText, child)),
+    file: async () => ({ size: entry?.size ?? 0, text: () => readText(path) }),
   };
 }

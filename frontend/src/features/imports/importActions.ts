@@ -4,7 +4,7 @@ import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate, type StringKey } from "../../strings";
 import { fromFileSystemEntry, type DroppedEntry } from "./folderWalk";
-import { chooseFiles, chooseFolder, chooseOneNote, choosePdf, droppedSelection, pathsSelection, type Selection } from "./importSources";
+import { chooseFiles, chooseFolder, chooseOneNote, choosePdf, droppedFilesSelection, droppedPathsSelection, droppedSelection, type Selection } from "./importSources";
 import { importBusy, runImport } from "./importSession";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
@@ -56,10 +56,10 @@ export function importDrop(data: DataTransfer): void {
   }
   if (files.length === 0 && folders.length === 0) {
     const paths = droppedPaths(data.getData("text/uri-list"));
-    if (paths.length) void start(async () => pathsSelection(paths));
+    if (paths.length) void start(() => droppedPathsSelection(paths));
     return;
   }
-  void start(() => droppedSelection(files, folders));
+  void start(() => droppedSelection(droppedFilesSelection(files), folders));
 }
 
 function droppedPaths(uriList: string): string[] {

@@ -3,13 +3,15 @@ import { describe, expect, it } from "vitest";
 import type { ConvertedSection, ImportFolderScan, NoteStorage } from "../../host/noteStorage";
 import { ONENOTE_FAILURE } from "./importFiles";
 import { readCandidates, type Candidate, type Progress } from "./importRun";
-import { chooseOneNote, folderSelection, pathsSelection, pdfCandidate, type SourceDeps } from "./importSources";
+import { chooseOneNote, droppedPathsSelection, folderSelection, pathsSelection, pdfCandidate, type SourceDeps } from "./importSources";
 import { NO_PDF_TEXT } from "./pdfText";
 
 const candidate = (name: string, produce: () => Promise<{ title: string; content: string }[]>): Candidate =>
   ({ id: name, name, folder: "", produce });
 
-function deps(files: Record<string, string>, sections: Record<string, ConvertedSection[] | Error> = {}): SourceDeps {
+type Listing = Record<string, { name: string; isDirectory: boolean; isSymlink: boolean; size: number }[]>;
+
+function deps(files: Record<string, string>, sections: Record<string, ConvertedSection[] | Error> = {}, folders: Listing = {}): SourceDeps {
   const storage = {
     readChosenTextFile: async (path: string) => {
       if (!(path in files)) throw new Error(`forbidden path: ${path}`);
@@ -22,7 +24,11 @@ function deps(files: Record<string, string>, sections: Record<string, ConvertedS
       return answer;
     },
   } as unknown as NoteStorage;
-  return { storage, readBytes: async () => new Uint8Array(), pdfPieces: async () => [[]] };
+  const listFolder = async (path: string) => {
+    if (!(path in folders)) throw new Error(`Could not read ${path}: Not a directory`);
+    return folders[path];
+  };
+  return { storage, readBytes: async () => new Uint8Array(), pdfPieces: async () => [[]], listFolder };
 }
 
 const read = async (candidates: Candidate[]) => {
@@ -101,5 +107,21 @@ describe("import sources", () => {
     const outcome = await read([...chosen!.candidates, pdfCandidate("/in/scan.pdf", sources)]);
     expect(outcome.items.map((i) => i.title)).toEqual(["Packing"]);
     expect(outcome.failures).toEqual([{ name: "broken.onetoc2", error: ONENOTE_FAILURE }, { name: "scan.pdf", error: NO_PDF_TEXT }]);
+  });
+
+  it("walks a folder dropped from the file manager through its path, beside loose dropped files", async () => {
+    const entry = (name: string, isDirectory = false, isSymlink = false) => ({ name, isDirectory, isSymlink, size: 5 });
+    const sources = deps(
+      { "/d/loose.md": "loose", "/d/Notes/b.md": "bee", "/d/Notes/Trips/Rome.txt": "Rome" }, {},
+      { "/d/Notes": [entry("b.md"), entry("Trips", true), entry("elsewhere", true, true), entry("cover.jpg")], "/d/Notes/Trips": [entry("Rome.txt")] },
+    );
+    const chosen = await droppedPathsSelection(["/d/loose.md", "/d/Notes", "/d/photo.png"], sources);
+    expect(chosen.skipped).toEqual([
+      { name: "photo.png", reason: "type" }, { name: "Notes/cover.jpg", reason: "type" }, { name: "Notes/elsewhere", reason: "link" },
+    ]);
+    const outcome = await read(chosen.candidates);
+    expect(outcome.items.map((i) => [i.title, i.content, i.folders])).toEqual([
+      ["loose", "<p>loose</p>", undefined], ["b", "<p>bee</p>", ["Notes"]], ["Rome", "<p>Rome</p>", ["Notes", "Trips"]],
+    ]);
   });
 });

@@ -3,9 +3,9 @@
 // takes as candidates (read only when the import runs) and the ones it passed over.
 import { noteStorage, type ImportFolderScan, type NoteStorage } from "../../host/noteStorage";
 import { openFile, openFiles } from "../../host/dialog";
-import { readFile } from "../../host/fs";
+import { readDir, readFile } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";
-import { walkDroppedFolder, type DroppedEntry } from "./folderWalk";
+import { fromDroppedPath, walkDroppedFolder, type DroppedEntry, type FolderListingEntry } from "./folderWalk";
 import { extensionOf, IMPORT_EXTENSIONS, MAX_IMPORT_FILES, isOneNote, oneNoteItems, selectImportFiles, textItem } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { NO_PDF_TEXT, pdfNote, readPdfPieces } from "./pdfText";
@@ -28,9 +28,10 @@ export interface SourceDeps {
   storage: NoteStorage;
   readBytes(path: string): Promise<Uint8Array>;
   pdfPieces: typeof readPdfPieces;
+  listFolder(path: string): Promise<FolderListingEntry[]>;
 }
 
-const defaults = (): SourceDeps => ({ storage: noteStorage(), readBytes: readFile, pdfPieces: readPdfPieces });
+const defaults = (): SourceDeps => ({ storage: noteStorage(), readBytes: readFile, pdfPieces: readPdfPieces, listFolder: readDir });
 const nameOfPath = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 const isHtml = (name: string) => ["html", "htm"].includes(extensionOf(name));
 
@@ -126,27 +127,31 @@ export async function chooseFolder(title: string, deps = defaults()): Promise<Se
 }
 
 // Files dropped as browser files: OneNote files go to the converter as bytes, the rest as text.
-function droppedFileCandidate(file: File, deps: SourceDeps, folders?: string[]): Candidate {
-  const folder = folders?.join("/") ?? "";
+function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
     return {
-      id: `drop:${folder}/${file.name}`, name: file.name, folder, size: file.size, kind: "onenote",
+      id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, kind: "onenote",
       produce: async () => oneNoteItems(await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer()))),
     };
   }
-  return {
-    id: `drop:${folder}/${file.name}`, name: file.name, folder, size: file.size,
-    produce: async (): Promise<ImportItem[]> => [textItem(file.name, await file.text(), folders)],
-  };
+  return { id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, produce: async () => [textItem(file.name, await file.text())] };
 }
 
-// A drop of loose files and folders: each folder walked in the page, the files taken by type and
-// size, all limits counted over the whole drop.
-export async function droppedSelection(files: File[], folders: DroppedEntry[], deps = defaults()): Promise<Selection> {
-  const result = selection(files, (file) => droppedFileCandidate(file, deps));
+export const droppedFilesSelection = (files: File[], deps = defaults()) => selection(files, (file) => droppedFileCandidate(file, deps));
+
+// Loose dropped files (already selected) and dropped folders, each folder walked in the page; the
+// limits count over the whole drop.
+export async function droppedSelection(loose: Selection, folders: DroppedEntry[]): Promise<Selection> {
+  const result: Selection = { ...loose, candidates: [...loose.candidates], skipped: [...loose.skipped] };
   for (const root of folders) {
     const walk = await walkDroppedFolder(root);
-    for (const walked of walk.files) result.candidates.push(droppedFileCandidate(walked.file, deps, walked.folder.split("/")));
+    for (const walked of walk.files) {
+      const folders = walked.folder.split("/");
+      result.candidates.push({
+        id: `drop:${walked.folder}/${walked.name}`, name: walked.name, folder: walked.folder, size: walked.file.size,
+        produce: async (): Promise<ImportItem[]> => [textItem(walked.name, await walked.file.text(), folders)],
+      });
+    }
     result.skipped.push(...walk.skipped.map((s) => ({ name: s.path, reason: s.reason })));
     result.skippedCount += walk.skippedCount;
     result.truncated ||= walk.truncated;
@@ -156,4 +161,19 @@ export async function droppedSelection(files: File[], folders: DroppedEntry[], d
     result.truncated = true;
   }
   return result;
+}
+
+// Paths dropped from the file manager: a path the shell lists is a folder, any other a file.
+export async function droppedPathsSelection(paths: string[], deps = defaults()): Promise<Selection> {
+  const files: string[] = [];
+  const folders: DroppedEntry[] = [];
+  for (const path of paths) {
+    try {
+      const entries = await deps.listFolder(path);
+      folders.push(fromDroppedPath(path, async (p) => (p === path ? entries : deps.listFolder(p)), deps.storage.readChosenTextFile));
+    } catch {
+      files.push(path);
+    }
+  }
+  return droppedSelection(pathsSelection(files, deps), folders);
 }
