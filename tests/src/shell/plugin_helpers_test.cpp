@@ -132,7 +132,9 @@ TEST(PickedFiles, ADroppedFolderAdmitsWhatLiesBelowItAndNothingBeside) {
   for (const auto& c : cases) {
     auto below = picked.below_folder(c.path);
     EXPECT_EQ(below.has_value(), c.below != nullptr) << c.path;
-    if (below && c.below) EXPECT_EQ(*below, fs::path(c.below)) << c.path;
+    if (below && c.below) {
+      EXPECT_EQ(*below, fs::path(c.below)) << c.path;
+    }
   }
   // A dropped folder's files are not picked files: the asset protocol and writes never see them.
   EXPECT_FALSE(picked.admitted("/home/u/Notes/a.md").has_value());

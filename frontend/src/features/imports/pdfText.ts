@@ -1,6 +1,7 @@
 // A PDF's text made into a note in the page: the text pieces of each page are put back into lines
 // by their position, lines close together are joined into paragraphs, and each paragraph becomes
 // a note paragraph. Pictures and layout are not carried over.
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import type { ImportItem } from "../../library/importPlacement";
 
 // One text piece as the PDF library gives it: its text, its baseline (x, y in page units, y
@@ -78,17 +79,26 @@ export function pdfNote(fileName: string, pages: PdfTextPiece[][]): ImportItem |
 // assets, which the content policy admits.
 export async function readPdfPieces(bytes: Uint8Array): Promise<PdfTextPiece[][]> {
   const pdfjs = await import("pdfjs-dist");
-  const worker = await import("pdfjs-dist/build/pdf.worker.min.mjs?url");
-  pdfjs.GlobalWorkerOptions.workerSrc = worker.default;
+  pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
   const document = await pdfjs.getDocument({ data: bytes, isEvalSupported: false }).promise;
   try {
     const pages: PdfTextPiece[][] = [];
     for (let number = 1; number <= document.numPages; number++) {
       const page = await document.getPage(number);
-      const content = await page.getTextContent();
-      pages.push(content.items.flatMap((item) => ("str" in item
-        ? [{ str: item.str, x: item.transform[4], y: item.transform[5], height: item.height, hasEOL: item.hasEOL }]
-        : [])));
+      // Read through the stream's reader: the web view's streams cannot be walked with for-await,
+      // which getTextContent relies on.
+      const reader = page.streamTextContent().getReader();
+      const pieces: PdfTextPiece[] = [];
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        for (const item of (value as { items: Array<Record<string, unknown>> }).items) {
+          if (typeof item.str !== "string") continue;
+          const transform = item.transform as number[];
+          pieces.push({ str: item.str, x: transform[4], y: transform[5], height: Number(item.height) || 0, hasEOL: item.hasEOL === true });
+        }
+      }
+      pages.push(pieces);
       page.cleanup();
     }
     return pages;
