@@ -18,6 +18,8 @@ export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHand
 }
 
 export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | null): void {
+  // A misspelt word has its own menu.
+  if (event.defaultPrevented) return;
   const target = (event.target as HTMLElement).closest<HTMLElement>("[contenteditable=true]");
   if (!editor || !target) return;
   event.preventDefault();

@@ -31,7 +31,7 @@ function StyleRow({ styleKey }: { styleKey: TextStyleKey }) {
     <div className="settings-row text-style-row" data-text-style={styleKey}>
       <span className="settings-label"><span className="text-style-sample" style={sampleStyle(style)}>{label}</span></span>
       <span className="settings-control">
-        {styleKey !== "paragraph" && (
+        {styleKey === "paragraph" ? <span aria-hidden="true" /> : (
           <input type="checkbox" className="switch" role="switch" aria-label={`${t("textStyleUse")}: ${label}`} title={t("textStyleUse")}
             checked={style.enabled} data-field="enabled" onChange={(e) => change({ enabled: e.target.checked })} />
         )}
