@@ -23,6 +23,9 @@ import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog"
 import { BackupsPanel } from "../features/backups/BackupsPanel";
 import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
 import { RemindersHost } from "../features/reminders/RemindersHost";
+import { AccountSettings } from "../features/account/AccountSettings";
+import { AccountHost } from "../features/account/AccountHost";
+import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -71,7 +74,7 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel /> }} />;
+    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel />, account: <AccountSettings />, updates: <UpdatesSettings /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
@@ -120,6 +123,8 @@ export default function App() {
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
       <RemindersHost />
+      <AccountHost />
+      <UpdatesHost />
       <OverlayHost />
     </div>
   );
