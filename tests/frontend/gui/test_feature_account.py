@@ -2,6 +2,8 @@
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
 desktop's secret store, and the update check, prompt and failed install. One start per suite."""
 import os
+import subprocess
+import sys
 import unittest
 
 from selenium.webdriver.common.by import By
@@ -11,6 +13,13 @@ import fake_services
 from ui_driver import UiTest
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+GRAB = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
+"""
 # The application built with the tests' transport, which reaches the fake services.
 harness.BINARY = os.environ.get("TOVRIN_TESTNET_BINARY", "")
 
@@ -63,7 +72,10 @@ class ServicesTest(harness.SharedAppTest, UiTest):
     def open_settings_at(self, feature):
         self.wait_css('[data-nav="settings"]').click()
         panel = self.wait_css(f'[data-feature="{feature}"]')
-        self.driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", panel)
+        # Scrolls the settings column alone, so nothing around it moves sideways.
+        self.driver.execute_script("""
+            const body = arguments[0].closest('.settings-body');
+            body.scrollTop += arguments[0].getBoundingClientRect().top - body.getBoundingClientRect().top;""", panel)
         return panel
 
     def set_pref(self, pref, value):
@@ -71,8 +83,13 @@ class ServicesTest(harness.SharedAppTest, UiTest):
         self.assertTrue(self.wait_until(lambda: self.css(f'[data-pref="{pref}"] [data-value="{value}"]').get_attribute("aria-checked") == "true"))
 
     def shot(self, name):
-        if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, name))
+        # The whole X screen, as the user sees it: the driver's own snapshot of the page can stall
+        # under Xvfb once a dialog has been drawn.
+        if not SHOTS:
+            return
+        self.driver.execute_script("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
+                       env=dict(os.environ, DISPLAY=harness.start_display()))
 
 
 class AccountTest(ServicesTest):

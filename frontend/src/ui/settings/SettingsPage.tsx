@@ -58,6 +58,8 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "editor", label: "settingsEditor" },
   { id: "shortcuts", label: "settingsShortcuts" },
   { id: "transfer", label: "settingsTransfer" },
+  { id: "account", label: "settingsAccount" },
+  { id: "updates", label: "settingsUpdates" },
   { id: "about", label: "settingsAbout" },
 ];
 
