@@ -105,6 +105,8 @@ class AccountTest(ServicesTest):
     def test_1_sign_in_through_the_browser_refreshes_before_expiry_and_keeps_no_token_in_a_file(self):
         account = self.services.account
         self.open_settings_at("account")
+        self.set_pref("theme", "light")
+        self.open_settings_at("account")
         self.wait_status("signedOut")
         self.assertIn("You’re not signed in.", self.account_text())
         self.shot("account-signed-out-light-en.png")
@@ -136,6 +138,8 @@ class AccountTest(ServicesTest):
         self.shot("account-signed-in-dark-ar.png")
         self.set_pref("language", "en")
         self.set_pref("theme", "light")
+        self.open_settings_at("account")
+        self.shot("account-signed-in-light-en.png")
 
     def test_2_sign_out_hands_back_the_access_token_and_deletes_the_stored_one(self):
         self.open_settings_at("account")
@@ -242,6 +246,8 @@ class UpdatesTest(ServicesTest):
     def test_3_an_update_is_offered_with_its_notes_and_a_failed_install_says_so(self):
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")
+        self.open_settings_at("updates")
+        self.set_pref("theme", "light")
         self.open_settings_at("updates")
         self.css('[data-action="check-updates"]').click()
         prompt = self.prompt_state("available")

@@ -67,8 +67,8 @@ function OwnKey() {
     <div className="own-key" data-feature="own-ai-key">
       <h3>{t("ownKey.title")}</h3>
       <p className="settings-note">{t("ownKey.text")}</p>
-      <p className="settings-note" data-own-key={key ? "saved" : "none"} dir="ltr">
-        {key ? t("ownKey.saved", { masked: maskedKey(key) }) : t("ownKey.none")}
+      <p className="settings-note" data-own-key={key ? "saved" : "none"}>
+        {key ? t("ownKey.saved", { masked: `\u2066${maskedKey(key)}\u2069` }) : t("ownKey.none")}
       </p>
       <form className="own-key-form" onSubmit={(e) => { e.preventDefault(); if (draft.trim()) void save(draft); }}>
         <input className="text-input" type="password" name="own-ai-key" autoComplete="off" spellCheck={false} dir="ltr"
