@@ -26,6 +26,7 @@ import { RemindersHost } from "../features/reminders/RemindersHost";
 import { AccountSettings } from "../features/account/AccountSettings";
 import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
+import { ImportDialog } from "../features/imports/ImportDialog";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -125,6 +126,7 @@ export default function App() {
       <RemindersHost />
       <AccountHost />
       <UpdatesHost />
+      <ImportDialog />
       <OverlayHost />
     </div>
   );
