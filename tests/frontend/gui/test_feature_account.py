@@ -87,7 +87,12 @@ class ServicesTest(harness.SharedAppTest, UiTest):
         # under Xvfb once a dialog has been drawn.
         if not SHOTS:
             return
-        self.driver.execute_script("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        # The driver's clicks may have scrolled the frame sideways to reach an element; a user's view is not.
+        self.driver.execute_script("""
+            for (const el of [document.scrollingElement, ...document.querySelectorAll('*')]) {
+              if (el && el.scrollLeft) el.scrollLeft = 0;
+            }
+            return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
         subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
                        env=dict(os.environ, DISPLAY=harness.start_display()))
 
