@@ -23,6 +23,7 @@ import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog"
 import { BackupsPanel } from "../features/backups/BackupsPanel";
 import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
 import { RemindersHost } from "../features/reminders/RemindersHost";
+import { ImportDialog } from "../features/imports/ImportDialog";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -120,6 +121,7 @@ export default function App() {
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
       <RemindersHost />
+      <ImportDialog />
       <OverlayHost />
     </div>
   );

@@ -17,6 +17,7 @@ export const ar: StringTable = {
   newSection: "قسم جديد",
   newSubsection: "قسم فرعي جديد",
   firstSection: "ملاحظات",
+  importNotes: "استيراد",
   newNote: "ملاحظة جديدة",
   quickNotes: "ملاحظات سريعة",
   calendar: "التقويم",

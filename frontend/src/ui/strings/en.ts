@@ -17,6 +17,7 @@ export const en = {
   newSection: "New section",
   newSubsection: "New sub-section",
   firstSection: "Notes",
+  importNotes: "Import",
   newNote: "New note",
   quickNotes: "Quick notes",
   calendar: "Calendar",
