@@ -6,6 +6,7 @@ import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
+import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -59,7 +60,8 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
   }, [hydrated, noteId, setContent, editorRef]);
 
   return (
-    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}>
+    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}
+      onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)} onContextMenu={(e) => bulletMenu(e, handle.current)}>
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>
   );

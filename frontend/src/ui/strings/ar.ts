@@ -1,7 +1,11 @@
 import type { StringTable } from "./en";
+import { shortcutActionsAr } from "./shortcutActions.ar";
+import { settingsTextsAr } from "./settingsTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
+  ...shortcutActionsAr,
+  ...settingsTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

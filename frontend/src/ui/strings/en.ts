@@ -1,5 +1,10 @@
 // English interface texts. Keys are shared with the Arabic table, which must hold every key.
+import { shortcutActionsEn } from "./shortcutActions.en";
+import { settingsTextsEn } from "./settingsTexts.en";
+
 export const en = {
+  ...shortcutActionsEn,
+  ...settingsTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
