@@ -62,6 +62,8 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "panels", label: "quickNotes" },
   { id: "shortcuts", label: "settingsShortcuts" },
   { id: "transfer", label: "settingsTransfer" },
+  { id: "account", label: "settingsAccount" },
+  { id: "updates", label: "settingsUpdates" },
   { id: "about", label: "settingsAbout" },
 ];
 

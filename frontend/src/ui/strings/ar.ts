@@ -156,6 +156,8 @@ export const ar: StringTable = {
   settingsLanguage: "اللغة",
   settingsShortcuts: "اختصارات لوحة المفاتيح",
   settingsTransfer: "التصدير والاستيراد",
+  settingsAccount: "الحساب",
+  settingsUpdates: "التحديثات",
   settingsAbout: "حول",
   theme: "السمة",
   themeDark: "داكنة",

@@ -137,6 +137,8 @@ export const en = {
   settingsLanguage: "Language",
   settingsShortcuts: "Keyboard shortcuts",
   settingsTransfer: "Export and import",
+  settingsAccount: "Account",
+  settingsUpdates: "Updates",
   settingsAbout: "About",
   theme: "Theme",
   themeDark: "Dark",
