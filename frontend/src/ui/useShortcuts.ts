@@ -8,6 +8,23 @@ import { toast, useOverlays } from "./common/overlays";
 import { currentT } from "./common/i18n";
 import { HOME_TAB, SETTINGS_TAB } from "./state/types";
 import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
+import { editorAt } from "./editor/noteEditor";
+
+// The Insert menu of the note being written, at the caret: blocks that have no typed form.
+function openInsertMenu(): void {
+  const focused = document.activeElement;
+  const editor = editorAt(focused);
+  if (!editor) return;
+  const t = currentT();
+  const caret = window.getSelection()?.rangeCount ? window.getSelection()!.getRangeAt(0).getBoundingClientRect() : null;
+  const box = caret && (caret.width || caret.height) ? caret : (focused as HTMLElement).getBoundingClientRect();
+  const insert = (name: string) => () => { editor.focus(); editor.command(name); };
+  useOverlays.getState().openMenu(box.left, box.bottom, [
+    { label: t("insertTasks"), action: insert("tasks") },
+    { label: t("insertTable"), action: insert("table") },
+    { label: t("insertDivider"), action: insert("divider") },
+  ]);
+}
 
 function activeNoteTab(): string | null {
   const s = useLibrary.getState();
@@ -79,6 +96,7 @@ const run: Record<string, () => void> = {
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
   "toggle-spellcheck": () => toggle("spellcheckEnabled"),
+  "open-insert-menu": openInsertMenu,
 };
 
 // Escape closes the innermost layer: menu, dialog, version history, find bar, then focus mode.

@@ -250,4 +250,10 @@ export const ar: StringTable = {
   errorTitle: "حدث خطأ ما",
   dismiss: "إخفاء",
   nameInUse: "يوجد قسم بهذا الاسم هنا بالفعل.",
+  insertTasks: "مهام",
+  insertTable: "جدول",
+  insertDivider: "فاصل",
+  spellingLanguages: "لغات التدقيق الإملائي",
+  spellingLanguagesHint: "تُدقَّق الكلمات بكل لغة مفعّلة. الإنجليزية والعربية مفعّلتان عند كل تشغيل.",
+  spellingLanguagesNone: "لم يُعثر على أي قاموس.",
 };

@@ -221,6 +221,13 @@ export const en = {
   errorTitle: "Something went wrong",
   dismiss: "Dismiss",
   nameInUse: "A section with this name is already here.",
+  // Insert menu and spelling languages
+  insertTasks: "Tasks",
+  insertTable: "Table",
+  insertDivider: "Divider",
+  spellingLanguages: "Spelling languages",
+  spellingLanguagesHint: "Words are checked in every language that is on. English and Arabic are on at each start.",
+  spellingLanguagesNone: "No dictionaries were found.",
 } as const;
 
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>>;
