@@ -11,6 +11,17 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /** How the line tags look in the gutter beside the blocks that carry them. */
+  lineTags?: LineTagLook[];
+  /** Called when the user clicks a block's line tags, with where a menu for them should open. */
+  onTagGutter?: (at: { x: number; y: number }) => void;
+}
+
+export interface LineTagLook {
+  id: string;
+  name: string;
+  icon: string;
+  color: string;
 }
 
 export interface NoteEditorHandle {
@@ -29,12 +40,14 @@ export interface NoteEditorHandle {
   /**
    * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
    * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "align:0"…"align:4",
-   * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
+   * "dir:0"…"dir:2", "fold", "tag:ID" (puts the line tag on or takes it off); "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
    * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
    * the selection. False when it does not apply.
    */
   command(name: string): boolean;
+  /** The line tags of the first selected block. */
+  selectedTags(): string[];
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

@@ -4,10 +4,10 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, type Transaction } from "prosemirror-state";
+import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setKind, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
@@ -276,7 +276,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       "Mod-.": toggleFold(),
     }),
     keymap(baseKeymap),
-    decorationsPlugin(),
+    decorationsPlugin(options.lineTags),
     spellingPlugin(),
   ];
 
@@ -354,6 +354,19 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return true;
     },
     handleDOMEvents: {
+      // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
+      mousedown(v, event) {
+        const gutter = (event.target as HTMLElement).closest?.<HTMLElement>(".be-tag-gutter");
+        const block = gutter?.parentElement;
+        if (!gutter || !block || !options.onTagGutter) return false;
+        event.preventDefault();
+        const $pos = v.state.doc.resolve(v.posAtDOM(block, 0));
+        if ($pos.depth < 1) return true;
+        v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, $pos.end(1))));
+        const box = gutter.getBoundingClientRect();
+        options.onTagGutter({ x: box.left, y: box.bottom + 4 });
+        return true;
+      },
       copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
       cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
     },
@@ -417,6 +430,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       host.remove();
     },
     command: (name: string) => runCommand(view, name),
+    selectedTags() {
+      const blocks = selectedBlocks(view.state);
+      return blocks.length ? tagsOfNode(blocks[0].node) : [];
+    },
     blockTexts() {
       const texts: string[] = [];
       view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
@@ -453,6 +470,7 @@ export function runCommand(view: EditorView, name: string): boolean {
     align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     fold: () => toggleFold()(view.state, view.dispatch),
+    tag: () => toggleLineTag(arg)(view.state, view.dispatch),
     paragraph: () => setKind("paragraph")(view.state, view.dispatch),
     heading: () => setKind("heading", Number(arg) || 1)(view.state, view.dispatch),
     bullet: () => setKind("bullet_item")(view.state, view.dispatch),

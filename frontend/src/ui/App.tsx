@@ -19,6 +19,7 @@ import { QuickNotes } from "./quick/QuickNotes";
 import { CalendarView } from "./calendar/CalendarView";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
 import { TransferSettings } from "./settings/TransferSettings";
+import { LibrarySettings } from "./settings/LibrarySettings";
 import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog";
 import { BackupsPanel } from "../features/backups/BackupsPanel";
 import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
@@ -71,7 +72,7 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel /> }} />;
+    return <SettingsPage extra={{ library: <LibrarySettings />, shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }

@@ -7,6 +7,7 @@ import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { toast, useOverlays } from "./common/overlays";
 import { currentT } from "./common/i18n";
 import { HOME_TAB, SETTINGS_TAB } from "./state/types";
+import { OPEN_TAGS_MENU_EVENT } from "./tags/lineTagsMenu";
 
 function activeNoteTab(): string | null {
   const s = useLibrary.getState();
@@ -67,6 +68,7 @@ const run: Record<string, () => void> = {
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
   "toggle-spellcheck": () => toggle("spellcheckEnabled"),
+  "open-tags-menu": () => { if (activeNoteTab()) window.dispatchEvent(new Event(OPEN_TAGS_MENU_EVENT)); },
 };
 
 // Escape closes the innermost layer: menu, dialog, version history, find bar, then focus mode.

@@ -1,6 +1,6 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor, type LineTagLook } from "../../blockeditor/mount";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
@@ -9,6 +9,8 @@ export interface NoteEditorOptions {
   text: string;
   dir?: "ltr" | "rtl";
   onChange(html: string): void;
+  lineTags?: LineTagLook[];
+  onTagGutter?: (at: { x: number; y: number }) => void;
 }
 
 export interface NoteEditorHandle {
@@ -17,6 +19,8 @@ export interface NoteEditorHandle {
   getHtml(): string;
   focus(): void;
   destroy(): void;
+  command(name: string): boolean;
+  selectedTags(): string[];
 }
 
 export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
@@ -25,7 +29,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   host.append(root);
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
-    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref),
+    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), lineTags: options.lineTags, onTagGutter: options.onTagGutter,
     onChange: (html) => { spelling?.changed(); options.onChange(html); },
   });
   const services = wireEditorSpelling(editor, root);
@@ -36,6 +40,8 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
+    command: (name) => editor.command(name),
+    selectedTags: () => editor.selectedTags(),
     destroy: () => {
       services.destroy();
       stopImages();
