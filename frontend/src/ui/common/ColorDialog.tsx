@@ -18,9 +18,12 @@ function ColorDialog({ title, initial, onDone }: Props) {
   const valid = isHexColor(value);
 
   useEffect(() => {
-    grid.current?.querySelector<HTMLElement>('[aria-checked="true"]')?.focus()
-      ?? grid.current?.querySelector<HTMLElement>("button")?.focus();
-  }, []);
+    (grid.current?.querySelector<HTMLElement>('[aria-checked="true"]') ?? grid.current?.querySelector<HTMLElement>("button"))?.focus();
+    // Escape closes the dialog wherever the focus went.
+    const escape = (e: KeyboardEvent) => { if (e.key === "Escape" && !e.defaultPrevented) { e.preventDefault(); onDone(null); } };
+    window.addEventListener("keydown", escape);
+    return () => window.removeEventListener("keydown", escape);
+  }, [onDone]);
 
   const onGridKey = (e: React.KeyboardEvent) => {
     const index = NOTEBOOK_PALETTE.indexOf(value);
@@ -40,7 +43,6 @@ function ColorDialog({ title, initial, onDone }: Props) {
       <div className="dialog color-dialog" role="dialog" aria-modal="true" aria-label={title}
         onMouseDown={(e) => e.stopPropagation()}
         onKeyDown={(e) => {
-          if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); onDone(null); }
           if (e.key === "Enter") { e.preventDefault(); apply(); }
         }}>
         <h2 className="dialog-title" dir="auto">{title}</h2>
