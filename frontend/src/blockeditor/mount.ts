@@ -33,7 +33,9 @@ export interface NoteEditorHandle {
    * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
    * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
-   * the selection. False when it does not apply.
+   * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
+   * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
+   * turning its blocks into paragraphs too. False when it does not apply.
    */
   command(name: string): boolean;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
