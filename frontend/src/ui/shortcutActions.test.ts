@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { SHORTCUTS } from "../library/shortcuts";
+import { parseKeys, SHORTCUTS } from "../library/shortcuts";
+import { GETTING_STARTED_HTML } from "../store/firstLibrary";
 import { ACTIONS, UNAVAILABLE_SHORTCUTS, runShortcut } from "./shortcutActions";
 
 describe("shortcut actions", () => {
@@ -19,4 +20,12 @@ describe("shortcut actions", () => {
     "%s does not take the key outside a note", (id) => {
       expect(runShortcut(id, { editor: null })).toBe(false);
     });
+
+  // The first note a user reads must not teach a key that does nothing.
+  it("the Getting Started note names only keys that run an action", () => {
+    const named = GETTING_STARTED_HTML.match(/(?:Ctrl|Alt|Shift)(?:\+[^\s.<]+)+/g) ?? [];
+    expect(named.length).toBeGreaterThan(0);
+    const dead = named.filter((text) => !SHORTCUTS.some((s) => ACTIONS[s.id] && s.keys.join("+") === parseKeys(text).join("+")));
+    expect(dead).toEqual([]);
+  });
 });

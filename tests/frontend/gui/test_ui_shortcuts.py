@@ -90,7 +90,7 @@ class ShortcutsTest(harness.SharedAppTest):
             ("to the right", False, [Keys.CONTROL, "r"], r'<p[^>]*style="text-align:right"[^>]*>to the right</p>'),
             ("strong words", True, [Keys.CONTROL, "b"], r"<p[^>]*><strong>strong words</strong></p>"),
             ("slanted", True, [Keys.CONTROL, "i"], r"<p[^>]*><em>slanted</em></p>"),
-            ("pushed in", False, [Keys.TAB], r'<p[^>]*data-indent="1"[^>]*>pushed in</p>'),
+            ("pushed in", False, [Keys.TAB], r'<p[^>]*data-pemro-indent="1"[^>]*>pushed in</p>'),
             ("due ", False, [Keys.CONTROL, ";"],
              re.escape("due " + today.strftime("%Y/%m/%d - ") + today.strftime("%a")) + "</p>"),
         ]
