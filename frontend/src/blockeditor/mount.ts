@@ -22,6 +22,8 @@ export interface NoteEditorHandle {
   isDirty(savedText: string): boolean;
   undo(): boolean;
   redo(): boolean;
+  /** True when the engine has a step to undo or to redo. */
+  hasHistory(): boolean;
   /** The undo history as text, or null when it is longer than `maxChars`. */
   exportHistory(maxChars?: number): string | null;
   /** False when the history does not belong to the current document. */

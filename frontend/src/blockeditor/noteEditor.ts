@@ -404,6 +404,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     isDirty: (savedText: string) => getText() !== savedText,
     undo: () => engineUndo(false)(view.state, view.dispatch),
     redo: () => engineUndo(true)(view.state, view.dispatch),
+    hasHistory: () => engine.can_undo() || engine.can_redo(),
     exportHistory(maxChars = 20_000_000) {
       const text = engine.export_history(500, 200);
       return text.length > maxChars ? null : text;

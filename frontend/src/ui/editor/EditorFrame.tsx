@@ -5,6 +5,7 @@ import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
+import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
@@ -30,13 +31,17 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     lastText.current = location?.note.content ?? "";
     let cancelled = false;
     let unsubscribe = () => {};
+    let session: EditorSessionWiring | null = null;
     void mountNoteEditor(host.current, {
       text: lastText.current,
       dir: location?.note.documentDirection,
-      onChange: (html) => { lastText.current = html; setContent(noteId, html); },
+      onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
     }).then((mounted) => {
       if (cancelled) return mounted.destroy();
       handle.current = mounted;
+      // The undo history outlives the pane: kept per note and put back when the note opens again.
+      session = wireEditorSession(noteId, mounted.editor);
+      void session.restore();
       if (editorRef) editorRef.current = mounted;
       setReady(true);
       // Text changed from outside the editor (a restored version, a replace) is shown again.
@@ -51,6 +56,11 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     return () => {
       cancelled = true;
       unsubscribe();
+      // The session is read from the editor at once, before the editor goes.
+      if (session) {
+        void session.flush();
+        session.dispose();
+      }
       handle.current?.destroy();
       handle.current = null;
       if (editorRef) editorRef.current = null;

@@ -1,6 +1,6 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor, type NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
@@ -13,6 +13,8 @@ export interface NoteEditorOptions {
 
 export interface NoteEditorHandle {
   root: HTMLElement;
+  /** The block editor itself, for the services that work through it (sessions, recolouring). */
+  editor: BlockEditorHandle;
   setText(html: string): void;
   getHtml(): string;
   focus(): void;
@@ -33,6 +35,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const stopImages = wireEditorImages(editor, root);
   return {
     root,
+    editor,
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),

@@ -215,6 +215,8 @@ export const library = {
         ...(next && !isSpecialTab(next) ? { activeNoteId: next.noteId, activeNotebookId: next.notebookId, activeFolderId: next.folderId } : {}),
       });
     }
+    // The note's last tab: its undo history goes with it, so reopening starts afresh.
+    if (!tabs.some((t) => t.noteId === closing.noteId)) void ops.forgetEditorSession(closing.noteId);
     const note = findNote(get().notebooks, closing.noteId)?.note;
     if (note && ops.isEmptyNote(note)) void ops.discardNote(note.id);
   },
