@@ -1,5 +1,6 @@
 // The note HTML reader: parses a note's file text with the page's HTML parser into block records
 // and hands them to the engine in one import text.
+import { cleanCalloutEmoji } from "./calloutEmoji";
 import { BlockKind, type BlockDocument } from "./engineLoader";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontKeyOfFamily } from "./fonts";
@@ -461,7 +462,8 @@ function readElement(el: Element, out: BlockRecord[]): void {
     const parts = childElements(el).filter((c) => c.tagName === "P" || c.tagName === "DIV" || HEADINGS[c.tagName] !== undefined);
     for (const part of parts.length ? parts : [el]) {
       const inline = inlineOfElement(part);
-      out.push(line(kind, inline.text, { ...common(part), marks: inline.marks }));
+      const attr = kind === BlockKind.Callout ? cleanCalloutEmoji(el.getAttribute("data-pemro-callout-emoji")) : "";
+      out.push(line(kind, inline.text, { ...common(part), marks: inline.marks, attr }));
     }
   } else if (tag === "PRE") {
     const code = childElements(el).find((c) => c.tagName === "CODE") ?? el;

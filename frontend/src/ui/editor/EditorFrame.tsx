@@ -5,6 +5,7 @@ import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
+import { registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 
@@ -32,6 +33,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     let cancelled = false;
     let unsubscribe = () => {};
     let session: EditorSessionWiring | null = null;
+    let unregister = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
       dir: location?.note.documentDirection,
@@ -42,6 +44,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
       // The undo history outlives the pane: kept per note and put back when the note opens again.
       session = wireEditorSession(noteId, mounted.editor);
       void session.restore();
+      unregister = registerOpenEditor(noteId, mounted.editor);
       if (editorRef) editorRef.current = mounted;
       setReady(true);
       // Text changed from outside the editor (a restored version, a replace) is shown again.
@@ -56,6 +59,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     return () => {
       cancelled = true;
       unsubscribe();
+      unregister();
       // The session is read from the editor at once, before the editor goes.
       if (session) {
         void session.flush();

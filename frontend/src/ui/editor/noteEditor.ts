@@ -4,6 +4,8 @@ import { mountNoteEditor as mountBlockEditor, type NoteEditorHandle as BlockEdit
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
+import type { EditorTexts } from "../../blockeditor/editorTexts";
+import { currentT } from "../common/i18n";
 
 export interface NoteEditorOptions {
   text: string;
@@ -21,13 +23,24 @@ export interface NoteEditorHandle {
   destroy(): void;
 }
 
+function editorTexts(): EditorTexts {
+  const t = currentT();
+  return {
+    calloutEmoji: t("editor.calloutEmoji"), defaultChoice: t("editor.defaultChoice"), markerStyle: t("editor.markerStyle"),
+    markerColour: t("editor.markerColour"), markerHighlight: t("editor.markerHighlight"), markerFont: t("editor.markerFont"),
+    markerSize: t("editor.markerSize"), markerBold: t("editor.markerBold"), markerItalic: t("editor.markerItalic"),
+    markerUnderline: t("editor.markerUnderline"), markerStrike: t("editor.markerStrike"), markerNone: t("editor.markerNone"),
+    markerClear: t("editor.markerClear"), playVideo: t("editor.playVideo"),
+  };
+}
+
 export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   const root = document.createElement("div");
   root.className = "note-document";
   host.append(root);
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
-    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref),
+    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), texts: editorTexts(),
     onChange: (html) => { spelling?.changed(); options.onChange(html); },
   });
   const services = wireEditorSpelling(editor, root);

@@ -92,8 +92,14 @@ export const library = {
   },
 
   setPreference<K extends keyof UiPreferences>(key: K, value: UiPreferences[K]): void {
+    const themeBefore = get().theme;
     const next = applyPreference(key, value);
     if (next) update(next);
+    // Only a switch the user makes recolours notes, never the theme read at start.
+    if (key === "theme" && get().theme !== themeBefore && get().autoRecolorOnThemeSwitch) {
+      const theme = get().theme;
+      void import("../editor/themeRecolour").then((m) => m.recolourLibraryForTheme(theme));
+    }
   },
 
   createNotebook(name: string): string {
