@@ -13,7 +13,7 @@ import harness
 
 # WebKit's driver under Xvfb types letters without their Shift, so the names the tests type are
 # lower-case; the interface's own names (Getting Started, Notes) keep theirs.
-class UiTest(harness.AppTest):
+class UiDriver:
     def notes_root(self):
         return os.path.join(self.home.path, "Documents", "Tovrin")
 
@@ -119,3 +119,11 @@ class UiTest(harness.AppTest):
         document = self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]')
         document.send_keys(body)
         return document
+
+
+class UiTest(UiDriver, harness.AppTest):
+    """A fresh start of the application for each test."""
+
+
+class SharedUiTest(UiDriver, harness.SharedAppTest):
+    """One start of the application for every test of the class."""
