@@ -180,6 +180,8 @@ class TaskItemView implements NodeView {
     check.className = "be-check";
     check.contentEditable = "false";
     check.addEventListener("mousedown", (event) => {
+      // Only the main button ticks; the context button opens the box's style instead.
+      if (event.button !== 0) return;
       event.preventDefault();
       const pos = getPos();
       if (pos !== undefined) toggleTask(pos)(view.state, view.dispatch);

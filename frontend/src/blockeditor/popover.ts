@@ -21,12 +21,15 @@ export function openPopover(anchor: HTMLElement, className: string, label: strin
   if (panel.dir === "rtl") panel.style.right = `${Math.max(0, hostBox.right - box.right)}px`;
   else panel.style.left = `${Math.max(0, box.left - hostBox.left)}px`;
 
+  const before = document.activeElement as HTMLElement | null;
   let open = true;
   const close = () => {
     if (!open) return;
     open = false;
     document.removeEventListener("mousedown", outside, true);
+    const hadFocus = panel.contains(document.activeElement);
     panel.remove();
+    if (hadFocus) before?.focus({ preventScroll: true });
     onClose?.();
   };
   const outside = (event: MouseEvent) => {

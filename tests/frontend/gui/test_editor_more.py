@@ -1,14 +1,23 @@
 """The note editor's pickers, video blocks and theme recolouring in the running application,
 checked on the screen and in the note files."""
 import os
+import subprocess
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
+import harness
 from ui_driver import SharedUiTest
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+GRAB = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+path, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
+Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(path, "png", [], [])
+"""
 
 COLOURED = ('<p data-pemro-block-id="7"><span style="color:#000000">ink</span> and '
             '<span style="background-color:#fff3a3">marker</span></p>')
@@ -35,8 +44,12 @@ class EditorMoreTest(SharedUiTest):
             editor.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));""", html)
 
     def shot(self, name):
-        if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, name))
+        # Taken from the X server: the web view's own snapshot does not finish while a picker is open.
+        if not SHOTS:
+            return
+        rect = self.driver.get_window_rect()
+        subprocess.run(["/usr/bin/python3", "-c", GRAB, os.path.join(SHOTS, name), *(str(int(rect[k])) for k in ("x", "y", "width", "height"))],
+                       env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
 
     def pseudo(self, element, prop):
         return self.driver.execute_script("return getComputedStyle(arguments[0], '::before')[arguments[1]]", element, prop)
@@ -90,6 +103,7 @@ class EditorMoreTest(SharedUiTest):
         Select(self.css('.be-marker-editor select[data-setting="s"]')).select_by_value("20")
         self.wait_file(lambda p, text: p == path and
                        '<li data-pemro-block-id="1" data-pemro-marker-color="#e03e3e" data-pemro-marker-style="s=20;b=1">milk</li>' in text)
+        item = self.css(".be-bullet")
         self.assertEqual(self.pseudo(item, "color"), "rgb(224, 62, 62)")
         self.assertEqual(self.pseudo(item, "fontWeight"), "700")
         self.assertEqual(self.pseudo(item, "fontSize"), "20px")
@@ -109,6 +123,7 @@ class EditorMoreTest(SharedUiTest):
         self.assertEqual(self.all('.be-marker-editor [data-setting="h"]'), [])
         self.assertEqual(self.all('.be-marker-editor [data-toggle="b"]'), [])
         self.css('.be-marker-editor [data-setting="c"] [data-value="#0f7b6c"]').click()
+        # The context click styles the box without ticking it.
         self.wait_file(lambda p, text: p == path and 'data-checked="false" data-pemro-marker-color="#0f7b6c"><p>bread</p>' in text)
         self.keys(Keys.ESCAPE)
         self.wait_gone(".be-marker-editor")
