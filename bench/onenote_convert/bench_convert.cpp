@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/support/onenote_fixtures.h"
 #include "bench/support/peak_heap.h"
 
 #include "html/convert.h"
@@ -99,13 +100,9 @@ void report(const std::string& name, std::size_t input, const Outcome& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path fixtures = fs::path(argc > 1 ? argv[1] : "../shared/fixtures") / "onenote";
+  const fs::path fixtures = tovrin::bench::onenote_fixtures_folder(argc, argv);
   if (fs::exists(fixtures)) {
-    std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(fixtures))
-      if (entry.path().extension() == ".one") inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
-    for (const auto& input : inputs) {
+    for (const auto& input : tovrin::bench::fixture_files(fixtures, {".one"})) {
       auto outcome = measure([&](const std::string& out) {
         return !html::convert_to_html(input.string(), out) && read_back(out);
       });

@@ -1,5 +1,6 @@
 #include "app/core_commands.h"
 
+#include "base/error_or.h"
 #include "core/app_state.h"
 #include "core/args.h"
 #include "core/host.h"
@@ -10,11 +11,10 @@
 namespace tovrin::core {
 
 CommandResult data_folder(const Args&, CommandContext& ctx) {
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
   auto outcome = ctx.state.get<notes_folder::MigrationOutcome>().get().value_or(notes_folder::NotesFolderOutcome::Ready);
   json answer = json::object();
-  answer["path"] = path_to_text(*root);
+  answer["path"] = path_to_text(root);
   answer["outcome"] = notes_folder::outcome_name(outcome);
   return answer;
 }

@@ -48,6 +48,23 @@ export function setKind(typeName: string, level?: number): Command {
   };
 }
 
+/** Turns the selected text blocks into bullet items showing `glyph`, keeping their marker style. */
+export function setBulletGlyph(glyph: string): Command {
+  return (state, dispatch) => {
+    const type = schema.nodes.bullet_item;
+    const blocks = selectedBlocks(state).filter((b) => b.node.isTextblock && !b.node.type.spec.code);
+    if (blocks.length === 0) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      for (const { node, pos } of blocks) {
+        tr.setNodeMarkup(pos, type, { ...node.attrs, attr: joinAttr(glyph, splitAttr(node.attrs.attr).style) });
+      }
+      dispatch(tr.scrollIntoView());
+    }
+    return true;
+  };
+}
+
 export function changeIndent(delta: number): Command {
   return (state, dispatch) => {
     const blocks = selectedBlocks(state);

@@ -34,6 +34,7 @@ export interface NoteEditorHandle {
   importHistory(history: string): boolean;
   /**
    * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
+   * "bullet:GLYPH" (a bullet showing GLYPH, "alpha:lower" and "alpha:upper" for letters),
    * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "align:0"…"align:4",
    * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;

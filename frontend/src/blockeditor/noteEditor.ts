@@ -7,7 +7,7 @@ import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, Selection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, softBreak, toggleFold, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
@@ -599,7 +599,7 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     },
     paragraph: () => setKind("paragraph")(view.state, view.dispatch),
     heading: () => setKind("heading", Number(arg) || 1)(view.state, view.dispatch),
-    bullet: () => setKind("bullet_item")(view.state, view.dispatch),
+    bullet: () => (arg === undefined ? setKind("bullet_item") : setBulletGlyph([arg, ...rest].join(":")))(view.state, view.dispatch),
     ordered: () => setKind("ordered_item")(view.state, view.dispatch),
     task: () => setKind("task_item")(view.state, view.dispatch),
     quote: () => setKind("quote")(view.state, view.dispatch),

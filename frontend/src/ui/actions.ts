@@ -3,6 +3,7 @@ import { ask, toast, type MenuItem } from "./common/overlays";
 import { currentT } from "./common/i18n";
 import { descendantsOf, findNote, findSection, useLibrary, library } from "./state/store";
 import { SETTINGS_TAB } from "./state/types";
+import { importMenuItems } from "../features/imports/importActions";
 
 const lib = () => useLibrary.getState();
 
@@ -131,6 +132,9 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
     { label: t("newSubsection"), action: () => void newSection(notebookId, id) },
     { label: t("rename"), action: () => void renameSection(id) },
     { label: t("moveTo"), disabled: !hasOtherNotebooks || !!notebook?.folders.find((f) => f.id === id)?.parentFolderId, action: () => void moveSectionTo(id) },
+    { separator: true, label: "" },
+    // Imports go into the section the menu was opened on unless the user picks another.
+    ...importMenuItems().map((item) => ({ ...item, action: () => { library.selectSection(notebookId, id); item.action(); } })),
     { separator: true, label: "" },
     { label: t("moveToArchive"), danger: true, action: () => library.archiveSection(id) },
   ];

@@ -7,6 +7,7 @@ import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { toast, useOverlays } from "./common/overlays";
 import { currentT } from "./common/i18n";
 import { HOME_TAB, SETTINGS_TAB } from "./state/types";
+import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 
 function activeNoteTab(): string | null {
   const s = useLibrary.getState();
@@ -19,6 +20,17 @@ function cycleTab(step: number): void {
   const index = s.editorTabs.findIndex((t) => t.id === s.activeTabId);
   const next = s.editorTabs[(index + step + s.editorTabs.length) % s.editorTabs.length];
   if (next) library.activateTab(next.id);
+}
+
+// The zoom keys change the whole window, or in the "editor" zoom mode the area under the pointer.
+function zoom(step: number | "reset"): void {
+  const s = useLibrary.getState();
+  if (s.interfaceZoomMode === "editor") {
+    const hovered = Array.from(document.querySelectorAll(":hover")).at(-1) ?? null;
+    library.setPreference("interfaceScale", steppedScale(s.interfaceScale, zoomAreaOf(hovered) ?? "editor", step));
+  } else {
+    library.setPreference("appScale", step === "reset" ? 100 : s.appScale + step);
+  }
 }
 
 function toggle(key: "showStatusBar" | "showBreadcrumb" | "showLineNumbers" | "spellcheckEnabled"): void {
@@ -58,9 +70,9 @@ const run: Record<string, () => void> = {
   "open-home": () => { useView.getState().setView("library"); library.activateTab(useLibrary.getState().editorTabs[0]?.id ?? ""); },
   "open-quick-notes": () => useView.getState().setView("quick"),
   "open-calendar": () => useView.getState().setView("calendar"),
-  "zoom-in": () => library.setPreference("appScale", useLibrary.getState().appScale + 5),
-  "zoom-out": () => library.setPreference("appScale", useLibrary.getState().appScale - 5),
-  "zoom-reset": () => library.setPreference("appScale", 100),
+  "zoom-in": () => zoom(5),
+  "zoom-out": () => zoom(-5),
+  "zoom-reset": () => zoom("reset"),
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "toggle-theme": () => library.setPreference("theme", useLibrary.getState().theme === "dark" ? "light" : "dark"),
   "toggle-sidebar": () => useLibrary.getState().update({ isSidebarOpen: !useLibrary.getState().isSidebarOpen }),

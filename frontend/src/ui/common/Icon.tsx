@@ -21,6 +21,7 @@ const paths: Record<string, string> = {
   focus: "M3 6V3h3M10 3h3v3M13 10v3h-3M6 13H3v-3",
   more: "M4 8h.01M8 8h.01M12 8h.01",
   sort: "M5 3v10M3 11l2 2 2-2M11 13V3M9 5l2-2 2 2",
+  import: "M8 2.5v7M5 6.5l3 3 3-3M3 10.5v2.5h10v-2.5",
 };
 
 export function Icon({ name, size = 16 }: { name: keyof typeof paths | string; size?: number }) {

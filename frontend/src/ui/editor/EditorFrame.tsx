@@ -8,6 +8,7 @@ import { FindBar } from "./FindBar";
 import { registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
+import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -73,7 +74,8 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
   }, [hydrated, noteId, setContent, editorRef]);
 
   return (
-    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}>
+    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}
+      onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)} onContextMenu={(e) => bulletMenu(e, handle.current)}>
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>
   );

@@ -20,6 +20,7 @@ export interface NoteEditorHandle {
   setText(html: string): void;
   getHtml(): string;
   focus(): void;
+  command(name: string): boolean;
   destroy(): void;
 }
 
@@ -52,6 +53,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
+    command: (name) => editor.command(name),
     destroy: () => {
       services.destroy();
       stopImages();

@@ -9,6 +9,7 @@ import { groupByDay, previewText, sortNotes } from "./sortNotes";
 import { DRAG_NOTE } from "../nav/NavColumn";
 import type { SortConfig } from "../state/types";
 import { ArchiveView } from "./ArchiveView";
+import { acceptsImportDrop, importDrop, importMenuItems } from "../../features/imports/importActions";
 
 function formatDay(day: string, language: string, t: ReturnType<typeof useT>): string {
   const today = new Date();
@@ -81,11 +82,15 @@ export function Explorer() {
         {found && (
           <>
             <button className="icon-button" aria-label={t("sortBy")} title={t("sortBy")} onClick={sortMenu}><Icon name="sort" /></button>
+            <button className="icon-button" aria-label={t("importNotes")} title={t("importNotes")} data-action="import-menu"
+              onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenu(r.left, r.bottom + 4, importMenuItems()); }}><Icon name="import" /></button>
             <button className="icon-button" aria-label={t("newNote")} title={`${t("newNote")} (Ctrl+N)`} data-action="new-note" onClick={() => newNote()}><Icon name="plus" /></button>
           </>
         )}
       </div>
-      <div className="note-list" role="listbox" ref={list} onKeyDown={onKeyDown} aria-label={found?.section.name}>
+      <div className="note-list" role="listbox" ref={list} onKeyDown={onKeyDown} aria-label={found?.section.name}
+        onDragOver={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) e.preventDefault(); }}
+        onDrop={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) { e.preventDefault(); importDrop(e.dataTransfer); } }}>
         {!found && <p className="empty-hint">{t("noSectionChosen")}</p>}
         {found && found.section.notes.length === 0 && <p className="empty-hint">{t("emptySection", { key: "Ctrl+N" })}</p>}
         {groups.map((group) => (

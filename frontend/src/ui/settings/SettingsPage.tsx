@@ -56,8 +56,14 @@ const zooms = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "appearance", label: "settingsAppearance" },
   { id: "editor", label: "settingsEditor" },
+  { id: "textStyles", label: "textStyles" },
+  { id: "bullets", label: "bulletPresets" },
+  { id: "zoom", label: "zoomAreas" },
+  { id: "panels", label: "quickNotes" },
   { id: "shortcuts", label: "settingsShortcuts" },
   { id: "transfer", label: "settingsTransfer" },
+  { id: "account", label: "settingsAccount" },
+  { id: "updates", label: "settingsUpdates" },
   { id: "about", label: "settingsAbout" },
 ];
 

@@ -1,7 +1,11 @@
 import type { StringTable } from "./en";
+import { shortcutActionsAr } from "./shortcutActions.ar";
+import { settingsTextsAr } from "./settingsTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
+  ...shortcutActionsAr,
+  ...settingsTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",
@@ -17,6 +21,7 @@ export const ar: StringTable = {
   newSection: "قسم جديد",
   newSubsection: "قسم فرعي جديد",
   firstSection: "ملاحظات",
+  importNotes: "استيراد",
   newNote: "ملاحظة جديدة",
   quickNotes: "ملاحظات سريعة",
   calendar: "التقويم",
@@ -151,6 +156,8 @@ export const ar: StringTable = {
   settingsLanguage: "اللغة",
   settingsShortcuts: "اختصارات لوحة المفاتيح",
   settingsTransfer: "التصدير والاستيراد",
+  settingsAccount: "الحساب",
+  settingsUpdates: "التحديثات",
   settingsAbout: "حول",
   theme: "السمة",
   themeDark: "داكنة",

@@ -1,5 +1,10 @@
 // English interface texts. Keys are shared with the Arabic table, which must hold every key.
+import { shortcutActionsEn } from "./shortcutActions.en";
+import { settingsTextsEn } from "./settingsTexts.en";
+
 export const en = {
+  ...shortcutActionsEn,
+  ...settingsTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
@@ -17,6 +22,7 @@ export const en = {
   newSection: "New section",
   newSubsection: "New sub-section",
   firstSection: "Notes",
+  importNotes: "Import",
   newNote: "New note",
   quickNotes: "Quick notes",
   calendar: "Calendar",
@@ -131,6 +137,8 @@ export const en = {
   settingsLanguage: "Language",
   settingsShortcuts: "Keyboard shortcuts",
   settingsTransfer: "Export and import",
+  settingsAccount: "Account",
+  settingsUpdates: "Updates",
   settingsAbout: "About",
   theme: "Theme",
   themeDark: "Dark",
