@@ -27,6 +27,8 @@ harness.BINARY = os.environ.get("TOVRIN_TESTNET_BINARY", "")
 class ServicesTest(harness.SharedAppTest, UiTest):
     """One run of the application for the whole suite, with the fake services and a keyring."""
     keyring = None
+    # Secrets an earlier run left in the desktop's secret store.
+    stored_before_start = {}
 
     @classmethod
     def setUpClass(cls):
@@ -47,6 +49,8 @@ class ServicesTest(harness.SharedAppTest, UiTest):
     def prepare_home(cls, home):
         cls.keyring = fake_services.Keyring(home.path)
         fake_services.install_browser(home.path, cls.services.ca, cls.services.account.port)
+        for target, secret in cls.stored_before_start.items():
+            cls.keyring.store(target, secret)
 
     @classmethod
     def stop_services(cls):
@@ -98,6 +102,8 @@ class ServicesTest(harness.SharedAppTest, UiTest):
 
 
 class AccountTest(ServicesTest):
+    stored_before_start = {"Pemro/own-ai-key": "sk-from-an-earlier-run-wxyz"}
+
     def status(self):
         return self.css("[data-account-status]").get_attribute("data-account-status")
 
@@ -186,7 +192,10 @@ class AccountTest(ServicesTest):
     def test_5_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
         self.open_settings_at("own-ai-key")
         state = lambda: self.css("[data-own-key]").get_attribute("data-own-key")  # noqa: E731
-        self.assertEqual(state(), "none")
+        # The key stored before this run was read at start.
+        self.assertEqual(state(), "saved")
+        self.assertIn("wxyz", self.text(self.css("[data-own-key]")))
+        self.assertNotIn("sk-from-an-earlier-run", self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
         field = self.css('input[name="own-ai-key"]')
         self.assertEqual(field.get_attribute("type"), "password")
         for typed, stored in [("sk-test-0123456789abcdef", "sk-test-0123456789abcdef"),
@@ -201,7 +210,8 @@ class AccountTest(ServicesTest):
             self.assertEqual(field.get_attribute("value"), "")
         settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
         self.assertTrue(self.wait_until(lambda: os.path.exists(settings), 15), "settings.json was not written")
-        self.assertEqual(fake_services.files_holding(self.home.path, ["sk-test-0123456789abcdef", "sk-second-key-abcdefgh99"]), [])
+        self.assertEqual(fake_services.files_holding(self.home.path, ["sk-from-an-earlier-run", "sk-test-0123456789abcdef",
+                                                                      "sk-second-key-abcdefgh99"]), [])
         self.shot("own-key-saved-light-en.png")
 
         self.css('[data-action="remove-own-key"]').click()
