@@ -39,6 +39,7 @@ class ServicesTest(harness.SharedAppTest, UiTest):
             raise unittest.SkipTest("no private session bus (run under dbus-run-session)")
         cls.services = fake_services.Services()
         os.environ["TOVRIN_TEST_NET"] = cls.services.net_file
+        os.environ["no_proxy"] = f"{fake_services.ACCOUNT_HOST},{fake_services.UPDATE_HOST}"
         try:
             super().setUpClass()
         except BaseException:
@@ -58,6 +59,7 @@ class ServicesTest(harness.SharedAppTest, UiTest):
             cls.keyring.stop()
         cls.services.stop()
         os.environ.pop("TOVRIN_TEST_NET", None)
+        os.environ.pop("no_proxy", None)
 
     @classmethod
     def tearDownClass(cls):
