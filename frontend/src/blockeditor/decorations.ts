@@ -4,6 +4,9 @@ import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import hljs from "highlight.js/lib/core";
 import { BlockKind } from "./engineLoader";
+import { calloutEmojiOf } from "./calloutEmoji";
+import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
+import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { letters, orderedMarkerText, parseOrderedStyle } from "./listMarkers";
 import { splitAttr } from "./markerStyle";
 import { listNumbers } from "./recordsReader";
@@ -14,12 +17,17 @@ registerLanguages(hljs);
 
 const DEFAULT_BULLETS = ["•", "◦", "▪"];
 
-function markerStyleCss(attr: string): string {
+export function markerStyleCss(attr: string): string {
   const { style } = splitAttr(attr);
   const css: string[] = [];
   if (style.c) css.push(`--be-marker-color:${style.c}`);
+  if (style.h) css.push(`--be-marker-bg:${style.h}`);
+  if (style.f && FONT_FAMILIES[style.f]) css.push(`--be-marker-font:${fontFamilyValue(style.f)}`);
   if (style.s) css.push(`--be-marker-size:${style.s}px`);
   if (style.b) css.push("--be-marker-weight:700");
+  if (style.i) css.push("--be-marker-style:italic");
+  const lines = [style.u ? "underline" : "", style.x ? "line-through" : ""].filter(Boolean).join(" ");
+  if (lines) css.push(`--be-marker-decoration:${lines}`);
   return css.join(";");
 }
 
@@ -48,7 +56,18 @@ function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
   walk(holder, []);
 }
 
-export function buildDecorations(doc: PmNode): DecorationSet {
+function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
+  const button = document.createElement("span");
+  button.className = "be-callout-emoji";
+  button.textContent = emoji;
+  button.contentEditable = "false";
+  button.setAttribute("role", "button");
+  button.setAttribute("aria-label", label);
+  button.title = label;
+  return button;
+}
+
+export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS): DecorationSet {
   const decorations: Decoration[] = [];
   const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
@@ -105,6 +124,12 @@ export function buildDecorations(doc: PmNode): DecorationSet {
       decorations.push(Decoration.node(pos, pos + node.nodeSize, attrs));
       return;
     }
+    if (name === "callout") {
+      const emoji = calloutEmojiOf(node.attrs.attr);
+      decorations.push(Decoration.widget(pos + 1, () => calloutEmojiWidget(emoji, texts.calloutEmoji),
+        { side: -1, key: `emoji-${emoji}`, ignoreSelection: true }));
+      return;
+    }
     if (name === "code_block") codeDecorations(node, pos, decorations);
   });
   return DecorationSet.create(doc, decorations);
@@ -113,11 +138,11 @@ export function buildDecorations(doc: PmNode): DecorationSet {
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
 /** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
-export function decorationsPlugin(): Plugin<DecorationSet> {
+export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => buildDecorations(state.doc),
+      init: (_config, state) => buildDecorations(state.doc, texts),
       apply: (tr, old, before, after) => {
         if (!tr.docChanged) return old;
         const a = before.doc;
@@ -139,7 +164,7 @@ export function decorationsPlugin(): Plugin<DecorationSet> {
             if (plain) return old.map(tr.mapping, b);
           }
         }
-        return buildDecorations(b);
+        return buildDecorations(b, texts);
       },
     },
     props: {

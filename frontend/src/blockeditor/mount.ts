@@ -1,5 +1,7 @@
 // The note editor as a component: the application mounts it on an element with a note's file text
 // and gets the writer's text back on every change. The editor and its engine load lazily.
+import type { EditorTexts } from "./editorTexts";
+import type { RecolourOptions } from "./storedNotes";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -11,6 +13,8 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /** The editor's own words in the interface's language (English when absent). */
+  texts?: EditorTexts;
 }
 
 export interface NoteEditorHandle {
@@ -22,6 +26,8 @@ export interface NoteEditorHandle {
   isDirty(savedText: string): boolean;
   undo(): boolean;
   redo(): boolean;
+  /** True when the engine has a step to undo or to redo. */
+  hasHistory(): boolean;
   /** The undo history as text, or null when it is longer than `maxChars`. */
   exportHistory(maxChars?: number): string | null;
   /** False when the history does not belong to the current document. */
@@ -33,11 +39,18 @@ export interface NoteEditorHandle {
    * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
    * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
+<<<<<<< HEAD
    * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
    * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
    * turning its blocks into paragraphs too. False when it does not apply.
+=======
+   * the selection; "emoji" opens the callout's emoji picker ("emoji:X" sets it) and "marker-style"
+   * the list item's marker-style editor. False when it does not apply.
+>>>>>>> main
    */
   command(name: string): boolean;
+  /** Recolours the colour and highlight marks of the open note in one undoable step; false when nothing matched. */
+  recolour(options: RecolourOptions): boolean;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

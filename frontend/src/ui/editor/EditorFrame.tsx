@@ -5,6 +5,8 @@ import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
+import { registerOpenEditor } from "./openEditors";
+import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
@@ -31,13 +33,19 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     lastText.current = location?.note.content ?? "";
     let cancelled = false;
     let unsubscribe = () => {};
+    let session: EditorSessionWiring | null = null;
+    let unregister = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
       dir: location?.note.documentDirection,
-      onChange: (html) => { lastText.current = html; setContent(noteId, html); },
+      onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
     }).then((mounted) => {
       if (cancelled) return mounted.destroy();
       handle.current = mounted;
+      // The undo history outlives the pane: kept per note and put back when the note opens again.
+      session = wireEditorSession(noteId, mounted.editor);
+      void session.restore();
+      unregister = registerOpenEditor(noteId, mounted.editor);
       if (editorRef) editorRef.current = mounted;
       setReady(true);
       // Text changed from outside the editor (a restored version, a replace) is shown again.
@@ -52,6 +60,12 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     return () => {
       cancelled = true;
       unsubscribe();
+      unregister();
+      // The session is read from the editor at once, before the editor goes.
+      if (session) {
+        void session.flush();
+        session.dispose();
+      }
       handle.current?.destroy();
       handle.current = null;
       if (editorRef) editorRef.current = null;

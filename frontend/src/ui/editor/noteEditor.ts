@@ -1,9 +1,11 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor, type NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
+import type { EditorTexts } from "../../blockeditor/editorTexts";
+import { currentT } from "../common/i18n";
 
 export interface NoteEditorOptions {
   text: string;
@@ -13,6 +15,8 @@ export interface NoteEditorOptions {
 
 export interface NoteEditorHandle {
   root: HTMLElement;
+  /** The block editor itself, for the services that work through it (sessions, recolouring). */
+  editor: BlockEditorHandle;
   setText(html: string): void;
   getHtml(): string;
   focus(): void;
@@ -32,13 +36,24 @@ export function focusedNoteEditor(focus: Element | null = document.activeElement
   return root ? mounted.get(root) ?? null : null;
 }
 
+function editorTexts(): EditorTexts {
+  const t = currentT();
+  return {
+    calloutEmoji: t("editor.calloutEmoji"), defaultChoice: t("editor.defaultChoice"), markerStyle: t("editor.markerStyle"),
+    markerColour: t("editor.markerColour"), markerHighlight: t("editor.markerHighlight"), markerFont: t("editor.markerFont"),
+    markerSize: t("editor.markerSize"), markerBold: t("editor.markerBold"), markerItalic: t("editor.markerItalic"),
+    markerUnderline: t("editor.markerUnderline"), markerStrike: t("editor.markerStrike"), markerNone: t("editor.markerNone"),
+    markerClear: t("editor.markerClear"), playVideo: t("editor.playVideo"),
+  };
+}
+
 export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   const root = document.createElement("div");
   root.className = "note-document";
   host.append(root);
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
-    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref),
+    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), texts: editorTexts(),
     onChange: (html) => { spelling?.changed(); options.onChange(html); },
   });
   const services = wireEditorSpelling(editor, root);
@@ -46,6 +61,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const stopImages = wireEditorImages(editor, root);
   const handle: NoteEditorHandle = {
     root,
+    editor,
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),

@@ -223,6 +223,22 @@ export const en = {
   errorTitle: "Something went wrong",
   dismiss: "Dismiss",
   nameInUse: "A section with this name is already here.",
+  // Note editor: callout emoji, list marker style, video blocks
+  "editor.calloutEmoji": "Callout emoji",
+  "editor.defaultChoice": "Default",
+  "editor.markerStyle": "Marker style",
+  "editor.markerColour": "Colour",
+  "editor.markerHighlight": "Highlight",
+  "editor.markerFont": "Font",
+  "editor.markerSize": "Size",
+  "editor.markerBold": "Bold",
+  "editor.markerItalic": "Italic",
+  "editor.markerUnderline": "Underline",
+  "editor.markerStrike": "Strikethrough",
+  "editor.markerNone": "None",
+  "editor.markerClear": "Clear style",
+  "editor.recolourOnThemeSwitch": "Recolour text and highlights when the theme changes",
+  "editor.playVideo": "Play video",
 } as const;
 
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>>;
