@@ -24,7 +24,7 @@ const std::vector<PluginGrants>& granted_table() {
       {"clipboard-manager", {"read_text", "write_html", "write_text"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"fs", {"read_file", "read_text_file", "write_text_file"}},
+      {"fs", {"read_dir", "read_file", "read_text_file", "write_text_file"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
                 "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",

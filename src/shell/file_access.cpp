@@ -1,6 +1,7 @@
 // The file-access plugin: reading and writing exactly the files the user picked in the open and
-// save dialogs during this run. Any other path answers "forbidden path: {path}". The reads and
-// writes run on the worker pool, so a large file never holds the window.
+// save dialogs during this run, and listing and reading (never writing) below folders dropped onto
+// the window. Any other path answers "forbidden path: {path}". The reads and writes run on the
+// worker pool, so a large file never holds the window.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,26 @@ std::expected<void, std::string> write_whole(const std::string& path, std::strin
   return {};
 }
 
+// The entries of a dropped folder, unsorted: name, kind and size. Links are named as links and
+// not followed, so a listing never leads out of the folder.
+std::expected<json, std::string> list_folder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(path, error);
+  if (error) return std::unexpected(fmt::format("Could not read {}: {}", path, error.message()));
+  json entries = json::array();
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0) continue;  // gone since the listing
+    entries.push_back({{"name", it->path().filename().string()},
+                       {"isDirectory", S_ISDIR(st.st_mode)},
+                       {"isFile", S_ISREG(st.st_mode)},
+                       {"isSymlink", S_ISLNK(st.st_mode)},
+                       {"size", static_cast<std::uint64_t>(st.st_size)}});
+  }
+  if (error) return std::unexpected(fmt::format("Could not read {}: {}", path, error.message()));
+  return entries;
+}
+
 std::string forbidden(std::string_view path) { return fmt::format("forbidden path: {}", path); }
 
 // The path of a call: the "path" argument, or for a raw body its "path" header (percent-encoded).
@@ -76,13 +97,22 @@ std::expected<std::string, std::string> call_path(const Request& request) {
 
 void handle_fs(PluginCall& call) {
   const std::string_view command = call.command;
-  if (command != "read_file" && command != "read_text_file" && command != "write_text_file") {
+  if (command != "read_file" && command != "read_text_file" && command != "write_text_file" && command != "read_dir") {
     return call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
   }
   auto path = call_path(call.request);
   if (!path) return call.respond(std::unexpected(path.error()));
-  auto admitted = path->find('\0') == std::string::npos ? call.shell.picked_files.admitted(*path) : std::nullopt;
+  const bool named = path->find('\0') == std::string::npos;
+  auto admitted = named && command != "read_dir" ? call.shell.picked_files.admitted(*path) : std::nullopt;
+  if (!admitted && named && command != "write_text_file") admitted = call.shell.picked_files.below_folder(*path);
   if (!admitted) return call.respond(std::unexpected(forbidden(*path)));
+  if (command == "read_dir") {
+    call.shell.pool.submit([path = admitted->string(), respond = call.respond] {
+      auto entries = list_folder(path);
+      respond(entries ? CommandResult(std::move(*entries)) : CommandResult(std::unexpected(entries.error())));
+    });
+    return;
+  }
   if (command == "write_text_file") {
     if (!call.request.raw) {
       return call.respond(std::unexpected(std::string("write_text_file takes the text as the request body")));

@@ -1,5 +1,8 @@
 #include <gdk/gdkkeysyms.h>
+#include <filesystem>
+#include <string_view>
 
+#include "core/log.h"
 #include "platform/folders.h"
 #include "spellcheck/spellcheck_state.h"
 #include "shell/navigation_guard.h"
@@ -44,7 +47,7 @@ GdkPixbuf* decode_window_icon() {
 void set_taskbar_icon(GtkWindow* window) {
   GdkPixbuf* small = decode_window_icon();
   if (!small) {
-    std::fprintf(stderr, "Could not load Pemro's taskbar icon: %s\n", "the embedded icon does not decode");
+    log_diagnostic("Could not load Pemro's taskbar icon: the embedded icon does not decode");
     return;
   }
   GdkPixbuf* large = gdk_pixbuf_scale_simple(small, 128, 128, GDK_INTERP_BILINEAR);
@@ -214,6 +217,20 @@ void GtkMainWindow::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint
 gboolean GtkMainWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint, gpointer user) {
   auto* self = static_cast<GtkMainWindow*>(user);
   if (context == self->drag_ && !self->drag_uris_.empty()) {
+    // Dropping files is the user's choice of them, as picking them in a dialog is: file access
+    // may read the dropped files, and list and read inside the dropped folders.
+    std::string_view rest = self->drag_uris_;
+    while (!rest.empty()) {
+      const auto end = rest.find("\r\n");
+      const std::string uri(rest.substr(0, end));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+      gchar* name = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+      if (!name) continue;
+      std::error_code error;
+      if (std::filesystem::is_directory(name, error)) self->shell_.picked_files.add_folder(name);
+      else self->shell_.picked_files.add(name);
+      g_free(name);
+    }
     const std::string script = dropped_uris_script(self->drag_uris_);
     webkit_web_view_evaluate_javascript(self->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);

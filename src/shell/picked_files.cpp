@@ -22,4 +22,24 @@ std::optional<std::filesystem::path> PickedFiles::admitted(const std::filesystem
   return std::filesystem::path(std::move(normal));
 }
 
+void PickedFiles::add_folder(const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return;
+  std::filesystem::path normal = folder.lexically_normal();
+  if (!normal.has_filename() && normal.has_parent_path()) normal = normal.parent_path();  // "/a/b/" is "/a/b"
+  std::lock_guard lock(mutex_);
+  folders_.insert(normal.string());
+}
+
+std::optional<std::filesystem::path> PickedFiles::below_folder(const std::filesystem::path& path) const {
+  if (!path.is_absolute()) return std::nullopt;
+  const std::filesystem::path normal = path.lexically_normal();
+  std::lock_guard lock(mutex_);
+  for (const auto& folder : folders_) {
+    // Whole components: "/a/b" holds "/a/b/c" but not "/a/bc"; ".." cannot lead out once normal.
+    const auto relative = normal.lexically_relative(folder);
+    if (!relative.empty() && *relative.begin() != "..") return normal;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tovrin::shell

@@ -50,6 +50,23 @@ export function setKind(typeName: string, level?: number): Command {
   };
 }
 
+/** Turns the selected text blocks into bullet items showing `glyph`, keeping their marker style. */
+export function setBulletGlyph(glyph: string): Command {
+  return (state, dispatch) => {
+    const type = schema.nodes.bullet_item;
+    const blocks = selectedBlocks(state).filter((b) => b.node.isTextblock && !b.node.type.spec.code);
+    if (blocks.length === 0) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      for (const { node, pos } of blocks) {
+        tr.setNodeMarkup(pos, type, { ...node.attrs, attr: joinAttr(glyph, splitAttr(node.attrs.attr).style) });
+      }
+      dispatch(tr.scrollIntoView());
+    }
+    return true;
+  };
+}
+
 export function changeIndent(delta: number): Command {
   return (state, dispatch) => {
     const blocks = selectedBlocks(state);
@@ -186,6 +203,49 @@ export function toggleFold(): Command {
     if (dispatch) {
       const folded = heading.node.attrs.attr === "folded";
       dispatch(state.tr.setNodeMarkup(heading.pos, undefined, { ...heading.node.attrs, attr: folded ? "" : "folded" }));
+    }
+    return true;
+  };
+}
+
+/** Links the selection to `href` (a blank one unlinks it); with nothing selected, the address itself is inserted as a link. */
+export function setLink(href: string): Command {
+  return (state, dispatch) => {
+    const type = schema.marks.link;
+    const { from, to, empty, $from } = state.selection;
+    const address = href.trim();
+    if (!$from.parent.isTextblock || $from.parent.type.spec.code) return false;
+    if (empty && !address) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      if (empty) {
+        tr.insert(from, schema.text(address, [type.create({ href: address })]));
+      } else {
+        tr.removeMark(from, to, type);
+        if (address) tr.addMark(from, to, type.create({ href: address }));
+      }
+      dispatch(tr.scrollIntoView());
+    }
+    return true;
+  };
+}
+
+/** Removes every mark from the selection; with `blocks`, the selected text blocks also become plain paragraphs. */
+export function clearFormatting(blocks: boolean): Command {
+  return (state, dispatch) => {
+    const selected = selectedBlocks(state).filter((b) => b.node.isTextblock);
+    if (selected.length === 0) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      const { from, to, empty } = state.selection;
+      if (empty) tr.setStoredMarks([]);
+      else tr.removeMark(from, to);
+      if (blocks) {
+        for (const { node, pos } of selected) {
+          tr.setNodeMarkup(pos, schema.nodes.paragraph, { ...node.attrs, attr: "", align: 0, indent: 0 });
+        }
+      }
+      dispatch(tr.scrollIntoView());
     }
     return true;
   };

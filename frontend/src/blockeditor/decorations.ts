@@ -4,6 +4,9 @@ import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import hljs from "highlight.js/lib/core";
 import { BlockKind } from "./engineLoader";
+import { calloutEmojiOf } from "./calloutEmoji";
+import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
+import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { letters, orderedMarkerText, parseOrderedStyle } from "./listMarkers";
 import { splitAttr } from "./markerStyle";
 import { listNumbers } from "./recordsReader";
@@ -16,12 +19,17 @@ registerLanguages(hljs);
 
 const DEFAULT_BULLETS = ["•", "◦", "▪"];
 
-function markerStyleCss(attr: string): string {
+export function markerStyleCss(attr: string): string {
   const { style } = splitAttr(attr);
   const css: string[] = [];
   if (style.c) css.push(`--be-marker-color:${style.c}`);
+  if (style.h) css.push(`--be-marker-bg:${style.h}`);
+  if (style.f && FONT_FAMILIES[style.f]) css.push(`--be-marker-font:${fontFamilyValue(style.f)}`);
   if (style.s) css.push(`--be-marker-size:${style.s}px`);
   if (style.b) css.push("--be-marker-weight:700");
+  if (style.i) css.push("--be-marker-style:italic");
+  const lines = [style.u ? "underline" : "", style.x ? "line-through" : ""].filter(Boolean).join(" ");
+  if (lines) css.push(`--be-marker-decoration:${lines}`);
   return css.join(";");
 }
 
@@ -79,7 +87,18 @@ function tagGutter(node: PmNode, pos: number, looks: Map<string, LineTagLook>, o
   }, { side: -1, key: `tags-${tags.join(",")}`, ignoreSelection: true }));
 }
 
-export function buildDecorations(doc: PmNode, looks: Map<string, LineTagLook> = new Map()): DecorationSet {
+function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
+  const button = document.createElement("span");
+  button.className = "be-callout-emoji";
+  button.textContent = emoji;
+  button.contentEditable = "false";
+  button.setAttribute("role", "button");
+  button.setAttribute("aria-label", label);
+  button.title = label;
+  return button;
+}
+
+export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS, looks: Map<string, LineTagLook> = new Map()): DecorationSet {
   const decorations: Decoration[] = [];
   const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
@@ -137,6 +156,12 @@ export function buildDecorations(doc: PmNode, looks: Map<string, LineTagLook> = 
       decorations.push(Decoration.node(pos, pos + node.nodeSize, attrs));
       return;
     }
+    if (name === "callout") {
+      const emoji = calloutEmojiOf(node.attrs.attr);
+      decorations.push(Decoration.widget(pos + 1, () => calloutEmojiWidget(emoji, texts.calloutEmoji),
+        { side: -1, key: `emoji-${emoji}`, ignoreSelection: true }));
+      return;
+    }
     if (name === "code_block") codeDecorations(node, pos, decorations);
   });
   return DecorationSet.create(doc, decorations);
@@ -145,12 +170,12 @@ export function buildDecorations(doc: PmNode, looks: Map<string, LineTagLook> = 
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
 /** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
-export function decorationsPlugin(lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
+export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS, lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
   const looks = new Map(lineTags.map((look) => [look.id, look]));
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => buildDecorations(state.doc, looks),
+      init: (_config, state) => buildDecorations(state.doc, texts, looks),
       apply: (tr, old, before, after) => {
         if (!tr.docChanged) return old;
         const a = before.doc;
@@ -172,7 +197,7 @@ export function decorationsPlugin(lineTags: LineTagLook[] = []): Plugin<Decorati
             if (plain) return old.map(tr.mapping, b);
           }
         }
-        return buildDecorations(b, looks);
+        return buildDecorations(b, texts, looks);
       },
     },
     props: {

@@ -1,9 +1,21 @@
-// Reading and writing the files the user picked in ./dialog during this run; any other path is
-// refused with "forbidden path: {path}".
+// Reading and writing the files the user picked in ./dialog during this run, and listing and
+// reading below folders dropped onto the window; any other path is refused with "forbidden path: {path}".
 import { invoke } from "./bridge";
 
 export function readTextFile(path: string): Promise<string> {
   return invoke<string>("plugin:fs|read_text_file", { path });
+}
+
+export interface DirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+  isSymlink: boolean;
+  size: number;
+}
+
+export function readDir(path: string): Promise<DirEntry[]> {
+  return invoke<DirEntry[]>("plugin:fs|read_dir", { path });
 }
 
 export async function readFile(path: string): Promise<Uint8Array> {

@@ -71,12 +71,20 @@ export function autoRenameTitles(items: ImportItem[], placement: Placement, exis
   });
 }
 
-// Creates the sections the placement needs and the notes in them, one after another.
-export async function placeImport(items: ImportItem[], placement: Placement, ctx: LibraryContext = libraryContext()): Promise<Note[]> {
-  if (placement.kind === "existing") return importNotes(placement.folderId, items, ctx);
-  if (placement.kind === "newSection") {
-    const section = createSection(placement.notebookId, placement.name, undefined, ctx);
-    return section ? importNotes(section.id, items, ctx) : [];
+// Creates the sections the placement needs and the notes in them, one after another;
+// `onCreated` hears the count of notes handled so far.
+export async function placeImport(items: ImportItem[], placement: Placement, ctx: LibraryContext = libraryContext(),
+  onCreated: (handled: number) => void = () => undefined): Promise<Note[]> {
+  if (placement.kind !== "perFolder") {
+    const section = placement.kind === "existing" ? { id: placement.folderId } : createSection(placement.notebookId, placement.name, undefined, ctx);
+    if (!section) return [];
+    const created: Note[] = [];
+    for (const [index, item] of items.entries()) {
+      created.push(...(await importNotes(section.id, [item], ctx)));
+      onCreated(index + 1);
+    }
+    ctx.main.getState().update({ lastImportedNoteIds: created.map((n) => n.id) });
+    return created;
   }
   const sections = new Map<string, string>();
   const sectionFor = (path: string[]): string | null => {
@@ -95,9 +103,10 @@ export async function placeImport(items: ImportItem[], placement: Placement, ctx
     return parent ?? null;
   };
   const created: Note[] = [];
-  for (const item of items) {
+  for (const [index, item] of items.entries()) {
     const folderId = sectionFor(targetPath(item, placement));
     if (folderId && findFolder(ctx.main.getState().notebooks, folderId)) created.push(...(await importNotes(folderId, [item], ctx)));
+    onCreated(index + 1);
   }
   ctx.main.getState().update({ lastImportedNoteIds: created.map((n) => n.id) });
   return created;

@@ -5,6 +5,7 @@ import { descendantsOf, findNote, findSection, useLibrary, library, NOTEBOOK_COL
 import { SETTINGS_TAB } from "./state/types";
 import { setNotebookColor } from "../library";
 import { chooseColor } from "./common/ColorDialog";
+import { importMenuItems } from "../features/imports/importActions";
 
 const lib = () => useLibrary.getState();
 
@@ -147,6 +148,9 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
     { label: t("newSubsection"), action: () => void newSection(notebookId, id) },
     { label: t("rename"), action: () => void renameSection(id) },
     { label: t("moveTo"), disabled: !hasOtherNotebooks || !!notebook?.folders.find((f) => f.id === id)?.parentFolderId, action: () => void moveSectionTo(id) },
+    { separator: true, label: "" },
+    // Imports go into the section the menu was opened on unless the user picks another.
+    ...importMenuItems().map((item) => ({ ...item, action: () => { library.selectSection(notebookId, id); item.action(); } })),
     { separator: true, label: "" },
     { label: t("moveToArchive"), danger: true, action: () => library.archiveSection(id) },
   ];

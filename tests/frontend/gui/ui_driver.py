@@ -13,7 +13,7 @@ import harness
 
 # WebKit's driver under Xvfb types letters without their Shift, so the names the tests type are
 # lower-case; the interface's own names (Getting Started, Notes) keep theirs.
-class UiDriver:
+class UiTest(harness.AppTest):
     def notes_root(self):
         return os.path.join(self.home.path, "Documents", "Tovrin")
 
@@ -121,14 +121,15 @@ class UiDriver:
         return document
 
 
-class UiTest(UiDriver, harness.AppTest):
-    """A fresh start of the application for each test."""
-
-
-class SharedUiTest(UiDriver, harness.SharedAppTest):
-    """One start of the application for the whole suite; `restart()` quits and starts it again in
-    the same home."""
+class SharedUiTest(harness.SharedAppTest):
+    """One start of the application for every test of the class, with the helpers of UiTest."""
 
     def restart(self):
+        """Quits the application and starts it again in the same home."""
         harness.quit_app(type(self).driver)
         type(self).driver = harness.start_app(self.home)
+
+
+for _name, _value in list(UiTest.__dict__.items()):
+    if not _name.startswith("__"):
+        setattr(SharedUiTest, _name, _value)

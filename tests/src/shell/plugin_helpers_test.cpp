@@ -112,6 +112,34 @@ TEST(PickedFiles, AdmitsThePickedPathUnderAnySpellingOfIt) {
   }
 }
 
+TEST(PickedFiles, ADroppedFolderAdmitsWhatLiesBelowItAndNothingBeside) {
+  PickedFiles picked;
+  picked.add_folder("/home/u/Notes/");
+  picked.add("/home/u/single.md");
+  struct Case {
+    const char* path;
+    const char* below;
+  };
+  const Case cases[] = {
+      {"/home/u/Notes", "/home/u/Notes"},
+      {"/home/u/Notes/Trips/Rome.md", "/home/u/Notes/Trips/Rome.md"},
+      {"/home/u/Notes/./Trips/../a.md", "/home/u/Notes/a.md"},
+      {"/home/u/Notes/../secret.txt", nullptr},
+      {"/home/u/Notes2/a.md", nullptr},
+      {"/home/u/single.md", nullptr},
+      {"Notes/a.md", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto below = picked.below_folder(c.path);
+    EXPECT_EQ(below.has_value(), c.below != nullptr) << c.path;
+    if (below && c.below) {
+      EXPECT_EQ(*below, fs::path(c.below)) << c.path;
+    }
+  }
+  // A dropped folder's files are not picked files: the asset protocol and writes never see them.
+  EXPECT_FALSE(picked.admitted("/home/u/Notes/a.md").has_value());
+}
+
 TEST(EventListeners, ValidNamesGetIdsThatUnlistenOnce) {
   EventListeners listeners;
   for (const char* bad : {"", "a b", "a.b", "caf\xc3\xa9", "a\n"}) EXPECT_FALSE(listeners.listen(bad)) << bad;

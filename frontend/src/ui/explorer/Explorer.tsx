@@ -15,6 +15,7 @@ import { TagLine } from "../tags/TagChip";
 import { useTagFilter } from "../tags/tagFilter";
 import type { Note, Tag } from "../state/types";
 import "../library.css";
+import { acceptsImportDrop, importDrop, importMenuItems } from "../../features/imports/importActions";
 
 function formatDay(day: string, language: string, t: ReturnType<typeof useT>): string {
   const today = new Date();
@@ -156,11 +157,15 @@ export function Explorer() {
               aria-label={layout === "cards" ? t("showAsRows") : t("showAsCards")} title={layout === "cards" ? t("showAsRows") : t("showAsCards")}
               onClick={() => setLayout(layout === "cards" ? "rows" : "cards")}><Icon name={layout === "cards" ? "rows" : "cards"} /></button>
             {found && <button className="icon-button" aria-label={t("sortBy")} title={t("sortBy")} onClick={sortMenu}><Icon name="sort" /></button>}
+            {found && <button className="icon-button" aria-label={t("importNotes")} title={t("importNotes")} data-action="import-menu"
+              onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenu(r.left, r.bottom + 4, importMenuItems()); }}><Icon name="import" /></button>}
             <button className="icon-button" aria-label={t("newNote")} title={`${t("newNote")} (Ctrl+N)`} data-action="new-note" onClick={() => void addNote()}><Icon name="plus" /></button>
           </>
         )}
       </div>
-      <div className="note-list" role="listbox" ref={list} onKeyDown={onKeyDown} aria-label={tag?.name ?? found?.section.name}>
+      <div className="note-list" role="listbox" ref={list} onKeyDown={onKeyDown} aria-label={tag?.name ?? found?.section.name}
+        onDragOver={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) e.preventDefault(); }}
+        onDrop={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) { e.preventDefault(); importDrop(e.dataTransfer); } }}>
         {!found && !tag && <p className="empty-hint">{t("noSectionChosen")}</p>}
         {empty && <p className="empty-hint">{tag ? t("tagEmpty") : t("emptySection", { key: "Ctrl+N" })}</p>}
         {groups.map((group) => (

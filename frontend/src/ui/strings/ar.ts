@@ -1,7 +1,11 @@
 import type { StringTable } from "./en";
+import { shortcutActionsAr } from "./shortcutActions.ar";
+import { settingsTextsAr } from "./settingsTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
+  ...shortcutActionsAr,
+  ...settingsTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",
@@ -17,6 +21,7 @@ export const ar: StringTable = {
   newSection: "قسم جديد",
   newSubsection: "قسم فرعي جديد",
   firstSection: "ملاحظات",
+  importNotes: "استيراد",
   newNote: "ملاحظة جديدة",
   quickNotes: "ملاحظات سريعة",
   calendar: "التقويم",
@@ -151,6 +156,8 @@ export const ar: StringTable = {
   settingsLanguage: "اللغة",
   settingsShortcuts: "اختصارات لوحة المفاتيح",
   settingsTransfer: "التصدير والاستيراد",
+  settingsAccount: "الحساب",
+  settingsUpdates: "التحديثات",
   settingsAbout: "حول",
   theme: "السمة",
   themeDark: "داكنة",
@@ -299,4 +306,20 @@ export const ar: StringTable = {
   errorTitle: "حدث خطأ ما",
   dismiss: "إخفاء",
   nameInUse: "يوجد قسم بهذا الاسم هنا بالفعل.",
+  // Note editor: callout emoji, list marker style, video blocks
+  "editor.calloutEmoji": "رمز التنبيه",
+  "editor.defaultChoice": "الافتراضي",
+  "editor.markerStyle": "نمط العلامة",
+  "editor.markerColour": "اللون",
+  "editor.markerHighlight": "التظليل",
+  "editor.markerFont": "الخط",
+  "editor.markerSize": "الحجم",
+  "editor.markerBold": "عريض",
+  "editor.markerItalic": "مائل",
+  "editor.markerUnderline": "تسطير",
+  "editor.markerStrike": "يتوسطه خط",
+  "editor.markerNone": "بلا",
+  "editor.markerClear": "مسح النمط",
+  "editor.recolourOnThemeSwitch": "إعادة تلوين النص والتظليل عند تغيير السمة",
+  "editor.playVideo": "تشغيل الفيديو",
 };

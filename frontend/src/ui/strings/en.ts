@@ -1,5 +1,10 @@
 // English interface texts. Keys are shared with the Arabic table, which must hold every key.
+import { shortcutActionsEn } from "./shortcutActions.en";
+import { settingsTextsEn } from "./settingsTexts.en";
+
 export const en = {
+  ...shortcutActionsEn,
+  ...settingsTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
@@ -17,6 +22,7 @@ export const en = {
   newSection: "New section",
   newSubsection: "New sub-section",
   firstSection: "Notes",
+  importNotes: "Import",
   newNote: "New note",
   quickNotes: "Quick notes",
   calendar: "Calendar",
@@ -131,6 +137,8 @@ export const en = {
   settingsLanguage: "Language",
   settingsShortcuts: "Keyboard shortcuts",
   settingsTransfer: "Export and import",
+  settingsAccount: "Account",
+  settingsUpdates: "Updates",
   settingsAbout: "About",
   theme: "Theme",
   themeDark: "Dark",
@@ -265,6 +273,22 @@ export const en = {
   errorTitle: "Something went wrong",
   dismiss: "Dismiss",
   nameInUse: "A section with this name is already here.",
+  // Note editor: callout emoji, list marker style, video blocks
+  "editor.calloutEmoji": "Callout emoji",
+  "editor.defaultChoice": "Default",
+  "editor.markerStyle": "Marker style",
+  "editor.markerColour": "Colour",
+  "editor.markerHighlight": "Highlight",
+  "editor.markerFont": "Font",
+  "editor.markerSize": "Size",
+  "editor.markerBold": "Bold",
+  "editor.markerItalic": "Italic",
+  "editor.markerUnderline": "Underline",
+  "editor.markerStrike": "Strikethrough",
+  "editor.markerNone": "None",
+  "editor.markerClear": "Clear style",
+  "editor.recolourOnThemeSwitch": "Recolour text and highlights when the theme changes",
+  "editor.playVideo": "Play video",
 } as const;
 
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>>;

@@ -4,8 +4,6 @@ import { useOverlays, type MenuItem } from "../common/overlays";
 import { useLibrary } from "../state/store";
 import type { LineTagLook } from "../../blockeditor/mount";
 
-export const OPEN_TAGS_MENU_EVENT = "tovrin-open-tags-menu";
-
 interface TaggableEditor {
   command(name: string): boolean;
   selectedTags(): string[];

@@ -69,6 +69,8 @@ class PermissionTest(harness.SharedAppTest):
             ("plugin:dialog|open", {"title": "Pick"}, {"ok": picked}),
             ("plugin:event|emit", {"event": "probe", "payload": 1}, {"ok": None}),
             ("plugin:fs|read_text_file", {"path": picked}, {"ok": "picked"}),
+            # Granted, but only below a folder dropped onto the window.
+            ("plugin:fs|read_dir", {"path": self.home.path}, {"error": f"forbidden path: {self.home.path}"}),
             ("plugin:opener|open_url", {"url": "https://example.org/a?b=c"}, {"ok": None}),
             ("plugin:path|join", {"paths": ["/a", "b/", "../c"]}, {"ok": "/a/c"}),
             ("plugin:webview|get_all_webviews", {}, {"ok": [{"label": "main", "windowLabel": "main"}]}),
@@ -79,7 +81,7 @@ class PermissionTest(harness.SharedAppTest):
                 self.assertEqual(self.invoke(command, args), expected)
         refused = ["plugin:window|set_title", "plugin:app|set_app_theme", "plugin:clipboard-manager|clear",
                    "plugin:clipboard-manager|read_image", "plugin:dialog|message", "plugin:dialog|ask",
-                   "plugin:event|nope", "plugin:fs|remove", "plugin:fs|read_dir", "plugin:image|to_png",
+                   "plugin:event|nope", "plugin:fs|remove", "plugin:fs|read_dir_recursive", "plugin:image|to_png",
                    "plugin:menu|destroy", "plugin:opener|open_with", "plugin:path|home_dir",
                    "plugin:resources|open", "plugin:tray|destroy", "plugin:webview|create_webview",
                    "plugin:window|show", "plugin:window|create", "plugin:updater|check", "plugin:updater|download",

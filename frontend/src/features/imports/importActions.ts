@@ -1,0 +1,70 @@
+// The user's ways into an import: the Import menu (files, OneNote, PDF, folder) and files or
+// folders dropped onto the note list.
+import { raiseNotice } from "../../host/notices";
+import { useStore } from "../../store";
+import { translate, type StringKey } from "../../strings";
+import { fromFileSystemEntry, type DroppedEntry } from "./folderWalk";
+import { chooseFiles, chooseFolder, chooseOneNote, choosePdf, droppedFilesSelection, droppedPathsSelection, droppedSelection, type Selection } from "./importSources";
+import { importBusy, runImport } from "./importSession";
+
+const text = (key: StringKey) => translate(useStore.getState().language, key);
+
+async function start(choose: () => Promise<Selection | null>, failureTitle: StringKey = "imports.failed.title"): Promise<void> {
+  if (importBusy()) return;
+  let chosen: Selection | null;
+  try {
+    chosen = await choose();
+  } catch (error) {
+    raiseNotice({ kind: "error", title: failureTitle, detail: error instanceof Error ? error.message : String(error) });
+    return;
+  }
+  await runImport(chosen);
+}
+
+export const importFiles = () => start(() => chooseFiles(text("imports.menu.files")));
+export const importOneNote = () => start(() => chooseOneNote(text("imports.menu.onenote")));
+export const importPdf = () => start(() => choosePdf(text("imports.menu.pdf")));
+export const importFolder = () => start(() => chooseFolder("Choose a folder to import"), "imports.pickerFailed.title");
+
+export function importMenuItems(): { label: string; action: () => void }[] {
+  return [
+    { label: text("imports.menu.files"), action: () => void importFiles() },
+    { label: text("imports.menu.onenote"), action: () => void importOneNote() },
+    { label: text("imports.menu.pdf"), action: () => void importPdf() },
+    { label: text("imports.menu.folder"), action: () => void importFolder() },
+  ];
+}
+
+// Files from outside (not our own note or section drags) may be dropped onto the list.
+export function acceptsImportDrop(types: readonly string[]): boolean {
+  return !types.some((t) => t.startsWith("application/x-tovrin-")) && (types.includes("Files") || types.includes("text/uri-list"));
+}
+
+// A drop carries browser files (with folder entries where the web view gives them), or, from the
+// desktop's file manager, only the files' addresses.
+export function importDrop(data: DataTransfer): void {
+  const files: File[] = [];
+  const folders: DroppedEntry[] = [];
+  for (const item of Array.from(data.items ?? [])) {
+    if (item.kind !== "file") continue;
+    const entry = item.webkitGetAsEntry?.();
+    if (entry?.isDirectory) folders.push(fromFileSystemEntry(entry));
+    else {
+      const file = item.getAsFile();
+      if (file) files.push(file);
+    }
+  }
+  if (files.length === 0 && folders.length === 0) {
+    const paths = droppedPaths(data.getData("text/uri-list"));
+    if (paths.length) void start(() => droppedPathsSelection(paths));
+    return;
+  }
+  void start(() => droppedSelection(droppedFilesSelection(files), folders));
+}
+
+function droppedPaths(uriList: string): string[] {
+  return uriList.split(/\r?\n/).map((line) => line.trim())
+    .filter((line) => line.startsWith("file://"))
+    .map((line) => { try { return decodeURIComponent(new URL(line).pathname); } catch { return ""; } })
+    .filter(Boolean);
+}

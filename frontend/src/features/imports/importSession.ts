@@ -1,0 +1,129 @@
+// One import from start to end, as the import screen shows it: the files are read with progress
+// (and may be cancelled), the notes are reviewed (placement, titles that clash), then created
+// one after another, and a summary notice says what came in and what did not.
+import { create } from "zustand";
+import { raiseNotice } from "../../host/notices";
+import { placeImport, type ImportItem, type Placement } from "../../library/importPlacement";
+import { useStore } from "../../store";
+import { translate } from "../../strings";
+import { storeEmbeddedImages } from "../images/imageAssets";
+import { readCandidates, type Failure, type Progress } from "./importRun";
+import type { PassedOver, Selection } from "./importSources";
+
+export type ImportPhase =
+  | { kind: "idle" }
+  | { kind: "reading"; progress: Progress }
+  | { kind: "review"; items: ImportItem[] }
+  | { kind: "creating"; progress: Progress };
+
+interface ImportSession {
+  phase: ImportPhase;
+  cancelRequested: boolean;
+  // What the summary reports, gathered while the import runs.
+  skipped: PassedOver[];
+  skippedCount: number;
+  truncated: boolean;
+  failures: Failure[];
+  review: ((decision: { items: ImportItem[]; placement: Placement } | null) => void) | null;
+}
+
+const idle = (): Omit<ImportSession, "review"> & { review: null } => ({
+  phase: { kind: "idle" }, cancelRequested: false, skipped: [], skippedCount: 0, truncated: false, failures: [], review: null,
+});
+
+export const useImportSession = create<ImportSession>()(() => idle());
+
+export const importBusy = () => useImportSession.getState().phase.kind !== "idle";
+export const cancelReading = () => useImportSession.setState({ cancelRequested: true });
+
+export function finishReview(decision: { items: ImportItem[]; placement: Placement } | null): void {
+  const resolve = useImportSession.getState().review;
+  useImportSession.setState({ review: null });
+  resolve?.(decision);
+}
+
+const REASONS = ["type", "tooLarge", "hidden", "deep", "unreadable", "link"] as const;
+function skippedLines(skipped: PassedOver[]): string[] {
+  const language = useStore.getState().language;
+  return skipped.map((s) => {
+    const reason = (REASONS as readonly string[]).includes(s.reason) ? translate(language, `imports.reason.${s.reason as (typeof REASONS)[number]}`) : s.reason;
+    return `${s.name} (${reason})`;
+  });
+}
+
+// The closing notice: how many notes came in, and every file passed over or failed with why.
+function summarise(created: number, session: ImportSession): void {
+  const lost = session.failures.length;
+  const detail = [
+    ...session.failures.map((f) => `${f.name}: ${f.error}`),
+    ...skippedLines(session.skipped),
+    ...(session.skippedCount > session.skipped.length ? [`… +${session.skippedCount - session.skipped.length}`] : []),
+  ].join("\n");
+  const skipped = session.skippedCount;
+  if (created === 0 && lost === 0 && skipped === 0) {
+    raiseNotice({ kind: "info", title: "imports.nothing.title" });
+    return;
+  }
+  raiseNotice({
+    kind: lost > 0 ? "error" : skipped > 0 || session.truncated ? "warning" : "success",
+    title: "imports.done.title",
+    text: session.truncated ? "imports.done.truncated" : lost > 0 ? "imports.done.failed" : "imports.done.text",
+    params: { count: created, skipped, failed: lost },
+    detail: detail || undefined,
+  });
+}
+
+// Runs one import of what a source chose; null (the user cancelled the dialog) does nothing.
+export async function runImport(selection: Selection | null): Promise<void> {
+  if (!selection || importBusy()) return;
+  useImportSession.setState({
+    ...idle(),
+    phase: { kind: "reading", progress: { done: 0, total: selection.candidates.length, current: "" } },
+    skipped: selection.skipped, skippedCount: selection.skippedCount, truncated: selection.truncated,
+  });
+  try {
+    const candidates = selection.candidates.map((c) => ({
+      ...c,
+      // Embedded pictures become stored files before the notes are kept.
+      produce: async () => {
+        const items = await c.produce();
+        const out: ImportItem[] = [];
+        for (const item of items) out.push({ ...item, content: await storeEmbeddedImages(item.content) });
+        return out;
+      },
+    }));
+    const read = await readCandidates(candidates,
+      (progress) => useImportSession.setState({ phase: { kind: "reading", progress } }),
+      () => useImportSession.getState().cancelRequested);
+    useImportSession.setState({ failures: read.failures });
+    if (read.cancelled) {
+      raiseNotice({ kind: "info", title: "imports.cancelled.title" });
+      return;
+    }
+    if (read.items.length === 0) {
+      summarise(0, useImportSession.getState());
+      return;
+    }
+    const decision = await new Promise<{ items: ImportItem[]; placement: Placement } | null>((resolve) =>
+      useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }));
+    if (!decision) {
+      raiseNotice({ kind: "info", title: "imports.cancelled.title" });
+      return;
+    }
+    const total = decision.items.length;
+    useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
+    const created = await placeImport(decision.items, decision.placement, undefined,
+      (done) => useImportSession.setState({ phase: { kind: "creating", progress: { done, total, current: decision.items[done]?.title ?? "" } } }));
+    const first = created[0];
+    if (first) {
+      const notebook = useStore.getState().notebooks.find((nb) => nb.folders.some((f) => f.notes.some((n) => n.id === first.id)));
+      const section = notebook?.folders.find((f) => f.notes.some((n) => n.id === first.id));
+      if (notebook && section) useStore.getState().update({ activeNotebookId: notebook.id, activeFolderId: section.id, lastViewWasArchive: false });
+    }
+    summarise(created.length, useImportSession.getState());
+  } catch (error) {
+    raiseNotice({ kind: "error", title: "imports.failed.title", detail: error instanceof Error ? error.message : String(error) });
+  } finally {
+    useImportSession.setState(idle());
+  }
+}

@@ -1,0 +1,200 @@
+"""Imports end to end in the real application: files, a PDF, a OneNote section, a folder and a drop
+become notes in the notes folder and in the list on screen. One start of the application serves
+every case; each case imports into a notebook of its own."""
+import os
+import subprocess
+import zlib
+
+from selenium.webdriver.common.by import By
+
+import harness
+from ui_driver import UiTest
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+FIXTURES = os.environ.get("TOVRIN_FIXTURES_DIR", "")
+
+
+def text_pdf(lines):
+    """A one-page PDF whose text is `lines` (Helvetica, one line each), with a correct xref table."""
+    body = "BT /F1 12 Tf 72 720 Td 16 TL " + " ".join(f"({line}) Tj T*" for line in lines) + " ET"
+    stream = zlib.compress(body.encode("latin-1"))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(stream) + stream + b"\nendstream",
+    ]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, obj in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + obj + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
+class ImportsTest(UiTest, harness.SharedAppTest):
+    # One application for the whole suite (SharedAppTest), with the interface helpers of UiTest.
+    setUpClass = classmethod(harness.SharedAppTest.setUpClass.__func__)
+    tearDownClass = classmethod(harness.SharedAppTest.tearDownClass.__func__)
+    invoke = harness.SharedAppTest.invoke
+    wait_until = harness.SharedAppTest.wait_until
+
+    def setUp(self):
+        self.source = os.path.join(self.home.path, "to-import", self._testMethodName)
+        os.makedirs(self.source)
+
+    def tearDown(self):
+        for toast in self.all(".toast .icon-button"):
+            try:
+                toast.click()
+            except Exception:
+                pass
+
+    def write(self, relative, content):
+        path = os.path.join(self.source, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb" if isinstance(content, bytes) else "w", encoding=None if isinstance(content, bytes) else "utf-8") as f:
+            f.write(content)
+        return path
+
+    def menu_import(self, label, answer):
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": answer}), {"ok": None})
+        self.wait_css('[data-action="import-menu"]').click()
+        self.wait_css(".menu")
+        items = [i for i in self.all(".menu-item") if self.text(i) == label]
+        self.assertTrue(items, f"no menu item {label}")
+        items[0].click()
+
+    def review_titles(self):
+        self.wait_css('[data-feature="import-review"]', 20)
+        return [r.find_element(By.CSS_SELECTOR, ".text-input").get_attribute("value") for r in self.all("[data-import-row]")]
+
+    def confirm(self):
+        self.css('[data-action="confirm-import"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+
+    def summary(self):
+        found = self.wait_until(lambda: [n for n in self.all('.toast[data-notice="imports.done.title"]')], 20)
+        self.assertTrue(found, "no summary notice")
+        return self.text(found[-1])
+
+    def list_titles(self):
+        return sorted(self.text(t) for t in self.all(".note-row .note-row-title"))
+
+    def test_markdown_and_html_files_become_notes_and_other_types_are_skipped(self):
+        self.new_notebook("trips")
+        paths = [
+            self.write("Trip plan.md", "# Trip plan\n\n- pack **boots**\n- [x] book the train\n"),
+            self.write("packing.html", "<html><head><title>Packing list</title></head>"
+                                       "<body><h2>Bags</h2><p>Two <span style='font-weight:700'>small</span> bags</p></body></html>"),
+            self.write("photo.jpg", b"\xff\xd8\xff"),
+        ]
+        self.menu_import("Import files…", paths)
+        self.assertEqual(self.review_titles(), ["Trip plan", "Packing list"])
+        if SHOTS:
+            self.driver.save_screenshot(os.path.join(SHOTS, "import-review.png"))
+        self.confirm()
+        plan = self.wait_file(lambda p, text: p.startswith("trips/Notes/") and p.endswith("/Trip plan.md"))
+        text = self.read(plan)
+        self.assertIn("<h1>Trip plan</h1>", text)
+        self.assertIn("<strong>boots</strong>", text)
+        self.assertRegex(text, r'data-type="taskItem"[^>]*data-checked="true"')
+        packing = self.wait_file(lambda p, text: p.startswith("trips/Notes/") and p.endswith("/Packing list.md"))
+        self.assertIn("<h2>Bags</h2>", self.read(packing))
+        self.assertIn("<strong>small</strong>", self.read(packing))
+        summary = self.summary()
+        self.assertIn("Imported 2 notes; skipped 1 files.", summary)
+        self.assertIn("photo.jpg (not a supported type)", summary)
+        self.assertTrue(self.wait_until(lambda: self.list_titles() == ["Packing list", "Trip plan"]), self.list_titles())
+        asked = self.invoke("automation_dialogs")["ok"]
+        self.assertEqual(asked[-1]["options"]["filters"],
+                         [{"name": "Markdown, text, HTML, OneNote", "extensions": ["md", "markdown", "txt", "html", "htm", "one", "onepkg"]}])
+
+    def test_a_pdf_becomes_a_note_with_its_text(self):
+        self.new_notebook("papers")
+        pdf = self.write("Budget.pdf", text_pdf(["Hotel costs 120 euros", "and the train 45."]))
+        self.menu_import("Import PDF…", pdf)
+        self.assertEqual(self.review_titles(), ["Budget"])
+        self.confirm()
+        note = self.wait_file(lambda p, text: p.startswith("papers/Notes/") and p.endswith("/Budget.md"), 20)
+        self.assertIn("<p>Hotel costs 120 euros and the train 45.</p>", self.read(note))
+        self.assertIn("Imported 1 notes; skipped 0 files.", self.summary())
+        self.assertTrue(self.wait_until(lambda: self.list_titles() == ["Budget"]), self.list_titles())
+
+    def test_a_onenote_section_becomes_a_section_of_notes(self):
+        section = os.path.join(FIXTURES, "onenote", "tika-testOneNote2016.one")
+        if not os.path.exists(section):
+            self.skipTest(f"the OneNote sample {section} is absent (TOVRIN_FIXTURES_DIR)")
+        self.new_notebook("onenote")
+        self.menu_import("Import from OneNote…", [section])
+        titles = self.review_titles()
+        self.assertTrue(titles and all(titles), titles)
+        self.css('input[name="placement"][value="perFolder"]').click()
+        target = self.text(self.wait_css(".import-where"))
+        self.assertTrue(target)
+        self.confirm()
+        note = self.wait_file(lambda p, text: p.startswith("onenote/") and "This is one note 2016" in text, 20)
+        self.assertTrue(note.endswith(f"/{titles[0]}.md"), note)
+        self.assertNotIn("/Notes/", note)
+        self.assertTrue(self.wait_until(lambda: [r for r in self.all(".section-row .row-label") if self.text(r) == target]), target)
+        self.assertIn(f"Imported {len(titles)} notes", self.summary())
+        self.note_row(titles[0]).click()
+        self.assertTrue(self.wait_until(lambda: "This is one note 2016" in self.text(self.css(".note-body"))))
+        if SHOTS:
+            self.driver.save_screenshot(os.path.join(SHOTS, "imported-onenote-page.png"))
+
+    def test_a_failing_onenote_file_gives_the_export_advice_and_nothing_else_is_lost(self):
+        self.new_notebook("broken")
+        bad = self.write("copied.one", b"not a OneNote file at all")
+        good = self.write("kept.md", "still here")
+        self.menu_import("Import files…", [bad, good])
+        self.assertEqual(self.review_titles(), ["kept"])
+        self.confirm()
+        self.wait_file(lambda p, text: p.startswith("broken/Notes/") and p.endswith("/kept.md") and "still here" in text)
+        summary = self.summary()
+        self.assertIn("1 files could not be read", summary)
+        self.assertIn("copied.one: Tovrin couldn't read this OneNote file.", summary)
+
+    def test_a_picked_folder_becomes_nested_sections(self):
+        self.new_notebook("journal")
+        self.write("Journal/day one.md", "first day")
+        self.write("Journal/Week 2/day two.txt", "second day")
+        self.write("Journal/.hidden/secret.md", "hidden")
+        self.write("Journal/cover.png", b"\x89PNG")
+        self.menu_import("Import folder…", os.path.join(self.source, "Journal"))
+        self.assertEqual(self.review_titles(), ["day one", "day two"])
+        self.assertEqual([self.text(w) for w in self.all(".import-where")], ["Journal", "Journal / Week 2"])
+        self.confirm()
+        self.wait_file(lambda p, text: p.startswith("journal/Journal/") and p.endswith("/day one.md") and "first day" in text)
+        self.wait_file(lambda p, text: p.startswith("journal/Week 2/") and p.endswith("/day two.md") and "second day" in text)
+        summary = self.summary()
+        self.assertIn("Journal/.hidden (hidden folder)", summary)
+        self.assertIn("Journal/cover.png (not a supported type)", summary)
+        self.assertFalse([p for p in self.note_files() if "secret" in p])
+
+    def test_a_folder_and_a_file_dropped_from_the_file_manager_are_imported(self):
+        from test_plugins import window_geometry
+        drag = os.environ.get("TOVRIN_DRAG_FILES", "")
+        if not drag:
+            self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
+        self.new_notebook("dropped")
+        loose = self.write("loose note.md", "dropped alone")
+        self.write("Recipes/soup.md", "hot soup")
+        self.write("Recipes/Desserts/cake.txt", "sweet cake")
+        target = self.css(".note-list")
+        x, y, _, _ = window_geometry("Tovrin")
+        rect = target.rect
+        result = subprocess.run([drag, str(x + int(rect["x"] + rect["width"] / 2)), str(y + int(rect["y"] + rect["height"] / 2)),
+                                 loose, os.path.join(self.source, "Recipes")],
+                                env=self.home.env(), capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(self.review_titles()), ["cake", "loose note", "soup"])
+        self.confirm()
+        self.wait_file(lambda p, text: p.startswith("dropped/Recipes/") and p.endswith("/soup.md") and "hot soup" in text)
+        self.wait_file(lambda p, text: p.startswith("dropped/Desserts/") and p.endswith("/cake.md") and "sweet cake" in text)
+        self.wait_file(lambda p, text: p.endswith("/loose note.md") and "dropped alone" in text)
