@@ -190,3 +190,46 @@ export function toggleFold(): Command {
     return true;
   };
 }
+
+/** Links the selection to `href` (a blank one unlinks it); with nothing selected, the address itself is inserted as a link. */
+export function setLink(href: string): Command {
+  return (state, dispatch) => {
+    const type = schema.marks.link;
+    const { from, to, empty, $from } = state.selection;
+    const address = href.trim();
+    if (!$from.parent.isTextblock || $from.parent.type.spec.code) return false;
+    if (empty && !address) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      if (empty) {
+        tr.insert(from, schema.text(address, [type.create({ href: address })]));
+      } else {
+        tr.removeMark(from, to, type);
+        if (address) tr.addMark(from, to, type.create({ href: address }));
+      }
+      dispatch(tr.scrollIntoView());
+    }
+    return true;
+  };
+}
+
+/** Removes every mark from the selection; with `blocks`, the selected text blocks also become plain paragraphs. */
+export function clearFormatting(blocks: boolean): Command {
+  return (state, dispatch) => {
+    const selected = selectedBlocks(state).filter((b) => b.node.isTextblock);
+    if (selected.length === 0) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      const { from, to, empty } = state.selection;
+      if (empty) tr.setStoredMarks([]);
+      else tr.removeMark(from, to);
+      if (blocks) {
+        for (const { node, pos } of selected) {
+          tr.setNodeMarkup(pos, schema.nodes.paragraph, { ...node.attrs, attr: "", align: 0, indent: 0 });
+        }
+      }
+      dispatch(tr.scrollIntoView());
+    }
+    return true;
+  };
+}

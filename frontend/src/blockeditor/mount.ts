@@ -39,8 +39,14 @@ export interface NoteEditorHandle {
    * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
    * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
+<<<<<<< HEAD
+   * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
+   * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
+   * turning its blocks into paragraphs too. False when it does not apply.
+=======
    * the selection; "emoji" opens the callout's emoji picker ("emoji:X" sets it) and "marker-style"
    * the list item's marker-style editor. False when it does not apply.
+>>>>>>> main
    */
   command(name: string): boolean;
   /** Recolours the colour and highlight marks of the open note in one undoable step; false when nothing matched. */

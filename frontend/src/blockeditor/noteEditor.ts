@@ -7,7 +7,7 @@ import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, Selection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, toggleFold, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
@@ -607,6 +607,22 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     code: () => setKind("code_block")(view.state, view.dispatch),
     indent: () => changeIndent(1)(view.state, view.dispatch),
     outdent: () => changeIndent(-1)(view.state, view.dispatch),
+    text: () => {
+      const text = [arg, ...rest].join(":");
+      const parent = view.state.selection.$from.parent;
+      if (!text || !parent.isTextblock) return false;
+      const lines = text.replace(/\r\n?/g, "\n").split("\n");
+      // Several lines become paragraphs, except inside code, which keeps them as they are.
+      if (lines.length === 1 || parent.type.spec.code) {
+        view.dispatch(view.state.tr.insertText(text).scrollIntoView());
+      } else {
+        const paragraphs = lines.map((l) => schema.nodes.paragraph.create(null, l ? schema.text(l) : null));
+        view.dispatch(view.state.tr.replaceSelection(new Slice(Fragment.from(paragraphs), 1, 1)).scrollIntoView());
+      }
+      return true;
+    },
+    link: () => setLink([arg, ...rest].join(":"))(view.state, view.dispatch),
+    clear: () => clearFormatting(arg === "all")(view.state, view.dispatch),
     mark: () => {
       if (!schema.marks[arg]) return false;
       if (!value) return mark(arg)(view.state, view.dispatch);

@@ -1,6 +1,7 @@
 """The account, own AI key and update screens in the real application, against fake services on
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
 desktop's secret store, and the update check, prompt and failed install. One start per suite."""
+import json
 import os
 import subprocess
 import sys
@@ -222,6 +223,29 @@ class AccountTest(ServicesTest):
 
 
 class UpdatesTest(ServicesTest):
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        # An earlier install left settings.json with the own-key connection, and no key is stored.
+        notes = os.path.join(home.path, "Documents", "Tovrin")
+        os.makedirs(notes, exist_ok=True)
+        with open(os.path.join(notes, "settings.json"), "w", encoding="utf-8") as f:
+            json.dump({"format": "pemro-settings", "version": 1, "app": {"aiConnectionMode": "openai", "theme": "light"},
+                       "savedAt": "2026-05-01T09:00:00.000Z"}, f)
+
+    def test_0_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
+        settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
+
+        def saved_app():
+            try:
+                with open(settings, encoding="utf-8") as f:
+                    return json.load(f)["app"]
+            except (OSError, ValueError, KeyError):
+                return {}
+        # The file was read back at this first start (the theme came with it), and written again.
+        self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
+        self.assertEqual(saved_app().get("theme"), "light")
+
     def prompt(self):
         return self.wait_css('[data-feature="update-prompt"]', 20)
 

@@ -21,7 +21,19 @@ export interface NoteEditorHandle {
   getHtml(): string;
   focus(): void;
   command(name: string): boolean;
+  undo(): boolean;
+  redo(): boolean;
   destroy(): void;
+}
+
+// Each mounted editor by its root, so the keyboard shortcuts reach the editor that has the focus.
+const mounted = new WeakMap<HTMLElement, NoteEditorHandle>();
+
+/** The editor whose own text has the focus (not a field inside one of its blocks), if any. */
+export function focusedNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
+  if (!(focus instanceof HTMLElement) || !focus.classList.contains("be-editor")) return null;
+  const root = focus.closest<HTMLElement>(".note-document");
+  return root ? mounted.get(root) ?? null : null;
 }
 
 function editorTexts(): EditorTexts {
@@ -47,18 +59,23 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const services = wireEditorSpelling(editor, root);
   spelling = services;
   const stopImages = wireEditorImages(editor, root);
-  return {
+  const handle: NoteEditorHandle = {
     root,
     editor,
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
     command: (name) => editor.command(name),
+    undo: () => editor.undo(),
+    redo: () => editor.redo(),
     destroy: () => {
+      mounted.delete(root);
       services.destroy();
       stopImages();
       editor.destroy();
       root.remove();
     },
   };
+  mounted.set(root, handle);
+  return handle;
 }
