@@ -247,3 +247,34 @@ class EditorMoreTest(SharedUiTest):
         self.wait_file(lambda p, text: p == path and "again" in text)
         self.assertIn("first words again", self.read(path))
 
+
+    def test_6_pickers_in_right_to_left_blocks(self):
+        self.driver.execute_script("window.__tovrinData.update({language: 'ar', theme: 'light'})")
+        self.fresh_note("rtl", "x")
+        self.paste('<ul><li data-pemro-block-id="3">حليب طازج</li></ul>'
+                   '<blockquote data-callout="true"><p data-pemro-block-id="4">تذكير مهم</p></blockquote>')
+        path = self.note_file("rtl", "تذكير مهم")
+        # The emoji stands at the right of an Arabic callout, clear of its text.
+        boxes = self.driver.execute_script("""
+            const callout = document.querySelector('.be-callout');
+            const range = document.createRange();
+            range.selectNodeContents(callout.querySelector('.be-callout-emoji').nextSibling ?? callout);
+            return [callout.querySelector('.be-callout-emoji').getBoundingClientRect().toJSON(), range.getBoundingClientRect().toJSON()];""")
+        emoji, text = boxes
+        self.assertGreaterEqual(emoji["left"], text["right"])
+        # The marker of a right-to-left item sits at its right edge, and a click there opens its style.
+        item = self.wait_css(".be-bullet")
+        self.assertEqual(self.driver.execute_script("return getComputedStyle(arguments[0]).direction", item), "rtl")
+        ActionChains(self.driver).move_to_element_with_offset(item, item.size["width"] // 2 - 8, 0).click().perform()
+        self.wait_css(".be-marker-editor")
+        self.assertEqual(self.text(self.css(".be-marker-editor .be-marker-clear")), "مسح النمط")
+        self.css('.be-marker-editor [data-setting="c"] [data-value="#0b6e99"]').click()
+        self.wait_file(lambda p, text: p == path and ' data-pemro-marker-color="#0b6e99">حليب طازج</li>' in text)
+        self.shot("editor-marker-style-light-ar.png")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".be-marker-editor")
+        self.css(".be-callout .be-callout-emoji").click()
+        self.wait_css(".be-emoji-picker")
+        self.shot("editor-callout-emoji-picker-light-ar.png")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".be-emoji-picker")
