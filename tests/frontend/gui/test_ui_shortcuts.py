@@ -38,6 +38,12 @@ class ShortcutsTest(harness.SharedAppTest):
 
     def shot(self, name):
         if SHOTS:
+            # Scrolling a row into view may have moved the frame sideways; a user's view is not.
+            self.driver.execute_script("""
+                for (const el of [document.scrollingElement, ...document.querySelectorAll('*')]) {
+                  if (el && el.scrollLeft) el.scrollLeft = 0;
+                }
+                return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
             subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
                            env=dict(os.environ, DISPLAY=harness.start_display()))
 
@@ -101,6 +107,13 @@ class ShortcutsTest(harness.SharedAppTest):
                     self.driver.execute_script(SELECT_LAST_BLOCK)
                 self.press(keys)
                 self.wait_file(lambda p, body: p == path and re.search(expected, body))
+
+        # The link dialog asks for the address and links the selected words.
+        self.new_line("the site")
+        self.driver.execute_script(SELECT_LAST_BLOCK)
+        self.chord(Keys.CONTROL, Keys.SHIFT, "k")
+        self.answer_prompt("https://example.org/page")
+        self.wait_file(lambda p, body: p == path and re.search(r'<a href="https://example.org/page"[^>]*>the site</a>', body))
 
         # A menu of the catalogue's actions opens at the caret, and its choice edits the note.
         self.new_line("in the middle")
@@ -170,13 +183,21 @@ class ShortcutsTest(harness.SharedAppTest):
         self.assertEqual(self.text(palette.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
         for wired in ("bold", "heading1", "open-alignment-menu", "new-note"):
             self.assertFalse(self.css(f'[data-shortcut="{wired}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), wired)
+        self.ctrl("j")  # the explorer out of the way, so the whole screen shows
+        self.wait_gone(".explorer")
         self.shot("shortcuts-unavailable-dark-en.png")
+        self.css('[data-pref="theme"] [data-value="light"]').click()
+        self.css('[data-shortcut="palette"]').location_once_scrolled_into_view
+        self.shot("shortcuts-unavailable-light-en.png")
+        self.css('[data-pref="theme"] [data-value="dark"]').click()
         self.css('[data-pref="language"] [data-value="ar"]').click()
         self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="toggle-ai-chat"] .shortcut-unavailable')) == "غير متاح بعد"))
         self.css('[data-shortcut="palette"]').location_once_scrolled_into_view
         self.shot("shortcuts-unavailable-dark-ar.png")
         self.css('[data-pref="language"] [data-value="en"]').click()
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
+        self.ctrl("j")
+        self.wait_css(".explorer")
         self.ctrl("w")
 
     def test_a_floating_panel_shows_its_background_opacity(self):
