@@ -20,11 +20,10 @@ CommandResult data_folder(const Args&, CommandContext& ctx) {
 }
 
 CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx) {
-  auto theme = args.string("theme");
-  if (!theme) return std::unexpected(theme.error());
+  auto theme = TOVRIN_TRY(args.string("theme"));
   bool dark;
-  if (*theme == "dark") dark = true;
-  else if (*theme == "light") dark = false;
+  if (theme == "dark") dark = true;
+  else if (theme == "light") dark = false;
   else return std::unexpected("unsupported titlebar theme");
   if (ctx.caller_window) ctx.caller_window->apply_titlebar_theme(dark);
   return nullptr;

@@ -37,17 +37,15 @@ CommandResult check_app_update(const Args&, CommandContext&) {
 
 CommandResult install_app_update(const Args&, CommandContext& ctx) {
   auto updater = TOVRIN_TRY(make_updater());
-  auto update = check(updater);
-  if (!update) return std::unexpected(update.error());
-  if (!*update) return std::unexpected(std::string("Tovrin is already up to date."));
-  auto bytes = TOVRIN_TRY(download(updater, **update));
+  auto update = TOVRIN_TRY(check(updater));
+  if (!update) return std::unexpected(std::string("Tovrin is already up to date."));
+  auto bytes = TOVRIN_TRY(download(updater, *update));
   // Nothing is written or started before the signature holds.
-  if (auto verified = verify_minisign(bytes, (*update)->signature, updater.config.pubkey); !verified) {
+  if (auto verified = verify_minisign(bytes, update->signature, updater.config.pubkey); !verified) {
     return std::unexpected(verified.error());
   }
-  auto program = install(bytes, **update, std::getenv("APPIMAGE"));
-  if (!program) return std::unexpected(program.error());
-  if (auto restarting = ctx.host.restart_as(*program); !restarting) return std::unexpected(restarting.error());
+  auto program = TOVRIN_TRY(install(bytes, *update, std::getenv("APPIMAGE")));
+  if (auto restarting = ctx.host.restart_as(program); !restarting) return std::unexpected(restarting.error());
   // The shell is leaving its loop to start the new program; this answer is never sent unless
   // that does not happen.
   std::this_thread::sleep_for(kRestartWait);

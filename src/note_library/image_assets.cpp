@@ -173,9 +173,8 @@ CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
     return to_json(asset);
   }
   auto file_name = TOVRIN_TRY(args.string("fileName"));
-  auto bytes = args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, keep); });
-  if (!bytes) return std::unexpected(bytes.error());
-  auto asset = TOVRIN_TRY(write_image_asset(file_name, bytes->bytes, bytes->count));
+  auto bytes = TOVRIN_TRY(args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, keep); }));
+  auto asset = TOVRIN_TRY(write_image_asset(file_name, bytes.bytes, bytes.count));
   return to_json(asset);
 }
 

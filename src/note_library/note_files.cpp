@@ -114,9 +114,8 @@ CommandResult save_note(const Args& args, CommandContext&) {
 }
 
 CommandResult delete_note(const Args& args, CommandContext&) {
-  auto path = args.string("path");
-  if (!path) return std::unexpected(path.error());
-  auto accepted = TOVRIN_TRY(note_paths::checked_note_file(*path, {"md", "backup"}));
+  auto path = TOVRIN_TRY(args.string("path"));
+  auto accepted = TOVRIN_TRY(note_paths::checked_note_file(path, {"md", "backup"}));
   // unlink(2) never removes a folder, which is what a note path naming one should get.
   if (::unlink(accepted.c_str()) != 0) {
     return std::unexpected("Failed to delete file: " + platform::last_os_error_reason());
@@ -125,10 +124,9 @@ CommandResult delete_note(const Args& args, CommandContext&) {
 }
 
 CommandResult list_notes(const Args& args, CommandContext&) {
-  auto directory = args.string("directory");
-  if (!directory) return std::unexpected(directory.error());
+  auto directory = TOVRIN_TRY(args.string("directory"));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto accepted = TOVRIN_TRY(note_paths::checked_notes_path(root, *directory, true));
+  auto accepted = TOVRIN_TRY(note_paths::checked_notes_path(root, directory, true));
 
   struct stat st {};
   if (::stat(accepted.c_str(), &st) != 0) return json::array();
@@ -136,7 +134,7 @@ CommandResult list_notes(const Args& args, CommandContext&) {
   fs::directory_iterator it(accepted, ec);
   if (ec) return std::unexpected("Failed to read directory: " + platform::os_error_reason(ec));
 
-  const std::string& given = *directory;
+  const std::string& given = directory;
   const bool ends_in_separator = !given.empty() && (given.back() == '/' || given.back() == '\\');
   std::vector<std::string> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) {

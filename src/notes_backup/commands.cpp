@@ -65,13 +65,12 @@ CommandResult note_backups_folder(const Args&, CommandContext&) {
 }
 
 CommandResult open_note_backups_folder(const Args&, CommandContext& ctx) {
-  auto backups = daily_backups_folder();
-  if (!backups) return std::unexpected(backups.error());
-  if (auto made = create_folders(*backups); !made) {
+  auto backups = TOVRIN_TRY(daily_backups_folder());
+  if (auto made = create_folders(backups); !made) {
     return std::unexpected(
         fmt::format("Could not create the backups folder: {}", platform::os_error_reason(made.error())));
   }
-  if (auto opened = ctx.host.open_with_system(path_to_text(*backups)); !opened) {
+  if (auto opened = ctx.host.open_with_system(path_to_text(backups)); !opened) {
     return std::unexpected(fmt::format("Could not open the backups folder: {}", opened.error()));
   }
   return nullptr;
@@ -79,23 +78,21 @@ CommandResult open_note_backups_folder(const Args&, CommandContext& ctx) {
 
 CommandResult backup_has_note_files(const Args& args, CommandContext&) {
   auto name = TOVRIN_TRY(args.string("name"));
-  auto notes = args.required<std::vector<std::vector<std::string>>>("notes", read_candidate_lists);
-  if (!notes) return std::unexpected(notes.error());
-  if (notes->size() > kMaxRestoreNotes) return std::unexpected("Too many notes in one check.");
+  auto notes = TOVRIN_TRY(args.required<std::vector<std::vector<std::string>>>("notes", read_candidate_lists));
+  if (notes.size() > kMaxRestoreNotes) return std::unexpected("Too many notes in one check.");
   auto backups = TOVRIN_TRY(daily_backups_folder());
   json out = json::array();
-  for (bool found : day_has_note_files(backups, name, *notes)) out.push_back(found);
+  for (bool found : day_has_note_files(backups, name, notes)) out.push_back(found);
   return out;
 }
 
 CommandResult restore_missing_from_backup(const Args& args, CommandContext&) {
   auto name = TOVRIN_TRY(args.string("name"));
-  auto notes = args.required<std::vector<NoteRestore>>("notes", read_note_restores);
-  if (!notes) return std::unexpected(notes.error());
-  if (notes->size() > kMaxRestoreNotes) return std::unexpected("Too many notes in one restore.");
+  auto notes = TOVRIN_TRY(args.required<std::vector<NoteRestore>>("notes", read_note_restores));
+  if (notes.size() > kMaxRestoreNotes) return std::unexpected("Too many notes in one restore.");
   auto folders = TOVRIN_TRY(resolve_folders());
   auto counts = note_library::with_backup_lock(kLockPoisoned, [&] {
-    return restore_missing_files(folders.notes, folders.documents_notes, folders.backups, name, *notes);
+    return restore_missing_files(folders.notes, folders.documents_notes, folders.backups, name, notes);
   });
   if (!counts) return std::unexpected(counts.error());
   return to_json(*counts);

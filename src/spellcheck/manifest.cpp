@@ -37,14 +37,13 @@ std::expected<FileEntry, std::string> read_file_entry(const json& value, std::st
   FileEntry entry;
   auto path = TOVRIN_TRY(string_member(value, "path", where));
   auto sha = TOVRIN_TRY(string_member(value, "sha256", where));
-  auto bytes = member(value, "bytes", where);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!(*bytes)->is_number_unsigned()) {
+  auto bytes = TOVRIN_TRY(member(value, "bytes", where));
+  if (!bytes->is_number_unsigned()) {
     return std::unexpected(fmt::format("`bytes` in {} is not an unsigned integer", where));
   }
   entry.path = std::move(path);
   entry.sha256 = std::move(sha);
-  entry.bytes = (*bytes)->get<std::uint64_t>();
+  entry.bytes = bytes->get<std::uint64_t>();
   return entry;
 }
 
@@ -83,10 +82,9 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
   Manifest manifest;
   auto base_url = TOVRIN_TRY(string_member(doc, "baseUrl", "the manifest"));
   manifest.base_url = std::move(base_url);
-  auto languages = member(doc, "languages", "the manifest");
-  if (!languages) return std::unexpected(languages.error());
-  if (!(*languages)->is_object()) return std::unexpected(std::string("`languages` is not an object"));
-  for (const auto& [code, value] : (*languages)->items()) {
+  auto languages = TOVRIN_TRY(member(doc, "languages", "the manifest"));
+  if (!languages->is_object()) return std::unexpected(std::string("`languages` is not an object"));
+  for (const auto& [code, value] : languages->items()) {
     const std::string where = fmt::format("language `{}`", code);
     if (!value.is_object()) return std::unexpected(fmt::format("{} is not an object", where));
     LanguageEntry entry;

@@ -143,6 +143,39 @@ class SettingsScreenTest(harness.SharedAppTest):
         self.wait_setting(lambda s: s["quickNotes"]["appearance"]["placement"], "floating")
         self.css('[data-action="close-dock"]').click()
 
+        # The calendar has a placement of its own.
+        self.css('[data-quick-pref="calendarPlacement"] [data-value="footer"]').click()
+        self.css('[data-nav="calendar"]').click()
+        self.wait_css('.panel-dock[data-dock="footer"][data-panel="calendar"] .calendar')
+        self.wait_setting(lambda s: s["quickNotes"]["appearance"]["calendarPlacement"], "footer")
+        self.css('[data-action="close-dock"]').click()
+
+    def test_zoom_keys_change_the_area_under_the_pointer(self):
+        self.open_settings()
+        self.css('[data-pref="interfaceZoomMode"] [data-value="editor"]').click()
+        before = self.settings_file().get("app", {}).get("appScale", 100)
+        ActionChains(self.driver).move_to_element(self.css('[data-nav="settings"]')).perform()
+        self.ctrl("=")
+        self.ctrl("=")
+        self.wait_setting(lambda s: s["app"]["interfaceScale"]["notebookList"], 110)
+        self.assertEqual(self.css('[data-zoom-area="notebookList"]').get_attribute("value"), "110")
+        self.assertEqual(self.settings_file()["app"]["appScale"], before, "the window's own zoom stays")
+        self.ctrl("0")
+        self.wait_setting(lambda s: s["app"]["interfaceScale"]["notebookList"], 100)
+        self.css('[data-pref="interfaceZoomMode"] [data-value="app"]').click()
+
+    def test_a_bullet_of_ones_own_is_added_and_removed(self):
+        self.open_settings()
+        self.css('[data-action="add-bullet"]').click()
+        self.answer_prompt("=")
+        row = self.wait_css('[data-bullet-preset^="bullet-"]')
+        preset_id = row.get_attribute("data-bullet-preset")
+        self.assertEqual(self.text(row.find_element(By.CSS_SELECTOR, ".bullet-glyph")), "=")
+        self.wait_setting(lambda s: [(p["id"], p["glyph"]) for p in s["app"]["bulletPresets"]][-1], (preset_id, "="))
+        row.find_element(By.CSS_SELECTOR, '[data-action="remove-bullet"]').click()
+        self.wait_gone(f'[data-bullet-preset="{preset_id}"]')
+        self.wait_setting(lambda s: [p["id"] for p in s["app"]["bulletPresets"]], ["circle", "square", "arrow", "dash", "alpha", "star"])
+
     def test_shortcut_actions_are_named_in_arabic(self):
         self.open_settings()
         self.wait_css('[data-pref="language"] [data-value="ar"]').click()
@@ -161,5 +194,5 @@ class SettingsScreenTest(harness.SharedAppTest):
 
 # The driving helpers of the other window suites, for this suite's shared start.
 for _name in ("notes_root", "note_files", "read", "text", "css", "all", "wait_css", "wait_gone", "wait_file", "keys", "ctrl",
-              "chord", "context_menu"):
+              "chord", "context_menu", "answer_prompt"):
     setattr(SettingsScreenTest, _name, UiTest.__dict__[_name])

@@ -38,6 +38,11 @@ async function measureStored(ref: string): Promise<PixelSize | null> {
 
 const imageCommand = (data: ReturnType<typeof imageBlockData>) => `image:${JSON.stringify(data)}`;
 
+/** Inserts a stored picture with its measured size (src only when it cannot be measured). */
+export async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: number): Promise<void> {
+  editor.command(imageCommand(imageBlockData(ref, fileSize, await measureStored(ref))));
+}
+
 async function insertFiles(editor: ImageEditor, files: File[]) {
   for (const file of files) {
     try {
@@ -56,7 +61,7 @@ async function insertPaths(editor: ImageEditor, paths: string[]) {
   for (const path of paths) {
     try {
       const saved = await invoke<{ ref: string; fileSize?: number }>("save_image_asset_from_path", { path });
-      editor.command(imageCommand(imageBlockData(saved.ref, saved.fileSize, await measureStored(saved.ref))));
+      await insertStoredImage(editor, saved.ref, saved.fileSize);
     } catch (error) {
       console.error("Could not store the dropped picture:", error);
     }
