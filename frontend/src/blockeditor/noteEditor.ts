@@ -4,10 +4,10 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, type Transaction } from "prosemirror-state";
+import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
@@ -307,7 +307,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       "Mod-.": toggleFold(),
     }),
     keymap(baseKeymap),
-    decorationsPlugin(options.texts),
+    decorationsPlugin(options.texts, options.lineTags),
     spellingPlugin(),
   ];
 
@@ -390,6 +390,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       mousedown: (v, event) => {
         if (options.readOnly || event.button !== 0) return false;
         const target = event.target as HTMLElement;
+        // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
+        const gutter = target.closest?.<HTMLElement>(".be-tag-gutter");
+        if (gutter?.parentElement && options.onTagGutter) {
+          event.preventDefault();
+          const $pos = v.state.doc.resolve(v.posAtDOM(gutter.parentElement, 0));
+          if ($pos.depth >= 1) v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, $pos.end(1))));
+          const box = gutter.getBoundingClientRect();
+          options.onTagGutter({ x: box.left, y: box.bottom + 4 });
+          return true;
+        }
         const emoji = target.closest?.(".be-callout-emoji");
         if (emoji) {
           event.preventDefault();
@@ -476,6 +486,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       host.remove();
     },
     command: (name: string) => runCommand(view, name, options),
+    selectedTags() {
+      const blocks = selectedBlocks(view.state);
+      return blocks.length ? tagsOfNode(blocks[0].node) : [];
+    },
     recolour(recolouring: RecolourOptions | RecolourOptions[]) {
       const tr = view.state.tr;
       let changed = false;
@@ -585,6 +599,7 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     fold: () => toggleFold()(view.state, view.dispatch),
+    tag: () => toggleLineTag(arg)(view.state, view.dispatch),
     // "emoji" opens the callout's picker; "emoji:X" sets it ("emoji:" alone goes back to the default).
     emoji: () => {
       const block = selectedBlock(view);
