@@ -13,26 +13,16 @@
 namespace tovrin::engine {
 
 enum class BlockKind : std::uint8_t {
-  Paragraph = 0,
-  Heading1 = 1,
-  Heading2 = 2,
-  Heading3 = 3,
-  BulletItem = 4,
-  OrderedItem = 5,
-  Quote = 6,
-  Callout = 7,
-  Divider = 8,
-  CodeBlock = 9,
-  Image = 10,
-  Table = 11,
-  Heading4 = 12,
-  TaskItem = 13,
-  Video = 14,
-  Tasks = 15,
-  Heading5 = 16,
-  Heading6 = 17,
+#define TOVRIN_BLOCK_KIND(name, value) name = value,
+#include "engine/block_kinds.def"
+#undef TOVRIN_BLOCK_KIND
 };
-inline constexpr int kBlockKindCount = 18;
+// One "+1" a row of the table.
+inline constexpr int kBlockKindCount = 0
+#define TOVRIN_BLOCK_KIND(name, value) +1
+#include "engine/block_kinds.def"
+#undef TOVRIN_BLOCK_KIND
+    ;
 inline constexpr int kMaxIndent = 8;
 inline constexpr std::uint32_t kMaxBlockId = 4294967294u;
 

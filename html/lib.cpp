@@ -30,6 +30,7 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
   std::string kind = lower_ascii(extension);
   std::string output(output_folder);
   if (kind == "one") {
+    parser::log_info("Processing section " + std::string(name) + "...");
     auto section = onenote::parse_section_file(input_path);
     if (section.is_error()) return report(section.error().message());
     SectionContext context;
@@ -39,6 +40,7 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     return std::nullopt;
   }
   if (kind == "onetoc2") {
+    parser::log_info("Processing notebook " + std::string(last_component(parent_of(input_path))) + "...");
     auto notebook = onenote::parse_notebook_dir(input_path);
     if (notebook.is_error()) return report(notebook.error().message());
     std::string_view parent = parent_of(input_path);
@@ -54,6 +56,7 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
   if (kind == "onepkg") {
     std::string_view stem = name.substr(0, dot);
     if (stem.empty()) return report("Input file has no name");
+    parser::log_info("Processing package " + std::string(stem) + "...");
     auto notebook = onenote::parse_onepkg_notebook(input_path);
     if (notebook.is_error()) return report(notebook.error().message());
     return render_notebook(notebook.value(), stem, output);

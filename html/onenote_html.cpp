@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "html/templates.h"
 #include "html/utils.h"
 #include "parser/onenote/onenote_fs.h"
@@ -30,23 +31,6 @@ bool valid_utf8(std::string_view text) {
     i += extra + 1;
   }
   return true;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) out += static_cast<char>(c);
-  else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Invalid sequences become U+FFFD.
@@ -344,7 +328,7 @@ std::string decode_entities(std::string_view text) {
         }
         if (ok && !(value >= 0xD800 && value <= 0xDFFF)) {
           std::string s;
-          append_utf8(s, static_cast<char32_t>(value));
+          base::append_utf8(s, static_cast<char32_t>(value));
           decoded = s;
         }
       }

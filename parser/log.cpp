@@ -13,8 +13,12 @@ LogSink set_log_sink(LogSink sink) {
   return previous;
 }
 
+void log_info(const std::string& message) {
+  if (g_sink) g_sink(LogLevel::Info, message);
+}
+
 void log_warning(const std::string& message) {
-  if (g_sink) g_sink(message);
+  if (g_sink) g_sink(LogLevel::Warning, message);
 }
 
 }  // namespace tovrin::parser

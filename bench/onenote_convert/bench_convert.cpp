@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/support/onenote_fixtures.h"
 #include "bench/support/peak_heap.h"
 
 #include "html/convert.h"
@@ -91,7 +92,7 @@ onenote::Section big_section(std::size_t target_bytes, std::size_t& input_bytes)
 void report(const std::string& name, std::size_t input, const Outcome& o) {
   double mb = static_cast<double>(input) / (1024.0 * 1024.0);
   std::size_t budget = 6 * input + (16u << 20);
-  fmt::print("{:<48} {:>8.2f} MB {:>9.1f} MB/s  peak {:>7.1f} MiB / budget {:>7.1f} MiB{}{}\n", name, mb,
+  fmt::print("{:<58} {:>8.2f} MB {:>9.1f} MB/s  peak {:>7.1f} MiB / budget {:>7.1f} MiB{}{}\n", name, mb,
              o.seconds > 0 ? mb / o.seconds : 0.0, o.peak / 1048576.0, budget / 1048576.0,
              o.peak <= budget ? "" : "  OVER BUDGET", o.ok ? "" : "  (no pages)");
 }
@@ -99,17 +100,13 @@ void report(const std::string& name, std::size_t input, const Outcome& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path fixtures = fs::path(argc > 1 ? argv[1] : "../shared/fixtures") / "onenote";
+  const fs::path fixtures = tovrin::bench::onenote_fixtures_folder(argc, argv);
   if (fs::exists(fixtures)) {
-    std::vector<fs::path> inputs;
-    for (const auto& entry : fs::directory_iterator(fixtures))
-      if (entry.path().extension() == ".one") inputs.push_back(entry.path());
-    std::sort(inputs.begin(), inputs.end());
-    for (const auto& input : inputs) {
+    for (const auto& input : tovrin::bench::fixture_files(fixtures, {".one"})) {
       auto outcome = measure([&](const std::string& out) {
         return !html::convert_to_html(input.string(), out) && read_back(out);
       });
-      report(input.filename().string(), fs::file_size(input), outcome);
+      report(fs::relative(input, fixtures).string(), fs::file_size(input), outcome);
     }
   } else {
     fmt::print("fixtures folder absent ({}): only the built section is measured\n", fixtures.string());

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/support/onenote_fixtures.h"
 #include "bench/support/peak_heap.h"
 
 #include "parser/onenote/notebook.h"
@@ -59,17 +60,12 @@ std::size_t largest_file(const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path fixtures = argc > 1 ? fs::path(argv[1]) : fs::path("../shared/fixtures");
-  fixtures /= "onenote";
+  const fs::path fixtures = tovrin::bench::onenote_fixtures_folder(argc, argv);
   if (!fs::is_directory(fixtures)) {
     fmt::print("skipped: no OneNote fixtures at {}\n", fixtures.string());
     return 0;
   }
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(fixtures))
-    if (entry.is_regular_file() && (entry.path().extension() == ".one" || entry.path().extension() == ".onetoc2"))
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  const auto files = tovrin::bench::fixture_files(fixtures, {".one", ".onetoc2"});
 
   bool within_budget = true;
   std::size_t total_pages = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "parser/log.h"
 
 namespace tovrin::html {
@@ -32,20 +33,6 @@ constexpr Glyph kGlyphs[] = {
     {"Wingdings 2", 0xAE, 0x25C6, false}, {"Wingdings 3", 0x7D, 0x25B6, true},
 };
 
-std::string utf8(char32_t c) {
-  std::u32string one(1, c);
-  std::string out;
-  if (c < 0x80) out += static_cast<char>(c);
-  else if (c < 0x800) out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  else if (c < 0x10000)
-    out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-  else
-    out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-  return out;
-}
-
 }  // namespace
 
 std::pair<std::string, std::string> list_tags(PageContext& context, const onenote::OutlineElement& element) {
@@ -71,11 +58,11 @@ std::pair<std::string, std::string> list_tags(PageContext& context, const onenot
     char32_t code = format[1];
     if (code >= 1 && code <= 4) list_style["list-style-type"] = kTypes[code];
     else if (code != 0)
-      parser::log_warning("Unsupported numbered list format marker " + utf8(code) +
+      parser::log_warning("Unsupported numbered list format marker " + base::utf8_of(code) +
                           "; falling back to default numbering");
   }
   if (!glyph && format.size() == 1) glyph = format[0];
-  if (glyph) marker_style["content"] = "'" + utf8(*glyph) + "'";
+  if (glyph) marker_style["content"] = "'" + base::utf8_of(*glyph) + "'";
   float spacing = element.list_spacing ? *element.list_spacing : 0.2f;
   item_style["padding-left"] = px_length(spacing);
   list_style["position"] = "relative";
@@ -94,39 +81,50 @@ std::pair<std::string, std::string> list_tags(PageContext& context, const onenot
   return {"<" + tag + " " + style_attributes(attributes) + ">", "</" + tag + ">"};
 }
 
+std::string enter_list_group(PageContext& context, ListGroup& group, const onenote::OutlineElement& element) {
+  using Open = ListGroup::Open;
+  std::string out;
+  if (!element.list_contents.empty()) {
+    if (group.open == Open::Tagged) out += group.end_tag;
+    if (group.open != Open::List) {
+      auto [start, end] = list_tags(context, element);
+      out += start;
+      group.end_tag = end;
+      group.open = Open::List;
+    }
+  } else if (has_note_tagged_text(element)) {
+    if (group.open == Open::List) out += group.end_tag;
+    if (group.open != Open::Tagged) {
+      out += "<ul class=\"tagged-list\">";
+      group.end_tag = "</ul>";
+      group.open = Open::Tagged;
+    }
+  } else {
+    out += close_list_group(group);
+  }
+  return out;
+}
+
+std::string close_list_group(ListGroup& group) {
+  if (group.open == ListGroup::Open::None) return {};
+  group.open = ListGroup::Open::None;
+  return group.end_tag;
+}
+
 Result<std::string> render_item_sequence(PageContext& context, const std::vector<onenote::OutlineItem>& items,
                                          std::uint8_t parent_level, std::uint8_t level,
                                          const std::vector<float>& indents) {
   std::vector<WalkedElement> walked;
   walk_outline_items(items, parent_level, level, walked);
-  enum class Open { None, List, Tagged } open = Open::None;
-  std::string end_tag, out;
+  ListGroup group;
+  std::string out;
   for (const auto& item : walked) {
-    const auto& element = *item.element;
-    if (!element.list_contents.empty()) {
-      if (open == Open::Tagged) out += end_tag;
-      if (open != Open::List) {
-        auto [start, end] = list_tags(context, element);
-        out += start;
-        end_tag = end;
-        open = Open::List;
-      }
-    } else if (has_note_tagged_text(element)) {
-      if (open == Open::List) out += end_tag;
-      if (open != Open::Tagged) {
-        out += "<ul class=\"tagged-list\">";
-        end_tag = "</ul>";
-        open = Open::Tagged;
-      }
-    } else if (open != Open::None) {
-      out += end_tag;
-      open = Open::None;
-    }
-    auto rendered = render_outline_element(context, element, item.parent_level, item.level, indents);
+    out += enter_list_group(context, group, *item.element);
+    auto rendered = render_outline_element(context, *item.element, item.parent_level, item.level, indents);
     if (!rendered) return rendered.error();
     out += *rendered;
   }
-  if (open != Open::None) out += end_tag;
+  out += close_list_group(group);
   return out;
 }
 

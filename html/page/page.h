@@ -41,6 +41,16 @@ Result<std::string> render_item_sequence(PageContext& context, const std::vector
                                          std::uint8_t parent_level, std::uint8_t level,
                                          const std::vector<float>& indents);
 bool has_note_tagged_text(const onenote::OutlineElement& element);
+// The list open around a run of consecutive elements: a list for list items, a tagged list for
+// note-tagged paragraphs.
+struct ListGroup {
+  enum class Open { None, List, Tagged } open = Open::None;
+  std::string end_tag;
+};
+// The tags that go before `element`: closing the open group when it does not continue it, and
+// opening the one it starts.
+std::string enter_list_group(PageContext& context, ListGroup& group, const onenote::OutlineElement& element);
+std::string close_list_group(ListGroup& group);
 
 // Tables, images, attached files.
 Result<std::string> render_table(PageContext& context, const onenote::Table& table);

@@ -30,33 +30,14 @@ Result<std::string> render_table(PageContext& context, const onenote::Table& tab
         for (const auto& element : cell->contents)
           any_list = any_list || !element.list_contents.empty() || has_note_tagged_text(element);
         std::uint8_t level = any_list ? 2 : 1;
-        enum class Open { None, List, Tagged } open = Open::None;
-        std::string end_tag;
+        ListGroup group;
         for (const auto& element : cell->contents) {
-          if (!element.list_contents.empty()) {
-            if (open == Open::Tagged) out += end_tag;
-            if (open != Open::List) {
-              auto [start, end] = list_tags(context, element);
-              out += start;
-              end_tag = end;
-              open = Open::List;
-            }
-          } else if (has_note_tagged_text(element)) {
-            if (open == Open::List) out += end_tag;
-            if (open != Open::Tagged) {
-              out += "<ul class=\"tagged-list\">";
-              end_tag = "</ul>";
-              open = Open::Tagged;
-            }
-          } else if (open != Open::None) {
-            out += end_tag;
-            open = Open::None;
-          }
+          out += enter_list_group(context, group, element);
           auto rendered = render_outline_element(context, element, 0, level, cell->indents);
           if (!rendered) return rendered.error();
           out += *rendered;
         }
-        if (open != Open::None) out += end_tag;
+        out += close_list_group(group);
       }
       out += "</td>";
     }

@@ -2,6 +2,7 @@
 // codes, the leading run marker.
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "parser/onenote/page.h"
 #include "parser/utils/utf16.h"
 
@@ -40,12 +41,12 @@ std::string from_utf16_lossy(std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      parser::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      base::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
-      parser::append_utf8(out, 0xFFFD);
+      base::append_utf8(out, 0xFFFD);
     } else {
-      parser::append_utf8(out, u);
+      base::append_utf8(out, u);
     }
   }
   return out;

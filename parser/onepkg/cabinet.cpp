@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "base/utf8.h"
+
 namespace tovrin::parser::onepkg {
 namespace {
 
@@ -117,15 +119,7 @@ Error cabinet_error(std::string message) { return make_error(ErrorKind::IO, std:
 
 std::string latin1_to_utf8(const char* bytes) {
   std::string out;
-  for (const char* p = bytes; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (const char* p = bytes; *p != '\0'; ++p) base::append_utf8(out, static_cast<unsigned char>(*p));
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
+
 namespace tovrin::parser {
 
 ErrorOr<std::string> utf16_bytes_to_string(std::span<const std::uint8_t> bytes) {
@@ -24,7 +26,7 @@ ErrorOr<std::string> utf16_bytes_to_string(std::span<const std::uint8_t> bytes) 
       return make_error(ErrorKind::MalformedOneNoteData,
                         fmt::format("UTF-16 string conversion failed: unpaired UTF-16 surrogate {:x} at index {}", u,
                                     decoded));
-    append_utf8(out, c);
+    base::append_utf8(out, c);
     ++decoded;
   }
   return out;
@@ -62,24 +64,6 @@ std::string lossy_utf8(std::string_view bytes) {
     }
   }
   return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace tovrin::parser

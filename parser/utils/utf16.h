@@ -20,7 +20,4 @@ namespace tovrin::parser {
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 
-// Appends one code point (at most U+10FFFF) in UTF-8.
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace tovrin::parser

@@ -1,5 +1,6 @@
 #include "app/core_commands.h"
 
+#include "base/error_or.h"
 #include "core/app_state.h"
 #include "core/args.h"
 #include "core/host.h"
@@ -10,21 +11,19 @@
 namespace tovrin::core {
 
 CommandResult data_folder(const Args&, CommandContext& ctx) {
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
   auto outcome = ctx.state.get<notes_folder::MigrationOutcome>().get().value_or(notes_folder::NotesFolderOutcome::Ready);
   json answer = json::object();
-  answer["path"] = path_to_text(*root);
+  answer["path"] = path_to_text(root);
   answer["outcome"] = notes_folder::outcome_name(outcome);
   return answer;
 }
 
 CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx) {
-  auto theme = args.string("theme");
-  if (!theme) return std::unexpected(theme.error());
+  auto theme = TOVRIN_TRY(args.string("theme"));
   bool dark;
-  if (*theme == "dark") dark = true;
-  else if (*theme == "light") dark = false;
+  if (theme == "dark") dark = true;
+  else if (theme == "light") dark = false;
   else return std::unexpected("unsupported titlebar theme");
   if (ctx.caller_window) ctx.caller_window->apply_titlebar_theme(dark);
   return nullptr;

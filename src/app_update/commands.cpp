@@ -6,6 +6,7 @@
 
 #include "app_update/minisign.h"
 #include "app_update/updater.h"
+#include "base/error_or.h"
 #include "core/host.h"
 
 namespace tovrin::app_update {
@@ -21,12 +22,10 @@ json optional_text(const std::optional<std::string>& text) { return text ? json(
 }  // namespace
 
 CommandResult check_app_update(const Args&, CommandContext&) {
-  auto updater = make_updater();
-  if (!updater) return std::unexpected(updater.error());
-  auto update = check(*updater);
-  if (!update) return std::unexpected(update.error());
-  if (!*update) return json(nullptr);
-  const Update& u = **update;
+  auto updater = TOVRIN_TRY(make_updater());
+  auto update = TOVRIN_TRY(check(updater));
+  if (!update) return json(nullptr);
+  const Update& u = *update;
   json info = json::object();
   info["version"] = u.version;
   info["currentVersion"] = u.current_version;
@@ -37,20 +36,16 @@ CommandResult check_app_update(const Args&, CommandContext&) {
 }
 
 CommandResult install_app_update(const Args&, CommandContext& ctx) {
-  auto updater = make_updater();
-  if (!updater) return std::unexpected(updater.error());
-  auto update = check(*updater);
-  if (!update) return std::unexpected(update.error());
-  if (!*update) return std::unexpected(std::string("Tovrin is already up to date."));
-  auto bytes = download(*updater, **update);
-  if (!bytes) return std::unexpected(bytes.error());
+  auto updater = TOVRIN_TRY(make_updater());
+  auto update = TOVRIN_TRY(check(updater));
+  if (!update) return std::unexpected(std::string("Tovrin is already up to date."));
+  auto bytes = TOVRIN_TRY(download(updater, *update));
   // Nothing is written or started before the signature holds.
-  if (auto verified = verify_minisign(*bytes, (*update)->signature, updater->config.pubkey); !verified) {
+  if (auto verified = verify_minisign(bytes, update->signature, updater.config.pubkey); !verified) {
     return std::unexpected(verified.error());
   }
-  auto program = install(*bytes, **update, std::getenv("APPIMAGE"));
-  if (!program) return std::unexpected(program.error());
-  if (auto restarting = ctx.host.restart_as(*program); !restarting) return std::unexpected(restarting.error());
+  auto program = TOVRIN_TRY(install(bytes, *update, std::getenv("APPIMAGE")));
+  if (auto restarting = ctx.host.restart_as(program); !restarting) return std::unexpected(restarting.error());
   // The shell is leaving its loop to start the new program; this answer is never sent unless
   // that does not happen.
   std::this_thread::sleep_for(kRestartWait);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app_update/minisign.h"
+#include "base/error_or.h"
 #include "platform/http_client.h"
 
 namespace tovrin::app_update {
@@ -156,10 +157,9 @@ std::expected<std::optional<Update>, std::string> check(const Updater& updater) 
   }
   if (!manifest) return std::unexpected(last_error);
   if (compare(manifest->version, updater.current) != std::strong_ordering::greater) return std::optional<Update>{};
-  auto entry = platform_entry(manifest->raw);
-  if (!entry) return std::unexpected(entry.error());
+  auto entry = TOVRIN_TRY(platform_entry(manifest->raw));
   return std::optional<Update>(Update{manifest->version_text, updater.current_version, std::move(manifest->notes),
-                                      std::move(manifest->raw), std::move(entry->first), std::move(entry->second)});
+                                      std::move(manifest->raw), std::move(entry.first), std::move(entry.second)});
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> download(const Updater& updater, const Update& update) {

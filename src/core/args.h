@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_or.h"
 #include "core/command.h"
 #include "core/json_values.h"
 
@@ -22,10 +23,9 @@ class Args {
   // A reader turns one JSON value into T or gives the reader's reason.
   template <class T, class Reader>
   std::expected<T, std::string> required(std::string_view key, Reader read) const {
-    auto value = lookup(key);
-    if (!value) return std::unexpected(value.error());
-    if (!*value) return std::unexpected(invalid(key, missing_key_reason(key)));
-    auto result = read(**value);
+    auto value = TOVRIN_TRY(lookup(key));
+    if (!value) return std::unexpected(invalid(key, missing_key_reason(key)));
+    auto result = read(*value);
     if (!result) return std::unexpected(invalid(key, result.error()));
     return std::move(*result);
   }
@@ -33,10 +33,9 @@ class Args {
   // Missing and null both mean absent.
   template <class T, class Reader>
   std::expected<std::optional<T>, std::string> optional(std::string_view key, Reader read) const {
-    auto value = lookup(key);
-    if (!value) return std::unexpected(value.error());
-    if (!*value || (*value)->is_null()) return std::optional<T>{};
-    auto result = read(**value);
+    auto value = TOVRIN_TRY(lookup(key));
+    if (!value || value->is_null()) return std::optional<T>{};
+    auto result = read(*value);
     if (!result) return std::unexpected(invalid(key, result.error()));
     return std::optional<T>(std::move(*result));
   }

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
+
 namespace tovrin::json_values {
 
 namespace {
@@ -115,9 +117,8 @@ std::expected<std::vector<std::string>, std::string> read_string_list(const json
   std::vector<std::string> out;
   out.reserve(value.size());
   for (const auto& element : value) {
-    auto s = read_string(element);
-    if (!s) return std::unexpected(s.error());
-    out.push_back(std::move(*s));
+    auto s = TOVRIN_TRY(read_string(element));
+    out.push_back(std::move(s));
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "base/error_or.h"
 #include "core/app_state.h"
 #include "folder_import/import_folders.h"
 #include "core/host.h"
@@ -219,35 +220,30 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
 }
 
 CommandResult pick_import_folder(const Args& args, CommandContext& ctx) {
-  auto title = args.optional_string("title");
-  if (!title) return std::unexpected(title.error());
+  auto title = TOVRIN_TRY(args.optional_string("title"));
   std::optional<std::string> shown_title;
-  if (*title && !is_blank(**title)) shown_title = **title;
+  if (title && !is_blank(*title)) shown_title = *title;
   auto picked = ctx.host.pick_folder(shown_title);
   if (!picked) return json(nullptr);
-  auto listing = list_import_folder(*picked);
-  if (!listing) return std::unexpected(listing.error());
+  auto listing = TOVRIN_TRY(list_import_folder(*picked));
   {
     std::lock_guard lock(ctx.state.get<ImportFolders>().mutex);
-    ctx.state.get<ImportFolders>().folders.insert(fs::path(listing->root));
+    ctx.state.get<ImportFolders>().folders.insert(fs::path(listing.root));
   }
-  return to_json(*listing);
+  return to_json(listing);
 }
 
 CommandResult read_import_file(const Args& args, CommandContext& ctx) {
-  auto root = args.string("root");
-  if (!root) return std::unexpected(root.error());
-  auto relative = args.string("relativePath");
-  if (!relative) return std::unexpected(relative.error());
+  auto root = TOVRIN_TRY(args.string("root"));
+  auto relative = TOVRIN_TRY(args.string("relativePath"));
   {
     std::lock_guard lock(ctx.state.get<ImportFolders>().mutex);
-    if (!ctx.state.get<ImportFolders>().folders.contains(fs::path(*root))) {
+    if (!ctx.state.get<ImportFolders>().folders.contains(fs::path(root))) {
       return std::unexpected(std::string("This folder wasn't chosen for import."));
     }
   }
-  auto text = read_import_text(*root, *relative);
-  if (!text) return std::unexpected(text.error());
-  return json(std::move(*text));
+  auto text = TOVRIN_TRY(read_import_text(root, relative));
+  return json(std::move(text));
 }
 
 }  // namespace tovrin::folder_import

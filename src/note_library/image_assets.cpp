@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <openssl/sha.h>
 
+#include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
 #include "note_library/byte_array.h"
@@ -119,11 +120,10 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
   if (auto ok = check_asset_file_name(file_name); !ok) return std::unexpected(ok.error());
   if (count == 0) return std::unexpected(std::string("Image file is empty"));
   if (count > kMaxImageBytes) return std::unexpected(std::string("Image file is too large"));
-  auto notes = notes_folder::known_documents_notes_folder();
-  if (!notes) return std::unexpected(notes.error());
-  const auto folder = assets_folder(*notes);
+  auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
+  const auto folder = assets_folder(notes);
   // The folder is ours: a link in its place is refused, so no image is written where it leads.
-  auto opened = platform::open_folder_beneath(*notes, folder.lexically_relative(*notes), true);
+  auto opened = platform::open_folder_beneath(notes, folder.lexically_relative(notes), true);
   if (!opened) return std::unexpected("Failed to create assets directory: " + platform::os_error_reason(opened.error()));
   const auto file = folder / std::string(file_name);
   const auto placed = platform::descriptor_path(*opened) / std::string(file_name);
@@ -151,12 +151,11 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
   if (static_cast<std::uint64_t>(st.st_size) > kMaxImageBytes) {
     return std::unexpected(std::string("Image file is too large"));
   }
-  auto extension = dropped_image_extension(path);
-  if (!extension) return std::unexpected(extension.error());
+  auto extension = TOVRIN_TRY(dropped_image_extension(path));
   auto bytes = read_file_bytes(path, kMaxImageBytes);
   if (!bytes) return std::unexpected("Failed to read dropped image: " + bytes.error().reason());
   std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-  return write_image_asset(content_asset_name(view, *extension), view, view.size());
+  return write_image_asset(content_asset_name(view, extension), view, view.size());
 }
 
 CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
@@ -170,36 +169,28 @@ CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
     }
     if (!read->file_name) return std::unexpected(args.missing("fileName"));
     if (!read->bytes) return std::unexpected(args.missing("bytes"));
-    auto asset = write_image_asset(*read->file_name, read->bytes->bytes, read->bytes->count);
-    if (!asset) return std::unexpected(asset.error());
-    return to_json(*asset);
+    auto asset = TOVRIN_TRY(write_image_asset(*read->file_name, read->bytes->bytes, read->bytes->count));
+    return to_json(asset);
   }
-  auto file_name = args.string("fileName");
-  if (!file_name) return std::unexpected(file_name.error());
-  auto bytes = args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, keep); });
-  if (!bytes) return std::unexpected(bytes.error());
-  auto asset = write_image_asset(*file_name, bytes->bytes, bytes->count);
-  if (!asset) return std::unexpected(asset.error());
-  return to_json(*asset);
+  auto file_name = TOVRIN_TRY(args.string("fileName"));
+  auto bytes = TOVRIN_TRY(args.required<ByteArray>("bytes", [](const json& v) { return read_byte_array(v, keep); }));
+  auto asset = TOVRIN_TRY(write_image_asset(file_name, bytes.bytes, bytes.count));
+  return to_json(asset);
 }
 
 CommandResult save_image_asset_from_path(const Args& args, CommandContext&) {
-  auto path = args.string("path");
-  if (!path) return std::unexpected(path.error());
-  auto asset = save_dropped_image(*path);
-  if (!asset) return std::unexpected(asset.error());
-  return to_json(*asset);
+  auto path = TOVRIN_TRY(args.string("path"));
+  auto asset = TOVRIN_TRY(save_dropped_image(path));
+  return to_json(asset);
 }
 
 CommandResult resolve_image_asset(const Args& args, CommandContext&) {
-  auto ref = args.string("assetRef");
-  if (!ref) return std::unexpected(ref.error());
-  if (!ref->starts_with(kAssetScheme)) return std::unexpected(std::string("Invalid asset reference"));
-  auto name = std::string_view(*ref).substr(kAssetScheme.size());
+  auto ref = TOVRIN_TRY(args.string("assetRef"));
+  if (!ref.starts_with(kAssetScheme)) return std::unexpected(std::string("Invalid asset reference"));
+  auto name = std::string_view(ref).substr(kAssetScheme.size());
   if (auto ok = check_asset_file_name(name); !ok) return std::unexpected(ok.error());
-  auto notes = notes_folder::known_documents_notes_folder();
-  if (!notes) return std::unexpected(notes.error());
-  return json(path_to_text(assets_folder(*notes) / std::string(name)));
+  auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
+  return json(path_to_text(assets_folder(notes) / std::string(name)));
 }
 
 }  // namespace tovrin::note_library

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
 #include "note_library/pair_records.h"
@@ -75,11 +76,10 @@ CommandResult find_moved_note_files(const Args& args, CommandContext&) {
       "queries", [](const json& value) { return read_pair_records(value, kShape); });
   if (!queries) return std::unexpected(queries.error());
   if (queries->size() > kMaxQueriesPerSearch) return std::unexpected(std::string("Too many notes in one search."));
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
 
   // One walk, before any query, serves them all.
-  const auto sections = list_section_folders(*root);
+  const auto sections = list_section_folders(root);
   json answer = json::array();
   for (auto& [date_folder, file_name] : *queries) {
     answer.push_back(moved_note_candidates(sections, MovedNoteQuery{date_folder, file_name}));
@@ -88,14 +88,12 @@ CommandResult find_moved_note_files(const Args& args, CommandContext&) {
 }
 
 CommandResult note_folders_exist(const Args& args, CommandContext&) {
-  auto paths = args.strings("paths");
-  if (!paths) return std::unexpected(paths.error());
-  if (paths->size() > kMaxFoldersPerCheck) return std::unexpected(std::string("Too many folders in one check."));
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
+  auto paths = TOVRIN_TRY(args.strings("paths"));
+  if (paths.size() > kMaxFoldersPerCheck) return std::unexpected(std::string("Too many folders in one check."));
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
   json answer = json::array();
-  for (const auto& relative : *paths) {
-    auto folder = note_paths::checked_rename_path(*root, relative);
+  for (const auto& relative : paths) {
+    auto folder = note_paths::checked_rename_path(root, relative);
     struct stat st {};
     answer.push_back(folder && ::lstat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
 #include "note_library/atomic_save.h"
@@ -83,68 +84,57 @@ bool is_listed_note_name(std::string_view name) {
 }  // namespace
 
 CommandResult read_note(const Args& args, CommandContext&) {
-  auto path = args.string("path");
-  if (!path) return std::unexpected(path.error());
-  auto folder = note_paths::NotesFolderForReading::resolve();
-  if (!folder) return std::unexpected(folder.error());
-  auto read = read_guarded(*folder, *path, kNoteOrCopyExtensions);
+  auto path = TOVRIN_TRY(args.string("path"));
+  auto folder = TOVRIN_TRY(note_paths::NotesFolderForReading::resolve());
+  auto read = read_guarded(folder, path, kNoteOrCopyExtensions);
   if (!read.refusal.empty()) return std::unexpected(std::move(read.refusal));
   if (!read.text) return std::unexpected("Failed to read file: " + read.text.error().reason());
   return json(std::move(*read.text));
 }
 
 CommandResult read_notes(const Args& args, CommandContext&) {
-  auto paths = args.strings("paths");
-  if (!paths) return std::unexpected(paths.error());
-  if (paths->size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
+  auto paths = TOVRIN_TRY(args.strings("paths"));
+  if (paths.size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
   // One view of the notes folder serves the whole batch; every path is still checked on its own.
   const auto folder = note_paths::NotesFolderForReading::resolve();
   json results = json::array();
-  for (const auto& path : *paths) results.push_back(read_one(folder, path));
+  for (const auto& path : paths) results.push_back(read_one(folder, path));
   return results;
 }
 
 CommandResult save_note(const Args& args, CommandContext&) {
-  auto path = args.string("path");
-  if (!path) return std::unexpected(path.error());
-  auto content = args.string("content");
-  if (!content) return std::unexpected(content.error());
-  auto accepted = note_paths::checked_note_file(*path, {"md"});
-  if (!accepted) return std::unexpected(accepted.error());
-  if (auto made = create_folders(holding_folder(*accepted)); !made) {
+  auto path = TOVRIN_TRY(args.string("path"));
+  auto content = TOVRIN_TRY(args.string("content"));
+  auto accepted = TOVRIN_TRY(note_paths::checked_note_file(path, {"md"}));
+  if (auto made = create_folders(holding_folder(accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }
-  if (auto saved = write_file_atomically(*accepted, *content); !saved) return std::unexpected(saved.error());
+  if (auto saved = write_file_atomically(accepted, content); !saved) return std::unexpected(saved.error());
   return json(nullptr);
 }
 
 CommandResult delete_note(const Args& args, CommandContext&) {
-  auto path = args.string("path");
-  if (!path) return std::unexpected(path.error());
-  auto accepted = note_paths::checked_note_file(*path, {"md", "backup"});
-  if (!accepted) return std::unexpected(accepted.error());
+  auto path = TOVRIN_TRY(args.string("path"));
+  auto accepted = TOVRIN_TRY(note_paths::checked_note_file(path, {"md", "backup"}));
   // unlink(2) never removes a folder, which is what a note path naming one should get.
-  if (::unlink(accepted->c_str()) != 0) {
+  if (::unlink(accepted.c_str()) != 0) {
     return std::unexpected("Failed to delete file: " + platform::last_os_error_reason());
   }
   return json(nullptr);
 }
 
 CommandResult list_notes(const Args& args, CommandContext&) {
-  auto directory = args.string("directory");
-  if (!directory) return std::unexpected(directory.error());
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
-  auto accepted = note_paths::checked_notes_path(*root, *directory, true);
-  if (!accepted) return std::unexpected(accepted.error());
+  auto directory = TOVRIN_TRY(args.string("directory"));
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  auto accepted = TOVRIN_TRY(note_paths::checked_notes_path(root, directory, true));
 
   struct stat st {};
-  if (::stat(accepted->c_str(), &st) != 0) return json::array();
+  if (::stat(accepted.c_str(), &st) != 0) return json::array();
   std::error_code ec;
-  fs::directory_iterator it(*accepted, ec);
+  fs::directory_iterator it(accepted, ec);
   if (ec) return std::unexpected("Failed to read directory: " + platform::os_error_reason(ec));
 
-  const std::string& given = *directory;
+  const std::string& given = directory;
   const bool ends_in_separator = !given.empty() && (given.back() == '/' || given.back() == '\\');
   std::vector<std::string> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) {

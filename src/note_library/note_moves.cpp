@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "notes_folder/backup_lock.h"
 #include "note_library/file_io.h"
@@ -88,13 +89,12 @@ CommandResult move_note_paths(const Args& args, CommandContext&) {
       "moves", [](const json& value) { return read_pair_records(value, kShape); });
   if (!moves) return std::unexpected(moves.error());
   if (moves->size() > kMaxMovesPerCall) return std::unexpected(std::string("Too many renames in one call."));
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
 
   return with_backup_lock("A backup failed", [&]() -> CommandResult {
     json results = json::array();
     for (auto& [from, to] : *moves) {
-      auto outcome = move_note_path(*root, NoteMove{from, to});
+      auto outcome = move_note_path(root, NoteMove{from, to});
       results.push_back(outcome ? json(*outcome) : json(nullptr));
     }
     return results;

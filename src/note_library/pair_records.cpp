@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/json_values.h"
 
 namespace tovrin::note_library {
@@ -16,9 +17,8 @@ std::expected<std::pair<std::string, std::string>, std::string> read_one(const j
     for (int i = 0; i < 2; ++i) {
       auto it = element.find(keys[i]);
       if (it == element.end()) return std::unexpected(fmt::format("missing field `{}`", keys[i]));
-      auto text = json_values::read_string(*it);
-      if (!text) return std::unexpected(text.error());
-      fields[i] = std::move(*text);
+      auto text = TOVRIN_TRY(json_values::read_string(*it));
+      fields[i] = std::move(text);
     }
     return std::pair(std::move(fields[0]), std::move(fields[1]));
   }
@@ -30,11 +30,9 @@ std::expected<std::pair<std::string, std::string>, std::string> read_one(const j
     if (element.size() > 2) {
       return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array", element.size()));
     }
-    auto first = json_values::read_string(element[0]);
-    if (!first) return std::unexpected(first.error());
-    auto second = json_values::read_string(element[1]);
-    if (!second) return std::unexpected(second.error());
-    return std::pair(std::move(*first), std::move(*second));
+    auto first = TOVRIN_TRY(json_values::read_string(element[0]));
+    auto second = TOVRIN_TRY(json_values::read_string(element[1]));
+    return std::pair(std::move(first), std::move(second));
   }
   return std::unexpected(json_values::invalid_type(element, fmt::format("struct {}", shape.struct_name)));
 }
@@ -47,9 +45,8 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> rea
   std::vector<std::pair<std::string, std::string>> out;
   out.reserve(value.size());
   for (const auto& element : value) {
-    auto record = read_one(element, shape);
-    if (!record) return std::unexpected(record.error());
-    out.push_back(std::move(*record));
+    auto record = TOVRIN_TRY(read_one(element, shape));
+    out.push_back(std::move(record));
   }
   return out;
 }

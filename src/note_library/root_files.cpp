@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
@@ -32,17 +33,15 @@ class DepthCheck : public nlohmann::json_sax<json> {
 };
 
 CommandResult answer_save(const Args& args, std::string_view name, std::size_t cap) {
-  auto content = args.string("content");
-  if (!content) return std::unexpected(content.error());
-  if (auto saved = save_notes_root_json(name, *content, cap); !saved) return std::unexpected(saved.error());
+  auto content = TOVRIN_TRY(args.string("content"));
+  if (auto saved = save_notes_root_json(name, content, cap); !saved) return std::unexpected(saved.error());
   return json(nullptr);
 }
 
 CommandResult answer_read(std::string_view name, std::size_t cap) {
-  auto text = read_notes_root_file(name, cap);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return json(nullptr);
-  return json(std::move(**text));
+  auto text = TOVRIN_TRY(read_notes_root_file(name, cap));
+  if (!text) return json(nullptr);
+  return json(std::move(*text));
 }
 
 }  // namespace
@@ -57,9 +56,8 @@ bool is_valid_json_text(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap) {
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
-  auto text = read_text_beneath(*root, name, cap);
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  auto text = read_text_beneath(root, name, cap);
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().not_found()) return std::optional<std::string>();
   return std::unexpected(fmt::format("Failed to read {}: {}", name, text.error().reason()));
@@ -70,10 +68,9 @@ std::expected<void, std::string> save_notes_root_json(std::string_view name, std
   // The size check comes first, so an oversized text is refused without parsing it.
   if (content.size() > cap) return std::unexpected(fmt::format("{} is too large.", name));
   if (!is_valid_json_text(content)) return std::unexpected(fmt::format("{} is not valid JSON.", name));
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
-  if (auto made = create_folders(*root); !made) return std::unexpected("Failed to create directory: " + made.error());
-  return write_file_atomically(*root / name, content);
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  if (auto made = create_folders(root); !made) return std::unexpected("Failed to create directory: " + made.error());
+  return write_file_atomically(root / name, content);
 }
 
 CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json", kSettingsCap); }

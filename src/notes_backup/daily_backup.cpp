@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/path_text.h"
 #include "notes_backup/file_ops.h"
 #include "platform/files.h"
@@ -251,8 +252,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return BackupOutcome{notes_present ? BackupSkipped::Empty : BackupSkipped::Missing};
   }
 
-  auto held = lock_backups_folder(backups);
-  if (!held) return std::unexpected(held.error());
+  auto held = TOVRIN_TRY(lock_backups_folder(backups));
   // The day's folder is ours: a link in its place is refused, not written through. Until its
   // summary is written again below, the day does not count as a backup.
   auto day = platform::open_folder_beneath(backups, std::string(today), true);
@@ -272,9 +272,8 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   for (const auto& relative : files) {
     std::optional<fs::path> previous;
     if (previous_folder) previous = *previous_folder / relative;
-    auto outcome = back_up_file(notes / relative, day_folder / relative, previous);
-    if (!outcome) return std::unexpected(outcome.error());
-    count(*outcome, copied, linked);
+    auto outcome = TOVRIN_TRY(back_up_file(notes / relative, day_folder / relative, previous));
+    count(outcome, copied, linked);
   }
 
   const fs::path reminders = fs::path(".reminders") / "reminders.json";
@@ -284,9 +283,8 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   if (auto st = reminders_folder ? stat_own(reminders_file) : std::unexpected(ENOENT); st && S_ISREG(st->st_mode)) {
     std::optional<fs::path> previous;
     if (previous_folder) previous = *previous_folder / reminders;
-    auto outcome = back_up_file(reminders_file, day_folder / reminders, previous);
-    if (!outcome) return std::unexpected(outcome.error());
-    count(*outcome, copied, linked);
+    auto outcome = TOVRIN_TRY(back_up_file(reminders_file, day_folder / reminders, previous));
+    count(outcome, copied, linked);
   }
 
   if (auto images = back_up_images(documents_notes, backups, copied); !images) return std::unexpected(images.error());

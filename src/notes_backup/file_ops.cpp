@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 
@@ -156,9 +157,8 @@ std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs
   // Written whole beside the target and only then put in place: a crash mid-copy leaves a
   // temporary file, never a short copy under the target's name.
   const auto temporary = temporary_sibling(target, "copy");
-  auto created = platform::create_exclusive(temporary, st.st_mode & 07777);
-  if (!created) return std::unexpected(created.error());
-  platform::UniqueFd out = std::move(*created);
+  auto created = TOVRIN_TRY(platform::create_exclusive(temporary, st.st_mode & 07777));
+  platform::UniqueFd out = std::move(created);
   auto fail = [&](int error) -> std::expected<void, int> {
     ::unlink(temporary.c_str());
     return std::unexpected(error);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/json_values.h"
 #include "core/path_text.h"
 #include "notes_backup/backup_listing.h"
@@ -28,21 +29,17 @@ std::expected<NoteRestore, std::string> read_note_restore(const json& value) {
     if (target == value.end()) return std::unexpected("missing field `target`");
     auto sources = value.find("sources");
     if (sources == value.end()) return std::unexpected("missing field `sources`");
-    auto t = json_values::read_string(*target);
-    if (!t) return std::unexpected(t.error());
-    auto s = json_values::read_string_list(*sources);
-    if (!s) return std::unexpected(s.error());
-    return NoteRestore{std::move(*t), std::move(*s)};
+    auto t = TOVRIN_TRY(json_values::read_string(*target));
+    auto s = TOVRIN_TRY(json_values::read_string_list(*sources));
+    return NoteRestore{std::move(t), std::move(s)};
   }
   if (value.is_array()) {
     if (value.size() != 2) {
       return std::unexpected(fmt::format("invalid length {}, expected {} with 2 elements", value.size(), kRecord));
     }
-    auto t = json_values::read_string(value[0]);
-    if (!t) return std::unexpected(t.error());
-    auto s = json_values::read_string_list(value[1]);
-    if (!s) return std::unexpected(s.error());
-    return NoteRestore{std::move(*t), std::move(*s)};
+    auto t = TOVRIN_TRY(json_values::read_string(value[0]));
+    auto s = TOVRIN_TRY(json_values::read_string_list(value[1]));
+    return NoteRestore{std::move(t), std::move(s)};
   }
   return std::unexpected(json_values::invalid_type(value, kRecord));
 }
@@ -64,9 +61,8 @@ std::expected<std::vector<NoteRestore>, std::string> read_note_restores(const js
   std::vector<NoteRestore> out;
   out.reserve(value.size());
   for (const auto& element : value) {
-    auto record = read_note_restore(element);
-    if (!record) return std::unexpected(record.error());
-    out.push_back(std::move(*record));
+    auto record = TOVRIN_TRY(read_note_restore(element));
+    out.push_back(std::move(record));
   }
   return out;
 }
@@ -76,9 +72,8 @@ std::expected<std::vector<std::vector<std::string>>, std::string> read_candidate
   std::vector<std::vector<std::string>> out;
   out.reserve(value.size());
   for (const auto& element : value) {
-    auto list = json_values::read_string_list(element);
-    if (!list) return std::unexpected(list.error());
-    out.push_back(std::move(*list));
+    auto list = TOVRIN_TRY(json_values::read_string_list(element));
+    out.push_back(std::move(list));
   }
   return out;
 }
@@ -151,8 +146,7 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
   if (!is_backup_day_name(day) || !is_existing_folder(day_folder)) {
     return std::unexpected("That backup no longer exists.");
   }
-  auto held = lock_backups_folder(backups);
-  if (!held) return std::unexpected(held.error());
+  auto held = TOVRIN_TRY(lock_backups_folder(backups));
   if (!is_complete_backup_day(backups, std::string(day))) {
     return std::unexpected("That backup was cut short and cannot be restored.");
   }
@@ -163,34 +157,30 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
     if (!target) continue;
     auto source = first_existing_source(day_folder, entry.sources);
     if (!source) continue;
-    auto copied = restore_file_if_missing(*source, notes, target->lexically_relative(notes));
-    if (!copied) return std::unexpected(copied.error());
-    if (*copied) ++counts.notes;
+    auto copied = TOVRIN_TRY(restore_file_if_missing(*source, notes, target->lexically_relative(notes)));
+    if (copied) ++counts.notes;
   }
 
   const auto files = collect_backup_files(day_folder);
   for (const auto& relative : files) {
     const bool quick_note = *relative.begin() == ".quick-notes";
     if (!quick_note && has_md_extension(relative)) continue;
-    auto copied = restore_file_if_missing(day_folder / relative, notes, relative);
-    if (!copied) return std::unexpected(copied.error());
-    if (*copied) ++(quick_note ? counts.notes : counts.other);
+    auto copied = TOVRIN_TRY(restore_file_if_missing(day_folder / relative, notes, relative));
+    if (copied) ++(quick_note ? counts.notes : counts.other);
   }
 
   const fs::path reminders = fs::path(".reminders") / "reminders.json";
   if (is_existing_file(day_folder / reminders)) {
-    auto copied = restore_file_if_missing(day_folder / reminders, documents_notes, reminders);
-    if (!copied) return std::unexpected(copied.error());
-    if (*copied) ++counts.other;
+    auto copied = TOVRIN_TRY(restore_file_if_missing(day_folder / reminders, documents_notes, reminders));
+    if (copied) ++counts.other;
   }
 
   if (auto images = list_folder(backups / kImagesPool)) {
     for (const auto& image : *images) {
       if (image.kind != EntryKind::File) continue;
-      auto copied = restore_file_if_missing(backups / kImagesPool / image.name, documents_notes,
-                                            fs::path(".assets") / image.name);
-      if (!copied) return std::unexpected(copied.error());
-      if (*copied) ++counts.other;
+      auto copied = TOVRIN_TRY(restore_file_if_missing(backups / kImagesPool / image.name, documents_notes,
+                                                       fs::path(".assets") / image.name));
+      if (copied) ++counts.other;
     }
   }
   return counts;

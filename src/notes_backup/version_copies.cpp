@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/path_text.h"
 #include "notes_backup/file_ops.h"
 #include "platform/files.h"
@@ -104,10 +105,9 @@ std::expected<std::vector<VersionEntry>, std::string> list_versions(const fs::pa
                                                                     std::string_view name_prefix) {
   std::vector<VersionEntry> out;
   if (!stat_following(folder)) return out;
-  auto names = folder_names(folder);
-  if (!names) return std::unexpected(names.error());
+  auto names = TOVRIN_TRY(folder_names(folder));
   std::vector<std::int64_t> times;
-  for (const auto& name : *names) {
+  for (const auto& name : names) {
     if (!is_version_name(name, name_prefix)) continue;
     auto path = joined_text(folder, name);
     auto st = stat_following(path);
@@ -136,10 +136,9 @@ std::expected<std::uint32_t, std::string> rename_versions(const fs::path& folder
   if (!stat_following(folder)) return 0u;
   // The whole listing first: a renamed file must not be met again (and renamed again) when the
   // new prefix begins with the old one.
-  auto names = folder_names(folder);
-  if (!names) return std::unexpected(names.error());
+  auto names = TOVRIN_TRY(folder_names(folder));
   std::uint32_t renamed = 0;
-  for (const auto& name : *names) {
+  for (const auto& name : names) {
     if (!is_version_name(name, old_prefix)) continue;
     const auto new_name = fmt::format("{}{}", new_prefix, std::string_view(name).substr(old_prefix.size()));
     // A name that stays the same is renamed onto itself, which succeeds and destroys nothing.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 
@@ -158,9 +159,8 @@ std::string lower_extension_of(std::string_view path) {
 
 std::expected<fs::path, std::string> checked_note_file(std::string_view candidate,
                                                          std::span<const std::string_view> allowed) {
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
-  auto accepted = checked_notes_path(*root, candidate, false);
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  auto accepted = checked_notes_path(root, candidate, false);
   if (!accepted) return refused();
   if (!has_allowed_extension(accepted->native(), allowed)) return refused();
   return accepted;
@@ -172,10 +172,9 @@ std::expected<fs::path, std::string> checked_note_file(std::string_view candidat
 }
 
 std::expected<NotesFolderForReading, std::string> NotesFolderForReading::resolve() {
-  auto root = notes_folder::notes_folder();
-  if (!root) return std::unexpected(root.error());
-  int fd = ::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  return NotesFolderForReading(std::move(*root), fd);
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return NotesFolderForReading(std::move(root), fd);
 }
 
 NotesFolderForReading::NotesFolderForReading(fs::path root, int root_fd)

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "html/convert.h"
 #include "platform/os_error.h"
 
@@ -141,11 +142,9 @@ json sections_json(const std::vector<html::ConvertedSection>& sections) {
 }
 
 CommandResult convert_onenote(const Args& args, CommandContext&) {
-  auto path = args.string("inputPath");
-  if (!path) return std::unexpected(path.error());
-  auto sections = convert_onenote_file(*path);
-  if (!sections) return std::unexpected(sections.error());
-  return sections_json(*sections);
+  auto path = TOVRIN_TRY(args.string("inputPath"));
+  auto sections = TOVRIN_TRY(convert_onenote_file(path));
+  return sections_json(sections);
 }
 
 CommandResult convert_onenote_bytes(const Args&, CommandContext& ctx) {
@@ -155,9 +154,8 @@ CommandResult convert_onenote_bytes(const Args&, CommandContext& ctx) {
     auto it = raw->headers.find("x-file-name");
     if (it != raw->headers.end()) header = &it->second;
   }
-  auto sections = convert_onenote_bytes_raw(raw ? &raw->bytes : nullptr, header);
-  if (!sections) return std::unexpected(sections.error());
-  return sections_json(*sections);
+  auto sections = TOVRIN_TRY(convert_onenote_bytes_raw(raw ? &raw->bytes : nullptr, header));
+  return sections_json(sections);
 }
 
 }  // namespace tovrin::onenote_import

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/log.h"
 #include "core/utf8.h"
 #include "pemro_account/strict_json.h"
@@ -223,15 +224,13 @@ std::expected<std::optional<AccountSession>, std::string> refresh_session(const 
     platform::delete_credential(kRefreshTokenTarget);
     return std::optional<AccountSession>{};
   }
-  auto session = session_from_tokens(result);
-  if (!session) return std::unexpected(session.error());
-  return std::optional<AccountSession>(std::move(*session));
+  auto session = TOVRIN_TRY(session_from_tokens(result));
+  return std::optional<AccountSession>(std::move(session));
 }
 
 std::expected<std::optional<AccountSession>, std::string> refresh_session() {
-  auto config = account_config();
-  if (!config) return std::unexpected(config.error());
-  return refresh_session(*config);
+  auto config = TOVRIN_TRY(account_config());
+  return refresh_session(config);
 }
 
 void end_session(const std::expected<AccountConfig, std::string>& config, const std::optional<std::string>& access_token) {

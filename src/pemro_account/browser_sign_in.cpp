@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/utf8.h"
 
 namespace tovrin::pemro_account {
@@ -283,20 +284,18 @@ std::expected<AccountSession, std::string> sign_in_with_google(const AccountConf
     return std::unexpected(std::string("Could not start sign-in."));
   }
   const std::uint16_t port = ntohs(address.sin_port);
-  auto pkce = make_pkce();
-  if (!pkce) return std::unexpected(pkce.error());
+  auto pkce = TOVRIN_TRY(make_pkce());
   // The configured address has been checked to be a bare https origin, so the query can be
   // appended as text.
   const std::string redirect = fmt::format("http://127.0.0.1:{}/auth/callback", port);
   const std::string url = fmt::format(
       "{}/auth/v1/authorize?provider=google&redirect_to={}&code_challenge={}&code_challenge_method=s256",
-      config.base_url, form_encode(redirect), form_encode(pkce->challenge));
+      config.base_url, form_encode(redirect), form_encode(pkce.challenge));
   if (!open(url)) return std::unexpected(std::string("Could not open your browser for sign-in."));
-  auto code = wait_for_callback(listener.get(), port, wait);
-  if (!code) return std::unexpected(code.error());
+  auto code = TOVRIN_TRY(wait_for_callback(listener.get(), port, wait));
   json body = json::object();
-  body["auth_code"] = *code;
-  body["code_verifier"] = pkce->verifier;
+  body["auth_code"] = code;
+  body["code_verifier"] = pkce.verifier;
   return session_from_tokens(request_tokens(config, "token?grant_type=pkce", body));
 }
 

@@ -1,5 +1,6 @@
 #include "pemro_account/commands.h"
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "core/host.h"
 #include "pemro_account/account_client.h"
@@ -10,11 +11,10 @@ namespace tovrin::pemro_account {
 CommandResult pemro_account_available(const Args&, CommandContext&) { return json(account_config().has_value()); }
 
 CommandResult pemro_account_sign_in_google(const Args&, CommandContext& ctx) {
-  auto config = account_config();
-  if (!config) return std::unexpected(config.error());
-  auto session = sign_in_with_google(*config, [&ctx](const std::string& url) { return ctx.host.open_with_system(url); });
-  if (!session) return std::unexpected(session.error());
-  return session_json(*session);
+  auto config = TOVRIN_TRY(account_config());
+  auto session = TOVRIN_TRY(
+      sign_in_with_google(config, [&ctx](const std::string& url) { return ctx.host.open_with_system(url); }));
+  return session_json(session);
 }
 
 CommandResult pemro_account_cancel_sign_in(const Args&, CommandContext&) {
@@ -23,16 +23,14 @@ CommandResult pemro_account_cancel_sign_in(const Args&, CommandContext&) {
 }
 
 CommandResult pemro_account_refresh(const Args&, CommandContext&) {
-  auto session = refresh_session();
-  if (!session) return std::unexpected(session.error());
-  if (!*session) return json(nullptr);
-  return session_json(**session);
+  auto session = TOVRIN_TRY(refresh_session());
+  if (!session) return json(nullptr);
+  return session_json(*session);
 }
 
 CommandResult pemro_account_sign_out(const Args& args, CommandContext&) {
-  auto token = args.optional_string("accessToken");
-  if (!token) return std::unexpected(token.error());
-  end_session(*token);
+  auto token = TOVRIN_TRY(args.optional_string("accessToken"));
+  end_session(token);
   return json(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "core/utf8.h"
 #include "platform/credential_store.h"
@@ -50,14 +51,13 @@ CommandResult own_ai_key_get(const Args&, CommandContext&) {
 }
 
 CommandResult own_ai_key_set(const Args& args, CommandContext&) {
-  auto key = args.optional_string("key");
-  if (!key) return std::unexpected(key.error());
-  if (!*key) {
+  auto key = TOVRIN_TRY(args.optional_string("key"));
+  if (!key) {
     platform::delete_credential(kOwnAiKeyTarget);
     return json(nullptr);
   }
   std::string trimmed;
-  const std::u32string chars = trimmed_chars(**key, trimmed);
+  const std::u32string chars = trimmed_chars(*key, trimmed);
   if (chars.empty()) {
     platform::delete_credential(kOwnAiKeyTarget);
     return json(nullptr);

@@ -1,5 +1,7 @@
 #include "platform/desktop_notifications.h"
 
+#include "base/error_or.h"
+
 #include <gio/gio.h>
 
 #include <map>
@@ -88,11 +90,10 @@ bool service_renders_markup(GDBusConnection* bus) {
 }  // namespace
 
 std::expected<void, std::string> show_desktop_notification(DesktopNotification n) {
-  auto bus = session_bus();
-  if (!bus) return std::unexpected(bus.error());
+  auto bus = TOVRIN_TRY(session_bus());
   // A service that renders markup in the body would read a reminder's "<" or "&" as tags.
   std::string body = n.body;
-  if (!body.empty() && service_renders_markup(*bus)) {
+  if (!body.empty() && service_renders_markup(bus)) {
     gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
     body = escaped;
     g_free(escaped);
@@ -112,7 +113,7 @@ std::expected<void, std::string> show_desktop_notification(DesktopNotification n
   // Held across the call, so a click handled on the main loop meanwhile finds the handler.
   std::lock_guard lock(g_mutex);
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(*bus, kService, kPath, kInterface, "Notify", parameters,
+  GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "Notify", parameters,
                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   if (!reply) return std::unexpected(take_message(error, "Could not show the notification"));
   guint32 id = 0;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error_or.h"
 #include "platform/os_error.h"
 
 namespace tovrin::platform {
@@ -102,9 +103,8 @@ std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& p
 }
 
 std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path& path, std::size_t cap) {
-  auto fd = open_regular(path);
-  if (!fd) return std::unexpected(fd.error());
-  return read_bounded(fd->get(), cap);
+  auto fd = TOVRIN_TRY(open_regular(path));
+  return read_bounded(fd.get(), cap);
 }
 
 std::vector<std::string_view> path_components(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <span>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "core/host.h"
 #include "platform/files.h"
@@ -128,13 +129,10 @@ std::expected<bool, std::string> show_toast_notification(Host& host, std::string
 namespace {
 
 CommandResult notify(const Args& args, CommandContext& ctx, const char* click_event) {
-  auto title = args.string("title");
-  if (!title) return std::unexpected(title.error());
-  auto body = args.string("body");
-  if (!body) return std::unexpected(body.error());
-  auto shown = show_toast_notification(ctx.host, *title, *body, click_event);
-  if (!shown) return std::unexpected(shown.error());
-  return *shown;
+  auto title = TOVRIN_TRY(args.string("title"));
+  auto body = TOVRIN_TRY(args.string("body"));
+  auto shown = TOVRIN_TRY(show_toast_notification(ctx.host, title, body, click_event));
+  return shown;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "core/json_values.h"
 
@@ -670,15 +671,13 @@ std::string encode_reminder_load_result(const ReminderLoadResult& result) {
 }
 
 std::expected<std::vector<ReminderRecord>, std::string> read_reminder_list(const json& value) {
-  auto normalised = read_value(value, Expect{Type::List, Kind::Record, false});
-  if (!normalised) return std::unexpected(normalised.error());
-  return build_list(*normalised);
+  auto normalised = TOVRIN_TRY(read_value(value, Expect{Type::List, Kind::Record, false}));
+  return build_list(normalised);
 }
 
 std::expected<ReminderSettings, std::string> read_reminder_settings(const json& value) {
-  auto normalised = read_value(value, Expect{Type::Record, Kind::Settings, false});
-  if (!normalised) return std::unexpected(normalised.error());
-  return build<ReminderSettings>(*normalised);
+  auto normalised = TOVRIN_TRY(read_value(value, Expect{Type::Record, Kind::Settings, false}));
+  return build<ReminderSettings>(normalised);
 }
 
 std::expected<std::vector<ReminderRecord>, std::string> ipc_arg_reminders(const Args& args) {

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/app_state.h"
 #include "reminders/reminder_file_lock.h"
 #include "core/args.h"
@@ -236,21 +237,17 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
 }
 
 CommandResult load_reminders_command(const Args&, CommandContext& ctx) {
-  auto result = load_reminders(ctx.state.get<ReminderFileLock>());
-  if (!result) return std::unexpected(result.error());
-  return reminder_load_result_json(*result);
+  auto result = TOVRIN_TRY(load_reminders(ctx.state.get<ReminderFileLock>()));
+  return reminder_load_result_json(result);
 }
 
 CommandResult save_reminders_command(const Args& args, CommandContext& ctx) {
-  auto expected_revision = args.u64("expectedRevision");
-  if (!expected_revision) return std::unexpected(expected_revision.error());
-  auto reminders = ipc_arg_reminders(args);
-  if (!reminders) return std::unexpected(reminders.error());
-  auto settings = ipc_arg_reminder_settings(args);
-  if (!settings) return std::unexpected(settings.error());
-  auto saved = save_reminders(ctx.state.get<ReminderFileLock>(), *expected_revision, std::move(*reminders), *settings);
-  if (!saved) return std::unexpected(saved.error());
-  return reminder_collection_json(*saved);
+  auto expected_revision = TOVRIN_TRY(args.u64("expectedRevision"));
+  auto reminders = TOVRIN_TRY(ipc_arg_reminders(args));
+  auto settings = TOVRIN_TRY(ipc_arg_reminder_settings(args));
+  auto saved = TOVRIN_TRY(
+      save_reminders(ctx.state.get<ReminderFileLock>(), expected_revision, std::move(reminders), settings));
+  return reminder_collection_json(saved);
 }
 
 }  // namespace tovrin::reminders

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
@@ -31,9 +32,8 @@ std::expected<std::vector<Filter>, std::string> read_filters(const json& value) 
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("extensions")) {
       return std::unexpected(std::string("a filter is {name, extensions}"));
     }
-    auto extensions = json_values::read_string_list(entry["extensions"]);
-    if (!extensions) return std::unexpected(extensions.error());
-    filters.push_back({entry["name"].get<std::string>(), std::move(*extensions)});
+    auto extensions = TOVRIN_TRY(json_values::read_string_list(entry["extensions"]));
+    filters.push_back({entry["name"].get<std::string>(), std::move(extensions)});
   }
   return filters;
 }
@@ -41,18 +41,14 @@ std::expected<std::vector<Filter>, std::string> read_filters(const json& value) 
 std::expected<DialogOptions, std::string> read_options(const Request& request) {
   Args args(request);
   DialogOptions options;
-  auto title = args.optional_string("title");
-  if (!title) return std::unexpected(title.error());
-  options.title = *title;
-  auto filters = args.optional<std::vector<Filter>>("filters", read_filters);
-  if (!filters) return std::unexpected(filters.error());
-  if (*filters) options.filters = std::move(**filters);
-  auto multiple = args.optional<bool>("multiple", json_values::read_bool);
-  if (!multiple) return std::unexpected(multiple.error());
-  options.multiple = multiple->value_or(false);
-  auto default_path = args.optional_string("defaultPath");
-  if (!default_path) return std::unexpected(default_path.error());
-  options.default_path = *default_path;
+  auto title = TOVRIN_TRY(args.optional_string("title"));
+  options.title = title;
+  auto filters = TOVRIN_TRY(args.optional<std::vector<Filter>>("filters", read_filters));
+  if (filters) options.filters = std::move(*filters);
+  auto multiple = TOVRIN_TRY(args.optional<bool>("multiple", json_values::read_bool));
+  options.multiple = multiple.value_or(false);
+  auto default_path = TOVRIN_TRY(args.optional_string("defaultPath"));
+  options.default_path = default_path;
   return options;
 }
 

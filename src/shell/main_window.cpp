@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/log.h"
 #include "platform/folders.h"
 #include "spellcheck/spellcheck_state.h"
 #include "shell/navigation_guard.h"
@@ -46,7 +47,7 @@ GdkPixbuf* decode_window_icon() {
 void set_taskbar_icon(GtkWindow* window) {
   GdkPixbuf* small = decode_window_icon();
   if (!small) {
-    std::fprintf(stderr, "Could not load Pemro's taskbar icon: %s\n", "the embedded icon does not decode");
+    log_diagnostic("Could not load Pemro's taskbar icon: the embedded icon does not decode");
     return;
   }
   GdkPixbuf* large = gdk_pixbuf_scale_simple(small, 128, 128, GDK_INTERP_BILINEAR);

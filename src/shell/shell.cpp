@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/log.h"
 #include "pemro_account/commands.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
@@ -156,7 +157,8 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
   argv.push_back(nullptr);
   std::fflush(nullptr);
   execv(program.c_str(), argv.data());
-  std::fprintf(stderr, "restarting after the update failed: %s\n", std::strerror(errno));
+  const int error = errno;
+  log_diagnostic(std::string("restarting after the update failed: ") + std::strerror(error));
   return 1;
 }
 
@@ -166,7 +168,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
   const bool automation = automation_requested(argc, argv);
   const std::vector<std::string> arguments(argv, argv + argc);
   if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "running the application failed: cannot open the display\n");
+    log_diagnostic("running the application failed: cannot open the display");
     return 1;
   }
   mark_ui_thread();

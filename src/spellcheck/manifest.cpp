@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/json.h"
 #include "core/log.h"
 
@@ -26,27 +27,23 @@ std::expected<const json*, std::string> member(const json& object, const char* k
 }
 
 std::expected<std::string, std::string> string_member(const json& object, const char* key, std::string_view where) {
-  auto value = member(object, key, where);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return std::unexpected(fmt::format("`{}` in {} is not a string", key, where));
-  return (*value)->get<std::string>();
+  auto value = TOVRIN_TRY(member(object, key, where));
+  if (!value->is_string()) return std::unexpected(fmt::format("`{}` in {} is not a string", key, where));
+  return value->get<std::string>();
 }
 
 std::expected<FileEntry, std::string> read_file_entry(const json& value, std::string_view where) {
   if (!value.is_object()) return std::unexpected(fmt::format("{} is not an object", where));
   FileEntry entry;
-  auto path = string_member(value, "path", where);
-  if (!path) return std::unexpected(path.error());
-  auto sha = string_member(value, "sha256", where);
-  if (!sha) return std::unexpected(sha.error());
-  auto bytes = member(value, "bytes", where);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (!(*bytes)->is_number_unsigned()) {
+  auto path = TOVRIN_TRY(string_member(value, "path", where));
+  auto sha = TOVRIN_TRY(string_member(value, "sha256", where));
+  auto bytes = TOVRIN_TRY(member(value, "bytes", where));
+  if (!bytes->is_number_unsigned()) {
     return std::unexpected(fmt::format("`bytes` in {} is not an unsigned integer", where));
   }
-  entry.path = std::move(*path);
-  entry.sha256 = std::move(*sha);
-  entry.bytes = (*bytes)->get<std::uint64_t>();
+  entry.path = std::move(path);
+  entry.sha256 = std::move(sha);
+  entry.bytes = bytes->get<std::uint64_t>();
   return entry;
 }
 
@@ -83,22 +80,18 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
   if (!doc.is_object()) return std::unexpected(std::string("the manifest is not an object"));
 
   Manifest manifest;
-  auto base_url = string_member(doc, "baseUrl", "the manifest");
-  if (!base_url) return std::unexpected(base_url.error());
-  manifest.base_url = std::move(*base_url);
-  auto languages = member(doc, "languages", "the manifest");
-  if (!languages) return std::unexpected(languages.error());
-  if (!(*languages)->is_object()) return std::unexpected(std::string("`languages` is not an object"));
-  for (const auto& [code, value] : (*languages)->items()) {
+  auto base_url = TOVRIN_TRY(string_member(doc, "baseUrl", "the manifest"));
+  manifest.base_url = std::move(base_url);
+  auto languages = TOVRIN_TRY(member(doc, "languages", "the manifest"));
+  if (!languages->is_object()) return std::unexpected(std::string("`languages` is not an object"));
+  for (const auto& [code, value] : languages->items()) {
     const std::string where = fmt::format("language `{}`", code);
     if (!value.is_object()) return std::unexpected(fmt::format("{} is not an object", where));
     LanguageEntry entry;
     for (auto [key, field] : {std::pair{"aff", &entry.aff}, std::pair{"dic", &entry.dic}}) {
-      auto file = member(value, key, where);
-      if (!file) return std::unexpected(file.error());
-      auto read = read_file_entry(**file, fmt::format("`{}` of {}", key, where));
-      if (!read) return std::unexpected(read.error());
-      *field = std::move(*read);
+      auto file = TOVRIN_TRY(member(value, key, where));
+      auto read = TOVRIN_TRY(read_file_entry(*file, fmt::format("`{}` of {}", key, where)));
+      *field = std::move(read);
     }
     manifest.languages.emplace(code, std::move(entry));
   }

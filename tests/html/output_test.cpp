@@ -9,6 +9,7 @@
 #include "html/convert.h"
 #include "html/onenote_html.h"
 #include "html/utils.h"
+#include "parser/log.h"
 
 namespace tovrin::html {
 namespace {
@@ -112,6 +113,33 @@ TEST(ConverterEntry, ExtensionsAndNames) {
   auto missing = convert_to_html(out.str() + "/Notes.ONE", out.str());
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->message.find("Invalid file extension"), std::string::npos);
+}
+
+// Each kind of input announces itself at information level before it is read; a path refused
+// before that announces nothing.
+TEST(ConverterEntry, ProgressLines) {
+  TempDir out;
+  struct Case {
+    std::string path;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {out.str() + "/Notes.one", {"Processing section Notes.one..."}},
+      {out.str() + "/Work Book/Open Notebook.onetoc2", {"Processing notebook Work Book..."}},
+      {out.str() + "/Trip.onepkg", {"Processing package Trip..."}},
+      {out.str() + "/notes.txt", {}},
+      {out.str() + "/.onepkg", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    auto previous = parser::set_log_sink([&](parser::LogLevel level, const std::string& line) {
+      if (level == parser::LogLevel::Info) lines.push_back(line);
+    });
+    auto failed = convert_to_html(c.path, out.str());
+    parser::set_log_sink(previous);
+    EXPECT_TRUE(failed) << c.path;  // none of these files exists
+    EXPECT_EQ(lines, c.lines) << c.path;
+  }
 }
 
 TEST(Reader, TextFunctions) {

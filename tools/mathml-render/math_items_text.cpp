@@ -26,7 +26,7 @@ std::optional<std::uint64_t> parse_decimal_or_hex(std::string_view s) {
 std::optional<char32_t> parse_char(std::string_view s) {
   if (s.size() > 2 && (s.starts_with("U+") || s.starts_with("u+"))) {
     auto v = parse_number(s.substr(2), 16);
-    if (!v || *v > 0x10FFFF || !is_scalar_value(static_cast<char32_t>(*v))) return std::nullopt;
+    if (!v || *v > 0x10FFFF || !base::is_scalar_value(static_cast<char32_t>(*v))) return std::nullopt;
     return static_cast<char32_t>(*v);
   }
   std::optional<char32_t> only;
@@ -35,7 +35,7 @@ std::optional<char32_t> parse_char(std::string_view s) {
     only = c;
     ++count;
   });
-  if (count != 1 || utf8_of(*only) != s) return std::nullopt;  // also refuses invalid UTF-8
+  if (count != 1 || base::utf8_of(*only) != s) return std::nullopt;  // also refuses invalid UTF-8
   return only;
 }
 
@@ -116,10 +116,10 @@ ErrorOr<std::string> parse_text(std::string_view s) {
       const std::size_t close = rest.find('}');
       if (close == std::string_view::npos) return math_error("unclosed \\u{");
       auto v = parse_number(rest.substr(2, close - 2), 16);
-      if (!v || *v > 0x10FFFF || !is_scalar_value(static_cast<char32_t>(*v))) {
+      if (!v || *v > 0x10FFFF || !base::is_scalar_value(static_cast<char32_t>(*v))) {
         return math_error("\\u{} needs a Unicode scalar value: " + std::string(rest.substr(0, close + 1)));
       }
-      append_utf8(out, static_cast<char32_t>(*v));
+      base::append_utf8(out, static_cast<char32_t>(*v));
       i += 1 + close + 1;
     } else if (rest.starts_with("\\")) {
       out += '\\';

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "parser/onenote/notebook.h"
 #include "parser/onenote/page.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::tools {
 namespace {
@@ -30,7 +30,7 @@ std::string list_marker(const List& list) {
     if (c == 0xFFFD)
       marker += "#";
     else if (c >= 0x20)
-      parser::append_utf8(marker, c);
+      base::append_utf8(marker, c);
   }
   return marker;
 }

@@ -1,26 +1,10 @@
 // Loads the block-document engine (WebAssembly) and wraps its C interface as `BlockDocument`.
 // Text goes in as UTF-8 through the engine's input buffer and comes out as UTF-16.
 
-export enum BlockKind {
-  Paragraph = 0,
-  Heading1 = 1,
-  Heading2 = 2,
-  Heading3 = 3,
-  BulletItem = 4,
-  OrderedItem = 5,
-  Quote = 6,
-  Callout = 7,
-  Divider = 8,
-  CodeBlock = 9,
-  Image = 10,
-  Table = 11,
-  Heading4 = 12,
-  TaskItem = 13,
-  Video = 14,
-  Tasks = 15,
-  Heading5 = 16,
-  Heading6 = 17,
-}
+import { BlockKind } from "./engine/blockKinds";
+
+// The kinds come from the engine's own table (engine/block_kinds.def), written out by the build.
+export { BlockKind };
 
 interface EngineExports {
   memory: WebAssembly.Memory;

@@ -7,6 +7,7 @@ import { isPlainObject } from "../store/localStore";
 import { normaliseSavedPrompts } from "../store/libraryRules";
 import type { Note, Notebook, Tag } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
+import { startDebouncedWriter } from "./debouncedWriter";
 import { folderDir, notebookDir, dayOf, fileNameOf } from "./notePaths";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
@@ -315,36 +316,18 @@ const WATCHED: (keyof MainStore)[] = [
 
 // Starts the writer of library.json; answers the stop operation.
 export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () => void {
-  let lastText = "";
-  let timer: ReturnType<typeof setTimeout> | null = null;
-
-  const fire = () => {
-    timer = null;
-    const state = ctx.main.getState();
-    if (!state.noteContentsHydrated || state.storageLoadFailed) return;
-    const body = libraryIndexBody(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
-    if (body === lastText) return;
-    lastText = body;
-    const text = libraryIndexText(body);
-    queueMicrotask(() => {
-      ctx.storage.saveLibraryIndex(text).catch((error) => {
-        lastText = "";
-        console.error("Failed to save library.json:", error);
-      });
-    });
-  };
-  const schedule = () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(fire, LIBRARY_WRITE_DELAY_MS);
-  };
-  const flushNow = () => {
-    if (timer === null) return;
-    clearTimeout(timer);
-    fire();
-  };
-  const onVisibility = () => {
-    if (document.visibilityState === "hidden") flushNow();
-  };
+  const writer = startDebouncedWriter({
+    name: "library.json",
+    delayMs: LIBRARY_WRITE_DELAY_MS,
+    contents: () => {
+      const state = ctx.main.getState();
+      if (!state.noteContentsHydrated || state.storageLoadFailed) return null;
+      const body = libraryIndexBody(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
+      return { key: body, text: () => libraryIndexText(body) };
+    },
+    save: (text) => ctx.storage.saveLibraryIndex(text),
+  });
+  const schedule = writer.schedule;
 
   const unsubscribers = [
     ctx.main.subscribe((state, prev) => {
@@ -358,19 +341,10 @@ export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () =>
       if (state.items !== prev.items || state.archivedItems !== prev.archivedItems) schedule();
     }),
   ];
-  if (typeof document !== "undefined") {
-    document.addEventListener("visibilitychange", onVisibility);
-    window.addEventListener("pagehide", flushNow);
-  }
   if (ctx.main.getState().noteContentsHydrated) schedule();
 
   return () => {
     for (const unsubscribe of unsubscribers) unsubscribe();
-    if (typeof document !== "undefined") {
-      document.removeEventListener("visibilitychange", onVisibility);
-      window.removeEventListener("pagehide", flushNow);
-    }
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
+    writer.stop();
   };
 }

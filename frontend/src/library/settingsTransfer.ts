@@ -8,6 +8,7 @@ import { normaliseTextStyles } from "../store/preferenceRules";
 import { APP_SETTING_KEYS } from "../store/preferences";
 import { normaliseAppearance, normaliseWindowPreferences, QUICK_NOTE_SETTING_KEYS, type QuickNotesState } from "../store/quickNotesStore";
 import { libraryContext, type LibraryContext } from "./context";
+import { startDebouncedWriter } from "./debouncedWriter";
 import { localDayKey } from "./dailyBackup";
 import {
   ACTIVE_PROFILE_KEY, BINDINGS_KEY, loadProfiles, newProfileId, normaliseBindings, normaliseSecondaryBindings, PROFILES_KEY,
@@ -181,36 +182,18 @@ export async function restoreSettingsFromDisk(ctx: LibraryContext = libraryConte
 }
 
 export function startSettingsFile(ctx: LibraryContext = libraryContext()): () => void {
-  let lastText = "";
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  const fire = () => {
-    timer = null;
-    const state = ctx.main.getState();
-    if (!state.noteContentsHydrated || state.storageLoadFailed) return;
-    const snapshot = buildSettingsSnapshot(ctx);
-    const compact = JSON.stringify(snapshot);
-    if (compact === lastText) return;
-    lastText = compact;
-    const text = settingsFileText(snapshot);
-    queueMicrotask(() => {
-      ctx.storage.saveSettingsFile(text).catch((error) => {
-        lastText = "";
-        console.error("Failed to save settings.json:", error);
-      });
-    });
-  };
-  const schedule = () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(fire, SETTINGS_WRITE_DELAY_MS);
-  };
-  const flushNow = () => {
-    if (timer === null) return;
-    clearTimeout(timer);
-    fire();
-  };
-  const onVisibility = () => {
-    if (document.visibilityState === "hidden") flushNow();
-  };
+  const writer = startDebouncedWriter({
+    name: "settings.json",
+    delayMs: SETTINGS_WRITE_DELAY_MS,
+    contents: () => {
+      const state = ctx.main.getState();
+      if (!state.noteContentsHydrated || state.storageLoadFailed) return null;
+      const snapshot = buildSettingsSnapshot(ctx);
+      return { key: JSON.stringify(snapshot), text: () => settingsFileText(snapshot) };
+    },
+    save: (text) => ctx.storage.saveSettingsFile(text),
+  });
+  const schedule = writer.schedule;
   const rearm = setInterval(schedule, SETTINGS_REARM_MS);
   const unsubscribers = [
     ctx.main.subscribe((state, prev) => {
@@ -221,20 +204,11 @@ export function startSettingsFile(ctx: LibraryContext = libraryContext()): () =>
       if (QUICK_NOTE_SETTING_KEYS.some((key) => state[key] !== prev[key])) schedule();
     }),
   ];
-  if (typeof document !== "undefined") {
-    document.addEventListener("visibilitychange", onVisibility);
-    window.addEventListener("pagehide", flushNow);
-  }
   if (ctx.main.getState().noteContentsHydrated) schedule();
   return () => {
     unsubscribers.forEach((u) => u());
     clearInterval(rearm);
-    if (typeof document !== "undefined") {
-      document.removeEventListener("visibilitychange", onVisibility);
-      window.removeEventListener("pagehide", flushNow);
-    }
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
+    writer.stop();
   };
 }
 

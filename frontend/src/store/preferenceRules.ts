@@ -14,6 +14,14 @@ const CONTINUOUS_WEIGHTS: Record<string, [number, number]> = {
 const FIXED_WEIGHTS: Record<string, number[]> = { "ibm-plex-arabic": [400, 500, 600, 700], tajawal: [400, 500, 700] };
 const FONT_KEYS = [...ENGLISH_FONTS, ...ARABIC_FONTS] as string[];
 
+// The weights a font offers, in steps of 100 where its range is continuous; any font's when none is chosen.
+export function fontWeights(font: string): number[] {
+  const fixed = FIXED_WEIGHTS[font];
+  if (fixed) return [...fixed];
+  const [low, high] = CONTINUOUS_WEIGHTS[font] ?? [100, 900];
+  return Array.from({ length: (high - low) / 100 + 1 }, (_, i) => low + i * 100);
+}
+
 function normaliseWeight(weight: unknown, font: string): number | null {
   if (!isFiniteNumber(weight)) return null;
   const fixed = FIXED_WEIGHTS[font];

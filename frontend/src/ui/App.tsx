@@ -15,14 +15,21 @@ import { useOverlays } from "./common/overlays";
 import { textMenu } from "./textMenu";
 import { useT } from "./common/i18n";
 import { useShortcutHandler } from "./useShortcuts";
-import { QuickNotes } from "./quick/QuickNotes";
-import { CalendarView } from "./calendar/CalendarView";
+import { PanelDock, usePanelPlacement } from "./quick/PanelDock";
+import { useLookPreferences } from "./look/useLook";
+import { TextStyleSettings } from "./settings/TextStyleSettings";
+import { BulletSettings } from "./settings/BulletSettings";
+import { PlacementSettings, ZoomSettings } from "./settings/ZoomSettings";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
 import { TransferSettings } from "./settings/TransferSettings";
+import { LibrarySettings } from "./settings/LibrarySettings";
 import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog";
 import { BackupsPanel } from "../features/backups/BackupsPanel";
 import { showMissingNotesNotice } from "../features/backups/MissingNotesNotice";
 import { RemindersHost } from "../features/reminders/RemindersHost";
+import { AccountSettings } from "../features/account/AccountSettings";
+import { AccountHost } from "../features/account/AccountHost";
+import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
@@ -66,13 +73,10 @@ function useDocumentPreferences(): void {
 function MainArea() {
   const t = useT();
   const tab = useLibrary((s) => s.editorTabs.find((x) => x.id === s.activeTabId));
-  const view = useView((s) => s.view);
-  if (view === "quick") return <QuickNotes />;
-  if (view === "calendar") return <CalendarView />;
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel /> }} />;
+    return <SettingsPage extra={{ library: <LibrarySettings />, textStyles: <TextStyleSettings />, bullets: <BulletSettings />, zoom: <ZoomSettings />, panels: <PlacementSettings />, shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel />, account: <AccountSettings />, updates: <UpdatesSettings /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
@@ -84,7 +88,9 @@ export default function App() {
   const dialog = useView((s) => s.dialog);
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
   useDocumentPreferences();
+  useLookPreferences();
   useShortcutHandler();
+  const docked = usePanelPlacement();
 
   useEffect(() => { if (hydrated) void showMissingNotesNotice(); }, [hydrated]);
 
@@ -110,17 +116,21 @@ export default function App() {
   }, []);
 
   return (
-    <div className={focusMode ? "app focus-mode" : "app"} data-hydrated={hydrated ? "true" : "false"}>
+    <div className={[focusMode ? "app focus-mode" : "app", docked === "footer" ? "with-footer" : ""].join(" ").trim()} data-hydrated={hydrated ? "true" : "false"}>
       <TitleBar />
       <div className="workspace">
         {!focusMode && sidebarOpen && <NavColumn />}
         {!focusMode && sidebarOpen && <Explorer />}
         <main className="main-area"><MainArea /></main>
+        <PanelDock where="floating" />
       </div>
+      <PanelDock where="footer" />
       {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
       <RemindersHost />
+      <AccountHost />
+      <UpdatesHost />
       <ImportDialog />
       <OverlayHost />
     </div>

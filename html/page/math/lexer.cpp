@@ -38,9 +38,9 @@ void append_escaped(std::string& out, char32_t c, char32_t quote) {
   }
   if (c == quote) {
     out += '\\';
-    append_utf8(out, c);
-  } else if (is_scalar_value(c) && is_printable(c)) {
-    append_utf8(out, c);
+    base::append_utf8(out, c);
+  } else if (base::is_scalar_value(c) && is_printable(c)) {
+    base::append_utf8(out, c);
   } else {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string digits;

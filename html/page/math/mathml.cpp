@@ -27,7 +27,7 @@ void append_escaped(std::string& out, char32_t c) {
     case U'&': out += "&amp;"; break;
     case U'<': out += "&lt;"; break;
     case U'>': out += "&gt;"; break;
-    default: append_utf8(out, c);
+    default: base::append_utf8(out, c);
   }
 }
 
@@ -97,7 +97,7 @@ void append_run(std::string& out, TextType type, std::u32string_view run) {
         letter = U"\U0001D451";
       } else if (warnings_enabled()) {
         std::string text;
-        for (char32_t c : run) append_utf8(text, c);
+        for (char32_t c : run) base::append_utf8(text, c);
         emit_warning("mathml", feature_warning("double-operator mapping for " + text));
       }
       out += "<mrow>";

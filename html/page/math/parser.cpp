@@ -264,7 +264,7 @@ class Parser {
         if (!o.column) return math_error("Matrix columns are not set");
         if (!o.char_) return math_error("Matrix has no brackets specifier");
         auto brackets = matrix_brackets(*o.char_);
-        if (!brackets) return math_error("Invalid matrix brackets specifier: " + utf8_of(*o.char_));
+        if (!brackets) return math_error("Invalid matrix brackets specifier: " + base::utf8_of(*o.char_));
         if (o.align && *o.align != 0 && *o.align != 1 && *o.align != 3 && *o.align != 8) {
           return math_error("Invalid matrix alignment: " + std::to_string(*o.align));
         }
@@ -292,7 +292,7 @@ class Parser {
         const auto& o = f->object;
         if (!o.char_) return math_error("Phantom has no kind specifier");
         auto kind = phantom_kind(*o.char_);
-        if (!kind) return math_error("Invalid phantom kind: " + utf8_of(*o.char_));
+        if (!kind) return math_error("Invalid phantom kind: " + base::utf8_of(*o.char_));
         if (o.align && *o.align > 31) {
           return math_error("Invalid phantom display: " + std::to_string(*o.align));
         }
@@ -374,7 +374,7 @@ class Parser {
                         " (expected 0)");
     }
     if (auto e = expect_end(MathObjectType::OpChar)) return *e;
-    std::string text = object.char_ ? utf8_of(*object.char_) : std::string();
+    std::string text = object.char_ ? base::utf8_of(*object.char_) : std::string();
     if (warnings_enabled()) emit_warning("parser", feature_warning("op-char handling"));
     return MathNode{node::Text{std::move(text)}};
   }

@@ -62,7 +62,7 @@ std::string filter_math_text(std::string_view text) {
   out.reserve(text.size());
   for_each_char(text, [&](char32_t c) {
     if (c == kFunctionApplication || u_charType(static_cast<UChar32>(c)) != U_FORMAT_CHAR) {
-      append_utf8(out, c);
+      base::append_utf8(out, c);
     }
   });
   return out;
@@ -94,7 +94,7 @@ TextType classify_math_char(char32_t c) {
   }
   if (warnings_enabled()) {
     std::string message = "Math feature not implemented: unknown text classification for ";
-    append_utf8(message, c);
+    base::append_utf8(message, c);
     message += ". Please report a sample to the converter's maintainers.";
     emit_warning("text", message);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "parser/reader/reader.h"
 #include "parser/utils/utf16.h"
 
@@ -47,7 +48,7 @@ ErrorOr<std::optional<std::string>> get_latin1_text(std::uint32_t wanted, const 
   const auto* bytes = TOVRIN_TRY(vec_of(object, wanted, "ascii value is not a vec"));
   if (bytes == nullptr) return std::optional<std::string>{};
   std::string text;
-  for (std::uint8_t b : *bytes) append_utf8(text, b);
+  for (std::uint8_t b : *bytes) base::append_utf8(text, b);
   return std::optional<std::string>{std::move(text)};
 }
 
@@ -158,7 +159,7 @@ std::vector<std::string> split_nul_separated_texts(std::span<const std::uint16_t
     if (i == units.size() || units[i] == 0) {
       if (i > start) {
         std::string text;
-        for (char32_t c : decode_utf16_lossy_chars(units.subspan(start, i - start))) append_utf8(text, c);
+        for (char32_t c : decode_utf16_lossy_chars(units.subspan(start, i - start))) base::append_utf8(text, c);
         texts.push_back(std::move(text));
       }
       start = i + 1;

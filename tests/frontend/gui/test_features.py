@@ -1,6 +1,5 @@
 """The page's features end to end in the real application, checking the screen and the files."""
 import os
-import unittest
 
 from selenium.webdriver.common.by import By
 
@@ -20,9 +19,6 @@ class BackupsTest(UiTest):
     def notice(self, title):
         return self.wait_until(lambda: [n for n in self.all(".toast[data-notice]") if title in self.text(n)])
 
-    # Known fault, left open: a note deleted while Tovrin is closed is written again at the next start,
-    # before the missing-notes check runs, so the notice never shows (seen since the day's last changes).
-    @unittest.skip("a note deleted while Tovrin is closed comes back at the next start (open fault)")
     def test_back_up_now_then_restore_a_deleted_note(self):
         note = self.wait_file(lambda p, text: p.endswith(".md"))
         original = self.read(note)

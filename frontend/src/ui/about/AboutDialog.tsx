@@ -6,6 +6,7 @@ import { useT } from "../common/i18n";
 import { useDataFolder, useLibrary } from "../state/store";
 import { useView } from "../state/view";
 import { notesFor } from "./changelog";
+import { AboutUpdateCheck } from "../../features/updates/UpdatesHost";
 
 function useVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);
@@ -39,6 +40,7 @@ export function AboutDialog() {
       <p className="dialog-body">{t("aboutBody")}</p>
       <p className="dialog-body" data-about-version>{version ? t("version", { version }) : "\u00a0"}</p>
       <p className="dialog-body"><span>{t("notesFolder")}: </span><code className="path" dir="ltr">{folder ?? "…"}</code></p>
+      <AboutUpdateCheck />
     </Dialog>
   );
 }

@@ -5,7 +5,12 @@ import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
+import { registerOpenEditor } from "./openEditors";
+import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
+import { TagBar } from "../tags/TagBar";
+import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
+import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -30,13 +35,21 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     lastText.current = location?.note.content ?? "";
     let cancelled = false;
     let unsubscribe = () => {};
+    let session: EditorSessionWiring | null = null;
+    let unregister = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
       dir: location?.note.documentDirection,
-      onChange: (html) => { lastText.current = html; setContent(noteId, html); },
+      onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
+      lineTags: lineTagLooks(),
+      onTagGutter: (at) => { if (handle.current) openLineTagsMenu(handle.current, at); },
     }).then((mounted) => {
       if (cancelled) return mounted.destroy();
       handle.current = mounted;
+      // The undo history outlives the pane: kept per note and put back when the note opens again.
+      session = wireEditorSession(noteId, mounted.editor);
+      void session.restore();
+      unregister = registerOpenEditor(noteId, mounted.editor);
       if (editorRef) editorRef.current = mounted;
       setReady(true);
       // Text changed from outside the editor (a restored version, a replace) is shown again.
@@ -51,6 +64,12 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     return () => {
       cancelled = true;
       unsubscribe();
+      unregister();
+      // The session is read from the editor at once, before the editor goes.
+      if (session) {
+        void session.flush();
+        session.dispose();
+      }
       handle.current?.destroy();
       handle.current = null;
       if (editorRef) editorRef.current = null;
@@ -59,7 +78,8 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
   }, [hydrated, noteId, setContent, editorRef]);
 
   return (
-    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}>
+    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}
+      onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)} onContextMenu={(e) => bulletMenu(e, handle.current)}>
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>
   );
@@ -109,6 +129,13 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const setSplit = useView((s) => s.setSplitNote);
   const setHistory = useView((s) => s.setHistoryNote);
   const editor = useRef<NoteEditorHandle | null>(null);
+  const tagsButton = useRef<HTMLButtonElement>(null);
+  const openTags = () => {
+    if (!editor.current) return;
+    const box = tagsButton.current?.getBoundingClientRect();
+    openLineTagsMenu(editor.current, (box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 }));
+  };
+
 
   if (!location) return null;
   return (
@@ -123,6 +150,8 @@ export function EditorFrame({ noteId }: { noteId: string }) {
           )}
           <span className="toolbar-spacer" />
           <button className="icon-button" aria-label={t("findReplace")} title={`${t("findReplace")} (Ctrl+F)`} onClick={() => useView.getState().setFindOpen(true)}><Icon name="search" /></button>
+          <button className="icon-button" ref={tagsButton} aria-label={t("lineTags")} title={t("lineTags")} data-action="line-tags"
+            onMouseDown={(e) => e.preventDefault()} onClick={() => openTags()}><Icon name="tag" /></button>
           <button className="icon-button" aria-label={t("versionHistory")} title={t("versionHistory")} data-action="history" onClick={() => setHistory(noteId)}><Icon name="history" /></button>
           <button className="icon-button" aria-label={t("splitEditor")} title={t("splitEditor")} data-action="split" onClick={() => setSplit(splitNoteId ? null : noteId)}><Icon name="split" /></button>
           <button className="icon-button" aria-label={focusMode ? t("leaveFocusMode") : t("focusMode")} title={focusMode ? t("leaveFocusMode") : `${t("focusMode")} (F11)`} data-action="focus"
@@ -132,6 +161,7 @@ export function EditorFrame({ noteId }: { noteId: string }) {
         <div className="editor-scroll">
           <div className="editor-column">
             <TitleField noteId={noteId} />
+            <TagBar noteId={noteId} />
             <NoteBody noteId={noteId} editorRef={editor} />
           </div>
         </div>

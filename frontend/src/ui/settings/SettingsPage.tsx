@@ -56,8 +56,15 @@ const zooms = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "appearance", label: "settingsAppearance" },
   { id: "editor", label: "settingsEditor" },
+  { id: "library", label: "settingsLibrary" },
+  { id: "textStyles", label: "textStyles" },
+  { id: "bullets", label: "bulletPresets" },
+  { id: "zoom", label: "zoomAreas" },
+  { id: "panels", label: "quickNotes" },
   { id: "shortcuts", label: "settingsShortcuts" },
   { id: "transfer", label: "settingsTransfer" },
+  { id: "account", label: "settingsAccount" },
+  { id: "updates", label: "settingsUpdates" },
   { id: "about", label: "settingsAbout" },
 ];
 
@@ -74,6 +81,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
         <section id="settings-appearance" className="settings-section">
           <h2>{t("settingsAppearance")}</h2>
           <Row label={t("theme")}><Segmented pref="theme" options={[{ value: "dark", label: t("themeDark") }, { value: "light", label: t("themeLight") }]} /></Row>
+          <Row label={t("editor.recolourOnThemeSwitch")}><Toggle pref="autoRecolorOnThemeSwitch" /></Row>
           <Row label={t("interfaceLanguage")}><Segmented pref="language" options={[{ value: "en", label: t("languageEnglish") }, { value: "ar", label: t("languageArabic") }]} /></Row>
           <Row label={t("englishFont")}><Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
           <Row label={t("arabicFont")}><Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>

@@ -8,6 +8,9 @@ import { translate as translateData } from "../../strings";
 import { useLibrary } from "../state/store";
 import { useT } from "../common/i18n";
 import { toast } from "../common/overlays";
+import { shortcutActionKey } from "../strings/shortcutActions.en";
+import { usePresetName } from "./BulletSettings";
+import { isShortcutAvailable } from "../shortcutActions";
 
 // Re-renders whenever the active profile or its bindings change.
 function useProfiles() {
@@ -36,6 +39,8 @@ export function ShortcutSettings() {
   const language = useLibrary((s) => s.language);
   const bullets = useLibrary((s) => s.bulletPresets);
   const { profiles, activeId, profile } = useProfiles();
+  const presetName = usePresetName();
+  const actionName = (id: string) => t(shortcutActionKey(id));
   const [recording, setRecording] = useState<string | null>(null);
   const [pending, setPending] = useState<{ id: string; keys: KeyList; clash: string; clashId?: string } | null>(null);
   const [filter, setFilter] = useState("");
@@ -51,7 +56,8 @@ export function ShortcutSettings() {
     setRecording(null);
     const clash = findClash(keys, { shortcutId: id }, profile, bullets);
     if (!clash) bind(id, keys);
-    else setPending({ id, keys, clash: clash.kind === "shortcut" ? clash.action : clash.name, clashId: clash.kind === "shortcut" ? clash.id : undefined });
+    else if (clash.kind === "shortcut") setPending({ id, keys, clash: actionName(clash.id), clashId: clash.id });
+    else setPending({ id, keys, clash: presetName(bullets.find((p) => p.id === clash.presetId) ?? { id: clash.presetId, name: clash.name, glyph: "" }) });
   };
 
   const reset = () => {
@@ -61,7 +67,8 @@ export function ShortcutSettings() {
   };
 
   const needle = filter.trim().toLowerCase();
-  const rows = SHORTCUTS.filter((s) => !needle || s.action.toLowerCase().includes(needle) || keysText(primaryKeys(profile, s.id)).toLowerCase().includes(needle));
+  const rows = SHORTCUTS.filter((s) => !needle || actionName(s.id).toLowerCase().includes(needle) || s.action.toLowerCase().includes(needle)
+    || keysText(primaryKeys(profile, s.id)).toLowerCase().includes(needle));
 
   return (
     <>
@@ -85,12 +92,15 @@ export function ShortcutSettings() {
         {rows.map((def) => {
           const keys = primaryKeys(profile, def.id);
           return (
-            <div key={def.id} className="settings-row" role="row" data-shortcut={def.id}>
-              <span className="settings-label" role="cell" dir="ltr">{def.action}</span>
+            <div key={def.id} className="settings-row" role="row" data-shortcut={def.id} data-available={isShortcutAvailable(def.id) ? undefined : "false"}>
+              <span className="settings-label" role="cell" dir="auto">
+                {actionName(def.id)}
+                {!isShortcutAvailable(def.id) && <span className="shortcut-unavailable">{t("shortcutUnavailable")}</span>}
+              </span>
               <span className="settings-control" role="cell">
                 {recording === def.id
                   ? <button className="button small recording" data-recording-shortcut autoFocus onKeyDown={(e) => record(def.id, e)} onBlur={() => setRecording(null)}>{t("shortcutPress")}</button>
-                  : <button className="button small kbd-button" dir="ltr" onClick={() => setRecording(def.id)} aria-label={`${t("shortcutChange")}: ${def.action}`}>
+                  : <button className="button small kbd-button" dir="ltr" onClick={() => setRecording(def.id)} aria-label={`${t("shortcutChange")}: ${actionName(def.id)}`}>
                       {keys.length ? keysText(keys) : t("shortcutNone")}
                     </button>}
                 <button className="icon-button small" aria-label={t("shortcutClear")} title={t("shortcutClear")} disabled={!keys.length} onClick={() => bind(def.id, [])}>×</button>

@@ -1,5 +1,7 @@
 // The preferences the interface sets, with the bounds enforced when a value is set.
 import type { Preferences } from "../../store";
+import { normaliseInterfaceScale } from "../../store/normalisers";
+import { normaliseBulletPresets, normaliseTextStyles } from "../../store/preferenceRules";
 
 export type UiPreferences = Preferences;
 
@@ -30,6 +32,9 @@ export function clampFontSize(value: number): number {
 
 // The change that setting `key` to `value` makes, or null when the value is not one it allows.
 export function applyPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Partial<Preferences> | null {
+  if (key === "interfaceScale") return { interfaceScale: normaliseInterfaceScale(value) };
+  if (key === "textStyles") return { textStyles: normaliseTextStyles(value) };
+  if (key === "bulletPresets") return { bulletPresets: normaliseBulletPresets(value) };
   if (key === "appScale") return { appScale: clampZoom(Number(value)) };
   if (key === "editorBaseFontSizeEn" || key === "editorBaseFontSizeAr") return { [key]: clampFontSize(Number(value)) };
   if (key === "noteWidth") return { noteWidth: ["readable", "wide", "full"].includes(String(value)) ? value as Preferences["noteWidth"] : "readable" };

@@ -71,7 +71,7 @@ TEST(DesktopStore, TableOfContentsIsNotASection) {
 TEST(DesktopStore, LaterRevisionWinsForObjectsEarlierForRoots) {
   FileWriter w;
   std::vector<std::string> warnings;
-  auto previous = set_log_sink([&](const std::string& m) { warnings.push_back(m); });
+  auto previous = set_log_sink([&](LogLevel, const std::string& m) { warnings.push_back(m); });
   Chunk revisions = revision_list(
       w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}),
            root2(1, 0, 1)},

@@ -68,6 +68,9 @@ class ScratchHome:
             "DISPLAY": start_display(),
         })
         env.pop("WAYLAND_DISPLAY", None)
+        # Nothing the application fetches leaves this machine (the update check after start): it
+        # goes through a proxy on a closed local port, unless a suite names its own hosts in no_proxy.
+        env.setdefault("https_proxy", "http://127.0.0.1:9")
         return env
 
     def remove(self):
@@ -97,10 +100,29 @@ def start_app(home):
 
 
 def quit_app(driver):
+    """Closes the window the way the user does, then ends the session. Ending the session alone
+    tears the page down without hiding it first, and WebKit drops what the page writes to its
+    storage while it is torn down; closing the window hides it, so the page writes back what it
+    holds, and the application ends once the page's calls have settled."""
     try:
-        driver.quit()
+        try:
+            driver.execute_script("window.__TOVRIN__ && window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'});")
+            WebDriverWait(driver, 10, ignored_exceptions=()).until(lambda d: not _window_open(d))
+        except Exception:
+            pass
+        try:
+            driver.quit()
+        except Exception:
+            pass
     finally:
         driver.tovrin_service.stop()
+
+
+def _window_open(driver):
+    try:
+        return bool(driver.window_handles)
+    except Exception:
+        return False
 
 
 def wait_for_mount(driver):

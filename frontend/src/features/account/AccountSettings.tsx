@@ -1,0 +1,96 @@
+// The settings page's account group: the signed-in state with sign-in and sign-out, and the
+// user's own AI key (set, replace, remove; shown masked).
+import { useCallback, useEffect, useState } from "react";
+import { raiseNotice } from "../../host/notices";
+import { useStore } from "../../store";
+import { translate, type StringKey, type StringParams } from "../../strings";
+import { accountClient, saveOwnKey, useAccountView } from "./account";
+import { maskedKey } from "./ownAiKey";
+import "./account.css";
+
+function useTexts() {
+  const language = useStore((s) => s.language);
+  return useCallback((key: StringKey, params?: StringParams) => translate(language, key, params), [language]);
+}
+
+function AccountState() {
+  const t = useTexts();
+  const status = useAccountView((v) => v.status);
+  const busy = useAccountView((v) => v.busy);
+  const email = useAccountView((v) => v.email);
+  const anonymous = useAccountView((v) => v.isAnonymous);
+  const error = useAccountView((v) => v.error);
+  const who = anonymous || !email ? t("account.anonymous") : email;
+  return (
+    <div className="account-state" data-account-status={status} data-account-busy={busy ?? ""}>
+      {status === "unavailable" && <p className="settings-note">{t("account.unavailable")}</p>}
+      {status === "loading" && <p className="settings-note">{t("account.loading")}</p>}
+      {status === "signedIn" && <p className="settings-note account-who" dir="auto">{t("account.signedInAs", { email: who })}</p>}
+      {status === "signedOut" && <p className="settings-note">{busy === "google" ? t("account.waiting") : t("account.signedOut")}</p>}
+      {error && <p className="settings-note account-error" role="alert">{error}</p>}
+      <div className="settings-actions">
+        {status === "signedOut" && busy !== "google" && (
+          <button className="button primary" data-action="sign-in" onClick={() => void accountClient.signIn()}>{t("account.signIn")}</button>
+        )}
+        {busy === "google" && (
+          <button className="button" data-action="cancel-sign-in" onClick={() => void accountClient.cancelSignIn()}>{t("account.cancel")}</button>
+        )}
+        {status === "signedIn" && (
+          <button className="button" data-action="sign-out" disabled={busy === "signOut"} onClick={() => void accountClient.signOut()}>
+            {busy === "signOut" ? t("account.signingOut") : t("account.signOut")}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function OwnKey() {
+  const t = useTexts();
+  const key = useStore((s) => s.ownAiKey);
+  const [draft, setDraft] = useState("");
+  const [busy, setBusy] = useState(false);
+  // Nothing typed stays in the field once the user leaves the settings.
+  useEffect(() => () => setDraft(""), []);
+
+  const save = async (text: string) => {
+    setBusy(true);
+    try {
+      raiseNotice(await saveOwnKey(text));
+      setDraft("");
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="own-key" data-feature="own-ai-key">
+      <h3>{t("ownKey.title")}</h3>
+      <p className="settings-note">{t("ownKey.text")}</p>
+      <p className="settings-note" data-own-key={key ? "saved" : "none"}>
+        {key ? t("ownKey.saved", { masked: `\u2066${maskedKey(key)}\u2069` }) : t("ownKey.none")}
+      </p>
+      <form className="own-key-form" onSubmit={(e) => { e.preventDefault(); if (draft.trim()) void save(draft); }}>
+        <input className="text-input" type="password" name="own-ai-key" autoComplete="off" spellCheck={false} dir="ltr"
+          placeholder={t("ownKey.placeholder")} aria-label={t("ownKey.title")} value={draft} onChange={(e) => setDraft(e.target.value)} />
+        <button className="button" type="submit" data-action="save-own-key" disabled={busy || !draft.trim()}>
+          {key ? t("ownKey.replace") : t("ownKey.save")}
+        </button>
+        {key && (
+          <button className="button" type="button" data-action="remove-own-key" disabled={busy} onClick={() => void save("")}>{t("ownKey.remove")}</button>
+        )}
+      </form>
+    </div>
+  );
+}
+
+export function AccountSettings() {
+  const t = useTexts();
+  return (
+    <div className="account-panel" data-feature="account">
+      <h2>{t("account.title")}</h2>
+      <AccountState />
+      <OwnKey />
+    </div>
+  );
+}

@@ -1,0 +1,139 @@
+// The automatic check after start, the update prompt, the settings group and the About box's
+// check button.
+import { useCallback, useEffect, useState } from "react";
+import { getVersion } from "../../host/app";
+import { useStore } from "../../store";
+import { translate, type StringKey, type StringParams } from "../../strings";
+import { releaseNoteLines } from "./updateClient";
+import { updateClient, useUpdateView } from "./updates";
+import "./updates.css";
+
+function useTexts() {
+  const language = useStore((s) => s.language);
+  return useCallback((key: StringKey, params?: StringParams) => translate(language, key, params), [language]);
+}
+
+function useRunningVersion(): string {
+  const [version, setVersion] = useState("");
+  useEffect(() => { void getVersion().then(setVersion, () => undefined); }, []);
+  return version;
+}
+
+function StatusLine() {
+  const t = useTexts();
+  const status = useUpdateView((v) => v.status);
+  const version = useRunningVersion();
+  if (status === "checking") return <p className="settings-note" data-update-status={status}>{t("updates.checking")}</p>;
+  if (status === "upToDate") {
+    return <p className="settings-note" data-update-status={status}>{t("updates.upToDate.title")}. {t("updates.upToDate.text", { version })}</p>;
+  }
+  if (status === "failed") {
+    return <p className="settings-note update-failed" data-update-status={status}>{t("updates.failed.title")}. {t("updates.failed.text")}</p>;
+  }
+  if (status === "available") {
+    const info = updateClient.view.getState().info;
+    return <p className="settings-note" data-update-status={status}>{t("updates.available.title", { version: info?.version ?? "" })}</p>;
+  }
+  return <p className="settings-note" data-update-status={status}>{"\u00a0"}</p>;
+}
+
+function UpdatePrompt() {
+  const t = useTexts();
+  const language = useStore((s) => s.language);
+  const view = useUpdateView((v) => v);
+  const version = useRunningVersion();
+  const close = () => updateClient.closePrompt();
+  let body: React.ReactNode;
+  let title: string;
+  if (view.status === "available" && view.info) {
+    const lines = releaseNoteLines(view.info, language);
+    title = t("updates.available.title", { version: view.info.version });
+    body = (
+      <>
+        <p className="dialog-body">{t("updates.available.text", { currentVersion: view.info.currentVersion })}</p>
+        {lines.length > 0 && (
+          <>
+            <h3 className="update-notes-title">{t("updates.whatsNew")}</h3>
+            <ul className="update-notes" dir="auto">{lines.map((line, i) => <li key={i}>{line}</li>)}</ul>
+          </>
+        )}
+        {view.installing && (
+          <div className="update-progress" role="status">
+            <span>{t("updates.installing")}</span>
+            <progress />
+          </div>
+        )}
+        {view.installFailed && <p className="dialog-body update-failed" role="alert">{t("updates.installFailed")}</p>}
+      </>
+    );
+  } else if (view.status === "upToDate") {
+    title = t("updates.upToDate.title");
+    body = <p className="dialog-body">{t("updates.upToDate.text", { version })}</p>;
+  } else if (view.status === "failed") {
+    title = t("updates.failed.title");
+    body = <p className="dialog-body">{t("updates.failed.text")}</p>;
+  } else {
+    title = t("updates.checking");
+    body = <div className="update-progress" role="status"><progress /></div>;
+  }
+  const offerInstall = view.status === "available" && view.info;
+  return (
+    <div className="dialog-backdrop" onMouseDown={close}>
+      <div className="dialog update-prompt" role="dialog" aria-modal="true" aria-label={title} data-feature="update-prompt"
+        data-update-status={view.status} onMouseDown={(e) => e.stopPropagation()}>
+        <h2 className="dialog-title">{title}</h2>
+        {body}
+        <div className="dialog-actions">
+          {offerInstall ? (
+            <>
+              <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>{t("updates.later")}</button>
+              <button className="button primary" data-action="install-update" disabled={view.installing} autoFocus
+                onClick={() => void updateClient.install()}>
+                {view.installFailed ? t("updates.tryAgain") : t("updates.install")}
+              </button>
+            </>
+          ) : (
+            <button className="button primary" data-action="update-close" autoFocus onClick={close}>{t("updates.close")}</button>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export function UpdatesHost() {
+  const open = useUpdateView((v) => v.promptOpen);
+  useEffect(() => updateClient.scheduleStartCheck(), []);
+  return open ? <UpdatePrompt /> : null;
+}
+
+// The settings page's updates group: "Check for updates" opens the prompt with the outcome.
+export function UpdatesSettings() {
+  const t = useTexts();
+  const checking = useUpdateView((v) => v.status === "checking");
+  return (
+    <div className="updates-panel" data-feature="updates">
+      <h2>{t("updates.title")}</h2>
+      <StatusLine />
+      <div className="settings-actions">
+        <button className="button" data-action="check-updates" disabled={checking} onClick={() => void updateClient.checkWithPrompt()}>
+          {t("updates.check")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+// In the About box: the outcome shows on the line; the prompt opens only for an update.
+export function AboutUpdateCheck() {
+  const t = useTexts();
+  const checking = useUpdateView((v) => v.status === "checking");
+  return (
+    <div className="about-update" data-feature="about-update">
+      <StatusLine />
+      <button className="button" data-action="about-check-updates" disabled={checking} onClick={() => void updateClient.checkQuietly()}>
+        {t("updates.check")}
+      </button>
+    </div>
+  );
+}

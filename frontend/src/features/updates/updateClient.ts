@@ -1,0 +1,103 @@
+// The update client: the check (one at a time; a second request shares the pending one), the
+// automatic check shortly after start, the prompt, and the install.
+import { createStore, type StoreApi } from "zustand/vanilla";
+import type { Invoke } from "../../host/noteStorage";
+import type { Language } from "../../strings";
+
+export interface UpdateInfo {
+  version: string;
+  currentVersion: string;
+  notes: string | null;
+  notesAr: string | null;
+}
+
+export type UpdateStatus = "idle" | "checking" | "available" | "upToDate" | "failed";
+
+export interface UpdateView {
+  status: UpdateStatus;
+  info: UpdateInfo | null;
+  promptOpen: boolean;
+  installing: boolean;
+  installFailed: boolean;
+}
+
+export const START_CHECK_DELAY_MS = 8_000;
+
+export interface UpdateClient {
+  view: StoreApi<UpdateView>;
+  check(): Promise<UpdateStatus>;
+  // The About box's check and the automatic one: the prompt opens only for an update.
+  checkQuietly(): Promise<void>;
+  // "Check for updates": the prompt opens at once and shows how the check goes.
+  checkWithPrompt(): Promise<void>;
+  scheduleStartCheck(): () => void;
+  install(): Promise<void>;
+  closePrompt(): void;
+}
+
+function isUpdateInfo(value: unknown): value is UpdateInfo {
+  if (!value || typeof value !== "object") return false;
+  const v = value as Record<string, unknown>;
+  return typeof v.version === "string" && typeof v.currentVersion === "string";
+}
+
+export function createUpdateClient(invoke: Invoke, inShell: () => boolean): UpdateClient {
+  const view = createStore<UpdateView>(() => ({ status: "idle", info: null, promptOpen: false, installing: false, installFailed: false }));
+  let pending: Promise<UpdateStatus> | null = null;
+
+  const check = (): Promise<UpdateStatus> => {
+    if (!inShell()) return Promise.resolve(view.getState().status);
+    if (pending) return pending;
+    view.setState({ status: "checking" });
+    pending = invoke<unknown>("check_app_update").then(
+      (answer) => {
+        if (isUpdateInfo(answer)) {
+          view.setState({ status: "available", info: answer, promptOpen: true, installFailed: false });
+          return "available" as const;
+        }
+        view.setState({ status: "upToDate", info: null });
+        return "upToDate" as const;
+      },
+      () => {
+        view.setState({ status: "failed" });
+        return "failed" as const;
+      },
+    ).finally(() => { pending = null; });
+    return pending;
+  };
+
+  return {
+    view,
+    check,
+    async checkQuietly() { await check(); },
+    async checkWithPrompt() {
+      view.setState({ promptOpen: true });
+      await check();
+    },
+    scheduleStartCheck() {
+      const timer = setTimeout(() => void check(), START_CHECK_DELAY_MS);
+      return () => clearTimeout(timer);
+    },
+    async install() {
+      view.setState({ installing: true, installFailed: false });
+      try {
+        // A success ends with the application restarting into the new version.
+        await invoke("install_app_update");
+      } catch {
+        view.setState({ installFailed: true });
+      } finally {
+        view.setState({ installing: false });
+      }
+    },
+    closePrompt() {
+      if (!view.getState().installing) view.setState({ promptOpen: false });
+    },
+  };
+}
+
+// The release notes in the interface language, one entry per line without its bullet.
+export function releaseNoteLines(info: Pick<UpdateInfo, "notes" | "notesAr">, language: Language): string[] {
+  const text = language === "ar" && info.notesAr ? info.notesAr : info.notes;
+  if (!text) return [];
+  return text.split(/\r?\n/).map((line) => line.replace(/^\s*[•-]\s*/, "").trim()).filter((line) => line.length > 0);
+}

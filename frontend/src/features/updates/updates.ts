@@ -1,0 +1,11 @@
+// The running page's update client over the core.
+import { useStore as useVanilla } from "zustand";
+import { invoke } from "../../host/bridge";
+import { inShell } from "../account/account";
+import { createUpdateClient, type UpdateView } from "./updateClient";
+
+export const updateClient = createUpdateClient(invoke, inShell);
+
+export function useUpdateView<T>(select: (view: UpdateView) => T): T {
+  return useVanilla(updateClient.view, select);
+}

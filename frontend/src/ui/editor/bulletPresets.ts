@@ -1,0 +1,36 @@
+// The bullet presets in a note: a preset's keys turn the selected lines into its bullets, and the
+// note's own menu offers every preset after the text actions.
+import { keysOfPress } from "../../library/shortcuts";
+import { useLibrary } from "../state/store";
+import { currentT } from "../common/i18n";
+import { useOverlays } from "../common/overlays";
+import { textMenu } from "../textMenu";
+import { builtinNameKey, glyphSample, presetForKeys } from "../look/bullets";
+import type { NoteEditorHandle } from "./noteEditor";
+
+export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHandle | null): void {
+  if (!editor) return;
+  const preset = presetForKeys(useLibrary.getState().bulletPresets, keysOfPress(event.nativeEvent));
+  if (!preset) return;
+  event.preventDefault();
+  event.stopPropagation();
+  editor.command(`bullet:${preset.glyph}`);
+}
+
+export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | null): void {
+  // A misspelt word has its own menu.
+  if (event.defaultPrevented) return;
+  const target = (event.target as HTMLElement).closest<HTMLElement>("[contenteditable=true]");
+  if (!editor || !target) return;
+  event.preventDefault();
+  const t = currentT();
+  const presets = useLibrary.getState().bulletPresets.map((preset) => {
+    const key = builtinNameKey(preset);
+    return {
+      label: `${glyphSample(preset.glyph)}  ${t("bulletMenu", { name: key ? t(key) : preset.name })}`,
+      shortcut: preset.shortcut?.join("+"),
+      action: () => editor.command(`bullet:${preset.glyph}`),
+    };
+  });
+  useOverlays.getState().openMenu(event.clientX, event.clientY, [...textMenu(target), { separator: true, label: "" }, ...presets]);
+}

@@ -1,0 +1,11 @@
+import { describe, expect, it } from "vitest";
+import { SHORTCUTS } from "../../library/shortcuts";
+import { translate } from "./index";
+import { shortcutActionKey } from "./shortcutActions.en";
+
+describe("shortcut action names", () => {
+  it.each(SHORTCUTS.map((s) => [s.id, s.action]))("%s has its English and Arabic name", (id, action) => {
+    expect(translate("en", shortcutActionKey(id))).toBe(action);
+    expect(translate("ar", shortcutActionKey(id))).toMatch(/[\u0600-\u06ff]/);
+  });
+});

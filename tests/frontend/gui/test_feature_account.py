@@ -1,0 +1,322 @@
+"""The account, own AI key and update screens in the real application, against fake services on
+127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
+desktop's secret store, and the update check, prompt and failed install. One start per suite."""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+from selenium.webdriver.common.by import By
+
+import harness
+import fake_services
+from ui_driver import UiTest
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+GRAB = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
+"""
+# The application built with the tests' transport, which reaches the fake services.
+harness.BINARY = os.environ.get("TOVRIN_TESTNET_BINARY", "")
+
+
+class ServicesTest(harness.SharedAppTest, UiTest):
+    """One run of the application for the whole suite, with the fake services and a keyring."""
+    keyring = None
+    # Secrets an earlier run left in the desktop's secret store.
+    stored_before_start = {}
+
+    @classmethod
+    def setUpClass(cls):
+        missing = fake_services.missing_tools()
+        if missing:
+            raise unittest.SkipTest(f"not installed: {', '.join(missing)}")
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise unittest.SkipTest("no private session bus (run under dbus-run-session)")
+        cls.services = fake_services.Services()
+        os.environ["TOVRIN_TEST_NET"] = cls.services.net_file
+        os.environ["no_proxy"] = f"{fake_services.ACCOUNT_HOST},{fake_services.UPDATE_HOST}"
+        try:
+            super().setUpClass()
+        except BaseException:
+            cls.stop_services()
+            raise
+
+    @classmethod
+    def prepare_home(cls, home):
+        cls.keyring = fake_services.Keyring(home.path)
+        fake_services.install_browser(home.path, cls.services.ca, cls.services.account.port)
+        for target, secret in cls.stored_before_start.items():
+            cls.keyring.store(target, secret)
+
+    @classmethod
+    def stop_services(cls):
+        if cls.keyring:
+            cls.keyring.stop()
+        cls.services.stop()
+        os.environ.pop("TOVRIN_TEST_NET", None)
+        os.environ.pop("no_proxy", None)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.stop_services()
+
+    # The application is shared: nothing to start or stop per case.
+    def setUp(self):
+        pass
+
+    def tearDown(self):
+        pass
+
+    def open_settings_at(self, feature):
+        self.wait_css('[data-nav="settings"]').click()
+        panel = self.wait_css(f'[data-feature="{feature}"]')
+        # Scrolls the settings column alone, so nothing around it moves sideways.
+        self.driver.execute_script("""
+            const body = arguments[0].closest('.settings-body');
+            body.scrollTop += arguments[0].getBoundingClientRect().top - body.getBoundingClientRect().top;""", panel)
+        return panel
+
+    def set_pref(self, pref, value):
+        self.css(f'[data-pref="{pref}"] [data-value="{value}"]').click()
+        self.assertTrue(self.wait_until(lambda: self.css(f'[data-pref="{pref}"] [data-value="{value}"]').get_attribute("aria-checked") == "true"))
+
+    def shot(self, name):
+        # The whole X screen, as the user sees it: the driver's own snapshot of the page can stall
+        # under Xvfb once a dialog has been drawn.
+        if not SHOTS:
+            return
+        # The driver's clicks may have scrolled the frame sideways to reach an element; a user's view is not.
+        self.driver.execute_script("""
+            for (const el of [document.scrollingElement, ...document.querySelectorAll('*')]) {
+              if (el && el.scrollLeft) el.scrollLeft = 0;
+            }
+            return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
+        subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
+                       env=dict(os.environ, DISPLAY=harness.start_display()))
+
+
+class AccountTest(ServicesTest):
+    stored_before_start = {"Pemro/own-ai-key": "sk-from-an-earlier-run-wxyz"}
+
+    def status(self):
+        return self.css("[data-account-status]").get_attribute("data-account-status")
+
+    def wait_status(self, status, timeout=20):
+        self.assertTrue(self.wait_until(lambda: self.status() == status, timeout), f"account state {self.status()}, not {status}")
+
+    def account_text(self):
+        return self.text(self.css('[data-feature="account"] .account-state'))
+
+    def test_1_sign_in_through_the_browser_refreshes_before_expiry_and_keeps_no_token_in_a_file(self):
+        account = self.services.account
+        self.open_settings_at("account")
+        self.set_pref("theme", "light")
+        self.open_settings_at("account")
+        self.wait_status("signedOut")
+        self.assertIn("You’re not signed in.", self.account_text())
+        self.shot("account-signed-out-light-en.png")
+
+        # The session ends 70 s from now: the page refreshes it 10 s after sign-in.
+        account.expires_in = 70
+        self.css('[data-action="sign-in"]').click()
+        self.wait_status("signedIn")
+        self.assertIn("Signed in as sam@example.com", self.account_text())
+        self.assertIn(f"{fake_services.ACCOUNT_HOST}/auth/v1/authorize", fake_services.browser_visits(self.home.path))
+        account.expires_in = 3600
+        self.assertTrue(self.wait_until(lambda: account.snapshot()["grants"] == ["pkce", "refresh_token"], 30),
+                        f"grants: {account.snapshot()['grants']}")
+        self.assertEqual(self.status(), "signedIn")
+        seen = account.snapshot()
+        self.assertEqual(seen["apikeys"], {fake_services.ACCOUNT_KEY})
+        # Only the rotated refresh token is kept, and only in the secret store.
+        self.assertEqual(self.keyring.lookup("Pemro/account-refresh-token"), seen["tokens"][-1])
+        self.assertEqual(fake_services.files_holding(self.home.path, seen["tokens"]), [])
+        self.assertNotIn("access-", self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
+
+        self.set_pref("theme", "dark")
+        self.open_settings_at("account")
+        self.shot("account-signed-in-dark-en.png")
+        self.set_pref("language", "ar")
+        self.open_settings_at("account")
+        self.assertIn("sam@example.com", self.account_text())
+        self.assertIn("تسجيل الخروج", self.text(self.css('[data-action="sign-out"]')))
+        self.shot("account-signed-in-dark-ar.png")
+        self.set_pref("language", "en")
+        self.set_pref("theme", "light")
+        self.open_settings_at("account")
+        self.shot("account-signed-in-light-en.png")
+
+    def test_2_sign_out_hands_back_the_access_token_and_deletes_the_stored_one(self):
+        self.open_settings_at("account")
+        self.wait_status("signedIn")
+        access = [t for t in self.services.account.snapshot()["tokens"] if t.startswith("access-")][-1]
+        self.css('[data-action="sign-out"]').click()
+        self.wait_status("signedOut")
+        self.assertEqual(self.services.account.snapshot()["logouts"][-1], f"Bearer {access}")
+        self.assertIsNone(self.keyring.lookup("Pemro/account-refresh-token"))
+        self.assertTrue(self.all('[data-action="sign-in"]'))
+
+    def test_3_a_sign_in_cancelled_while_the_browser_waits_says_so(self):
+        stay = os.path.join(self.home.path, "fake-browser.stay")
+        open(stay, "w").close()
+        try:
+            self.open_settings_at("account")
+            self.wait_status("signedOut")
+            grants = len(self.services.account.snapshot()["grants"])
+            self.css('[data-action="sign-in"]').click()
+            self.wait_css('[data-action="cancel-sign-in"]').click()
+            error = self.wait_css(".account-error", 15)
+            self.assertEqual(self.text(error), "Sign-in was cancelled.")
+            self.wait_status("signedOut")
+            self.assertEqual(len(self.services.account.snapshot()["grants"]), grants)
+        finally:
+            os.remove(stay)
+
+    def test_4_an_anonymous_session_shows_as_anonymous(self):
+        self.services.account.user = {"id": "user-2", "email": None, "is_anonymous": True}
+        self.open_settings_at("account")
+        self.wait_status("signedOut")
+        self.css('[data-action="sign-in"]').click()
+        self.wait_status("signedIn")
+        self.assertIn("Signed in as anonymous", self.account_text())
+        self.assertEqual(self.all(".account-error"), [])
+        self.css('[data-action="sign-out"]').click()
+        self.wait_status("signedOut")
+
+    def test_5_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
+        self.open_settings_at("own-ai-key")
+        state = lambda: self.css("[data-own-key]").get_attribute("data-own-key")  # noqa: E731
+        # The key stored before this run was read at start.
+        self.assertEqual(state(), "saved")
+        self.assertIn("wxyz", self.text(self.css("[data-own-key]")))
+        self.assertNotIn("sk-from-an-earlier-run", self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
+        field = self.css('input[name="own-ai-key"]')
+        self.assertEqual(field.get_attribute("type"), "password")
+        for typed, stored in [("sk-test-0123456789abcdef", "sk-test-0123456789abcdef"),
+                              ("  sk-second-key-abcdefgh99  ", "sk-second-key-abcdefgh99")]:
+            field.send_keys(typed)
+            self.css('[data-action="save-own-key"]').click()
+            self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") == stored), "the key is not in the secret store")
+            self.assertTrue(self.wait_until(lambda: state() == "saved"))
+            shown = self.text(self.css("[data-own-key]"))
+            self.assertIn(stored[-4:], shown)
+            self.assertNotIn(stored, self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
+            self.assertEqual(field.get_attribute("value"), "")
+        settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
+        self.assertTrue(self.wait_until(lambda: os.path.exists(settings), 15), "settings.json was not written")
+        self.assertEqual(fake_services.files_holding(self.home.path, ["sk-from-an-earlier-run", "sk-test-0123456789abcdef",
+                                                                      "sk-second-key-abcdefgh99"]), [])
+        self.shot("own-key-saved-light-en.png")
+
+        self.css('[data-action="remove-own-key"]').click()
+        self.assertTrue(self.wait_until(lambda: state() == "none"))
+        self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") is None), "the key is still stored")
+
+
+class UpdatesTest(ServicesTest):
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        # An earlier install left settings.json with the own-key connection, and no key is stored.
+        notes = os.path.join(home.path, "Documents", "Tovrin")
+        os.makedirs(notes, exist_ok=True)
+        with open(os.path.join(notes, "settings.json"), "w", encoding="utf-8") as f:
+            json.dump({"format": "pemro-settings", "version": 1, "app": {"aiConnectionMode": "openai", "theme": "light"},
+                       "savedAt": "2026-05-01T09:00:00.000Z"}, f)
+
+    def test_0_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
+        settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
+
+        def saved_app():
+            try:
+                with open(settings, encoding="utf-8") as f:
+                    return json.load(f)["app"]
+            except (OSError, ValueError, KeyError):
+                return {}
+        # The file was read back at this first start (the theme came with it), and written again.
+        self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
+        self.assertEqual(saved_app().get("theme"), "light")
+
+    def prompt(self):
+        return self.wait_css('[data-feature="update-prompt"]', 20)
+
+    def prompt_state(self, status):
+        self.assertTrue(self.wait_until(lambda: self.all(f'[data-feature="update-prompt"][data-update-status="{status}"]'), 20),
+                        f"the prompt does not show {status}")
+        return self.css('[data-feature="update-prompt"]')
+
+    def close_prompt(self, action):
+        self.css(f'[data-feature="update-prompt"] [data-action="{action}"]').click()
+        self.wait_gone('[data-feature="update-prompt"]')
+
+    def test_1_the_check_after_start_fails_quietly(self):
+        releases = self.services.releases
+        self.open_settings_at("updates")
+        self.assertTrue(self.wait_until(lambda: "/latest.json" in releases.paths(), 30), "no check after start")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="updates"] [data-update-status="failed"]')))
+        self.assertIn("Couldn't check for updates", self.text(self.css('[data-feature="updates"]')))
+        self.assertEqual(self.all('[data-feature="update-prompt"]'), [])
+        self.assertEqual(releases.paths().count("/latest.json"), 1)
+
+    def test_2_check_for_updates_says_when_tovrin_is_up_to_date(self):
+        self.services.releases.release("0.1.2", notes="- Nothing new")
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        prompt = self.prompt_state("upToDate")
+        self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "Tovrin is up to date")
+        self.assertIn("You have the latest version, 0.1.2.", self.text(prompt))
+        self.close_prompt("update-close")
+        # The About box's check reports on its line and opens no prompt.
+        self.open_settings_at("updates")
+        self.css('[data-action="about"]').click()
+        self.wait_css('[data-action="about-check-updates"]').click()
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="about-update"] [data-update-status="upToDate"]')))
+        self.assertEqual(self.all('[data-feature="update-prompt"]'), [])
+        self.css(".dialog.about .dialog-actions .button").click()
+        self.wait_gone(".dialog.about")
+
+    def test_3_an_update_is_offered_with_its_notes_and_a_failed_install_says_so(self):
+        releases = self.services.releases
+        releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")
+        self.open_settings_at("updates")
+        self.set_pref("theme", "light")
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        prompt = self.prompt_state("available")
+        self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "Tovrin 0.2.0 is available")
+        self.assertIn("You have version 0.1.2.", self.text(prompt))
+        self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["Faster start", "Quieter sync"])
+        self.shot("update-prompt-light-en.png")
+
+        self.css('[data-action="install-update"]').click()
+        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 30)
+        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
+        self.assertEqual(self.text(self.css('[data-action="install-update"]')), "Try again")
+        self.assertIn("/Tovrin-0.2.0.AppImage", releases.paths())
+        self.shot("update-install-failed-light-en.png")
+        self.close_prompt("update-later")
+
+        self.set_pref("theme", "dark")
+        self.set_pref("language", "ar")
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        prompt = self.prompt_state("available")
+        self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "الإصدار 0.2.0 من Tovrin متاح")
+        self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["بدء أسرع", "مزامنة أهدأ"])
+        self.shot("update-prompt-dark-ar.png")
+        self.close_prompt("update-later")
+        self.set_pref("language", "en")
+        self.set_pref("theme", "light")
+
+
+if __name__ == "__main__":
+    unittest.main()
