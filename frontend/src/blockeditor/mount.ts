@@ -58,8 +58,11 @@ export interface NoteEditorHandle {
   command(name: string): boolean;
   /** The line tags of the first selected block. */
   selectedTags(): string[];
-  /** Recolours the colour and highlight marks of the open note in one undoable step; false when nothing matched. */
-  recolour(options: RecolourOptions): boolean;
+  /**
+   * Recolours the colour and highlight marks of the open note (passes in order) in one undo step
+   * of its own; false when nothing matched.
+   */
+  recolour(options: RecolourOptions | RecolourOptions[]): boolean;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

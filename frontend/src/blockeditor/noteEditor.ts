@@ -32,6 +32,7 @@ import { writeNoteHtml } from "./writer";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
+const OWN_STEP = "be-own-step";
 const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
 
@@ -329,14 +330,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode) => {
+  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
     const records = [];
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
-    const typing = oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
+    const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
       before.child(from).attrs === after.child(from).attrs;
     let group = 0;
     if (typing) {
@@ -434,7 +435,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -489,10 +490,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       const blocks = selectedBlocks(view.state);
       return blocks.length ? tagsOfNode(blocks[0].node) : [];
     },
-    recolour(recolouring: RecolourOptions) {
+    recolour(recolouring: RecolourOptions | RecolourOptions[]) {
       const tr = view.state.tr;
-      if (!recolourMarks(tr, recolouring)) return false;
-      view.dispatch(tr);
+      let changed = false;
+      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring]) changed = recolourMarks(tr, pass) || changed;
+      if (!changed) return false;
+      // One undo step of its own, never gathered with typing.
+      view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
     },
     blockTexts() {

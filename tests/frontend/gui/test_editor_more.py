@@ -21,7 +21,8 @@ Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(path
 """
 
 COLOURED = ('<p data-pemro-block-id="7"><span style="color:#000000">ink</span> and '
-            '<span style="background-color:#fff3a3">marker</span></p>')
+            '<span style="background-color:#fff3a3">marker</span></p>'
+            '<table data-pemro-block-id="8"><tbody><tr><td><span style="color:#000000">cell</span></td></tr></tbody></table>')
 
 
 class EditorMoreTest(SharedUiTest):
@@ -179,12 +180,16 @@ class EditorMoreTest(SharedUiTest):
                        '<span style="color:#ffffff">ink</span> and <span style="background-color:#5c5000">marker</span>' in text)
         self.wait_file(lambda p, text: p == closed and
                        '<span style="color: #ffffff;">ink</span> and <span style="background-color: #5c5000;">marker</span>' in text)
+        self.assertIn('<td><span style="color:#ffffff">cell</span></td>', self.read(opened))
+        self.assertIn('<td><span style="color: #ffffff;">cell</span></td>', self.read(closed))
         ink = self.wait_css('.note-body .be-editor span[style*="color"]')
         self.assertEqual(self.driver.execute_script("return getComputedStyle(arguments[0]).color", ink), "rgb(255, 255, 255)")
         self.shot("editor-recoloured-dark-en.png")
         # The recolouring of the open note is one step of its undo history.
         self.ctrl("z")
-        self.wait_file(lambda p, text: p == opened and '<span style="color:rgb(0, 0, 0)">ink</span>' in text)
+        self.wait_file(lambda p, text: p == opened and '<span style="color:rgb(0, 0, 0)">ink</span> and '
+                       '<span style="background-color:rgb(255, 243, 163)">marker</span>' in text
+                       and '<td><span style="color:rgb(0, 0, 0)">cell</span></td>' in text)
         self.ctrl("y")
         self.wait_file(lambda p, text: p == opened and '<span style="color:#ffffff">ink</span>' in text)
 

@@ -160,9 +160,12 @@ export function HomeTab() {
         <div className="home-inner">
           <div className="home-top">
             <h1 className="home-greeting">{greeting}</h1>
-            <button className="button small" data-action="customise-home" aria-expanded={customising} onClick={() => setCustomising(!customising)}>
-              {t("homeCustomise")}
-            </button>
+            <span className="home-customise-anchor">
+              <button className="button small" data-action="customise-home" aria-expanded={customising} onClick={() => setCustomising(!customising)}>
+                {t("homeCustomise")}
+              </button>
+              {customising && <CustomisePanel onClose={() => setCustomising(false)} />}
+            </span>
           </div>
           {home.sectionOrder.filter((s) => home.visible[s]).map((section) => {
             const ids = sectionNotes(section, lists, home.previewLimits[section]);
@@ -185,7 +188,6 @@ export function HomeTab() {
           })}
         </div>
       </div>
-      {customising && <CustomisePanel onClose={() => setCustomising(false)} />}
     </div>
   );
 }
