@@ -6,6 +6,7 @@ import os
 import re
 import struct
 import subprocess
+import time
 import zlib
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -64,7 +65,9 @@ class FeatureMoreTest(harness.SharedAppTest):
         return self.wait_css(".editor-frame input.note-title")
 
     def misspelt(self, scope):
-        return [self.text(e) for e in self.all(f"{scope} .spell-miss")]
+        # Read in one go: the underlines are drawn anew as the text is checked.
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0] + ' .spell-miss'), (e) => e.textContent)", scope)
 
     def word_menu(self, field, scope):
         """Right-clicks the field on its first underlined word (the underline layer takes no clicks)."""
@@ -103,12 +106,22 @@ class FeatureMoreTest(harness.SharedAppTest):
         self.wait_css(".be-timer-length").send_keys("0.05", Keys.ENTER)
         clock = self.wait_css(".be-tasks .be-timer-clock")
         self.assertRegex(self.text(clock), r"^0:0\d / 0:03$")
+        # Paused for a while: the pause is in the note, and the time paused does not count.
+        self.css(".be-tasks .be-timer-pause").click()
+        self.assertTrue(self.wait_until(lambda: self.css(".be-tasks .be-timer-clock").get_attribute("data-timer-state") == "paused"))
+        self.wait_file(lambda p, t: p == note and (tasks_data(t)["tasks"][0].get("timer") or {}).get("pausedAt"))
+        self.assertEqual(self.text(self.css(".be-tasks .be-timer-pause")), "Resume")
+        time.sleep(1.5)
+        self.assertEqual(self.all('[data-feature="time-up"]'), [])
+        self.css(".be-tasks .be-timer-pause").click()
+        self.wait_file(lambda p, t: p == note and (tasks_data(t)["tasks"][0].get("timer") or {}).get("pausedMs", 0) >= 1000)
         # The running timer is in the note file and in the page's timer entry.
         self.wait_file(lambda p, t: p == note and "timer" in tasks_data(t)["tasks"][0])
         timer = tasks_data(self.read(note))["tasks"][0]["timer"]
-        self.assertEqual((timer["pausedAt"], timer["pausedMs"]), (None, 0))
+        self.assertIsNone(timer["pausedAt"])
         current = self.local("pemro.taskTimer.v1")["state"]["current"]
-        self.assertEqual((current["title"], current["plannedMs"], current["startedAt"]), ("call bank", 3000, timer["startedAt"]))
+        self.assertEqual((current["title"], current["plannedMs"], current["startedAt"], current["pausedMs"]),
+                         ("call bank", 3000, timer["startedAt"], timer["pausedMs"]))
 
         alert = self.wait_css('[data-feature="time-up"]', 15)
         self.assertIn("Time’s up: call bank", self.text(alert))
@@ -132,6 +145,11 @@ class FeatureMoreTest(harness.SharedAppTest):
         self.new_note("teh budget", "numbers")
         title = self.title_field()
         self.assertTrue(self.wait_until(lambda: self.misspelt(".editor-frame") == ["teh"], 15), self.misspelt(".editor-frame"))
+        self.assertEqual(self.driver.execute_script(
+            "const s = getComputedStyle(document.querySelector('.editor-frame .spell-miss'));"
+            "return [s.textDecorationLine, s.textDecorationStyle, s.textDecorationColor]"), ["underline", "wavy", "rgb(217, 83, 79)"])
+        time.sleep(0.3)
+        self.shot("title-spelling-underline-dark-en.png")
         # The underline sits under the word itself.
         word = self.word_rect(".editor-frame")
         field = self.driver.execute_script("const r = arguments[0].getBoundingClientRect(); return {x: r.left, y: r.top, width: r.width, height: r.height};", title)
