@@ -4,6 +4,8 @@ import type { Node as PmNode, NodeType } from "prosemirror-model";
 import { TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import { schema } from "./schema";
 import { splitAttr, joinAttr } from "./markerStyle";
+import { TAG_SEPARATOR } from "./model";
+import { normaliseTags } from "./tags";
 
 const LIST_TYPES = ["bullet_item", "ordered_item", "task_item"];
 const CONTINUING_TYPES = [...LIST_TYPES, "quote", "callout"];
@@ -91,6 +93,21 @@ export function setBlockAttrs(change: (node: PmNode) => Record<string, unknown>)
       dispatch(tr);
     }
     return true;
+  };
+}
+
+export const tagsOfNode = (node: PmNode): string[] => (node.attrs.tags ? String(node.attrs.tags).split(TAG_SEPARATOR) : []);
+
+/** Puts a line tag on every selected block, or takes it off when they all carry it already. */
+export function toggleLineTag(tag: string): Command {
+  return (state, dispatch) => {
+    const blocks = selectedBlocks(state);
+    if (blocks.length === 0 || normaliseTags([tag]).length === 0) return false;
+    const all = blocks.every(({ node }) => tagsOfNode(node).includes(tag));
+    return setBlockAttrs((node) => {
+      const tags = tagsOfNode(node).filter((t) => t !== tag);
+      return { tags: normaliseTags(all ? tags : [...tags, tag]).join(TAG_SEPARATOR) };
+    })(state, dispatch);
   };
 }
 

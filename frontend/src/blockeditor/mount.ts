@@ -15,6 +15,17 @@ export interface NoteEditorOptions {
   readOnly?: boolean;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
+  /** How the line tags look in the gutter beside the blocks that carry them. */
+  lineTags?: LineTagLook[];
+  /** Called when the user clicks a block's line tags, with where a menu for them should open. */
+  onTagGutter?: (at: { x: number; y: number }) => void;
+}
+
+export interface LineTagLook {
+  id: string;
+  name: string;
+  icon: string;
+  color: string;
 }
 
 export interface NoteEditorHandle {
@@ -36,21 +47,22 @@ export interface NoteEditorHandle {
    * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
    * "bullet:GLYPH" (a bullet showing GLYPH, "alpha:lower" and "alpha:upper" for letters),
    * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "align:0"…"align:4",
-   * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
+   * "dir:0"…"dir:2", "fold", "tag:ID" (puts the line tag on or takes it off); "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
    * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
-<<<<<<< HEAD
    * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
    * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
-   * turning its blocks into paragraphs too. False when it does not apply.
-=======
-   * the selection; "emoji" opens the callout's emoji picker ("emoji:X" sets it) and "marker-style"
-   * the list item's marker-style editor. False when it does not apply.
->>>>>>> main
+   * turning its blocks into paragraphs too; "emoji" opens the callout's emoji picker ("emoji:X"
+   * sets it) and "marker-style" the list item's marker-style editor. False when it does not apply.
    */
   command(name: string): boolean;
-  /** Recolours the colour and highlight marks of the open note in one undoable step; false when nothing matched. */
-  recolour(options: RecolourOptions): boolean;
+  /** The line tags of the first selected block. */
+  selectedTags(): string[];
+  /**
+   * Recolours the colour and highlight marks of the open note (passes in order) in one undo step
+   * of its own; false when nothing matched.
+   */
+  recolour(options: RecolourOptions | RecolourOptions[]): boolean;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

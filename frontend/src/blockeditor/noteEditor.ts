@@ -4,10 +4,10 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, type Transaction } from "prosemirror-state";
+import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
@@ -32,6 +32,7 @@ import { writeNoteHtml } from "./writer";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
+const OWN_STEP = "be-own-step";
 const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
 
@@ -306,7 +307,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       "Mod-.": toggleFold(),
     }),
     keymap(baseKeymap),
-    decorationsPlugin(options.texts),
+    decorationsPlugin(options.texts, options.lineTags),
     spellingPlugin(),
   ];
 
@@ -329,14 +330,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode) => {
+  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
     const records = [];
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
-    const typing = oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
+    const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
       before.child(from).attrs === after.child(from).attrs;
     let group = 0;
     if (typing) {
@@ -389,6 +390,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       mousedown: (v, event) => {
         if (options.readOnly || event.button !== 0) return false;
         const target = event.target as HTMLElement;
+        // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
+        const gutter = target.closest?.<HTMLElement>(".be-tag-gutter");
+        if (gutter?.parentElement && options.onTagGutter) {
+          event.preventDefault();
+          const $pos = v.state.doc.resolve(v.posAtDOM(gutter.parentElement, 0));
+          if ($pos.depth >= 1) v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, $pos.end(1))));
+          const box = gutter.getBoundingClientRect();
+          options.onTagGutter({ x: box.left, y: box.bottom + 4 });
+          return true;
+        }
         const emoji = target.closest?.(".be-callout-emoji");
         if (emoji) {
           event.preventDefault();
@@ -424,7 +435,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -475,10 +486,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       host.remove();
     },
     command: (name: string) => runCommand(view, name, options),
-    recolour(recolouring: RecolourOptions) {
+    selectedTags() {
+      const blocks = selectedBlocks(view.state);
+      return blocks.length ? tagsOfNode(blocks[0].node) : [];
+    },
+    recolour(recolouring: RecolourOptions | RecolourOptions[]) {
       const tr = view.state.tr;
-      if (!recolourMarks(tr, recolouring)) return false;
-      view.dispatch(tr);
+      let changed = false;
+      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring]) changed = recolourMarks(tr, pass) || changed;
+      if (!changed) return false;
+      // One undo step of its own, never gathered with typing.
+      view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
     },
     blockTexts() {
@@ -581,6 +599,7 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     fold: () => toggleFold()(view.state, view.dispatch),
+    tag: () => toggleLineTag(arg)(view.state, view.dispatch),
     // "emoji" opens the callout's picker; "emoji:X" sets it ("emoji:" alone goes back to the default).
     emoji: () => {
       const block = selectedBlock(view);

@@ -17,6 +17,7 @@ import { ask, toast, useOverlays, type MenuItem } from "./common/overlays";
 import { currentT, dateLocale } from "./common/i18n";
 import { HOME_TAB, SETTINGS_TAB } from "./state/types";
 import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
+import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
 import { shortcutActionKey } from "./strings/shortcutActions.en";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
@@ -37,8 +38,6 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   // Font sizes and families, and text and highlight colours, have no controls in the editor.
   "increase-font-size", "decrease-font-size", "open-font-family-menu", "open-font-size-menu",
   "apply-text-color", "apply-highlight-color", "open-text-color-palette", "open-highlight-color-palette",
-  // Tags.
-  "open-tags-menu",
   // The editor shows no line numbers and no minimap.
   "toggle-line-numbers", "toggle-minimap", "gotoline",
   // The command palette.
@@ -214,6 +213,7 @@ export const ACTIONS: Record<string, Action> = {
   "open-view-menu": (context) => openActionMenu(["toggle-sidebar", "toggle-status-bar", "toggle-breadcrumb", "toggle-spellcheck",
     "toggle-theme", "focus-mode", null, "zoom-in", "zoom-out", "zoom-reset"], context),
   "toggle-spellcheck": () => toggle("spellcheckEnabled"),
+  "open-tags-menu": ({ editor }) => (editor ? (openLineTagsMenu(editor, caretPoint() ?? { x: 0, y: 0 }), true) : false),
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
   "toggle-theme": () => library.setPreference("theme", useLibrary.getState().theme === "dark" ? "light" : "dark"),

@@ -8,6 +8,8 @@ import { FindBar } from "./FindBar";
 import { registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
+import { TagBar } from "../tags/TagBar";
+import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
@@ -39,6 +41,8 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
       text: lastText.current,
       dir: location?.note.documentDirection,
       onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
+      lineTags: lineTagLooks(),
+      onTagGutter: (at) => { if (handle.current) openLineTagsMenu(handle.current, at); },
     }).then((mounted) => {
       if (cancelled) return mounted.destroy();
       handle.current = mounted;
@@ -125,6 +129,13 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const setSplit = useView((s) => s.setSplitNote);
   const setHistory = useView((s) => s.setHistoryNote);
   const editor = useRef<NoteEditorHandle | null>(null);
+  const tagsButton = useRef<HTMLButtonElement>(null);
+  const openTags = () => {
+    if (!editor.current) return;
+    const box = tagsButton.current?.getBoundingClientRect();
+    openLineTagsMenu(editor.current, (box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 }));
+  };
+
 
   if (!location) return null;
   return (
@@ -139,6 +150,8 @@ export function EditorFrame({ noteId }: { noteId: string }) {
           )}
           <span className="toolbar-spacer" />
           <button className="icon-button" aria-label={t("findReplace")} title={`${t("findReplace")} (Ctrl+F)`} onClick={() => useView.getState().setFindOpen(true)}><Icon name="search" /></button>
+          <button className="icon-button" ref={tagsButton} aria-label={t("lineTags")} title={t("lineTags")} data-action="line-tags"
+            onMouseDown={(e) => e.preventDefault()} onClick={() => openTags()}><Icon name="tag" /></button>
           <button className="icon-button" aria-label={t("versionHistory")} title={t("versionHistory")} data-action="history" onClick={() => setHistory(noteId)}><Icon name="history" /></button>
           <button className="icon-button" aria-label={t("splitEditor")} title={t("splitEditor")} data-action="split" onClick={() => setSplit(splitNoteId ? null : noteId)}><Icon name="split" /></button>
           <button className="icon-button" aria-label={focusMode ? t("leaveFocusMode") : t("focusMode")} title={focusMode ? t("leaveFocusMode") : `${t("focusMode")} (F11)`} data-action="focus"
@@ -148,6 +161,7 @@ export function EditorFrame({ noteId }: { noteId: string }) {
         <div className="editor-scroll">
           <div className="editor-column">
             <TitleField noteId={noteId} />
+            <TagBar noteId={noteId} />
             <NoteBody noteId={noteId} editorRef={editor} />
           </div>
         </div>

@@ -1,6 +1,6 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor, type NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor, type LineTagLook, type NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
@@ -11,6 +11,8 @@ export interface NoteEditorOptions {
   text: string;
   dir?: "ltr" | "rtl";
   onChange(html: string): void;
+  lineTags?: LineTagLook[];
+  onTagGutter?: (at: { x: number; y: number }) => void;
 }
 
 export interface NoteEditorHandle {
@@ -24,6 +26,8 @@ export interface NoteEditorHandle {
   undo(): boolean;
   redo(): boolean;
   destroy(): void;
+  command(name: string): boolean;
+  selectedTags(): string[];
 }
 
 // Each mounted editor by its root, so the keyboard shortcuts reach the editor that has the focus.
@@ -54,6 +58,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
     text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), texts: editorTexts(),
+    lineTags: options.lineTags, onTagGutter: options.onTagGutter,
     onChange: (html) => { spelling?.changed(); options.onChange(html); },
   });
   const services = wireEditorSpelling(editor, root);
@@ -66,6 +71,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
     command: (name) => editor.command(name),
+    selectedTags: () => editor.selectedTags(),
     undo: () => editor.undo(),
     redo: () => editor.redo(),
     destroy: () => {

@@ -56,6 +56,7 @@ const zooms = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "appearance", label: "settingsAppearance" },
   { id: "editor", label: "settingsEditor" },
+  { id: "library", label: "settingsLibrary" },
   { id: "textStyles", label: "textStyles" },
   { id: "bullets", label: "bulletPresets" },
   { id: "zoom", label: "zoomAreas" },
