@@ -73,6 +73,7 @@ const BUTTONS: [string, string][] = [
   ["Highlight", "mark:highlight:rgb(255, 243, 163)"], ["Size", "mark:fontSize:20px"], ["Mono", "mark:fontFamily:jetbrains"],
   ["⇤", "align:1"], ["↔", "align:2"], ["⇥", "align:3"], ["LTR", "dir:1"], ["RTL", "dir:2"],
   ["—", "divider"], ["Table", "table"], ["Tasks", "tasks"], ["Image", `image:${IMAGE}`], ["Video", "video:youtube:dQw4w9WgXcQ"],
+  ["Emoji", "emoji"], ["Marker", "marker-style"],
 ];
 
 export async function mountSandbox(root: HTMLElement): Promise<NoteEditorHandle> {

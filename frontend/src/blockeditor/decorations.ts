@@ -4,22 +4,32 @@ import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import hljs from "highlight.js/lib/core";
 import { BlockKind } from "./engineLoader";
+import { calloutEmojiOf } from "./calloutEmoji";
+import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
+import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { letters, orderedMarkerText, parseOrderedStyle } from "./listMarkers";
 import { splitAttr } from "./markerStyle";
 import { listNumbers } from "./recordsReader";
 import { kindOfNode } from "./schema";
 import { registerLanguages } from "./highlightLanguages";
+import { tagsOfNode } from "./commands";
+import type { LineTagLook } from "./mount";
 
 registerLanguages(hljs);
 
 const DEFAULT_BULLETS = ["•", "◦", "▪"];
 
-function markerStyleCss(attr: string): string {
+export function markerStyleCss(attr: string): string {
   const { style } = splitAttr(attr);
   const css: string[] = [];
   if (style.c) css.push(`--be-marker-color:${style.c}`);
+  if (style.h) css.push(`--be-marker-bg:${style.h}`);
+  if (style.f && FONT_FAMILIES[style.f]) css.push(`--be-marker-font:${fontFamilyValue(style.f)}`);
   if (style.s) css.push(`--be-marker-size:${style.s}px`);
   if (style.b) css.push("--be-marker-weight:700");
+  if (style.i) css.push("--be-marker-style:italic");
+  const lines = [style.u ? "underline" : "", style.x ? "line-through" : ""].filter(Boolean).join(" ");
+  if (lines) css.push(`--be-marker-decoration:${lines}`);
   return css.join(";");
 }
 
@@ -48,7 +58,47 @@ function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
   walk(holder, []);
 }
 
-export function buildDecorations(doc: PmNode): DecorationSet {
+// The glyph each line-tag icon shows in the gutter.
+const TAG_GLYPHS: Record<string, string> = {
+  check: "✓", bullet: "•", speech: "❝", link: "↗", star: "★", question: "?", idea: "✦", heart: "♥", flag: "⚑",
+  "arrow-right": "→", bookmark: "▮", calendar: "▦", bell: "◔", pin: "◉", sparkle: "✧", study: "✎",
+};
+
+// The tags of a block as marks in the margin before it; a tag with no known look shows as a dot.
+function tagGutter(node: PmNode, pos: number, looks: Map<string, LineTagLook>, out: Decoration[]): void {
+  const tags = tagsOfNode(node);
+  if (!tags.length || !node.isTextblock) return;
+  out.push(Decoration.widget(pos + 1, () => {
+    const gutter = document.createElement("span");
+    gutter.className = "be-tag-gutter";
+    gutter.contentEditable = "false";
+    gutter.dataset.tags = tags.join(",");
+    for (const id of tags) {
+      const look = looks.get(id);
+      const mark = document.createElement("span");
+      mark.className = "be-line-tag";
+      mark.dataset.tag = id;
+      mark.title = look?.name ?? id;
+      mark.textContent = TAG_GLYPHS[look?.icon ?? ""] ?? "•";
+      if (look?.color) mark.style.setProperty("--be-tag-color", look.color);
+      gutter.append(mark);
+    }
+    return gutter;
+  }, { side: -1, key: `tags-${tags.join(",")}`, ignoreSelection: true }));
+}
+
+function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
+  const button = document.createElement("span");
+  button.className = "be-callout-emoji";
+  button.textContent = emoji;
+  button.contentEditable = "false";
+  button.setAttribute("role", "button");
+  button.setAttribute("aria-label", label);
+  button.title = label;
+  return button;
+}
+
+export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS, looks: Map<string, LineTagLook> = new Map()): DecorationSet {
   const decorations: Decoration[] = [];
   const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
@@ -59,6 +109,7 @@ export function buildDecorations(doc: PmNode): DecorationSet {
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {
     const name = node.type.name;
+    if (!foldLevel || (name === "heading" && node.attrs.level <= foldLevel)) tagGutter(node, pos, looks, decorations);
     if (name === "heading") {
       if (foldLevel && node.attrs.level <= foldLevel) foldLevel = 0;
     }
@@ -105,6 +156,12 @@ export function buildDecorations(doc: PmNode): DecorationSet {
       decorations.push(Decoration.node(pos, pos + node.nodeSize, attrs));
       return;
     }
+    if (name === "callout") {
+      const emoji = calloutEmojiOf(node.attrs.attr);
+      decorations.push(Decoration.widget(pos + 1, () => calloutEmojiWidget(emoji, texts.calloutEmoji),
+        { side: -1, key: `emoji-${emoji}`, ignoreSelection: true }));
+      return;
+    }
     if (name === "code_block") codeDecorations(node, pos, decorations);
   });
   return DecorationSet.create(doc, decorations);
@@ -113,11 +170,12 @@ export function buildDecorations(doc: PmNode): DecorationSet {
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
 /** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
-export function decorationsPlugin(): Plugin<DecorationSet> {
+export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS, lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
+  const looks = new Map(lineTags.map((look) => [look.id, look]));
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => buildDecorations(state.doc),
+      init: (_config, state) => buildDecorations(state.doc, texts, looks),
       apply: (tr, old, before, after) => {
         if (!tr.docChanged) return old;
         const a = before.doc;
@@ -139,7 +197,7 @@ export function decorationsPlugin(): Plugin<DecorationSet> {
             if (plain) return old.map(tr.mapping, b);
           }
         }
-        return buildDecorations(b);
+        return buildDecorations(b, texts, looks);
       },
     },
     props: {

@@ -4,16 +4,23 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, type Transaction } from "prosemirror-state";
+import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
 import { parseImportLine } from "./importText";
 import { imageAttr, parseImageData, parseVideoData, videoAttr } from "./mediaData";
+import { playerAddress, playerFrame } from "./videoPlayer";
+import { ENGLISH_TEXTS } from "./editorTexts";
+import { cleanCalloutEmoji } from "./calloutEmoji";
+import { openEmojiPicker } from "./emojiPicker";
+import { openMarkerEditor } from "./markerEditor";
+import { recolourMarks } from "./recolourMarks";
+import type { RecolourOptions } from "./storedNotes";
 import { encodeImportText, line, type BlockRecord } from "./model";
 import type { NoteEditorHandle, NoteEditorOptions } from "./mount";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
@@ -25,6 +32,7 @@ import { writeNoteHtml } from "./writer";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
+const OWN_STEP = "be-own-step";
 const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
 
@@ -91,13 +99,19 @@ class AtomView implements NodeView {
 
   update(node: PmNode): boolean {
     if (node.type !== this.node.type) return false;
+    // The same block again (a selection or a redraw nearby) keeps what is shown, a playing video too.
+    const same = node.eq(this.node);
     this.node = node;
-    this.render();
+    if (!same) this.render();
     return true;
   }
 
   ignoreMutation(): boolean {
     return true;
+  }
+
+  stopEvent(event: Event): boolean {
+    return (event.target as HTMLElement).closest?.(".be-video-play, .be-video-frame") != null;
   }
 
   private render(): void {
@@ -135,7 +149,22 @@ class AtomView implements NodeView {
         const data = parseVideoData(node.attrs.attr);
         const box = document.createElement("div");
         box.className = "be-video-box";
-        box.textContent = data ? `▶ ${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}` : "▶";
+        if (data?.aspectRatio) box.style.aspectRatio = String(data.aspectRatio);
+        const name = data ? `${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}` : "";
+        const address = data ? playerAddress(data) : null;
+        if (address) {
+          const texts = this.options.texts ?? ENGLISH_TEXTS;
+          const play = document.createElement("button");
+          play.type = "button";
+          play.className = "be-video-play";
+          play.textContent = `▶ ${name}`;
+          play.title = texts.playVideo;
+          play.setAttribute("aria-label", `${texts.playVideo}: ${name}`);
+          play.addEventListener("click", () => box.replaceChildren(playerFrame(address, name)));
+          box.append(play);
+        } else {
+          box.textContent = `▶ ${name}`;
+        }
         dom.append(box);
         break;
       }
@@ -152,6 +181,8 @@ class TaskItemView implements NodeView {
     check.className = "be-check";
     check.contentEditable = "false";
     check.addEventListener("mousedown", (event) => {
+      // Only the main button ticks; the context button opens the box's style instead.
+      if (event.button !== 0) return;
       event.preventDefault();
       const pos = getPos();
       if (pos !== undefined) toggleTask(pos)(view.state, view.dispatch);
@@ -276,7 +307,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       "Mod-.": toggleFold(),
     }),
     keymap(baseKeymap),
-    decorationsPlugin(),
+    decorationsPlugin(options.texts, options.lineTags),
     spellingPlugin(),
   ];
 
@@ -299,14 +330,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode) => {
+  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
     const records = [];
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
-    const typing = oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
+    const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
       before.child(from).attrs === after.child(from).attrs;
     let group = 0;
     if (typing) {
@@ -330,7 +361,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       image: (node) => new AtomView(node, options),
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, options.resolveAsset),
-      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly),
+      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly, options.taskTimers),
     },
     handleClickOn(v, _pos, node, nodePos, event) {
       const target = event.target as HTMLElement;
@@ -356,6 +387,43 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     handleDOMEvents: {
       copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
       cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
+      mousedown: (v, event) => {
+        if (options.readOnly || event.button !== 0) return false;
+        const target = event.target as HTMLElement;
+        // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
+        const gutter = target.closest?.<HTMLElement>(".be-tag-gutter");
+        if (gutter?.parentElement && options.onTagGutter) {
+          event.preventDefault();
+          const $pos = v.state.doc.resolve(v.posAtDOM(gutter.parentElement, 0));
+          if ($pos.depth >= 1) v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, $pos.end(1))));
+          const box = gutter.getBoundingClientRect();
+          options.onTagGutter({ x: box.left, y: box.bottom + 4 });
+          return true;
+        }
+        const emoji = target.closest?.(".be-callout-emoji");
+        if (emoji) {
+          event.preventDefault();
+          openEmojiFor(v, blockPosOf(v, emoji.parentElement as HTMLElement), emoji as HTMLElement, options);
+          return true;
+        }
+        const marker = markerHit(target, event);
+        if (marker && !marker.classList.contains("be-task")) {
+          event.preventDefault();
+          openMarkerFor(v, blockPosOf(v, marker), marker, options);
+          return true;
+        }
+        return false;
+      },
+      contextmenu: (v, event) => {
+        if (options.readOnly) return false;
+        const target = event.target as HTMLElement;
+        const marker = target.closest?.(".be-check") ? target.closest<HTMLElement>(".be-task") : markerHit(target, event);
+        if (!marker) return false;
+        event.preventDefault();
+        event.stopPropagation();
+        openMarkerFor(v, blockPosOf(v, marker), marker, options);
+        return true;
+      },
     },
     dispatchTransaction(tr) {
       const before = view.state;
@@ -367,7 +435,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -404,6 +472,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     isDirty: (savedText: string) => getText() !== savedText,
     undo: () => engineUndo(false)(view.state, view.dispatch),
     redo: () => engineUndo(true)(view.state, view.dispatch),
+    hasHistory: () => engine.can_undo() || engine.can_redo(),
     exportHistory(maxChars = 20_000_000) {
       const text = engine.export_history(500, 200);
       return text.length > maxChars ? null : text;
@@ -416,7 +485,20 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       engine.free();
       host.remove();
     },
-    command: (name: string) => runCommand(view, name),
+    command: (name: string) => runCommand(view, name, options),
+    selectedTags() {
+      const blocks = selectedBlocks(view.state);
+      return blocks.length ? tagsOfNode(blocks[0].node) : [];
+    },
+    recolour(recolouring: RecolourOptions | RecolourOptions[]) {
+      const tr = view.state.tr;
+      let changed = false;
+      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring]) changed = recolourMarks(tr, pass) || changed;
+      if (!changed) return false;
+      // One undo step of its own, never gathered with typing.
+      view.dispatch(tr.setMeta(OWN_STEP, true));
+      return true;
+    },
     blockTexts() {
       const texts: string[] = [];
       view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
@@ -439,8 +521,72 @@ function newTable(rows: number, cols: number): BlockRecord {
   });
 }
 
+/** The position of the top-level block whose DOM holds `dom`, or -1. */
+function blockPosOf(view: EditorView, dom: HTMLElement): number {
+  try {
+    const inner = dom.querySelector<HTMLElement>(".be-task-text") ?? dom;
+    const $pos = view.state.doc.resolve(view.posAtDOM(inner, 0));
+    return $pos.depth >= 1 ? $pos.before(1) : -1;
+  } catch {
+    return -1;
+  }
+}
+
+// The marker of a bullet or numbered item is drawn in the item's leading padding.
+const MARKER_ZONE_PX = 28;
+
+function markerHit(target: HTMLElement, event: MouseEvent): HTMLElement | null {
+  if (!target.matches?.(".be-bullet, .be-ordered")) return null;
+  const box = target.getBoundingClientRect();
+  const rtl = getComputedStyle(target).direction === "rtl";
+  const inZone = rtl ? event.clientX >= box.right - MARKER_ZONE_PX : event.clientX <= box.left + MARKER_ZONE_PX;
+  return inZone ? target : null;
+}
+
+/** Changes the attr of the block at `pos` while it is still the same kind of block. */
+function attrSetter(view: EditorView, pos: number, type: string): { attr(): string; apply(attr: string): void } {
+  const node = () => {
+    const found = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
+    return found && found.type.name === type ? found : null;
+  };
+  return {
+    attr: () => node()?.attrs.attr ?? "",
+    apply: (attr: string) => {
+      const current = node();
+      if (current && current.attrs.attr !== attr) view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, attr }));
+    },
+  };
+}
+
+function openEmojiFor(view: EditorView, pos: number, anchor: HTMLElement, options: NoteEditorOptions): boolean {
+  const node = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
+  if (!node || node.type.name !== "callout") return false;
+  const setter = attrSetter(view, pos, "callout");
+  openEmojiPicker(anchor, setter.attr(), options.texts ?? ENGLISH_TEXTS, (attr) => {
+    setter.apply(attr);
+    view.focus();
+  });
+  return true;
+}
+
+function openMarkerFor(view: EditorView, pos: number, anchor: HTMLElement, options: NoteEditorOptions): boolean {
+  const node = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
+  if (!node || !["bullet_item", "ordered_item", "task_item"].includes(node.type.name)) return false;
+  const setter = attrSetter(view, pos, node.type.name);
+  openMarkerEditor(anchor, { ...setter, reduced: node.type.name === "task_item" }, options.texts ?? ENGLISH_TEXTS);
+  return true;
+}
+
+/** The top-level block holding the selection, with its DOM. */
+function selectedBlock(view: EditorView): { pos: number; dom: HTMLElement } | null {
+  const $from = view.state.selection.$from;
+  const pos = $from.depth >= 1 ? $from.before(1) : view.state.selection.from;
+  const dom = view.nodeDOM(pos);
+  return dom instanceof HTMLElement ? { pos, dom } : null;
+}
+
 /** Toolbar commands by name (the sandbox's buttons and tests use them). */
-export function runCommand(view: EditorView, name: string): boolean {
+export function runCommand(view: EditorView, name: string, options: NoteEditorOptions = { text: "" }): boolean {
   const [kind, arg, ...rest] = name.split(":");
   const value = rest.join(":");
   const insert = (record: BlockRecord) => insertBlock(newBlock(record))(view.state, view.dispatch);
@@ -448,11 +594,33 @@ export function runCommand(view: EditorView, name: string): boolean {
     divider: () => insert(line(BlockKind.Divider)),
     table: () => insert(newTable(2, 2)),
     tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
-    image: () => insert(line(BlockKind.Image, "", { attr: imageAttr({ src: [arg, ...rest].join(":") }) })),
+    // "image:SRC", or "image:" followed by the image data as JSON.
+    image: () => {
+      const text = [arg, ...rest].join(":");
+      const data = text.startsWith("{") ? parseImageData(text) : { src: text };
+      return insert(line(BlockKind.Image, "", { attr: imageAttr(data) }));
+    },
     video: () => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider: arg === "vimeo" ? "vimeo" : "youtube", videoId: value, aspectRatio: 16 / 9 }) })),
     align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     fold: () => toggleFold()(view.state, view.dispatch),
+    tag: () => toggleLineTag(arg)(view.state, view.dispatch),
+    // "emoji" opens the callout's picker; "emoji:X" sets it ("emoji:" alone goes back to the default).
+    emoji: () => {
+      const block = selectedBlock(view);
+      if (!block) return false;
+      if (name.includes(":")) {
+        const node = view.state.doc.nodeAt(block.pos);
+        if (node?.type.name !== "callout") return false;
+        attrSetter(view, block.pos, "callout").apply(cleanCalloutEmoji([arg, ...rest].join(":")));
+        return true;
+      }
+      return openEmojiFor(view, block.pos, block.dom.querySelector<HTMLElement>(".be-callout-emoji") ?? block.dom, options);
+    },
+    "marker-style": () => {
+      const block = selectedBlock(view);
+      return !!block && openMarkerFor(view, block.pos, block.dom, options);
+    },
     paragraph: () => setKind("paragraph")(view.state, view.dispatch),
     heading: () => setKind("heading", Number(arg) || 1)(view.state, view.dispatch),
     bullet: () => (arg === undefined ? setKind("bullet_item") : setBulletGlyph([arg, ...rest].join(":")))(view.state, view.dispatch),
@@ -463,6 +631,22 @@ export function runCommand(view: EditorView, name: string): boolean {
     code: () => setKind("code_block")(view.state, view.dispatch),
     indent: () => changeIndent(1)(view.state, view.dispatch),
     outdent: () => changeIndent(-1)(view.state, view.dispatch),
+    text: () => {
+      const text = [arg, ...rest].join(":");
+      const parent = view.state.selection.$from.parent;
+      if (!text || !parent.isTextblock) return false;
+      const lines = text.replace(/\r\n?/g, "\n").split("\n");
+      // Several lines become paragraphs, except inside code, which keeps them as they are.
+      if (lines.length === 1 || parent.type.spec.code) {
+        view.dispatch(view.state.tr.insertText(text).scrollIntoView());
+      } else {
+        const paragraphs = lines.map((l) => schema.nodes.paragraph.create(null, l ? schema.text(l) : null));
+        view.dispatch(view.state.tr.replaceSelection(new Slice(Fragment.from(paragraphs), 1, 1)).scrollIntoView());
+      }
+      return true;
+    },
+    link: () => setLink([arg, ...rest].join(":"))(view.state, view.dispatch),
+    clear: () => clearFormatting(arg === "all")(view.state, view.dispatch),
     mark: () => {
       if (!schema.marks[arg]) return false;
       if (!value) return mark(arg)(view.state, view.dispatch);
@@ -472,7 +656,7 @@ export function runCommand(view: EditorView, name: string): boolean {
   };
   const run = table[kind];
   const done = run ? run() : false;
-  view.focus();
+  if (!document.querySelector(".be-popover")) view.focus();
   return done;
 }
 

@@ -86,14 +86,16 @@ describe("note HTML reader", () => {
 
   it("reads tables: header from thead, padded rows, lines from br and listed nodes", () => {
     const [t] = readNoteHtml('<table data-table-attr="cols=50"><thead><tr><th>h</th></tr></thead><tbody>' +
-      '<tr><td><p>a</p><p>b</p></td><td>a<br>b<h2>c</h2><br>d</td></tr><tr><td> <b>x</b> <i>y</i> </td></tr></tbody></table>');
+      '<tr><td><p>a</p><p>b</p></td><td>a<br>b<h2>c</h2><br>d</td></tr><tr><td>\n  <b>x</b> <i>y</i>\n</td><td> <s>z</s></td></tr>' +
+      '</tbody></table>');
     expect(t.kind).toBe(K.Table);
     expect(t.attr).toBe("cols=50;header=1");
     expect(t.table!.rows).toBe(3);
     expect(t.table!.cols).toBe(2);
     const texts = t.table!.cells.map((c) => c.lines.map((l) => `${l.kind}:${l.text}`));
-    // The space between two inline elements is text; white space at the cell's edges is not.
-    expect(texts).toEqual([["0:h"], ["0:"], ["0:ab"], ["0:a", "0:b", "2:c", "0:d"], ["0:x y"], ["0:"]]);
+    // The space between two inline elements is text, and so is a space on one line with the cell's
+    // first element (as the writer puts it before a marked run); laid-out white space is not.
+    expect(texts).toEqual([["0:h"], ["0:"], ["0:ab"], ["0:a", "0:b", "2:c", "0:d"], ["0:x y"], ["0: z"]]);
   });
 
   it("normalises Tasks data", () => {

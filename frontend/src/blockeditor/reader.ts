@@ -1,5 +1,6 @@
 // The note HTML reader: parses a note's file text with the page's HTML parser into block records
 // and hands them to the engine in one import text.
+import { cleanCalloutEmoji } from "./calloutEmoji";
 import { BlockKind, type BlockDocument } from "./engineLoader";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontKeyOfFamily } from "./fonts";
@@ -318,13 +319,16 @@ function isListedCellNode(node: Node | null): boolean {
 }
 
 function cellLines(cell: Element): LineRecord[] {
-  // White space between blocks is layout, but a space between two pieces of inline text is text.
+  // White space between blocks is layout, but a space between two pieces of inline text is text,
+  // and so is a space on one line with the cell's first or last inline element (" <s>a</s>").
   const all = Array.from(cell.childNodes);
+  const inline = (n: Node | null) => n !== null && !isListedCellNode(n) && !(n.nodeType === 1 && (n as Element).tagName === "BR");
   const nodes = all.filter((n, i) => {
     if (!(n.nodeType === 3 && (n.nodeValue ?? "").trim() === "")) return true;
     const before = all[i - 1] ?? null;
     const after = all[i + 1] ?? null;
-    return before !== null && after !== null && !isListedCellNode(before) && !isListedCellNode(after);
+    if (before !== null && after !== null) return !isListedCellNode(before) && !isListedCellNode(after);
+    return !/[\r\n]/.test(n.nodeValue ?? "") && (inline(before) || inline(after));
   });
   if (nodes.length === 1 && nodes[0].nodeType === 1 && (nodes[0] as Element).tagName === "BR") return [emptyLine()];
   const out: LineRecord[] = [];
@@ -461,7 +465,8 @@ function readElement(el: Element, out: BlockRecord[]): void {
     const parts = childElements(el).filter((c) => c.tagName === "P" || c.tagName === "DIV" || HEADINGS[c.tagName] !== undefined);
     for (const part of parts.length ? parts : [el]) {
       const inline = inlineOfElement(part);
-      out.push(line(kind, inline.text, { ...common(part), marks: inline.marks }));
+      const attr = kind === BlockKind.Callout ? cleanCalloutEmoji(el.getAttribute("data-pemro-callout-emoji")) : "";
+      out.push(line(kind, inline.text, { ...common(part), marks: inline.marks, attr }));
     }
   } else if (tag === "PRE") {
     const code = childElements(el).find((c) => c.tagName === "CODE") ?? el;

@@ -24,8 +24,14 @@ describe.skipIf(!engineBuilt)("writer and reader round trip", () => {
     expect(write(readNoteHtml(first))).toBe(first);
   });
 
-  it("never writes a callout's emoji, so it is lost on reopening", () => {
-    const [callout] = readNoteHtml(write([line(BlockKind.Callout, "c", { id: 1, attr: "🔥" })]));
-    expect(callout).toMatchObject({ kind: BlockKind.Callout, attr: "" });
+  it.each([
+    ["a chosen emoji is kept", "🔥", "🔥"],
+    ["an emoji with a variation selector is kept", "⚠️", "⚠️"],
+    ["the default bulb is not written", "💡", ""],
+    ["markup is not an emoji", "<b>", ""],
+    ["a long text is not an emoji", "a".repeat(17), ""],
+  ])("callout emoji: %s", (_name, attr, kept) => {
+    const [callout] = readNoteHtml(write([line(BlockKind.Callout, "c", { id: 1, attr })]));
+    expect(callout).toMatchObject({ kind: BlockKind.Callout, attr: kept });
   });
 });

@@ -116,6 +116,12 @@ export function generateDocument(seed: number, size = 30): BlockRecord[] {
         blocks.push(b);
         break;
       }
+      case BlockKind.Callout: {
+        const b = withText(kind);
+        b.attr = pick(["", "🔥", "⚠️"]);
+        blocks.push(b);
+        break;
+      }
       case BlockKind.Divider:
         blocks.push(line(kind, "", common()));
         break;

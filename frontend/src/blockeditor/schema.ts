@@ -2,6 +2,7 @@
 // block kinds. Every block carries the engine's block fields as attrs.
 import { Schema, type DOMOutputSpec, type Mark as PmMark, type Node as PmNode, type NodeSpec } from "prosemirror-model";
 import { BlockKind } from "./engineLoader";
+import { calloutEmojiOf } from "./calloutEmoji";
 import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { boldWeight } from "./writer";
 
@@ -66,7 +67,7 @@ export const schema = new Schema({
     task_item: textBlock("div", "be-list be-task"),
     quote: textBlock("blockquote", "be-quote"),
     callout: textBlock("div", "be-callout", {
-      toDOM: (node) => ["div", blockDomAttrs(node, { class: "be-block be-callout", "data-emoji": node.attrs.attr || "💡" }), 0],
+      toDOM: (node) => ["div", blockDomAttrs(node, { class: "be-block be-callout", "data-emoji": calloutEmojiOf(node.attrs.attr) }), 0],
     }),
     code_block: textBlock("pre", "be-code", { content: "text*", marks: "", code: true }),
     divider: atomBlock("be-divider"),

@@ -45,7 +45,7 @@ describe.skipIf(!engineBuilt)("note HTML writer", () => {
       '<ul><li data-pemro-bullet="alpha:upper" data-bullet="B.">b</li></ul><p>x</p>' +
       '<ul><li data-pemro-bullet="alpha:upper" data-bullet="A.">c</li></ul>'],
     ["quote and callout", [line(K.Quote, "q", { id: 4 }), line(K.Callout, "", { attr: "🔥" })],
-      '<blockquote><p data-pemro-block-id="4">q</p></blockquote><blockquote data-callout="true"><p><br></p></blockquote>'],
+      '<blockquote><p data-pemro-block-id="4">q</p></blockquote><blockquote data-callout="true" data-pemro-callout-emoji="🔥"><p><br></p></blockquote>'],
     ["code blocks and languages",
       [line(K.CodeBlock, "a < b\nc", { attr: "JS" }), line(K.CodeBlock, "", { attr: "text" }), line(K.CodeBlock, "x", { attr: "cobol" })],
       '<pre><code class="language-javascript">a &lt; b\nc</code></pre><pre><code class="language-plaintext"></code></pre>' +

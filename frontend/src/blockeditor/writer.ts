@@ -1,5 +1,6 @@
 // The note HTML writer: one pass over the document's accessors, appending to one text.
 import { BlockKind } from "./engineLoader";
+import { cleanCalloutEmoji } from "./calloutEmoji";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontFamilyValue } from "./fonts";
 import { escapeAttr, escapeText, quoteOnly } from "./html";
@@ -434,7 +435,12 @@ export function writeNoteHtml(doc: DocumentReader): string {
       case BlockKind.Quote:
       case BlockKind.Callout: {
         const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
-        out += kind === BlockKind.Callout ? '<blockquote data-callout="true">' : "<blockquote>";
+        if (kind === BlockKind.Callout) {
+          const emoji = cleanCalloutEmoji(doc.block_attr(i));
+          out += `<blockquote data-callout="true"${emoji ? ` data-pemro-callout-emoji="${escapeAttr(emoji)}"` : ""}>`;
+        } else {
+          out += "<blockquote>";
+        }
         out += `<p${a}>${content || "<br>"}</p></blockquote>`;
         break;
       }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEditorSessions } from "../store/editorSessions";
 import { DATABASES, memoryDatabase } from "../store/indexedDb";
-import { wireEditorSession, type SessionEditor } from "./editorSession";
+import { forgetEditorSession, wireEditorSession, type SessionEditor } from "./editorSession";
 
 function editor(text: string, history: string | null): SessionEditor & { imported: string[]; text: string } {
   const e = {
@@ -51,5 +51,17 @@ describe("editor sessions", () => {
     wiring.changed();
     await wiring.flush();
     expect(await store.load("n1")).toBeNull();
+  });
+
+  it("saves nothing for a note whose history was dropped until its text is saved again", async () => {
+    const wiring = wireEditorSession("n1", editor("<p>a</p>", "PEMRO-HISTORY 1\nsteps"), store);
+    wiring.changed();
+    await forgetEditorSession("n1", store);
+    // The closing pane flushes after its tab was closed: the dropped history stays dropped.
+    await wiring.flush();
+    expect(await store.load("n1")).toBeNull();
+    wiring.changed();
+    await wiring.flush();
+    expect((await store.load("n1"))?.history).toBe("PEMRO-HISTORY 1\nsteps");
   });
 });

@@ -29,6 +29,16 @@ export interface EditorSessionWiring {
   dispose(): void;
 }
 
+// Notes whose history was dropped (deleted, discarded, tab closed): nothing is saved for them until
+// their text is saved again, so a pane closing after the drop cannot bring the session back.
+const droppedHistories = new WeakMap<EditorSessions, Set<string>>();
+
+function dropped(store: EditorSessions): Set<string> {
+  let set = droppedHistories.get(store);
+  if (!set) droppedHistories.set(store, (set = new Set()));
+  return set;
+}
+
 export function wireEditorSession(noteId: string, editor: SessionEditor, store: EditorSessions = editorSessions()): EditorSessionWiring {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let extras: SessionExtras = {};
@@ -40,6 +50,7 @@ export function wireEditorSession(noteId: string, editor: SessionEditor, store: 
       schedule();
       return;
     }
+    if (dropped(store).has(noteId)) return;
     const text = editor.getText();
     const checkpointSame = extras.checkpointHtml === undefined || extras.checkpointHtml === text;
     if (!editor.hasHistory() && checkpointSame) {
@@ -74,6 +85,7 @@ export function wireEditorSession(noteId: string, editor: SessionEditor, store: 
   return {
     changed(next) {
       if (next) extras = { ...extras, ...next };
+      dropped(store).delete(noteId);
       schedule();
     },
     async flush() {
@@ -116,5 +128,6 @@ export function wireEditorSession(noteId: string, editor: SessionEditor, store: 
 // A note deleted, discarded or closed: its session and old undo record go, so reopening starts
 // with an empty history.
 export function forgetEditorSession(noteId: string, store: EditorSessions = editorSessions()): Promise<void> {
+  dropped(store).add(noteId);
   return store.delete(noteId);
 }

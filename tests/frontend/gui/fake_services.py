@@ -260,6 +260,10 @@ class Keyring:
                                 capture_output=True, text=True, env=self.env)
         return "boolean true" in answer.stdout
 
+    def store(self, target, secret):
+        subprocess.run(["secret-tool", "store", "--label", target, "target", target], input=secret, text=True,
+                       check=True, capture_output=True, env=self.env)
+
     def lookup(self, target):
         answer = subprocess.run(["secret-tool", "lookup", "target", target], capture_output=True, text=True, env=self.env)
         return answer.stdout if answer.returncode == 0 else None

@@ -1,6 +1,7 @@
 """The account, own AI key and update screens in the real application, against fake services on
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
 desktop's secret store, and the update check, prompt and failed install. One start per suite."""
+import json
 import os
 import subprocess
 import sys
@@ -27,6 +28,8 @@ harness.BINARY = os.environ.get("TOVRIN_TESTNET_BINARY", "")
 class ServicesTest(harness.SharedAppTest, UiTest):
     """One run of the application for the whole suite, with the fake services and a keyring."""
     keyring = None
+    # Secrets an earlier run left in the desktop's secret store.
+    stored_before_start = {}
 
     @classmethod
     def setUpClass(cls):
@@ -37,6 +40,7 @@ class ServicesTest(harness.SharedAppTest, UiTest):
             raise unittest.SkipTest("no private session bus (run under dbus-run-session)")
         cls.services = fake_services.Services()
         os.environ["TOVRIN_TEST_NET"] = cls.services.net_file
+        os.environ["no_proxy"] = f"{fake_services.ACCOUNT_HOST},{fake_services.UPDATE_HOST}"
         try:
             super().setUpClass()
         except BaseException:
@@ -47,6 +51,8 @@ class ServicesTest(harness.SharedAppTest, UiTest):
     def prepare_home(cls, home):
         cls.keyring = fake_services.Keyring(home.path)
         fake_services.install_browser(home.path, cls.services.ca, cls.services.account.port)
+        for target, secret in cls.stored_before_start.items():
+            cls.keyring.store(target, secret)
 
     @classmethod
     def stop_services(cls):
@@ -54,6 +60,7 @@ class ServicesTest(harness.SharedAppTest, UiTest):
             cls.keyring.stop()
         cls.services.stop()
         os.environ.pop("TOVRIN_TEST_NET", None)
+        os.environ.pop("no_proxy", None)
 
     @classmethod
     def tearDownClass(cls):
@@ -98,6 +105,8 @@ class ServicesTest(harness.SharedAppTest, UiTest):
 
 
 class AccountTest(ServicesTest):
+    stored_before_start = {"Pemro/own-ai-key": "sk-from-an-earlier-run-wxyz"}
+
     def status(self):
         return self.css("[data-account-status]").get_attribute("data-account-status")
 
@@ -186,7 +195,10 @@ class AccountTest(ServicesTest):
     def test_5_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
         self.open_settings_at("own-ai-key")
         state = lambda: self.css("[data-own-key]").get_attribute("data-own-key")  # noqa: E731
-        self.assertEqual(state(), "none")
+        # The key stored before this run was read at start.
+        self.assertEqual(state(), "saved")
+        self.assertIn("wxyz", self.text(self.css("[data-own-key]")))
+        self.assertNotIn("sk-from-an-earlier-run", self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
         field = self.css('input[name="own-ai-key"]')
         self.assertEqual(field.get_attribute("type"), "password")
         for typed, stored in [("sk-test-0123456789abcdef", "sk-test-0123456789abcdef"),
@@ -201,7 +213,8 @@ class AccountTest(ServicesTest):
             self.assertEqual(field.get_attribute("value"), "")
         settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
         self.assertTrue(self.wait_until(lambda: os.path.exists(settings), 15), "settings.json was not written")
-        self.assertEqual(fake_services.files_holding(self.home.path, ["sk-test-0123456789abcdef", "sk-second-key-abcdefgh99"]), [])
+        self.assertEqual(fake_services.files_holding(self.home.path, ["sk-from-an-earlier-run", "sk-test-0123456789abcdef",
+                                                                      "sk-second-key-abcdefgh99"]), [])
         self.shot("own-key-saved-light-en.png")
 
         self.css('[data-action="remove-own-key"]').click()
@@ -210,6 +223,29 @@ class AccountTest(ServicesTest):
 
 
 class UpdatesTest(ServicesTest):
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        # An earlier install left settings.json with the own-key connection, and no key is stored.
+        notes = os.path.join(home.path, "Documents", "Tovrin")
+        os.makedirs(notes, exist_ok=True)
+        with open(os.path.join(notes, "settings.json"), "w", encoding="utf-8") as f:
+            json.dump({"format": "pemro-settings", "version": 1, "app": {"aiConnectionMode": "openai", "theme": "light"},
+                       "savedAt": "2026-05-01T09:00:00.000Z"}, f)
+
+    def test_0_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
+        settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
+
+        def saved_app():
+            try:
+                with open(settings, encoding="utf-8") as f:
+                    return json.load(f)["app"]
+            except (OSError, ValueError, KeyError):
+                return {}
+        # The file was read back at this first start (the theme came with it), and written again.
+        self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
+        self.assertEqual(saved_app().get("theme"), "light")
+
     def prompt(self):
         return self.wait_css('[data-feature="update-prompt"]', 20)
 

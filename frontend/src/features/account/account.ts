@@ -3,7 +3,7 @@ import { useStore as useVanilla } from "zustand";
 import { invoke } from "../../host/bridge";
 import { useStore } from "../../store";
 import { createAccountClient, type AccountView } from "./accountClient";
-import { reconcileOwnAiKey, saveOwnAiKey, type OwnKeyDeps } from "./ownAiKey";
+import { reconcileOwnAiKey, saveOwnAiKey, settleConnectionMode, type OwnKeyDeps } from "./ownAiKey";
 
 export const inShell = (): boolean => typeof window !== "undefined" && Boolean(window.__TOVRIN__);
 
@@ -19,5 +19,14 @@ const ownKeyDeps: OwnKeyDeps = {
   set: (patch) => useStore.setState(patch),
 };
 
-export const reconcileOwnKey = (): Promise<void> => (inShell() ? reconcileOwnAiKey(ownKeyDeps) : Promise.resolve());
+let reconciled: Promise<void> | null = null;
+
+// Once per page: a second call shares the first.
+export function reconcileOwnKey(): Promise<void> {
+  if (!reconciled) reconciled = inShell() ? reconcileOwnAiKey(ownKeyDeps) : Promise.resolve();
+  return reconciled;
+}
+
+// After the note contents have loaded (and with them any restore from settings.json).
+export const settleOwnKeyMode = (): Promise<void> => reconcileOwnKey().then(() => settleConnectionMode(ownKeyDeps));
 export const saveOwnKey = (text: string) => saveOwnAiKey(text, ownKeyDeps);

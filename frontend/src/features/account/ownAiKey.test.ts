@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { maskedKey, reconcileOwnAiKey, saveOwnAiKey, type OwnKeyState } from "./ownAiKey";
+import { maskedKey, reconcileOwnAiKey, saveOwnAiKey, settleConnectionMode, type OwnKeyState } from "./ownAiKey";
 
 function harness(state: OwnKeyState, answers: Record<string, unknown>) {
   const calls: Array<[string, unknown]> = [];
@@ -63,5 +63,20 @@ describe("own AI key from settings", () => {
     const shown = maskedKey(key);
     expect(shown).not.toContain(key);
     expect(shown.replace(/•/g, "").length).toBeLessThanOrEqual(4);
+  });
+});
+
+describe("own-key connection after the start-up restore", () => {
+  it.each([
+    ["no key: the restored own-key mode falls back", null, "openai", "pemro"],
+    ["a key: the own-key mode stays", "sk-kept", "openai", "openai"],
+    ["no key: a local connection stays", null, "local", "local"],
+  ] as const)("%s", async (_name, ownAiKey, restoredMode, mode) => {
+    const h = harness({ ownAiKey: null, aiConnectionMode: "pemro" }, { own_ai_key_get: ownAiKey });
+    await reconcileOwnAiKey(h.deps);
+    // The restore from settings.json lands after the check at start.
+    h.deps.set({ aiConnectionMode: restoredMode });
+    settleConnectionMode(h.deps);
+    expect(h.state().aiConnectionMode).toBe(mode);
   });
 });

@@ -26,7 +26,7 @@ export async function reconcileOwnAiKey(deps: OwnKeyDeps): Promise<void> {
   }
   const legacy = keyOf(deps.get().ownAiKey);
   if (!legacy) {
-    if (deps.get().aiConnectionMode === "openai") deps.set({ aiConnectionMode: "pemro" });
+    settleConnectionMode(deps);
     return;
   }
   try {
@@ -35,6 +35,13 @@ export async function reconcileOwnAiKey(deps: OwnKeyDeps): Promise<void> {
   } catch {
     deps.set({ ownAiKey: null });
   }
+}
+
+// The own-key connection needs a key: without one it falls back to the maker's service. Applied
+// again once the start-up restore from settings.json has run, which may bring the mode back.
+export function settleConnectionMode(deps: Pick<OwnKeyDeps, "get" | "set">): void {
+  const state = deps.get();
+  if (!keyOf(state.ownAiKey) && state.aiConnectionMode === "openai") deps.set({ aiConnectionMode: "pemro" });
 }
 
 // Set, replace (a text) or remove (blank). The key works for this run at once; the answer is the

@@ -3,6 +3,7 @@ import { useView } from "../state/view";
 import { useT } from "../common/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../strings";
+import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";
 
 type Option<V> = { value: V; label: string };
 
@@ -56,6 +57,7 @@ const zooms = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "appearance", label: "settingsAppearance" },
   { id: "editor", label: "settingsEditor" },
+  { id: "library", label: "settingsLibrary" },
   { id: "textStyles", label: "textStyles" },
   { id: "bullets", label: "bulletPresets" },
   { id: "zoom", label: "zoomAreas" },
@@ -80,6 +82,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
         <section id="settings-appearance" className="settings-section">
           <h2>{t("settingsAppearance")}</h2>
           <Row label={t("theme")}><Segmented pref="theme" options={[{ value: "dark", label: t("themeDark") }, { value: "light", label: t("themeLight") }]} /></Row>
+          <Row label={t("editor.recolourOnThemeSwitch")}><Toggle pref="autoRecolorOnThemeSwitch" /></Row>
           <Row label={t("interfaceLanguage")}><Segmented pref="language" options={[{ value: "en", label: t("languageEnglish") }, { value: "ar", label: t("languageArabic") }]} /></Row>
           <Row label={t("englishFont")}><Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
           <Row label={t("arabicFont")}><Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
@@ -96,6 +99,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
           <Row label={t("showStatusBar")}><Toggle pref="showStatusBar" /></Row>
           <Row label={t("showBreadcrumb")}><Toggle pref="showBreadcrumb" /></Row>
           <Row label={t("spellcheck")}><Toggle pref="spellcheckEnabled" /></Row>
+          <SpellingLanguages />
           <Row label={t("markdownShortcuts")}><Toggle pref="markdownInputShortcuts" /></Row>
           <Row label={t("confirmNoteDeletion")}><Toggle pref="confirmNoteDeletion" /></Row>
         </section>

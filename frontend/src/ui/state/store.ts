@@ -92,8 +92,14 @@ export const library = {
   },
 
   setPreference<K extends keyof UiPreferences>(key: K, value: UiPreferences[K]): void {
+    const themeBefore = get().theme;
     const next = applyPreference(key, value);
     if (next) update(next);
+    // Only a switch the user makes recolours notes, never the theme read at start.
+    if (key === "theme" && get().theme !== themeBefore && get().autoRecolorOnThemeSwitch) {
+      const theme = get().theme;
+      void import("../editor/themeRecolour").then((m) => m.recolourLibraryForTheme(theme));
+    }
   },
 
   createNotebook(name: string): string {
@@ -215,6 +221,8 @@ export const library = {
         ...(next && !isSpecialTab(next) ? { activeNoteId: next.noteId, activeNotebookId: next.notebookId, activeFolderId: next.folderId } : {}),
       });
     }
+    // The note's last tab: its undo history goes with it, so reopening starts afresh.
+    if (!tabs.some((t) => t.noteId === closing.noteId)) void ops.forgetEditorSession(closing.noteId);
     const note = findNote(get().notebooks, closing.noteId)?.note;
     if (note && ops.isEmptyNote(note)) void ops.discardNote(note.id);
   },

@@ -68,6 +68,9 @@ class ScratchHome:
             "DISPLAY": start_display(),
         })
         env.pop("WAYLAND_DISPLAY", None)
+        # Nothing the application fetches leaves this machine (the update check after start): it
+        # goes through a proxy on a closed local port, unless a suite names its own hosts in no_proxy.
+        env.setdefault("https_proxy", "http://127.0.0.1:9")
         return env
 
     def remove(self):
