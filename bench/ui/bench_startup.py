@@ -263,8 +263,9 @@ def main():
     else:
         print("  later starts: the page reported no first paint")
     if library_memory is not None:
-        print(f"  memory of the process tree with the library and one note open: {library_memory} MB Pss "
-              f"(goal: at most twice the bare page, {2 * 290} MB)")
+        against = f", {library_memory / bare:.2f}x the plain start above" if bare else ""
+        print(f"  memory of the process tree with the library and one note open: {library_memory} MB Pss{against} "
+              f"(goal: at most twice the bare page of about 290 MB)")
 
 
 if __name__ == "__main__":
