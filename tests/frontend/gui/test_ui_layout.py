@@ -72,6 +72,8 @@ class LayoutTest(SharedUiTest):
             return
         os.makedirs(SHOTS, exist_ok=True)
         rect = self.driver.get_window_rect()
+        # The window's rectangle leaves out the frame's title bar above the page.
+        rect["height"] += self.driver.execute_script("return window.outerHeight - window.innerHeight")
         subprocess.run(["/usr/bin/python3", "-c", GRAB, os.path.join(SHOTS, name), *(str(int(rect[k])) for k in ("x", "y", "width", "height"))],
                        env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
 
