@@ -4,6 +4,8 @@ import type { Node as PmNode, NodeType } from "prosemirror-model";
 import { TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import { schema } from "./schema";
 import { splitAttr, joinAttr } from "./markerStyle";
+import { TAG_SEPARATOR } from "./model";
+import { normaliseTags } from "./tags";
 
 const LIST_TYPES = ["bullet_item", "ordered_item", "task_item"];
 const CONTINUING_TYPES = [...LIST_TYPES, "quote", "callout"];
@@ -91,6 +93,21 @@ export function setBlockAttrs(change: (node: PmNode) => Record<string, unknown>)
       dispatch(tr);
     }
     return true;
+  };
+}
+
+export const tagsOfNode = (node: PmNode): string[] => (node.attrs.tags ? String(node.attrs.tags).split(TAG_SEPARATOR) : []);
+
+/** Puts a line tag on every selected block, or takes it off when they all carry it already. */
+export function toggleLineTag(tag: string): Command {
+  return (state, dispatch) => {
+    const blocks = selectedBlocks(state);
+    if (blocks.length === 0 || normaliseTags([tag]).length === 0) return false;
+    const all = blocks.every(({ node }) => tagsOfNode(node).includes(tag));
+    return setBlockAttrs((node) => {
+      const tags = tagsOfNode(node).filter((t) => t !== tag);
+      return { tags: normaliseTags(all ? tags : [...tags, tag]).join(TAG_SEPARATOR) };
+    })(state, dispatch);
   };
 }
 
@@ -186,6 +203,49 @@ export function toggleFold(): Command {
     if (dispatch) {
       const folded = heading.node.attrs.attr === "folded";
       dispatch(state.tr.setNodeMarkup(heading.pos, undefined, { ...heading.node.attrs, attr: folded ? "" : "folded" }));
+    }
+    return true;
+  };
+}
+
+/** Links the selection to `href` (a blank one unlinks it); with nothing selected, the address itself is inserted as a link. */
+export function setLink(href: string): Command {
+  return (state, dispatch) => {
+    const type = schema.marks.link;
+    const { from, to, empty, $from } = state.selection;
+    const address = href.trim();
+    if (!$from.parent.isTextblock || $from.parent.type.spec.code) return false;
+    if (empty && !address) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      if (empty) {
+        tr.insert(from, schema.text(address, [type.create({ href: address })]));
+      } else {
+        tr.removeMark(from, to, type);
+        if (address) tr.addMark(from, to, type.create({ href: address }));
+      }
+      dispatch(tr.scrollIntoView());
+    }
+    return true;
+  };
+}
+
+/** Removes every mark from the selection; with `blocks`, the selected text blocks also become plain paragraphs. */
+export function clearFormatting(blocks: boolean): Command {
+  return (state, dispatch) => {
+    const selected = selectedBlocks(state).filter((b) => b.node.isTextblock);
+    if (selected.length === 0) return false;
+    if (dispatch) {
+      const tr = state.tr;
+      const { from, to, empty } = state.selection;
+      if (empty) tr.setStoredMarks([]);
+      else tr.removeMark(from, to);
+      if (blocks) {
+        for (const { node, pos } of selected) {
+          tr.setNodeMarkup(pos, schema.nodes.paragraph, { ...node.attrs, attr: "", align: 0, indent: 0 });
+        }
+      }
+      dispatch(tr.scrollIntoView());
     }
     return true;
   };

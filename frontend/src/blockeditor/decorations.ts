@@ -12,6 +12,8 @@ import { splitAttr } from "./markerStyle";
 import { listNumbers } from "./recordsReader";
 import { kindOfNode } from "./schema";
 import { registerLanguages } from "./highlightLanguages";
+import { tagsOfNode } from "./commands";
+import type { LineTagLook } from "./mount";
 
 registerLanguages(hljs);
 
@@ -56,6 +58,35 @@ function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
   walk(holder, []);
 }
 
+// The glyph each line-tag icon shows in the gutter.
+const TAG_GLYPHS: Record<string, string> = {
+  check: "✓", bullet: "•", speech: "❝", link: "↗", star: "★", question: "?", idea: "✦", heart: "♥", flag: "⚑",
+  "arrow-right": "→", bookmark: "▮", calendar: "▦", bell: "◔", pin: "◉", sparkle: "✧", study: "✎",
+};
+
+// The tags of a block as marks in the margin before it; a tag with no known look shows as a dot.
+function tagGutter(node: PmNode, pos: number, looks: Map<string, LineTagLook>, out: Decoration[]): void {
+  const tags = tagsOfNode(node);
+  if (!tags.length || !node.isTextblock) return;
+  out.push(Decoration.widget(pos + 1, () => {
+    const gutter = document.createElement("span");
+    gutter.className = "be-tag-gutter";
+    gutter.contentEditable = "false";
+    gutter.dataset.tags = tags.join(",");
+    for (const id of tags) {
+      const look = looks.get(id);
+      const mark = document.createElement("span");
+      mark.className = "be-line-tag";
+      mark.dataset.tag = id;
+      mark.title = look?.name ?? id;
+      mark.textContent = TAG_GLYPHS[look?.icon ?? ""] ?? "•";
+      if (look?.color) mark.style.setProperty("--be-tag-color", look.color);
+      gutter.append(mark);
+    }
+    return gutter;
+  }, { side: -1, key: `tags-${tags.join(",")}`, ignoreSelection: true }));
+}
+
 function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
   const button = document.createElement("span");
   button.className = "be-callout-emoji";
@@ -67,7 +98,7 @@ function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
   return button;
 }
 
-export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS): DecorationSet {
+export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS, looks: Map<string, LineTagLook> = new Map()): DecorationSet {
   const decorations: Decoration[] = [];
   const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
@@ -78,6 +109,7 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {
     const name = node.type.name;
+    if (!foldLevel || (name === "heading" && node.attrs.level <= foldLevel)) tagGutter(node, pos, looks, decorations);
     if (name === "heading") {
       if (foldLevel && node.attrs.level <= foldLevel) foldLevel = 0;
     }
@@ -138,11 +170,12 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
 /** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
-export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS): Plugin<DecorationSet> {
+export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS, lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
+  const looks = new Map(lineTags.map((look) => [look.id, look]));
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => buildDecorations(state.doc, texts),
+      init: (_config, state) => buildDecorations(state.doc, texts, looks),
       apply: (tr, old, before, after) => {
         if (!tr.docChanged) return old;
         const a = before.doc;
@@ -164,7 +197,7 @@ export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS): Plugin<De
             if (plain) return old.map(tr.mapping, b);
           }
         }
-        return buildDecorations(b, texts);
+        return buildDecorations(b, texts, looks);
       },
     },
     props: {

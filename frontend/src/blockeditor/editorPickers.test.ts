@@ -2,6 +2,10 @@ import { describe, expect, it } from "vitest";
 import { EditorState } from "prosemirror-state";
 import { clearedMarkerStyle, withMarkerSetting } from "./markerEditor";
 import { MARKER_SEPARATOR as S } from "./model";
+import { BlockKind } from "./engineLoader";
+import { parseImportLine } from "./importText";
+import { line, MarkKind } from "./model";
+import { nodeOfRecord } from "./pmConvert";
 import { recolourMarks } from "./recolourMarks";
 import { schema } from "./schema";
 import { playerAddress } from "./videoPlayer";
@@ -71,5 +75,19 @@ describe("recolouring the open note's marks", () => {
     const result = run({ ...options, mapping: { ...options.mapping } });
     expect(result.marks).toEqual(marks);
     expect(result.changed).toBe(changed);
+  });
+
+  it("changes the marks inside table cells too", () => {
+    const cellLine = line(BlockKind.Paragraph, "abcdef", {
+      marks: [{ k: MarkKind.Color, s: 0, e: 6, v: "#000000" }, { k: MarkKind.Highlight, s: 2, e: 4, v: "#fff3a3" }],
+    });
+    const table = nodeOfRecord(line(BlockKind.Table, "", { id: 3, table: { rows: 1, cols: 1, cells: [{ attr: "", lines: [cellLine] }] } }));
+    const state = EditorState.create({ schema, doc: schema.nodes.doc.create(null, [table]) });
+    const tr = state.tr;
+    expect(recolourMarks(tr, { mapping: { "#fff3a3": "#000080", black: "#ffffff" }, text: true, highlight: true, autoContrast: true })).toBe(true);
+    const marks = parseImportLine(state.apply(tr).doc.child(0).attrs.record).table!.cells[0].lines[0].marks;
+    expect(marks.map((m) => `${m.k}:${m.s}-${m.e}:${m.v}`).sort()).toEqual([
+      "6:0-2:#ffffff", "6:2-4:#f9f9f9", "6:4-6:#ffffff", "7:2-4:#000080",
+    ]);
   });
 });

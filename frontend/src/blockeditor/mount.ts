@@ -13,8 +13,48 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
+  taskTimers?: TaskTimerPort;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
+  /** How the line tags look in the gutter beside the blocks that carry them. */
+  lineTags?: LineTagLook[];
+  /** Called when the user clicks a block's line tags, with where a menu for them should open. */
+  onTagGutter?: (at: { x: number; y: number }) => void;
+}
+
+/** The timer of a task as a Tasks block shows it. */
+export interface TaskTimerView {
+  taskId: string;
+  startedAt: number;
+  pausedAt: number | null;
+  pausedMs: number;
+  plannedMs: number | null;
+  alertedAt: number | null;
+}
+
+/** The application's task timers, as one note's Tasks blocks reach them (blocks by their id). */
+export interface TaskTimerPort {
+  /** The timer running on one of the block's tasks, or null. */
+  running(blockId: number): TaskTimerView | null;
+  start(blockId: number, taskId: string, title: string, plannedMs: number | null): void;
+  pause(): void;
+  resume(): void;
+  stop(): void;
+  /** Takes the timer steps queued for the block, which writes them into its data. */
+  take(blockId: number): { taskId: string; action: string; at: number }[];
+  /** Length text as typed to milliseconds: null for no limit, undefined when refused. */
+  parseLength(text: string): number | null | undefined;
+  formatClock(ms: number): string;
+  subscribe(listener: () => void): () => void;
+  now(): number;
+}
+
+export interface LineTagLook {
+  id: string;
+  name: string;
+  icon: string;
+  color: string;
 }
 
 export interface NoteEditorHandle {
@@ -36,15 +76,22 @@ export interface NoteEditorHandle {
    * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
    * "bullet:GLYPH" (a bullet showing GLYPH, "alpha:lower" and "alpha:upper" for letters),
    * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "align:0"…"align:4",
-   * "dir:0"…"dir:2", "fold"; "mark:NAME" toggles bold, italic, underline, strike or code, and
+   * "dir:0"…"dir:2", "fold", "tag:ID" (puts the line tag on or takes it off); "mark:NAME" toggles bold, italic, underline, strike or code, and
    * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
    * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
-   * the selection; "emoji" opens the callout's emoji picker ("emoji:X" sets it) and "marker-style"
-   * the list item's marker-style editor. False when it does not apply.
+   * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
+   * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
+   * turning its blocks into paragraphs too; "emoji" opens the callout's emoji picker ("emoji:X"
+   * sets it) and "marker-style" the list item's marker-style editor. False when it does not apply.
    */
   command(name: string): boolean;
-  /** Recolours the colour and highlight marks of the open note in one undoable step; false when nothing matched. */
-  recolour(options: RecolourOptions): boolean;
+  /** The line tags of the first selected block. */
+  selectedTags(): string[];
+  /**
+   * Recolours the colour and highlight marks of the open note (passes in order) in one undo step
+   * of its own; false when nothing matched.
+   */
+  recolour(options: RecolourOptions | RecolourOptions[]): boolean;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

@@ -4,10 +4,10 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, type Transaction } from "prosemirror-state";
+import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, softBreak, toggleFold, toggleTask } from "./commands";
+import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
@@ -32,6 +32,7 @@ import { writeNoteHtml } from "./writer";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
+const OWN_STEP = "be-own-step";
 const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
 
@@ -306,7 +307,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       "Mod-.": toggleFold(),
     }),
     keymap(baseKeymap),
-    decorationsPlugin(options.texts),
+    decorationsPlugin(options.texts, options.lineTags),
     spellingPlugin(),
   ];
 
@@ -329,14 +330,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode) => {
+  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
     const records = [];
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
-    const typing = oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
+    const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
       before.child(from).attrs === after.child(from).attrs;
     let group = 0;
     if (typing) {
@@ -360,7 +361,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       image: (node) => new AtomView(node, options),
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, options.resolveAsset),
-      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly),
+      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly, options.taskTimers),
     },
     handleClickOn(v, _pos, node, nodePos, event) {
       const target = event.target as HTMLElement;
@@ -389,6 +390,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       mousedown: (v, event) => {
         if (options.readOnly || event.button !== 0) return false;
         const target = event.target as HTMLElement;
+        // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
+        const gutter = target.closest?.<HTMLElement>(".be-tag-gutter");
+        if (gutter?.parentElement && options.onTagGutter) {
+          event.preventDefault();
+          const $pos = v.state.doc.resolve(v.posAtDOM(gutter.parentElement, 0));
+          if ($pos.depth >= 1) v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, $pos.end(1))));
+          const box = gutter.getBoundingClientRect();
+          options.onTagGutter({ x: box.left, y: box.bottom + 4 });
+          return true;
+        }
         const emoji = target.closest?.(".be-callout-emoji");
         if (emoji) {
           event.preventDefault();
@@ -424,7 +435,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -475,10 +486,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       host.remove();
     },
     command: (name: string) => runCommand(view, name, options),
-    recolour(recolouring: RecolourOptions) {
+    selectedTags() {
+      const blocks = selectedBlocks(view.state);
+      return blocks.length ? tagsOfNode(blocks[0].node) : [];
+    },
+    recolour(recolouring: RecolourOptions | RecolourOptions[]) {
       const tr = view.state.tr;
-      if (!recolourMarks(tr, recolouring)) return false;
-      view.dispatch(tr);
+      let changed = false;
+      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring]) changed = recolourMarks(tr, pass) || changed;
+      if (!changed) return false;
+      // One undo step of its own, never gathered with typing.
+      view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
     },
     blockTexts() {
@@ -576,11 +594,17 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     divider: () => insert(line(BlockKind.Divider)),
     table: () => insert(newTable(2, 2)),
     tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
-    image: () => insert(line(BlockKind.Image, "", { attr: imageAttr({ src: [arg, ...rest].join(":") }) })),
+    // "image:SRC", or "image:" followed by the image data as JSON.
+    image: () => {
+      const text = [arg, ...rest].join(":");
+      const data = text.startsWith("{") ? parseImageData(text) : { src: text };
+      return insert(line(BlockKind.Image, "", { attr: imageAttr(data) }));
+    },
     video: () => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider: arg === "vimeo" ? "vimeo" : "youtube", videoId: value, aspectRatio: 16 / 9 }) })),
     align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     fold: () => toggleFold()(view.state, view.dispatch),
+    tag: () => toggleLineTag(arg)(view.state, view.dispatch),
     // "emoji" opens the callout's picker; "emoji:X" sets it ("emoji:" alone goes back to the default).
     emoji: () => {
       const block = selectedBlock(view);
@@ -607,6 +631,22 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     code: () => setKind("code_block")(view.state, view.dispatch),
     indent: () => changeIndent(1)(view.state, view.dispatch),
     outdent: () => changeIndent(-1)(view.state, view.dispatch),
+    text: () => {
+      const text = [arg, ...rest].join(":");
+      const parent = view.state.selection.$from.parent;
+      if (!text || !parent.isTextblock) return false;
+      const lines = text.replace(/\r\n?/g, "\n").split("\n");
+      // Several lines become paragraphs, except inside code, which keeps them as they are.
+      if (lines.length === 1 || parent.type.spec.code) {
+        view.dispatch(view.state.tr.insertText(text).scrollIntoView());
+      } else {
+        const paragraphs = lines.map((l) => schema.nodes.paragraph.create(null, l ? schema.text(l) : null));
+        view.dispatch(view.state.tr.replaceSelection(new Slice(Fragment.from(paragraphs), 1, 1)).scrollIntoView());
+      }
+      return true;
+    },
+    link: () => setLink([arg, ...rest].join(":"))(view.state, view.dispatch),
+    clear: () => clearFormatting(arg === "all")(view.state, view.dispatch),
     mark: () => {
       if (!schema.marks[arg]) return false;
       if (!value) return mark(arg)(view.state, view.dispatch);

@@ -1,8 +1,10 @@
-// Recolouring the open note: the colour and highlight marks of its blocks change in one step,
-// as the stored notes' HTML is rewritten (removed highlights first, then their contrast, then the
-// highlight colours, then the text colours).
+// Recolouring the open note: the colour and highlight marks of its blocks and table cells change
+// in one step, as the stored notes' HTML is rewritten (removed highlights first, then their
+// contrast, then the highlight colours, then the text colours).
 import type { Mark as PmMark, Node as PmNode } from "prosemirror-model";
 import type { Transaction } from "prosemirror-state";
+import { parseImportLine } from "./importText";
+import { MarkKind, encodeBlock, type Mark } from "./model";
 import { contrastColour, normaliseColour, REMOVE_COLOUR, type RecolourOptions } from "./storedNotes";
 import { schema } from "./schema";
 
@@ -32,6 +34,43 @@ function runs(doc: PmNode, type: string): { from: number; to: number; mark: PmMa
   return found;
 }
 
+/** The marks of one table cell line recoloured, or null when none changed. */
+export function recolourLineMarks(marks: Mark[], options: RecolourOptions, target: Target = targetOf(options.mapping)): Mark[] | null {
+  let out = marks.map((m) => ({ ...m }));
+  let changed = false;
+  if (options.highlight) {
+    const contrast: Mark[] = [];
+    out = out.filter((m) => {
+      if (m.k !== MarkKind.Highlight) return true;
+      const next = target(m.v);
+      if (!next) return true;
+      changed = true;
+      if (next === REMOVE_COLOUR) return false;
+      m.v = next;
+      if (options.autoContrast) contrast.push({ k: MarkKind.Color, s: m.s, e: m.e, v: contrastColour(next) });
+      return true;
+    });
+    for (const c of contrast) {
+      // The contrast colour replaces any text colour over the highlighted range.
+      out = out.flatMap((m) => m.k !== MarkKind.Color || m.e <= c.s || m.s >= c.e ? [m]
+        : [{ ...m, e: c.s }, { ...m, s: c.e }].filter((part) => part.e > part.s));
+      out.push(c);
+    }
+  }
+  if (options.text) {
+    out = out.filter((m) => {
+      if (m.k !== MarkKind.Color) return true;
+      const next = target(m.v);
+      if (!next) return true;
+      changed = true;
+      if (next === REMOVE_COLOUR) return false;
+      m.v = next;
+      return true;
+    });
+  }
+  return changed ? out : null;
+}
+
 /** Adds the recolouring to `tr`; answers whether anything changed. */
 export function recolourMarks(tr: Transaction, options: RecolourOptions): boolean {
   const target = targetOf(options.mapping);
@@ -57,5 +96,21 @@ export function recolourMarks(tr: Transaction, options: RecolourOptions): boolea
       else tr.addMark(from, to, color.create({ value: next }));
     }
   }
+  // Tables keep their cells' marks in their record.
+  tr.doc.forEach((node, pos) => {
+    if (node.type.name !== "table_block" || !node.attrs.record) return;
+    const record = parseImportLine(node.attrs.record);
+    let any = false;
+    for (const cell of record.table?.cells ?? []) {
+      for (const cellLine of cell.lines) {
+        const marks = recolourLineMarks(cellLine.marks, options, target);
+        if (marks) {
+          cellLine.marks = marks;
+          any = true;
+        }
+      }
+    }
+    if (any) tr.setNodeMarkup(pos, undefined, { ...node.attrs, record: encodeBlock(record) });
+  });
   return tr.steps.length > before;
 }

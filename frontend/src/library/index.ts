@@ -16,3 +16,5 @@ export * from "./quickNoteFiles";
 export * from "./importPlacement";
 export { wireEditorSession, forgetEditorSession, type SessionEditor, type EditorSessionWiring } from "./editorSession";
 export { missingNotesInNewestBackup, restoreMissingNotes } from "./dailyBackup";
+export * from "./noteTags";
+export { setNotebookColor, NOTEBOOK_PALETTE } from "./notebookColor";

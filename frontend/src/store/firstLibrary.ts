@@ -6,7 +6,7 @@ export const GETTING_STARTED_HTML = [
   "<h1>Getting Started with Tovrin</h1>",
   "<p>Welcome. Tovrin keeps your notes in notebooks, and each notebook in sections.</p>",
   "<p>Every note is a file in the Tovrin folder of your Documents, so your notes stay yours.</p>",
-  "<ul><li><p>Press Ctrl+N for a new note.</p></li><li><p>Press Ctrl+P to find any command.</p></li>",
+  "<ul><li><p>Press Ctrl+N for a new note.</p></li><li><p>Press Ctrl+F to find and replace words in a note.</p></li>",
   "<li><p>Press Ctrl+S to keep a version you can go back to.</p></li></ul>",
   "<p>Tovrin saves as you type. Delete this note whenever you like.</p>",
 ].join("");

@@ -1,8 +1,10 @@
 // What the user's commands do: each asks what it needs, then calls the library.
 import { ask, toast, type MenuItem } from "./common/overlays";
 import { currentT } from "./common/i18n";
-import { descendantsOf, findNote, findSection, useLibrary, library } from "./state/store";
+import { descendantsOf, findNote, findSection, useLibrary, library, NOTEBOOK_COLORS } from "./state/store";
 import { SETTINGS_TAB } from "./state/types";
+import { setNotebookColor } from "../library";
+import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
 
 const lib = () => useLibrary.getState();
@@ -113,11 +115,25 @@ export function openSettings(): void {
   library.openSpecialTab(SETTINGS_TAB);
 }
 
+export async function colourNotebook(id: string): Promise<void> {
+  const notebook = lib().notebooks.find((n) => n.id === id);
+  if (!notebook) return;
+  const color = await chooseColor(currentT()("notebookColourTitle", { name: notebook.name }), notebook.color ?? NOTEBOOK_COLORS[0]);
+  if (color) setNotebookColor(id, color);
+}
+
+export function setGoal(noteId: string, on: boolean): void {
+  useLibrary.getState().update((s) => ({
+    goalNoteIds: on ? [...s.goalNoteIds.filter((g) => g !== noteId), noteId] : s.goalNoteIds.filter((g) => g !== noteId),
+  }));
+}
+
 export function notebookMenu(id: string): MenuItem[] {
   const t = currentT();
   return [
     { label: t("newSection"), action: () => void newSection(id) },
     { label: t("rename"), action: () => void renameNotebook(id) },
+    { label: t("notebookColour"), action: () => void colourNotebook(id) },
     { separator: true, label: "" },
     { label: t("moveToArchive"), danger: true, action: () => library.archiveNotebook(id) },
   ];
@@ -148,6 +164,9 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("rename"), shortcut: "F2", action: () => void renameNote(id) },
     { label: t("moveTo"), action: () => void moveNoteTo(id) },
     { label: t("duplicate"), action: () => void library.copyNote(id) },
+    lib().goalNoteIds.includes(id)
+      ? { label: t("unmarkGoal"), action: () => setGoal(id, false) }
+      : { label: t("markAsGoal"), action: () => setGoal(id, true) },
     { separator: true, label: "" },
     { label: t("moveToArchive"), danger: true, shortcut: "Del", action: () => void archiveNote(id) },
   ];

@@ -4,6 +4,7 @@ import os
 import subprocess
 
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
@@ -20,7 +21,8 @@ Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(path
 """
 
 COLOURED = ('<p data-pemro-block-id="7"><span style="color:#000000">ink</span> and '
-            '<span style="background-color:#fff3a3">marker</span></p>')
+            '<span style="background-color:#fff3a3">marker</span></p>'
+            '<table data-pemro-block-id="8"><tbody><tr><td><span style="color:#000000">cell</span></td></tr></tbody></table>')
 
 
 class EditorMoreTest(SharedUiTest):
@@ -178,12 +180,16 @@ class EditorMoreTest(SharedUiTest):
                        '<span style="color:#ffffff">ink</span> and <span style="background-color:#5c5000">marker</span>' in text)
         self.wait_file(lambda p, text: p == closed and
                        '<span style="color: #ffffff;">ink</span> and <span style="background-color: #5c5000;">marker</span>' in text)
+        self.assertIn('<td><span style="color:#ffffff">cell</span></td>', self.read(opened))
+        self.assertIn('<td><span style="color: #ffffff;">cell</span></td>', self.read(closed))
         ink = self.wait_css('.note-body .be-editor span[style*="color"]')
         self.assertEqual(self.driver.execute_script("return getComputedStyle(arguments[0]).color", ink), "rgb(255, 255, 255)")
         self.shot("editor-recoloured-dark-en.png")
         # The recolouring of the open note is one step of its undo history.
         self.ctrl("z")
-        self.wait_file(lambda p, text: p == opened and '<span style="color:rgb(0, 0, 0)">ink</span>' in text)
+        self.wait_file(lambda p, text: p == opened and '<span style="color:rgb(0, 0, 0)">ink</span> and '
+                       '<span style="background-color:rgb(255, 243, 163)">marker</span>' in text
+                       and '<td><span style="color:rgb(0, 0, 0)">cell</span></td>' in text)
         self.ctrl("y")
         self.wait_file(lambda p, text: p == opened and '<span style="color:#ffffff">ink</span>' in text)
 
@@ -193,3 +199,87 @@ class EditorMoreTest(SharedUiTest):
                        '<span style="color:#000000">ink</span> and <span style="background-color:#fff3a3">marker</span>' in text)
         self.wait_file(lambda p, text: p == closed and
                        '<span style="color: #000000;">ink</span> and <span style="background-color: #fff3a3;">marker</span>' in text)
+
+    def open_tab(self, title):
+        tabs = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == title]
+        self.assertTrue(tabs, f"no tab {title}")
+        tabs[0].click()
+        self.wait_until(lambda: [f for f in self.all("input.note-title") if f.get_attribute("value") == title])
+        return self.wait_css('.note-body[data-ready="true"] .be-editor')
+
+    def session_history(self, note_id):
+        """The undo history kept for a note in the web view's storage, or None."""
+        return harness.run_async(self.driver, """
+            const open = indexedDB.open("pemro-editor-sessions", 1);
+            const db = await new Promise((ok, fail) => { open.onsuccess = () => ok(open.result); open.onerror = fail; });
+            const get = db.transaction("notes").objectStore("notes").get(args[0]);
+            const record = await new Promise((ok) => { get.onsuccess = () => ok(get.result); get.onerror = () => ok(null); });
+            db.close();
+            return record ? record.history ?? "" : null;""", note_id)["ok"]
+
+    def test_5_undo_history_outlives_the_pane_until_the_tab_closes(self):
+        self.fresh_note("elsewhere", "other")
+        self.fresh_note("history", "first")
+        path = self.note_file("history", "first")
+        self.keys(" words")
+        self.wait_file(lambda p, text: p == path and "first words" in text)
+        note_id = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == "history"][0] \
+            .get_attribute("data-tab-note")
+        # Another note in the pane and back: the history is kept, and the typing can still be undone.
+        self.open_tab("elsewhere")
+        self.assertTrue(self.wait_until(lambda: (self.session_history(note_id) or "").startswith("PEMRO-HISTORY 1")))
+        self.open_tab("history").click()
+
+        def undo_reaches_the_file():
+            self.ctrl("z")
+            return "words" not in self.read(path)
+        self.assertTrue(self.wait_until(undo_reaches_the_file), self.read(path))
+        self.ctrl("y")
+        self.wait_file(lambda p, text: p == path and "first words" in text)
+
+        # Closing the tab drops the history: after reopening, undo has nothing to take back.
+        tab = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == "history"][0]
+        tab.find_element(By.CSS_SELECTOR, ".tab-close").click()
+        self.wait_until(lambda: not [f for f in self.all("input.note-title") if f.get_attribute("value") == "history"])
+        self.assertTrue(self.wait_until(lambda: self.session_history(note_id) is None), "the history outlived its tab")
+        self.note_row("history").click()
+        self.wait_until(lambda: [f for f in self.all("input.note-title") if f.get_attribute("value") == "history"])
+        editor = self.wait_css('.note-body[data-ready="true"] .be-editor')
+        editor.click()
+        self.ctrl("z")
+        self.chord(Keys.CONTROL, Keys.END)
+        self.keys(" again")
+        self.wait_file(lambda p, text: p == path and "again" in text)
+        self.assertIn("first words again", self.read(path))
+
+
+    def test_6_pickers_in_right_to_left_blocks(self):
+        self.driver.execute_script("window.__tovrinData.update({language: 'ar', theme: 'light'})")
+        self.fresh_note("rtl", "x")
+        self.paste('<ul><li data-pemro-block-id="3">حليب طازج</li></ul>'
+                   '<blockquote data-callout="true"><p data-pemro-block-id="4">تذكير مهم</p></blockquote>')
+        path = self.note_file("rtl", "تذكير مهم")
+        # The emoji stands at the right of an Arabic callout, clear of its text.
+        boxes = self.driver.execute_script("""
+            const callout = document.querySelector('.be-callout');
+            const range = document.createRange();
+            range.selectNodeContents(callout.querySelector('.be-callout-emoji').nextSibling ?? callout);
+            return [callout.querySelector('.be-callout-emoji').getBoundingClientRect().toJSON(), range.getBoundingClientRect().toJSON()];""")
+        emoji, text = boxes
+        self.assertGreaterEqual(emoji["left"], text["right"])
+        # The marker of a right-to-left item sits at its right edge, and a click there opens its style.
+        item = self.wait_css(".be-bullet")
+        self.assertEqual(self.driver.execute_script("return getComputedStyle(arguments[0]).direction", item), "rtl")
+        ActionChains(self.driver).move_to_element_with_offset(item, item.size["width"] // 2 - 8, 0).click().perform()
+        self.wait_css(".be-marker-editor")
+        self.assertEqual(self.text(self.css(".be-marker-editor .be-marker-clear")), "مسح النمط")
+        self.css('.be-marker-editor [data-setting="c"] [data-value="#0b6e99"]').click()
+        self.wait_file(lambda p, text: p == path and ' data-pemro-marker-color="#0b6e99">حليب طازج</li>' in text)
+        self.shot("editor-marker-style-light-ar.png")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".be-marker-editor")
+        self.css(".be-callout .be-callout-emoji").click()
+        self.wait_css(".be-emoji-picker")
+        self.shot("editor-callout-emoji-picker-light-ar.png")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".be-emoji-picker")

@@ -124,6 +124,11 @@ class UiTest(harness.AppTest):
 class SharedUiTest(harness.SharedAppTest):
     """One start of the application for every test of the class, with the helpers of UiTest."""
 
+    def restart(self):
+        """Quits the application and starts it again in the same home."""
+        harness.quit_app(type(self).driver)
+        type(self).driver = harness.start_app(self.home)
+
 
 for _name, _value in list(UiTest.__dict__.items()):
     if not _name.startswith("__"):

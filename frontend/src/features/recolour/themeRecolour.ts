@@ -49,7 +49,7 @@ export interface RecolourNote {
 export interface ThemeRecolourDeps {
   notes: RecolourNote[];
   /** The editor showing a note, when it is open. */
-  openEditor(noteId: string): { recolour(options: RecolourOptions): boolean } | null;
+  openEditor(noteId: string): { recolour(passes: RecolourOptions[]): boolean } | null;
   /** Saves a note's rewritten text. */
   save(noteId: string, html: string): void;
 }
@@ -73,9 +73,7 @@ export function recolourForTheme(theme: Theme, deps: ThemeRecolourDeps): string[
   for (const note of deps.notes) {
     const editor = deps.openEditor(note.id);
     if (editor) {
-      let any = false;
-      for (const pass of passes) any = editor.recolour(pass) || any;
-      if (any) changed.push(note.id);
+      if (editor.recolour(passes)) changed.push(note.id);
       continue;
     }
     const html = passes.reduce((text, pass) => recolourHtml(text, pass), note.content);

@@ -21,6 +21,11 @@ const paths: Record<string, string> = {
   focus: "M3 6V3h3M10 3h3v3M13 10v3h-3M6 13H3v-3",
   more: "M4 8h.01M8 8h.01M12 8h.01",
   sort: "M5 3v10M3 11l2 2 2-2M11 13V3M9 5l2-2 2 2",
+  tag: "M2.5 3.5v4l6 6 5-5-6-6h-4a1 1 0 0 0-1 1zM5.5 5.5h.01",
+  rows: "M2.5 4h11M2.5 8h11M2.5 12h11",
+  cards: "M2.5 2.5h4.5v4.5H2.5zM9 2.5h4.5v4.5H9zM2.5 9h4.5v4.5H2.5zM9 9h4.5v4.5H9z",
+  up: "M8 12.5v-9M4.5 7 8 3.5 11.5 7",
+  down: "M8 3.5v9M4.5 9 8 12.5 11.5 9",
   import: "M8 2.5v7M5 6.5l3 3 3-3M3 10.5v2.5h10v-2.5",
 };
 

@@ -5,9 +5,12 @@ import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
+import { SpellInput } from "../../features/spelling/SpellInput";
 import { registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
+import { TagBar } from "../tags/TagBar";
+import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
@@ -37,8 +40,11 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     let unregister = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
+      noteId,
       dir: location?.note.documentDirection,
       onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
+      lineTags: lineTagLooks(),
+      onTagGutter: (at) => { if (handle.current) openLineTagsMenu(handle.current, at); },
     }).then((mounted) => {
       if (cancelled) return mounted.destroy();
       handle.current = mounted;
@@ -105,7 +111,8 @@ function TitleField({ noteId }: { noteId: string }) {
   useEffect(() => setValue(title), [title]);
   const commit = () => { if (value.trim() !== title) void rename(noteId, value); };
   return (
-    <input className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
+    <SpellInput className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
+      onReplace={(next) => { setValue(next); if (next.trim() !== title) void rename(noteId, next); }}
       onChange={(e) => setValue(e.target.value)} onBlur={commit}
       onKeyDown={(e) => {
         if (e.key === "Enter") { e.preventDefault(); commit(); (e.currentTarget.closest(".editor-frame")?.querySelector(".note-document [contenteditable=true]") as HTMLElement | null)?.focus(); }
@@ -125,6 +132,13 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const setSplit = useView((s) => s.setSplitNote);
   const setHistory = useView((s) => s.setHistoryNote);
   const editor = useRef<NoteEditorHandle | null>(null);
+  const tagsButton = useRef<HTMLButtonElement>(null);
+  const openTags = () => {
+    if (!editor.current) return;
+    const box = tagsButton.current?.getBoundingClientRect();
+    openLineTagsMenu(editor.current, (box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 }));
+  };
+
 
   if (!location) return null;
   return (
@@ -139,6 +153,8 @@ export function EditorFrame({ noteId }: { noteId: string }) {
           )}
           <span className="toolbar-spacer" />
           <button className="icon-button" aria-label={t("findReplace")} title={`${t("findReplace")} (Ctrl+F)`} onClick={() => useView.getState().setFindOpen(true)}><Icon name="search" /></button>
+          <button className="icon-button" ref={tagsButton} aria-label={t("lineTags")} title={t("lineTags")} data-action="line-tags"
+            onMouseDown={(e) => e.preventDefault()} onClick={() => openTags()}><Icon name="tag" /></button>
           <button className="icon-button" aria-label={t("versionHistory")} title={t("versionHistory")} data-action="history" onClick={() => setHistory(noteId)}><Icon name="history" /></button>
           <button className="icon-button" aria-label={t("splitEditor")} title={t("splitEditor")} data-action="split" onClick={() => setSplit(splitNoteId ? null : noteId)}><Icon name="split" /></button>
           <button className="icon-button" aria-label={focusMode ? t("leaveFocusMode") : t("focusMode")} title={focusMode ? t("leaveFocusMode") : `${t("focusMode")} (F11)`} data-action="focus"
@@ -148,6 +164,7 @@ export function EditorFrame({ noteId }: { noteId: string }) {
         <div className="editor-scroll">
           <div className="editor-column">
             <TitleField noteId={noteId} />
+            <TagBar noteId={noteId} />
             <NoteBody noteId={noteId} editorRef={editor} />
           </div>
         </div>

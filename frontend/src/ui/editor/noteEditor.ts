@@ -1,6 +1,8 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor, type NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor, type LineTagLook, type NoteEditorHandle as BlockEditorHandle, type TaskTimerPort } from "../../blockeditor/mount";
+import { formatClock, parseTimerLength, pauseTimer, resumeTimer, startTimer, stopTimer, takeBlockActions } from "../../features/reminders/taskTimers";
+import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
@@ -9,8 +11,12 @@ import { currentT } from "../common/i18n";
 
 export interface NoteEditorOptions {
   text: string;
+  /** The note shown: its Tasks blocks get timers. */
+  noteId?: string;
   dir?: "ltr" | "rtl";
   onChange(html: string): void;
+  lineTags?: LineTagLook[];
+  onTagGutter?: (at: { x: number; y: number }) => void;
 }
 
 export interface NoteEditorHandle {
@@ -21,7 +27,20 @@ export interface NoteEditorHandle {
   getHtml(): string;
   focus(): void;
   command(name: string): boolean;
+  undo(): boolean;
+  redo(): boolean;
   destroy(): void;
+  selectedTags(): string[];
+}
+
+// Each mounted editor by its root, so the keyboard shortcuts reach the editor that has the focus.
+const mounted = new WeakMap<HTMLElement, NoteEditorHandle>();
+
+/** The editor whose own text has the focus (not a field inside one of its blocks), if any. */
+export function focusedNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
+  if (!(focus instanceof HTMLElement) || !focus.classList.contains("be-editor")) return null;
+  const root = focus.closest<HTMLElement>(".note-document");
+  return root ? mounted.get(root) ?? null : null;
 }
 
 function editorTexts(): EditorTexts {
@@ -35,6 +54,26 @@ function editorTexts(): EditorTexts {
   };
 }
 
+// The task-timer store as one note's Tasks blocks reach it.
+function taskTimerPort(noteId: string): TaskTimerPort {
+  const store = useTaskTimerStore;
+  return {
+    running: (blockId) => {
+      const c = store.getState().current;
+      return c && c.noteId === noteId && c.blockId === String(blockId) ? c : null;
+    },
+    start: (blockId, taskId, title, plannedMs) => startTimer(store, { noteId, blockId: String(blockId), taskId, title }, plannedMs, Date.now()),
+    pause: () => pauseTimer(store, Date.now()),
+    resume: () => resumeTimer(store, Date.now()),
+    stop: () => stopTimer(store, Date.now()),
+    take: (blockId) => takeBlockActions(store, noteId, String(blockId)),
+    parseLength: parseTimerLength,
+    formatClock,
+    subscribe: (listener) => store.subscribe(listener),
+    now: Date.now,
+  };
+}
+
 export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   const root = document.createElement("div");
   root.className = "note-document";
@@ -42,23 +81,31 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
     text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), texts: editorTexts(),
+    lineTags: options.lineTags, onTagGutter: options.onTagGutter,
+    taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
     onChange: (html) => { spelling?.changed(); options.onChange(html); },
   });
   const services = wireEditorSpelling(editor, root);
   spelling = services;
   const stopImages = wireEditorImages(editor, root);
-  return {
+  const handle: NoteEditorHandle = {
     root,
     editor,
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
     command: (name) => editor.command(name),
+    selectedTags: () => editor.selectedTags(),
+    undo: () => editor.undo(),
+    redo: () => editor.redo(),
     destroy: () => {
+      mounted.delete(root);
       services.destroy();
       stopImages();
       editor.destroy();
       root.remove();
     },
   };
+  mounted.set(root, handle);
+  return handle;
 }

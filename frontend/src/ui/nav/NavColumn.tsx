@@ -7,6 +7,8 @@ import { Icon } from "../common/Icon";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
 import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
+import { TagsNav } from "../tags/TagsNav";
+import { showTag, useTagFilter } from "../tags/tagFilter";
 
 const NAV_WIDTH_KEY = "pemro.nav.width";
 
@@ -24,7 +26,8 @@ const DRAG_SECTION = "application/x-tovrin-section";
 export { DRAG_NOTE, DRAG_SECTION };
 
 function SectionRow({ notebook, section, depth }: { notebook: Notebook; section: Section; depth: number }) {
-  const active = useLibrary((s) => s.activeFolderId === section.id && !s.lastViewWasArchive);
+  const tagShown = useTagFilter((s) => s.tagId !== null);
+  const active = useLibrary((s) => s.activeFolderId === section.id && !s.lastViewWasArchive) && !tagShown;
   const collapsed = useLibrary((s) => s.collapsedFolders.has(`${notebook.id}:${section.id}`));
   const hasChildren = notebook.folders.some((f) => f.parentFolderId === section.id);
   const select = library.selectSection;
@@ -49,7 +52,7 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
         const noteId = e.dataTransfer.getData(DRAG_NOTE);
         if (noteId) { e.preventDefault(); void moveNote(noteId, section.id); }
       }}
-      onClick={() => { select(notebook.id, section.id); setView("library"); }}
+      onClick={() => { showTag(null); select(notebook.id, section.id); setView("library"); }}
       onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, sectionMenu(notebook.id, section.id)); }}>
       {hasChildren
         ? <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
@@ -88,7 +91,7 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
     <div role="group" className="notebook" data-notebook-id={notebook.id}>
       <div role="treeitem" aria-expanded={!collapsed} tabIndex={0}
         className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(" ")}
-        onClick={() => { if (collapsed) toggle(notebook.id); select(notebook.id, notebook.folders[0]?.id ?? null); }}
+        onClick={() => { if (collapsed) toggle(notebook.id); showTag(null); select(notebook.id, notebook.folders[0]?.id ?? null); }}
         onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_SECTION)) { e.preventDefault(); setDropping(true); } }}
         onDragLeave={() => setDropping(false)}
         onDrop={(e) => {
@@ -176,6 +179,7 @@ export function NavColumn() {
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {notebooks.map((notebook) => <NotebookTree key={notebook.id} notebook={notebook} />)}
+        <TagsNav />
       </div>
       <div className="nav-links">
         <NavLink view="quick" icon="quick" label={t("quickNotes")} />

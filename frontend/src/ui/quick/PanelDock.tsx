@@ -20,10 +20,12 @@ export function PanelDock({ where }: { where: Placement }) {
   const t = useT();
   const view = useView((s) => s.view);
   const placement = usePanelPlacement();
+  const opacity = useQuickNotesStore((s) => s.appearance.backgroundOpacity);
   if (placement !== where) return null;
   const title = view === "quick" ? t("quickNotes") : t("calendar");
   return (
-    <section className={`panel-dock dock-${where}`} data-dock={where} data-panel={view} aria-label={title}>
+    <section className={`panel-dock dock-${where}`} data-dock={where} data-panel={view} aria-label={title}
+      style={where === "floating" ? ({ "--panel-opacity": `${opacity}%` } as React.CSSProperties) : undefined}>
       <header className="dock-header">
         <span className="dock-title">{title}</span>
         <button className="icon-button small" aria-label={t("close")} title={t("close")} data-action="close-dock"

@@ -13,7 +13,7 @@ const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;")
 const toHtml = (text: string) => text.split("\n").map((line) => `<p>${escapeHtml(line)}</p>`).join("");
 const toText = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body.innerText ?? "";
 
-function addQuickNote(): string {
+export function addQuickNote(): string {
   const at = Date.now();
   const item: QuickNote = { id: newId(), title: "", titleSource: "auto", content: "", tagIds: [], createdAt: at, updatedAt: at, finalized: false };
   useQuickNotesStore.getState().update((q) => ({ items: [item, ...q.items] }));
@@ -54,6 +54,13 @@ export function QuickNotes() {
   const activeFolderId = useLibrary((s) => s.activeFolderId);
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
   useEffect(() => { if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null); }, [items, current]);
+  // A quick note added from elsewhere (its shortcut) opens here at once.
+  const known = useRef(new Set(items.map((q) => q.id)));
+  useEffect(() => {
+    const added = items.find((q) => !known.current.has(q.id));
+    known.current = new Set(items.map((q) => q.id));
+    if (added) setCurrent(added.id);
+  }, [items]);
 
   return (
     <div className="quick-notes">

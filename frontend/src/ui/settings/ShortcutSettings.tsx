@@ -10,6 +10,7 @@ import { useT } from "../common/i18n";
 import { toast } from "../common/overlays";
 import { shortcutActionKey } from "../strings/shortcutActions.en";
 import { usePresetName } from "./BulletSettings";
+import { isShortcutAvailable } from "../shortcutActions";
 
 // Re-renders whenever the active profile or its bindings change.
 function useProfiles() {
@@ -91,8 +92,11 @@ export function ShortcutSettings() {
         {rows.map((def) => {
           const keys = primaryKeys(profile, def.id);
           return (
-            <div key={def.id} className="settings-row" role="row" data-shortcut={def.id}>
-              <span className="settings-label" role="cell" dir="auto">{actionName(def.id)}</span>
+            <div key={def.id} className="settings-row" role="row" data-shortcut={def.id} data-available={isShortcutAvailable(def.id) ? undefined : "false"}>
+              <span className="settings-label" role="cell" dir="auto">
+                {actionName(def.id)}
+                {!isShortcutAvailable(def.id) && <span className="shortcut-unavailable">{t("shortcutUnavailable")}</span>}
+              </span>
               <span className="settings-control" role="cell">
                 {recording === def.id
                   ? <button className="button small recording" data-recording-shortcut autoFocus onKeyDown={(e) => record(def.id, e)} onBlur={() => setRecording(null)}>{t("shortcutPress")}</button>

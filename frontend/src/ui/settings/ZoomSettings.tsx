@@ -31,6 +31,24 @@ function Placement({ field, label }: { field: "placement" | "calendarPlacement";
   );
 }
 
+// How much of the work shows through a floating panel: 15 to 100 %.
+function PanelOpacity() {
+  const t = useT();
+  const value = useQuickNotesStore((s) => s.appearance.backgroundOpacity);
+  const set = (backgroundOpacity: number) =>
+    useQuickNotesStore.getState().update((s) => ({ appearance: { ...s.appearance, backgroundOpacity } }));
+  return (
+    <div className="settings-row">
+      <span className="settings-label">{t("panelOpacity")}</span>
+      <span className="settings-control">
+        <input type="range" min={15} max={100} step={5} value={value} data-quick-pref="backgroundOpacity" aria-label={t("panelOpacity")}
+          onChange={(e) => set(Number(e.target.value))} />
+        <span className="settings-note" dir="ltr">{`${value} %`}</span>
+      </span>
+    </div>
+  );
+}
+
 export function ZoomSettings() {
   const t = useT();
   const scale = useLibrary((s) => s.interfaceScale);
@@ -60,6 +78,7 @@ export function PlacementSettings() {
       <h2>{t("quickNotes")}</h2>
       <Placement field="placement" label="quickNotesPlacement" />
       <Placement field="calendarPlacement" label="calendarPlacement" />
+      <PanelOpacity />
     </>
   );
 }

@@ -1,7 +1,7 @@
 // The library records as the interface reads them: the main store's own types.
 import type { ArchiveEntry, Folder, Note, Notebook } from "../../store/types";
 
-export type { EditorTab, Note, Notebook, SortConfig } from "../../store/types";
+export type { EditorTab, Note, Notebook, SortConfig, Tag } from "../../store/types";
 export type Section = Folder;
 export type TrashItem = ArchiveEntry;
 

@@ -104,4 +104,10 @@ export const shortcutActionsAr: Record<keyof typeof shortcutActionsEn, string> =
   actionZoomOut: "تصغير اللوحة النشطة",
   actionZoomReset: "إعادة تكبير اللوحة النشطة إلى الأصل",
   actionReuseLastAction: "تكرار آخر إجراء من لوحة الأوامر",
+  shortcutUnavailable: "غير متاح بعد",
+  linkTitle: "رابط",
+  linkAddress: "العنوان (اتركه فارغًا لإزالة الرابط)",
+  imageFiles: "الصور",
+  imageInsertFailed: "تعذّرت إضافة الصورة.",
+  panelOpacity: "عتامة خلفية اللوحات العائمة",
 };

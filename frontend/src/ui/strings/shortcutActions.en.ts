@@ -102,6 +102,13 @@ export const shortcutActionsEn = {
   actionZoomOut: "Zoom out focused panel",
   actionZoomReset: "Reset focused panel zoom",
   actionReuseLastAction: "Reuse last command-palette action",
+  // What the shortcuts screen and the shortcuts' own dialogs say.
+  shortcutUnavailable: "Not available yet",
+  linkTitle: "Link",
+  linkAddress: "Address (leave empty to remove the link)",
+  imageFiles: "Images",
+  imageInsertFailed: "The picture could not be added.",
+  panelOpacity: "Background opacity of floating panels",
 } as const;
 
 export type ShortcutActionKey = keyof typeof shortcutActionsEn;

@@ -1,0 +1,276 @@
+// What each shortcut of the catalogue does. Every catalogue id is either in ACTIONS or in
+// UNAVAILABLE_SHORTCUTS (its feature is not built), so the shortcuts screen can say which keys do
+// nothing. An action answers false when it does not apply where the key was pressed, so the key
+// keeps its ordinary meaning there (Tab moves the focus outside a note, Ctrl+Z undoes in a field).
+import { activeProfile, keysText, primaryKeys } from "../library/shortcuts";
+import { readText } from "../host/clipboard";
+import { invoke } from "../host/bridge";
+import { insertStoredImage } from "../features/images/editorImages";
+import { openFile } from "../host/dialog";
+import { findNote, library, useLibrary } from "./state/store";
+import { useView } from "./state/view";
+import { newNote, newNotebook, newSection, openSettings, renameNote } from "./actions";
+import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
+import { focusedNoteEditor, type NoteEditorHandle } from "./editor/noteEditor";
+import { formatDate, formatTime } from "./editor/dateStamp";
+import { addQuickNote } from "./quick/QuickNotes";
+import { ask, toast, useOverlays, type MenuItem } from "./common/overlays";
+import { currentT, dateLocale } from "./common/i18n";
+import { HOME_TAB, SETTINGS_TAB } from "./state/types";
+import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
+import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
+import { shortcutActionKey } from "./strings/shortcutActions.en";
+
+/** Where a shortcut was pressed: the note editor holding the focus, if any. */
+export interface ShortcutContext {
+  editor: NoteEditorHandle | null;
+}
+
+type Action = (context: ShortcutContext) => boolean | void;
+
+/** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
+export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
+  // Markdown output.
+  "save-as", "copy-markdown",
+  // Saving a note elsewhere as HTML.
+  "save-as-html",
+  // Copying and pasting formatting.
+  "copy-formatting", "paste-formatting",
+  // Font sizes and families, and text and highlight colours, have no controls in the editor.
+  "increase-font-size", "decrease-font-size", "open-font-family-menu", "open-font-size-menu",
+  "apply-text-color", "apply-highlight-color", "open-text-color-palette", "open-highlight-color-palette",
+  // The editor shows no line numbers and no minimap.
+  "toggle-line-numbers", "toggle-minimap", "gotoline",
+  // The command palette.
+  "palette", "reuse-last-action",
+  // Searching every note.
+  "find",
+  // The AI assistant.
+  "acceptai", "rejectai", "prev-change", "next-change", "toggle-ai-chat", "reference-ai",
+  // Marking and recolouring words.
+  "mark", "quick-mark", "recolor",
+  // The quick-notes drafts and search.
+  "open-quick-note-drafts", "search-quick-notes",
+];
+
+export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
+
+function activeNoteTab(): string | null {
+  const s = useLibrary.getState();
+  const tab = s.editorTabs.find((t) => t.id === s.activeTabId);
+  return tab && tab.noteId !== HOME_TAB && tab.noteId !== SETTINGS_TAB ? tab.noteId : null;
+}
+
+function cycleTab(step: number): void {
+  const s = useLibrary.getState();
+  const index = s.editorTabs.findIndex((t) => t.id === s.activeTabId);
+  const next = s.editorTabs[(index + step + s.editorTabs.length) % s.editorTabs.length];
+  if (next) library.activateTab(next.id);
+}
+
+// The zoom keys change the whole window, or in the "editor" zoom mode the area under the pointer.
+function zoom(step: number | "reset"): void {
+  const s = useLibrary.getState();
+  if (s.interfaceZoomMode === "editor") {
+    const hovered = Array.from(document.querySelectorAll(":hover")).at(-1) ?? null;
+    library.setPreference("interfaceScale", steppedScale(s.interfaceScale, zoomAreaOf(hovered) ?? "editor", step));
+  } else {
+    library.setPreference("appScale", step === "reset" ? 100 : s.appScale + step);
+  }
+}
+
+function toggle(key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled"): void {
+  library.setPreference(key, !useLibrary.getState()[key]);
+}
+
+function openHome(): void {
+  useView.getState().setView("library");
+  library.activateTab(useLibrary.getState().editorTabs[0]?.id ?? "");
+}
+
+// Settings opens as a tab; the part asked for is scrolled to once it is drawn.
+function openSettingsAt(selector: string): void {
+  openSettings();
+  let frames = 30;
+  const scroll = () => {
+    const target = document.querySelector(selector);
+    if (target) target.scrollIntoView({ block: "start" });
+    else if (--frames > 0) requestAnimationFrame(scroll);
+  };
+  requestAnimationFrame(scroll);
+}
+
+/** An editing command for the focused note; elsewhere the key is left alone. */
+const edit = (command: string): Action => ({ editor }) => (editor ? (editor.command(command), true) : false);
+
+function typeStamp(editor: NoteEditorHandle | null, kind: "date" | "time" | "both"): boolean {
+  if (!editor) return false;
+  const s = useLibrary.getState();
+  const now = new Date();
+  const date = formatDate(now, s.dateTimeDateFormat, dateLocale(s.language));
+  const time = formatTime(now, s.timeFormat);
+  editor.command(`text:${kind === "date" ? date : kind === "time" ? time : `${date} ${time}`}`);
+  return true;
+}
+
+function currentLinkAddress(): string {
+  const node = window.getSelection()?.anchorNode ?? null;
+  const element = node instanceof Element ? node : node?.parentElement;
+  return element?.closest(".be-editor a")?.getAttribute("href") ?? "";
+}
+
+async function editLink(editor: NoteEditorHandle): Promise<void> {
+  const t = currentT();
+  const address = await ask({ title: t("linkTitle"), label: t("linkAddress"), input: true, initial: currentLinkAddress(), confirmLabel: t("ok") });
+  if (address !== null) editor.command(`link:${address.trim()}`);
+  else editor.focus();
+}
+
+async function insertImage(editor: NoteEditorHandle): Promise<void> {
+  const path = await openFile({ filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }] });
+  if (!path) return editor.focus();
+  try {
+    const saved = await invoke<{ ref: string; fileSize?: number }>("save_image_asset_from_path", { path });
+    await insertStoredImage(editor, saved.ref, saved.fileSize);
+  } catch (error) {
+    toast(currentT()("imageInsertFailed"), { tone: "error" });
+    console.error("Could not store the picture:", error);
+  }
+}
+
+async function pastePlain(editor: NoteEditorHandle): Promise<void> {
+  const text = await readText().catch(() => "");
+  if (text) editor.command(`text:${text}`);
+}
+
+// The menus a shortcut opens: actions of the catalogue, at the caret when a note has the focus.
+function menuPosition(): { x: number; y: number } {
+  const selection = window.getSelection();
+  const rect = selection && selection.rangeCount ? selection.getRangeAt(0).getBoundingClientRect() : null;
+  if (rect && (rect.left || rect.bottom)) return { x: rect.left, y: rect.bottom + 4 };
+  const box = (document.activeElement ?? document.body).getBoundingClientRect();
+  return { x: box.left + 24, y: box.top + 24 };
+}
+
+function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra: MenuItem[] = []): boolean {
+  const t = currentT();
+  const profile = activeProfile();
+  const items: MenuItem[] = ids.map((id) => (id === null
+    ? { separator: true, label: "" }
+    : { label: t(shortcutActionKey(id)), shortcut: keysText(primaryKeys(profile, id)) || undefined, action: () => void ACTIONS[id](context) }));
+  items.push(...extra);
+  const { x, y } = menuPosition();
+  useOverlays.getState().openMenu(x, y, items);
+  return true;
+}
+
+const editorMenu = (ids: (string | null)[]): Action => (context) => (context.editor ? openActionMenu(ids, context) : false);
+
+export const ACTIONS: Record<string, Action> = {
+  save: () => {
+    const id = activeNoteTab();
+    if (id) void library.saveVersion(id).then((made) => { if (made) toast(currentT()("versionSaved")); });
+  },
+  undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
+  redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
+  "paste-plain": ({ editor }) => (editor ? (void pastePlain(editor), true) : false),
+  bold: edit("mark:bold"),
+  italic: edit("mark:italic"),
+  underline: edit("mark:underline"),
+  strike: edit("mark:strike"),
+  "inline-code": edit("mark:code"),
+  paragraph: edit("paragraph"),
+  heading1: edit("heading:1"),
+  heading2: edit("heading:2"),
+  heading3: edit("heading:3"),
+  heading4: edit("heading:4"),
+  heading5: edit("heading:5"),
+  heading6: edit("heading:6"),
+  "open-heading-menu": editorMenu(["paragraph", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"]),
+  "clear-formatting": edit("clear:marks"),
+  "clear-everything": edit("clear:all"),
+  "open-format-menu": editorMenu(["bold", "italic", "underline", "strike", "inline-code", null, "clear-formatting", "clear-everything"]),
+  alignleft: edit("align:1"),
+  aligncenter: edit("align:2"),
+  alignright: edit("align:3"),
+  alignjustify: edit("align:4"),
+  "open-alignment-menu": editorMenu(["alignleft", "aligncenter", "alignright", "alignjustify"]),
+  "bullet-list": edit("bullet"),
+  "ordered-list": edit("ordered"),
+  "task-list": edit("task"),
+  "open-list-menu": editorMenu(["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"]),
+  outdent: edit("outdent"),
+  indent: edit("indent"),
+  blockquote: edit("quote"),
+  "code-block": edit("code"),
+  "insert-image": ({ editor }) => (editor ? (void insertImage(editor), true) : false),
+  "add-edit-link": ({ editor }) => (editor ? (void editLink(editor), true) : false),
+  "horizontal-divider": edit("divider"),
+  "insert-date": ({ editor }) => typeStamp(editor, "date"),
+  "insert-time": ({ editor }) => typeStamp(editor, "time"),
+  "insert-date-time": ({ editor }) => typeStamp(editor, "both"),
+  "open-date-time-customize": () => openSettingsAt('[data-pref="timeFormat"]'),
+  // Blocks that no shortcut of the catalogue inserts are offered here too.
+  "open-insert-menu": (context) => {
+    const editor = context.editor;
+    if (!editor) return false;
+    const t = currentT();
+    return openActionMenu(["insert-image", "add-edit-link", "horizontal-divider", "code-block", "blockquote", null,
+      "insert-date", "insert-time", "insert-date-time"], context, [
+      { separator: true, label: "" },
+      { label: t("insertTasks"), action: () => { editor.focus(); editor.command("tasks"); } },
+      { label: t("insertTable"), action: () => { editor.focus(); editor.command("table"); } },
+    ]);
+  },
+  "open-view-menu": (context) => openActionMenu(["toggle-sidebar", "toggle-status-bar", "toggle-breadcrumb", "toggle-spellcheck",
+    "toggle-theme", "focus-mode", null, "zoom-in", "zoom-out", "zoom-reset"], context),
+  "toggle-spellcheck": () => toggle("spellcheckEnabled"),
+  "open-tags-menu": ({ editor }) => (editor ? (openLineTagsMenu(editor, caretPoint() ?? { x: 0, y: 0 }), true) : false),
+  "toggle-status-bar": () => toggle("showStatusBar"),
+  "toggle-breadcrumb": () => toggle("showBreadcrumb"),
+  "toggle-theme": () => library.setPreference("theme", useLibrary.getState().theme === "dark" ? "light" : "dark"),
+  "version-history": () => { const id = activeNoteTab(); if (id) useView.getState().setHistoryNote(id); },
+  closetab: () => { const s = useLibrary.getState(); if (s.activeTabId) library.closeTab(s.activeTabId); },
+  nexttab: () => cycleTab(1),
+  lefttab: () => cycleTab(-1),
+  righttab: () => cycleTab(1),
+  reopen: () => {
+    const s = useLibrary.getState();
+    const last = s.closedTabsHistory.at(-1);
+    if (last && findNote(s.notebooks, last.noteId)) {
+      useLibrary.getState().update({ closedTabsHistory: s.closedTabsHistory.slice(0, -1) });
+      library.openNote(last.noteId, { newTab: true });
+    }
+  },
+  // F2 renames the note focused in the list, else the open one.
+  rename: () => {
+    const focused = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>(".note-row[data-note-id]")?.dataset.noteId;
+    const id = focused ?? activeNoteTab();
+    if (id) void renameNote(id);
+  },
+  replace: () => { if (activeNoteTab()) useView.getState().setFindOpen(true); },
+  "open-settings": openSettings,
+  "open-home": openHome,
+  // The notebooks' overview is the Home tab.
+  "back-overview": openHome,
+  "open-my-pemro": () => openSettingsAt("#settings-account"),
+  "dir-rtl": edit("dir:2"),
+  "dir-ltr": edit("dir:1"),
+  "toggle-sidebar": () => useLibrary.getState().update({ isSidebarOpen: !useLibrary.getState().isSidebarOpen }),
+  "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
+  "new-notebook": () => void newNotebook(),
+  "new-section": () => { const id = useLibrary.getState().activeNotebookId; if (id) void newSection(id); },
+  "new-note": () => { useView.getState().setView("library"); void newNote(); },
+  "open-quick-notes": () => useView.getState().setView("quick"),
+  "new-quick-note": () => { if (useView.getState().view !== "quick") return false; addQuickNote(); },
+  "open-calendar": () => useView.getState().setView("calendar"),
+  "zoom-in": () => zoom(5),
+  "zoom-out": () => zoom(-5),
+  "zoom-reset": () => zoom("reset"),
+};
+
+/** Runs a shortcut's action where it was pressed; false when it does not apply there. */
+export function runShortcut(id: string, context: ShortcutContext = { editor: focusedNoteEditor() }): boolean {
+  const action = ACTIONS[id];
+  return action ? action(context) !== false : false;
+}

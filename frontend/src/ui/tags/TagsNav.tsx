@@ -1,0 +1,87 @@
+import { useMemo, useState } from "react";
+import { deleteTag, renameTag, setTagColor, tagCounts } from "../../library";
+import { useTagsStore } from "../../store";
+import { useLibrary } from "../state/store";
+import { currentT, useT } from "../common/i18n";
+import { ask, toast, useOverlays, type MenuItem } from "../common/overlays";
+import { chooseColor } from "../common/ColorDialog";
+import { Icon } from "../common/Icon";
+import { useView } from "../state/view";
+import { showTag, useTagFilter } from "./tagFilter";
+import type { Tag } from "../state/types";
+import "../library.css";
+
+export async function renameTagAsked(tag: Tag): Promise<void> {
+  const t = currentT();
+  const name = await ask({ title: t("renameTag"), label: t("name"), input: true, initial: tag.name });
+  if (name === null) return;
+  const error = renameTag(tag.id, name);
+  if (error === "exists") toast(t("tagNameInUse"), { tone: "warning" });
+}
+
+export async function colourTagAsked(tag: Tag): Promise<void> {
+  const color = await chooseColor(currentT()("tagColourTitle", { name: tag.name }), tag.color ?? "#8a8f98");
+  if (color) setTagColor(tag.id, color);
+}
+
+export async function deleteTagAsked(tag: Tag, count: number): Promise<void> {
+  const t = currentT();
+  const ok = await ask({ title: t("deleteTagTitle", { name: tag.name }), body: t("deleteTagBody", { count }), confirmLabel: t("deleteTag"), danger: true });
+  if (!ok) return;
+  if (useTagFilter.getState().tagId === tag.id) showTag(null);
+  deleteTag(tag.id);
+}
+
+export function tagMenu(tag: Tag, count: number): MenuItem[] {
+  const t = currentT();
+  return [
+    { label: t("renameTag"), action: () => void renameTagAsked(tag) },
+    { label: t("tagColour"), action: () => void colourTagAsked(tag) },
+    { separator: true, label: "" },
+    { label: t("deleteTag"), danger: true, action: () => void deleteTagAsked(tag, count) },
+  ];
+}
+
+// The Tags group of the navigation column: each tag with its colour and how many notes carry it.
+export function TagsNav() {
+  const t = useT();
+  const tags = useTagsStore((s) => s.tags);
+  const notebooks = useLibrary((s) => s.notebooks);
+  const language = useLibrary((s) => s.language);
+  const current = useTagFilter((s) => s.tagId);
+  const openMenu = useOverlays((s) => s.openMenu);
+  const setView = useView((s) => s.setView);
+  const [collapsed, setCollapsed] = useState(false);
+  const counts = useMemo(() => tagCounts(notebooks), [notebooks]);
+  const sorted = useMemo(() => {
+    const collator = new Intl.Collator(language, { sensitivity: "base", numeric: true });
+    return [...tags].sort((a, b) => collator.compare(a.name, b.name));
+  }, [tags, language]);
+
+  return (
+    <div role="group" className="tags-group" aria-label={t("tags")}>
+      <div role="treeitem" aria-expanded={!collapsed} tabIndex={-1} className="tree-row tags-heading" data-tags-heading
+        onClick={() => setCollapsed(!collapsed)}>
+        <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
+          onClick={(e) => { e.stopPropagation(); setCollapsed(!collapsed); }}><Icon name="chevron" size={12} /></button>
+        <Icon name="tag" size={13} />
+        <span className="row-label">{t("tags")}</span>
+      </div>
+      {!collapsed && sorted.length === 0 && <p className="empty-hint tags-empty">{t("noTags")}</p>}
+      {!collapsed && sorted.map((tag) => {
+        const count = counts.get(tag.id) ?? 0;
+        return (
+          <div key={tag.id} role="treeitem" aria-selected={current === tag.id} tabIndex={current === tag.id ? 0 : -1}
+            className={current === tag.id ? "tree-row tag-row active" : "tree-row tag-row"} data-tag-id={tag.id}
+            style={{ paddingInlineStart: 28 }}
+            onClick={() => { showTag(tag.id); setView("library"); useLibrary.getState().update({ lastViewWasArchive: false }); }}
+            onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, tagMenu(tag, count)); }}>
+            <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
+            <span className="row-label" dir="auto">{tag.name}</span>
+            <span className="row-count">{count || ""}</span>
+          </div>
+        );
+      })}
+    </div>
+  );
+}

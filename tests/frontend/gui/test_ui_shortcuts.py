@@ -1,0 +1,234 @@
+"""The keyboard shortcuts of the catalogue pressed in the running application: each changes the
+screen, and those that edit a note change its file; the shortcuts screen marks the actions that
+cannot run yet; a floating panel shows its background opacity."""
+import datetime
+import json
+import os
+import re
+import subprocess
+import sys
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from ui_driver import UiTest
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+GRAB = """
+import sys, gi
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
+"""
+
+SELECT_LAST_BLOCK = """
+const blocks = document.querySelectorAll('.note-body[data-ready="true"] .be-editor > *');
+const range = document.createRange();
+range.selectNodeContents(blocks[blocks.length - 1]);
+getSelection().removeAllRanges();
+getSelection().addRange(range);
+"""
+
+
+class ShortcutsTest(harness.SharedAppTest):
+    """One start of the application for the suite; each case makes the notes it edits."""
+
+    def shot(self, name):
+        if SHOTS:
+            # Scrolling a row into view may have moved the frame sideways; a user's view is not.
+            self.driver.execute_script("""
+                for (const el of [document.scrollingElement, ...document.querySelectorAll('*')]) {
+                  if (el && el.scrollLeft) el.scrollLeft = 0;
+                }
+                return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
+            subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
+                           env=dict(os.environ, DISPLAY=harness.start_display()))
+
+    def settings_file(self):
+        try:
+            with open(os.path.join(self.notes_root(), "settings.json"), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def wait_setting(self, pick, expected, timeout=15):
+        def current():
+            try:
+                return pick(self.settings_file())
+            except (KeyError, TypeError):
+                return None
+        self.assertTrue(self.wait_until(lambda: current() == expected, timeout), f"settings.json holds {current()!r}")
+
+    def editor(self):
+        return self.wait_css('.note-body[data-ready="true"] .be-editor')
+
+    def focus_end_of_note(self):
+        self.editor().click()
+        self.keys(Keys.CONTROL, Keys.END)
+        ActionChains(self.driver).key_up(Keys.CONTROL).perform()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
+
+    def new_line(self, text):
+        self.focus_end_of_note()
+        self.keys(Keys.ENTER, text)
+
+    def press(self, keys):
+        self.chord(*keys) if len(keys) > 1 else self.keys(*keys)
+
+    def note_file(self, path):
+        return self.read(path)
+
+    def open_note(self, notebook, title, body):
+        self.new_notebook(notebook)
+        self.new_note(title, body)
+        return self.wait_file(lambda p, text: body in text)
+
+    def test_editing_shortcuts_change_the_note_and_its_file(self):
+        path = self.open_note("keys", "formats", "first line")
+        today = datetime.date.today()
+        # text typed on a new line, the keys pressed (after selecting the line when asked), what the file then holds
+        cases = [
+            ("heading one", False, [Keys.CONTROL, Keys.ALT, "1"], r"<h1[^>]*>heading one</h1>"),
+            ("to the right", False, [Keys.CONTROL, "r"], r'<p[^>]*style="text-align:right"[^>]*>to the right</p>'),
+            ("strong words", True, [Keys.CONTROL, "b"], r"<p[^>]*><strong>strong words</strong></p>"),
+            ("slanted", True, [Keys.CONTROL, "i"], r"<p[^>]*><em>slanted</em></p>"),
+            ("pushed in", False, [Keys.TAB], r'<p[^>]*data-pemro-indent="1"[^>]*>pushed in</p>'),
+            ("due ", False, [Keys.CONTROL, ";"],
+             re.escape("due " + today.strftime("%Y/%m/%d - ") + today.strftime("%a")) + "</p>"),
+        ]
+        for text, select, keys, expected in cases:
+            with self.subTest(text=text):
+                self.new_line(text)
+                if select:
+                    self.driver.execute_script(SELECT_LAST_BLOCK)
+                self.press(keys)
+                self.wait_file(lambda p, body: p == path and re.search(expected, body))
+
+        # The link dialog asks for the address and links the selected words.
+        self.new_line("the site")
+        self.driver.execute_script(SELECT_LAST_BLOCK)
+        self.chord(Keys.CONTROL, Keys.SHIFT, "k")
+        self.answer_prompt("https://example.org/page")
+        self.wait_file(lambda p, body: p == path and re.search(r'<a href="https://example.org/page"[^>]*>the site</a>', body))
+
+        # A menu of the catalogue's actions opens at the caret, and its choice edits the note.
+        self.new_line("in the middle")
+        self.ctrl("e")
+        menu = self.wait_css(".menu")
+        labels = [self.text(i.find_element(By.CSS_SELECTOR, "span")) for i in self.all(".menu-item")]
+        self.assertEqual(labels, ["Align left", "Align center", "Align right", "Align justify"])
+        self.shot("shortcut-alignment-menu-dark-en.png")
+        [i for i in menu.find_elements(By.CSS_SELECTOR, ".menu-item") if "Align center" in self.text(i)][0].click()
+        self.wait_file(lambda p, body: p == path and re.search(r'<p[^>]*style="text-align:center"[^>]*>in the middle</p>', body))
+
+        # Undo takes the last change back, in the file too.
+        self.focus_end_of_note()
+        self.ctrl("z")
+        self.wait_file(lambda p, body: p == path and re.search(r"<p[^>]*>in the middle</p>", body) and "text-align:center" not in body)
+        self.assertNotIn("text-align:center", self.note_file(path))
+
+        # A menu left with Escape gives the keys back to the note.
+        self.ctrl("e")
+        self.wait_css(".menu")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".menu")
+        self.keys(" again")
+        self.wait_file(lambda p, body: p == path and re.search(r"<p[^>]*>in the middle again</p>", body))
+
+    def test_a_key_given_to_an_editing_action_in_settings_works_in_the_note(self):
+        path = self.open_note("levels", "outline", "intro")
+        self.keys(Keys.F4)
+        self.wait_css('[data-shortcut="heading3"] .kbd-button').click()
+        self.wait_css("[data-recording-shortcut]")
+        ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("h").key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
+        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="heading3"] .kbd-button')) == "Ctrl+Alt+H"))
+        self.ctrl("w")  # closes the settings tab, back to the note
+        self.wait_gone(".settings")
+        self.new_line("third level")
+        self.chord(Keys.CONTROL, Keys.ALT, "h")
+        self.wait_file(lambda p, body: p == path and re.search(r"<h3[^>]*>third level</h3>", body))
+
+    def test_window_shortcuts_change_the_screen(self):
+        self.open_note("tabs", "tabbed", "tab body")
+        note_tabs = lambda: [t for t in self.all('[role="tab"]') if self.text(t) == "tabbed"]
+        self.assertTrue(note_tabs())
+        # table: keys, what the screen then shows
+        cases = [
+            ([Keys.CONTROL, "j"], lambda: not self.all(".explorer")),
+            ([Keys.CONTROL, "j"], lambda: self.all(".explorer")),
+            ([Keys.CONTROL, "w"], lambda: not note_tabs()),
+            ([Keys.CONTROL, Keys.SHIFT, "t"], lambda: note_tabs()),
+            ([Keys.ALT, Keys.HOME], lambda: self.text(self.css('[role="tab"][aria-selected="true"]')) == "Home"),
+            ([Keys.CONTROL, "q"], lambda: self.all('[data-panel="quick"]')),
+        ]
+        for keys, shown in cases:
+            with self.subTest(keys=keys):
+                self.press(keys)
+                self.assertTrue(self.wait_until(shown), f"{keys} did not change the screen")
+
+        # In the quick-notes panel, Ctrl+Shift+A adds a quick note instead of opening the insert menu.
+        before = len(self.all(".quick-list .note-row"))
+        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
+        self.assertTrue(self.wait_until(lambda: len(self.all(".quick-list .note-row")) == before + 1))
+        self.assertFalse(self.all(".menu"))
+        self.css('[data-action="close-dock"]').click()
+
+        # Zoom keys change the window's zoom, kept in settings.json.
+        self.ctrl("=")
+        self.wait_setting(lambda s: s["app"]["appScale"], 105)
+        self.ctrl("0")
+        self.wait_setting(lambda s: s["app"]["appScale"], 100)
+
+    def test_the_shortcuts_screen_marks_actions_that_cannot_run(self):
+        self.keys(Keys.F4)
+        palette = self.wait_css('[data-shortcut="palette"]')
+        palette.location_once_scrolled_into_view
+        self.assertEqual(palette.get_attribute("data-available"), "false")
+        self.assertEqual(self.text(palette.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
+        for wired in ("bold", "heading1", "open-alignment-menu", "new-note"):
+            self.assertFalse(self.css(f'[data-shortcut="{wired}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), wired)
+        self.ctrl("j")  # the explorer out of the way, so the whole screen shows
+        self.wait_gone(".explorer")
+        self.shot("shortcuts-unavailable-dark-en.png")
+        self.css('[data-pref="theme"] [data-value="light"]').click()
+        self.css('[data-shortcut="palette"]').location_once_scrolled_into_view
+        self.shot("shortcuts-unavailable-light-en.png")
+        self.css('[data-pref="theme"] [data-value="dark"]').click()
+        self.css('[data-pref="language"] [data-value="ar"]').click()
+        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="toggle-ai-chat"] .shortcut-unavailable')) == "غير متاح بعد"))
+        self.css('[data-shortcut="palette"]').location_once_scrolled_into_view
+        self.shot("shortcuts-unavailable-dark-ar.png")
+        self.css('[data-pref="language"] [data-value="en"]').click()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
+        self.ctrl("j")
+        self.wait_css(".explorer")
+        self.ctrl("w")
+
+    def test_a_floating_panel_shows_its_background_opacity(self):
+        self.keys(Keys.F4)
+        slider = self.wait_css('[data-quick-pref="backgroundOpacity"]')
+        slider.location_once_scrolled_into_view
+        self.assertEqual(slider.get_attribute("value"), "60")
+        slider.click()
+        self.keys(Keys.END)  # the slider's own key for its maximum
+        self.keys(Keys.ARROW_LEFT, Keys.ARROW_LEFT)
+        self.wait_setting(lambda s: s["quickNotes"]["appearance"]["backgroundOpacity"], 90)
+        self.ctrl("w")
+        self.ctrl("q")
+        dock = self.wait_css('.dock-floating[data-panel="quick"]')
+        background = self.driver.execute_script("return getComputedStyle(arguments[0]).backgroundColor", dock)
+        # "rgba(r, g, b, a)" or "color(srgb r g b / a)": the alpha is the last number.
+        alpha = re.findall(r"[\d.]+", background)[-1]
+        self.assertAlmostEqual(float(alpha), 0.9, places=2, msg=background)
+        self.shot("quick-notes-floating-opacity-dark-en.png")
+        self.css('[data-action="close-dock"]').click()
+
+
+# The driving helpers of the other window suites, for this suite's shared start.
+for _name in ("notes_root", "note_files", "read", "text", "css", "all", "wait_css", "wait_gone", "wait_file", "keys", "ctrl",
+              "chord", "context_menu", "answer_prompt", "new_notebook", "new_note", "tree_row", "note_row"):
+    setattr(ShortcutsTest, _name, UiTest.__dict__[_name])
