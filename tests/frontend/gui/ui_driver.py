@@ -1,6 +1,7 @@
 """Helpers for driving the interface the way a user does: clicks, typed keys and our own menus."""
 import glob
 import os
+import threading
 import time
 
 from selenium.common.exceptions import StaleElementReferenceException
@@ -119,6 +120,41 @@ class UiTest(harness.AppTest):
         document = self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]')
         document.send_keys(body)
         return document
+
+    def page_screenshot(self, timeout=15):
+        """WebDriver's own picture of the page, as PNG bytes. WebKit answers it with the next frame the
+        page draws, and a page at rest (WebKit here draws without compositing) draws none: one almost
+        transparent pixel in a corner is repainted until the picture comes."""
+        taken = {}
+
+        def take():
+            try:
+                taken["png"] = self.driver.get_screenshot_as_png()
+            except Exception as error:  # reported below, on the test's thread
+                taken["error"] = error
+        worker = threading.Thread(target=take, daemon=True)
+        worker.start()
+        deadline = time.time() + timeout
+        while worker.is_alive() and time.time() < deadline:
+            self.driver.execute_script(REPAINT_PIXEL)
+            worker.join(0.1)
+        self.driver.execute_script("document.getElementById('tovrin-test-repaint')?.remove();")
+        self.assertFalse(worker.is_alive(), "WebDriver's screenshot did not return")
+        if "error" in taken:
+            raise taken["error"]
+        return taken["png"]
+
+
+REPAINT_PIXEL = """
+let dot = document.getElementById('tovrin-test-repaint');
+if (!dot) {
+  dot = document.createElement('div');
+  dot.id = 'tovrin-test-repaint';
+  dot.style.cssText = 'position:fixed;top:0;left:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+  document.documentElement.append(dot);
+}
+dot.style.background = dot.style.background === 'rgba(0, 0, 0, 0.01)' ? 'rgba(0, 0, 0, 0.02)' : 'rgba(0, 0, 0, 0.01)';
+"""
 
 
 class SharedUiTest(harness.SharedAppTest):
