@@ -8,7 +8,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, page_screenshot
 
 # Counts what makes the page draw again: its own frame requests, changes to the document, started
 # transitions and animations, scrolling and resizing. Each call answers the counts since the last.
@@ -54,7 +54,7 @@ class IdlePageTest(SharedUiTest):
         self.assertTrue(self.wait_until(quiet, 15), f"the page keeps working: {seen[-3:]}")
 
     def assert_screenshot_returns(self):
-        png = self.page_screenshot()
+        png = page_screenshot(self.driver)
         self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
         width, height = struct.unpack(">II", png[16:24])
         view = self.driver.execute_script("return [innerWidth, innerHeight]")
