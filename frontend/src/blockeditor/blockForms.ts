@@ -7,7 +7,8 @@ import { parseImportLine } from "./importText";
 import { recordsReader } from "./recordsReader";
 import { addColumn, addRow, cellText, hasHeader, isTextCell, nextCell, removeColumn, removeRow, setCellText, toggleHeader } from "./tableEdit";
 import { parseTasksData, type TasksData } from "./tasksData";
-import { addStep, addTask, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
+import type { TaskTimerPort } from "./mount";
+import { addStep, addTask, applyTimerActions, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
 import { tableHtml } from "./writer";
 
 export function safeHref(href: string): boolean {
@@ -179,9 +180,110 @@ export class TableView extends FormView {
 }
 
 export class TasksView extends FormView {
-  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean) {
+  private timers: TaskTimerPort | null;
+  private stopWatching = () => {};
+  private tick: ReturnType<typeof setInterval> | null = null;
+  /** The task whose timer-length form is open. */
+  private timerFormFor: string | null = null;
+  /** The running timer this view last drew, to redraw only when it changes. */
+  private timerShown = "null";
+
+  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean, timers?: TaskTimerPort) {
     super(node, view, getPos, readOnly);
+    this.timers = readOnly ? null : timers ?? null;
     this.render();
+    if (this.timers) {
+      // Store changes arrive while the store is notifying; the block answers after it.
+      const changed = () => queueMicrotask(() => this.timersChanged());
+      this.stopWatching = this.timers.subscribe(changed);
+      changed();
+    }
+  }
+
+  destroy(): void {
+    this.stopWatching();
+    if (this.tick !== null) clearInterval(this.tick);
+    this.tick = null;
+  }
+
+  private blockId(): number {
+    return Number(this.node.attrs.id) || 0;
+  }
+
+  /** Writes the timer steps queued for this block into its data, else redraws a changed timer. */
+  private timersChanged(): void {
+    const timers = this.timers;
+    const id = this.blockId();
+    if (!timers || id === 0 || this.getPos() === undefined) return;
+    const actions = timers.take(id);
+    if (actions.length > 0) {
+      const next = applyTimerActions(this.data(), actions);
+      const attr = JSON.stringify(next);
+      if (attr !== this.node.attrs.attr) this.commit({ attr }, "");
+      this.render();
+    } else if (JSON.stringify(timers.running(id)) !== this.timerShown) {
+      this.render();
+    }
+  }
+
+  private timerControls(task: TasksData["tasks"][number], row: HTMLElement): HTMLElement | null {
+    const timers = this.timers;
+    if (!timers) return null;
+    const running = timers.running(this.blockId());
+    if (running && running.taskId === task.id) {
+      const clock = document.createElement("span");
+      clock.className = "be-timer-clock";
+      const paused = running.pausedAt !== null;
+      const show = () => {
+        const elapsed = Math.max(0, (running.pausedAt ?? timers.now()) - running.startedAt - running.pausedMs);
+        clock.textContent = timers.formatClock(elapsed) + (running.plannedMs ? ` / ${timers.formatClock(running.plannedMs)}` : "");
+        clock.dataset.timerState = paused ? "paused" : running.plannedMs && elapsed >= running.plannedMs ? "up" : "running";
+      };
+      show();
+      if (!paused) this.tick = setInterval(show, 1000);
+      row.append(clock,
+        button(paused ? "Resume" : "Pause", paused ? "Resume the timer" : "Pause the timer", "be-timer-pause", () => (paused ? timers.resume() : timers.pause())),
+        button("Stop", "Stop the timer", "be-timer-stop", () => timers.stop()));
+      return null;
+    }
+    if (task.tookMs) {
+      const took = document.createElement("span");
+      took.className = "be-timer-took";
+      took.title = "Time taken";
+      took.textContent = timers.formatClock(task.tookMs);
+      row.append(took);
+    }
+    row.append(button("⏱", "Start a timer", "be-timer-open", () => {
+      this.timerFormFor = this.timerFormFor === task.id ? null : task.id;
+      this.render();
+      this.dom.querySelector<HTMLInputElement>(".be-timer-length")?.focus();
+    }));
+    if (this.timerFormFor !== task.id) return null;
+    const form = document.createElement("div");
+    form.className = "be-timer-form";
+    const length = textInput("be-timer-length", "", "Minutes, or m:ss (empty: no limit)", false);
+    length.spellcheck = false;
+    const start = () => {
+      const planned = timers.parseLength(length.value);
+      length.setAttribute("aria-invalid", String(planned === undefined));
+      if (planned === undefined || this.blockId() === 0) return;
+      this.timerFormFor = null;
+      timers.start(this.blockId(), task.id, task.title, planned);
+    };
+    length.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") {
+        event.preventDefault();
+        start();
+      } else if (event.key === "Escape") {
+        event.preventDefault();
+        event.stopPropagation();
+        this.timerFormFor = null;
+        this.render();
+      }
+    });
+    form.append(length, button("Start", "Start the timer", "be-timer-start", start),
+      button("Cancel", "Close without starting", "be-timer-cancel", () => { this.timerFormFor = null; this.render(); }));
+    return form;
   }
 
   protected field(node: PmNode): string {
@@ -231,6 +333,9 @@ export class TasksView extends FormView {
     dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
     if (node.attrs.indent) dom.dataset.indent = String(node.attrs.indent);
     dom.replaceChildren();
+    if (this.tick !== null) clearInterval(this.tick);
+    this.tick = null;
+    this.timerShown = JSON.stringify(this.timers?.running(this.blockId()) ?? null);
     const title = textInput("be-tasks-title", data.title, "Title", ro);
     this.onCommit(title, () => this.write(setTasksTitle(this.data(), title.value), false));
     dom.append(title);
@@ -254,7 +359,9 @@ export class TasksView extends FormView {
           this.write(addStep(this.data(), t), true);
         }));
       }
+      const timerForm = this.timerControls(task, row);
       dom.append(row);
+      if (timerForm) dom.append(timerForm);
       task.steps.forEach((step, s) => {
         const stepRow = document.createElement("div");
         stepRow.className = "be-step-row";

@@ -13,12 +13,41 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
+  taskTimers?: TaskTimerPort;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
   /** How the line tags look in the gutter beside the blocks that carry them. */
   lineTags?: LineTagLook[];
   /** Called when the user clicks a block's line tags, with where a menu for them should open. */
   onTagGutter?: (at: { x: number; y: number }) => void;
+}
+
+/** The timer of a task as a Tasks block shows it. */
+export interface TaskTimerView {
+  taskId: string;
+  startedAt: number;
+  pausedAt: number | null;
+  pausedMs: number;
+  plannedMs: number | null;
+  alertedAt: number | null;
+}
+
+/** The application's task timers, as one note's Tasks blocks reach them (blocks by their id). */
+export interface TaskTimerPort {
+  /** The timer running on one of the block's tasks, or null. */
+  running(blockId: number): TaskTimerView | null;
+  start(blockId: number, taskId: string, title: string, plannedMs: number | null): void;
+  pause(): void;
+  resume(): void;
+  stop(): void;
+  /** Takes the timer steps queued for the block, which writes them into its data. */
+  take(blockId: number): { taskId: string; action: string; at: number }[];
+  /** Length text as typed to milliseconds: null for no limit, undefined when refused. */
+  parseLength(text: string): number | null | undefined;
+  formatClock(ms: number): string;
+  subscribe(listener: () => void): () => void;
+  now(): number;
 }
 
 export interface LineTagLook {

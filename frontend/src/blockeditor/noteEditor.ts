@@ -361,7 +361,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       image: (node) => new AtomView(node, options),
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, options.resolveAsset),
-      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly),
+      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly, options.taskTimers),
     },
     handleClickOn(v, _pos, node, nodePos, event) {
       const target = event.target as HTMLElement;
@@ -594,7 +594,12 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     divider: () => insert(line(BlockKind.Divider)),
     table: () => insert(newTable(2, 2)),
     tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
-    image: () => insert(line(BlockKind.Image, "", { attr: imageAttr({ src: [arg, ...rest].join(":") }) })),
+    // "image:SRC", or "image:" followed by the image data as JSON.
+    image: () => {
+      const text = [arg, ...rest].join(":");
+      const data = text.startsWith("{") ? parseImageData(text) : { src: text };
+      return insert(line(BlockKind.Image, "", { attr: imageAttr(data) }));
+    },
     video: () => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider: arg === "vimeo" ? "vimeo" : "youtube", videoId: value, aspectRatio: 16 / 9 }) })),
     align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
     dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { MarkKind } from "./model";
 import { normaliseTasksData, type TasksData } from "./tasksData";
-import { addStep, addTask, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
+import { addStep, addTask, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle, applyTimerActions } from "./tasksEdit";
 
 const base = (): TasksData => normaliseTasksData({
   v: 1, title: "Week", tasks: [{
@@ -35,5 +35,26 @@ describe("Tasks editing", () => {
 
   it.each(["2027-02-30", "2027-2-3", "tomorrow", "1899-12-31"])("refuses the due date %s", (due) => {
     expect(setTaskDue(base(), 0, due)).toBeNull();
+  });
+
+  const T0 = 1_780_000_000_000;
+  const data = () => normaliseTasksData({ v: 1, title: "", tasks: [
+    { id: "taskA1", title: "Write report", description: "", done: false, steps: [], tookMs: 2_000 },
+    { id: "taskB2", title: "Call", description: "", done: false, steps: [] },
+  ] });
+
+  it("writes the timer into the Tasks data and adds the time taken when it stops, paused time left out", () => {
+    const running = applyTimerActions(data(), [{ taskId: "taskA1", action: "start", at: T0 }, { taskId: "taskA1", action: "pause", at: T0 + 10_000 }]);
+    expect(running.tasks[0].timer).toEqual({ startedAt: T0, pausedAt: T0 + 10_000, pausedMs: 0 });
+    const stopped = applyTimerActions(running, [
+      { taskId: "taskA1", action: "resume", at: T0 + 70_000 },
+      { taskId: "taskA1", action: "stop", at: T0 + 75_000 },
+      // Actions for a task that is gone, or a stop without a timer, change nothing.
+      { taskId: "gone0000", action: "stop", at: T0 },
+      { taskId: "taskB2", action: "stop", at: T0 },
+    ]);
+    expect(stopped.tasks[0].timer).toBeUndefined();
+    expect(stopped.tasks[0].tookMs).toBe(2_000 + 15_000);
+    expect(stopped.tasks[1]).toEqual(data().tasks[1]);
   });
 });

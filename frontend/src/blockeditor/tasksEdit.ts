@@ -78,3 +78,32 @@ export function setStepDone(data: TasksData, task: number, step: number, done: b
 export function removeStep(data: TasksData, task: number, step: number): TasksData {
   return edited(data, (d) => d.tasks[task]?.steps.splice(step, 1));
 }
+
+/** A timer step taken on a task: "start", "pause", "resume" or "stop", at a time in ms. */
+export interface TimerActionRecord {
+  taskId: string;
+  action: string;
+  at: number;
+}
+
+/** Writes timer actions into a block's Tasks data: the running timer, and on stop the time taken. */
+export function applyTimerActions(data: TasksData, actions: TimerActionRecord[]): TasksData {
+  const copy = structuredClone(data);
+  for (const { taskId, action, at } of actions) {
+    const task = copy.tasks.find((t) => t.id === taskId);
+    if (!task) continue;
+    const timer = task.timer;
+    if (action === "start") task.timer = { startedAt: at, pausedAt: null, pausedMs: 0 };
+    else if (!timer) continue;
+    else if (action === "pause" && timer.pausedAt === null) timer.pausedAt = Math.max(at, timer.startedAt);
+    else if (action === "resume" && timer.pausedAt !== null) {
+      timer.pausedMs += Math.max(0, at - timer.pausedAt);
+      timer.pausedAt = null;
+    } else if (action === "stop") {
+      const elapsed = Math.max(0, (timer.pausedAt ?? at) - timer.startedAt - timer.pausedMs);
+      task.tookMs = Math.round((task.tookMs ?? 0) + elapsed);
+      delete task.timer;
+    }
+  }
+  return normaliseTasksData(copy);
+}

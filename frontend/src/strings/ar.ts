@@ -116,6 +116,7 @@ export const ar: Record<StringKey, string> = {
   "timer.keepsCounting": "يستمر المؤقت في العد حتى توقفه.",
   "timer.untitled": "مهمة بلا عنوان",
   "timer.open": "فتح المهمة",
+  "timer.stop": "إيقاف المؤقت",
 
   "spelling.addToDictionary": "إضافة إلى القاموس",
   "spelling.noSuggestions": "لا توجد اقتراحات",

@@ -118,6 +118,7 @@ export const en = {
   "timer.keepsCounting": "The timer keeps counting until you stop it.",
   "timer.untitled": "Untitled task",
   "timer.open": "Open task",
+  "timer.stop": "Stop timer",
 
   "spelling.addToDictionary": "Add to dictionary",
   "spelling.noSuggestions": "No suggestions",

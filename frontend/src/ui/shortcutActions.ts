@@ -5,6 +5,7 @@
 import { activeProfile, keysText, primaryKeys } from "../library/shortcuts";
 import { readText } from "../host/clipboard";
 import { invoke } from "../host/bridge";
+import { insertStoredImage } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
 import { findNote, library, useLibrary } from "./state/store";
 import { useView } from "./state/view";
@@ -129,8 +130,8 @@ async function insertImage(editor: NoteEditorHandle): Promise<void> {
   const path = await openFile({ filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }] });
   if (!path) return editor.focus();
   try {
-    const saved = await invoke<{ ref: string }>("save_image_asset_from_path", { path });
-    editor.command(`image:${saved.ref}`);
+    const saved = await invoke<{ ref: string; fileSize?: number }>("save_image_asset_from_path", { path });
+    await insertStoredImage(editor, saved.ref, saved.fileSize);
   } catch (error) {
     toast(currentT()("imageInsertFailed"), { tone: "error" });
     console.error("Could not store the picture:", error);
@@ -151,12 +152,13 @@ function menuPosition(): { x: number; y: number } {
   return { x: box.left + 24, y: box.top + 24 };
 }
 
-function openActionMenu(ids: (string | null)[], context: ShortcutContext): boolean {
+function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra: MenuItem[] = []): boolean {
   const t = currentT();
   const profile = activeProfile();
   const items: MenuItem[] = ids.map((id) => (id === null
     ? { separator: true, label: "" }
     : { label: t(shortcutActionKey(id)), shortcut: keysText(primaryKeys(profile, id)) || undefined, action: () => void ACTIONS[id](context) }));
+  items.push(...extra);
   const { x, y } = menuPosition();
   useOverlays.getState().openMenu(x, y, items);
   return true;
@@ -208,8 +210,18 @@ export const ACTIONS: Record<string, Action> = {
   "insert-time": ({ editor }) => typeStamp(editor, "time"),
   "insert-date-time": ({ editor }) => typeStamp(editor, "both"),
   "open-date-time-customize": () => openSettingsAt('[data-pref="timeFormat"]'),
-  "open-insert-menu": editorMenu(["insert-image", "add-edit-link", "horizontal-divider", "code-block", "blockquote", null,
-    "insert-date", "insert-time", "insert-date-time"]),
+  // Blocks that no shortcut of the catalogue inserts are offered here too.
+  "open-insert-menu": (context) => {
+    const editor = context.editor;
+    if (!editor) return false;
+    const t = currentT();
+    return openActionMenu(["insert-image", "add-edit-link", "horizontal-divider", "code-block", "blockquote", null,
+      "insert-date", "insert-time", "insert-date-time"], context, [
+      { separator: true, label: "" },
+      { label: t("insertTasks"), action: () => { editor.focus(); editor.command("tasks"); } },
+      { label: t("insertTable"), action: () => { editor.focus(); editor.command("table"); } },
+    ]);
+  },
   "open-view-menu": (context) => openActionMenu(["toggle-sidebar", "toggle-status-bar", "toggle-breadcrumb", "toggle-spellcheck",
     "toggle-theme", "focus-mode", null, "zoom-in", "zoom-out", "zoom-reset"], context),
   "toggle-spellcheck": () => toggle("spellcheckEnabled"),

@@ -160,6 +160,18 @@ class ImportsTest(UiTest, harness.SharedAppTest):
         self.assertIn("1 files could not be read", summary)
         self.assertIn("copied.one: Tovrin couldn't read this OneNote file.", summary)
 
+    def test_escape_on_the_review_cancels_and_adds_nothing(self):
+        from selenium.webdriver.common.keys import Keys
+        self.new_notebook("cancelled")
+        before = self.note_files()
+        self.menu_import("Import files…", [self.write("never.md", "never imported")])
+        self.assertEqual(self.review_titles(), ["never"])
+        self.keys(Keys.ESCAPE)
+        self.wait_gone('[data-feature="import-review"]')
+        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="imports.cancelled.title"]')))
+        self.assertEqual(self.note_files(), before)
+        self.assertEqual(self.list_titles(), [])
+
     def test_a_picked_folder_becomes_nested_sections(self):
         self.new_notebook("journal")
         self.write("Journal/day one.md", "first day")

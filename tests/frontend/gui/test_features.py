@@ -81,6 +81,10 @@ class EditorServicesTest(UiTest):
     def test_a_misspelt_word_is_underlined_and_a_suggestion_replaces_it(self):
         self.new_note("spelling", "teh cat met a zorbl")
         self.assertTrue(self.wait_until(lambda: sorted(self.misspelt()) == ["teh", "zorbl"], 15), self.misspelt())
+        # Drawn as a wavy red line, not only marked.
+        self.assertEqual(self.driver.execute_script(
+            "const s = getComputedStyle(document.querySelector('.note-document .be-misspelled'));"
+            "return [s.textDecorationLine, s.textDecorationStyle]"), ["underline", "wavy"])
         word = [e for e in self.all(".note-document .be-misspelled") if self.text(e) == "teh"][0]
         self.context_menu_open(word)
         labels = [self.text(i) for i in self.all(".menu .menu-item")]

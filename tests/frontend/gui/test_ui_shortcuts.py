@@ -121,6 +121,14 @@ class ShortcutsTest(harness.SharedAppTest):
         self.wait_file(lambda p, body: p == path and re.search(r"<p[^>]*>in the middle</p>", body) and "text-align:center" not in body)
         self.assertNotIn("text-align:center", self.note_file(path))
 
+        # A menu left with Escape gives the keys back to the note.
+        self.ctrl("e")
+        self.wait_css(".menu")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".menu")
+        self.keys(" again")
+        self.wait_file(lambda p, body: p == path and re.search(r"<p[^>]*>in the middle again</p>", body))
+
     def test_a_key_given_to_an_editing_action_in_settings_works_in_the_note(self):
         path = self.open_note("levels", "outline", "intro")
         self.keys(Keys.F4)

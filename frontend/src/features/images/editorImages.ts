@@ -1,17 +1,54 @@
 // Pictures pasted into or dropped onto a note editor as browser files: stored, then inserted.
 import { raiseNotice } from "../../host/notices";
 import { invoke } from "../../host/bridge";
-import { droppedImagePaths, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
+import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 
 export interface ImageEditor {
   command(name: string): boolean;
 }
 
+type PixelSize = { width: number; height: number };
+
+// The pixel size of a picture the page holds; null when the web view cannot decode it.
+async function measureBytes(bytes: Uint8Array, type: string): Promise<PixelSize | null> {
+  try {
+    const bitmap = await createImageBitmap(new Blob([bytes], { type }));
+    const size = { width: bitmap.width, height: bitmap.height };
+    bitmap.close();
+    return size;
+  } catch {
+    return null;
+  }
+}
+
+// The pixel size of a stored picture, loaded through its shown address.
+async function measureStored(ref: string): Promise<PixelSize | null> {
+  try {
+    const address = await imageAddress(ref);
+    return await new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(img.naturalWidth > 0 ? { width: img.naturalWidth, height: img.naturalHeight } : null);
+      img.onerror = () => resolve(null);
+      img.src = address;
+    });
+  } catch {
+    return null;
+  }
+}
+
+const imageCommand = (data: ReturnType<typeof imageBlockData>) => `image:${JSON.stringify(data)}`;
+
+/** Inserts a stored picture with its measured size (src only when it cannot be measured). */
+export async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: number): Promise<void> {
+  editor.command(imageCommand(imageBlockData(ref, fileSize, await measureStored(ref))));
+}
+
 async function insertFiles(editor: ImageEditor, files: File[]) {
   for (const file of files) {
     try {
-      const stored = await storeImageBytes(file.name, file.type, new Uint8Array(await file.arrayBuffer()));
-      editor.command(`image:${stored.ref}`);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const [stored, size] = await Promise.all([storeImageBytes(file.name, file.type, bytes), measureBytes(bytes, file.type)]);
+      editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
     } catch (error) {
       if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "images.notAnImage" });
       else console.error("Could not store the picture:", error);
@@ -23,8 +60,8 @@ async function insertFiles(editor: ImageEditor, files: File[]) {
 async function insertPaths(editor: ImageEditor, paths: string[]) {
   for (const path of paths) {
     try {
-      const saved = await invoke<{ ref: string }>("save_image_asset_from_path", { path });
-      editor.command(`image:${saved.ref}`);
+      const saved = await invoke<{ ref: string; fileSize?: number }>("save_image_asset_from_path", { path });
+      await insertStoredImage(editor, saved.ref, saved.fileSize);
     } catch (error) {
       console.error("Could not store the dropped picture:", error);
     }

@@ -1,6 +1,6 @@
 import { createHash } from "node:crypto";
 import { describe, expect, it, vi } from "vitest";
-import { droppedImagePaths, imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
+import { droppedImagePaths, imageBlockData, imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
 
 const PNG = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3]);
 const digest = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex").slice(0, 32);
@@ -53,6 +53,18 @@ describe("image assets", () => {
     [1000, 3, { displayWidth: 720, displayHeight: 2 }],
   ])("shows a %ix%i picture at most 720 px wide", (w, h, expected) => {
     expect(imageSize(w, h)).toMatchObject({ width: w, height: h, ...expected });
+  });
+
+  it.each([
+    ["a wide picture", { width: 1600, height: 400 }, { intrinsicWidth: 1600, intrinsicHeight: 400, aspectRatio: 4, displayWidth: 720, displayHeight: 180 }],
+    ["a small picture", { width: 3, height: 2 }, { intrinsicWidth: 3, intrinsicHeight: 2, aspectRatio: 1.5, displayWidth: 3, displayHeight: 2 }],
+  ])("gives %s's image block its sizes", (_, measured, sizes) => {
+    expect(imageBlockData("asset://ab.png", 120, measured)).toEqual({ src: "asset://ab.png", fileSize: 120, ...sizes });
+  });
+
+  it("inserts a picture that could not be measured with its reference only", () => {
+    expect(imageBlockData("asset://ab.svg", undefined, null)).toEqual({ src: "asset://ab.svg" });
+    expect(imageBlockData("asset://ab.png", 9, { width: 0, height: 5 })).toEqual({ src: "asset://ab.png", fileSize: 9 });
   });
 
   it("takes only the pictures of a dropped address list, as paths", () => {

@@ -39,6 +39,17 @@ export function imageSize(width: number, height: number): ImageSize | null {
   return { width, height, ratio, displayWidth, displayHeight: Math.round(displayWidth / ratio) };
 }
 
+// The image block's data: the stored reference, the file's size and, when the picture could be
+// measured, its pixel size with a display width of at most 720 px.
+export function imageBlockData(ref: string, fileSize: number | undefined, measured: { width: number; height: number } | null) {
+  const size = measured ? imageSize(measured.width, measured.height) : null;
+  return {
+    src: ref,
+    ...(fileSize ? { fileSize } : {}),
+    ...(size ? { intrinsicWidth: size.width, intrinsicHeight: size.height, aspectRatio: size.ratio, displayWidth: size.displayWidth, displayHeight: size.displayHeight } : {}),
+  };
+}
+
 interface SaveAnswer {
   ref: string;
   path: string;

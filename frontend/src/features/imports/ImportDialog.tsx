@@ -1,6 +1,6 @@
 // The import screen: progress while files are read or notes are made, and between the two the
 // review where the user chooses where the notes go and settles titles that clash.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { autoRenameTitles, findTitleConflicts, targetPath, type ImportItem, type Placement } from "../../library/importPlacement";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
@@ -14,13 +14,25 @@ function useTexts(): T {
   return (key, params) => translate(language, key, params);
 }
 
+// Escape closes the innermost layer: here it cancels, as the Cancel button does.
+function useEscape(action: (() => void) | undefined): void {
+  useEffect(() => {
+    if (!action) return;
+    const onKey = (e: KeyboardEvent) => { if (e.key === "Escape") { e.preventDefault(); action(); } };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [action]);
+}
+
 function ProgressView({ title, done, total, current, onCancel }: { title: string; done: number; total: number; current: string; onCancel?: () => void }) {
   const t = useTexts();
+  useEscape(onCancel);
   return (
     <div className="dialog-backdrop">
       <div className="dialog import-dialog" role="dialog" aria-modal="true" aria-label={title} data-feature="import-progress">
         <h2 className="dialog-title">{title}</h2>
-        <progress className="import-progress" max={Math.max(total, 1)} value={done} />
+        {/* One file (a OneNote conversion, say) has no steps to count: the bar only shows that work goes on. */}
+        <progress className="import-progress" max={Math.max(total, 1)} value={total > 1 ? done : undefined} />
         <p className="dialog-body" data-import-done={done} data-import-total={total}>
           {t("imports.progress.count", { done, total })}
           {current && <span className="import-current" dir="auto">{current}</span>}
@@ -36,6 +48,7 @@ function ProgressView({ title, done, total, current, onCancel }: { title: string
 }
 
 type PlacementKind = Placement["kind"];
+const cancelReview = () => finishReview(null);
 
 function Review({ items: initial }: { items: ImportItem[] }) {
   const t = useTexts();
@@ -70,6 +83,7 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   };
   const setTitle = (index: number, title: string) => setItems(items.map((i, n) => (n === index ? { ...i, item: { ...i.item, title } } : i)));
   const toggle = (index: number) => setItems(items.map((i, n) => (n === index ? { ...i, included: !i.included } : i)));
+  useEscape(cancelReview);
   const where = (item: ImportItem) => (kind === "perFolder" ? targetPath(item, placement).join(" / ") : "");
 
   return (
@@ -127,7 +141,7 @@ function Review({ items: initial }: { items: ImportItem[] }) {
           </div>
         )}
         <div className="dialog-actions">
-          <button className="button" onClick={() => finishReview(null)}>{t("common.cancel")}</button>
+          <button className="button" onClick={cancelReview}>{t("common.cancel")}</button>
           <button className="button primary" data-action="confirm-import" disabled={!ready}
             onClick={() => finishReview({ items: chosen, placement })}>{t("imports.confirm", { count: chosen.length })}</button>
         </div>

@@ -12,6 +12,7 @@ import { dueTimeOf, type Reminder, type ReminderAction } from "./reminderClient"
 import { playChime, reminderClient, useReminderView, windowFocused } from "./reminders";
 import { isDue } from "./dueCheck";
 import { startTaskTimerCheck } from "./taskTimerCheck";
+import { stopTimer } from "./taskTimers";
 import "./reminders.css";
 
 type T = (key: StringKey, params?: StringParams) => string;
@@ -72,6 +73,7 @@ export function RemindersHost() {
           <span>{t("timer.keepsCounting")}</span>
           <div className="reminder-actions">
             <button className="button" onClick={() => { library.openNote(view.timeUp!.noteId); useReminderView.setState({ timeUp: null }); }}>{t("timer.open")}</button>
+            <button className="button" data-action="stop-timer" onClick={() => { stopTimer(useTaskTimerStore, Date.now()); useReminderView.setState({ timeUp: null }); }}>{t("timer.stop")}</button>
             <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("reminders.dismiss")}</button>
           </div>
         </div>

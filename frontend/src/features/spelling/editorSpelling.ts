@@ -5,7 +5,10 @@ import { translate } from "../../strings";
 import { useOverlays, type MenuItem } from "../../ui/common/overlays";
 import { attachSpelling, createSpellingService, withCustomWord, type SpellingEditor } from "./spellChecker";
 
-export const spellingService = createSpellingService({ enabled: () => useStore.getState().spellcheckEnabled });
+export const spellingService = createSpellingService({
+  enabled: () => useStore.getState().spellcheckEnabled,
+  languages: () => useStore.getState().spellcheckLanguages,
+});
 
 // Puts a suggestion in place of the word as typed text, so the editor records it like any edit.
 function replaceWord(element: HTMLElement, replacement: string) {
@@ -17,12 +20,30 @@ function replaceWord(element: HTMLElement, replacement: string) {
   document.execCommand("insertText", false, replacement);
 }
 
+let customWordsSent = false;
+
+// A field shown before any editor sends the custom words itself, once.
+export function sendCustomWordsOnce(): void {
+  if (customWordsSent) return;
+  customWordsSent = true;
+  void spellingService.setCustomWords(useStore.getState().customDictionaryWords);
+}
+
+export function addToDictionary(word: string): void {
+  const s = useStore.getState();
+  const words = withCustomWord(s.customDictionaryWords, word);
+  s.update({ customDictionaryWords: words });
+  void spellingService.setCustomWords(words);
+}
+
 export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): { changed(): void; destroy(): void } {
   const spelling = attachSpelling(editor, spellingService);
+  customWordsSent = true;
   void spellingService.setCustomWords(useStore.getState().customDictionaryWords);
   const unsubscribe = useStore.subscribe((s, before) => {
     if (s.customDictionaryWords !== before.customDictionaryWords) void spellingService.setCustomWords(s.customDictionaryWords);
     if (s.spellcheckEnabled !== before.spellcheckEnabled) (s.spellcheckEnabled ? spelling.changed(true) : spelling.clear());
+    else if (s.spellcheckLanguages !== before.spellcheckLanguages) spelling.changed(true);
   });
   const menu = (e: MouseEvent) => {
     const word = (e.target as HTMLElement).closest<HTMLElement>(".be-misspelled");

@@ -5,6 +5,7 @@ import { dismissNotice, noticeStore } from "../../host/notices";
 import { translate as translateNotice } from "../../strings";
 import { useLibrary } from "../state/store";
 import { useT } from "./i18n";
+import { SpellInput } from "../../features/spelling/SpellInput";
 
 function ContextMenu() {
   const menu = useOverlays((s) => s.menu);
@@ -84,7 +85,7 @@ function PromptDialog({ prompt }: { prompt: PromptRequest }) {
         {prompt.input && (
           <label className="field">
             {prompt.label && <span className="field-label">{prompt.label}</span>}
-            <input ref={input} className="text-input" value={value} dir="auto" onChange={(e) => setValue(e.target.value)} />
+            <SpellInput ref={input} className="text-input" value={value} dir="auto" onChange={(e) => setValue(e.target.value)} onReplace={setValue} />
           </label>
         )}
         {prompt.choices && (

@@ -5,6 +5,7 @@ import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
 import { FindBar } from "./FindBar";
+import { SpellInput } from "../../features/spelling/SpellInput";
 import { registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
@@ -39,6 +40,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
     let unregister = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
+      noteId,
       dir: location?.note.documentDirection,
       onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
       lineTags: lineTagLooks(),
@@ -109,7 +111,8 @@ function TitleField({ noteId }: { noteId: string }) {
   useEffect(() => setValue(title), [title]);
   const commit = () => { if (value.trim() !== title) void rename(noteId, value); };
   return (
-    <input className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
+    <SpellInput className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
+      onReplace={(next) => { setValue(next); if (next.trim() !== title) void rename(noteId, next); }}
       onChange={(e) => setValue(e.target.value)} onBlur={commit}
       onKeyDown={(e) => {
         if (e.key === "Enter") { e.preventDefault(); commit(); (e.currentTarget.closest(".editor-frame")?.querySelector(".note-document [contenteditable=true]") as HTMLElement | null)?.focus(); }

@@ -1,6 +1,8 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor, type LineTagLook, type NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor, type LineTagLook, type NoteEditorHandle as BlockEditorHandle, type TaskTimerPort } from "../../blockeditor/mount";
+import { formatClock, parseTimerLength, pauseTimer, resumeTimer, startTimer, stopTimer, takeBlockActions } from "../../features/reminders/taskTimers";
+import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
@@ -9,6 +11,8 @@ import { currentT } from "../common/i18n";
 
 export interface NoteEditorOptions {
   text: string;
+  /** The note shown: its Tasks blocks get timers. */
+  noteId?: string;
   dir?: "ltr" | "rtl";
   onChange(html: string): void;
   lineTags?: LineTagLook[];
@@ -26,7 +30,6 @@ export interface NoteEditorHandle {
   undo(): boolean;
   redo(): boolean;
   destroy(): void;
-  command(name: string): boolean;
   selectedTags(): string[];
 }
 
@@ -51,6 +54,26 @@ function editorTexts(): EditorTexts {
   };
 }
 
+// The task-timer store as one note's Tasks blocks reach it.
+function taskTimerPort(noteId: string): TaskTimerPort {
+  const store = useTaskTimerStore;
+  return {
+    running: (blockId) => {
+      const c = store.getState().current;
+      return c && c.noteId === noteId && c.blockId === String(blockId) ? c : null;
+    },
+    start: (blockId, taskId, title, plannedMs) => startTimer(store, { noteId, blockId: String(blockId), taskId, title }, plannedMs, Date.now()),
+    pause: () => pauseTimer(store, Date.now()),
+    resume: () => resumeTimer(store, Date.now()),
+    stop: () => stopTimer(store, Date.now()),
+    take: (blockId) => takeBlockActions(store, noteId, String(blockId)),
+    parseLength: parseTimerLength,
+    formatClock,
+    subscribe: (listener) => store.subscribe(listener),
+    now: Date.now,
+  };
+}
+
 export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   const root = document.createElement("div");
   root.className = "note-document";
@@ -59,6 +82,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const editor = await mountBlockEditor(root, {
     text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), texts: editorTexts(),
     lineTags: options.lineTags, onTagGutter: options.onTagGutter,
+    taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
     onChange: (html) => { spelling?.changed(); options.onChange(html); },
   });
   const services = wireEditorSpelling(editor, root);

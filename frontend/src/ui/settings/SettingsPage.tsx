@@ -3,6 +3,7 @@ import { useView } from "../state/view";
 import { useT } from "../common/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../strings";
+import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";
 
 type Option<V> = { value: V; label: string };
 
@@ -98,6 +99,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
           <Row label={t("showStatusBar")}><Toggle pref="showStatusBar" /></Row>
           <Row label={t("showBreadcrumb")}><Toggle pref="showBreadcrumb" /></Row>
           <Row label={t("spellcheck")}><Toggle pref="spellcheckEnabled" /></Row>
+          <SpellingLanguages />
           <Row label={t("markdownShortcuts")}><Toggle pref="markdownInputShortcuts" /></Row>
           <Row label={t("confirmNoteDeletion")}><Toggle pref="confirmNoteDeletion" /></Row>
         </section>

@@ -306,6 +306,11 @@ export const ar: StringTable = {
   errorTitle: "حدث خطأ ما",
   dismiss: "إخفاء",
   nameInUse: "يوجد قسم بهذا الاسم هنا بالفعل.",
+  insertTasks: "مهام",
+  insertTable: "جدول",
+  spellingLanguages: "لغات التدقيق الإملائي",
+  spellingLanguagesHint: "تُدقَّق الكلمات بكل لغة مفعّلة. الإنجليزية والعربية مفعّلتان عند كل تشغيل.",
+  spellingLanguagesNone: "لم يُعثر على أي قاموس.",
   // Note editor: callout emoji, list marker style, video blocks
   "editor.calloutEmoji": "رمز التنبيه",
   "editor.defaultChoice": "الافتراضي",

@@ -273,6 +273,12 @@ export const en = {
   errorTitle: "Something went wrong",
   dismiss: "Dismiss",
   nameInUse: "A section with this name is already here.",
+  // Insert menu and spelling languages
+  insertTasks: "Tasks",
+  insertTable: "Table",
+  spellingLanguages: "Spelling languages",
+  spellingLanguagesHint: "Words are checked in every language that is on. English and Arabic are on at each start.",
+  spellingLanguagesNone: "No dictionaries were found.",
   // Note editor: callout emoji, list marker style, video blocks
   "editor.calloutEmoji": "Callout emoji",
   "editor.defaultChoice": "Default",
