@@ -2,23 +2,13 @@
 left, with nothing drawn outside the window, no part of the page scrolling sideways, and long names cut
 with an ellipsis inside their own box. One start of the application for the suite."""
 import os
-import subprocess
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-# Taken from the X server: the web view's own snapshot does not always finish with an editor open.
-GRAB = """
-import sys, gi
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk
-path, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
-Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(path, "png", [], [])
-"""
 SIZES = [(1400, 900), (1200, 800), (960, 700)]
 LONG_NOTEBOOK = "quarterly planning for the research group " * 3
 LONG_NOTE = "minutes of the long meeting about everything we said we would do " * 2
@@ -68,14 +58,9 @@ class LayoutTest(SharedUiTest):
         self.keys(Keys.ESCAPE)
 
     def shot(self, name):
-        if not SHOTS:
-            return
-        os.makedirs(SHOTS, exist_ok=True)
-        rect = self.driver.get_window_rect()
-        # The window's rectangle leaves out the frame's title bar above the page.
-        rect["height"] += self.driver.execute_script("return window.outerHeight - window.innerHeight")
-        subprocess.run(["/usr/bin/python3", "-c", GRAB, os.path.join(SHOTS, name), *(str(int(rect[k])) for k in ("x", "y", "width", "height"))],
-                       env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
     def pref(self, pref, value):
         self.keys(Keys.F4)
