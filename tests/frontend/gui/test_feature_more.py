@@ -14,15 +14,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from ui_driver import UiTest
+from ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-GRAB = """import sys, gi
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk
-out, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
-Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(out, "png", [], [])
-"""
 
 
 def png(width, height):
@@ -44,12 +38,8 @@ class FeatureMoreTest(harness.SharedAppTest):
     """One start of the application for the suite."""
 
     def shot(self, name):
-        # WebDriver's own screenshot can stall in this web view: the window is read from the X screen.
-        if not SHOTS:
-            return
-        rect = self.driver.get_window_rect()
-        subprocess.run(["/usr/bin/python3", "-c", GRAB, os.path.join(SHOTS, name), *(str(max(0, rect[k])) for k in ("x", "y", "width", "height"))],
-                       env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
     def settings_file(self):
         try:
