@@ -56,7 +56,7 @@ export function QuickNotes() {
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
   const [filter, setFilter] = useState("");
   const words = searchWords(filter);
-  const shown = words.length ? items.filter((q) => { const text = fold(noteText(q.content)).folded; return words.every((w) => text.includes(w)); }) : items;
+  const shown = words.length ? items.filter((q) => { const text = fold(noteText(q.content)); return words.every((w) => text.includes(w)); }) : items;
   useEffect(() => { if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null); }, [items, current]);
   // A quick note added from elsewhere (its shortcut) opens here at once.
   const known = useRef(new Set(items.map((q) => q.id)));

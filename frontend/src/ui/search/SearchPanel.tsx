@@ -43,6 +43,13 @@ export function SearchPanel() {
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => { input.current?.focus(); }, []);
+  // The texts are read while the user starts typing, so the first results do not wait for them.
+  useEffect(() => {
+    let closed = false;
+    cache.keepOnly(new Set(searchableNotes(notebooks, "all", null).map((e) => e.noteId)));
+    cache.warm(searchableNotes(notebooks, "all", null), () => closed);
+    return () => { closed = true; };
+  }, [notebooks]);
   useEffect(() => {
     const timer = window.setTimeout(() => setSettled(query), PAUSE_MS);
     return () => window.clearTimeout(timer);

@@ -4,23 +4,16 @@
 import type { Notebook, Section } from "../state/types";
 
 // Arabic short vowels, shadda, sukun, dagger alif, Quranic marks and the tatweel.
-const IGNORED = /[\u0610-\u061a\u0640\u064b-\u065f\u0670\u06d6-\u06dc\u06df-\u06e8\u06ea-\u06ed]/;
+const IGNORED_RANGES = "\u0610-\u061a\u0640\u064b-\u065f\u0670\u06d6-\u06dc\u06df-\u06e8\u06ea-\u06ed";
+const IGNORED = new RegExp(`[${IGNORED_RANGES}]`);
+const IGNORED_ALL = new RegExp(`[${IGNORED_RANGES}]+`, "g");
+const ignored = (code: number) => code >= 0x0610 && code <= 0x06ed && IGNORED.test(String.fromCharCode(code));
 
-/** The folded text and, when asked, where each of its characters came from in the original. */
-export function fold(text: string, withMap = false): { folded: string; from: number[] } {
-  let folded = "";
-  const from: number[] = [];
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (IGNORED.test(ch)) continue;
-    const lower = ch.toLowerCase();
-    folded += lower;
-    if (withMap) for (let k = 0; k < lower.length; k++) from.push(i);
-  }
-  return { folded, from };
+/** Text as searches compare it. */
+export function fold(text: string): string {
+  return text.replace(IGNORED_ALL, "").toLowerCase();
 }
 
-const foldedOnly = (text: string) => fold(text).folded;
 
 const ENTITIES: Record<string, string> = { nbsp: " ", lt: "<", gt: ">", quot: "\"", apos: "'", amp: "&" };
 
@@ -43,7 +36,7 @@ export function noteText(html: string): string {
 
 /** The words of a search, folded; blanks and repeats left out. */
 export function searchWords(query: string): string[] {
-  const words = foldedOnly(query).split(/\s+/).filter(Boolean);
+  const words = fold(query).split(/\s+/).filter(Boolean);
   return words.filter((w, i) => words.indexOf(w) === i);
 }
 
@@ -76,9 +69,21 @@ export class SearchCache {
     const known = this.notes.get(noteId);
     if (known && known.html === html && known.title === title) return known;
     const text = noteText(html);
-    const fresh = { html, text, foldedText: foldedOnly(text), foldedTitle: foldedOnly(title), title };
+    const fresh = { html, text, foldedText: fold(text), foldedTitle: fold(title), title };
     this.notes.set(noteId, fresh);
     return fresh;
+  }
+
+  /** Reads the notes not yet cached a slice at a time, between other work; stops when told to. */
+  warm(entries: SearchEntry[], stopped: () => boolean, slice = 250): void {
+    let next = 0;
+    const step = () => {
+      if (stopped()) return;
+      const end = Math.min(entries.length, next + slice);
+      for (; next < end; next++) this.entry(entries[next].noteId, entries[next].title, entries[next].html);
+      if (next < entries.length) setTimeout(step, 0);
+    };
+    setTimeout(step, 0);
   }
 
   /** Forgets notes no longer in the library. */
@@ -128,17 +133,26 @@ export function snippetAt(text: string, start: number, end: number): Snippet {
   };
 }
 
-// Where a folded word lies in the original text, found again with the character map.
-function locate(text: string, word: string): { start: number; end: number } | null {
-  const { folded, from } = fold(text, true);
+// Where a folded word lies in the original text: the folded text is walked back to the original,
+// counting how many folded units each character gives, only as far as the match.
+function locate(text: string, folded: string, word: string): { start: number; end: number } | null {
   const at = folded.indexOf(word);
   if (at < 0) return null;
-  const start = from[at];
-  const last = from[at + word.length - 1];
-  let end = last + 1;
-  // Marks that follow the last letter belong to it.
-  while (end < text.length && IGNORED.test(text[end])) end++;
-  return { start, end };
+  let units = 0;
+  let start = -1;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (ignored(code)) continue;
+    if (units === at) start = i;
+    units += code < 0x80 ? 1 : text[i].toLowerCase().length;
+    if (start >= 0 && units >= at + word.length) {
+      let end = i + 1;
+      // Marks that follow the last letter belong to it.
+      while (end < text.length && ignored(text.charCodeAt(end))) end++;
+      return { start, end };
+    }
+  }
+  return null;
 }
 
 /** Every placed note that holds all the words; title matches first, then the newest. */
@@ -162,8 +176,8 @@ export function searchEntries(entries: SearchEntry[], query: string, cache: Sear
   }
   found.sort((a, b) => Number(b.inTitle) - Number(a.inTitle) || b.entry.updatedAt - a.entry.updatedAt);
   return found.slice(0, limit).map(({ entry, folded }) => {
-    const inText = words.map((w) => locate(folded.text, w)).find((at) => at !== null) ?? null;
-    const inTitle = inText ? null : locate(entry.title, words[0]);
+    const inText = words.map((w) => locate(folded.text, folded.foldedText, w)).find((at) => at !== null) ?? null;
+    const inTitle = inText ? null : locate(entry.title, folded.foldedTitle, words[0]);
     return {
       noteId: entry.noteId,
       notebookName: entry.notebookName,
