@@ -60,7 +60,14 @@ class SearchTest(SharedUiTest):
 
     def shot(self, name):
         if SHOTS:
+            # Scrolling a choice into view may have moved the frame sideways; a user's view is not.
+            self.driver.execute_script("for (const el of [document.scrollingElement, ...document.querySelectorAll('*')]) if (el && el.scrollLeft) el.scrollLeft = 0;")
             self.driver.save_screenshot(os.path.join(SHOTS, name))
+
+    def pick(self, selector):
+        choice = self.wait_css(selector)
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", choice)
+        choice.click()
 
     def open_search(self):
         self.chord(Keys.CONTROL, Keys.SHIFT, "f")
@@ -159,7 +166,11 @@ class SearchTest(SharedUiTest):
         quick = os.path.join(self.notes_root(), ".quick-notes")
 
         def quick_texts():
-            return [open(os.path.join(quick, f), encoding="utf-8").read() for f in os.listdir(quick)] if os.path.isdir(quick) else []
+            texts = []
+            for name in os.listdir(quick) if os.path.isdir(quick) else []:
+                with open(os.path.join(quick, name), encoding="utf-8") as f:
+                    texts.append(f.read())
+            return texts
         for text in ("buy bread", "call the bank"):
             self.wait_css('[data-action="new-quick-note"]').click()
             self.wait_until(lambda: self.all("textarea.quick-editor"))
@@ -176,3 +187,35 @@ class SearchTest(SharedUiTest):
         self.assertTrue(self.all(".quick-list .empty-hint"))
         # Filtering changes no quick note.
         self.assertTrue(any("buy bread" in t for t in quick_texts()) and any("call the bank" in t for t in quick_texts()), quick_texts())
+        self.css('[data-nav="quick"]').click()  # back to the library
+        self.wait_gone(".quick-notes")
+
+    def test_4_the_search_speaks_arabic_right_to_left(self):
+        self.keys(Keys.F4)
+        self.pick('[data-pref="theme"] [data-value="light"]')
+        self.open_search()
+        self.choose_scope("all")
+        self.search("tomatoes")
+        self.assertEqual([r["id"] for r in self.results()], ["n-garden"])
+        self.shot("search-light-en.png")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")
+
+        self.pick('[data-pref="theme"] [data-value="dark"]')
+        self.pick('[data-pref="language"] [data-value="ar"]')
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        self.search("tomatoes")
+        panel = self.css(".search-panel")
+        self.assertEqual(self.driver.execute_script("return getComputedStyle(arguments[0]).direction", panel), "rtl")
+        self.assertEqual(self.text(self.css('[data-scope="all"]')), "كل الملاحظات")
+        self.assertEqual(self.text(self.css(".search-status")), "ملاحظة واحدة")
+        # The notebook and section sit at the row's start, which is now its right edge.
+        row = self.css(".search-result")
+        title = row.find_element(By.CSS_SELECTOR, ".search-result-title")
+        place = row.find_element(By.CSS_SELECTOR, ".search-result-place")
+        self.assertGreater(title.rect["x"], place.rect["x"])
+        self.shot("search-dark-ar.png")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")
+        self.pick('[data-pref="language"] [data-value="en"]')
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
