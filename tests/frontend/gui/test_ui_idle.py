@@ -11,7 +11,8 @@ from selenium.webdriver.common.keys import Keys
 from ui_driver import SharedUiTest, page_screenshot
 
 # Counts what makes the page draw again: its own frame requests, changes to the document, started
-# transitions and animations, scrolling and resizing. Each call answers the counts since the last.
+# transitions and animations, scrolling and resizing (each call answers the counts since the last),
+# and the animations running now.
 ACTIVITY = """
 if (!window.__idleProbe) {
   const probe = window.__idleProbe = {frames: 0, mutations: 0, transitions: 0, animations: 0, scrolls: 0, resizes: 0};
@@ -26,6 +27,8 @@ if (!window.__idleProbe) {
 }
 const counts = {...window.__idleProbe};
 for (const name of Object.keys(window.__idleProbe)) window.__idleProbe[name] = 0;
+// A CSS animation or transition that never ends started before the counting did.
+counts.running = document.getAnimations().filter((animation) => animation.playState === 'running').length;
 return counts;
 """
 QUIET_WINDOW_S = 1.0
