@@ -41,7 +41,7 @@ function ContextMenu() {
           : (
             <button key={index} role="menuitem" className={item.danger ? "menu-item danger" : "menu-item"} disabled={item.disabled}
               onClick={() => { close(); item.action?.(); }}>
-              <span>{item.label}</span>
+              <span>{item.swatch && <span className="menu-swatch" style={{ background: item.swatch }} aria-hidden="true" />}{item.label}</span>
               {item.shortcut && <kbd>{item.shortcut}</kbd>}
             </button>
           ))}
