@@ -95,7 +95,7 @@ class EditorFormatTest(SharedUiTest):
         for shortcut, key in BINDINGS:
             button = self.wait_css(f'[data-shortcut="{shortcut}"] .kbd-button')
             button.location_once_scrolled_into_view
-            self.assertEqual(self.css(f'[data-shortcut="{shortcut}"]').get_attribute("data-available"), "true")
+            self.assertFalse(self.css(f'[data-shortcut="{shortcut}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), shortcut)
             button.click()
             self.wait_css("[data-recording-shortcut]")
             self.chord(Keys.CONTROL, Keys.ALT, key)
@@ -144,9 +144,11 @@ class EditorFormatTest(SharedUiTest):
 
         # Reopened, the note shows every style and its file is as it was.
         self.ctrl("w")
-        self.wait_gone('.note-body[data-ready="true"]')
+        painted_tab = lambda: [t for t in self.all('[role="tab"]') if self.text(t) == "painted"]
+        self.assertTrue(self.wait_until(lambda: not painted_tab()))
+        self.tree_row("Notes").click()
         self.note_row("painted").click()
-        self.editor()
+        self.assertTrue(self.wait_until(painted_tab))
         expected = {
             "red words": ("color", "rgb(224, 62, 62)"),
             "marked words": ("background", "rgb(255, 243, 163)"),
