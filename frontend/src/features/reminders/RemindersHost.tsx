@@ -180,7 +180,8 @@ function Summary({ t }: { t: T }) {
           <button className="button primary" type="submit" data-action="add-reminder">{t("reminders.add")}</button>
         </form>
         {error && <p className="reminder-error" role="alert">{error}</p>}
-        <div className="dialog-actions"><button className="button" onClick={close}>{t("reminders.close")}</button></div>
+        {/* Focus starts inside, so Escape closes the dialog however it was opened. */}
+        <div className="dialog-actions"><button className="button" autoFocus onClick={close}>{t("reminders.close")}</button></div>
       </div>
     </div>
   );

@@ -66,7 +66,8 @@ export function QuickNotes() {
     <div className="quick-notes">
       <div className="quick-list">
         <div className="explorer-header">
-          <div className="explorer-title"><span className="explorer-section">{t("quickNotes")}</span></div>
+          {/* The panel's own header already names it. */}
+          <div className="explorer-title" />
           <button className="icon-button" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note" onClick={() => setCurrent(addQuickNote())}><Icon name="plus" /></button>
         </div>
         {items.length === 0 && <p className="empty-hint">{t("noQuickNotes")}</p>}
