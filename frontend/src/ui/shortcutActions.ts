@@ -39,14 +39,12 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "toggle-line-numbers", "toggle-minimap", "gotoline",
   // The command palette.
   "palette", "reuse-last-action",
-  // Searching every note.
-  "find",
   // The AI assistant.
   "acceptai", "rejectai", "prev-change", "next-change", "toggle-ai-chat", "reference-ai",
   // Marking and recolouring words.
   "mark", "quick-mark", "recolor",
-  // The quick-notes drafts and search.
-  "open-quick-note-drafts", "search-quick-notes",
+  // The quick-notes drafts.
+  "open-quick-note-drafts",
 ];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
@@ -288,6 +286,13 @@ export const ACTIONS: Record<string, Action> = {
   "new-note": () => { useView.getState().setView("library"); void newNote(); },
   "open-quick-notes": () => useView.getState().setView("quick"),
   "new-quick-note": () => { if (useView.getState().view !== "quick") return false; addQuickNote(); },
+  find: () => useView.getState().setSearchOpen(true),
+  "search-quick-notes": () => {
+    if (useView.getState().view !== "quick") return false;
+    const field = document.querySelector<HTMLInputElement>("[data-quick-filter]");
+    field?.focus();
+    field?.select();
+  },
   "open-calendar": () => useView.getState().setView("calendar"),
   "zoom-in": () => zoom(5),
   "zoom-out": () => zoom(-5),

@@ -119,17 +119,34 @@ class FeatureMoreTest(harness.SharedAppTest):
         self.assertIsNotNone(self.local("pemro.taskTimer.v1")["state"]["current"]["alertedAt"])
         self.shot("task-timer-alert-dark-en.png")
 
-        # Stopped from the alert: the block writes the time taken and drops the timer.
-        alert.find_element(By.CSS_SELECTOR, '[data-action="stop-timer"]').click()
+        # "Open task" from elsewhere brings the note back with the task's title focused.
+        [t for t in self.all(".tab") if self.text(t) == "Home"][0].click()
+        self.wait_gone(".editor-frame .be-tasks")
+        alert.find_element(By.CSS_SELECTOR, '[data-action="open-task"]').click()
         self.wait_gone('[data-feature="time-up"]')
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const e = document.activeElement; return !!e && e.classList.contains('be-task-title') && e.value === 'call bank'"
+            " && !!e.closest('.be-task-row[data-task-id]')")), "the task's title is not focused")
+
+        # Stopped in the block: the time taken is written and the timer dropped.
+        self.css(".be-tasks .be-timer-stop").click()
         self.wait_file(lambda p, t: p == note and "timer" not in tasks_data(t)["tasks"][0])
         took = tasks_data(self.read(note))["tasks"][0]["tookMs"]
         self.assertGreaterEqual(took, 3000)
         self.assertLess(took, 60_000)
         self.assertIsNone(self.local("pemro.taskTimer.v1")["state"]["current"])
-        self.assertEqual(self.local("pemro.taskTimer.v1")["state"]["pending"], [])
         self.wait_gone(".be-tasks .be-timer-clock")
         self.assertTrue(self.wait_css(".be-tasks .be-timer-took"))
+
+        # A second, shorter run stopped from its alert (the block takes the stop up from the queue).
+        self.css(".be-tasks .be-timer-open").click()
+        self.wait_css(".be-timer-length").send_keys("0.02", Keys.ENTER)
+        alert = self.wait_css('[data-feature="time-up"]', 15)
+        alert.find_element(By.CSS_SELECTOR, '[data-action="stop-timer"]').click()
+        self.wait_gone('[data-feature="time-up"]')
+        self.wait_file(lambda p, t: p == note and "timer" not in tasks_data(t)["tasks"][0] and tasks_data(t)["tasks"][0]["tookMs"] >= took + 1200)
+        self.assertIsNone(self.local("pemro.taskTimer.v1")["state"]["current"])
+        self.assertEqual(self.local("pemro.taskTimer.v1")["state"]["pending"], [])
 
     def test_a_misspelt_title_is_underlined_and_a_suggestion_renames_the_note(self):
         self.new_note("teh budget", "numbers")

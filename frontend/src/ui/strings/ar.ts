@@ -1,11 +1,13 @@
 import type { StringTable } from "./en";
 import { shortcutActionsAr } from "./shortcutActions.ar";
 import { settingsTextsAr } from "./settingsTexts.ar";
+import { searchTextsAr } from "./searchTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
   ...shortcutActionsAr,
   ...settingsTextsAr,
+  ...searchTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

@@ -1,10 +1,12 @@
 // English interface texts. Keys are shared with the Arabic table, which must hold every key.
 import { shortcutActionsEn } from "./shortcutActions.en";
 import { settingsTextsEn } from "./settingsTexts.en";
+import { searchTextsEn } from "./searchTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
   ...settingsTextsEn,
+  ...searchTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
