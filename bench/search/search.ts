@@ -42,7 +42,7 @@ for (let round = 0; round < rounds; round++) {
   for (let i = 1; i <= typed.length; i++) searchEntries(searchableNotes(notebooks, "all", null), typed.slice(0, i), cache);
   typing.push((performance.now() - start) / typed.length);
 }
-const found = searchEntries(searchableNotes(notebooks, "all", null), "garden item4242x3", new SearchCache());
+const found = searchEntries(searchableNotes(notebooks, "all", null), "garden item4242x3", new SearchCache()).results;
 console.log(`notes: ${noteCount}, found by a unique word: ${found.map((r) => r.noteId).join(",")}`);
 console.log(`first search (reads and folds every text): ${median(first).toFixed(1)} ms`);
 console.log(`each further keystroke: ${median(typing).toFixed(1)} ms`);

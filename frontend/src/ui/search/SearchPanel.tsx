@@ -55,7 +55,7 @@ export function SearchPanel() {
     return () => window.clearTimeout(timer);
   }, [query]);
 
-  const results = useMemo(() => {
+  const { results, total } = useMemo(() => {
     const entries = searchableNotes(notebooks, scope, sectionId);
     return searchEntries(entries, settled, cache);
   }, [notebooks, scope, sectionId, settled]);
@@ -85,7 +85,7 @@ export function SearchPanel() {
       e.preventDefault();
       // Enter right after typing searches at once rather than opening a stale result.
       if (settled !== query) {
-        const now = searchEntries(searchableNotes(notebooks, scope, sectionId), query, cache);
+        const now = searchEntries(searchableNotes(notebooks, scope, sectionId), query, cache).results;
         setSettled(query);
         open(now[0]);
       } else open(results[selected]);
@@ -93,7 +93,7 @@ export function SearchPanel() {
   };
 
   const waiting = settled !== query;
-  const status = scope === "section" && !sectionId ? t("search.noSection") : !settled.trim() ? "" : results.length ? t("search.resultCount", { count: results.length }) : t("search.noResults");
+  const status = scope === "section" && !sectionId ? t("search.noSection") : !settled.trim() ? "" : total ? t("search.resultCount", { count: total }) : t("search.noResults");
   return (
     <div className="dialog-backdrop search-backdrop" onMouseDown={close}>
       <div className="dialog search-panel" role="dialog" aria-modal="true" aria-label={t("search.title")} onMouseDown={(e) => e.stopPropagation()}>

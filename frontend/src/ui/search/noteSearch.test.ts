@@ -5,7 +5,7 @@ import type { Notebook } from "../state/types";
 const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry =>
   ({ noteId, title, html, updatedAt, notebookName: "Work", sectionName: "Plans", sectionId: "s1" });
 
-const hits = (entries: SearchEntry[], query: string) => searchEntries(entries, query, new SearchCache()).map((r) => r.noteId);
+const hits = (entries: SearchEntry[], query: string) => searchEntries(entries, query, new SearchCache()).results.map((r) => r.noteId);
 
 describe("searching notes", () => {
   const notes = [
@@ -33,29 +33,36 @@ describe("searching notes", () => {
     expect(hits(notes, query)).toEqual(expected);
   });
 
+  it("counts every note found while listing only the first ones", () => {
+    const many = Array.from({ length: 5 }, (_, i) => entry(`n${i}`, "x", "<p>lake</p>", i));
+    const outcome = searchEntries(many, "lake", new SearchCache(), 2);
+    expect(outcome.total).toBe(5);
+    expect(outcome.results.map((r) => r.noteId)).toEqual(["n4", "n3"]);
+  });
+
   it("puts title matches first, then the newest", () => {
     const list = [entry("old", "x", "<p>river</p>", 1), entry("new", "x", "<p>river</p>", 5), entry("titled", "River walk", "<p>x</p>", 0)];
     expect(hits(list, "river")).toEqual(["titled", "new", "old"]);
   });
 
   it("highlights the match as written in the note, marks included", () => {
-    const [arabic] = searchEntries([notes[1]], "كتب", new SearchCache());
+    const [arabic] = searchEntries([notes[1]], "كتب", new SearchCache()).results;
     expect(arabic.snippet).toEqual({ before: "", match: "كَتَبَ", after: " المُدِيرُ التقريـــر" });
     expect(arabic.matched).toBe("كَتَبَ");
-    const [english] = searchEntries([notes[0]], "budget", new SearchCache());
+    const [english] = searchEntries([notes[0]], "budget", new SearchCache()).results;
     expect(english.snippet).toEqual({ before: "The ", match: "Budget", after: " for next year" });
   });
 
   it("gives no snippet when only the title holds the words", () => {
-    const [found] = searchEntries([entry("t", "Weekly Plan", "<p>nothing</p>")], "plan", new SearchCache());
+    const [found] = searchEntries([entry("t", "Weekly Plan", "<p>nothing</p>")], "plan", new SearchCache()).results;
     expect(found.snippet).toBeNull();
     expect(found.matched).toBe("Plan");
   });
 
   it("reads a note again once its text changed", () => {
     const cache = new SearchCache();
-    expect(searchEntries([entry("n", "t", "<p>apple</p>")], "pear", cache)).toEqual([]);
-    expect(searchEntries([entry("n", "t", "<p>pear</p>")], "pear", cache).map((r) => r.noteId)).toEqual(["n"]);
+    expect(searchEntries([entry("n", "t", "<p>apple</p>")], "pear", cache).total).toBe(0);
+    expect(searchEntries([entry("n", "t", "<p>pear</p>")], "pear", cache).results.map((r) => r.noteId)).toEqual(["n"]);
   });
 });
 

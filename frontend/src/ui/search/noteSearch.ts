@@ -155,10 +155,17 @@ function locate(text: string, folded: string, word: string): { start: number; en
   return null;
 }
 
-/** Every placed note that holds all the words; title matches first, then the newest. */
-export function searchEntries(entries: SearchEntry[], query: string, cache: SearchCache, limit = 200): SearchResult[] {
+export interface SearchOutcome {
+  /** The first `limit` notes found, title matches first, then the newest. */
+  results: SearchResult[];
+  /** How many notes hold the words in all. */
+  total: number;
+}
+
+/** The notes that hold all the words of the search. */
+export function searchEntries(entries: SearchEntry[], query: string, cache: SearchCache, limit = 200): SearchOutcome {
   const words = searchWords(query);
-  if (!words.length) return [];
+  if (!words.length) return { results: [], total: 0 };
   const found: { entry: SearchEntry; inTitle: boolean; folded: Folded }[] = [];
   for (const entry of entries) {
     const folded = cache.entry(entry.noteId, entry.title, entry.html);
@@ -175,7 +182,7 @@ export function searchEntries(entries: SearchEntry[], query: string, cache: Sear
     if (all) found.push({ entry, inTitle, folded });
   }
   found.sort((a, b) => Number(b.inTitle) - Number(a.inTitle) || b.entry.updatedAt - a.entry.updatedAt);
-  return found.slice(0, limit).map(({ entry, folded }) => {
+  const results = found.slice(0, limit).map(({ entry, folded }) => {
     const inText = words.map((w) => locate(folded.text, folded.foldedText, w)).find((at) => at !== null) ?? null;
     const inTitle = inText ? null : locate(entry.title, folded.foldedTitle, words[0]);
     return {
@@ -187,6 +194,7 @@ export function searchEntries(entries: SearchEntry[], query: string, cache: Sear
       matched: inText ? folded.text.slice(inText.start, inText.end) : inTitle ? entry.title.slice(inTitle.start, inTitle.end) : "",
     };
   });
+  return { results, total: found.length };
 }
 
 /** The notes a search covers: the whole library, or the chosen section with its sub-sections. Archived notes are not searched. */
