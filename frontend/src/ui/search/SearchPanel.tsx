@@ -40,6 +40,7 @@ export function SearchPanel() {
   const [scope, setScope] = useState<SearchScope>(() => readLocal(LOCAL_KEYS.notebookOverviewSearchScope));
   const [selected, setSelected] = useState(0);
   const [history, setHistory] = useState(() => readSearchHistory(SEARCH_FIELD));
+  const [warmed, setWarmed] = useState(false);
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => { input.current?.focus(); }, []);
@@ -47,7 +48,7 @@ export function SearchPanel() {
   useEffect(() => {
     let closed = false;
     cache.keepOnly(new Set(searchableNotes(notebooks, "all", null).map((e) => e.noteId)));
-    cache.warm(searchableNotes(notebooks, "all", null), () => closed);
+    cache.warm(searchableNotes(notebooks, "all", null), () => closed, () => setWarmed(true));
     return () => { closed = true; };
   }, [notebooks]);
   useEffect(() => {
@@ -55,10 +56,12 @@ export function SearchPanel() {
     return () => window.clearTimeout(timer);
   }, [query]);
 
+  // Until every text is read, searching would hold up the typing; the search waits for it.
   const { results, total } = useMemo(() => {
+    if (!warmed) return { results: [], total: 0 };
     const entries = searchableNotes(notebooks, scope, sectionId);
     return searchEntries(entries, settled, cache);
-  }, [notebooks, scope, sectionId, settled]);
+  }, [notebooks, scope, sectionId, settled, warmed]);
   useEffect(() => setSelected(0), [results]);
 
   const chooseScope = (next: SearchScope) => {
@@ -92,8 +95,8 @@ export function SearchPanel() {
     }
   };
 
-  const waiting = settled !== query;
-  const status = scope === "section" && !sectionId ? t("search.noSection") : !settled.trim() ? "" : total ? t("search.resultCount", { count: total }) : t("search.noResults");
+  const waiting = settled !== query || (!warmed && query.trim() !== "");
+  const status = scope === "section" && !sectionId ? t("search.noSection") : !settled.trim() ? "" : !warmed ? t("search.reading") : total ? t("search.resultCount", { count: total }) : t("search.noResults");
   return (
     <div className="dialog-backdrop search-backdrop" onMouseDown={close}>
       <div className="dialog search-panel" role="dialog" aria-modal="true" aria-label={t("search.title")} onMouseDown={(e) => e.stopPropagation()}>

@@ -75,13 +75,14 @@ export class SearchCache {
   }
 
   /** Reads the notes not yet cached a slice at a time, between other work; stops when told to. */
-  warm(entries: SearchEntry[], stopped: () => boolean, slice = 250): void {
+  warm(entries: SearchEntry[], stopped: () => boolean, done: () => void, slice = 250): void {
     let next = 0;
     const step = () => {
       if (stopped()) return;
       const end = Math.min(entries.length, next + slice);
       for (; next < end; next++) this.entry(entries[next].noteId, entries[next].title, entries[next].html);
       if (next < entries.length) setTimeout(step, 0);
+      else done();
     };
     setTimeout(step, 0);
   }

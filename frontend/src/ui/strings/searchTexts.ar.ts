@@ -19,6 +19,7 @@ export const searchTextsAr: Texts = {
     other: "{{count}} ملاحظة",
   },
   "search.noResults": "لا توجد ملاحظة تحوي هذه الكلمات",
+  "search.reading": "جارٍ قراءة ملاحظاتك…",
   "search.recent": "عمليات البحث الأخيرة",
   "search.quickPlaceholder": "تصفية الملاحظات السريعة",
   "search.quickNone": "لا توجد ملاحظة سريعة تحوي هذه الكلمات",

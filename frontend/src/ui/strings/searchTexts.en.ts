@@ -8,6 +8,7 @@ export const searchTextsEn = {
   "search.noSection": "Choose a section in the explorer to search only there.",
   "search.resultCount": { one: "{{count}} note", other: "{{count}} notes" },
   "search.noResults": "No note holds these words",
+  "search.reading": "Reading your notes…",
   "search.recent": "Recent searches",
   "search.quickPlaceholder": "Filter quick notes",
   "search.quickNone": "No quick note holds these words",
