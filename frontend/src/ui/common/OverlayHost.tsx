@@ -20,8 +20,22 @@ function ContextMenu() {
     const left = Math.max(4, Math.min(menu.x, window.innerWidth - box.width - 4));
     const top = Math.max(4, Math.min(menu.y, window.innerHeight - box.height - 4));
     setPosition({ left, top });
-    ref.current.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
   }, [menu]);
+
+  // The keys work the menu while it is open; closed, they go back to where they were (the note).
+  useEffect(() => {
+    if (!menu) return;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    return () => {
+      const now = document.activeElement;
+      if (opener?.isConnected && (!now || now === document.body || ref.current?.contains(now))) opener.focus();
+    };
+  }, [menu]);
+
+  // A hidden menu cannot take the focus, so it is given once the menu is placed and shown.
+  useEffect(() => {
+    if (position) ref.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
+  }, [position]);
 
   if (!menu) return null;
   const move = (event: React.KeyboardEvent) => {
@@ -41,7 +55,7 @@ function ContextMenu() {
           : (
             <button key={index} role="menuitem" className={item.danger ? "menu-item danger" : "menu-item"} disabled={item.disabled}
               onClick={() => { close(); item.action?.(); }}>
-              <span>{item.label}</span>
+              <span>{item.swatch && <span className="menu-swatch" style={{ background: item.swatch }} aria-hidden="true" />}{item.label}</span>
               {item.shortcut && <kbd>{item.shortcut}</kbd>}
             </button>
           ))}
