@@ -125,6 +125,19 @@ class LayoutTest(SharedUiTest):
         self.css('[data-nav="bell"]').click()
         return self.wait_css('[data-feature="reminders"]')
 
+    def show_import_review(self):
+        source = os.path.join(self.home.path, "to-import", "a plan with a long name for the import review screen.md")
+        os.makedirs(os.path.dirname(source), exist_ok=True)
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("# Plan\n\n- pack\n")
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": [source]}), {"ok": None})
+        self.wait_css('[data-action="import-menu"]').click()
+        self.wait_css(".menu")
+        items = [item for item in self.all(".menu-item") if self.text(item) in ("Import files…", "استيراد ملفات…")]
+        self.assertTrue(items, [self.text(item) for item in self.all(".menu-item")])
+        items[0].click()
+        return self.wait_css('[data-feature="import-review"]', 20)
+
     def leave(self, screen):
         if screen == "split":
             self.css('[data-action="split"]').click()
@@ -144,7 +157,7 @@ class LayoutTest(SharedUiTest):
             ("quick floating", lambda: self.show_panel("quick", "floating")),
             ("quick footer", lambda: self.show_panel("quick", "footer")),
             ("calendar", lambda: self.show_panel("calendar", "floating")),
-            ("archive", self.show_archive), ("reminders", self.show_reminders),
+            ("archive", self.show_archive), ("reminders", self.show_reminders), ("import review", self.show_import_review),
         ]
 
     def long_names(self):
