@@ -167,6 +167,14 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(self->view_, &background);
+  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  // The web process starts with the load: it comes up while the rest of the window is built.
+  if (!controlled_by_automation) {
+    const std::string entry = std::string(kAppOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(self->view_, entry.c_str());
+  }
   // The minimum and initial sizes are those of the content area, below the title bar.
   gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(config.min_width),
                               static_cast<int>(config.min_height));
@@ -177,9 +185,6 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
                               static_cast<int>(config.height) + header_height);
   if (config.center) gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER);
 
-  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
-  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(self->window_, "draw", G_CALLBACK(on_first_draw), nullptr);
   g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self->window_);
   // Before the view's own handlers, which still take the drag and drop as usual.
@@ -191,10 +196,6 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   self->setup();
   gtk_widget_show_all(GTK_WIDGET(self->window_));
   shell.window.store(self);
-  if (!controlled_by_automation) {
-    const std::string entry = std::string(kAppOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(self->view_, entry.c_str());
-  }
   return self;
 }
 
