@@ -9,6 +9,7 @@
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
+#include "shell/startup_trace.h"
 #include "shell/ui_thread.h"
 #include "shell/window_icon.inc"
 
@@ -120,6 +121,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // A navigation that was refused or failed leaves the current page as it is: no error page.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: trace_startup_step("navigation started"); break;
+    case WEBKIT_LOAD_COMMITTED: trace_startup_step("navigation committed"); break;
+    case WEBKIT_LOAD_FINISHED: trace_startup_step("navigation finished"); break;
+    default: break;
+  }
+}
+
+gboolean on_first_draw(GtkWidget* window, cairo_t*, gpointer) {
+  trace_startup_step("window drawn");
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_draw), nullptr);
+  return FALSE;
+}
+
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
 // A request for the user's attention is the informational kind: it lasts until the user comes to
@@ -163,6 +179,8 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
 
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(self->window_, "draw", G_CALLBACK(on_first_draw), nullptr);
   g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self->window_);
   // Before the view's own handlers, which still take the drag and drop as usual.
   g_signal_connect(self->view_, "drag-data-received", G_CALLBACK(on_drag_data), self);

@@ -176,17 +176,31 @@ export interface NoteFileMove extends PathMove {
 // Notes still under their legacy name get a readable one (later notes see earlier choices).
 export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
   const all = placedNotes(s.notebooks, s.trashItems);
-  const given: { notebookId: string; folderId: string; day: string; fileName: string }[] = [];
+  // Names can clash only within one section folder and day, so each note is checked against the
+  // notes filed there alone; checking against the whole library took minutes for large ones.
+  const spotOf = (notebookId: string, folderId: string, day: string) =>
+    `${notebookDir(s, notebookId).toLowerCase()}/${folderDir(s, folderId).toLowerCase()}/${day}`;
+  const notesAt = new Map<string, PlacedNote[]>();
+  for (const p of all) {
+    const spot = spotOf(p.notebookId, p.folderId, dayOf(p.note.createdAt));
+    const list = notesAt.get(spot);
+    if (list) list.push(p);
+    else notesAt.set(spot, [p]);
+  }
+  const givenAt = new Map<string, { notebookId: string; folderId: string; day: string; fileName: string }[]>();
   const moves: NoteFileMove[] = [];
   const renamed = new Set<string>();
   for (const p of all) {
     const legacy = legacyName(p.note);
     if (fileNameOf(p.note) !== legacy) continue;
-    const others = all.filter((o) => o.note.id !== p.note.id && !renamed.has(o.note.id));
+    const day = dayOf(p.note.createdAt);
+    const spot = spotOf(p.notebookId, p.folderId, day);
+    const others = (notesAt.get(spot) ?? []).filter((o) => o.note.id !== p.note.id && !renamed.has(o.note.id));
+    const given = givenAt.get(spot) ?? [];
     const fileName = readableNoteFileName(s, others, { noteId: p.note.id, title: p.note.title, notebookId: p.notebookId, folderId: p.folderId, createdAt: p.note.createdAt }, given);
     if (fileName === legacy) continue;
     renamed.add(p.note.id);
-    given.push({ notebookId: p.notebookId, folderId: p.folderId, day: dayOf(p.note.createdAt), fileName });
+    givenAt.set(spot, [...given, { notebookId: p.notebookId, folderId: p.folderId, day, fileName }]);
     const from = noteRelativePath(s, p.notebookId, p.folderId, p.note);
     moves.push({ noteId: p.note.id, fileName, from, to: from.slice(0, from.lastIndexOf("/") + 1) + `${fileName}.md` });
   }

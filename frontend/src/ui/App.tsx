@@ -94,7 +94,12 @@ export default function App() {
   useShortcutHandler();
   const docked = usePanelPlacement();
 
-  useEffect(() => { if (hydrated) void showMissingNotesNotice(); }, [hydrated]);
+  useEffect(() => {
+    if (!hydrated) return;
+    void showMissingNotesNotice();
+    // The start-up benchmark reads when the library was first drawn with its notes' texts.
+    requestAnimationFrame(() => performance.mark("library-shown"));
+  }, [hydrated]);
 
   useEffect(() => {
     void library.start();

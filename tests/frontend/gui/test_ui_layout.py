@@ -125,6 +125,29 @@ class LayoutTest(SharedUiTest):
         self.css('[data-nav="bell"]').click()
         return self.wait_css('[data-feature="reminders"]')
 
+    def show_search(self):
+        self.chord(Keys.CONTROL, Keys.SHIFT, "f")
+        self.wait_css(".search-panel .search-input").send_keys("minutes")
+        return self.wait_css(".search-result")
+
+    def show_cards(self):
+        self.show_editor()
+        self.css('[data-action="toggle-layout"]').click()
+        return self.wait_css('[data-action="toggle-layout"][aria-pressed="true"]')
+
+    def show_import_review(self):
+        source = os.path.join(self.home.path, "to-import", "a plan with a long name for the import review screen.md")
+        os.makedirs(os.path.dirname(source), exist_ok=True)
+        with open(source, "w", encoding="utf-8") as f:
+            f.write("# Plan\n\n- pack\n")
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": [source]}), {"ok": None})
+        self.wait_css('[data-action="import-menu"]').click()
+        self.wait_css(".menu")
+        items = [item for item in self.all(".menu-item") if self.text(item) in ("Import files…", "استيراد ملفات…")]
+        self.assertTrue(items, [self.text(item) for item in self.all(".menu-item")])
+        items[0].click()
+        return self.wait_css('[data-feature="import-review"]', 20)
+
     def leave(self, screen):
         if screen == "split":
             self.css('[data-action="split"]').click()
@@ -132,10 +155,17 @@ class LayoutTest(SharedUiTest):
         elif screen in ("quick floating", "quick footer", "calendar"):
             self.css('[data-action="close-dock"]').click()
             self.wait_gone(".panel-dock")
+        elif screen == "cards":
+            self.css('[data-action="toggle-layout"]').click()
+            self.wait_css('[data-action="toggle-layout"][aria-pressed="false"]')
         elif screen == "archive":
             self.css('[data-nav="archive"]').click()
             self.wait_gone(".explorer.archive")
-        self.close_layers(".dialog-backdrop, .find-bar")
+        self.close_layers(".dialog-backdrop, .find-bar, .search-panel")
+        if screen == "import review":
+            # The cancelled import says so in a notice; put it away before the next screen.
+            for button in self.wait_until(lambda: self.all(".toast .icon-button"), 5):
+                button.click()
 
     def screens(self):
         return [
@@ -144,7 +174,8 @@ class LayoutTest(SharedUiTest):
             ("quick floating", lambda: self.show_panel("quick", "floating")),
             ("quick footer", lambda: self.show_panel("quick", "footer")),
             ("calendar", lambda: self.show_panel("calendar", "floating")),
-            ("archive", self.show_archive), ("reminders", self.show_reminders),
+            ("archive", self.show_archive), ("reminders", self.show_reminders), ("import review", self.show_import_review),
+            ("search", self.show_search), ("cards", self.show_cards),
         ]
 
     def long_names(self):

@@ -182,6 +182,7 @@ class SearchTest(SharedUiTest):
         self.keys("BANK")
         titles = lambda: [self.text(r.find_element(By.CSS_SELECTOR, ".note-row-title")) for r in self.all(".quick-list .note-row")]
         self.assertTrue(self.wait_until(lambda: titles() == ["call the bank"]), titles())
+        self.shot("quick-notes-filter-dark-en.png")
         self.keys(Keys.BACKSPACE * 4, "nothing")
         self.assertTrue(self.wait_until(lambda: titles() == []), titles())
         self.assertTrue(self.all(".quick-list .empty-hint"))
