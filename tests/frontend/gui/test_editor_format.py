@@ -42,6 +42,7 @@ BINDINGS = [
     ("open-text-color-palette", "c"),
     ("open-highlight-color-palette", "g"),
     ("open-font-family-menu", "f"),
+    ("apply-text-color", "t"),
 ]
 
 
@@ -87,8 +88,8 @@ class EditorFormatTest(SharedUiTest):
 
     def test_formatting_from_the_keyboard_reaches_the_file_and_survives_reopening(self):
         self.new_notebook("styles")
-        self.new_note("painted", "red words")
-        path = self.wait_file(lambda p, text: p.endswith("/painted.md") and "red words" in text)
+        self.new_note("painted", "green words")
+        path = self.wait_file(lambda p, text: p.endswith("/painted.md") and "green words" in text)
 
         # Keys for the palettes and the font menu, given the way a user gives them.
         self.keys(Keys.F4)
@@ -103,17 +104,22 @@ class EditorFormatTest(SharedUiTest):
         self.ctrl("w")
         self.wait_gone(".settings")
 
-        for line in ("marked words", "bigger words", "outfit words", "copied look"):
+        for line in ("marked words", "bigger words", "outfit words", "copied look", "same again"):
             self.new_line(line)
-        self.wait_file(lambda p, text: p == path and "copied look" in text)
+        self.wait_file(lambda p, text: p == path and "same again" in text)
 
         # Text colour from its palette: the palette opens at the selection and the arrow keys choose.
-        self.select("red words")
+        self.select("green words")
         self.chord(Keys.CONTROL, Keys.ALT, "c")
         self.assertEqual(self.menu_labels()[:3], ["Default colour", "Red", "Orange"])
         self.shot("editor-text-colour-palette-dark-en.png")
-        self.pick("Red")
-        self.wait_file(lambda p, text: p == path and '<span style="color:#e03e3e">red words</span>' in text)
+        self.pick("Green")
+        self.wait_file(lambda p, text: p == path and '<span style="color:#0f7b6c">green words</span>' in text)
+
+        # "Apply" puts the last text colour used on other words, without the palette.
+        self.select("same again")
+        self.chord(Keys.CONTROL, Keys.ALT, "t")
+        self.wait_file(lambda p, text: p == path and '<span style="color:#0f7b6c">same again</span>' in text)
 
         self.select("marked words")
         self.chord(Keys.CONTROL, Keys.ALT, "g")
@@ -134,12 +140,12 @@ class EditorFormatTest(SharedUiTest):
         self.wait_file(lambda p, text: p == path and
                        "<span style=\"font-family:&#39;Outfit&#39;, &#39;Segoe UI&#39;, system-ui, -apple-system, sans-serif\">outfit words</span>" in text)
 
-        # The formatting of the red words, copied at the caret, pasted onto other words.
-        self.select("red words", caret=True)
+        # The formatting of the green words, copied at the caret, pasted onto other words.
+        self.select("green words", caret=True)
         self.chord(Keys.CONTROL, Keys.SHIFT, "c")
         self.select("copied look")
         self.chord(Keys.CONTROL, Keys.SHIFT, "v")
-        self.wait_file(lambda p, text: p == path and '<span style="color:#e03e3e">copied look</span>' in text)
+        self.wait_file(lambda p, text: p == path and '<span style="color:#0f7b6c">copied look</span>' in text)
         saved = self.read(path)
 
         # Reopened, the note shows every style and its file is as it was.
@@ -150,10 +156,10 @@ class EditorFormatTest(SharedUiTest):
         self.note_row("painted").click()
         self.assertTrue(self.wait_until(painted_tab))
         expected = {
-            "red words": ("color", "rgb(224, 62, 62)"),
+            "green words": ("color", "rgb(15, 123, 108)"),
             "marked words": ("background", "rgb(255, 243, 163)"),
             "bigger words": ("size", "18px"),
-            "copied look": ("color", "rgb(224, 62, 62)"),
+            "copied look": ("color", "rgb(15, 123, 108)"),
         }
         for words, (prop, value) in expected.items():
             with self.subTest(words=words):
