@@ -26,17 +26,20 @@ function useEscape(action: (() => void) | undefined): void {
 
 const FOCUSABLE = "button:not(:disabled), input:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex='-1'])";
 
-// A modal layer used from the keyboard: it takes the focus when it opens (the first element
-// `initial` finds), keeps Tab inside it, and Enter outside buttons and lists presses `onConfirm`.
+// A modal layer used from the keyboard: it takes the focus when it opens (the first of the
+// `initial` selectors that finds an element, else the dialog itself), keeps Tab inside it, and Enter outside buttons and lists presses `onConfirm`.
 function Modal({ label, feature, wide, initial, onConfirm, children }: {
-  label: string; feature: string; wide?: boolean; initial: string; onConfirm?: () => void; children: ReactNode;
+  label: string; feature: string; wide?: boolean; initial: string[]; onConfirm?: () => void; children: ReactNode;
 }) {
   const ref = useRef<HTMLDivElement>(null);
+  // Only on opening: later changes inside must not pull the focus back.
+  const opening = useRef(initial);
   useEffect(() => {
     const box = ref.current;
     if (!box) return;
-    (box.querySelector<HTMLElement>(initial) ?? box).focus();
-  }, [initial]);
+    const first = opening.current.map((selector) => box.querySelector<HTMLElement>(selector)).find(Boolean);
+    (first ?? box).focus();
+  }, []);
   const onKeyDown = (e: ReactKeyboardEvent<HTMLDivElement>) => {
     const box = ref.current;
     if (!box) return;
@@ -66,7 +69,7 @@ function ProgressView({ title, done, total, current, onCancel }: { title: string
   useEscape(onCancel);
   const counted = total > 1;
   return (
-    <Modal label={title} feature="import-progress" initial='[data-action="cancel-import"]'>
+    <Modal label={title} feature="import-progress" initial={['[data-action="cancel-import"]']}>
         <h2 className="dialog-title">{title}</h2>
         {/* One file (a OneNote conversion, say) has no steps to count: the bar only shows that work goes on. */}
         <progress className="import-progress" role="progressbar" aria-label={title} max={Math.max(total, 1)} value={counted ? done : undefined}
@@ -131,7 +134,7 @@ function Review({ items: initial }: { items: ImportItem[] }) {
 
   return (
     <Modal label={t("imports.review.title")} feature="import-review" wide onConfirm={confirm}
-      initial={'[data-action="confirm-import"]:not(:disabled), .import-row.conflict .text-input, input[name="placement"]:checked'}>
+      initial={['[data-action="confirm-import"]:not(:disabled)', ".import-row.conflict .text-input", 'input[name="placement"]:checked']}>
         <h2 className="dialog-title">{t("imports.review.title")}</h2>
         <fieldset className="import-placement">
           <legend className="field-label">{t("imports.placement")}</legend>

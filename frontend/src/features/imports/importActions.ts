@@ -16,7 +16,8 @@ const focused = () => (document.activeElement instanceof HTMLElement && document
 function giveFocusBack(to: HTMLElement | null): void {
   requestAnimationFrame(() => {
     const now = document.activeElement;
-    if (to?.isConnected && (!now || now === document.body || !now.isConnected)) to.focus();
+    const lost = !now || now === document.body || !now.isConnected || !!now.closest(".import-dialog");
+    if (to?.isConnected && lost) to.focus();
   });
 }
 
