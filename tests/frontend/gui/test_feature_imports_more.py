@@ -1,16 +1,12 @@
-"""Imports a user reaches first or without a mouse: into an empty library, from the keyboard, and
-by dropping files onto a section. One start of the application serves every case."""
+"""Imports a user reaches first or without a mouse: into an empty library and from the keyboard.
+One start of the application serves every case."""
 import json
 import os
-import subprocess
 
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
 from ui_driver import UiTest
-
-SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
 # Every state the progress dialog passes through, noted as the page changes (it may last only a
 # moment, so the test reads the notes afterwards).
@@ -61,8 +57,14 @@ class ImportsMoreTest(UiTest, harness.SharedAppTest):
             return None
 
     def archive_every_notebook(self):
-        while self.all(".notebook-row"):
-            self.context_menu(self.all(".notebook-row")[0], "Move to archive")
+        for close in self.all(".tab-close"):
+            close.click()
+        self.wait_gone(".tab-close")
+        for _ in range(20):
+            rows = self.all(".notebook-row")
+            if not rows:
+                break
+            self.context_menu(rows[0], "Move to archive")
             self.wait_gone(".menu")
         self.wait_gone(".section-row")
 
@@ -94,8 +96,6 @@ class ImportsMoreTest(UiTest, harness.SharedAppTest):
                 self.wait_css('[data-feature="import-review"]', 20)
                 self.assertTrue(self.text(self.css('[data-hint="new-notebook"]')))
                 self.assertEqual(self.css('[data-field="import-new-notebook"]').get_attribute("value"), notebook)
-                if SHOTS and label == "Import folder…":
-                    self.driver.save_screenshot(os.path.join(SHOTS, "import-review-no-notebook.png"))
                 self.css('[data-action="confirm-import"]').click()
                 self.wait_gone('[data-feature="import-review"]')
                 for section, notes in sections.items():
@@ -124,7 +124,8 @@ class ImportsMoreTest(UiTest, harness.SharedAppTest):
         self.assertTrue(self.wait_until(lambda: self.active("a.dataset.action") == "confirm-import"))
         # Tab goes round the dialog and never leaves it.
         stops = self.driver.execute_script(
-            "return arguments[0].querySelectorAll('button:not(:disabled), input:not(:disabled), select:not(:disabled)').length", review)
+            "return [...arguments[0].querySelectorAll('button:not(:disabled), input:not(:disabled), select:not(:disabled)')]"
+            ".filter((e) => !(e.type === 'radio' && !e.checked)).length", review)
         for _ in range(stops):
             self.keys(Keys.TAB)
             self.assertTrue(self.driver.execute_script("return arguments[0].contains(document.activeElement)", review))
@@ -164,24 +165,3 @@ class ImportsMoreTest(UiTest, harness.SharedAppTest):
         self.wait_gone('[data-feature="import-review"]')
         self.assertTrue(self.wait_until(lambda: self.active("a.dataset.action") == "import-menu"), self.active("a.outerHTML"))
         self.assertEqual(self.note_files(), before)
-
-    def test_files_dropped_onto_a_section_go_into_that_section(self):
-        from test_plugins import window_geometry
-        drag = os.environ.get("TOVRIN_DRAG_FILES", "")
-        if not drag:
-            self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
-        self.new_notebook("target")
-        self.new_notebook("elsewhere")
-        loose = self.write("dropped here.md", "landed in target")
-        row = [nb for nb in self.all(".notebook") if self.text(nb.find_element(By.CSS_SELECTOR, ".notebook-row .row-label")) == "target"][0] \
-            .find_element(By.CSS_SELECTOR, ".section-row")
-        x, y, _, _ = window_geometry("Tovrin")
-        rect = row.rect
-        result = subprocess.run([drag, str(x + int(rect["x"] + rect["width"] / 2)), str(y + int(rect["y"] + rect["height"] / 2)), loose],
-                                env=self.home.env(), capture_output=True, text=True, timeout=30)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.wait_css('[data-feature="import-review"]', 20)
-        self.assertTrue(self.css('input[name="placement"][value="existing"]').is_selected())
-        self.css('[data-action="confirm-import"]').click()
-        self.wait_file(lambda p, t: p.startswith("target/Notes/") and p.endswith("/dropped here.md") and "landed in target" in t, 15)
-        self.assertFalse([p for p in self.note_files() if p.startswith("elsewhere/")])

@@ -44,7 +44,8 @@ function Modal({ label, feature, wide, initial, onConfirm, children }: {
     const box = ref.current;
     if (!box) return;
     if (e.key === "Tab") {
-      const order = Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE));
+      // A group of radio buttons is one stop: the checked one.
+      const order = Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !(el instanceof HTMLInputElement && el.type === "radio" && !el.checked));
       if (order.length === 0) { e.preventDefault(); return; }
       const at = order.indexOf(document.activeElement as HTMLElement);
       if (e.shiftKey && at <= 0) { e.preventDefault(); order[order.length - 1].focus(); }

@@ -20,8 +20,12 @@ function ContextMenu() {
     const left = Math.max(4, Math.min(menu.x, window.innerWidth - box.width - 4));
     const top = Math.max(4, Math.min(menu.y, window.innerHeight - box.height - 4));
     setPosition({ left, top });
-    ref.current.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
   }, [menu]);
+
+  // Focus waits for the placed menu: a menu still hidden while it is measured cannot take it.
+  useEffect(() => {
+    if (position) ref.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
+  }, [position]);
 
   if (!menu) return null;
   const move = (event: React.KeyboardEvent) => {

@@ -9,7 +9,6 @@ import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
 import { TagsNav } from "../tags/TagsNav";
 import { showTag, useTagFilter } from "../tags/tagFilter";
-import { acceptsImportDrop, importDrop } from "../../features/imports/importActions";
 
 const NAV_WIDTH_KEY = "pemro.nav.width";
 
@@ -46,14 +45,12 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
       data-section-id={section.id}
       draggable={!section.parentFolderId}
       onDragStart={(e) => { e.dataTransfer.setData(DRAG_SECTION, section.id); e.dataTransfer.effectAllowed = "move"; }}
-      onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_NOTE) || acceptsImportDrop(e.dataTransfer.types)) { e.preventDefault(); setDropping(true); } }}
+      onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_NOTE)) { e.preventDefault(); setDropping(true); } }}
       onDragLeave={() => setDropping(false)}
       onDrop={(e) => {
         setDropping(false);
         const noteId = e.dataTransfer.getData(DRAG_NOTE);
         if (noteId) { e.preventDefault(); void moveNote(noteId, section.id); }
-        // Files from outside come in as its menu's imports do: into this section.
-        else if (acceptsImportDrop(e.dataTransfer.types)) { e.preventDefault(); select(notebook.id, section.id); importDrop(e.dataTransfer); }
       }}
       onClick={() => { showTag(null); select(notebook.id, section.id); setView("library"); }}
       onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, sectionMenu(notebook.id, section.id)); }}>
