@@ -1,6 +1,17 @@
-"""Times a plain start of the application (no WebDriver) by watching the screen: the window is
-found with xwininfo, and the interface counts as drawn when the navigation column's colour shows
-where the column sits. Memory is the sum of Pss over the application and its WebKit processes."""
+"""Start-up of the application, in two parts.
+
+Plain starts (no WebDriver), timed from the fork by watching the screen and the process tree: the
+window is found with xwininfo, the web process when it appears below the application, the
+navigation and each file the page fetched from the shell's start-up trace (TOVRIN_STARTUP_TRACE),
+the first paint when the page's own drawing (splash mark or interface) shows in the window, and
+the interface when the navigation column's colour shows where the column sits.
+
+A library of 10,000 notes (written by make_library.ts), under WebDriver: the time from the page's
+first paint to the library drawn with its notes' texts (the page's "library-shown" mark), on the
+first start, which rebuilds the library from library.json, and on later starts, which read it from
+the page's own storage; then the memory of the process tree with that library and one note open.
+
+Memory is the sum of Pss over the application and its WebKit processes."""
 import os
 import re
 import statistics
@@ -11,11 +22,17 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 import harness  # noqa: E402
 
 RUNS = 10
+LIBRARY_NOTES = 10_000
+LIBRARY_STARTS = 5
+BACKGROUND_DARK = (26, 25, 23)  # the window's and the page's background in the dark theme
 NAV_DARK = (32, 31, 28)  # the navigation column of the dark theme
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def window_geometry(display):
@@ -42,14 +59,32 @@ def pixel(display, x, y):
     return (data[0], data[1], data[2])
 
 
-def tree_pss(pid):
-    pids, queue = [], [pid]
+def descendants(pid):
+    """`pid` and every process below it, with their command names."""
+    children, names = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+        names[int(entry)] = name
+    found, queue = {}, [pid]
     while queue:
         current = queue.pop()
-        pids.append(current)
-        queue += [int(p) for p in subprocess.run(["pgrep", "-P", str(current)], capture_output=True, text=True).stdout.split()]
+        found[current] = names.get(current, "")
+        queue += children.get(current, [])
+    return found
+
+
+def tree_pss(pid):
     total = 0
-    for p in pids:
+    for p in descendants(pid):
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
                 total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
@@ -58,23 +93,54 @@ def tree_pss(pid):
     return total // 1024
 
 
-def one_run(display, measure_memory):
+def read_trace(path, start):
+    """The shell's start-up steps as {step: ms after `start`}, the first of each kept."""
+    steps = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                stamp, step = line.rstrip("\n").split(" ", 1)
+                steps.setdefault(step, (int(stamp) / 1e6 - start) * 1000)
+    except OSError:
+        pass
+    return steps
+
+
+def fetched_before(steps, until_ms):
+    return [step[len("served "):] for step, t in sorted(steps.items(), key=lambda kv: kv[1])
+            if step.startswith("served ") and t < until_ms]
+
+
+def one_plain_start(display, measure_memory):
     home = harness.ScratchHome()
     env = home.env()
+    trace = os.path.join(home.path, "startup-trace")
+    env["TOVRIN_STARTUP_TRACE"] = trace
     start = time.monotonic()
     app = subprocess.Popen([harness.BINARY], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = shown = None
+    seen = {}
     memory = None
+
+    def note(name):
+        seen.setdefault(name, (time.monotonic() - start) * 1000)
+
     try:
         deadline = start + 20
-        while time.monotonic() < deadline and shown is None:
+        while time.monotonic() < deadline and "interface drawn" not in seen:
+            if "web process up" not in seen and any(n.startswith("WebKitWebProc") for n in descendants(app.pid).values()):
+                note("web process up")
             geometry = window_geometry(display)
-            if geometry and window is None:
-                window = time.monotonic() - start
-            if geometry and pixel(display, geometry[0] + 20, geometry[1] + 200) == NAV_DARK:
-                shown = time.monotonic() - start
-            time.sleep(0.005)
-        if measure_memory and shown is not None:
+            if geometry:
+                note("window shown")
+                x, y, width, height = geometry
+                nav = pixel(display, x + 20, y + 200)
+                if nav == NAV_DARK:
+                    note("first paint")
+                    note("interface drawn")
+                elif pixel(display, x + width // 2, y + height // 2) not in (BACKGROUND_DARK, (0, 0, 0)):
+                    note("first paint")  # the splash mark
+            time.sleep(0.003)
+        if measure_memory and "interface drawn" in seen:
             time.sleep(3)  # the guide note is open and the writers have started
             memory = tree_pss(app.pid)
     finally:
@@ -83,27 +149,123 @@ def one_run(display, measure_memory):
             app.wait(10)
         except subprocess.TimeoutExpired:
             app.kill()
+        steps = read_trace(trace, start)
         home.remove()
-    return window, shown, memory
+    for step, label in [("window drawn", "window drawn (shell)"), ("served /index.html", "page navigation"),
+                        ("navigation committed", "navigation committed")]:
+        if step in steps:
+            seen[label] = steps[step]
+    entry = next((t for s, t in steps.items() if re.fullmatch(r"served /assets/index-[^/]*\.js", s)), None)
+    if entry is not None:
+        seen["entry module fetched"] = entry
+    main_app = next((t for s, t in steps.items() if re.fullmatch(r"served /assets/App-[^/]*\.js", s)), None)
+    if main_app is not None:
+        seen["main application fetched"] = main_app
+    before_main = fetched_before(steps, main_app) if main_app is not None else []
+    return seen, memory, before_main
+
+
+def make_library(home):
+    notes = os.path.join(home.path, "Documents", "Tovrin")
+    os.makedirs(notes)
+    subprocess.run(["npx", "--no-install", "vite-node", os.path.join(HERE, "make_library.ts"), notes, str(LIBRARY_NOTES)],
+                   cwd=os.path.join(HERE, "..", "..", "frontend"), check=True, stdout=subprocess.DEVNULL)
+
+
+def page_marks(driver):
+    """Milliseconds after navigation start: the first paint and the library drawn."""
+    return driver.execute_script("""
+        const paint = performance.getEntriesByType('paint');
+        const first = paint.find(e => e.name === 'first-contentful-paint') || paint[0];
+        const shown = performance.getEntriesByName('library-shown')[0];
+        return {paint: first ? first.startTime : null, shown: shown ? shown.startTime : null};""")
+
+
+def wait_for_library_mark(driver):
+    WebDriverWait(driver, 60).until(lambda d: d.execute_script("return performance.getEntriesByName('library-shown').length > 0"))
+    return page_marks(driver)
+
+
+def application_pid(driver):
+    service = driver.tovrin_service.process.pid
+    binary = os.path.realpath(harness.BINARY)
+    for pid in descendants(service):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == binary:
+                return pid
+        except OSError:
+            pass
+    return None
+
+
+def library_starts():
+    home = harness.ScratchHome()
+    make_library(home)
+    driver = harness.start_app(home)
+    try:
+        first = wait_for_library_mark(driver)
+        time.sleep(4)  # the page's own storage has been written
+        later = []
+        for _ in range(LIBRARY_STARTS):
+            driver.refresh()
+            later.append(wait_for_library_mark(driver))
+        rows = driver.find_elements(By.CSS_SELECTOR, ".note-row")
+        rows[0].click()
+        WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.note-body[data-ready="true"]'))
+        time.sleep(3)
+        pid = application_pid(driver)
+        memory = tree_pss(pid) if pid else None
+    finally:
+        harness.quit_app(driver)
+        home.remove()
+    return first, later, memory
+
+
+def ms(value):
+    return f"{value:7.0f} ms"
 
 
 def main():
     display = harness.start_display()
     try:
-        results = [one_run(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
+        results = [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
+        first, later, library_memory = library_starts()
     finally:
         harness.stop_display()
-    windows = [w for w, _, _ in results if w is not None]
-    shown = [s for _, s, _ in results if s is not None]
-    memory = results[-1][2]
-    if windows:
-        print(f"window appears after  {statistics.median(windows) * 1000:7.0f} ms (median of {len(windows)})")
-    if shown:
-        print(f"interface drawn after {statistics.median(shown) * 1000:7.0f} ms (median of {len(shown)}; goal: first paint under 1000 ms)")
+
+    print(f"plain start from the fork, median of {RUNS} runs:")
+    steps = ["window shown", "window drawn (shell)", "web process up", "page navigation", "navigation committed",
+             "entry module fetched", "first paint", "main application fetched", "interface drawn"]
+    for step in steps:
+        values = [seen[step] for seen, _, _ in results if step in seen]
+        if values:
+            print(f"  {step:26} {ms(statistics.median(values))}  ({len(values)} runs, {min(values):.0f}-{max(values):.0f})")
+        else:
+            print(f"  {step:26} not seen")
+    paints = [seen["first paint"] for seen, _, _ in results if "first paint" in seen]
+    if paints:
+        verdict = "met" if statistics.median(paints) < 1000 else "NOT met"
+        print(f"  goal, first paint under 1000 ms: {verdict}")
+    fetched = results[-1][2]
+    if fetched:
+        print(f"  fetched before the main application: {', '.join(dict.fromkeys(fetched))}")
+    bare = results[-1][1]
+    if bare is not None:
+        print(f"  memory of the process tree, guide library and its note open: {bare} MB Pss")
+
+    print(f"library of {LIBRARY_NOTES} notes, from the page's first paint to the library drawn:")
+    if first["paint"] is not None and first["shown"] is not None:
+        print(f"  first start (rebuilt from library.json): {ms(first['shown'] - first['paint'])}")
+    gaps = [m["shown"] - m["paint"] for m in later if m["paint"] is not None and m["shown"] is not None]
+    if gaps:
+        verdict = "met" if statistics.median(gaps) < 1000 else "NOT met"
+        print(f"  later starts: {ms(statistics.median(gaps))} (median of {len(gaps)}); goal under 1000 ms: {verdict}")
     else:
-        print("interface drawn: not seen within 20 s")
-    if memory is not None:
-        print(f"memory of the process tree with the library and a note open: {memory} MB Pss")
+        print("  later starts: the page reported no first paint")
+    if library_memory is not None:
+        against = f", {library_memory / bare:.2f}x the plain start above" if bare else ""
+        print(f"  memory of the process tree with the library and one note open: {library_memory} MB Pss{against} "
+              f"(goal: at most twice the bare page of about 290 MB)")
 
 
 if __name__ == "__main__":

@@ -21,7 +21,7 @@ const root = document.getElementById("root");
 if (root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
   void import("./blockeditor/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
 } else if (root) {
-  // The key comes from the secret store; the first paint does not wait for it.
-  void import("./features/account/account").then(({ reconcileOwnKey }) => reconcileOwnKey());
-  void start(root);
+  // The key comes from the secret store; start-up fetches nothing but the main application before
+  // the interface is up.
+  void start(root).then(() => import("./features/account/account")).then(({ reconcileOwnKey }) => reconcileOwnKey());
 }

@@ -9,8 +9,10 @@
 #include "app/command_table.h"
 #include "app/startup.h"
 #include "shell/shell.h"
+#include "shell/startup_trace.h"
 
 int main(int argc, char** argv) {
+  tovrin::shell::trace_startup_step("main");
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {

@@ -9,6 +9,7 @@
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
+#include "shell/startup_trace.h"
 #include "shell/ui_thread.h"
 #include "shell/window_icon.inc"
 
@@ -120,6 +121,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // A navigation that was refused or failed leaves the current page as it is: no error page.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: trace_startup_step("navigation started"); break;
+    case WEBKIT_LOAD_COMMITTED: trace_startup_step("navigation committed"); break;
+    case WEBKIT_LOAD_FINISHED: trace_startup_step("navigation finished"); break;
+    default: break;
+  }
+}
+
+gboolean on_first_draw(GtkWidget* window, cairo_t*, gpointer) {
+  trace_startup_step("window drawn");
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_draw), nullptr);
+  return FALSE;
+}
+
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
 // A request for the user's attention is the informational kind: it lasts until the user comes to
@@ -151,6 +167,14 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(self->view_, &background);
+  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  // The web process starts with the load: it comes up while the rest of the window is built.
+  if (!controlled_by_automation) {
+    const std::string entry = std::string(kAppOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(self->view_, entry.c_str());
+  }
   // The minimum and initial sizes are those of the content area, below the title bar.
   gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(config.min_width),
                               static_cast<int>(config.min_height));
@@ -161,8 +185,7 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
                               static_cast<int>(config.height) + header_height);
   if (config.center) gtk_window_set_position(self->window_, GTK_WIN_POS_CENTER);
 
-  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(self->window_, "draw", G_CALLBACK(on_first_draw), nullptr);
   g_signal_connect(self->view_, "close", G_CALLBACK(on_view_close), self->window_);
   // Before the view's own handlers, which still take the drag and drop as usual.
   g_signal_connect(self->view_, "drag-data-received", G_CALLBACK(on_drag_data), self);
@@ -173,10 +196,6 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   self->setup();
   gtk_widget_show_all(GTK_WIDGET(self->window_));
   shell.window.store(self);
-  if (!controlled_by_automation) {
-    const std::string entry = std::string(kAppOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(self->view_, entry.c_str());
-  }
   return self;
 }
 

@@ -19,6 +19,7 @@
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
+#include "shell/startup_trace.h"
 #include "shell/ui_thread.h"
 
 namespace tovrin::shell {
@@ -31,13 +32,17 @@ constexpr const char* kAutomationFlag = "--automation";
 
 void serve_app(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  trace_startup_step("served " + request_path(request));
   FrontEndReply reply = serve_front_end(shell->context, request_path(request));
   std::vector<std::pair<std::string, std::string>> headers;
   if (reply.policy) headers.emplace_back("Content-Security-Policy", *reply.policy);
   finish_request(request, reply.status, reply.content_type, std::move(reply.body), headers);
 }
 
-void serve_ipc(WebKitURISchemeRequest* request, gpointer data) { handle_ipc_request(request, *static_cast<Shell*>(data)); }
+void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
+  trace_startup_step("ipc " + request_path(request));
+  handle_ipc_request(request, *static_cast<Shell*>(data));
+}
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
@@ -172,6 +177,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
     return 1;
   }
   mark_ui_thread();
+  trace_startup_step("display opened");
   auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);
   shell->arguments = arguments;
   create_web_context(*shell);

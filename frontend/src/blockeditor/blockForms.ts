@@ -330,6 +330,8 @@ export class TasksView extends FormView {
     const data = this.data();
     const ro = this.readOnly;
     dom.className = "be-block be-tasks";
+    // Found by a timer's block and task when the task is opened from its alert.
+    if (this.blockId()) dom.dataset.blockId = String(this.blockId());
     dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
     if (node.attrs.indent) dom.dataset.indent = String(node.attrs.indent);
     dom.replaceChildren();
@@ -342,6 +344,7 @@ export class TasksView extends FormView {
     data.tasks.forEach((task, t) => {
       const row = document.createElement("div");
       row.className = "be-task-row";
+      row.dataset.taskId = task.id;
       row.dataset.checked = String(task.done);
       const label = textInput("be-task-title", task.title, "Task", ro);
       this.onCommit(label, () => this.write(setTaskTitle(this.data(), t, label.value), false));

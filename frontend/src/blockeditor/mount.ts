@@ -1,5 +1,6 @@
 // The note editor as a component: the application mounts it on an element with a note's file text
 // and gets the writer's text back on every change. The editor and its engine load lazily.
+import type { TextFormat } from "./formatMarks";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions } from "./storedNotes";
 
@@ -82,9 +83,14 @@ export interface NoteEditorHandle {
    * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
    * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
    * turning its blocks into paragraphs too; "emoji" opens the callout's emoji picker ("emoji:X"
-   * sets it) and "marker-style" the list item's marker-style editor. False when it does not apply.
+   * sets it) and "marker-style" the list item's marker-style editor; "text-color:C",
+   * "highlight:C", "font-family:KEY" and "font-size:N" set a value on the selection (an empty
+   * value removes it), "font-size:+" and "font-size:-" step the size, and "format:JSON" gives the
+   * selection the formatting formatAtCaret() returned. False when it does not apply.
    */
   command(name: string): boolean;
+  /** The formatting of the caret's text (links left out), for pasting onto other text. */
+  formatAtCaret(): TextFormat[];
   /** The line tags of the first selected block. */
   selectedTags(): string[];
   /**

@@ -20,6 +20,7 @@ import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
 import { recolourMarks } from "./recolourMarks";
+import { applyFormat, formatAtCaret, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
 import type { RecolourOptions } from "./storedNotes";
 import { encodeImportText, line, type BlockRecord } from "./model";
 import type { NoteEditorHandle, NoteEditorOptions } from "./mount";
@@ -486,6 +487,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       host.remove();
     },
     command: (name: string) => runCommand(view, name, options),
+    formatAtCaret: () => formatAtCaret(view.state),
     selectedTags() {
       const blocks = selectedBlocks(view.state);
       return blocks.length ? tagsOfNode(blocks[0].node) : [];
@@ -585,10 +587,21 @@ function selectedBlock(view: EditorView): { pos: number; dom: HTMLElement } | nu
   return dom instanceof HTMLElement ? { pos, dom } : null;
 }
 
+/** The font size, in pixels, that the block at `pos` shows for text without a size of its own. */
+function shownSize(view: EditorView, pos: number): number {
+  const dom = view.nodeDOM(pos);
+  const size = dom instanceof HTMLElement ? Number.parseFloat(getComputedStyle(dom).fontSize) : NaN;
+  return Number.isFinite(size) && size > 0 ? Math.round(size) : 14;
+}
+
 /** Toolbar commands by name (the sandbox's buttons and tests use them). */
 export function runCommand(view: EditorView, name: string, options: NoteEditorOptions = { text: "" }): boolean {
   const [kind, arg, ...rest] = name.split(":");
   const value = rest.join(":");
+  const valueMark = (mark: ValueMark) => {
+    const value = [arg, ...rest].join(":").trim();
+    return setValueMark(mark, value || null)(view.state, view.dispatch);
+  };
   const insert = (record: BlockRecord) => insertBlock(newBlock(record))(view.state, view.dispatch);
   const table: Record<string, () => boolean> = {
     divider: () => insert(line(BlockKind.Divider)),
@@ -647,6 +660,21 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     },
     link: () => setLink([arg, ...rest].join(":"))(view.state, view.dispatch),
     clear: () => clearFormatting(arg === "all")(view.state, view.dispatch),
+    "text-color": () => valueMark("color"),
+    highlight: () => valueMark("highlight"),
+    "font-family": () => valueMark("fontFamily"),
+    "font-size": () => (arg === "+" || arg === "-"
+      ? stepFontSize(arg === "+" ? 1 : -1, (pos) => shownSize(view, pos))(view.state, view.dispatch)
+      : valueMark("fontSize")),
+    format: () => {
+      let format: TextFormat[];
+      try {
+        format = JSON.parse([arg, ...rest].join(":"));
+      } catch {
+        return false;
+      }
+      return Array.isArray(format) && applyFormat(format)(view.state, view.dispatch);
+    },
     mark: () => {
       if (!schema.marks[arg]) return false;
       if (!value) return mark(arg)(view.state, view.dispatch);

@@ -82,6 +82,27 @@ describe("folder naming at start-up", () => {
     expect(lib.store.getState().noteFileNamesReadable).toBe(true);
   });
 
+  it("keeps readable file names apart within a section's day only", async () => {
+    const nextDay = T + 24 * 3600 * 1000;
+    library([
+      note("taken", "Other", { fileName: "Café" }),
+      note("same-day", "Café", { fileName: "Caf" }),
+      note("next-day", "Café", { fileName: "Caf", createdAt: nextDay }),
+    ], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    lib.store.getState().update({ noteFileNamesReadable: false });
+    lib.host.write(`Projects/Inbox/${DAY}/Café.md`, "<p>other</p>");
+    lib.host.write(`Projects/Inbox/${DAY}/Caf.md`, "<p>same day</p>");
+    lib.host.write("Projects/Inbox/2025-03-03/Caf.md", "<p>next day</p>");
+    await nameNoteFolders(lib.ctx);
+    const names = Object.fromEntries(["taken", "same-day", "next-day"].map((id) => [id, findNote(lib.store.getState().notebooks, id)!.note.fileName]));
+    expect(names.taken).toBe("Café");
+    expect(names["same-day"]).toMatch(/^Café \(.+\)$/);
+    expect(names["next-day"]).toBe("Café");
+    expect(lib.host.read(`Projects/Inbox/${DAY}/${names["same-day"]}.md`)).toBe("<p>same day</p>");
+    expect(lib.host.read("Projects/Inbox/2025-03-03/Café.md")).toBe("<p>next day</p>");
+    expect(lib.host.read(`Projects/Inbox/${DAY}/Café.md`)).toBe("<p>other</p>");
+  });
+
   it("gives notes that shared one file their own, the oldest keeping it", async () => {
     library([note("new-note-id", "Same", { createdAt: T + 5 }), note("old", "Same")], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
     lib.host.write(`Projects/Inbox/${DAY}/Same.md`, "<p>shared</p>");

@@ -13,7 +13,7 @@ import {
   dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, folderDir, joinPath, legacyName, notebookDir, noteRelativePath, placedNotes,
   readableFolderBase, readableFolderName, readableNoteFileName, type FolderMaps, type PlacedNote,
 } from "./notePaths";
-import { findFolder, mapNote } from "./tree";
+import { findFolder } from "./tree";
 
 export const MOVE_BATCH = 400;
 export const NO_ANSWER = "No answer";
@@ -176,17 +176,31 @@ export interface NoteFileMove extends PathMove {
 // Notes still under their legacy name get a readable one (later notes see earlier choices).
 export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
   const all = placedNotes(s.notebooks, s.trashItems);
-  const given: { notebookId: string; folderId: string; day: string; fileName: string }[] = [];
+  // Names can clash only within one section folder and day, so each note is checked against the
+  // notes filed there alone; checking against the whole library took minutes for large ones.
+  const spotOf = (notebookId: string, folderId: string, day: string) =>
+    `${notebookDir(s, notebookId).toLowerCase()}/${folderDir(s, folderId).toLowerCase()}/${day}`;
+  const notesAt = new Map<string, PlacedNote[]>();
+  for (const p of all) {
+    const spot = spotOf(p.notebookId, p.folderId, dayOf(p.note.createdAt));
+    const list = notesAt.get(spot);
+    if (list) list.push(p);
+    else notesAt.set(spot, [p]);
+  }
+  const givenAt = new Map<string, { notebookId: string; folderId: string; day: string; fileName: string }[]>();
   const moves: NoteFileMove[] = [];
   const renamed = new Set<string>();
   for (const p of all) {
     const legacy = legacyName(p.note);
     if (fileNameOf(p.note) !== legacy) continue;
-    const others = all.filter((o) => o.note.id !== p.note.id && !renamed.has(o.note.id));
+    const day = dayOf(p.note.createdAt);
+    const spot = spotOf(p.notebookId, p.folderId, day);
+    const others = (notesAt.get(spot) ?? []).filter((o) => o.note.id !== p.note.id && !renamed.has(o.note.id));
+    const given = givenAt.get(spot) ?? [];
     const fileName = readableNoteFileName(s, others, { noteId: p.note.id, title: p.note.title, notebookId: p.notebookId, folderId: p.folderId, createdAt: p.note.createdAt }, given);
     if (fileName === legacy) continue;
     renamed.add(p.note.id);
-    given.push({ notebookId: p.notebookId, folderId: p.folderId, day: dayOf(p.note.createdAt), fileName });
+    givenAt.set(spot, [...given, { notebookId: p.notebookId, folderId: p.folderId, day, fileName }]);
     const from = noteRelativePath(s, p.notebookId, p.folderId, p.note);
     moves.push({ noteId: p.note.id, fileName, from, to: from.slice(0, from.lastIndexOf("/") + 1) + `${fileName}.md` });
   }
@@ -197,8 +211,15 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
   if (names.size === 0) return;
   const s = ctx.main.getState();
   const change = (note: Note) => (names.has(note.id) ? { ...note, fileName: names.get(note.id) } : note);
-  let notebooks = s.notebooks;
-  for (const id of names.keys()) notebooks = mapNote(notebooks, id, change);
+  // One pass over the tree: looking each note up on its own costs minutes for large libraries.
+  const renamedIn = (notes: Note[]) => (notes.some((note) => names.has(note.id)) ? notes.map(change) : notes);
+  const notebooks = s.notebooks.map((nb) => {
+    const folders = nb.folders.map((f) => {
+      const notes = renamedIn(f.notes);
+      return notes === f.notes ? f : { ...f, notes };
+    });
+    return folders.every((f, i) => f === nb.folders[i]) ? nb : { ...nb, folders };
+  });
   const trashItems = s.trashItems.map((entry) => {
     if (entry.type === "note") return names.has(entry.note.id) ? { ...entry, note: change(entry.note) } : entry;
     if (entry.type === "folder") {

@@ -85,6 +85,8 @@ export const LOCAL_KEYS = {
   customHighlightColors: colourSlots("pemro.editor.customHighlightColors.v1"),
   recentFontColors: stringList("pemro.editor.recentFontColors.v1", 8),
   recentHighlightColors: stringList("pemro.editor.recentHighlightColors.v1", 8),
+  lastFontColor: { key: "pemro.editor.lastFontColor.v1", read: (t: string | null) => t || null, write: (v: string | null) => v ?? "" } as KeySpec<string | null>,
+  lastHighlightColor: { key: "pemro.editor.lastHighlightColor.v1", read: (t: string | null) => t || null, write: (v: string | null) => v ?? "" } as KeySpec<string | null>,
   lastCustomTableSize: {
     key: "pemro.editor.lastCustomTableSize.v1",
     read: (t: string | null) => {

@@ -31,6 +31,7 @@ import { AccountSettings } from "../features/account/AccountSettings";
 import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
+import { SearchPanel } from "./search/SearchPanel";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -86,13 +87,19 @@ export default function App() {
   const sidebarOpen = useLibrary((s) => s.isSidebarOpen);
   const historyNoteId = useView((s) => s.historyNoteId);
   const dialog = useView((s) => s.dialog);
+  const searchOpen = useView((s) => s.searchOpen);
   const hydrated = useLibrary((s) => s.noteContentsHydrated);
   useDocumentPreferences();
   useLookPreferences();
   useShortcutHandler();
   const docked = usePanelPlacement();
 
-  useEffect(() => { if (hydrated) void showMissingNotesNotice(); }, [hydrated]);
+  useEffect(() => {
+    if (!hydrated) return;
+    void showMissingNotesNotice();
+    // The start-up benchmark reads when the library was first drawn with its notes' texts.
+    requestAnimationFrame(() => performance.mark("library-shown"));
+  }, [hydrated]);
 
   useEffect(() => {
     void library.start();
@@ -132,6 +139,7 @@ export default function App() {
       <AccountHost />
       <UpdatesHost />
       <ImportDialog />
+      {searchOpen && <SearchPanel />}
       <OverlayHost />
     </div>
   );

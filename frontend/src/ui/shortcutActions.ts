@@ -20,6 +20,7 @@ import { HOME_TAB, SETTINGS_TAB } from "./state/types";
 import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
 import { shortcutActionKey } from "./strings/shortcutActions.en";
+import { applyColour, colourMenu, copyFormat, fontFamilyMenu, fontSizeMenu, lastColour, pasteFormat, type ColourKind } from "./editor/formatMenus";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
 export interface ShortcutContext {
@@ -34,23 +35,16 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "save-as", "copy-markdown",
   // Saving a note elsewhere as HTML.
   "save-as-html",
-  // Copying and pasting formatting.
-  "copy-formatting", "paste-formatting",
-  // Font sizes and families, and text and highlight colours, have no controls in the editor.
-  "increase-font-size", "decrease-font-size", "open-font-family-menu", "open-font-size-menu",
-  "apply-text-color", "apply-highlight-color", "open-text-color-palette", "open-highlight-color-palette",
   // The editor shows no line numbers and no minimap.
   "toggle-line-numbers", "toggle-minimap", "gotoline",
   // The command palette.
   "palette", "reuse-last-action",
-  // Searching every note.
-  "find",
   // The AI assistant.
   "acceptai", "rejectai", "prev-change", "next-change", "toggle-ai-chat", "reference-ai",
   // Marking and recolouring words.
   "mark", "quick-mark", "recolor",
-  // The quick-notes drafts and search.
-  "open-quick-note-drafts", "search-quick-notes",
+  // The quick-notes drafts.
+  "open-quick-note-drafts",
 ];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
@@ -164,6 +158,16 @@ function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra:
   return true;
 }
 
+/** A menu of values for the focused note's selection, built when the key is pressed. */
+const valueMenu = (items: (editor: NoteEditorHandle) => MenuItem[]): Action => ({ editor }) => {
+  if (!editor) return false;
+  const { x, y } = menuPosition();
+  useOverlays.getState().openMenu(x, y, items(editor));
+  return true;
+};
+
+const applyLastColour = (kind: ColourKind): Action => ({ editor }) => (editor ? (applyColour(editor, kind, lastColour(kind)), true) : false);
+
 const editorMenu = (ids: (string | null)[]): Action => (context) => (context.editor ? openActionMenu(ids, context) : false);
 
 export const ACTIONS: Record<string, Action> = {
@@ -189,7 +193,26 @@ export const ACTIONS: Record<string, Action> = {
   "open-heading-menu": editorMenu(["paragraph", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"]),
   "clear-formatting": edit("clear:marks"),
   "clear-everything": edit("clear:all"),
-  "open-format-menu": editorMenu(["bold", "italic", "underline", "strike", "inline-code", null, "clear-formatting", "clear-everything"]),
+  "open-format-menu": editorMenu(["bold", "italic", "underline", "strike", "inline-code", null,
+    "open-text-color-palette", "open-highlight-color-palette", "open-font-family-menu", "open-font-size-menu",
+    "increase-font-size", "decrease-font-size", null, "copy-formatting", "paste-formatting", null, "clear-formatting", "clear-everything"]),
+  "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
+  "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
+  "apply-text-color": applyLastColour("text"),
+  "apply-highlight-color": applyLastColour("highlight"),
+  "open-font-family-menu": valueMenu((editor) => fontFamilyMenu(editor, currentT())),
+  "open-font-size-menu": valueMenu((editor) => fontSizeMenu(editor, currentT())),
+  "increase-font-size": edit("font-size:+"),
+  "decrease-font-size": edit("font-size:-"),
+  "copy-formatting": ({ editor }) => {
+    if (!editor) return false;
+    copyFormat(editor);
+    toast(currentT()("format.copied"));
+  },
+  "paste-formatting": ({ editor }) => {
+    if (!editor) return false;
+    if (!pasteFormat(editor)) toast(currentT()("format.nothingCopied"));
+  },
   alignleft: edit("align:1"),
   aligncenter: edit("align:2"),
   alignright: edit("align:3"),
@@ -263,6 +286,13 @@ export const ACTIONS: Record<string, Action> = {
   "new-note": () => { useView.getState().setView("library"); void newNote(); },
   "open-quick-notes": () => useView.getState().setView("quick"),
   "new-quick-note": () => { if (useView.getState().view !== "quick") return false; addQuickNote(); },
+  find: () => useView.getState().setSearchOpen(true),
+  "search-quick-notes": () => {
+    if (useView.getState().view !== "quick") return false;
+    const field = document.querySelector<HTMLInputElement>("[data-quick-filter]");
+    field?.focus();
+    field?.select();
+  },
   "open-calendar": () => useView.getState().setView("calendar"),
   "zoom-in": () => zoom(5),
   "zoom-out": () => zoom(-5),

@@ -5,12 +5,13 @@ import { leaveFocusMode } from "./editor/focusMode";
 import { useOverlays } from "./common/overlays";
 import { ACTIONS, runShortcut } from "./shortcutActions";
 
-// Escape closes the innermost layer: menu, dialog, version history, find bar, then focus mode.
+// Escape closes the innermost layer: menu, dialog, search, version history, find bar, then focus mode.
 function closeInnermostLayer(): boolean {
   const overlays = useOverlays.getState();
   const view = useView.getState();
   if (overlays.menu) overlays.closeMenu();
   else if (overlays.prompt) overlays.closePrompt(null);
+  else if (view.searchOpen) view.setSearchOpen(false);
   else if (view.dialog) view.setDialog(null);
   else if (view.historyNoteId) view.setHistoryNote(null);
   else if (view.findOpen) view.setFindOpen(false);

@@ -1,7 +1,6 @@
 """The note editor's pickers, video blocks and theme recolouring in the running application,
 checked on the screen and in the note files."""
 import os
-import subprocess
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -9,16 +8,9 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 import harness
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-GRAB = """
-import sys, gi
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk
-path, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
-Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(path, "png", [], [])
-"""
 
 COLOURED = ('<p data-pemro-block-id="7"><span style="color:#000000">ink</span> and '
             '<span style="background-color:#fff3a3">marker</span></p>'
@@ -46,12 +38,8 @@ class EditorMoreTest(SharedUiTest):
             editor.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));""", html)
 
     def shot(self, name):
-        # Taken from the X server: the web view's own snapshot does not finish while a picker is open.
-        if not SHOTS:
-            return
-        rect = self.driver.get_window_rect()
-        subprocess.run(["/usr/bin/python3", "-c", GRAB, os.path.join(SHOTS, name), *(str(int(rect[k])) for k in ("x", "y", "width", "height"))],
-                       env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
     def pseudo(self, element, prop):
         return self.driver.execute_script("return getComputedStyle(arguments[0], '::before')[arguments[1]]", element, prop)

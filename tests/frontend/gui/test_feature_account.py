@@ -3,24 +3,15 @@
 desktop's secret store, and the update check, prompt and failed install. One start per suite."""
 import json
 import os
-import subprocess
-import sys
 import unittest
 
 from selenium.webdriver.common.by import By
 
 import harness
 import fake_services
-from ui_driver import UiTest
+from ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-GRAB = """
-import sys, gi
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk
-root = Gdk.get_default_root_window()
-Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
-"""
 # The application built with the tests' transport, which reaches the fake services.
 harness.BINARY = os.environ.get("TOVRIN_TESTNET_BINARY", "")
 
@@ -90,8 +81,6 @@ class ServicesTest(harness.SharedAppTest, UiTest):
         self.assertTrue(self.wait_until(lambda: self.css(f'[data-pref="{pref}"] [data-value="{value}"]').get_attribute("aria-checked") == "true"))
 
     def shot(self, name):
-        # The whole X screen, as the user sees it: the driver's own snapshot of the page can stall
-        # under Xvfb once a dialog has been drawn.
         if not SHOTS:
             return
         # The driver's clicks may have scrolled the frame sideways to reach an element; a user's view is not.
@@ -100,8 +89,7 @@ class ServicesTest(harness.SharedAppTest, UiTest):
               if (el && el.scrollLeft) el.scrollLeft = 0;
             }
             return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
-        subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
-                       env=dict(os.environ, DISPLAY=harness.start_display()))
+        save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
 
 class AccountTest(ServicesTest):

@@ -8,7 +8,7 @@ import zlib
 from selenium.webdriver.common.by import By
 
 import harness
-from ui_driver import UiTest
+from ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 FIXTURES = os.environ.get("TOVRIN_FIXTURES_DIR", "")
@@ -97,7 +97,7 @@ class ImportsTest(UiTest, harness.SharedAppTest):
         self.menu_import("Import files…", paths)
         self.assertEqual(self.review_titles(), ["Trip plan", "Packing list"])
         if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, "import-review.png"))
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "import-review.png"))
         self.confirm()
         plan = self.wait_file(lambda p, text: p.startswith("trips/Notes/") and p.endswith("/Trip plan.md"))
         text = self.read(plan)
@@ -146,7 +146,7 @@ class ImportsTest(UiTest, harness.SharedAppTest):
         self.note_row(titles[0]).click()
         self.assertTrue(self.wait_until(lambda: "This is one note 2016" in self.text(self.css(".note-body"))))
         if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, "imported-onenote-page.png"))
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-onenote-page.png"))
 
     def test_a_failing_onenote_file_gives_the_export_advice_and_nothing_else_is_lost(self):
         self.new_notebook("broken")

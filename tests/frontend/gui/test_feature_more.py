@@ -6,6 +6,7 @@ import os
 import re
 import struct
 import subprocess
+import time
 import zlib
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -13,15 +14,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from ui_driver import UiTest
+from ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-GRAB = """import sys, gi
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk
-out, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
-Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h).savev(out, "png", [], [])
-"""
 
 
 def png(width, height):
@@ -43,12 +38,8 @@ class FeatureMoreTest(harness.SharedAppTest):
     """One start of the application for the suite."""
 
     def shot(self, name):
-        # WebDriver's own screenshot can stall in this web view: the window is read from the X screen.
-        if not SHOTS:
-            return
-        rect = self.driver.get_window_rect()
-        subprocess.run(["/usr/bin/python3", "-c", GRAB, os.path.join(SHOTS, name), *(str(max(0, rect[k])) for k in ("x", "y", "width", "height"))],
-                       env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
     def settings_file(self):
         try:
@@ -64,7 +55,9 @@ class FeatureMoreTest(harness.SharedAppTest):
         return self.wait_css(".editor-frame input.note-title")
 
     def misspelt(self, scope):
-        return [self.text(e) for e in self.all(f"{scope} .spell-miss")]
+        # Read in one go: the underlines are drawn anew as the text is checked.
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0] + ' .spell-miss'), (e) => e.textContent)", scope)
 
     def word_menu(self, field, scope):
         """Right-clicks the field on its first underlined word (the underline layer takes no clicks)."""
@@ -103,12 +96,22 @@ class FeatureMoreTest(harness.SharedAppTest):
         self.wait_css(".be-timer-length").send_keys("0.05", Keys.ENTER)
         clock = self.wait_css(".be-tasks .be-timer-clock")
         self.assertRegex(self.text(clock), r"^0:0\d / 0:03$")
+        # Paused for a while: the pause is in the note, and the time paused does not count.
+        self.css(".be-tasks .be-timer-pause").click()
+        self.assertTrue(self.wait_until(lambda: self.css(".be-tasks .be-timer-clock").get_attribute("data-timer-state") == "paused"))
+        self.wait_file(lambda p, t: p == note and (tasks_data(t)["tasks"][0].get("timer") or {}).get("pausedAt"))
+        self.assertEqual(self.text(self.css(".be-tasks .be-timer-pause")), "Resume")
+        time.sleep(1.5)
+        self.assertEqual(self.all('[data-feature="time-up"]'), [])
+        self.css(".be-tasks .be-timer-pause").click()
+        self.wait_file(lambda p, t: p == note and (tasks_data(t)["tasks"][0].get("timer") or {}).get("pausedMs", 0) >= 1000)
         # The running timer is in the note file and in the page's timer entry.
         self.wait_file(lambda p, t: p == note and "timer" in tasks_data(t)["tasks"][0])
         timer = tasks_data(self.read(note))["tasks"][0]["timer"]
-        self.assertEqual((timer["pausedAt"], timer["pausedMs"]), (None, 0))
+        self.assertIsNone(timer["pausedAt"])
         current = self.local("pemro.taskTimer.v1")["state"]["current"]
-        self.assertEqual((current["title"], current["plannedMs"], current["startedAt"]), ("call bank", 3000, timer["startedAt"]))
+        self.assertEqual((current["title"], current["plannedMs"], current["startedAt"], current["pausedMs"]),
+                         ("call bank", 3000, timer["startedAt"], timer["pausedMs"]))
 
         alert = self.wait_css('[data-feature="time-up"]', 15)
         self.assertIn("Time’s up: call bank", self.text(alert))
@@ -116,22 +119,44 @@ class FeatureMoreTest(harness.SharedAppTest):
         self.assertIsNotNone(self.local("pemro.taskTimer.v1")["state"]["current"]["alertedAt"])
         self.shot("task-timer-alert-dark-en.png")
 
-        # Stopped from the alert: the block writes the time taken and drops the timer.
-        alert.find_element(By.CSS_SELECTOR, '[data-action="stop-timer"]').click()
+        # "Open task" from elsewhere brings the note back with the task's title focused.
+        [t for t in self.all(".tab") if self.text(t) == "Home"][0].click()
+        self.wait_gone(".editor-frame .be-tasks")
+        alert.find_element(By.CSS_SELECTOR, '[data-action="open-task"]').click()
         self.wait_gone('[data-feature="time-up"]')
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const e = document.activeElement; return !!e && e.classList.contains('be-task-title') && e.value === 'call bank'"
+            " && !!e.closest('.be-task-row[data-task-id]')")), "the task's title is not focused")
+
+        # Stopped in the block: the time taken is written and the timer dropped.
+        self.css(".be-tasks .be-timer-stop").click()
         self.wait_file(lambda p, t: p == note and "timer" not in tasks_data(t)["tasks"][0])
         took = tasks_data(self.read(note))["tasks"][0]["tookMs"]
         self.assertGreaterEqual(took, 3000)
         self.assertLess(took, 60_000)
         self.assertIsNone(self.local("pemro.taskTimer.v1")["state"]["current"])
-        self.assertEqual(self.local("pemro.taskTimer.v1")["state"]["pending"], [])
         self.wait_gone(".be-tasks .be-timer-clock")
         self.assertTrue(self.wait_css(".be-tasks .be-timer-took"))
+
+        # A second, shorter run stopped from its alert (the block takes the stop up from the queue).
+        self.css(".be-tasks .be-timer-open").click()
+        self.wait_css(".be-timer-length").send_keys("0.02", Keys.ENTER)
+        alert = self.wait_css('[data-feature="time-up"]', 15)
+        alert.find_element(By.CSS_SELECTOR, '[data-action="stop-timer"]').click()
+        self.wait_gone('[data-feature="time-up"]')
+        self.wait_file(lambda p, t: p == note and "timer" not in tasks_data(t)["tasks"][0] and tasks_data(t)["tasks"][0]["tookMs"] >= took + 1200)
+        self.assertIsNone(self.local("pemro.taskTimer.v1")["state"]["current"])
+        self.assertEqual(self.local("pemro.taskTimer.v1")["state"]["pending"], [])
 
     def test_a_misspelt_title_is_underlined_and_a_suggestion_renames_the_note(self):
         self.new_note("teh budget", "numbers")
         title = self.title_field()
         self.assertTrue(self.wait_until(lambda: self.misspelt(".editor-frame") == ["teh"], 15), self.misspelt(".editor-frame"))
+        self.assertEqual(self.driver.execute_script(
+            "const s = getComputedStyle(document.querySelector('.editor-frame .spell-miss'));"
+            "return [s.textDecorationLine, s.textDecorationStyle, s.textDecorationColor]"), ["underline", "wavy", "rgb(217, 83, 79)"])
+        time.sleep(0.3)
+        self.shot("title-spelling-underline-dark-en.png")
         # The underline sits under the word itself.
         word = self.word_rect(".editor-frame")
         field = self.driver.execute_script("const r = arguments[0].getBoundingClientRect(); return {x: r.left, y: r.top, width: r.width, height: r.height};", title)

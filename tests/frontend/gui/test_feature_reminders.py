@@ -12,6 +12,7 @@ from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 from test_notifications import NotificationClickTest  # noqa: E402
+from ui_driver import save_page_screenshot  # noqa: E402
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -83,7 +84,7 @@ class ReminderAlertTest(NotificationClickTest):
         self.assertIn("pay rent", self.css('[data-feature="reminder-alert"]').get_attribute("textContent"))
         self.assertEqual(len(self.notify_calls()), 1)
         if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, "reminder-alert.png"))
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "reminder-alert.png"))
         self.css('[data-feature="reminder-alert"] [data-action="complete"]').click()
         self.assertTrue(self.wait_until(lambda: self.stored()["pay rent"]["status"] == "completed"))
         self.assertEqual([e["action"] for e in self.stored()["pay rent"]["history"]], ["created", "completed"])

@@ -4,7 +4,7 @@ import os
 from selenium.webdriver.common.by import By
 
 import harness
-from ui_driver import UiTest
+from ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -33,7 +33,7 @@ class BackupsTest(UiTest):
         self.assertIn(folder, self.text(self.css('[data-feature="backups"]')))
         self.assertEqual(open(os.path.join(folder, day, note), encoding="utf-8").read(), original)
         if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, "backups-panel.png"))
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "backups-panel.png"))
 
         # The note's file goes away while Tovrin is closed; the panel puts it back from the copy.
         harness.quit_app(self.driver)
@@ -81,13 +81,17 @@ class EditorServicesTest(UiTest):
     def test_a_misspelt_word_is_underlined_and_a_suggestion_replaces_it(self):
         self.new_note("spelling", "teh cat met a zorbl")
         self.assertTrue(self.wait_until(lambda: sorted(self.misspelt()) == ["teh", "zorbl"], 15), self.misspelt())
+        # Drawn as a wavy red line, not only marked.
+        self.assertEqual(self.driver.execute_script(
+            "const s = getComputedStyle(document.querySelector('.note-document .be-misspelled'));"
+            "return [s.textDecorationLine, s.textDecorationStyle]"), ["underline", "wavy"])
         word = [e for e in self.all(".note-document .be-misspelled") if self.text(e) == "teh"][0]
         self.context_menu_open(word)
         labels = [self.text(i) for i in self.all(".menu .menu-item")]
         self.assertIn("the", labels)
         self.assertIn("Add to dictionary", labels)
         if SHOTS:
-            self.driver.save_screenshot(os.path.join(SHOTS, "spelling-suggestions.png"))
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "spelling-suggestions.png"))
         [i for i in self.all(".menu .menu-item") if self.text(i) == "the"][0].click()
         self.wait_file(lambda p, text: "the cat met a zorbl" in text and "teh" not in text)
         self.assertTrue(self.wait_until(lambda: self.misspelt() == ["zorbl"]), self.misspelt())

@@ -5,24 +5,15 @@ import datetime
 import json
 import os
 import re
-import subprocess
-import sys
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from ui_driver import UiTest
+from ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-GRAB = """
-import sys, gi
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk
-root = Gdk.get_default_root_window()
-Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], "png", [], [])
-"""
 
 SELECT_LAST_BLOCK = """
 const blocks = document.querySelectorAll('.note-body[data-ready="true"] .be-editor > *');
@@ -44,8 +35,7 @@ class ShortcutsTest(harness.SharedAppTest):
                   if (el && el.scrollLeft) el.scrollLeft = 0;
                 }
                 return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
-            subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
-                           env=dict(os.environ, DISPLAY=harness.start_display()))
+            save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
     def settings_file(self):
         try:

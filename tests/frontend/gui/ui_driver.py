@@ -1,6 +1,7 @@
 """Helpers for driving the interface the way a user does: clicks, typed keys and our own menus."""
 import glob
 import os
+import threading
 import time
 
 from selenium.common.exceptions import StaleElementReferenceException
@@ -119,6 +120,48 @@ class UiTest(harness.AppTest):
         document = self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]')
         document.send_keys(body)
         return document
+
+
+REPAINT_PIXEL = """
+let dot = document.getElementById('tovrin-test-repaint');
+if (!dot) {
+  dot = document.createElement('div');
+  dot.id = 'tovrin-test-repaint';
+  dot.style.cssText = 'position:fixed;top:0;left:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+  document.documentElement.append(dot);
+}
+dot.style.background = dot.style.background === 'rgba(0, 0, 0, 0.01)' ? 'rgba(0, 0, 0, 0.02)' : 'rgba(0, 0, 0, 0.01)';
+"""
+
+
+def page_screenshot(driver, timeout=15):
+    """WebDriver's own picture of the page, as PNG bytes. WebKit answers it with the next frame the
+    page draws, and a page at rest (drawn without compositing, as under Xvfb) draws none: one almost
+    transparent pixel in a corner is repainted until the picture comes."""
+    taken = {}
+
+    def take():
+        try:
+            taken["png"] = driver.get_screenshot_as_png()
+        except Exception as error:  # raised below, on the caller's thread
+            taken["error"] = error
+    worker = threading.Thread(target=take, daemon=True)
+    worker.start()
+    deadline = time.time() + timeout
+    while worker.is_alive() and time.time() < deadline:
+        driver.execute_script(REPAINT_PIXEL)
+        worker.join(0.1)
+    driver.execute_script("document.getElementById('tovrin-test-repaint')?.remove();")
+    if worker.is_alive():
+        raise AssertionError("WebDriver's screenshot did not return")
+    if "error" in taken:
+        raise taken["error"]
+    return taken["png"]
+
+
+def save_page_screenshot(driver, path):
+    with open(path, "wb") as f:
+        f.write(page_screenshot(driver))
 
 
 class SharedUiTest(harness.SharedAppTest):

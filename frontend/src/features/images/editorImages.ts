@@ -21,18 +21,26 @@ async function measureBytes(bytes: Uint8Array, type: string): Promise<PixelSize 
   }
 }
 
-// The pixel size of a stored picture, loaded through its shown address.
+export const MEASURE_LIMIT_MS = 2_000;
+
+// The pixel size of a stored picture, loaded through its shown address. A picture that takes too
+// long to load is inserted without its size rather than held back.
 async function measureStored(ref: string): Promise<PixelSize | null> {
-  try {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<null>((resolve) => { timer = setTimeout(() => resolve(null), MEASURE_LIMIT_MS); });
+  const load = (async (): Promise<PixelSize | null> => {
     const address = await imageAddress(ref);
-    return await new Promise((resolve) => {
+    return new Promise((resolve) => {
       const img = new Image();
       img.onload = () => resolve(img.naturalWidth > 0 ? { width: img.naturalWidth, height: img.naturalHeight } : null);
       img.onerror = () => resolve(null);
       img.src = address;
     });
-  } catch {
-    return null;
+  })().catch(() => null);
+  try {
+    return await Promise.race([load, limit]);
+  } finally {
+    clearTimeout(timer);
   }
 }
 

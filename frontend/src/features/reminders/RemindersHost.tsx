@@ -22,6 +22,24 @@ function useTexts(): T {
   return (key, params) => translate(language, key, params);
 }
 
+// Opens a timer's note and brings its task into view with its title focused, once the note shows.
+function openTimerTask(timer: { noteId: string; blockId: string; taskId: string }): void {
+  library.openNote(timer.noteId);
+  const selector = `.editor-frame[data-note-id="${CSS.escape(timer.noteId)}"] .be-tasks[data-block-id="${CSS.escape(timer.blockId)}"]`
+    + ` .be-task-row[data-task-id="${CSS.escape(timer.taskId)}"] .be-task-title`;
+  const until = Date.now() + 5_000;
+  const look = () => {
+    const title = document.querySelector<HTMLInputElement>(selector);
+    if (title) {
+      title.scrollIntoView({ block: "center" });
+      title.focus();
+    } else if (Date.now() < until) {
+      setTimeout(look, 100);
+    }
+  };
+  look();
+}
+
 const notifyVia = (command: string) => (title: string, body: string) => invoke<boolean>(command, { title, body });
 
 export function RemindersHost() {
@@ -51,7 +69,7 @@ export function RemindersHost() {
       listen("reminder-toast-clicked", () => useReminderView.setState({ alertIds: [], summaryOpen: true })),
       listen("task-timer-toast-clicked", () => {
         const timer = useTaskTimerStore.getState().current;
-        if (timer) library.openNote(timer.noteId);
+        if (timer) openTimerTask(timer);
       }),
     ];
     return () => {
@@ -72,7 +90,7 @@ export function RemindersHost() {
           <strong>{t("timer.timesUp", { title: view.timeUp.title || t("timer.untitled") })}</strong>
           <span>{t("timer.keepsCounting")}</span>
           <div className="reminder-actions">
-            <button className="button" onClick={() => { library.openNote(view.timeUp!.noteId); useReminderView.setState({ timeUp: null }); }}>{t("timer.open")}</button>
+            <button className="button" data-action="open-task" onClick={() => { openTimerTask(view.timeUp!); useReminderView.setState({ timeUp: null }); }}>{t("timer.open")}</button>
             <button className="button" data-action="stop-timer" onClick={() => { stopTimer(useTaskTimerStore, Date.now()); useReminderView.setState({ timeUp: null }); }}>{t("timer.stop")}</button>
             <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("reminders.dismiss")}</button>
           </div>
@@ -180,7 +198,8 @@ function Summary({ t }: { t: T }) {
           <button className="button primary" type="submit" data-action="add-reminder">{t("reminders.add")}</button>
         </form>
         {error && <p className="reminder-error" role="alert">{error}</p>}
-        <div className="dialog-actions"><button className="button" onClick={close}>{t("reminders.close")}</button></div>
+        {/* Focus starts inside, so Escape closes the dialog however it was opened. */}
+        <div className="dialog-actions"><button className="button" autoFocus onClick={close}>{t("reminders.close")}</button></div>
       </div>
     </div>
   );

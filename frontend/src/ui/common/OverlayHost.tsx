@@ -22,7 +22,17 @@ function ContextMenu() {
     setPosition({ left, top });
   }, [menu]);
 
-  // Focus waits for the placed menu: a menu still hidden while it is measured cannot take it.
+  // The keys work the menu while it is open; closed, they go back to where they were (the note).
+  useEffect(() => {
+    if (!menu) return;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    return () => {
+      const now = document.activeElement;
+      if (opener?.isConnected && (!now || now === document.body || ref.current?.contains(now))) opener.focus();
+    };
+  }, [menu]);
+
+  // A hidden menu cannot take the focus, so it is given once the menu is placed and shown.
   useEffect(() => {
     if (position) ref.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
   }, [position]);
@@ -45,7 +55,7 @@ function ContextMenu() {
           : (
             <button key={index} role="menuitem" className={item.danger ? "menu-item danger" : "menu-item"} disabled={item.disabled}
               onClick={() => { close(); item.action?.(); }}>
-              <span>{item.label}</span>
+              <span>{item.swatch && <span className="menu-swatch" style={{ background: item.swatch }} aria-hidden="true" />}{item.label}</span>
               {item.shortcut && <kbd>{item.shortcut}</kbd>}
             </button>
           ))}

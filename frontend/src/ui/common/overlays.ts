@@ -9,6 +9,8 @@ export interface MenuItem {
   disabled?: boolean;
   shortcut?: string;
   separator?: boolean;
+  /** A colour shown as a small square before the label. */
+  swatch?: string;
 }
 
 export interface PromptRequest {

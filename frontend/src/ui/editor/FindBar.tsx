@@ -23,7 +23,8 @@ function paintHighlights(ranges: Range[], current: number): void {
 export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<NoteEditorHandle | null>; noteId: string }) {
   const t = useT();
   const close = () => { useView.getState().setFindOpen(false); editor.current?.focus(); };
-  const [query, setQuery] = useState("");
+  const seed = useView((s) => s.findSeed);
+  const [query, setQuery] = useState(seed ?? "");
   const [replacement, setReplacement] = useState("");
   const [matchCase, setMatchCase] = useState(false);
   const [matches, setMatches] = useState<Match[]>([]);
@@ -61,6 +62,19 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
   useEffect(() => () => paintHighlights([], 0), []);
 
   useEffect(() => { setReplaced(null); show(0); /* eslint-disable-line react-hooks/exhaustive-deps */ }, [query, matchCase, noteId]);
+
+  // Words handed over by the search of all notes: shown once the note's editor has started.
+  useEffect(() => {
+    if (seed === null) return;
+    setQuery(seed);
+    useView.setState({ findSeed: null });
+    let frames = 300;
+    const wait = () => {
+      if (editor.current?.root) show(0);
+      else if (--frames > 0) requestAnimationFrame(wait);
+    };
+    requestAnimationFrame(wait);
+  }, [seed]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // Replacing works on the note's text itself, then shows it again in the editor; the matches
   // of the text are the ones the editor shows, in the same order.

@@ -8,6 +8,7 @@ import { useLibrary } from "../state/store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
+import { fold, noteText, searchWords } from "../search/noteSearch";
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 const toHtml = (text: string) => text.split("\n").map((line) => `<p>${escapeHtml(line)}</p>`).join("");
@@ -53,6 +54,9 @@ export function QuickNotes() {
   const items = useQuickNotesStore((s) => s.items);
   const activeFolderId = useLibrary((s) => s.activeFolderId);
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
+  const [filter, setFilter] = useState("");
+  const words = searchWords(filter);
+  const shown = words.length ? items.filter((q) => { const text = fold(noteText(q.content)); return words.every((w) => text.includes(w)); }) : items;
   useEffect(() => { if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null); }, [items, current]);
   // A quick note added from elsewhere (its shortcut) opens here at once.
   const known = useRef(new Set(items.map((q) => q.id)));
@@ -66,11 +70,19 @@ export function QuickNotes() {
     <div className="quick-notes">
       <div className="quick-list">
         <div className="explorer-header">
-          <div className="explorer-title"><span className="explorer-section">{t("quickNotes")}</span></div>
+          {/* The panel's own header already names it. */}
+          <div className="explorer-title" />
           <button className="icon-button" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note" onClick={() => setCurrent(addQuickNote())}><Icon name="plus" /></button>
         </div>
+        {items.length > 0 && (
+          <input className="text-input quick-filter" type="search" dir="auto" data-quick-filter value={filter}
+            placeholder={t("search.quickPlaceholder")} aria-label={t("search.quickPlaceholder")}
+            onChange={(e) => setFilter(e.target.value)}
+            onKeyDown={(e) => { if (e.key === "Escape" && filter) { e.stopPropagation(); setFilter(""); } if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id); }} />
+        )}
         {items.length === 0 && <p className="empty-hint">{t("noQuickNotes")}</p>}
-        {items.map((q) => (
+        {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("search.quickNone")}</p>}
+        {shown.map((q) => (
           <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
             <span className="note-row-title" dir="auto">{previewText(q.content, 60) || t("untitled")}</span>
             <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString(dateLocale(useLibrary.getState().language))}</span>

@@ -1,11 +1,13 @@
 import type { StringTable } from "./en";
 import { shortcutActionsAr } from "./shortcutActions.ar";
 import { settingsTextsAr } from "./settingsTexts.ar";
+import { searchTextsAr } from "./searchTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
   ...shortcutActionsAr,
   ...settingsTextsAr,
+  ...searchTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",
@@ -327,4 +329,19 @@ export const ar: StringTable = {
   "editor.markerClear": "مسح النمط",
   "editor.recolourOnThemeSwitch": "إعادة تلوين النص والتظليل عند تغيير السمة",
   "editor.playVideo": "تشغيل الفيديو",
+  // Text colour, highlight, font and size in notes
+  "format.defaultColour": "اللون الافتراضي",
+  "format.noHighlight": "بلا تظليل",
+  "format.defaultFont": "الخط الافتراضي",
+  "format.defaultSize": "الحجم الافتراضي",
+  "format.red": "أحمر",
+  "format.orange": "برتقالي",
+  "format.yellow": "أصفر",
+  "format.green": "أخضر",
+  "format.blue": "أزرق",
+  "format.purple": "بنفسجي",
+  "format.pink": "وردي",
+  "format.grey": "رمادي",
+  "format.copied": "نُسخ التنسيق",
+  "format.nothingCopied": "انسخ تنسيق نص ما أولًا.",
 };

@@ -1,10 +1,12 @@
 // English interface texts. Keys are shared with the Arabic table, which must hold every key.
 import { shortcutActionsEn } from "./shortcutActions.en";
 import { settingsTextsEn } from "./settingsTexts.en";
+import { searchTextsEn } from "./searchTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
   ...settingsTextsEn,
+  ...searchTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
@@ -295,6 +297,21 @@ export const en = {
   "editor.markerClear": "Clear style",
   "editor.recolourOnThemeSwitch": "Recolour text and highlights when the theme changes",
   "editor.playVideo": "Play video",
+  // Text colour, highlight, font and size in notes
+  "format.defaultColour": "Default colour",
+  "format.noHighlight": "No highlight",
+  "format.defaultFont": "Default font",
+  "format.defaultSize": "Default size",
+  "format.red": "Red",
+  "format.orange": "Orange",
+  "format.yellow": "Yellow",
+  "format.green": "Green",
+  "format.blue": "Blue",
+  "format.purple": "Purple",
+  "format.pink": "Pink",
+  "format.grey": "Grey",
+  "format.copied": "Formatting copied",
+  "format.nothingCopied": "Copy the formatting of some text first.",
 } as const;
 
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>>;

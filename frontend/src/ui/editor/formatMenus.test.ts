@@ -1,0 +1,66 @@
+// @vitest-environment happy-dom
+import { beforeEach, describe, expect, it } from "vitest";
+import { applyColour, colourMenu, lastColour, pasteFormat, useCopiedFormat } from "./formatMenus";
+import type { NoteEditorHandle } from "./noteEditor";
+
+function fakeEditor(applies = true): NoteEditorHandle & { commands: string[] } {
+  const commands: string[] = [];
+  return { commands, command: (name: string) => (commands.push(name), applies) } as unknown as NoteEditorHandle & { commands: string[] };
+}
+
+const t = (key: string) => key;
+
+beforeEach(() => localStorage.clear());
+
+describe("last colours", () => {
+  it.each([
+    ["nothing used yet: the palette's first colour", {}, "text", "#e03e3e"],
+    ["the single last colour kept by an earlier version", { "pemro.editor.lastHighlightColor.v1": "#abcdef" }, "highlight", "#abcdef"],
+    ["the newest of the recent colours", { "pemro.editor.recentFontColors.v1": '["#111111","#222222"]', "pemro.editor.lastFontColor.v1": "#333333" }, "text", "#111111"],
+  ] as const)("%s", (_name, stored, kind, expected) => {
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+    expect(lastColour(kind)).toBe(expected);
+  });
+
+  it("an applied colour becomes the newest, once, and at most eight are kept", () => {
+    const editor = fakeEditor();
+    for (const c of ["#000001", "#000002", "#000003", "#000004", "#000005", "#000006", "#000007", "#000008", "#000009", "#000002"]) {
+      applyColour(editor, "text", c);
+    }
+    expect(JSON.parse(localStorage.getItem("pemro.editor.recentFontColors.v1")!)).toEqual(
+      ["#000002", "#000009", "#000008", "#000007", "#000006", "#000005", "#000004", "#000003"]);
+    expect(lastColour("text")).toBe("#000002");
+    expect(editor.commands.at(-1)).toBe("text-color:#000002");
+  });
+
+  it("a colour the editor could not apply is not remembered", () => {
+    applyColour(fakeEditor(false), "highlight", "#123456");
+    expect(localStorage.getItem("pemro.editor.recentHighlightColors.v1")).toBeNull();
+  });
+});
+
+describe("the colour palette", () => {
+  it("offers none, the named colours, then the user's own and recent colours once each", () => {
+    localStorage.setItem("pemro.editor.customHighlightColors.v1", '["#abcdef", null, "#FFF3A3"]');
+    localStorage.setItem("pemro.editor.recentHighlightColors.v1", '["#ABCDEF", "#010203"]');
+    const items = colourMenu(fakeEditor(), "highlight", t as never);
+    expect(items[0].label).toBe("format.noHighlight");
+    expect(items.filter((i) => i.swatch).map((i) => i.swatch)).toEqual(
+      ["#fff3a3", "#fbecdd", "#ddedea", "#ddebf1", "#eae4f2", "#f4dfeb", "#e3e2e0", "#fde2e2", "#abcdef", "#010203"]);
+  });
+
+  it("none takes the colour off", () => {
+    const editor = fakeEditor();
+    colourMenu(editor, "text", t as never)[0].action!();
+    expect(editor.commands).toEqual(["text-color:"]);
+  });
+});
+
+describe("pasting formatting", () => {
+  it("does nothing before any formatting was copied", () => {
+    useCopiedFormat.setState({ format: null });
+    const editor = fakeEditor();
+    expect(pasteFormat(editor)).toBe(false);
+    expect(editor.commands).toEqual([]);
+  });
+});

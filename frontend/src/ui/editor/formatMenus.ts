@@ -1,0 +1,93 @@
+// Text colour, highlight, font and size for the focused note: the palettes and menus the format
+// shortcuts open, the last colours used, and the formatting copied for pasting elsewhere.
+import { create } from "zustand";
+import { FONT_FAMILIES } from "../../blockeditor/fonts";
+import { FONT_SIZE_STEPS, type TextFormat } from "../../blockeditor/formatMarks";
+import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
+import type { MenuItem } from "../common/overlays";
+import type { StringKey } from "../strings";
+import type { Translate } from "../common/i18n";
+import type { NoteEditorHandle } from "./noteEditor";
+
+export type ColourKind = "text" | "highlight";
+
+/** The named colours each palette starts with. */
+export const TEXT_COLOURS: [StringKey, string][] = [
+  ["format.red", "#e03e3e"], ["format.orange", "#d9730d"], ["format.yellow", "#dfab01"], ["format.green", "#0f7b6c"],
+  ["format.blue", "#0b6e99"], ["format.purple", "#6940a5"], ["format.pink", "#ad1a72"], ["format.grey", "#787774"],
+];
+export const HIGHLIGHT_COLOURS: [StringKey, string][] = [
+  ["format.yellow", "#fff3a3"], ["format.orange", "#fbecdd"], ["format.green", "#ddedea"], ["format.blue", "#ddebf1"],
+  ["format.purple", "#eae4f2"], ["format.pink", "#f4dfeb"], ["format.grey", "#e3e2e0"], ["format.red", "#fde2e2"],
+];
+
+const KEYS = {
+  text: { recent: LOCAL_KEYS.recentFontColors, last: LOCAL_KEYS.lastFontColor, custom: LOCAL_KEYS.customFontColors, command: "text-color", palette: TEXT_COLOURS },
+  highlight: { recent: LOCAL_KEYS.recentHighlightColors, last: LOCAL_KEYS.lastHighlightColor, custom: LOCAL_KEYS.customHighlightColors, command: "highlight", palette: HIGHLIGHT_COLOURS },
+} as const;
+
+/** The colours used lately, newest first; without any, the single last colour. */
+export function recentColours(kind: ColourKind): string[] {
+  const recent = readLocal(KEYS[kind].recent);
+  if (recent.length) return recent;
+  const last = readLocal(KEYS[kind].last);
+  return last ? [last] : [];
+}
+
+/** The colour "apply" uses: the last one used, else the palette's first. */
+export function lastColour(kind: ColourKind): string {
+  return recentColours(kind)[0] ?? KEYS[kind].palette[0][1];
+}
+
+function remember(kind: ColourKind, colour: string): void {
+  const key = colour.toLowerCase();
+  writeLocal(KEYS[kind].recent, [colour, ...recentColours(kind).filter((c) => c.toLowerCase() !== key)].slice(0, 8));
+  writeLocal(KEYS[kind].last, colour);
+}
+
+/** Puts `colour` (null: none) on the editor's selection and remembers it as the last one used. */
+export function applyColour(editor: NoteEditorHandle, kind: ColourKind, colour: string | null): boolean {
+  const done = editor.command(`${KEYS[kind].command}:${colour ?? ""}`);
+  if (done && colour) remember(kind, colour);
+  return done;
+}
+
+export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Translate): MenuItem[] {
+  const { palette, custom } = KEYS[kind];
+  const named = new Set(palette.map(([, c]) => c));
+  const item = (label: string, colour: string): MenuItem => ({ label, swatch: colour, action: () => void applyColour(editor, kind, colour) });
+  const items: MenuItem[] = [{ label: t(kind === "text" ? "format.defaultColour" : "format.noHighlight"), action: () => void applyColour(editor, kind, null) }];
+  items.push(...palette.map(([name, colour]) => item(t(name), colour)));
+  // The user's own colours and the ones used lately, each once.
+  const more = [...readLocal(custom), ...recentColours(kind)]
+    .filter((c): c is string => !!c && !named.has(c.toLowerCase()))
+    .filter((c, i, all) => all.findIndex((o) => o.toLowerCase() === c.toLowerCase()) === i);
+  if (more.length) items.push({ separator: true, label: "" }, ...more.map((c) => item(c, c)));
+  return items;
+}
+
+export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
+  return [
+    { label: t("format.defaultFont"), action: () => void editor.command("font-family:") },
+    ...Object.entries(FONT_FAMILIES).map(([key, family]): MenuItem => ({ label: family, action: () => void editor.command(`font-family:${key}`) })),
+  ];
+}
+
+export function fontSizeMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
+  return [
+    { label: t("format.defaultSize"), action: () => void editor.command("font-size:") },
+    ...FONT_SIZE_STEPS.map((size): MenuItem => ({ label: `${size}px`, action: () => void editor.command(`font-size:${size}`) })),
+  ];
+}
+
+/** The formatting copied with "Copy formatting", for the whole session (any note can take it). */
+export const useCopiedFormat = create<{ format: TextFormat[] | null }>()(() => ({ format: null }));
+
+export function copyFormat(editor: NoteEditorHandle): void {
+  useCopiedFormat.setState({ format: editor.editor.formatAtCaret() });
+}
+
+export function pasteFormat(editor: NoteEditorHandle): boolean {
+  const format = useCopiedFormat.getState().format;
+  return format !== null && editor.command(`format:${JSON.stringify(format)}`);
+}

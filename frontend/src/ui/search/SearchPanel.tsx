@@ -1,0 +1,131 @@
+// "Find in all notes": results follow the typing after a short pause, so a keystroke never waits
+// for a scan; the folded note texts stay cached between searches.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useT } from "../common/i18n";
+import { library, useLibrary } from "../state/store";
+import { useView } from "../state/view";
+import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal } from "../../store/localKeys";
+import "./search.css";
+import { SearchCache, searchableNotes, searchEntries, type SearchResult, type SearchScope } from "./noteSearch";
+
+export const SEARCH_FIELD = "find-all-notes";
+const PAUSE_MS = 120;
+const cache = new SearchCache();
+
+function ResultRow({ result, selected, onOpen, onHover }: { result: SearchResult; selected: boolean; onOpen: () => void; onHover: () => void }) {
+  const t = useT();
+  const row = useRef<HTMLDivElement>(null);
+  useEffect(() => { if (selected) row.current?.scrollIntoView({ block: "nearest" }); }, [selected]);
+  return (
+    <div ref={row} className={selected ? "search-result selected" : "search-result"} role="option" aria-selected={selected}
+      data-note-id={result.noteId} onMouseDown={(e) => e.preventDefault()} onClick={onOpen} onMouseMove={onHover}>
+      <span className="search-result-title" dir="auto">{result.title || t("untitled")}</span>
+      <span className="search-result-place" dir="auto">{result.notebookName} / {result.sectionName}</span>
+      {result.snippet && (
+        <span className="search-result-snippet" dir="auto">
+          {result.snippet.before}<mark>{result.snippet.match}</mark>{result.snippet.after}
+        </span>
+      )}
+    </div>
+  );
+}
+
+export function SearchPanel() {
+  const t = useT();
+  const close = () => useView.getState().setSearchOpen(false);
+  const notebooks = useLibrary((s) => s.notebooks);
+  const sectionId = useLibrary((s) => s.activeFolderId);
+  const [query, setQuery] = useState("");
+  const [settled, setSettled] = useState("");
+  const [scope, setScope] = useState<SearchScope>(() => readLocal(LOCAL_KEYS.notebookOverviewSearchScope));
+  const [selected, setSelected] = useState(0);
+  const [history, setHistory] = useState(() => readSearchHistory(SEARCH_FIELD));
+  const [warmed, setWarmed] = useState(false);
+  const input = useRef<HTMLInputElement>(null);
+
+  useEffect(() => { input.current?.focus(); }, []);
+  // The texts are read while the user starts typing, so the first results do not wait for them.
+  useEffect(() => {
+    let closed = false;
+    cache.keepOnly(new Set(searchableNotes(notebooks, "all", null).map((e) => e.noteId)));
+    cache.warm(searchableNotes(notebooks, "all", null), () => closed, () => setWarmed(true));
+    return () => { closed = true; };
+  }, [notebooks]);
+  useEffect(() => {
+    const timer = window.setTimeout(() => setSettled(query), PAUSE_MS);
+    return () => window.clearTimeout(timer);
+  }, [query]);
+
+  // Until every text is read, searching would hold up the typing; the search waits for it.
+  const { results, total } = useMemo(() => {
+    if (!warmed) return { results: [], total: 0 };
+    const entries = searchableNotes(notebooks, scope, sectionId);
+    return searchEntries(entries, settled, cache);
+  }, [notebooks, scope, sectionId, settled, warmed]);
+  useEffect(() => setSelected(0), [results]);
+
+  const chooseScope = (next: SearchScope) => {
+    setScope(next);
+    writeLocal(LOCAL_KEYS.notebookOverviewSearchScope, next);
+    input.current?.focus();
+  };
+
+  const open = (result: SearchResult | undefined) => {
+    if (!result) return;
+    setHistory(addSearchHistory(SEARCH_FIELD, query));
+    close();
+    useView.getState().setView("library");
+    library.openNote(result.noteId);
+    // The opened note shows where the words are, through its own find bar.
+    if (result.matched) useView.getState().openFindWith(result.matched);
+  };
+
+  const onKey = (e: React.KeyboardEvent) => {
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      if (results.length) setSelected((i) => (i + (e.key === "ArrowDown" ? 1 : -1) + results.length) % results.length);
+    } else if (e.key === "Enter") {
+      e.preventDefault();
+      // Enter right after typing searches at once rather than opening a stale result.
+      if (settled !== query) {
+        const now = searchEntries(searchableNotes(notebooks, scope, sectionId), query, cache).results;
+        setSettled(query);
+        open(now[0]);
+      } else open(results[selected]);
+    }
+  };
+
+  const waiting = settled !== query || (!warmed && query.trim() !== "");
+  const status = scope === "section" && !sectionId ? t("search.noSection") : !settled.trim() ? "" : !warmed ? t("search.reading") : total ? t("search.resultCount", { count: total }) : t("search.noResults");
+  return (
+    <div className="dialog-backdrop search-backdrop" onMouseDown={close}>
+      <div className="dialog search-panel" role="dialog" aria-modal="true" aria-label={t("search.title")} onMouseDown={(e) => e.stopPropagation()}>
+        <div className="search-head">
+          <input ref={input} className="text-input search-input" dir="auto" value={query} placeholder={t("search.placeholder")} aria-label={t("search.title")}
+            role="combobox" aria-expanded={results.length > 0} aria-controls="search-results"
+            onChange={(e) => setQuery(e.target.value)} onKeyDown={onKey} />
+          <div className="segmented" role="radiogroup" aria-label={t("search.scope")}>
+            {(["all", "section"] as const).map((value) => (
+              <button key={value} className={scope === value ? "segment on" : "segment"} role="radio" aria-checked={scope === value}
+                data-scope={value} onMouseDown={(e) => e.preventDefault()} onClick={() => chooseScope(value)}>
+                {t(value === "all" ? "search.scopeAll" : "search.scopeSection")}
+              </button>
+            ))}
+          </div>
+        </div>
+        <span className="search-status" aria-live="polite" data-waiting={waiting ? "true" : "false"}>{status}</span>
+        {!query.trim() && history.length > 0 && (
+          <div className="search-history">
+            <span className="field-label">{t("search.recent")}</span>
+            {history.map((h) => (
+              <button key={h} className="choice" dir="auto" data-history={h} onMouseDown={(e) => e.preventDefault()} onClick={() => setQuery(h)}>{h}</button>
+            ))}
+          </div>
+        )}
+        <div className="search-results" id="search-results" role="listbox">
+          {results.map((r, i) => <ResultRow key={r.noteId} result={r} selected={i === selected} onOpen={() => open(r)} onHover={() => setSelected(i)} />)}
+        </div>
+      </div>
+    </div>
+  );
+}

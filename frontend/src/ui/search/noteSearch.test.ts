@@ -1,0 +1,121 @@
+import { describe, expect, it } from "vitest";
+import { noteText, SearchCache, searchableNotes, searchEntries, searchWords, snippetAt, type SearchEntry } from "./noteSearch";
+import type { Notebook } from "../state/types";
+
+const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry =>
+  ({ noteId, title, html, updatedAt, notebookName: "Work", sectionName: "Plans", sectionId: "s1" });
+
+const hits = (entries: SearchEntry[], query: string) => searchEntries(entries, query, new SearchCache()).results.map((r) => r.noteId);
+
+describe("searching notes", () => {
+  const notes = [
+    entry("en", "Meeting", "<p>The Budget for <b>next</b> year</p>"),
+    entry("ar", "اجتماع", "<p>كَتَبَ المُدِيرُ التقريـــر</p>"),
+    entry("entity", "Sums", "<p>fish &amp; chips&nbsp;today</p><p>second</p>"),
+    entry("tags", "Markup", "<p class=\"budget\">plain words</p>"),
+  ];
+
+  it.each([
+    ["budget", ["en"]],
+    ["BUDGET next", ["en"]],
+    ["next budget", ["en"], ],
+    ["budget missing", []],
+    ["كتب", ["ar"]],
+    ["كَتَبَ", ["ar"]],
+    ["التقرير", ["ar"]],
+    ["المدير", ["ar"]],
+    ["fish & chips", ["entity"]],
+    ["chips today", ["entity"]],
+    ["todaysecond", []],
+    ["class", []],
+    ["   ", []],
+  ])("%j finds %j", (query, expected) => {
+    expect(hits(notes, query)).toEqual(expected);
+  });
+
+  it("counts every note found while listing only the first ones", () => {
+    const many = Array.from({ length: 5 }, (_, i) => entry(`n${i}`, "x", "<p>lake</p>", i));
+    const outcome = searchEntries(many, "lake", new SearchCache(), 2);
+    expect(outcome.total).toBe(5);
+    expect(outcome.results.map((r) => r.noteId)).toEqual(["n4", "n3"]);
+  });
+
+  it("puts title matches first, then the newest", () => {
+    const list = [entry("old", "x", "<p>river</p>", 1), entry("new", "x", "<p>river</p>", 5), entry("titled", "River walk", "<p>x</p>", 0)];
+    expect(hits(list, "river")).toEqual(["titled", "new", "old"]);
+  });
+
+  it("highlights the match as written in the note, marks included", () => {
+    const [arabic] = searchEntries([notes[1]], "كتب", new SearchCache()).results;
+    expect(arabic.snippet).toEqual({ before: "", match: "كَتَبَ", after: " المُدِيرُ التقريـــر" });
+    expect(arabic.matched).toBe("كَتَبَ");
+    const [english] = searchEntries([notes[0]], "budget", new SearchCache()).results;
+    expect(english.snippet).toEqual({ before: "The ", match: "Budget", after: " for next year" });
+  });
+
+  it("gives no snippet when only the title holds the words", () => {
+    const [found] = searchEntries([entry("t", "Weekly Plan", "<p>nothing</p>")], "plan", new SearchCache()).results;
+    expect(found.snippet).toBeNull();
+    expect(found.matched).toBe("Plan");
+  });
+
+  it("reads a note again once its text changed", () => {
+    const cache = new SearchCache();
+    expect(searchEntries([entry("n", "t", "<p>apple</p>")], "pear", cache).total).toBe(0);
+    expect(searchEntries([entry("n", "t", "<p>pear</p>")], "pear", cache).results.map((r) => r.noteId)).toEqual(["n"]);
+  });
+});
+
+describe("snippets", () => {
+  it("cuts long text at spaces around the match", () => {
+    const text = `${"alpha ".repeat(20)}target ${"omega ".repeat(40)}`.trim();
+    const start = text.indexOf("target");
+    const snippet = snippetAt(text, start, start + 6);
+    expect(snippet.match).toBe("target");
+    expect(snippet.before.startsWith("…alpha")).toBe(true);
+    expect(snippet.after.endsWith("omega…")).toBe(true);
+    expect(snippet.before.length).toBeLessThanOrEqual(41);
+  });
+});
+
+describe("note text", () => {
+  it.each([
+    ["<h1>Title</h1><p>one</p><ul><li>two</li></ul>", "Title one two"],
+    ["<p>a&lt;b&gt;c &#1575;&#x0628;</p>", "a<b>c اب"],
+    ["<p>x<br>y</p><table><tr><td>cell</td><td>next</td></tr></table>", "x y cell next"],
+    ["<p>&bogus; &#0;</p>", "&bogus; &#0;"],
+  ])("%j reads as %j", (html, text) => {
+    expect(noteText(html)).toBe(text);
+  });
+
+  it("folds the search words and drops repeats", () => {
+    expect(searchWords("  Plan  PLAN كَتَبَ كتب ")).toEqual(["plan", "كتب"]);
+  });
+});
+
+describe("scope", () => {
+  const notebooks = [
+    {
+      id: "nb1", name: "Work", createdAt: 0, updatedAt: 0,
+      folders: [
+        { id: "s1", name: "Plans", notes: [{ id: "a", title: "A", content: "", updatedAt: 0 }] },
+        { id: "s2", name: "Child", parentFolderId: "s1", notes: [{ id: "b", title: "B", content: "", updatedAt: 0 }] },
+        { id: "s3", name: "Other", notes: [{ id: "c", title: "C", content: "", updatedAt: 0 }] },
+      ],
+    },
+    { id: "nb2", name: "Home", createdAt: 0, updatedAt: 0, folders: [{ id: "s4", name: "Misc", notes: [{ id: "d", title: "D", content: "", updatedAt: 0 }] }] },
+  ] as unknown as Notebook[];
+
+  it.each([
+    ["all", null, ["a", "b", "c", "d"]],
+    ["section", "s1", ["a", "b"]],
+    ["section", "s4", ["d"]],
+    ["section", null, []],
+  ] as const)("%s of %s covers %j", (scope, section, ids) => {
+    expect(searchableNotes(notebooks, scope, section).map((e) => e.noteId)).toEqual(ids);
+  });
+
+  it("names each note's notebook and section", () => {
+    expect(searchableNotes(notebooks, "section", "s2")[0]).toMatchObject({ notebookName: "Work", sectionName: "Child" });
+  });
+});
