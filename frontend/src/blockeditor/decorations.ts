@@ -159,7 +159,7 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
     if (name === "callout") {
       const emoji = calloutEmojiOf(node.attrs.attr);
       decorations.push(Decoration.widget(pos + 1, () => calloutEmojiWidget(emoji, texts.calloutEmoji),
-        { side: -1, key: `emoji-${emoji}`, ignoreSelection: true }));
+        { side: -1, key: `emoji-${emoji}-${texts.calloutEmoji}`, ignoreSelection: true }));
       return;
     }
     if (name === "code_block") codeDecorations(node, pos, decorations);
