@@ -1,10 +1,11 @@
 """Modal dialogs and the floating quick-notes panel in the real application: a modal owns the keyboard
 and dims the page the same way in both themes; the quick-notes panel reads clearly over a note."""
+import base64
 import os
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 BACKDROP_ALPHA = """
@@ -12,6 +13,27 @@ const m = getComputedStyle(arguments[0]).backgroundColor.match(/rgba?\\(([^)]*)\
 const parts = m ? m[1].split(",").map(Number) : [];
 return {colour: getComputedStyle(arguments[0]).backgroundColor, alpha: parts.length === 4 ? parts[3] : 1};
 """
+
+# How far the brightest and darkest tenth of an empty area's pixels lie apart, read from a screenshot.
+INK_SPREAD = """
+const [png, box, done] = arguments;
+const image = new Image();
+image.onload = () => {
+  const canvas = document.createElement("canvas");
+  canvas.width = image.width; canvas.height = image.height;
+  const g = canvas.getContext("2d");
+  g.drawImage(image, 0, 0);
+  const scale = image.width / window.innerWidth;
+  const d = g.getImageData(Math.round(box.x * scale), Math.round(box.y * scale), Math.round(box.w * scale), Math.round(box.h * scale)).data;
+  const light = [];
+  for (let i = 0; i < d.length; i += 4) light.push(0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2]);
+  light.sort((a, b) => a - b);
+  done(light[Math.floor(light.length * 0.99)] - light[Math.floor(light.length * 0.01)]);
+};
+image.src = "data:image/png;base64," + png;
+"""
+# Text behind the panel that still stands out by more than this competes with the panel's own.
+FAINT = 30
 
 
 class PolishTest(SharedUiTest):
@@ -101,6 +123,13 @@ class PolishTest(SharedUiTest):
                 self.assertTrue(look["translucent"], look)
                 self.assertTrue(look["blur"], look)
                 self.assertEqual(look["opacity"], 0, look)
+                # The list's side is empty: whatever is drawn there is the page behind, and it must stay faint.
+                box = self.driver.execute_script(
+                    "const r = document.querySelector('.quick-list').getBoundingClientRect();"
+                    "return {x: r.x + 8, y: r.y + 8, w: r.width - 16, h: r.height - 16};")
+                png = base64.b64encode(page_screenshot(self.driver)).decode()
+                spread = self.driver.execute_async_script(INK_SPREAD, png, box)
+                self.assertLess(spread, FAINT, "the page behind shows through the panel")
                 self.shot(f"quick-empty-{theme}-{language}")
                 self.css(".panel-dock [data-action='close-dock']").click()
                 self.wait_gone(".panel-dock")
