@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Note } from "../store/types";
-import { autoRenameTitles, findTitleConflicts, placeImport, type Placement } from "./importPlacement";
+import { autoRenameTitles, findTitleConflicts, importName, placeImport, type Placement } from "./importPlacement";
 import { createNotebook } from "./operations";
 import { settle, testLibrary } from "./testLibrary";
 
@@ -54,5 +54,29 @@ describe("import placement", () => {
     ]);
     const day = new Date().toISOString().slice(0, 10);
     expect(lib.host.read(`Imports/2024/${day}/Deep.md`)).toBe("<p>d</p>");
+  });
+
+  it("makes the named notebook first when the library has none, and places into it", async () => {
+    await placeImport([{ title: "Soup", content: "<p>hot</p>", folders: ["Recipes"] }],
+      { kind: "perFolder", notebookId: "", looseName: "Loose", newNotebook: "Recipes" }, lib.ctx);
+    await settle(lib.ctx);
+    const notebooks = lib.store.getState().notebooks;
+    expect(notebooks.map((nb) => [nb.name, nb.folders.map((f) => [f.name, f.notes.map((n) => n.title)])])).toEqual([["Recipes", [["Recipes", ["Soup"]]]]]);
+    const day = new Date().toISOString().slice(0, 10);
+    expect(lib.host.read(`Recipes/Recipes/${day}/Soup.md`)).toBe("<p>hot</p>");
+  });
+
+  it("keeps an existing notebook rather than making another", async () => {
+    const notebook = createNotebook("Mine", {}, lib.ctx);
+    await placeImport([{ title: "A", content: "" }], { kind: "newSection", notebookId: notebook.id, name: "In", newNotebook: "Other" }, lib.ctx);
+    expect(lib.store.getState().notebooks.map((nb) => nb.name)).toEqual(["Mine"]);
+  });
+
+  it.each([
+    ["a folder", [{ title: "a", content: "" }, { title: "b", content: "", folders: ["Old notes", "2024"] }], "Old notes"],
+    ["a OneNote notebook", [{ title: "a", content: "", onenoteSection: "S", notebook: "Work" }], "Work"],
+    ["loose files", [{ title: "a", content: "" }], undefined],
+  ])("names the import after %s", (_name, items, expected) => {
+    expect(importName(items)).toBe(expected);
   });
 });

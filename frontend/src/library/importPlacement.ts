@@ -3,7 +3,7 @@
 // inside a target section are found before anything is made.
 import type { Note } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
-import { createSection, importNotes } from "./operations";
+import { createNotebook, createSection, importNotes } from "./operations";
 import { findFolder } from "./tree";
 
 export interface ImportItem {
@@ -13,12 +13,20 @@ export interface ImportItem {
   folders?: string[];
   // For OneNote pages: the name of the section they came from (empty when it had none).
   onenoteSection?: string;
+  // For pages of a OneNote notebook or package: the notebook's name.
+  notebook?: string;
 }
 
+// `newNotebook` names the notebook to make first when there is none to place the notes in.
 export type Placement =
   | { kind: "existing"; folderId: string }
-  | { kind: "newSection"; notebookId: string; name: string }
-  | { kind: "perFolder"; notebookId: string; looseName: string };
+  | { kind: "newSection"; notebookId: string; name: string; newNotebook?: string }
+  | { kind: "perFolder"; notebookId: string; looseName: string; newNotebook?: string };
+
+// The name a notebook made for an import takes: the imported folder's, else the OneNote notebook's.
+export function importName(items: ImportItem[]): string | undefined {
+  return items.find((i) => i.folders?.length)?.folders?.[0] || items.find((i) => i.notebook)?.notebook || undefined;
+}
 
 // The target of each item, as a path of section names (one name except for nested folders).
 export function targetPath(item: ImportItem, placement: Placement): string[] {
@@ -75,6 +83,12 @@ export function autoRenameTitles(items: ImportItem[], placement: Placement, exis
 // `onCreated` hears the count of notes handled so far.
 export async function placeImport(items: ImportItem[], placement: Placement, ctx: LibraryContext = libraryContext(),
   onCreated: (handled: number) => void = () => undefined): Promise<Note[]> {
+  if (placement.kind !== "existing" && placement.newNotebook !== undefined) {
+    const wanted = placement.notebookId;
+    if (!ctx.main.getState().notebooks.some((nb) => nb.id === wanted)) {
+      placement = { ...placement, notebookId: createNotebook(placement.newNotebook, {}, ctx).id };
+    }
+  }
   if (placement.kind !== "perFolder") {
     const section = placement.kind === "existing" ? { id: placement.folderId } : createSection(placement.notebookId, placement.name, undefined, ctx);
     if (!section) return [];

@@ -13,7 +13,7 @@ import {
   dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, folderDir, joinPath, legacyName, notebookDir, noteRelativePath, placedNotes,
   readableFolderBase, readableFolderName, readableNoteFileName, type FolderMaps, type PlacedNote,
 } from "./notePaths";
-import { findFolder, mapNote } from "./tree";
+import { findFolder } from "./tree";
 
 export const MOVE_BATCH = 400;
 export const NO_ANSWER = "No answer";
@@ -211,8 +211,15 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
   if (names.size === 0) return;
   const s = ctx.main.getState();
   const change = (note: Note) => (names.has(note.id) ? { ...note, fileName: names.get(note.id) } : note);
-  let notebooks = s.notebooks;
-  for (const id of names.keys()) notebooks = mapNote(notebooks, id, change);
+  // One pass over the tree: looking each note up on its own costs minutes for large libraries.
+  const renamedIn = (notes: Note[]) => (notes.some((note) => names.has(note.id)) ? notes.map(change) : notes);
+  const notebooks = s.notebooks.map((nb) => {
+    const folders = nb.folders.map((f) => {
+      const notes = renamedIn(f.notes);
+      return notes === f.notes ? f : { ...f, notes };
+    });
+    return folders.every((f, i) => f === nb.folders[i]) ? nb : { ...nb, folders };
+  });
   const trashItems = s.trashItems.map((entry) => {
     if (entry.type === "note") return names.has(entry.note.id) ? { ...entry, note: change(entry.note) } : entry;
     if (entry.type === "folder") {

@@ -156,6 +156,10 @@ export const ar: Record<StringKey, string> = {
   "imports.reason.deep": "عميق جدًا في المجلدات",
   "imports.reason.unreadable": "تعذّرت قراءته",
   "imports.reason.link": "رابط",
+  "imports.defaultNotebook": "ملاحظات مستوردة",
+  "imports.placement.newNotebook": "في دفتر جديد",
+  "imports.newNotebook.hint": "لا يوجد دفتر بعد، لذا يُنشأ دفتر جديد لهذه الملاحظات.",
+  "imports.noteTitle": "عنوان الملاحظة المستوردة",
 
   "common.cancel": "إلغاء",
   "common.untitled": "بلا عنوان",

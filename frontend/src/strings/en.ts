@@ -158,6 +158,10 @@ export const en = {
   "imports.reason.deep": "too many folders deep",
   "imports.reason.unreadable": "could not be read",
   "imports.reason.link": "a link",
+  "imports.defaultNotebook": "Imported notes",
+  "imports.placement.newNotebook": "In a new notebook",
+  "imports.newNotebook.hint": "There is no notebook yet, so a new one is made for these notes.",
+  "imports.noteTitle": "Title of the imported note",
 
   "common.cancel": "Cancel",
   "common.untitled": "Untitled",

@@ -1,7 +1,7 @@
 // The import screen: progress while files are read or notes are made, and between the two the
 // review where the user chooses where the notes go and settles titles that clash.
-import { useEffect, useMemo, useState } from "react";
-import { autoRenameTitles, findTitleConflicts, targetPath, type ImportItem, type Placement } from "../../library/importPlacement";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
+import { autoRenameTitles, findTitleConflicts, importName, targetPath, type ImportItem, type Placement } from "../../library/importPlacement";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { cancelReading, finishReview, useImportSession } from "./importSession";
@@ -24,16 +24,59 @@ function useEscape(action: (() => void) | undefined): void {
   }, [action]);
 }
 
+const FOCUSABLE = "button:not(:disabled), input:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex='-1'])";
+
+// A modal layer used from the keyboard: it takes the focus when it opens (the first of the
+// `initial` selectors that finds an element, else the dialog itself), keeps Tab inside it, and Enter outside buttons and lists presses `onConfirm`.
+function Modal({ label, feature, wide, initial, onConfirm, children }: {
+  label: string; feature: string; wide?: boolean; initial: string[]; onConfirm?: () => void; children: ReactNode;
+}) {
+  const ref = useRef<HTMLDivElement>(null);
+  // Only on opening: later changes inside must not pull the focus back.
+  const opening = useRef(initial);
+  useEffect(() => {
+    const box = ref.current;
+    if (!box) return;
+    const first = opening.current.map((selector) => box.querySelector<HTMLElement>(selector)).find(Boolean);
+    (first ?? box).focus();
+  }, []);
+  const onKeyDown = (e: ReactKeyboardEvent<HTMLDivElement>) => {
+    const box = ref.current;
+    if (!box) return;
+    if (e.key === "Tab") {
+      // A group of radio buttons is one stop: the checked one.
+      const order = Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => !(el instanceof HTMLInputElement && el.type === "radio" && !el.checked));
+      if (order.length === 0) { e.preventDefault(); return; }
+      const at = order.indexOf(document.activeElement as HTMLElement);
+      if (e.shiftKey && at <= 0) { e.preventDefault(); order[order.length - 1].focus(); }
+      else if (!e.shiftKey && (at === -1 || at === order.length - 1)) { e.preventDefault(); order[0].focus(); }
+    } else if (e.key === "Enter" && onConfirm && !(e.target instanceof HTMLButtonElement || e.target instanceof HTMLSelectElement)) {
+      e.preventDefault();
+      onConfirm();
+    }
+  };
+  return (
+    <div className="dialog-backdrop">
+      <div ref={ref} className={wide ? "dialog import-dialog wide" : "dialog import-dialog"} role="dialog" aria-modal="true" aria-label={label}
+        data-feature={feature} tabIndex={-1} onKeyDown={onKeyDown}>
+        {children}
+      </div>
+    </div>
+  );
+}
+
 function ProgressView({ title, done, total, current, onCancel }: { title: string; done: number; total: number; current: string; onCancel?: () => void }) {
   const t = useTexts();
   useEscape(onCancel);
+  const counted = total > 1;
   return (
-    <div className="dialog-backdrop">
-      <div className="dialog import-dialog" role="dialog" aria-modal="true" aria-label={title} data-feature="import-progress">
+    <Modal label={title} feature="import-progress" initial={['[data-action="cancel-import"]']}>
         <h2 className="dialog-title">{title}</h2>
         {/* One file (a OneNote conversion, say) has no steps to count: the bar only shows that work goes on. */}
-        <progress className="import-progress" max={Math.max(total, 1)} value={total > 1 ? done : undefined} />
-        <p className="dialog-body" data-import-done={done} data-import-total={total}>
+        <progress className="import-progress" role="progressbar" aria-label={title} max={Math.max(total, 1)} value={counted ? done : undefined}
+          aria-valuemin={0} aria-valuemax={Math.max(total, 1)} aria-valuenow={counted ? done : undefined}
+          aria-valuetext={counted ? t("imports.progress.count", { done, total }) : undefined} />
+        <p className="dialog-body" aria-live="polite" data-import-done={done} data-import-total={total}>
           {t("imports.progress.count", { done, total })}
           {current && <span className="import-current" dir="auto">{current}</span>}
         </p>
@@ -42,8 +85,7 @@ function ProgressView({ title, done, total, current, onCancel }: { title: string
             <button className="button" data-action="cancel-import" onClick={onCancel}>{t("common.cancel")}</button>
           </div>
         )}
-      </div>
-    </div>
+    </Modal>
   );
 }
 
@@ -58,7 +100,10 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   const sections = useMemo(() => notebooks.flatMap((nb) => nb.folders.map((f) => ({ id: f.id, label: `${nb.name} / ${f.name}` }))), [notebooks]);
   const nested = initial.some((i) => (i.folders?.length ?? 0) > 0) || new Set(initial.map((i) => i.onenoteSection ?? "")).size > 1;
   const firstSource = initial.find((i) => i.onenoteSection)?.onenoteSection || initial.find((i) => i.folders?.length)?.folders?.[0] || t("imports.defaultSection");
-  const [kind, setKind] = useState<PlacementKind>(nested ? "perFolder" : activeFolderId ? "existing" : "newSection");
+  // With no notebook at all, the notes go into a new one named after what is imported.
+  const noNotebook = notebooks.length === 0;
+  const [newNotebook, setNewNotebook] = useState(() => importName(initial) ?? t("imports.defaultNotebook"));
+  const [kind, setKind] = useState<PlacementKind>(nested ? "perFolder" : activeFolderId && sections.length ? "existing" : "newSection");
   const [folderId, setFolderId] = useState(activeFolderId && sections.some((s) => s.id === activeFolderId) ? activeFolderId : sections[0]?.id ?? "");
   const [notebookId, setNotebookId] = useState(notebooks.some((nb) => nb.id === activeNotebookId) ? activeNotebookId! : notebooks[0]?.id ?? "");
   const [sectionName, setSectionName] = useState(firstSource);
@@ -66,15 +111,16 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   const [items, setItems] = useState(initial.map((item) => ({ item, included: true })));
   const [duplicates, setDuplicates] = useState(false);
 
+  const inNew = noNotebook ? { newNotebook: newNotebook.trim() || t("imports.defaultNotebook") } : {};
   const placement: Placement = kind === "existing" ? { kind, folderId }
-    : kind === "newSection" ? { kind, notebookId, name: sectionName.trim() || t("imports.defaultSection") }
-      : { kind, notebookId, looseName: looseName.trim() || t("imports.defaultSection") };
+    : kind === "newSection" ? { kind, notebookId, name: sectionName.trim() || t("imports.defaultSection"), ...inNew }
+      : { kind, notebookId, looseName: looseName.trim() || t("imports.defaultSection"), ...inNew };
   const chosen = items.filter((i) => i.included).map((i) => i.item);
   const existing = kind === "existing" ? notebooks.flatMap((nb) => nb.folders).find((f) => f.id === folderId)?.notes ?? [] : [];
   const conflictIndices = new Set(findTitleConflicts(chosen, placement, existing));
   const chosenIndex = new Map(items.filter((i) => i.included).map((i, n) => [i, n]));
   const conflicts = duplicates ? 0 : conflictIndices.size;
-  const ready = chosen.length > 0 && conflicts === 0 && (kind === "existing" ? !!folderId : !!notebookId);
+  const ready = chosen.length > 0 && conflicts === 0 && (kind === "existing" ? !!folderId : !!notebookId || noNotebook);
 
   const renameAll = () => {
     const renamed = autoRenameTitles(chosen, placement, existing);
@@ -85,10 +131,11 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   const toggle = (index: number) => setItems(items.map((i, n) => (n === index ? { ...i, included: !i.included } : i)));
   useEscape(cancelReview);
   const where = (item: ImportItem) => (kind === "perFolder" ? targetPath(item, placement).join(" / ") : "");
+  const confirm = () => { if (ready) finishReview({ items: chosen, placement }); };
 
   return (
-    <div className="dialog-backdrop">
-      <div className="dialog import-dialog wide" role="dialog" aria-modal="true" aria-label={t("imports.review.title")} data-feature="import-review">
+    <Modal label={t("imports.review.title")} feature="import-review" wide onConfirm={confirm}
+      initial={['[data-action="confirm-import"]:not(:disabled)', ".import-row.conflict .text-input", 'input[name="placement"]:checked']}>
         <h2 className="dialog-title">{t("imports.review.title")}</h2>
         <fieldset className="import-placement">
           <legend className="field-label">{t("imports.placement")}</legend>
@@ -100,17 +147,27 @@ function Review({ items: initial }: { items: ImportItem[] }) {
             </select>
           </label>
           <label className="import-option">
-            <input type="radio" name="placement" value="newSection" checked={kind === "newSection"} disabled={!notebooks.length} onChange={() => setKind("newSection")} />
+            <input type="radio" name="placement" value="newSection" checked={kind === "newSection"} onChange={() => setKind("newSection")} />
             <span>{t("imports.placement.newSection")}</span>
             <input className="text-input" dir="auto" data-field="import-section-name" value={sectionName} disabled={kind !== "newSection"} onChange={(e) => setSectionName(e.target.value)} />
           </label>
           <label className="import-option">
-            <input type="radio" name="placement" value="perFolder" checked={kind === "perFolder"} disabled={!notebooks.length} onChange={() => setKind("perFolder")} />
+            <input type="radio" name="placement" value="perFolder" checked={kind === "perFolder"} onChange={() => setKind("perFolder")} />
             <span>{t("imports.placement.perFolder")}</span>
             <input className="text-input" dir="auto" data-field="import-loose-name" aria-label={t("imports.placement.looseName")} title={t("imports.placement.looseName")}
               value={looseName} disabled={kind !== "perFolder"} onChange={(e) => setLooseName(e.target.value)} />
           </label>
-          {kind !== "existing" && (
+          {kind !== "existing" && noNotebook && (
+            <>
+              <label className="import-option">
+                <span>{t("imports.placement.newNotebook")}</span>
+                <input className="text-input" dir="auto" data-field="import-new-notebook" aria-describedby="import-new-notebook-hint"
+                  value={newNotebook} onChange={(e) => setNewNotebook(e.target.value)} />
+              </label>
+              <p className="import-hint" id="import-new-notebook-hint" data-hint="new-notebook">{t("imports.newNotebook.hint")}</p>
+            </>
+          )}
+          {kind !== "existing" && !noNotebook && (
             <label className="import-option">
               <span>{t("imports.placement.notebook")}</span>
               <select className="select" data-field="import-notebook" value={notebookId} onChange={(e) => setNotebookId(e.target.value)}>
@@ -125,8 +182,8 @@ function Review({ items: initial }: { items: ImportItem[] }) {
             const clash = !duplicates && n !== undefined && conflictIndices.has(n);
             return (
               <div key={index} role="listitem" className={clash ? "import-row conflict" : "import-row"} data-import-row={index}>
-                <input type="checkbox" checked={entry.included} aria-label={t("imports.include")} onChange={() => toggle(index)} />
-                <input className="text-input" dir="auto" value={entry.item.title} disabled={!entry.included} aria-invalid={clash}
+                <input type="checkbox" checked={entry.included} aria-label={`${t("imports.include")}: ${entry.item.title}`} onChange={() => toggle(index)} />
+                <input className="text-input" dir="auto" value={entry.item.title} disabled={!entry.included} aria-invalid={clash} aria-label={t("imports.noteTitle")}
                   onChange={(e) => setTitle(index, e.target.value)} />
                 {where(entry.item) && <span className="import-where" dir="auto">{where(entry.item)}</span>}
               </div>
@@ -136,17 +193,16 @@ function Review({ items: initial }: { items: ImportItem[] }) {
         {conflictIndices.size > 0 && (
           <div className="import-conflicts" data-conflicts={conflicts}>
             <span>{t("imports.conflicts", { count: conflictIndices.size })}</span>
-            <button className="button small" data-action="rename-conflicts" onClick={renameAll}>{t("imports.renameAll")}</button>
+            <button type="button" className="button small" data-action="rename-conflicts" onClick={renameAll}>{t("imports.renameAll")}</button>
             <label className="import-option"><input type="checkbox" checked={duplicates} onChange={() => setDuplicates(!duplicates)} />{t("imports.allowDuplicates")}</label>
           </div>
         )}
         <div className="dialog-actions">
-          <button className="button" onClick={cancelReview}>{t("common.cancel")}</button>
-          <button className="button primary" data-action="confirm-import" disabled={!ready}
-            onClick={() => finishReview({ items: chosen, placement })}>{t("imports.confirm", { count: chosen.length })}</button>
+          <button type="button" className="button" data-action="cancel-review" onClick={cancelReview}>{t("common.cancel")}</button>
+          <button type="button" className="button primary" data-action="confirm-import" disabled={!ready}
+            onClick={confirm}>{t("imports.confirm", { count: chosen.length })}</button>
         </div>
-      </div>
-    </div>
+    </Modal>
   );
 }
 

@@ -9,29 +9,47 @@ import { importBusy, runImport } from "./importSession";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
 
-async function start(choose: () => Promise<Selection | null>, failureTitle: StringKey = "imports.failed.title"): Promise<void> {
-  if (importBusy()) return;
-  let chosen: Selection | null;
-  try {
-    chosen = await choose();
-  } catch (error) {
-    raiseNotice({ kind: "error", title: failureTitle, detail: error instanceof Error ? error.message : String(error) });
-    return;
-  }
-  await runImport(chosen);
+const focused = () => (document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null);
+
+// When the import is over the keyboard focus goes back to where the user started it, unless it
+// has moved on meanwhile or that place is gone.
+function giveFocusBack(to: HTMLElement | null): void {
+  requestAnimationFrame(() => {
+    const now = document.activeElement;
+    const lost = !now || now === document.body || !now.isConnected || !!now.closest(".import-dialog");
+    if (to?.isConnected && lost) to.focus();
+  });
 }
 
-export const importFiles = () => start(() => chooseFiles(text("imports.menu.files")));
-export const importOneNote = () => start(() => chooseOneNote(text("imports.menu.onenote")));
-export const importPdf = () => start(() => choosePdf(text("imports.menu.pdf")));
-export const importFolder = () => start(() => chooseFolder("Choose a folder to import"), "imports.pickerFailed.title");
+async function start(choose: () => Promise<Selection | null>, failureTitle: StringKey = "imports.failed.title", from = focused()): Promise<void> {
+  if (importBusy()) return;
+  try {
+    let chosen: Selection | null;
+    try {
+      chosen = await choose();
+    } catch (error) {
+      raiseNotice({ kind: "error", title: failureTitle, detail: error instanceof Error ? error.message : String(error) });
+      return;
+    }
+    await runImport(chosen);
+  } finally {
+    giveFocusBack(from);
+  }
+}
 
+export const importFiles = (from?: HTMLElement | null) => start(() => chooseFiles(text("imports.menu.files")), undefined, from);
+export const importOneNote = (from?: HTMLElement | null) => start(() => chooseOneNote(text("imports.menu.onenote")), undefined, from);
+export const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("imports.menu.pdf")), undefined, from);
+export const importFolder = (from?: HTMLElement | null) => start(() => chooseFolder("Choose a folder to import"), "imports.pickerFailed.title", from);
+
+// Built when the menu opens, so the focus of that moment (the Import button, say) is where it returns.
 export function importMenuItems(): { label: string; action: () => void }[] {
+  const from = focused();
   return [
-    { label: text("imports.menu.files"), action: () => void importFiles() },
-    { label: text("imports.menu.onenote"), action: () => void importOneNote() },
-    { label: text("imports.menu.pdf"), action: () => void importPdf() },
-    { label: text("imports.menu.folder"), action: () => void importFolder() },
+    { label: text("imports.menu.files"), action: () => void importFiles(from) },
+    { label: text("imports.menu.onenote"), action: () => void importOneNote(from) },
+    { label: text("imports.menu.pdf"), action: () => void importPdf(from) },
+    { label: text("imports.menu.folder"), action: () => void importFolder(from) },
   ];
 }
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { htmlNoteTitle, MAX_IMPORT_BYTES, oneNoteItems, selectImportFiles, textItem } from "./importFiles";
+import { htmlNoteTitle, MAX_IMPORT_BYTES, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
 
 describe("import files", () => {
   it("takes the supported files, skips others and those too large, and stops at 2,000", () => {
@@ -37,5 +37,13 @@ describe("import files", () => {
     ]);
     expect(items.map((i) => [i.title, i.onenoteSection])).toEqual([["Agenda", "Work"], ["Untitled Page", "Work"], ["Garden", "Home"]]);
     expect(items[1].content).toContain("two");
+  });
+
+  it.each([
+    ["/home/me/Work notes/Open Notebook.onetoc2", "Work notes"],
+    ["Trip 2024.onepkg", "Trip 2024"],
+    ["/home/me/Work notes/Meetings.one", undefined],
+  ])("takes the notebook name of %s", (path, expected) => {
+    expect(oneNoteNotebookName(path)).toBe(expected);
   });
 });

@@ -54,12 +54,24 @@ export interface OneNoteSection {
   pages: { title: string; html: string; level?: number }[];
 }
 
+// The notebook a OneNote file stands for: a package is named after it, and a notebook's table of
+// contents lies in the notebook's folder. A single section has none.
+export function oneNoteNotebookName(path: string): string | undefined {
+  const parts = path.split("/");
+  const name = parts[parts.length - 1];
+  const ext = extensionOf(name);
+  if (ext === "onepkg") return baseName(name).trim() || undefined;
+  if (ext === "onetoc2") return parts[parts.length - 2]?.trim() || undefined;
+  return undefined;
+}
+
 // Each page of each converted section, in order; sections are kept by their trimmed names.
-export function oneNoteItems(sections: OneNoteSection[]): ImportItem[] {
+export function oneNoteItems(sections: OneNoteSection[], notebook?: string): ImportItem[] {
   return sections.flatMap((section) => section.pages.map((page) => ({
     title: page.title.trim() || "Untitled Page",
     content: convertForeignHtml(page.html),
     onenoteSection: section.name.trim(),
+    ...(notebook ? { notebook } : {}),
   })));
 }
 

@@ -6,7 +6,7 @@ import { openFile, openFiles } from "../../host/dialog";
 import { readDir, readFile } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";
 import { fromDroppedPath, walkDroppedFolder, type DroppedEntry, type FolderListingEntry } from "./folderWalk";
-import { extensionOf, IMPORT_EXTENSIONS, MAX_IMPORT_FILES, isOneNote, oneNoteItems, selectImportFiles, textItem } from "./importFiles";
+import { extensionOf, IMPORT_EXTENSIONS, MAX_IMPORT_FILES, isOneNote, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { NO_PDF_TEXT, pdfNote, readPdfPieces } from "./pdfText";
 
@@ -51,7 +51,7 @@ function selection<F extends { name: string; size?: number }>(files: F[], toCand
 function pathCandidate(path: string, deps: SourceDeps): Candidate {
   const name = nameOfPath(path);
   if (isOneNote(name)) {
-    return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async () => oneNoteItems(await deps.storage.convertOnenote(path)) };
+    return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async () => oneNoteItems(await deps.storage.convertOnenote(path), oneNoteNotebookName(path)) };
   }
   return { id: `path:${path}`, name, folder: "", produce: async () => [textItem(name, await deps.storage.readChosenTextFile(path))] };
 }
@@ -81,7 +81,7 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
     candidates: paths.map((path): Candidate => {
       const name = nameOfPath(path);
       if (isHtml(name)) return { id: `path:${path}`, name, folder: "", produce: async () => [textItem(name, await deps.storage.readChosenTextFile(path))] };
-      return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async () => oneNoteItems(await deps.storage.convertOnenote(path)) };
+      return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async () => oneNoteItems(await deps.storage.convertOnenote(path), oneNoteNotebookName(path)) };
     }),
   };
 }
@@ -131,7 +131,7 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
     return {
       id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, kind: "onenote",
-      produce: async () => oneNoteItems(await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer()))),
+      produce: async () => oneNoteItems(await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())), oneNoteNotebookName(file.name)),
     };
   }
   return { id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, produce: async () => [textItem(file.name, await file.text())] };

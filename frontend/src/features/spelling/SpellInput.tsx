@@ -5,6 +5,7 @@ import { forwardRef, useEffect, useImperativeHandle, useLayoutEffect, useRef, us
 import { useStore } from "../../store";
 import { translate } from "../../strings";
 import { useOverlays, type MenuItem } from "../../ui/common/overlays";
+import { textMenu } from "../../ui/textMenu";
 import { addToDictionary, sendCustomWordsOnce, spellingService } from "./editorSpelling";
 import { rangeAt, replaceRange, watchFieldSpelling, type FieldSpelling } from "./fieldSpelling";
 import type { TextRange } from "./spellChecker";
@@ -80,6 +81,8 @@ export const SpellInput = forwardRef<HTMLInputElement, Props>(function SpellInpu
         ? suggestions.slice(0, 8).map((s) => ({ label: s, action: choose(s) }))
         : [{ label: t("spelling.noSuggestions"), disabled: true }];
       items.push({ separator: true, label: "" }, { label: t("spelling.addToDictionary"), action: () => addToDictionary(word) });
+      // The field's own text menu stays under the suggestions, as it does in a note.
+      if (input.current) items.push({ separator: true, label: "" }, ...textMenu(input.current));
       useOverlays.getState().openMenu(clientX, clientY, items);
     });
   };

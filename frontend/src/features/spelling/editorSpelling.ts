@@ -3,6 +3,7 @@
 import { useStore } from "../../store";
 import { translate } from "../../strings";
 import { useOverlays, type MenuItem } from "../../ui/common/overlays";
+import { textMenu } from "../../ui/textMenu";
 import { attachSpelling, createSpellingService, withCustomWord, type SpellingEditor } from "./spellChecker";
 
 export const spellingService = createSpellingService({
@@ -60,6 +61,8 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
         label: t("spelling.addToDictionary"),
         action: () => { const s = useStore.getState(); s.update({ customDictionaryWords: withCustomWord(s.customDictionaryWords, text) }); },
       });
+      // Cut, copy and paste stay under the suggestions.
+      items.push({ separator: true, label: "" }, ...textMenu(root));
       useOverlays.getState().openMenu(clientX, clientY, items);
     });
   };

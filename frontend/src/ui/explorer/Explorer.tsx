@@ -139,6 +139,10 @@ export function Explorer() {
     else if (e.key === "Delete" && id) void archiveNote(id);
   };
 
+  const importButton = (
+    <button className="icon-button" aria-label={t("importNotes")} title={t("importNotes")} data-action="import-menu"
+      onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenu(r.left, r.bottom + 4, importMenuItems()); }}><Icon name="import" /></button>
+  );
   const empty = tag ? tagged.length === 0 : found ? found.section.notes.length === 0 : false;
   return (
     <section className={layout === "cards" ? "explorer cards" : "explorer"} style={{ width }} aria-label={tag?.name ?? found?.section.name ?? t("notebooks")}>
@@ -151,14 +155,15 @@ export function Explorer() {
             {tag?.name ?? found?.section.name ?? ""}
           </span>
         </div>
+        {/* With no section chosen (or none at all yet) importing is still the way to bring notes in. */}
+        {!found && !tag && importButton}
         {(found || tag) && (
           <>
             <button className="icon-button" data-action="toggle-layout" aria-pressed={layout === "cards"}
               aria-label={layout === "cards" ? t("showAsRows") : t("showAsCards")} title={layout === "cards" ? t("showAsRows") : t("showAsCards")}
               onClick={() => setLayout(layout === "cards" ? "rows" : "cards")}><Icon name={layout === "cards" ? "rows" : "cards"} /></button>
             {found && <button className="icon-button" aria-label={t("sortBy")} title={t("sortBy")} onClick={sortMenu}><Icon name="sort" /></button>}
-            {found && <button className="icon-button" aria-label={t("importNotes")} title={t("importNotes")} data-action="import-menu"
-              onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenu(r.left, r.bottom + 4, importMenuItems()); }}><Icon name="import" /></button>}
+            {found && importButton}
             <button className="icon-button" aria-label={t("newNote")} title={`${t("newNote")} (Ctrl+N)`} data-action="new-note" onClick={() => void addNote()}><Icon name="plus" /></button>
           </>
         )}
