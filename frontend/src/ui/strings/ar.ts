@@ -2,12 +2,14 @@ import type { StringTable } from "./en";
 import { shortcutActionsAr } from "./shortcutActions.ar";
 import { settingsTextsAr } from "./settingsTexts.ar";
 import { searchTextsAr } from "./searchTexts.ar";
+import { blockFormTextsAr } from "./blockFormTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
   ...shortcutActionsAr,
   ...settingsTextsAr,
   ...searchTextsAr,
+  ...blockFormTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

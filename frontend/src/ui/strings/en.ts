@@ -2,11 +2,13 @@
 import { shortcutActionsEn } from "./shortcutActions.en";
 import { settingsTextsEn } from "./settingsTexts.en";
 import { searchTextsEn } from "./searchTexts.en";
+import { blockFormTextsEn } from "./blockFormTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
   ...settingsTextsEn,
   ...searchTextsEn,
+  ...blockFormTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
