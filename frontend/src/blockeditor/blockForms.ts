@@ -10,6 +10,7 @@ import { parseTasksData, type TasksData } from "./tasksData";
 import type { TaskTimerPort } from "./mount";
 import { addStep, addTask, applyTimerActions, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
 import { tableHtml } from "./writer";
+import type { EditorTexts } from "./editorTexts";
 
 export function safeHref(href: string): boolean {
   return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
@@ -43,7 +44,7 @@ abstract class FormView implements NodeView {
   protected shown = "";
 
   constructor(protected node: PmNode, protected view: EditorView, protected getPos: () => number | undefined,
-    protected readOnly: boolean, protected resolveAsset?: (ref: string) => Promise<string>) {
+    protected readOnly: boolean, protected texts: EditorTexts, protected resolveAsset?: (ref: string) => Promise<string>) {
     this.dom = document.createElement("div");
     this.dom.contentEditable = "false";
   }
@@ -78,9 +79,9 @@ abstract class FormView implements NodeView {
 export class TableView extends FormView {
   private current = 0;
 
-  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean,
+  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean, texts: EditorTexts,
     resolveAsset?: (ref: string) => Promise<string>) {
-    super(node, view, getPos, readOnly, resolveAsset);
+    super(node, view, getPos, readOnly, texts, resolveAsset);
     this.render();
   }
 
@@ -128,12 +129,13 @@ export class TableView extends FormView {
       tools.className = "be-table-tools";
       const row = () => Math.floor(this.current / t.cols);
       const col = () => this.current % t.cols;
+      const x = this.texts;
       tools.append(
-        button("+ Row", "Add a row below", "be-table-add-row", () => this.write(addRow(this.record(), row() + 1), (row() + 1) * t.cols + col())),
-        button("− Row", "Remove this row", "be-table-remove-row", () => this.write(removeRow(this.record(), row()), Math.max(0, row() - 1) * t.cols + col())),
-        button("+ Column", "Add a column to the right", "be-table-add-col", () => this.write(addColumn(this.record(), col() + 1), row() * (t.cols + 1) + col() + 1)),
-        button("− Column", "Remove this column", "be-table-remove-col", () => this.write(removeColumn(this.record(), col()), row() * (t.cols - 1) + Math.max(0, col() - 1))),
-        button("Header", "Header row on or off", "be-table-header", () => this.write(toggleHeader(this.record()), this.current)),
+        button(x.tableAddRow, x.tableAddRowHint, "be-table-add-row", () => this.write(addRow(this.record(), row() + 1), (row() + 1) * t.cols + col())),
+        button(x.tableRemoveRow, x.tableRemoveRowHint, "be-table-remove-row", () => this.write(removeRow(this.record(), row()), Math.max(0, row() - 1) * t.cols + col())),
+        button(x.tableAddColumn, x.tableAddColumnHint, "be-table-add-col", () => this.write(addColumn(this.record(), col() + 1), row() * (t.cols + 1) + col() + 1)),
+        button(x.tableRemoveColumn, x.tableRemoveColumnHint, "be-table-remove-col", () => this.write(removeColumn(this.record(), col()), row() * (t.cols - 1) + Math.max(0, col() - 1))),
+        button(x.tableHeader, x.tableHeaderHint, "be-table-header", () => this.write(toggleHeader(this.record()), this.current)),
       );
       tools.querySelector(".be-table-header")?.setAttribute("aria-pressed", String(hasHeader(r)));
       dom.append(tools);
@@ -188,8 +190,9 @@ export class TasksView extends FormView {
   /** The running timer this view last drew, to redraw only when it changes. */
   private timerShown = "null";
 
-  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean, timers?: TaskTimerPort) {
-    super(node, view, getPos, readOnly);
+  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean, texts: EditorTexts,
+    timers?: TaskTimerPort) {
+    super(node, view, getPos, readOnly, texts);
     this.timers = readOnly ? null : timers ?? null;
     this.render();
     if (this.timers) {
@@ -229,6 +232,7 @@ export class TasksView extends FormView {
   private timerControls(task: TasksData["tasks"][number], row: HTMLElement): HTMLElement | null {
     const timers = this.timers;
     if (!timers) return null;
+    const x = this.texts;
     const running = timers.running(this.blockId());
     if (running && running.taskId === task.id) {
       const clock = document.createElement("span");
@@ -242,18 +246,18 @@ export class TasksView extends FormView {
       show();
       if (!paused) this.tick = setInterval(show, 1000);
       row.append(clock,
-        button(paused ? "Resume" : "Pause", paused ? "Resume the timer" : "Pause the timer", "be-timer-pause", () => (paused ? timers.resume() : timers.pause())),
-        button("Stop", "Stop the timer", "be-timer-stop", () => timers.stop()));
+        button(paused ? x.timerResume : x.timerPause, paused ? x.timerResumeHint : x.timerPauseHint, "be-timer-pause", () => (paused ? timers.resume() : timers.pause())),
+        button(x.timerStop, x.timerStopHint, "be-timer-stop", () => timers.stop()));
       return null;
     }
     if (task.tookMs) {
       const took = document.createElement("span");
       took.className = "be-timer-took";
-      took.title = "Time taken";
+      took.title = x.timerTook;
       took.textContent = timers.formatClock(task.tookMs);
       row.append(took);
     }
-    row.append(button("⏱", "Start a timer", "be-timer-open", () => {
+    row.append(button("⏱", x.timerOpenHint, "be-timer-open", () => {
       this.timerFormFor = this.timerFormFor === task.id ? null : task.id;
       this.render();
       this.dom.querySelector<HTMLInputElement>(".be-timer-length")?.focus();
@@ -261,7 +265,7 @@ export class TasksView extends FormView {
     if (this.timerFormFor !== task.id) return null;
     const form = document.createElement("div");
     form.className = "be-timer-form";
-    const length = textInput("be-timer-length", "", "Minutes, or m:ss (empty: no limit)", false);
+    const length = textInput("be-timer-length", "", x.timerLength, false);
     length.spellcheck = false;
     const start = () => {
       const planned = timers.parseLength(length.value);
@@ -281,8 +285,8 @@ export class TasksView extends FormView {
         this.render();
       }
     });
-    form.append(length, button("Start", "Start the timer", "be-timer-start", start),
-      button("Cancel", "Close without starting", "be-timer-cancel", () => { this.timerFormFor = null; this.render(); }));
+    form.append(length, button(x.timerStart, x.timerStartHint, "be-timer-start", start),
+      button(x.timerCancel, x.timerCancelHint, "be-timer-cancel", () => { this.timerFormFor = null; this.render(); }));
     return form;
   }
 
@@ -329,6 +333,7 @@ export class TasksView extends FormView {
     this.shown = node.attrs.attr;
     const data = this.data();
     const ro = this.readOnly;
+    const x = this.texts;
     dom.className = "be-block be-tasks";
     // Found by a timer's block and task when the task is opened from its alert.
     if (this.blockId()) dom.dataset.blockId = String(this.blockId());
@@ -338,7 +343,7 @@ export class TasksView extends FormView {
     if (this.tick !== null) clearInterval(this.tick);
     this.tick = null;
     this.timerShown = JSON.stringify(this.timers?.running(this.blockId()) ?? null);
-    const title = textInput("be-tasks-title", data.title, "Title", ro);
+    const title = textInput("be-tasks-title", data.title, x.tasksTitle, ro);
     this.onCommit(title, () => this.write(setTasksTitle(this.data(), title.value), false));
     dom.append(title);
     data.tasks.forEach((task, t) => {
@@ -346,10 +351,10 @@ export class TasksView extends FormView {
       row.className = "be-task-row";
       row.dataset.taskId = task.id;
       row.dataset.checked = String(task.done);
-      const label = textInput("be-task-title", task.title, "Task", ro);
+      const label = textInput("be-task-title", task.title, x.taskTitle, ro);
       this.onCommit(label, () => this.write(setTaskTitle(this.data(), t, label.value), false));
-      const due = textInput("be-task-due", task.due ?? "", "YYYY-MM-DD", ro);
-      due.title = "Due date (year-month-day)";
+      const due = textInput("be-task-due", task.due ?? "", x.taskDue, ro);
+      due.title = x.taskDueHint;
       this.onCommit(due, () => {
         const next = setTaskDue(this.data(), t, due.value.trim());
         due.setAttribute("aria-invalid", String(next === null));
@@ -357,7 +362,7 @@ export class TasksView extends FormView {
       });
       row.append(this.check("be-task-check", task.done, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
       if (!ro) {
-        row.append(button("+ Step", "Add a step", "be-step-add", () => {
+        row.append(button(x.stepAdd, x.stepAddHint, "be-step-add", () => {
           this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
           this.write(addStep(this.data(), t), true);
         }));
@@ -369,17 +374,17 @@ export class TasksView extends FormView {
         const stepRow = document.createElement("div");
         stepRow.className = "be-step-row";
         stepRow.dataset.checked = String(step.done);
-        const text = textInput("be-step-text", step.text, "Step", ro);
+        const text = textInput("be-step-text", step.text, x.stepText, ro);
         text.dataset.task = String(t);
         text.dataset.step = String(s);
         this.onCommit(text, () => this.write(setStepText(this.data(), t, s, text.value), false));
         stepRow.append(this.check("be-step-check", step.done, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
-        if (!ro) stepRow.append(button("×", "Remove this step", "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)));
+        if (!ro) stepRow.append(button("×", x.stepRemoveHint, "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)));
         dom.append(stepRow);
       });
     });
     if (!ro) {
-      dom.append(button("+ Task", "Add a task", "be-task-add", () => {
+      dom.append(button(x.taskAdd, x.taskAddHint, "be-task-add", () => {
         this.focusAfter = ".be-task-row:last-of-type .be-task-title";
         this.write(addTask(this.data()), true);
       }));

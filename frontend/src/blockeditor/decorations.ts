@@ -170,13 +170,15 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
 /** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
-export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS, lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
+export function decorationsPlugin(texts: () => EditorTexts = () => ENGLISH_TEXTS, lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
   const looks = new Map(lineTags.map((look) => [look.id, look]));
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => buildDecorations(state.doc, texts, looks),
+      init: (_config, state) => buildDecorations(state.doc, texts(), looks),
       apply: (tr, old, before, after) => {
+        // The interface language changed: the widgets take the new texts.
+        if (tr.getMeta(decorationsKey) === "texts") return buildDecorations(after.doc, texts(), looks);
         if (!tr.docChanged) return old;
         const a = before.doc;
         const b = after.doc;
@@ -197,7 +199,7 @@ export function decorationsPlugin(texts: EditorTexts = ENGLISH_TEXTS, lineTags: 
             if (plain) return old.map(tr.mapping, b);
           }
         }
-        return buildDecorations(b, texts, looks);
+        return buildDecorations(b, texts(), looks);
       },
     },
     props: {

@@ -1,23 +1,6 @@
-// The few words the editor shows of its own (pickers, the video player). The application hands
-// its translations in; the sandbox and tests use these English ones.
-export interface EditorTexts {
-  calloutEmoji: string;
-  defaultChoice: string;
-  markerStyle: string;
-  markerColour: string;
-  markerHighlight: string;
-  markerFont: string;
-  markerSize: string;
-  markerBold: string;
-  markerItalic: string;
-  markerUnderline: string;
-  markerStrike: string;
-  markerNone: string;
-  markerClear: string;
-  playVideo: string;
-}
-
-export const ENGLISH_TEXTS: EditorTexts = {
+// The words the editor shows of its own (pickers, the video player, the Table and Tasks forms).
+// The application hands its translations in; the sandbox and tests use these English ones.
+export const ENGLISH_TEXTS = {
   calloutEmoji: "Callout emoji",
   defaultChoice: "Default",
   markerStyle: "Marker style",
@@ -32,4 +15,39 @@ export const ENGLISH_TEXTS: EditorTexts = {
   markerNone: "None",
   markerClear: "Clear style",
   playVideo: "Play video",
+  tableAddRow: "+ Row",
+  tableAddRowHint: "Add a row below",
+  tableRemoveRow: "− Row",
+  tableRemoveRowHint: "Remove this row",
+  tableAddColumn: "+ Column",
+  tableAddColumnHint: "Add a column to the right",
+  tableRemoveColumn: "− Column",
+  tableRemoveColumnHint: "Remove this column",
+  tableHeader: "Header",
+  tableHeaderHint: "Header row on or off",
+  tasksTitle: "Title",
+  taskTitle: "Task",
+  taskDue: "YYYY-MM-DD",
+  taskDueHint: "Due date (year-month-day)",
+  stepAdd: "+ Step",
+  stepAddHint: "Add a step",
+  stepText: "Step",
+  stepRemoveHint: "Remove this step",
+  taskAdd: "+ Task",
+  taskAddHint: "Add a task",
+  timerOpenHint: "Start a timer",
+  timerTook: "Time taken",
+  timerLength: "Minutes, or m:ss (empty: no limit)",
+  timerStart: "Start",
+  timerStartHint: "Start the timer",
+  timerCancel: "Cancel",
+  timerCancelHint: "Close without starting",
+  timerPause: "Pause",
+  timerPauseHint: "Pause the timer",
+  timerResume: "Resume",
+  timerResumeHint: "Resume the timer",
+  timerStop: "Stop",
+  timerStopHint: "Stop the timer",
 };
+
+export type EditorTexts = Record<keyof typeof ENGLISH_TEXTS, string>;

@@ -103,6 +103,8 @@ export interface NoteEditorHandle {
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
+  /** Shows the editor's own words in another language. */
+  setTexts(texts: EditorTexts): void;
   destroy(): void;
 }
 

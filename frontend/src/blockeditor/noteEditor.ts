@@ -5,17 +5,17 @@ import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
-import { EditorView, type NodeView } from "prosemirror-view";
+import { EditorView, type EditorProps, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
 import { TableView, TasksView } from "./blockForms";
-import { decorationsPlugin } from "./decorations";
+import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
 import { parseImportLine } from "./importText";
 import { imageAttr, parseImageData, parseVideoData, videoAttr } from "./mediaData";
 import { playerAddress, playerFrame } from "./videoPlayer";
-import { ENGLISH_TEXTS } from "./editorTexts";
+import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
@@ -252,6 +252,8 @@ function slugOf(blocks: PmNode[]): Slice {
 }
 
 export async function createNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
+  // Our own copy: setTexts changes its texts without touching the caller's.
+  options = { ...options };
   await loadEngine();
   const engine = new BlockDocument();
   let typingGroup = 0;
@@ -308,7 +310,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       "Mod-.": toggleFold(),
     }),
     keymap(baseKeymap),
-    decorationsPlugin(options.texts, options.lineTags),
+    decorationsPlugin(() => options.texts ?? ENGLISH_TEXTS, options.lineTags),
     spellingPlugin(),
   ];
 
@@ -351,19 +353,25 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     engine.replace_blocks(from, oldEnd - from, records.length ? encodeImportText(records) : null, group);
   };
 
+  // Built anew when the texts change: new view functions make the editor redraw its blocks.
+  const nodeViews = (): EditorProps["nodeViews"] => {
+    const texts = options.texts ?? ENGLISH_TEXTS;
+    return {
+      task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
+      divider: (node) => new AtomView(node, options),
+      image: (node) => new AtomView(node, options),
+      video: (node) => new AtomView(node, options),
+      table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, texts, options.resolveAsset),
+      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly, texts, options.taskTimers),
+    };
+  };
+
   const view: EditorView = new EditorView(host, {
     state: load(options.text),
     editable: () => !options.readOnly,
     // No "auto" direction on the root: WebKit would rescan the whole note's text on every change below it.
     attributes: options.dir ? { class: "be-editor", dir: options.dir, spellcheck: "false" } : { class: "be-editor", spellcheck: "false" },
-    nodeViews: {
-      task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
-      divider: (node) => new AtomView(node, options),
-      image: (node) => new AtomView(node, options),
-      video: (node) => new AtomView(node, options),
-      table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, options.resolveAsset),
-      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly, options.taskTimers),
-    },
+    nodeViews: nodeViews(),
     handleClickOn(v, _pos, node, nodePos, event) {
       const target = event.target as HTMLElement;
       if (node.type.name === "heading" && target.classList.contains("be-fold-toggle")) {
@@ -480,6 +488,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     importHistory: (history: string) => engine.import_history(history),
     focus: () => view.focus(),
+    setTexts(texts: EditorTexts) {
+      options.texts = texts;
+      view.setProps({ nodeViews: nodeViews() });
+      view.dispatch(view.state.tr.setMeta(decorationsKey, "texts").setMeta("addToHistory", false));
+    },
     destroy() {
       if (changeTimer) clearTimeout(changeTimer);
       view.destroy();

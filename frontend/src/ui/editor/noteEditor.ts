@@ -6,8 +6,9 @@ import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
-import type { EditorTexts } from "../../blockeditor/editorTexts";
+import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { currentT } from "../common/i18n";
+import { useLibrary } from "../state/store";
 
 export interface NoteEditorOptions {
   text: string;
@@ -43,15 +44,12 @@ export function focusedNoteEditor(focus: Element | null = document.activeElement
   return root ? mounted.get(root) ?? null : null;
 }
 
+// Each editor text is the table's "editor." entry of the same name.
 function editorTexts(): EditorTexts {
   const t = currentT();
-  return {
-    calloutEmoji: t("editor.calloutEmoji"), defaultChoice: t("editor.defaultChoice"), markerStyle: t("editor.markerStyle"),
-    markerColour: t("editor.markerColour"), markerHighlight: t("editor.markerHighlight"), markerFont: t("editor.markerFont"),
-    markerSize: t("editor.markerSize"), markerBold: t("editor.markerBold"), markerItalic: t("editor.markerItalic"),
-    markerUnderline: t("editor.markerUnderline"), markerStrike: t("editor.markerStrike"), markerNone: t("editor.markerNone"),
-    markerClear: t("editor.markerClear"), playVideo: t("editor.playVideo"),
-  };
+  const texts = { ...ENGLISH_TEXTS };
+  for (const name of Object.keys(texts) as (keyof EditorTexts)[]) texts[name] = t(`editor.${name}`);
+  return texts;
 }
 
 // The task-timer store as one note's Tasks blocks reach it.
@@ -88,6 +86,13 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const services = wireEditorSpelling(editor, root);
   spelling = services;
   const stopImages = wireEditorImages(editor, root);
+  // The blocks' buttons follow the interface language as it changes.
+  let language = useLibrary.getState().language;
+  const stopLanguage = useLibrary.subscribe((state) => {
+    if (state.language === language) return;
+    language = state.language;
+    editor.setTexts(editorTexts());
+  });
   const handle: NoteEditorHandle = {
     root,
     editor,
@@ -100,6 +105,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     redo: () => editor.redo(),
     destroy: () => {
       mounted.delete(root);
+      stopLanguage();
       services.destroy();
       stopImages();
       editor.destroy();

@@ -2,12 +2,14 @@ import type { StringTable } from "./en";
 import { shortcutActionsAr } from "./shortcutActions.ar";
 import { settingsTextsAr } from "./settingsTexts.ar";
 import { searchTextsAr } from "./searchTexts.ar";
+import { blockFormTextsAr } from "./blockFormTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
   ...shortcutActionsAr,
   ...settingsTextsAr,
   ...searchTextsAr,
+  ...blockFormTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",
@@ -144,7 +146,7 @@ export const ar: StringTable = {
   greetingEvening: "مساء الخير",
   quickNotePlaceholder: "اكتب ملاحظة سريعة…",
   newQuickNote: "ملاحظة سريعة جديدة",
-  noQuickNotes: "لا ملاحظات سريعة. اكتب واحدة في الأعلى؛ تُحفظ أثناء الكتابة.",
+  noQuickNotes: "لا ملاحظات سريعة بعد. ابدأ واحدة بالزر + في الأعلى؛ تُحفظ أثناء الكتابة.",
   promoteQuickNote: "نقل إلى القسم الحالي",
   discard: "تجاهل",
   previousMonth: "الشهر السابق",
