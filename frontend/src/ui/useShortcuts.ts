@@ -5,7 +5,13 @@ import { leaveFocusMode } from "./editor/focusMode";
 import { useOverlays } from "./common/overlays";
 import { ACTIONS, runShortcut } from "./shortcutActions";
 
+/** A modal dialog or panel owns the keyboard while it is open. */
+export function modalOpen(): boolean {
+  return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
+}
+
 // Escape closes the innermost layer: menu, dialog, search, version history, find bar, then focus mode.
+// A modal this list does not know closes itself; nothing behind it closes first.
 function closeInnermostLayer(): boolean {
   const overlays = useOverlays.getState();
   const view = useView.getState();
@@ -14,6 +20,7 @@ function closeInnermostLayer(): boolean {
   else if (view.searchOpen) view.setSearchOpen(false);
   else if (view.dialog) view.setDialog(null);
   else if (view.historyNoteId) view.setHistoryNote(null);
+  else if (modalOpen()) return false;
   else if (view.findOpen) view.setFindOpen(false);
   else if (view.focusMode) void leaveFocusMode();
   else return false;
@@ -38,8 +45,8 @@ export function useShortcutHandler(): void {
         if (closeInnermostLayer()) event.preventDefault();
         return;
       }
-      // While a dialog is open, its own keys come first.
-      if (useOverlays.getState().prompt) return;
+      // While a modal is open, only its own keys work: nothing acts on the page behind it.
+      if (modalOpen()) return;
       // Keys shared by two actions go to the first that applies where they were pressed.
       if (shortcutsFor(event).some((id) => runShortcut(id))) {
         event.preventDefault();

@@ -135,6 +135,12 @@ function Summary({ t }: { t: T }) {
   const [error, setError] = useState<string | null>(null);
   const [form, setForm] = useState({ title: "", description: "", dueDate: "", dueTime: "" });
   const close = () => useReminderView.setState({ summaryOpen: false });
+  // Escape closes it wherever the focus stands, as it does every other dialog.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => { if (e.key === "Escape") { e.preventDefault(); useReminderView.setState({ summaryOpen: false }); } };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
   const now = Date.now();
   const live = state.items.filter((r) => r.status === "pending");
   const groups: Array<[StringKey, Reminder[]]> = [
@@ -151,7 +157,7 @@ function Summary({ t }: { t: T }) {
   const problem = state.loadState === "error" ? t("reminders.loadError") : state.recoveredFromBackup ? t("reminders.recovered") : state.error;
 
   return (
-    <div className="dialog-backdrop" onMouseDown={close} onKeyDown={(e) => { if (e.key === "Escape") close(); }}>
+    <div className="dialog-backdrop" onMouseDown={close}>
       <div className="dialog reminders-summary" role="dialog" aria-modal="true" data-feature="reminders" onMouseDown={(e) => e.stopPropagation()}>
         <h2 className="dialog-title">{t("reminders.title")}</h2>
         {problem && (

@@ -3,7 +3,8 @@
 import { useQuickNotesStore } from "../../store";
 import { useView } from "../state/view";
 import { useT } from "../common/i18n";
-import { QuickNotes } from "./QuickNotes";
+import { Icon } from "../common/Icon";
+import { addQuickNote, QuickNotes } from "./QuickNotes";
 import { CalendarView } from "../calendar/CalendarView";
 
 export type Placement = "floating" | "footer";
@@ -28,6 +29,11 @@ export function PanelDock({ where }: { where: Placement }) {
       style={where === "floating" ? ({ "--panel-opacity": `${opacity}%` } as React.CSSProperties) : undefined}>
       <header className="dock-header">
         <span className="dock-title">{title}</span>
+        {/* A new quick note is the panel's own action, so it sits in the panel's header. */}
+        {view === "quick" && (
+          <button className="icon-button small" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note"
+            onClick={() => addQuickNote()}><Icon name="plus" /></button>
+        )}
         <button className="icon-button small" aria-label={t("close")} title={t("close")} data-action="close-dock"
           onClick={() => useView.getState().setView("library")}>×</button>
       </header>

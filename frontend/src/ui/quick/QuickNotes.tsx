@@ -6,7 +6,6 @@ import { deleteQuickNoteFile, promoteQuickNote, saveQuickNoteFile } from "../../
 import { newId } from "../../library/ids";
 import { useLibrary } from "../state/store";
 import { useT } from "../common/i18n";
-import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
 import { fold, noteText, searchWords } from "../search/noteSearch";
 
@@ -69,18 +68,12 @@ export function QuickNotes() {
   return (
     <div className="quick-notes">
       <div className="quick-list">
-        <div className="explorer-header">
-          {/* The panel's own header already names it. */}
-          <div className="explorer-title" />
-          <button className="icon-button" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note" onClick={() => setCurrent(addQuickNote())}><Icon name="plus" /></button>
-        </div>
         {items.length > 0 && (
           <input className="text-input quick-filter" type="search" dir="auto" data-quick-filter value={filter}
             placeholder={t("search.quickPlaceholder")} aria-label={t("search.quickPlaceholder")}
             onChange={(e) => setFilter(e.target.value)}
             onKeyDown={(e) => { if (e.key === "Escape" && filter) { e.stopPropagation(); setFilter(""); } if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id); }} />
         )}
-        {items.length === 0 && <p className="empty-hint">{t("noQuickNotes")}</p>}
         {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("search.quickNone")}</p>}
         {shown.map((q) => (
           <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
@@ -100,7 +93,7 @@ export function QuickNotes() {
               <button className="button danger" onClick={() => removeQuickNote(current)}>{t("discard")}</button>
             </div>
           </>
-        ) : <p className="empty-hint">{t("noQuickNotes")}</p>}
+        ) : <p className="empty-hint" data-empty="quick-notes">{t("noQuickNotes")}</p>}
       </div>
     </div>
   );

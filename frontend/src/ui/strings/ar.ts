@@ -146,7 +146,7 @@ export const ar: StringTable = {
   greetingEvening: "مساء الخير",
   quickNotePlaceholder: "اكتب ملاحظة سريعة…",
   newQuickNote: "ملاحظة سريعة جديدة",
-  noQuickNotes: "لا ملاحظات سريعة. اكتب واحدة في الأعلى؛ تُحفظ أثناء الكتابة.",
+  noQuickNotes: "لا ملاحظات سريعة بعد. ابدأ واحدة بالزر + في الأعلى؛ تُحفظ أثناء الكتابة.",
   promoteQuickNote: "نقل إلى القسم الحالي",
   discard: "تجاهل",
   previousMonth: "الشهر السابق",

@@ -126,7 +126,7 @@ export const en = {
   // Quick notes and calendar
   quickNotePlaceholder: "Write a quick note…",
   newQuickNote: "New quick note",
-  noQuickNotes: "No quick notes. Write one above; it is kept as you type.",
+  noQuickNotes: "No quick notes yet. Start one with + above; it is kept as you type.",
   promoteQuickNote: "Move to the current section",
   discard: "Discard",
   previousMonth: "Previous month",

@@ -1,0 +1,162 @@
+"""Modal dialogs and the floating quick-notes panel in the real application: a modal owns the keyboard
+and dims the page the same way in both themes; the quick-notes panel reads clearly over a note."""
+import base64
+import os
+
+from selenium.webdriver.common.keys import Keys
+
+from ui_driver import SharedUiTest, page_screenshot
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+BACKDROP_ALPHA = """
+const m = getComputedStyle(arguments[0]).backgroundColor.match(/rgba?\\(([^)]*)\\)/);
+const parts = m ? m[1].split(",").map(Number) : [];
+return {colour: getComputedStyle(arguments[0]).backgroundColor, alpha: parts.length === 4 ? parts[3] : 1};
+"""
+
+# How far the brightest and darkest tenth of an empty area's pixels lie apart, read from a screenshot.
+INK_SPREAD = """
+const [png, box, done] = arguments;
+const image = new Image();
+image.onload = () => {
+  const canvas = document.createElement("canvas");
+  canvas.width = image.width; canvas.height = image.height;
+  const g = canvas.getContext("2d");
+  g.drawImage(image, 0, 0);
+  const scale = image.width / window.innerWidth;
+  const d = g.getImageData(Math.round(box.x * scale), Math.round(box.y * scale), Math.round(box.w * scale), Math.round(box.h * scale)).data;
+  const light = [];
+  for (let i = 0; i < d.length; i += 4) light.push(0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2]);
+  light.sort((a, b) => a - b);
+  done(light[Math.floor(light.length * 0.99)] - light[Math.floor(light.length * 0.01)]);
+};
+image.src = "data:image/png;base64," + png;
+"""
+# Text behind the panel that still stands out by more than this competes with the panel's own.
+FAINT = 30
+
+
+class PolishTest(SharedUiTest):
+    def setUp(self):
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
+
+    def tearDown(self):
+        for _ in range(3):
+            if not self.all(".dialog-backdrop"):
+                break
+            self.keys(Keys.ESCAPE)
+        self.wait_gone(".dialog-backdrop")
+
+    def shot(self, name):
+        if SHOTS:
+            self.driver.save_screenshot(os.path.join(SHOTS, f"polish2-{name}.png"))
+
+    def pref(self, pref, value):
+        self.keys(Keys.F4)
+        self.wait_css(f'[data-pref="{pref}"] [data-value="{value}"]').click()
+        self.wait_css(f'[data-pref="{pref}"] [data-value="{value}"][aria-checked="true"]')
+
+    # Each modal as a user opens it.
+    def open_search(self):
+        self.chord(Keys.CONTROL, Keys.SHIFT, "f")
+        return self.wait_css(".search-panel .search-input")
+
+    def open_about(self):
+        self.keys(Keys.F4)
+        self.wait_css('[data-action="about"]').click()
+        return self.wait_css(".dialog.about")
+
+    def open_reminders(self):
+        self.css('[data-nav="bell"]').click()
+        return self.wait_css('[data-feature="reminders"]')
+
+    def open_confirmation(self):
+        self.css('[data-action="new-notebook"]').click()
+        return self.wait_css(".dialog input")
+
+    def modals(self):
+        return [("search", self.open_search), ("about", self.open_about), ("reminders", self.open_reminders),
+                ("confirmation", self.open_confirmation)]
+
+    def titles_in_editor(self):
+        return [f.get_attribute("value") for f in self.all("input.note-title")]
+
+    def test_1_a_modal_owns_the_keyboard_until_escape(self):
+        self.new_notebook("Desk")
+        files = self.note_files()
+        for name, open_modal in self.modals():
+            with self.subTest(modal=name):
+                open_modal()
+                # Keys of the page behind: a new note, and the search over this modal.
+                self.ctrl("n")
+                self.chord(Keys.CONTROL, Keys.SHIFT, "f")
+                self.assertFalse(self.wait_until(lambda: "Untitled" in self.titles_in_editor(), 1.5), "a new note was made behind the modal")
+                self.assertEqual(len(self.all('[role="dialog"][aria-modal="true"]')), 1, "a second modal opened over the first")
+                self.assertEqual(self.note_files(), files)
+                self.keys(Keys.ESCAPE)
+                self.wait_gone(".dialog-backdrop")
+        # With the modal gone the same key acts on the page again.
+        self.ctrl("n")
+        self.assertTrue(self.wait_until(lambda: "Untitled" in self.titles_in_editor(), 10), self.titles_in_editor())
+
+    def test_2_the_floating_quick_notes_panel_reads_clearly_and_says_it_is_empty_once(self):
+        self.keys(Keys.F4)
+        self.wait_css('[data-quick-pref="placement"] [data-value="floating"]').click()
+        for language, theme in (("en", "dark"), ("ar", "light")):
+            with self.subTest(language=language):
+                self.pref("language", language)
+                self.pref("theme", theme)
+                self.css('[data-nav="quick"]').click()
+                dock = self.wait_css('.panel-dock[data-dock="floating"]')
+                hints = [h for h in self.all(".quick-notes .empty-hint") if h.is_displayed()]
+                self.assertEqual(len(hints), 1, [self.text(h) for h in hints])
+                self.assertTrue(self.all(".quick-main .empty-hint"), "the empty state is not where the note would be")
+                # The hint points at the "+" of the panel's header.
+                self.assertIn("+", self.text(hints[0]))
+                self.assertTrue(self.all('.dock-header [data-action="new-quick-note"]'))
+                look = self.driver.execute_script(
+                    "const d = arguments[0]; const s = getComputedStyle(d);"
+                    "return {opacity: [d, ...d.querySelectorAll('*')].map((e) => Number(getComputedStyle(e).opacity)).filter((o) => o < 1 && o > 0).length,"
+                    " blur: (s.backdropFilter || s.webkitBackdropFilter || '').includes('blur'),"
+                    " translucent: !/^rgb\\(/.test(s.backgroundColor)};", dock)
+                # The default opacity leaves the backdrop see-through, blurred, and never fades the panel's text.
+                self.assertTrue(look["translucent"], look)
+                self.assertTrue(look["blur"], look)
+                self.assertEqual(look["opacity"], 0, look)
+                # The list's side is empty: whatever is drawn there is the page behind, and it must stay faint.
+                box = self.driver.execute_script(
+                    "const r = document.querySelector('.quick-list').getBoundingClientRect();"
+                    "return {x: r.x + 8, y: r.y + 8, w: r.width - 16, h: r.height - 16};")
+                png = base64.b64encode(page_screenshot(self.driver)).decode()
+                spread = self.driver.execute_async_script(INK_SPREAD, png, box)
+                self.assertLess(spread, FAINT, "the page behind shows through the panel")
+                self.shot(f"quick-empty-{theme}-{language}")
+                self.css(".panel-dock [data-action='close-dock']").click()
+                self.wait_gone(".panel-dock")
+        self.css('[data-nav="quick"]').click()
+        self.wait_css('.dock-header [data-action="new-quick-note"]').click()
+        self.wait_css("textarea.quick-editor").send_keys("milk and eggs")
+        self.assertTrue(self.wait_until(lambda: not self.all(".quick-notes .empty-hint")), "the empty state stayed beside a note")
+        quick = os.path.join(self.notes_root(), ".quick-notes")
+        self.assertTrue(self.wait_until(lambda: os.path.isdir(quick) and any(
+            "milk and eggs" in open(os.path.join(quick, n), encoding="utf-8").read() for n in os.listdir(quick))))
+        self.shot("quick-note-light-ar")
+        self.css(".panel-dock [data-action='close-dock']").click()
+        self.wait_gone(".panel-dock")
+
+    def test_3_every_modal_dims_the_page_with_one_scrim_in_each_theme(self):
+        for language, theme in (("en", "dark"), ("ar", "light")):
+            self.pref("language", language)
+            self.pref("theme", theme)
+            seen = {}
+            for name, open_modal in self.modals():
+                with self.subTest(theme=theme, modal=name):
+                    open_modal()
+                    backdrop = self.wait_css(".dialog-backdrop")
+                    seen[name] = self.driver.execute_script(BACKDROP_ALPHA, backdrop)
+                    # Plainly dimmed: at least as dark as half-black over the page.
+                    self.assertGreaterEqual(seen[name]["alpha"], 0.45, seen[name])
+                    self.shot(f"{name}-{theme}-{language}")
+                    self.keys(Keys.ESCAPE)
+                    self.wait_gone(".dialog-backdrop")
+            self.assertEqual(len({s["colour"] for s in seen.values()}), 1, seen)
