@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ar } from "./ar";
 import { en } from "./en";
 import { translate } from "./index";
+import { ENGLISH_TEXTS } from "../../blockeditor/editorTexts";
 
 describe("interface strings", () => {
   it("has every English key in Arabic, with the same placeholders", () => {
@@ -11,6 +12,10 @@ describe("interface strings", () => {
       expect(placeholders(ar[key]).filter((p) => p !== "{{count}}"), key)
         .toEqual(placeholders(en[key]).filter((p) => p !== "{{count}}"));
     }
+  });
+
+  it("gives the editor the same English texts as its own fallback", () => {
+    for (const [name, text] of Object.entries(ENGLISH_TEXTS)) expect(translate("en", `editor.${name}` as keyof typeof en), name).toBe(text);
   });
 
   it.each([
