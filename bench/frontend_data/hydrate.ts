@@ -1,6 +1,6 @@
 // Run by ./run through vite-node: see there.
 import { execFileSync, spawn } from "node:child_process";
-import { createWriteStream, mkdirSync, writeFileSync } from "node:fs";
+import { createWriteStream } from "node:fs";
 import { dirname } from "node:path";
 import { createInterface } from "node:readline";
 import { createDataFolderResolver } from "../../frontend/src/host/dataFolder";
@@ -8,14 +8,11 @@ import { createNoteStorage, type Invoke } from "../../frontend/src/host/noteStor
 import { createLibraryContext } from "../../frontend/src/library/context";
 import { hydrateNoteContentsFromFiles, READ_BATCH } from "../../frontend/src/library/hydrate";
 import { libraryIndexBody, libraryIndexText } from "../../frontend/src/library/libraryIndex";
-import { noteRelativePath } from "../../frontend/src/library/notePaths";
 import { DATABASES, memoryDatabase } from "../../frontend/src/store/indexedDb";
-import { createMainStore } from "../../frontend/src/store/mainStore";
-import { installMemoryStorage } from "../../frontend/src/store/memoryStorage";
 import { createNoteJournal } from "../../frontend/src/store/noteJournal";
 import { createQuickNotesStore } from "../../frontend/src/store/quickNotesStore";
 import { useTagsStore } from "../../frontend/src/store/smallStores";
-import type { Notebook } from "../../frontend/src/store/types";
+import { BENCH_NOTE_BODY, BENCH_SECTIONS, writeBenchLibrary } from "../support/benchLibrary";
 
 const args = process.argv.slice(-4);
 const [invokeTool, root, roundsText, notesText] = args;
@@ -39,41 +36,9 @@ const invoke = ((command: string, body?: unknown) =>
     commands.write(`${command} ${JSON.stringify(body ?? {})}\n`);
   })) as Invoke;
 
-installMemoryStorage();
-const { store } = createMainStore();
-const T = Date.UTC(2025, 2, 2, 9);
-const sections = 200;
-const perSection = Math.ceil(noteCount / sections);
-const body = `<p>${"Some words of a note. ".repeat(90)}</p>`;
-const notebooks: Notebook[] = Array.from({ length: 10 }, (_, b) => ({
-  id: `nb-${b}`,
-  name: `Notebook ${b}`,
-  createdAt: T,
-  updatedAt: T,
-  folders: Array.from({ length: sections / 10 }, (_, s) => ({
-    id: `s-${b}-${s}`,
-    name: `Section ${s}`,
-    notes: Array.from({ length: perSection }, (_, n) => ({
-      id: `n-${b}-${s}-${n}`, title: `Note ${n}`, titleSource: "manual" as const, content: "", includeInAiContext: true,
-      titleDirection: "ltr" as const, createdAt: T + n * 1000, updatedAt: T, fileName: `Note ${n}`,
-    })),
-  })),
-}));
-const notebookDirs = Object.fromEntries(notebooks.map((nb) => [nb.id, nb.name]));
-const folderDirs = Object.fromEntries(notebooks.flatMap((nb) => nb.folders.map((f) => [f.id, f.name])));
-store.getState().update({ notebooks, notebookDirs, folderDirs, editorTabs: [], activeNoteId: null, trashItems: [] });
-
-const paths: string[] = [];
-for (const nb of notebooks) {
-  for (const f of nb.folders) {
-    for (const note of f.notes) {
-      const path = `${root}/${noteRelativePath(store.getState(), nb.id, f.id, note)}`;
-      mkdirSync(dirname(path), { recursive: true });
-      writeFileSync(path, body);
-      paths.push(path);
-    }
-  }
-}
+const { store, paths } = writeBenchLibrary(root, noteCount, { noteSpacingMs: 1000 });
+const sections = BENCH_SECTIONS;
+const body = BENCH_NOTE_BODY;
 
 const ctx = createLibraryContext({
   storage: createNoteStorage(invoke, { writeText: async () => undefined, readText: async () => "" }),
