@@ -7,8 +7,7 @@ import zlib
 
 from selenium.webdriver.common.by import By
 
-import harness
-from ui_driver import UiTest, save_page_screenshot
+from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 FIXTURES = os.environ.get("TOVRIN_FIXTURES_DIR", "")
@@ -37,12 +36,8 @@ def text_pdf(lines):
     return bytes(out)
 
 
-class ImportsTest(UiTest, harness.SharedAppTest):
-    # One application for the whole suite (SharedAppTest), with the interface helpers of UiTest.
-    setUpClass = classmethod(harness.SharedAppTest.setUpClass.__func__)
-    tearDownClass = classmethod(harness.SharedAppTest.tearDownClass.__func__)
-    invoke = harness.SharedAppTest.invoke
-    wait_until = harness.SharedAppTest.wait_until
+class ImportSuite(SharedUiTest):
+    """One application for a whole suite; each case writes what it imports into a folder of its own."""
 
     def setUp(self):
         self.source = os.path.join(self.home.path, "to-import", self._testMethodName)
@@ -70,6 +65,8 @@ class ImportsTest(UiTest, harness.SharedAppTest):
         self.assertTrue(items, f"no menu item {label}")
         items[0].click()
 
+
+class ImportsTest(ImportSuite):
     def review_titles(self):
         self.wait_css('[data-feature="import-review"]', 20)
         return [r.find_element(By.CSS_SELECTOR, ".text-input").get_attribute("value") for r in self.all("[data-import-row]")]

@@ -1,12 +1,10 @@
 """Imports a user reaches first or without a mouse: into an empty library and from the keyboard.
 One start of the application serves every case."""
-import json
 import os
 
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import UiTest
+from test_feature_imports import ImportSuite
 
 # Every state the progress dialog passes through, noted as the page changes (it may last only a
 # moment, so the test reads the notes afterwards).
@@ -25,37 +23,7 @@ new MutationObserver(() => {
 """
 
 
-class ImportsMoreTest(UiTest, harness.SharedAppTest):
-    setUpClass = classmethod(harness.SharedAppTest.setUpClass.__func__)
-    tearDownClass = classmethod(harness.SharedAppTest.tearDownClass.__func__)
-    invoke = harness.SharedAppTest.invoke
-    wait_until = harness.SharedAppTest.wait_until
-
-    def setUp(self):
-        self.source = os.path.join(self.home.path, "to-import", self._testMethodName)
-        os.makedirs(self.source)
-
-    def tearDown(self):
-        for toast in self.all(".toast .icon-button"):
-            try:
-                toast.click()
-            except Exception:
-                pass
-
-    def write(self, relative, content):
-        path = os.path.join(self.source, relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(content)
-        return path
-
-    def library(self):
-        try:
-            with open(os.path.join(self.notes_root(), "library.json"), encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return None
-
+class ImportsMoreTest(ImportSuite):
     def archive_every_notebook(self):
         for close in self.all(".tab-close"):
             close.click()
@@ -67,14 +35,6 @@ class ImportsMoreTest(UiTest, harness.SharedAppTest):
             self.context_menu(rows[0], "Move to archive")
             self.wait_gone(".menu")
         self.wait_gone(".section-row")
-
-    def menu_import(self, label, answer):
-        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": answer}), {"ok": None})
-        self.wait_css('[data-action="import-menu"]').click()
-        self.wait_css(".menu")
-        items = [i for i in self.all(".menu-item") if self.text(i) == label]
-        self.assertTrue(items, f"no menu item {label}")
-        items[0].click()
 
     def active(self, script):
         return self.driver.execute_script(f"const a = document.activeElement; return {script};")
@@ -101,8 +61,8 @@ class ImportsMoreTest(UiTest, harness.SharedAppTest):
                 for section, notes in sections.items():
                     for title, text in notes:
                         self.wait_file(lambda p, t: p.startswith(f"{notebook}/{section}/") and p.endswith(f"/{title}.md") and text in t, 15)
-                stored = self.wait_until(lambda: next((nb for nb in (self.library() or {}).get("notebooks", []) if nb["name"] == notebook), None), 15)
-                self.assertTrue(stored, f"library.json has no notebook {notebook}: {self.library()}")
+                stored = self.wait_until(lambda: next((nb for nb in (self.stored("library.json") or {}).get("notebooks", []) if nb["name"] == notebook), None), 15)
+                self.assertTrue(stored, f"library.json has no notebook {notebook}: {self.stored('library.json')}")
                 self.assertEqual({s["name"]: sorted(n["title"] for n in s["notes"]) for s in stored["sections"]},
                                  {section: sorted(t for t, _ in notes) for section, notes in sections.items()})
                 self.assertTrue(self.wait_until(lambda: [r for r in self.all(".notebook-row .row-label") if self.text(r) == notebook]))

@@ -13,8 +13,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import UiTest, save_page_screenshot
+from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -34,19 +33,12 @@ def tasks_data(text):
     return json.loads(html.unescape(found.group(1))) if found else None
 
 
-class FeatureMoreTest(harness.SharedAppTest):
+class FeatureMoreTest(SharedUiTest):
     """One start of the application for the suite."""
 
     def shot(self, name):
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, name))
-
-    def settings_file(self):
-        try:
-            with open(os.path.join(self.notes_root(), "settings.json"), encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
 
     def local(self, key):
         return self.driver.execute_script("return JSON.parse(localStorage.getItem(arguments[0]) || 'null')", key)
@@ -238,9 +230,3 @@ class FeatureMoreTest(harness.SharedAppTest):
         width, natural, drawn, column = shown
         self.assertEqual((width, natural), ("720", 1000))
         self.assertAlmostEqual(drawn, min(720, column), delta=1)
-
-
-# The driving helpers of the other window suites, for this suite's shared start.
-for _name in ("notes_root", "note_files", "read", "text", "css", "all", "wait_css", "wait_gone", "wait_file", "keys", "ctrl",
-              "chord", "new_note", "note_row", "tree_row"):
-    setattr(FeatureMoreTest, _name, UiTest.__dict__[_name])

@@ -4,7 +4,6 @@ import datetime
 import json
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.environ.get("TOVRIN_SOURCE_DIR", ""), "tests", "src", "reminders", "gui"))
 

@@ -222,12 +222,7 @@ class PreferencesTest(UiTest):
 
 class SettingsFileTest(UiTest):
     def settings_file(self):
-        path = os.path.join(self.notes_root(), "settings.json")
-        try:
-            with open(path, encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return None
+        return self.stored("settings.json")
 
     def answer_dialog(self, path):
         self.assertEqual(self.invoke("automation_answer_dialog", {"answer": path}), {"ok": None})

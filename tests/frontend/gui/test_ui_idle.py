@@ -1,8 +1,6 @@
 """The page at rest does no work: after the states that were suspected of redrawing without end (a
 dialog opened and closed, tags typed, Arabic with a theme switch) it settles, and WebDriver's own
 screenshot of it returns."""
-import json
-import os
 import struct
 import time
 
@@ -35,13 +33,6 @@ QUIET_WINDOW_S = 1.0
 
 
 class IdlePageTest(SharedUiTest):
-    def stored(self, name):
-        try:
-            with open(os.path.join(self.notes_root(), name), encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return None
-
     def activity_over_a_window(self):
         self.driver.execute_script(ACTIVITY)
         time.sleep(QUIET_WINDOW_S)

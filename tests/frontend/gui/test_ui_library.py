@@ -1,7 +1,5 @@
 """Tags, notebook colours, the note list's cards and Home's arrangement in the real application:
 each flow checks the screen and what library.json and settings.json hold afterwards."""
-import json
-import os
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -10,13 +8,6 @@ from ui_driver import SharedUiTest
 
 
 class LibraryUiTest(SharedUiTest):
-    def stored(self, name):
-        try:
-            with open(os.path.join(self.notes_root(), name), encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return None
-
     def wait_stored(self, name, predicate, timeout=15):
         """The file's JSON once predicate holds for it (the page writes it 3 s after a change)."""
         found = self.wait_until(lambda: (lambda data: data if data and predicate(data) else None)(self.stored(name)), timeout)

@@ -1,8 +1,6 @@
 """The settings of text styles, bullets, zoom by area and quick-note placement, end to end: each
 preference changed on screen takes effect, is in settings.json and survives a restart; and the
 shortcut actions are named in Arabic."""
-import json
-import os
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -10,26 +8,11 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 import harness
-from ui_driver import UiTest
+from ui_driver import SharedUiTest
 
 
-class SettingsScreenTest(harness.SharedAppTest):
+class SettingsScreenTest(SharedUiTest):
     """One start of the application for the suite; the restart inside the first case is its own."""
-
-    def settings_file(self):
-        try:
-            with open(os.path.join(self.notes_root(), "settings.json"), encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
-
-    def wait_setting(self, pick, expected, timeout=15):
-        def current():
-            try:
-                return pick(self.settings_file())
-            except (KeyError, TypeError, IndexError):
-                return None
-        self.assertTrue(self.wait_until(lambda: current() == expected, timeout), f"settings.json holds {current()!r}")
 
     def open_settings(self):
         self.keys(Keys.F4)
@@ -125,8 +108,7 @@ class SettingsScreenTest(harness.SharedAppTest):
         self.wait_gone(".panel-dock")
 
         # Everything holds after a restart.
-        harness.quit_app(self.driver)
-        type(self).driver = harness.start_app(self.home)
+        self.restart()
         self.open_settings()
         self.assertEqual(Select(self.style_row("paragraph").find_element(By.CSS_SELECTOR, '[data-field="size"]')).first_selected_option.get_attribute("value"), "20")
         self.assertEqual(self.text(self.css('[data-bullet-preset="arrow"] .kbd-button')), "Ctrl+Alt+8")
@@ -190,9 +172,3 @@ class SettingsScreenTest(harness.SharedAppTest):
         self.assertEqual(self.text(self.css('[data-bullet-preset="arrow"] .bullet-name')), "سهم")
         self.css('[data-pref="language"] [data-value="en"]').click()
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
-
-
-# The driving helpers of the other window suites, for this suite's shared start.
-for _name in ("notes_root", "note_files", "read", "text", "css", "all", "wait_css", "wait_gone", "wait_file", "keys", "ctrl",
-              "chord", "context_menu", "answer_prompt"):
-    setattr(SettingsScreenTest, _name, UiTest.__dict__[_name])

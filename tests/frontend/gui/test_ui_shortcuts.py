@@ -2,7 +2,6 @@
 screen, and those that edit a note change its file; the shortcuts screen marks the actions that
 cannot run yet; a floating panel shows its background opacity."""
 import datetime
-import json
 import os
 import re
 
@@ -10,8 +9,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import UiTest, save_page_screenshot
+from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -24,7 +22,7 @@ getSelection().addRange(range);
 """
 
 
-class ShortcutsTest(harness.SharedAppTest):
+class ShortcutsTest(SharedUiTest):
     """One start of the application for the suite; each case makes the notes it edits."""
 
     def shot(self, name):
@@ -36,21 +34,6 @@ class ShortcutsTest(harness.SharedAppTest):
                 }
                 return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
             save_page_screenshot(self.driver, os.path.join(SHOTS, name))
-
-    def settings_file(self):
-        try:
-            with open(os.path.join(self.notes_root(), "settings.json"), encoding="utf-8") as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            return {}
-
-    def wait_setting(self, pick, expected, timeout=15):
-        def current():
-            try:
-                return pick(self.settings_file())
-            except (KeyError, TypeError):
-                return None
-        self.assertTrue(self.wait_until(lambda: current() == expected, timeout), f"settings.json holds {current()!r}")
 
     def editor(self):
         return self.wait_css('.note-body[data-ready="true"] .be-editor')
@@ -217,9 +200,3 @@ class ShortcutsTest(harness.SharedAppTest):
         self.assertTrue(0.9 <= alpha < 1, background)
         self.shot("quick-notes-floating-opacity-dark-en.png")
         self.css('[data-action="close-dock"]').click()
-
-
-# The driving helpers of the other window suites, for this suite's shared start.
-for _name in ("notes_root", "note_files", "read", "text", "css", "all", "wait_css", "wait_gone", "wait_file", "keys", "ctrl",
-              "chord", "context_menu", "answer_prompt", "new_notebook", "new_note", "tree_row", "note_row"):
-    setattr(ShortcutsTest, _name, UiTest.__dict__[_name])

@@ -1,5 +1,6 @@
 """Helpers for driving the interface the way a user does: clicks, typed keys and our own menus."""
 import glob
+import json
 import os
 import threading
 import time
@@ -26,6 +27,26 @@ class UiTest(harness.AppTest):
     def read(self, relative):
         with open(os.path.join(self.notes_root(), relative), encoding="utf-8") as f:
             return f.read()
+
+    def stored(self, name):
+        """A JSON file of the notes folder as it stands on disk, or None while it can't be read."""
+        try:
+            with open(os.path.join(self.notes_root(), name), encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return None
+
+    def settings_file(self):
+        return self.stored("settings.json") or {}
+
+    def wait_setting(self, pick, expected, timeout=15):
+        """Waits until `pick(settings.json)` is `expected`."""
+        def current():
+            try:
+                return pick(self.settings_file())
+            except (KeyError, TypeError, IndexError):
+                return None
+        self.assertTrue(self.wait_until(lambda: current() == expected, timeout), f"settings.json holds {current()!r}")
 
     @staticmethod
     def text(element):

@@ -144,7 +144,29 @@ def script_hash(path):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text).digest()).decode() + "'"
 
 
-class AppTest(unittest.TestCase):
+def wait_until(predicate, timeout=10, interval=0.1):
+    """The first true value `predicate` gives within `timeout` seconds, else its last value."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class AppCalls:
+    """What every window test does with its running application: call a command, wait for a state."""
+
+    def invoke(self, command, args=None):
+        return run_async(self.driver, "return await window.__TOVRIN__.invoke(args[0], args[1]);", command,
+                         args if args is not None else {})
+
+    def wait_until(self, predicate, timeout=10):
+        return wait_until(predicate, timeout)
+
+
+class AppTest(AppCalls, unittest.TestCase):
     """Starts the application in a scratch home before each test and quits it after."""
 
     @classmethod
@@ -167,21 +189,8 @@ class AppTest(unittest.TestCase):
         finally:
             self.home.remove()
 
-    def invoke(self, command, args=None):
-        return run_async(self.driver, "return await window.__TOVRIN__.invoke(args[0], args[1]);", command,
-                         args if args is not None else {})
 
-    def wait_until(self, predicate, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(0.1)
-        return predicate()
-
-
-class SharedAppTest(unittest.TestCase):
+class SharedAppTest(AppCalls, unittest.TestCase):
     """One run of the application in one scratch home for every test of the class: for suites whose
     cases do not disturb each other. `prepare_home(home)` runs before the application starts."""
 
@@ -211,15 +220,3 @@ class SharedAppTest(unittest.TestCase):
             cls.home.remove()
             stop_display()
 
-    def invoke(self, command, args=None):
-        return run_async(self.driver, "return await window.__TOVRIN__.invoke(args[0], args[1]);", command,
-                         args if args is not None else {})
-
-    def wait_until(self, predicate, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(0.1)
-        return predicate()

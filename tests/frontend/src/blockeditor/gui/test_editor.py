@@ -1,7 +1,6 @@
 """The note editor in the real application: its sandbox ("#blockeditor") under Xvfb through WebDriver,
 with WebKit's own HTML parser for the checks that depend on it."""
 import os
-import time
 import unittest
 
 from selenium.webdriver.common.keys import Keys
@@ -35,13 +34,7 @@ class EditorSandboxTest(unittest.TestCase):
         self.wait_until(lambda: self.driver.execute_script("return !!window.__noteEditor"))
 
     def wait_until(self, predicate, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(0.05)
-        return predicate()
+        return harness.wait_until(predicate, timeout, interval=0.05)
 
     def file_text_shown(self):
         return self.driver.find_element(By.ID, "note-file-text").text
