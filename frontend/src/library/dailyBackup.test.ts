@@ -1,21 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Note } from "../store/types";
 import { backUpNotesToday, missingNotesInNewestBackup, restoreMissingNotes, startDailyBackups } from "./dailyBackup";
-import { testLibrary } from "./testLibrary";
+import { putOneSection, testLibrary, testNote } from "./testLibrary";
 
 const T = Date.UTC(2025, 2, 2, 9);
-const note = (id: string, title: string): Note => ({
-  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title,
-});
 
 let lib: ReturnType<typeof testLibrary>;
 beforeEach(() => {
   lib = testLibrary();
-  lib.store.getState().update({
-    notebooks: [{ id: "nb", name: "W", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "S", notes: [note("a", "A"), note("b", "B")] }] }],
-    notebookDirs: { nb: "W" },
-    folderDirs: { s: "S" },
-  });
+  putOneSection(lib, "W", "S", [testNote("a", "A", T), testNote("b", "B", T)], T);
 });
 afterEach(() => vi.useRealTimers());
 

@@ -8,6 +8,7 @@ import { installMemoryStorage } from "../store/memoryStorage";
 import { createNoteJournal } from "../store/noteJournal";
 import { createQuickNotesStore } from "../store/quickNotesStore";
 import { useTagsStore } from "../store/smallStores";
+import type { Note } from "../store/types";
 import { createLibraryContext, setLibraryContext } from "./context";
 
 export function testLibrary(options: { keepStorage?: boolean } = {}) {
@@ -36,4 +37,18 @@ export async function settle(ctx: ReturnType<typeof testLibrary>["ctx"]): Promis
     if (keys.length === 0) return;
     await Promise.all(keys.map((key) => ctx.queue.settleFileWork(key).catch(() => undefined)));
   }
+}
+
+/** A note made and changed at `at`, its file named after its title. */
+export function testNote(id: string, title: string, at: number): Note {
+  return { id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: at, updatedAt: at, fileName: title };
+}
+
+/** Fills the library with one notebook ("nb", folder `notebook`) of one section ("s", folder `section`). */
+export function putOneSection(lib: ReturnType<typeof testLibrary>, notebook: string, section: string, notes: Note[], at: number): void {
+  lib.store.getState().update({
+    notebooks: [{ id: "nb", name: notebook, createdAt: at, updatedAt: at, folders: [{ id: "s", name: section, notes }] }],
+    notebookDirs: { nb: notebook },
+    folderDirs: { s: section },
+  });
 }

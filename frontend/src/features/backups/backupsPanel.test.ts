@@ -1,21 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { testLibrary } from "../../library/testLibrary";
-import type { Note } from "../../store/types";
+import { putOneSection, testLibrary, testNote } from "../../library/testLibrary";
 import { backUpNow, backupDayLabel, loadBackupsOverview, planRestore, restoreFromBackup } from "./backupsPanel";
 
 const T = new Date(2025, 2, 2, 9).getTime();
-const note = (id: string, title: string): Note => ({
-  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title,
-});
 
 let lib: ReturnType<typeof testLibrary>;
 beforeEach(() => {
   lib = testLibrary();
-  lib.store.getState().update({
-    notebooks: [{ id: "nb", name: "W", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "S", notes: [note("a", "Alpha"), note("b", "Beta")] }] }],
-    notebookDirs: { nb: "W" },
-    folderDirs: { s: "S" },
-  });
+  putOneSection(lib, "W", "S", [testNote("a", "Alpha", T), testNote("b", "Beta", T)], T);
 });
 
 describe("backups panel", () => {

@@ -1,22 +1,14 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { backUpNotesToday } from "../../library/dailyBackup";
-import { testLibrary } from "../../library/testLibrary";
-import type { Note } from "../../store/types";
+import { putOneSection, testLibrary, testNote } from "../../library/testLibrary";
 import { archiveMissingNotes, checkMissingNotes, missingNoticeText } from "./missingNotes";
 
 const T = new Date(2025, 2, 2, 9).getTime();
-const note = (id: string, title: string): Note => ({
-  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title,
-});
 
 let lib: ReturnType<typeof testLibrary>;
 beforeEach(() => {
   lib = testLibrary();
-  lib.store.getState().update({
-    notebooks: [{ id: "nb", name: "Work", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "Plans", notes: [note("a", "Alpha"), note("b", "Beta")] }] }],
-    notebookDirs: { nb: "Work" },
-    folderDirs: { s: "Plans" },
-  });
+  putOneSection(lib, "Work", "Plans", [testNote("a", "Alpha", T), testNote("b", "Beta", T)], T);
 });
 
 describe("missing-notes notice", () => {
