@@ -40,7 +40,7 @@ export function createDataFolderResolver(call: Invoke, homeDir: HomeDirResolver)
       if (!path) return null;
     }
     if (outcome === "moveFailed") {
-      raiseNotice({ kind: "warning", title: "notice.moveFailed.title", text: "notice.moveFailed.text" });
+      raiseNotice({ kind: "warning", title: "noticeMoveFailedTitle", text: "noticeMoveFailedText" });
     }
     return { path, outcome, backupsDir: `${path}/.backups`, quickNotesDir: `${path}/.quick-notes` };
   };

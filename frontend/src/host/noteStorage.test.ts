@@ -72,7 +72,7 @@ describe("data folder", () => {
     const resolve = createDataFolderResolver(host.invoke, async () => "/home/u");
     await resolve();
     await resolve();
-    expect(currentNotices().map((n) => n.title)).toEqual(["notice.moveFailed.title"]);
+    expect(currentNotices().map((n) => n.title)).toEqual(["noticeMoveFailedTitle"]);
   });
 
   it("builds no path when neither the core nor the home folder gives one", async () => {

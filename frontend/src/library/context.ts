@@ -41,7 +41,7 @@ export function createLibraryContext(parts: {
     const state = main.getState();
     const found = findNote(state.notebooks, noteId);
     if (!folder || !found) return null;
-    return joinPath(folder.path, noteRelativePath(state, found.notebook.id, found.folder.id, found.note));
+    return joinPath(folder.path, noteRelativePath(state, found.notebook.id, found.section.id, found.note));
   };
   const saver = createNoteSaver({
     queue,

@@ -65,7 +65,7 @@ describe("reading note texts at start", () => {
     expect(lib.host.read(`Work/Inbox/${DAY}/Beta.md`)).toBe("<p>moved b</p>");
     expect(lib.host.read(`Elsewhere/Old/${DAY}/Beta.md`)).toBeUndefined();
     expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
-    expect(currentNotices().map((n) => n.text)).toEqual(["notice.reconnected.one"]);
+    expect(currentNotices().map((n) => n.text)).toEqual(["noticeReconnected"]);
   });
 
   it("uses a file at the legacy path and copies it to the current one", async () => {
@@ -95,7 +95,7 @@ describe("reading note texts at start", () => {
     expect(contents().a).toBe("<p>unsaved</p>");
     expect(lib.host.read(`Work/Inbox/${DAY}/Alpha.md`)).toBe("<p>unsaved</p>");
     expect(await lib.journal.readAll()).toEqual([]);
-    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["notice.journalRestored.title", { count: 1 }]]);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["noticeJournalRestoredTitle", { count: 1 }]]);
   });
 });
 

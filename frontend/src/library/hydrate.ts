@@ -5,7 +5,7 @@ import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
-import type { ArchiveEntry, Folder, Note, Notebook } from "../store/types";
+import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import {
   dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, joinPath, legacyLookupName, legacyName, noteRelativePath, placedNotes, samePath,
@@ -62,21 +62,21 @@ function withContents(notes: Note[], texts: Texts, before?: Before): Note[] {
   return changed ? result : notes;
 }
 
-function foldersWith(folders: Folder[], texts: Texts, before?: Before): Folder[] {
+function sectionsWith(sections: Section[], texts: Texts, before?: Before): Section[] {
   let changed = false;
-  const result = folders.map((folder) => {
-    const notes = withContents(folder.notes, texts, before);
-    if (notes === folder.notes) return folder;
+  const result = sections.map((section) => {
+    const notes = withContents(section.notes, texts, before);
+    if (notes === section.notes) return section;
     changed = true;
-    return { ...folder, notes };
+    return { ...section, notes };
   });
-  return changed ? result : folders;
+  return changed ? result : sections;
 }
 
 export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, texts: Texts, before?: Before): { notebooks: Notebook[]; trashItems: ArchiveEntry[] } {
   const notebooks = s.notebooks.map((nb) => {
-    const folders = foldersWith(nb.folders, texts, before);
-    return folders === nb.folders ? nb : { ...nb, folders };
+    const sections = sectionsWith(nb.folders, texts, before);
+    return sections === nb.folders ? nb : { ...nb, folders: sections };
   });
   const trashItems = s.trashItems.map((entry): ArchiveEntry => {
     if (entry.type === "note") {
@@ -84,11 +84,11 @@ export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, te
       return note === entry.note ? entry : { ...entry, note };
     }
     if (entry.type === "folder") {
-      const [folder, ...subfolders] = foldersWith([entry.folder, ...(entry.subfolders ?? [])], texts, before);
-      return folder === entry.folder && subfolders.every((f, i) => f === entry.subfolders?.[i]) ? entry : { ...entry, folder, ...(entry.subfolders ? { subfolders } : {}) };
+      const [section, ...subsections] = sectionsWith([entry.folder, ...(entry.subfolders ?? [])], texts, before);
+      return section === entry.folder && subsections.every((f, i) => f === entry.subfolders?.[i]) ? entry : { ...entry, folder: section, ...(entry.subfolders ? { subfolders: subsections } : {}) };
     }
-    const folders = foldersWith(entry.notebook.folders, texts, before);
-    return folders === entry.notebook.folders ? entry : { ...entry, notebook: { ...entry.notebook, folders } };
+    const sections = sectionsWith(entry.notebook.folders, texts, before);
+    return sections === entry.notebook.folders ? entry : { ...entry, notebook: { ...entry.notebook, folders: sections } };
   });
   return { notebooks, trashItems };
 }
@@ -203,11 +203,7 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
     const stillMissing = all.filter((p) => texts.get(p.note.id) === null);
     const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts);
     if (reconnected > 0) {
-      raiseNotice(
-        reconnected === 1
-          ? { kind: "info", title: "notice.reconnected.title", text: "notice.reconnected.one" }
-          : { kind: "info", title: "notice.reconnected.title", text: "notice.reconnected.many", params: { count: reconnected } },
-      );
+      raiseNotice({ kind: "info", title: "noticeReconnectedTitle", text: "noticeReconnected", params: { count: reconnected } });
     }
 
     // Texts held only in memory (a new library's guide, or storage of older versions).
@@ -223,7 +219,7 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
 
     const restored = await restoreJournal(ctx, root, texts);
     if (restored.length > 0) {
-      raiseNotice({ kind: "info", title: "notice.journalRestored.title", text: "notice.journalRestored.text", params: { count: restored.length } });
+      raiseNotice({ kind: "info", title: "noticeJournalRestoredTitle", text: "noticeJournalRestoredText", params: { count: restored.length } });
     }
     const missingNoteIds = all.filter((p) => !p.trashed && texts.get(p.note.id) === null).map((p) => p.note.id);
     finish({ ...applyContents(ctx.main.getState(), texts, before), missingNoteIds });

@@ -45,9 +45,9 @@ describe("import placement", () => {
       lib.ctx,
     );
     await settle(lib.ctx);
-    const folders = lib.store.getState().notebooks[0].folders;
-    const byId = new Map(folders.map((f) => [f.id, f]));
-    expect(folders.map((f) => [f.name, f.parentFolderId ? byId.get(f.parentFolderId)!.name : null, f.notes.map((n) => n.title)])).toEqual([
+    const sections = lib.store.getState().notebooks[0].folders;
+    const byId = new Map(sections.map((f) => [f.id, f]));
+    expect(sections.map((f) => [f.name, f.parentFolderId ? byId.get(f.parentFolderId)!.name : null, f.notes.map((n) => n.title)])).toEqual([
       ["Loose files", null, ["Top"]],
       ["Work", null, ["Shallow"]],
       ["2024", "Work", ["Deep"]],

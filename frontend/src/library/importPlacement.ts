@@ -4,7 +4,7 @@
 import type { Note } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { createNotebook, createSection, importNotes } from "./operations";
-import { findFolder } from "./tree";
+import { findSection } from "./tree";
 
 export interface ImportItem {
   title: string;
@@ -119,7 +119,7 @@ export async function placeImport(items: ImportItem[], placement: Placement, ctx
   const created: Note[] = [];
   for (const [index, item] of items.entries()) {
     const folderId = sectionFor(targetPath(item, placement));
-    if (folderId && findFolder(ctx.main.getState().notebooks, folderId)) created.push(...(await importNotes(folderId, [item], ctx)));
+    if (folderId && findSection(ctx.main.getState().notebooks, folderId)) created.push(...(await importNotes(folderId, [item], ctx)));
     onCreated(index + 1);
   }
   ctx.main.getState().update({ lastImportedNoteIds: created.map((n) => n.id) });

@@ -6,7 +6,7 @@ export { backUpNotesToday, localDayKey } from "./dailyBackup";
 export { exportSettings, chooseSettingsImport, applySettingsImport, type SettingsImportChoice } from "./settingsTransfer";
 export { exportKeymap, importKeymap, type KeymapReport } from "./keymapTransfer";
 export * as shortcuts from "./shortcuts";
-export { findNote, findFolder, folderWithDescendants, allNotes } from "./tree";
+export { findNote, findSection as findFolder, sectionWithDescendants as folderWithDescendants, allNotes } from "./tree";
 export { noteRelativePath, quickNoteRelativePath, sanitizeName, readableBaseName } from "./notePaths";
 export { deriveAutoTitle, titleFollowsContent } from "./autoTitle";
 export { libraryContext, setLibraryContext } from "./context";

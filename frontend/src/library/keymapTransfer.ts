@@ -32,15 +32,15 @@ export async function exportKeymap(host: KeymapHost = shellHost): Promise<Keymap
   } catch (error) {
     // Only the file named in the dialog may be written: when the name with ".json" added is
     // refused, the file goes under the name the user gave.
-    if (path === chosen || !String(error).startsWith("forbidden path")) return { ok: false, message: "keymap.exportFailed" };
+    if (path === chosen || !String(error).startsWith("forbidden path")) return { ok: false, message: "keymapExportFailed" };
     path = chosen;
     try {
       await host.writeText(path, keymapFileText(profile));
     } catch {
-      return { ok: false, message: "keymap.exportFailed" };
+      return { ok: false, message: "keymapExportFailed" };
     }
   }
-  return { ok: true, message: "keymap.exported", params: { name: profile.name, path } };
+  return { ok: true, message: "keymapExported", params: { name: profile.name, path } };
 }
 
 export async function importKeymap(host: KeymapHost = shellHost): Promise<KeymapReport> {
@@ -50,10 +50,10 @@ export async function importKeymap(host: KeymapHost = shellHost): Promise<Keymap
   try {
     text = await host.readText(path);
   } catch {
-    return { ok: false, message: "keymap.importNotJson" };
+    return { ok: false, message: "keymapImportNotJson" };
   }
   const result = keymapFromText(text, loadProfiles().profiles);
-  if (!result.ok) return { ok: false, message: result.reason === "notJson" ? "keymap.importNotJson" : "keymap.importInvalid" };
+  if (!result.ok) return { ok: false, message: result.reason === "notJson" ? "keymapImportNotJson" : "keymapImportInvalid" };
   addProfile(result.profile, true);
-  return { ok: true, message: "keymap.imported", params: { name: result.profile.name } };
+  return { ok: true, message: "keymapImported", params: { name: result.profile.name } };
 }

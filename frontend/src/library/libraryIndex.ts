@@ -273,8 +273,8 @@ export async function restoreLibraryFromDisk(ctx: LibraryContext = libraryContex
   // Everything is converted before anything changes, so a malformed entry fails the whole restore.
   const notebooks = index.notebooks.map((stored) => {
     const notebook = notebookFromStored(stored);
-    for (const folder of notebook.folders) {
-      folder.notes = folder.notes.map((note) => {
+    for (const section of notebook.folders) {
+      section.notes = section.notes.map((note) => {
         const { file: _file, ...rest } = note as Note & { file?: unknown };
         return { ...rest, content: "" } as Note;
       });
@@ -305,7 +305,7 @@ export async function restoreLibraryFromDisk(ctx: LibraryContext = libraryContex
     quick.update({ items: items as never, archivedItems: archivedItems as never, contentsLoaded: false });
   }
   const count = notebooks.reduce((sum, nb) => sum + nb.folders.reduce((n, f) => n + f.notes.length, 0), 0);
-  raiseNotice({ kind: "info", title: "notice.libraryRestored.title", text: "notice.libraryRestored.text", params: { notebooks: notebooks.length, count } });
+  raiseNotice({ kind: "info", title: "noticeLibraryRestoredTitle", text: "noticeLibraryRestoredText", params: { notebooks: notebooks.length, count } });
   return true;
 }
 

@@ -111,7 +111,7 @@ describe("folder naming at start-up", () => {
     expect(files()).toEqual([`Projects/Inbox/${DAY}/Same (newnot).md`, `Projects/Inbox/${DAY}/Same.md`]);
     expect(lib.host.read(`Projects/Inbox/${DAY}/Same (newnot).md`)).toBe("<p>shared</p>");
     expect(findNote(lib.store.getState().notebooks, "old")!.note.fileName).toBe("Same");
-    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["notice.sharedFiles.title", { titles: "“Same”" }]]);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["noticeSharedFilesTitle", { titles: "“Same”" }]]);
   });
 
   it("finds a folder renamed by hand to its id-suffixed name", async () => {

@@ -11,9 +11,9 @@ import { libraryContext, type LibraryContext } from "./context";
 import { backUpNotesToday } from "./dailyBackup";
 import {
   dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, folderDir, joinPath, legacyName, notebookDir, noteRelativePath, placedNotes,
-  readableFolderBase, readableFolderName, readableNoteFileName, type FolderMaps, type PlacedNote,
+  readableSectionBase, readableFolderName, readableNoteFileName, type FolderMaps, type PlacedNote,
 } from "./notePaths";
-import { findFolder } from "./tree";
+import { findSection } from "./tree";
 
 export const MOVE_BATCH = 400;
 export const NO_ANSWER = "No answer";
@@ -49,7 +49,7 @@ export function planFolderMoves(s: MainStore, level: Level, reserved: Set<string
   const moves: FolderMove[] = [];
   for (const owner of owners) {
     const dir = current.get(owner.id)!;
-    const base = readableFolderBase(owner.name, fallback(level)).toLowerCase();
+    const base = readableSectionBase(owner.name, fallback(level)).toLowerCase();
     const entry = s[mapKey(level)][owner.id];
     if (entry !== undefined && (entry.toLowerCase() === base || entry.toLowerCase().startsWith(`${base} (`))) continue;
     if (owners.some((o) => o.id !== owner.id && current.get(o.id)!.toLowerCase() === dir.toLowerCase())) continue;
@@ -141,7 +141,7 @@ async function findLostFolders(ctx: LibraryContext, level: Level): Promise<void>
   const lost = owners.filter((o, i) => !exists[i] && (map[o.id] !== undefined || o.holdsNotes));
   if (lost.length === 0) return;
   const candidates = lost.map((o) => {
-    const plain = [readableFolderBase(o.name, fallback(level))];
+    const plain = [readableSectionBase(o.name, fallback(level))];
     if (map[o.id] !== undefined) plain.push(map[o.id].replace(ID_SUFFIX, ""));
     const unique = [...new Set(plain)];
     return { owner: o, plain: unique, suffixed: unique.flatMap((name) => withSuffixes(name, o.id)) };
@@ -214,11 +214,11 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
   // One pass over the tree: looking each note up on its own costs minutes for large libraries.
   const renamedIn = (notes: Note[]) => (notes.some((note) => names.has(note.id)) ? notes.map(change) : notes);
   const notebooks = s.notebooks.map((nb) => {
-    const folders = nb.folders.map((f) => {
+    const sections = nb.folders.map((f) => {
       const notes = renamedIn(f.notes);
       return notes === f.notes ? f : { ...f, notes };
     });
-    return folders.every((f, i) => f === nb.folders[i]) ? nb : { ...nb, folders };
+    return sections.every((f, i) => f === nb.folders[i]) ? nb : { ...nb, folders: sections };
   });
   const trashItems = s.trashItems.map((entry) => {
     if (entry.type === "note") return names.has(entry.note.id) ? { ...entry, note: change(entry.note) } : entry;
@@ -264,7 +264,7 @@ export async function separateSharedFiles(ctx: LibraryContext, root: string): Pr
   }
   setFileNames(ctx, names);
   const titles = [...new Set(shared.flat().map((p) => p.note.title))].map((t) => `“${t}”`).join(", ");
-  raiseNotice({ kind: "warning", title: "notice.sharedFiles.title", text: "notice.sharedFiles.text", params: { titles } });
+  raiseNotice({ kind: "warning", title: "noticeSharedFilesTitle", text: "noticeSharedFilesText", params: { titles } });
 }
 
 // ---- Runs --------------------------------------------------------------------------------------
@@ -323,7 +323,7 @@ export async function renameNotebook(notebookId: string, name: string, ctx: Libr
 
 export async function renameSection(folderId: string, name: string, ctx: LibraryContext = libraryContext()): Promise<void> {
   const s = ctx.main.getState();
-  const found = findFolder(s.notebooks, folderId);
+  const found = findSection(s.notebooks, folderId);
   if (!found) return;
   s.update({
     notebooks: s.notebooks.map((nb) =>

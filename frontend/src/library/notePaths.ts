@@ -1,6 +1,6 @@
 // Where each note file lives in the notes folder: folder names, day folders, file names and the
 // rules that keep them readable and unique. Names compare without regard to case.
-import type { Folder, Note, Notebook } from "../store/types";
+import type { Section, Note, Notebook } from "../store/types";
 
 export interface FolderMaps {
   notebookDirs: Record<string, string>;
@@ -66,13 +66,13 @@ export function uniqueName(wanted: string, id: string, taken: Set<string>): stri
 }
 
 export const readableBaseName = (title: string) => sanitizeName(title, 60) || "Untitled";
-export const readableFolderBase = (name: string, fallback: "Notebook" | "Section") => sanitizeName(name, 40) || fallback;
+export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") => sanitizeName(name, 40) || fallback;
 
 export const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
 
 export function readableFolderName(name: string, fallback: "Notebook" | "Section", id: string, taken: Iterable<string>): string {
   const set = new Set([...taken, ...RESERVED_ROOT_NAMES].map((n) => n.toLowerCase()));
-  return uniqueName(readableFolderBase(name, fallback), id, set);
+  return uniqueName(readableSectionBase(name, fallback), id, set);
 }
 
 export function noteRelativePath(maps: FolderMaps, notebookId: string, folderId: string, note: Note, now = Date.now()): string {
@@ -95,15 +95,15 @@ export interface PlacedNote {
 
 export function placedNotes(notebooks: Notebook[], trash: import("../store/types").ArchiveEntry[]): PlacedNote[] {
   const result: PlacedNote[] = [];
-  const fromFolder = (notebookId: string, folder: Folder, trashed: boolean) => {
-    for (const note of folder.notes) result.push({ note, notebookId, folderId: folder.id, trashed });
+  const fromSection = (notebookId: string, section: Section, trashed: boolean) => {
+    for (const note of section.notes) result.push({ note, notebookId, folderId: section.id, trashed });
   };
-  for (const notebook of notebooks) for (const folder of notebook.folders) fromFolder(notebook.id, folder, false);
+  for (const notebook of notebooks) for (const folder of notebook.folders) fromSection(notebook.id, folder, false);
   for (const entry of trash) {
     if (entry.type === "note") result.push({ note: entry.note, notebookId: entry.originalNotebookId, folderId: entry.originalFolderId, trashed: true });
     else if (entry.type === "folder") {
-      for (const folder of [entry.folder, ...(entry.subfolders ?? [])]) fromFolder(entry.originalNotebookId, folder, true);
-    } else for (const folder of entry.notebook.folders) fromFolder(entry.notebook.id, folder, true);
+      for (const folder of [entry.folder, ...(entry.subfolders ?? [])]) fromSection(entry.originalNotebookId, folder, true);
+    } else for (const folder of entry.notebook.folders) fromSection(entry.notebook.id, folder, true);
   }
   return result;
 }

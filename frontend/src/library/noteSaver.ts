@@ -31,8 +31,8 @@ export function createNoteSaver(deps: NoteSaverDeps) {
     const slow = setTimeout(() => {
       raiseNotice({
         kind: "warning",
-        title: "notice.slowSave.title",
-        text: "notice.slowSave.text",
+        title: "noticeSlowSaveTitle",
+        text: "noticeSlowSaveText",
         params: { title: deps.noteInfo(noteId)?.title ?? "" },
       });
     }, SLOW_SAVE_MS);
@@ -44,8 +44,8 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       if (failures >= RETRY_DELAYS_MS.length) {
         raiseNotice({
           kind: "error",
-          title: "notice.saveFailed.title",
-          text: "notice.saveFailed.text",
+          title: "noticeSaveFailedTitle",
+          text: "noticeSaveFailedText",
           params: { title: deps.noteInfo(noteId)?.title ?? "", error: failureText(error) },
         });
         return "failed";

@@ -134,8 +134,8 @@ export interface TaggedNote {
 }
 
 export function notesWithTag(notebooks: Notebook[], tagId: string): TaggedNote[] {
-  return notebooks.flatMap((notebook) => notebook.folders.flatMap((folder) =>
-    folder.notes.filter((n) => n.tagIds?.includes(tagId)).map((note) => ({ notebook, folderId: folder.id, note }))));
+  return notebooks.flatMap((notebook) => notebook.folders.flatMap((section) =>
+    section.notes.filter((n) => n.tagIds?.includes(tagId)).map((note) => ({ notebook, folderId: section.id, note }))));
 }
 
 // How many live notes carry each tag.

@@ -3,7 +3,7 @@
 // The state changes at once; file work goes through each note's queue.
 import { isMissingFailure } from "../host/failures";
 import type { MainStore } from "../store/mainStore";
-import type { ArchiveEntry, Folder, Note, Notebook, QuickNote } from "../store/types";
+import type { ArchiveEntry, Section, Note, Notebook, QuickNote } from "../store/types";
 import { deriveAutoTitle, DEFAULT_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
 import { libraryContext, type LibraryContext } from "./context";
 import { forgetEditorSession } from "./editorSession";
@@ -12,7 +12,7 @@ import {
   dayOf, joinPath, noteRelativePath, placedNotes, quickNoteRelativePath, readableFolderName, readableNoteFileName, samePath,
   notebookDir, folderDir, type PlacedNote,
 } from "./notePaths";
-import { findFolder, findNote, folderWithDescendants, mapFolder, mapNote } from "./tree";
+import { findSection, findNote, sectionWithDescendants, mapSection, mapNote } from "./tree";
 
 const noteKey = (id: string) => `note:${id}`;
 const quickKey = (id: string) => `quick-note:${id}`;
@@ -30,7 +30,7 @@ async function absolute(ctx: LibraryContext, relative: string): Promise<string |
 
 function relativeOf(s: MainStore, noteId: string): string | null {
   const found = findNote(s.notebooks, noteId);
-  return found ? noteRelativePath(s, found.notebook.id, found.folder.id, found.note) : null;
+  return found ? noteRelativePath(s, found.notebook.id, found.section.id, found.note) : null;
 }
 
 function placed(s: MainStore): PlacedNote[] {
@@ -118,22 +118,22 @@ export function createNotebook(name: string, options: { color?: string } = {}, c
   return notebook;
 }
 
-export function createSection(notebookId: string, name: string, parentFolderId?: string, ctx = libraryContext()): Folder | null {
+export function createSection(notebookId: string, name: string, parentFolderId?: string, ctx = libraryContext()): Section | null {
   const s = state(ctx);
   const notebook = s.notebooks.find((nb) => nb.id === notebookId);
   if (!notebook) return null;
-  const folder: Folder = { id: newId(), name, notes: [] };
-  if (parentFolderId && notebook.folders.some((f) => f.id === parentFolderId && !f.notebookRoot)) folder.parentFolderId = parentFolderId;
-  const dir = readableFolderName(name, "Section", folder.id, takenFolderDirs(s, notebook, folder.id));
-  const folders = [...notebook.folders];
+  const section: Section = { id: newId(), name, notes: [] };
+  if (parentFolderId && notebook.folders.some((f) => f.id === parentFolderId && !f.notebookRoot)) section.parentFolderId = parentFolderId;
+  const dir = readableFolderName(name, "Section", section.id, takenFolderDirs(s, notebook, section.id));
+  const sections = [...notebook.folders];
   // A child goes after its parent's last descendant, so the list stays in tree order.
-  const insertAt = folder.parentFolderId ? folders.indexOf(folderWithDescendants(notebook, folder.parentFolderId).at(-1)!) + 1 : folders.length;
-  folders.splice(insertAt, 0, folder);
+  const insertAt = section.parentFolderId ? sections.indexOf(sectionWithDescendants(notebook, section.parentFolderId).at(-1)!) + 1 : sections.length;
+  sections.splice(insertAt, 0, section);
   s.update({
-    notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, folders, updatedAt: Date.now() } : nb)),
-    folderDirs: { ...s.folderDirs, [folder.id]: dir },
+    notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, folders: sections, updatedAt: Date.now() } : nb)),
+    folderDirs: { ...s.folderDirs, [section.id]: dir },
   });
-  return folder;
+  return section;
 }
 
 // ---- Notes -------------------------------------------------------------------------------------
@@ -166,12 +166,12 @@ function buildNote(s: MainStore, notebookId: string, folderId: string, options: 
 }
 
 function insertNotes(s: MainStore, folderId: string, notes: Note[]): Notebook[] {
-  return mapFolder(s.notebooks, folderId, (folder) => ({ ...folder, notes: [...folder.notes, ...notes] }), Date.now());
+  return mapSection(s.notebooks, folderId, (section) => ({ ...section, notes: [...section.notes, ...notes] }), Date.now());
 }
 
 export async function createNote(notebookId: string, folderId: string, options: NewNoteOptions = {}, ctx = libraryContext()): Promise<Note | null> {
   const s = state(ctx);
-  if (!findFolder(s.notebooks, folderId)) return null;
+  if (!findSection(s.notebooks, folderId)) return null;
   const note = buildNote(s, notebookId, folderId, options);
   s.update({ notebooks: insertNotes(s, folderId, [note]) });
   await saveQueued(ctx, note.id, noteRelativePath(state(ctx), notebookId, folderId, note), note.content).catch(log("Failed to write a new note:"));
@@ -184,13 +184,13 @@ export async function updateNoteContent(noteId: string, content: string, ctx = l
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
   if (!found) return;
-  const oldRel = noteRelativePath(s, found.notebook.id, found.folder.id, found.note);
+  const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const now = Date.now();
   let change: Partial<Note> = { content, updatedAt: now };
   if (titleFollowsContent(found.note)) {
     const title = deriveAutoTitle(content) || DEFAULT_NOTE_TITLE;
     if (title !== found.note.title) {
-      const fileName = readableNoteFileName(s, placed(s), { noteId, title, notebookId: found.notebook.id, folderId: found.folder.id, createdAt: found.note.createdAt });
+      const fileName = readableNoteFileName(s, placed(s), { noteId, title, notebookId: found.notebook.id, folderId: found.section.id, createdAt: found.note.createdAt });
       change = { ...change, title, titleSource: "auto", fileName };
     }
   }
@@ -216,10 +216,10 @@ export async function renameNote(noteId: string, title: string, ctx = libraryCon
   const blank = !title.trim();
   const newTitle = blank ? deriveAutoTitle(found.note.content) || DEFAULT_NOTE_TITLE : title.trim();
   const titleSource = blank ? "auto" : "manual";
-  const oldRel = noteRelativePath(s, found.notebook.id, found.folder.id, found.note);
+  const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const change: Partial<Note> = { title: newTitle, titleSource, updatedAt: Date.now() };
   if (newTitle !== found.note.title) {
-    change.fileName = readableNoteFileName(s, placed(s), { noteId, title: newTitle, notebookId: found.notebook.id, folderId: found.folder.id, createdAt: found.note.createdAt });
+    change.fileName = readableNoteFileName(s, placed(s), { noteId, title: newTitle, notebookId: found.notebook.id, folderId: found.section.id, createdAt: found.note.createdAt });
   }
   s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, ...change }), Date.now()) });
   await moveNoteFile(ctx, noteId, oldRel, relativeOf(state(ctx), noteId)!).catch(log("Failed to move a renamed note:"));
@@ -228,16 +228,16 @@ export async function renameNote(noteId: string, title: string, ctx = libraryCon
 export async function moveNote(noteId: string, targetFolderId: string, ctx = libraryContext()): Promise<void> {
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
-  const target = findFolder(s.notebooks, targetFolderId);
-  if (!found || !target || found.folder.id === targetFolderId) return;
-  const oldRel = noteRelativePath(s, found.notebook.id, found.folder.id, found.note);
+  const target = findSection(s.notebooks, targetFolderId);
+  if (!found || !target || found.section.id === targetFolderId) return;
+  const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const fileName = readableNoteFileName(s, placed(s), {
     noteId, title: found.note.title, notebookId: target.notebook.id, folderId: targetFolderId, createdAt: found.note.createdAt,
   });
   const moved = { ...found.note, fileName };
   const now = Date.now();
-  let notebooks = mapFolder(s.notebooks, found.folder.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), now);
-  notebooks = mapFolder(notebooks, targetFolderId, (f) => ({ ...f, notes: [...f.notes, moved] }), now);
+  let notebooks = mapSection(s.notebooks, found.section.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), now);
+  notebooks = mapSection(notebooks, targetFolderId, (f) => ({ ...f, notes: [...f.notes, moved] }), now);
   s.update({ notebooks });
   await moveNoteFile(ctx, noteId, oldRel, relativeOf(state(ctx), noteId)!).catch(log("Failed to move a note's file:"));
 }
@@ -254,32 +254,32 @@ export async function copyNote(noteId: string, targetFolderId?: string, ctx = li
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
   if (!found) return null;
-  const target = findFolder(s.notebooks, targetFolderId ?? found.folder.id);
+  const target = findSection(s.notebooks, targetFolderId ?? found.section.id);
   if (!target) return null;
-  const content = await noteText(ctx, s, found.notebook.id, found.folder.id, found.note);
+  const content = await noteText(ctx, s, found.notebook.id, found.section.id, found.note);
   const { id: _id, fileName: _fileName, createdAt: _c, updatedAt: _u, title: _t, titleSource: _s, content: _x, ...rest } = found.note;
-  return createNote(target.notebook.id, target.folder.id, { title: `${found.note.title} (Copy)`, titleSource: "manual", content, extra: rest as Partial<Note> }, ctx)
+  return createNote(target.notebook.id, target.section.id, { title: `${found.note.title} (Copy)`, titleSource: "manual", content, extra: rest as Partial<Note> }, ctx)
     .then((note) => note);
 }
 
 // Copies sections with their notes; a notebook copy copies all its sections.
-async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Folder[], targetNotebookId: string, renameFirst: boolean): Promise<Folder[]> {
+async function copySections(ctx: LibraryContext, source: Notebook, sections: Section[], targetNotebookId: string, renameFirst: boolean): Promise<Section[]> {
   const s = state(ctx);
-  const idMap = new Map(folders.map((f) => [f.id, newId()]));
-  const texts = await Promise.all(folders.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))));
+  const idMap = new Map(sections.map((f) => [f.id, newId()]));
+  const texts = await Promise.all(sections.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))));
   const now = Date.now();
   const earlier: Parameters<typeof readableNoteFileName>[3] = [];
-  const copies: Folder[] = [];
+  const copies: Section[] = [];
   const folderDirs = { ...state(ctx).folderDirs };
   const targetNotebook = state(ctx).notebooks.find((nb) => nb.id === targetNotebookId);
   const takenDirs = targetNotebook ? takenFolderDirs(state(ctx), targetNotebook, "") : [];
-  folders.forEach((folder, index) => {
-    const id = idMap.get(folder.id)!;
-    const name = renameFirst && index === 0 ? `${folder.name} (Copy)` : folder.name;
-    const copy: Folder = { ...folder, id, name, notes: [] };
-    if (folder.parentFolderId) {
-      if (idMap.has(folder.parentFolderId)) copy.parentFolderId = idMap.get(folder.parentFolderId);
-      else if (targetNotebookId === source.id) copy.parentFolderId = folder.parentFolderId;
+  sections.forEach((section, index) => {
+    const id = idMap.get(section.id)!;
+    const name = renameFirst && index === 0 ? `${section.name} (Copy)` : section.name;
+    const copy: Section = { ...section, id, name, notes: [] };
+    if (section.parentFolderId) {
+      if (idMap.has(section.parentFolderId)) copy.parentFolderId = idMap.get(section.parentFolderId);
+      else if (targetNotebookId === source.id) copy.parentFolderId = section.parentFolderId;
       else delete copy.parentFolderId;
     }
     const dir = readableFolderName(name, "Section", id, takenDirs);
@@ -288,8 +288,8 @@ async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Folde
     copies.push(copy);
   });
   const withDirs = { ...state(ctx), folderDirs } as MainStore;
-  folders.forEach((folder, index) => {
-    copies[index].notes = folder.notes.map((n, k) => {
+  sections.forEach((section, index) => {
+    copies[index].notes = section.notes.map((n, k) => {
       const { id: _id, fileName: _f, title: _t, titleSource: _s, content: _x, createdAt: _c, ...rest } = n;
       const note = buildNote(withDirs, targetNotebookId, copies[index].id, { title: n.title, titleSource: n.titleSource, createdAt: now, content: texts[index][k], extra: rest as Partial<Note> }, earlier);
       note.createdAt = now;
@@ -301,24 +301,24 @@ async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Folde
   return copies;
 }
 
-async function saveAllNotes(ctx: LibraryContext, notebookId: string, folders: Folder[]): Promise<void> {
+async function saveAllNotes(ctx: LibraryContext, notebookId: string, sections: Section[]): Promise<void> {
   const s = state(ctx);
   await Promise.all(
-    folders.flatMap((f) => f.notes.map((n) => saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(log("Failed to write a copied note:")))),
+    sections.flatMap((f) => f.notes.map((n) => saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(log("Failed to write a copied note:")))),
   );
 }
 
-export async function copySection(folderId: string, ctx = libraryContext()): Promise<Folder | null> {
-  const found = findFolder(state(ctx).notebooks, folderId);
-  if (!found || found.folder.notebookRoot) return null;
-  const folders = folderWithDescendants(found.notebook, folderId);
-  const copies = await copyFolders(ctx, found.notebook, folders, found.notebook.id, true);
+export async function copySection(folderId: string, ctx = libraryContext()): Promise<Section | null> {
+  const found = findSection(state(ctx).notebooks, folderId);
+  if (!found || found.section.notebookRoot) return null;
+  const sections = sectionWithDescendants(found.notebook, folderId);
+  const copies = await copySections(ctx, found.notebook, sections, found.notebook.id, true);
   const s = state(ctx);
   s.update({
     notebooks: s.notebooks.map((nb) => {
       if (nb.id !== found.notebook.id) return nb;
       const list = [...nb.folders];
-      list.splice(list.indexOf(folders.at(-1)!) + 1, 0, ...copies);
+      list.splice(list.indexOf(sections.at(-1)!) + 1, 0, ...copies);
       return { ...nb, folders: list, updatedAt: Date.now() };
     }),
   });
@@ -336,7 +336,7 @@ export async function copyNotebook(notebookId: string, ctx = libraryContext()): 
     notebooks: [...s0.notebooks, notebook],
     notebookDirs: { ...s0.notebookDirs, [notebook.id]: readableFolderName(notebook.name, "Notebook", notebook.id, takenNotebookDirs(s0, notebook.id)) },
   });
-  const copies = await copyFolders(ctx, source, source.folders, notebook.id, false);
+  const copies = await copySections(ctx, source, source.folders, notebook.id, false);
   const s = state(ctx);
   s.update({ notebooks: s.notebooks.map((nb) => (nb.id === notebook.id ? { ...nb, folders: copies } : nb)) });
   await saveAllNotes(ctx, notebook.id, copies);
@@ -346,12 +346,12 @@ export async function copyNotebook(notebookId: string, ctx = libraryContext()): 
 // Imported notes are dated just after the newest note of the section, one millisecond apart,
 // so they keep their order; each is saved at once.
 export async function importNotes(folderId: string, items: { title: string; content: string }[], ctx = libraryContext()): Promise<Note[]> {
-  const found = findFolder(state(ctx).notebooks, folderId);
+  const found = findSection(state(ctx).notebooks, folderId);
   if (!found) return [];
   const created: Note[] = [];
   for (const item of items) {
-    const folder = findFolder(state(ctx).notebooks, folderId)!.folder;
-    const newest = Math.max(0, ...folder.notes.map((n) => n.createdAt ?? 0));
+    const section = findSection(state(ctx).notebooks, folderId)!.section;
+    const newest = Math.max(0, ...section.notes.map((n) => n.createdAt ?? 0));
     const createdAt = Math.max(Date.now(), newest + 1);
     const note = await createNote(found.notebook.id, folderId, { title: item.title, content: item.content, createdAt, titleSource: "manual" }, ctx);
     if (note) created.push(note);
@@ -363,7 +363,7 @@ export async function importNotes(folderId: string, items: { title: string; cont
 export async function promoteQuickNote(quickNoteId: string, folderId: string, ctx = libraryContext()): Promise<Note | null> {
   const quick = ctx.quickNotes.getState();
   const item = quick.items.find((q) => q.id === quickNoteId) ?? quick.archivedItems.find((q) => q.id === quickNoteId);
-  const target = findFolder(state(ctx).notebooks, folderId);
+  const target = findSection(state(ctx).notebooks, folderId);
   if (!item || !target) return null;
   const note = await createNote(target.notebook.id, folderId, {
     id: item.id, title: item.title, titleSource: item.titleSource, content: item.content, createdAt: item.createdAt,
@@ -400,12 +400,12 @@ export function trashNote(noteId: string, ctx = libraryContext()): void {
   const found = findNote(s.notebooks, noteId);
   if (!found) return;
   const entry: ArchiveEntry = {
-    id: newId(), type: "note", deletedAt: Date.now(), originalIndex: found.folder.notes.indexOf(found.note),
+    id: newId(), type: "note", deletedAt: Date.now(), originalIndex: found.section.notes.indexOf(found.note),
     originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name,
-    originalFolderId: found.folder.id, originalFolderName: found.folder.name, note: found.note,
+    originalFolderId: found.section.id, originalFolderName: found.section.name, note: found.note,
   };
   s.update({
-    notebooks: mapFolder(s.notebooks, found.folder.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), Date.now()),
+    notebooks: mapSection(s.notebooks, found.section.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), Date.now()),
     trashItems: [entry, ...s.trashItems],
     ...closeTabsOf(s, [noteId]),
   });
@@ -413,19 +413,19 @@ export function trashNote(noteId: string, ctx = libraryContext()): void {
 
 export function trashSection(folderId: string, ctx = libraryContext()): void {
   const s = state(ctx);
-  const found = findFolder(s.notebooks, folderId);
-  if (!found || found.folder.notebookRoot) return;
-  const [folder, ...subfolders] = folderWithDescendants(found.notebook, folderId);
+  const found = findSection(s.notebooks, folderId);
+  if (!found || found.section.notebookRoot) return;
+  const [section, ...subsections] = sectionWithDescendants(found.notebook, folderId);
   const entry: ArchiveEntry = {
-    id: newId(), type: "folder", deletedAt: Date.now(), originalIndex: found.notebook.folders.indexOf(folder),
-    originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name, folder,
-    ...(subfolders.length ? { subfolders } : {}),
+    id: newId(), type: "folder", deletedAt: Date.now(), originalIndex: found.notebook.folders.indexOf(section),
+    originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name, folder: section,
+    ...(subsections.length ? { subfolders: subsections } : {}),
   };
-  const gone = new Set([folder, ...subfolders].map((f) => f.id));
+  const gone = new Set([section, ...subsections].map((f) => f.id));
   s.update({
     notebooks: s.notebooks.map((nb) => (nb.id === found.notebook.id ? { ...nb, folders: nb.folders.filter((f) => !gone.has(f.id)), updatedAt: Date.now() } : nb)),
     trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(s, [folder, ...subfolders].flatMap((f) => f.notes.map((n) => n.id))),
+    ...closeTabsOf(s, [section, ...subsections].flatMap((f) => f.notes.map((n) => n.id))),
   });
 }
 
@@ -467,16 +467,16 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
     return true;
   }
   if (entry.type === "note") {
-    const home = findFolder(s.notebooks, entry.originalFolderId);
+    const home = findSection(s.notebooks, entry.originalFolderId);
     const folderId = home && !target.folderId ? entry.originalFolderId : target.folderId;
-    const destination = folderId ? findFolder(s.notebooks, folderId) : null;
+    const destination = folderId ? findSection(s.notebooks, folderId) : null;
     if (!destination) return false;
     const oldRel = noteRelativePath(s, entry.originalNotebookId, entry.originalFolderId, entry.note);
-    const sameSection = destination.folder.id === entry.originalFolderId;
+    const sameSection = destination.section.id === entry.originalFolderId;
     const note = sameSection
       ? entry.note
-      : { ...entry.note, fileName: readableNoteFileName(s, placed(s), { noteId: entry.note.id, title: entry.note.title, notebookId: destination.notebook.id, folderId: destination.folder.id, createdAt: entry.note.createdAt }) };
-    const notebooks = mapFolder(s.notebooks, destination.folder.id, (f) => {
+      : { ...entry.note, fileName: readableNoteFileName(s, placed(s), { noteId: entry.note.id, title: entry.note.title, notebookId: destination.notebook.id, folderId: destination.section.id, createdAt: entry.note.createdAt }) };
+    const notebooks = mapSection(s.notebooks, destination.section.id, (f) => {
       const notes = [...f.notes];
       notes.splice(sameSection ? Math.min(entry.originalIndex, notes.length) : notes.length, 0, note);
       return { ...f, notes };
@@ -488,11 +488,11 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
   const notebookId = s.notebooks.some((nb) => nb.id === entry.originalNotebookId) && !target.notebookId ? entry.originalNotebookId : target.notebookId;
   const notebook = s.notebooks.find((nb) => nb.id === notebookId);
   if (!notebook) return false;
-  const folders = [entry.folder, ...(entry.subfolders ?? [])];
+  const sections = [entry.folder, ...(entry.subfolders ?? [])];
   const parent = entry.folder.parentFolderId;
   const first = parent && notebook.folders.some((f) => f.id === parent) ? entry.folder : { ...entry.folder, parentFolderId: undefined };
   if (first.parentFolderId === undefined) delete first.parentFolderId;
-  const restored = [first, ...folders.slice(1)];
+  const restored = [first, ...sections.slice(1)];
   s.update({
     notebooks: s.notebooks.map((nb) => {
       if (nb.id !== notebook.id) return nb;
@@ -506,22 +506,22 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
     // Same names, new notebook folder.
     const after = state(ctx);
     const oldMaps = { ...after, notebookDirs: { ...after.notebookDirs, [notebook.id]: notebookDir(after, entry.originalNotebookId) } };
-    for (const folder of restored) {
-      for (const note of folder.notes) {
-        const from = noteRelativePath(oldMaps, notebook.id, folder.id, note);
-        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, folder.id, note)).catch(log("Failed to move a restored note:"));
+    for (const section of restored) {
+      for (const note of section.notes) {
+        const from = noteRelativePath(oldMaps, notebook.id, section.id, note);
+        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, section.id, note)).catch(log("Failed to move a restored note:"));
       }
     }
   }
   return true;
 }
 
-function sectionsInOrder(folders: Folder[]): Folder[] {
+function sectionsInOrder(sections: Section[]): Section[] {
   // Parents before children; restored sections keep their relative order.
-  const ids = new Set(folders.map((f) => f.id));
-  const result: Folder[] = [];
+  const ids = new Set(sections.map((f) => f.id));
+  const result: Section[] = [];
   const walk = (parent: string | undefined) => {
-    for (const f of folders) {
+    for (const f of sections) {
       const p = f.parentFolderId && ids.has(f.parentFolderId) ? f.parentFolderId : undefined;
       if (p === parent) {
         result.push(f);
@@ -566,9 +566,9 @@ export async function discardNote(noteId: string, ctx = libraryContext()): Promi
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
   if (!found) return;
-  const rel = noteRelativePath(s, found.notebook.id, found.folder.id, found.note);
+  const rel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   s.update({
-    notebooks: mapFolder(s.notebooks, found.folder.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), Date.now()),
+    notebooks: mapSection(s.notebooks, found.section.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), Date.now()),
     ...closeTabsOf(s, [noteId]),
   });
   await deleteIfUnshared(ctx, noteId, rel);

@@ -125,7 +125,7 @@ describe("saving with retries", () => {
     expect(await outcome).toBe("failed");
     expect(attempts).toEqual([[0, "/r/plan.md"], [2000, "/r/renamed.md"], [7000, "/r/renamed.md"], [22000, "/r/renamed.md"]]);
     const notices = currentNotices();
-    expect(notices.map((n) => n.title)).toEqual(["notice.saveFailed.title"]);
+    expect(notices.map((n) => n.title)).toEqual(["noticeSaveFailedTitle"]);
     expect(notices[0].params).toEqual({ title: "Plan", error: "Failed to write temporary note file: No space left on device (os error 28)" });
     expect((await journal.readAll()).map((r) => [r.noteId, r.content])).toEqual([["n1", "v1"]]);
   });
@@ -152,7 +152,7 @@ describe("saving with retries", () => {
     await vi.advanceTimersByTimeAsync(19_999);
     expect(currentNotices()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["notice.slowSave.title", { title: "Plan" }]]);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["noticeSlowSaveTitle", { title: "Plan" }]]);
     slow.resolve();
     expect(await outcome).toBe("saved");
     expect(saved).toBe(true);

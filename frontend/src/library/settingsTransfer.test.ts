@@ -129,13 +129,13 @@ describe("settings export and import", () => {
     expect(choice.kind).toBe("ready");
     if (choice.kind === "ready") applySettingsSnapshot(choice.snapshot, "addAsProfiles", lib.ctx);
     expect([lib.store.getState().theme, lib.store.getState().noteWidth]).toEqual(["light", "wide"]);
-    expect(currentNotices().map((n) => n.title)).toEqual(["settings.exported.title"]);
+    expect(currentNotices().map((n) => n.title)).toEqual(["settingsExportedTitle"]);
   });
 
   it("refuses a file that is not a settings file", async () => {
     lib.ctx.storage.readChosenTextFile = async () => '{"format":"pemro-library"}';
     const choice = await chooseSettingsImport(lib.ctx, { saveFile: async () => null, openFile: async () => "/x.json" });
     expect(choice.kind).toBe("failed");
-    expect(currentNotices().map((n) => n.text)).toEqual(["settings.importNotSettings"]);
+    expect(currentNotices().map((n) => n.text)).toEqual(["settingsImportNotSettings"]);
   });
 });

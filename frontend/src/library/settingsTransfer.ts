@@ -227,17 +227,17 @@ export async function exportSettings(ctx: LibraryContext = libraryContext(), dia
   try {
     path = await dialogs.saveFile({ defaultPath: `Tovrin settings ${localDayKey()}.json`, filters: SETTINGS_FILTER() });
   } catch (error) {
-    raiseNotice({ kind: "error", title: "settings.exportFailed.title", detail: String(error) });
+    raiseNotice({ kind: "error", title: "settingsExportFailedTitle", detail: String(error) });
     return null;
   }
   if (!path) return null;
   try {
     await ctx.storage.writeChosenTextFile(path, settingsFileText(buildSettingsSnapshot(ctx)));
   } catch (error) {
-    raiseNotice({ kind: "error", title: "settings.exportFailed.title", detail: String(error) });
+    raiseNotice({ kind: "error", title: "settingsExportFailedTitle", detail: String(error) });
     return null;
   }
-  raiseNotice({ kind: "success", title: "settings.exported.title", text: "settings.exported.text" });
+  raiseNotice({ kind: "success", title: "settingsExportedTitle", text: "settingsExportedText" });
   return path;
 }
 
@@ -251,12 +251,12 @@ export async function chooseSettingsImport(ctx: LibraryContext = libraryContext(
     if (!path) return { kind: "cancelled" };
     text = await ctx.storage.readChosenTextFile(path);
   } catch (error) {
-    raiseNotice({ kind: "error", title: "settings.importFailed.title", detail: String(error) });
+    raiseNotice({ kind: "error", title: "settingsImportFailedTitle", detail: String(error) });
     return { kind: "failed" };
   }
   const snapshot = parseSettingsSnapshot(text);
   if (!snapshot) {
-    raiseNotice({ kind: "error", title: "settings.importFailed.title", text: "settings.importNotSettings" });
+    raiseNotice({ kind: "error", title: "settingsImportFailedTitle", text: "settingsImportNotSettings" });
     return { kind: "failed" };
   }
   return { kind: "ready", snapshot };

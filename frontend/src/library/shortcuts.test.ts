@@ -147,8 +147,8 @@ describe("keymap round trip", () => {
       downloadDir: async () => "/home/u/Downloads",
     };
     updateActiveBindings({ ...loadProfiles().profiles[0].bindings, bold: ["Ctrl", "Alt", "B"] });
-    expect(await exportKeymap(host)).toEqual({ ok: true, message: "keymap.exported", params: { name: "Default", path: "/home/u/Downloads/keys.json" } });
-    expect(await importKeymap(host)).toEqual({ ok: true, message: "keymap.imported", params: { name: "Default (2)" } });
+    expect(await exportKeymap(host)).toEqual({ ok: true, message: "keymapExported", params: { name: "Default", path: "/home/u/Downloads/keys.json" } });
+    expect(await importKeymap(host)).toEqual({ ok: true, message: "keymapImported", params: { name: "Default (2)" } });
     const { profiles, activeId } = loadProfiles();
     expect(profiles.map((p) => p.name)).toEqual(["Default", "Default (2)"]);
     expect(profiles.find((p) => p.id === activeId)!.bindings.bold).toEqual(["Ctrl", "Alt", "B"]);

@@ -1,34 +1,34 @@
 // Conversion between the state's records and their stored forms (library.json and the browser
 // storage): `folders` are written as `sections`, `parentFolderId` as `parentSectionId` (last in
 // the section), and the archive's "folder" entries as "section" entries.
-import type { ArchiveEntry, EditorTab, Folder, Note, Notebook } from "../store/types";
+import type { ArchiveEntry, EditorTab, Section, Note, Notebook } from "../store/types";
 
 type Json = Record<string, unknown>;
 
-export function folderToStored(folder: Folder, note: (n: Note) => Json): Json {
-  const { parentFolderId, notes, ...rest } = folder;
+export function sectionToStored(section: Section, note: (n: Note) => Json): Json {
+  const { parentFolderId, notes, ...rest } = section;
   const stored: Json = { ...rest, notes: notes.map(note) };
   if (parentFolderId !== undefined) stored.parentSectionId = parentFolderId;
   return stored;
 }
 
-export function folderFromStored(stored: Json): Folder {
+export function sectionFromStored(stored: Json): Section {
   const { parentSectionId, parentFolderId, ...rest } = stored;
-  const folder = { ...rest } as Folder;
+  const section = { ...rest } as Section;
   const parent = parentFolderId ?? parentSectionId;
-  if (typeof parent === "string") folder.parentFolderId = parent;
-  return folder;
+  if (typeof parent === "string") section.parentFolderId = parent;
+  return section;
 }
 
-export function notebookToStored(notebook: Notebook, note: (n: Note, folder: Folder) => Json): Json {
-  const { folders, ...rest } = notebook;
-  return { ...rest, sections: folders.map((folder) => folderToStored(folder, (n) => note(n, folder))) };
+export function notebookToStored(notebook: Notebook, note: (n: Note, section: Section) => Json): Json {
+  const { folders: sections, ...rest } = notebook;
+  return { ...rest, sections: sections.map((section) => sectionToStored(section, (n) => note(n, section))) };
 }
 
 export function notebookFromStored(stored: Json): Notebook {
   const { sections, folders, ...rest } = stored;
   const list = (Array.isArray(folders) ? folders : sections) as Json[];
-  return { ...rest, folders: list.map(folderFromStored) } as Notebook;
+  return { ...rest, folders: list.map(sectionFromStored) } as Notebook;
 }
 
 // Notes inside archive entries keep `content`, emptied when they had text, and never carry a file.
@@ -44,9 +44,9 @@ export function archiveEntryToStored(entry: ArchiveEntry): Json {
       return { ...rest, originalSectionId: originalFolderId, originalSectionName: originalFolderName, note: archivedNote(note) };
     }
     case "folder": {
-      const { folder, subfolders, ...rest } = entry;
-      const stored: Json = { ...rest, type: "section", section: folderToStored(folder, archivedNote) };
-      if (subfolders && subfolders.length > 0) stored.subsections = subfolders.map((f) => folderToStored(f, archivedNote));
+      const { folder: section, subfolders: subsections, ...rest } = entry;
+      const stored: Json = { ...rest, type: "section", section: sectionToStored(section, archivedNote) };
+      if (subsections && subsections.length > 0) stored.subsections = subsections.map((f) => sectionToStored(f, archivedNote));
       return stored;
     }
     case "notebook":
@@ -58,9 +58,9 @@ export function archiveEntryFromStored(stored: Json): ArchiveEntry {
   const type = stored.type;
   if (type === "section" || type === "folder") {
     const { section, folder, subsections, subfolders, ...rest } = stored;
-    const entry: Json = { ...rest, type: "folder", folder: folderFromStored((folder ?? section) as Json) };
+    const entry: Json = { ...rest, type: "folder", folder: sectionFromStored((folder ?? section) as Json) };
     const subs = (subfolders ?? subsections) as Json[] | undefined;
-    if (Array.isArray(subs)) entry.subfolders = subs.map(folderFromStored);
+    if (Array.isArray(subs)) entry.subfolders = subs.map(sectionFromStored);
     return entry as unknown as ArchiveEntry;
   }
   if (type === "notebook") {

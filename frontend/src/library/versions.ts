@@ -25,7 +25,7 @@ async function notePaths(ctx: LibraryContext, noteId: string) {
   const s = ctx.main.getState();
   const found = findNote(s.notebooks, noteId);
   if (!folder || !found || s.storageLoadFailed) return null;
-  return { found, path: joinPath(folder.path, noteRelativePath(s, found.notebook.id, found.folder.id, found.note)), backupDir: folder.backupsDir };
+  return { found, path: joinPath(folder.path, noteRelativePath(s, found.notebook.id, found.section.id, found.note)), backupDir: folder.backupsDir };
 }
 
 export async function listVersions(noteId: string, ctx: LibraryContext = libraryContext()): Promise<VersionCopy[]> {

@@ -2,15 +2,15 @@
 import { BUILTIN_LINE_TAGS, LINE_TAG_ICONS } from "./lineTags";
 import { isPlainObject } from "./localStore";
 import { isColour } from "./normalisers";
-import type { Folder, LineTag, Note, Notebook, SavedPrompt } from "./types";
+import type { Section, LineTag, Note, Notebook, SavedPrompt } from "./types";
 
 // Parents before their descendants, siblings in stored order; a broken parent chain (missing
 // parent, a parent in another notebook, a cycle) makes the section top-level.
-export function sectionsInTreeOrder(folders: Folder[]): Folder[] {
-  const byId = new Map(folders.map((f) => [f.id, f]));
-  const broken = (folder: Folder): boolean => {
-    const seen = new Set<string>([folder.id]);
-    let parent = folder.parentFolderId;
+export function sectionsInTreeOrder(sections: Section[]): Section[] {
+  const byId = new Map(sections.map((f) => [f.id, f]));
+  const broken = (section: Section): boolean => {
+    const seen = new Set<string>([section.id]);
+    let parent = section.parentFolderId;
     while (parent !== undefined) {
       const next = byId.get(parent);
       if (!next || seen.has(parent)) return true;
@@ -19,22 +19,22 @@ export function sectionsInTreeOrder(folders: Folder[]): Folder[] {
     }
     return false;
   };
-  const fixed = folders.map((folder) => {
-    if (folder.parentFolderId === undefined || !broken(folder)) return folder;
-    const { parentFolderId: _parent, ...rest } = folder;
-    return rest as Folder;
+  const fixed = sections.map((section) => {
+    if (section.parentFolderId === undefined || !broken(section)) return section;
+    const { parentFolderId: _parent, ...rest } = section;
+    return rest as Section;
   });
-  const children = new Map<string | undefined, Folder[]>();
+  const children = new Map<string | undefined, Section[]>();
   for (const folder of fixed) {
     const list = children.get(folder.parentFolderId) ?? [];
     list.push(folder);
     children.set(folder.parentFolderId, list);
   }
-  const ordered: Folder[] = [];
+  const ordered: Section[] = [];
   const walk = (parent: string | undefined) => {
-    for (const folder of children.get(parent) ?? []) {
-      ordered.push(folder);
-      walk(folder.id);
+    for (const section of children.get(parent) ?? []) {
+      ordered.push(section);
+      walk(section.id);
     }
   };
   walk(undefined);
@@ -52,9 +52,9 @@ export function normaliseNote(note: Note): Note {
 }
 
 export function normaliseNotebook(notebook: Notebook, position: number, now: number): Notebook {
-  const folders = (Array.isArray(notebook.folders) ? notebook.folders : []).map((folder) => ({
-    ...folder,
-    notes: (Array.isArray(folder.notes) ? folder.notes : []).map(normaliseNote),
+  const folders = (Array.isArray(notebook.folders) ? notebook.folders : []).map((section) => ({
+    ...section,
+    notes: (Array.isArray(section.notes) ? section.notes : []).map(normaliseNote),
   }));
   const times = folders.flatMap((f) => f.notes.flatMap((n) => [n.createdAt, n.updatedAt])).filter((t) => typeof t === "number");
   const createdAt = typeof notebook.createdAt === "number" ? notebook.createdAt : times.length ? Math.min(...times) : now + position;

@@ -180,7 +180,7 @@ describe("main store writes", () => {
     store.getState().update({ theme: "dark" });
     vi.advanceTimersByTime(400);
     expect(store.getState().theme).toBe("dark");
-    expect(currentNotices().map((n) => n.title)).toEqual(["notice.quota.title", "notice.quota.title"]);
+    expect(currentNotices().map((n) => n.title)).toEqual(["noticeQuotaTitle", "noticeQuotaTitle"]);
     expect(warn).toHaveBeenCalledWith("localStorage quota exceeded — state not persisted for this update.");
     storage.failWrites = null;
     store.getState().update({ theme: "light" });

@@ -4,7 +4,7 @@
 import { create } from "zustand";
 import { persist, type StorageValue } from "zustand/middleware";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored, notebookToStored, tabFromStored, tabToStored } from "../library/storedForm";
-import type { Folder, Note, Notebook } from "./types";
+import type { Section, Note, Notebook } from "./types";
 import { readKey, localStorageAvailable, removeKey, writeKey, isPlainObject } from "./localStore";
 import { migrateMainState } from "./mainMigrations";
 import { normaliseMainState } from "./mainNormalise";
@@ -41,7 +41,7 @@ const notebookCache = new WeakMap<Notebook, Json>();
 function storedNotebook(notebook: Notebook): Json {
   let stored = notebookCache.get(notebook);
   if (!stored) {
-    stored = notebookToStored(notebook, (note: Note, _folder: Folder) => storedNote(note));
+    stored = notebookToStored(notebook, (note: Note, _section: Section) => storedNote(note));
     notebookCache.set(notebook, stored);
   }
   return stored;

@@ -25,7 +25,7 @@ export interface Note {
 }
 
 // A section of a notebook ("folder" in the state).
-export interface Folder {
+export interface Section {
   id: string;
   name: string;
   notes: Note[];
@@ -43,7 +43,7 @@ export interface Notebook {
   updatedAt: number;
   kind?: "profile" | "research";
   profileNotes?: { about: string; profile: string };
-  folders: Folder[];
+  folders: Section[];
   [extra: string]: unknown;
 }
 
@@ -66,8 +66,8 @@ export type ArchiveEntry =
       originalIndex: number;
       originalNotebookId: string;
       originalNotebookName: string;
-      folder: Folder;
-      subfolders?: Folder[];
+      folder: Section;
+      subfolders?: Section[];
     }
   | { id: string; type: "notebook"; deletedAt: number; originalIndex: number; notebook: Notebook };
 

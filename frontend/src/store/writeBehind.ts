@@ -48,7 +48,7 @@ export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>
     } catch (error) {
       if (!isQuotaError(error)) throw error;
       console.warn("localStorage quota exceeded — state not persisted for this update.");
-      raiseNotice({ kind: "warning", title: "notice.quota.title", text: "notice.quota.text" });
+      raiseNotice({ kind: "warning", title: "noticeQuotaTitle", text: "noticeQuotaText" });
       return;
     }
     lastDone = write;

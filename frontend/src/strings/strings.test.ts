@@ -1,15 +1,43 @@
 import { describe, expect, it } from "vitest";
 import { ar } from "./ar";
 import { en } from "./en";
-import { fillTemplate, translate } from "./index";
+import { editorTextKey } from "./blockFormTexts.en";
+import { fillPlaceholders, translate } from "./index";
+import { ENGLISH_TEXTS } from "../blockeditor/editorTexts";
 
-describe("string tables", () => {
-  it("give every English text an Arabic one with the same placeholders", () => {
-    const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
-    for (const key of Object.keys(en) as (keyof typeof en)[]) {
-      expect(ar[key], key).toBeTruthy();
-      expect(placeholders(ar[key]), key).toEqual(placeholders(en[key]));
+describe("interface strings", () => {
+  it("has every English key in Arabic, with the same placeholders", () => {
+    const placeholders = (value: unknown) => [...new Set(JSON.stringify(value).match(/\{\{\w+\}\}/g) ?? [])].sort();
+    for (const key of Object.keys(en) as Array<keyof typeof en>) {
+      expect(ar[key], key).toBeDefined();
+      expect(placeholders(ar[key]).filter((p) => p !== "{{count}}"), key)
+        .toEqual(placeholders(en[key]).filter((p) => p !== "{{count}}"));
     }
+  });
+
+  it("gives the editor the same English texts as its own fallback", () => {
+    for (const [name, text] of Object.entries(ENGLISH_TEXTS)) expect(translate("en", editorTextKey(name as keyof typeof ENGLISH_TEXTS)), name).toBe(text);
+  });
+
+  it.each([
+    ["en", 1, "1 note"],
+    ["en", 5, "5 notes"],
+    ["ar", 0, "لا ملاحظات"],
+    ["ar", 2, "ملاحظتان"],
+    ["ar", 3, "3 ملاحظات"],
+    ["ar", 11, "11 ملاحظة"],
+    ["ar", 100, "100 ملاحظة"],
+  ] as const)("%s plural of %d notes", (language, count, text) => {
+    expect(translate(language, "noteCount", { count })).toBe(text);
+  });
+
+  it.each([
+    ["en", "missingTitle", 1, "A note is missing"],
+    ["en", "missingTitle", 4, "4 notes are missing"],
+    ["ar", "missingTitle", 1, "ملاحظة مفقودة"],
+    ["ar", "missingTitle", 2, "2 ملاحظة مفقودة"],
+  ] as const)("%s %s of %d", (language, key, count, text) => {
+    expect(translate(language, key, { count })).toBe(text);
   });
 
   it.each([
@@ -18,13 +46,11 @@ describe("string tables", () => {
     ["keeps {{unknown}} visible", { other: 1 }, "keeps {{unknown}} visible"],
     ["a $& b {{x}}", { x: "$1" }, "a $& b $1"],
   ])("fills %s", (text, params, expected) => {
-    expect(fillTemplate(text, params)).toBe(expected);
+    expect(fillPlaceholders(text, params)).toBe(expected);
   });
 
-  it("translates by language", () => {
-    expect(translate("en", "notice.journalRestored.text", { count: 2 })).toBe(
-      "Text that hadn’t reached the disk was put back in 2 notes.",
-    );
-    expect(translate("ar", "common.cancel")).toBe("إلغاء");
+  it("fills placeholders and leaves unknown ones visible", () => {
+    expect(translate("en", "historyTitle", { title: "Plan" })).toBe("Versions of “Plan”");
+    expect(translate("en", "historyTitle")).toBe("Versions of “{{title}}”");
   });
 });

@@ -1,7 +1,8 @@
 import { lazy, Suspense, useEffect } from "react";
 import { invoke } from "../host/bridge";
-import { flushPendingSaves, library, useLibrary } from "./state/store";
-import { HOME_TAB, SETTINGS_TAB } from "./state/types";
+import { flushPendingSaves, library } from "./state/store";
+import { useStore } from "../store";
+import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
 import { fontFamilies } from "./state/prefs";
 import { useView } from "./state/view";
 import { TitleBar } from "./frame/TitleBar";
@@ -37,14 +38,14 @@ const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
 // Theme, language, direction, fonts and zoom live on the root element so every layer follows them.
 function useDocumentPreferences(): void {
-  const theme = useLibrary((s) => s.theme);
-  const language = useLibrary((s) => s.language);
-  const englishFont = useLibrary((s) => s.englishFont);
-  const arabicFont = useLibrary((s) => s.arabicFont);
-  const sizeEn = useLibrary((s) => s.editorBaseFontSizeEn);
-  const sizeAr = useLibrary((s) => s.editorBaseFontSizeAr);
-  const appScale = useLibrary((s) => s.appScale);
-  const noteWidth = useLibrary((s) => s.noteWidth);
+  const theme = useStore((s) => s.theme);
+  const language = useStore((s) => s.language);
+  const englishFont = useStore((s) => s.englishFont);
+  const arabicFont = useStore((s) => s.arabicFont);
+  const sizeEn = useStore((s) => s.editorBaseFontSizeEn);
+  const sizeAr = useStore((s) => s.editorBaseFontSizeAr);
+  const appScale = useStore((s) => s.appScale);
+  const noteWidth = useStore((s) => s.noteWidth);
 
   useEffect(() => {
     const root = document.documentElement;
@@ -73,7 +74,7 @@ function useDocumentPreferences(): void {
 
 function MainArea() {
   const t = useT();
-  const tab = useLibrary((s) => s.editorTabs.find((x) => x.id === s.activeTabId));
+  const tab = useStore((s) => s.editorTabs.find((x) => x.id === s.activeTabId));
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
@@ -84,11 +85,11 @@ function MainArea() {
 
 export default function App() {
   const focusMode = useView((s) => s.focusMode);
-  const sidebarOpen = useLibrary((s) => s.isSidebarOpen);
+  const sidebarOpen = useStore((s) => s.isSidebarOpen);
   const historyNoteId = useView((s) => s.historyNoteId);
   const dialog = useView((s) => s.dialog);
   const searchOpen = useView((s) => s.searchOpen);
-  const hydrated = useLibrary((s) => s.noteContentsHydrated);
+  const hydrated = useStore((s) => s.noteContentsHydrated);
   useDocumentPreferences();
   useLookPreferences();
   useShortcutHandler();

@@ -1,13 +1,15 @@
 // What the user's commands do: each asks what it needs, then calls the library.
 import { ask, toast, type MenuItem } from "./common/overlays";
 import { currentT } from "./common/i18n";
-import { descendantsOf, findNote, findSection, useLibrary, library, NOTEBOOK_COLORS } from "./state/store";
-import { SETTINGS_TAB } from "./state/types";
+import { library, NOTEBOOK_COLORS } from "./state/store";
+import { findNote, findSection } from "../library/tree";
+import { useStore } from "../store";
+import { SETTINGS_TAB } from "./state/tabs";
 import { setNotebookColor } from "../library";
 import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
 
-const lib = () => useLibrary.getState();
+const lib = () => useStore.getState();
 
 export async function newNotebook(): Promise<void> {
   const t = currentT();
@@ -123,7 +125,7 @@ export async function colourNotebook(id: string): Promise<void> {
 }
 
 export function setGoal(noteId: string, on: boolean): void {
-  useLibrary.getState().update((s) => ({
+  useStore.getState().update((s) => ({
     goalNoteIds: on ? [...s.goalNoteIds.filter((g) => g !== noteId), noteId] : s.goalNoteIds.filter((g) => g !== noteId),
   }));
 }
@@ -171,13 +173,3 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("moveToArchive"), danger: true, shortcut: "Del", action: () => void archiveNote(id) },
   ];
 }
-
-export function sectionDepth(notebookId: string, sectionId: string): number {
-  const notebook = lib().notebooks.find((n) => n.id === notebookId);
-  if (!notebook) return 0;
-  let depth = 0;
-  for (let p = notebook.folders.find((f) => f.id === sectionId)?.parentFolderId; p; p = notebook.folders.find((f) => f.id === p)?.parentFolderId) depth++;
-  return depth;
-}
-
-export { descendantsOf };

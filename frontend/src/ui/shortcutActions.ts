@@ -7,19 +7,21 @@ import { readText } from "../host/clipboard";
 import { invoke } from "../host/bridge";
 import { insertStoredImage } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
-import { findNote, library, useLibrary } from "./state/store";
+import { library } from "./state/store";
+import { findNote } from "../library/tree";
+import { useStore } from "../store";
 import { useView } from "./state/view";
 import { newNote, newNotebook, newSection, openSettings, renameNote } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
-import { focusedNoteEditor, type NoteEditorHandle } from "./editor/noteEditor";
+import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
 import { addQuickNote } from "./quick/QuickNotes";
 import { ask, toast, useOverlays, type MenuItem } from "./common/overlays";
 import { currentT, dateLocale } from "./common/i18n";
-import { HOME_TAB, SETTINGS_TAB } from "./state/types";
+import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
 import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
-import { shortcutActionKey } from "./strings/shortcutActions.en";
+import { shortcutActionKey } from "../strings/actionNames.en";
 import { applyColour, colourMenu, copyFormat, fontFamilyMenu, fontSizeMenu, lastColour, pasteFormat, type ColourKind } from "./editor/formatMenus";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
@@ -50,13 +52,13 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
 
 function activeNoteTab(): string | null {
-  const s = useLibrary.getState();
+  const s = useStore.getState();
   const tab = s.editorTabs.find((t) => t.id === s.activeTabId);
   return tab && tab.noteId !== HOME_TAB && tab.noteId !== SETTINGS_TAB ? tab.noteId : null;
 }
 
 function cycleTab(step: number): void {
-  const s = useLibrary.getState();
+  const s = useStore.getState();
   const index = s.editorTabs.findIndex((t) => t.id === s.activeTabId);
   const next = s.editorTabs[(index + step + s.editorTabs.length) % s.editorTabs.length];
   if (next) library.activateTab(next.id);
@@ -64,7 +66,7 @@ function cycleTab(step: number): void {
 
 // The zoom keys change the whole window, or in the "editor" zoom mode the area under the pointer.
 function zoom(step: number | "reset"): void {
-  const s = useLibrary.getState();
+  const s = useStore.getState();
   if (s.interfaceZoomMode === "editor") {
     const hovered = Array.from(document.querySelectorAll(":hover")).at(-1) ?? null;
     library.setPreference("interfaceScale", steppedScale(s.interfaceScale, zoomAreaOf(hovered) ?? "editor", step));
@@ -74,12 +76,12 @@ function zoom(step: number | "reset"): void {
 }
 
 function toggle(key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled"): void {
-  library.setPreference(key, !useLibrary.getState()[key]);
+  library.setPreference(key, !useStore.getState()[key]);
 }
 
 function openHome(): void {
   useView.getState().setView("library");
-  library.activateTab(useLibrary.getState().editorTabs[0]?.id ?? "");
+  library.activateTab(useStore.getState().editorTabs[0]?.id ?? "");
 }
 
 // Settings opens as a tab; the part asked for is scrolled to once it is drawn.
@@ -99,7 +101,7 @@ const edit = (command: string): Action => ({ editor }) => (editor ? (editor.comm
 
 function typeStamp(editor: NoteEditorHandle | null, kind: "date" | "time" | "both"): boolean {
   if (!editor) return false;
-  const s = useLibrary.getState();
+  const s = useStore.getState();
   const now = new Date();
   const date = formatDate(now, s.dateTimeDateFormat, dateLocale(s.language));
   const time = formatTime(now, s.timeFormat);
@@ -207,11 +209,11 @@ export const ACTIONS: Record<string, Action> = {
   "copy-formatting": ({ editor }) => {
     if (!editor) return false;
     copyFormat(editor);
-    toast(currentT()("format.copied"));
+    toast(currentT()("formatCopied"));
   },
   "paste-formatting": ({ editor }) => {
     if (!editor) return false;
-    if (!pasteFormat(editor)) toast(currentT()("format.nothingCopied"));
+    if (!pasteFormat(editor)) toast(currentT()("formatNothingCopied"));
   },
   alignleft: edit("align:1"),
   aligncenter: edit("align:2"),
@@ -251,17 +253,17 @@ export const ACTIONS: Record<string, Action> = {
   "open-tags-menu": ({ editor }) => (editor ? (openLineTagsMenu(editor, caretPoint() ?? { x: 0, y: 0 }), true) : false),
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
-  "toggle-theme": () => library.setPreference("theme", useLibrary.getState().theme === "dark" ? "light" : "dark"),
+  "toggle-theme": () => library.setPreference("theme", useStore.getState().theme === "dark" ? "light" : "dark"),
   "version-history": () => { const id = activeNoteTab(); if (id) useView.getState().setHistoryNote(id); },
-  closetab: () => { const s = useLibrary.getState(); if (s.activeTabId) library.closeTab(s.activeTabId); },
+  closetab: () => { const s = useStore.getState(); if (s.activeTabId) library.closeTab(s.activeTabId); },
   nexttab: () => cycleTab(1),
   lefttab: () => cycleTab(-1),
   righttab: () => cycleTab(1),
   reopen: () => {
-    const s = useLibrary.getState();
+    const s = useStore.getState();
     const last = s.closedTabsHistory.at(-1);
     if (last && findNote(s.notebooks, last.noteId)) {
-      useLibrary.getState().update({ closedTabsHistory: s.closedTabsHistory.slice(0, -1) });
+      useStore.getState().update({ closedTabsHistory: s.closedTabsHistory.slice(0, -1) });
       library.openNote(last.noteId, { newTab: true });
     }
   },
@@ -279,10 +281,10 @@ export const ACTIONS: Record<string, Action> = {
   "open-my-pemro": () => openSettingsAt("#settings-account"),
   "dir-rtl": edit("dir:2"),
   "dir-ltr": edit("dir:1"),
-  "toggle-sidebar": () => useLibrary.getState().update({ isSidebarOpen: !useLibrary.getState().isSidebarOpen }),
+  "toggle-sidebar": () => useStore.getState().update({ isSidebarOpen: !useStore.getState().isSidebarOpen }),
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "new-notebook": () => void newNotebook(),
-  "new-section": () => { const id = useLibrary.getState().activeNotebookId; if (id) void newSection(id); },
+  "new-section": () => { const id = useStore.getState().activeNotebookId; if (id) void newSection(id); },
   "new-note": () => { useView.getState().setView("library"); void newNote(); },
   "open-quick-notes": () => useView.getState().setView("quick"),
   "new-quick-note": () => { if (useView.getState().view !== "quick") return false; addQuickNote(); },

@@ -138,7 +138,7 @@ class DataLayerTest(unittest.TestCase):
                           "text: s.notebooks[1].folders[1].notes[0].content};")
         self.assertEqual(state, {"names": ["Getting Started", "Jobs", "Home"], "theme": "light", "text": "<p>Plan: ship it</p>"})
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
-        self.assertIn("notice.libraryRestored.title", titles)
+        self.assertIn("noticeLibraryRestoredTitle", titles)
 
     def test_a_note_moved_on_disk_is_found_again(self):
         ids = self.make_library()
@@ -149,7 +149,7 @@ class DataLayerTest(unittest.TestCase):
         self.start()
         self.settled()
         notices = self.data("return window.__tovrinData.notices();")
-        self.assertIn(("notice.reconnected.title", "notice.reconnected.one"), [(n["title"], n.get("text")) for n in notices])
+        self.assertIn(("noticeReconnectedTitle", "noticeReconnected"), [(n["title"], n.get("text")) for n in notices])
         self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
         self.assertIsNone(self.file(f"Elsewhere/Old/{day}/Plan.md"))
         self.assertEqual(self.data("return window.__tovrinData.state().missingNoteIds;"), [])
@@ -163,7 +163,7 @@ class DataLayerTest(unittest.TestCase):
         self.data("window.__tovrinData.updateNoteContent(args[0], '<p>Plan: ship it today</p>');", ids["plan"])
 
         def reported():
-            return [n for n in self.data("return window.__tovrinData.notices();") if n["title"] == "notice.saveFailed.title"]
+            return [n for n in self.data("return window.__tovrinData.notices();") if n["title"] == "noticeSaveFailedTitle"]
         failed = self.wait_for(reported, "the save failure notice", timeout=40)
         # Four attempts, 2 + 5 + 15 s apart.
         self.assertGreaterEqual(time.time() - started, 21)
@@ -174,7 +174,7 @@ class DataLayerTest(unittest.TestCase):
         # The journal's text is saved again in the background once the texts are loaded.
         self.wait_for(lambda: self.file(f"Work/Inbox/{day}/Plan.md") == "<p>Plan: ship it today</p>", "the unsaved text on disk")
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
-        self.assertIn("notice.journalRestored.title", titles)
+        self.assertIn("noticeJournalRestoredTitle", titles)
 
     def answer_dialog(self, path):
         self.data("await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});", path)
@@ -202,7 +202,7 @@ class DataLayerTest(unittest.TestCase):
             self.assertEqual(json.load(handle)["bindings"]["bold"], ["Ctrl", "Alt", "B"])
         self.answer_dialog(keymap_path)
         report = self.data("return await window.__tovrinData.importKeymap();")
-        self.assertEqual(report, {"ok": True, "message": "keymap.imported", "params": {"name": "Default (2)"}})
+        self.assertEqual(report, {"ok": True, "message": "keymapImported", "params": {"name": "Default (2)"}})
         active = self.data("const d = window.__tovrinData.shortcuts; const {profiles, activeId} = d.loadProfiles(); "
                            "return profiles.find(p => p.id === activeId);")
         self.assertEqual((active["name"], active["bindings"]["bold"]), ("Default (2)", ["Ctrl", "Alt", "B"]))

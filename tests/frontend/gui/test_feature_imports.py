@@ -76,7 +76,7 @@ class ImportsTest(ImportSuite):
         self.wait_gone('[data-feature="import-review"]')
 
     def summary(self):
-        found = self.wait_until(lambda: [n for n in self.all('.toast[data-notice="imports.done.title"]')], 20)
+        found = self.wait_until(lambda: [n for n in self.all('.toast[data-notice="importsDoneTitle"]')], 20)
         self.assertTrue(found, "no summary notice")
         return self.text(found[-1])
 
@@ -165,7 +165,7 @@ class ImportsTest(ImportSuite):
         self.assertEqual(self.review_titles(), ["never"])
         self.keys(Keys.ESCAPE)
         self.wait_gone('[data-feature="import-review"]')
-        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="imports.cancelled.title"]')))
+        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsCancelledTitle"]')))
         self.assertEqual(self.note_files(), before)
         self.assertEqual(self.list_titles(), [])
 

@@ -101,7 +101,7 @@ class ImportsMoreTest(ImportSuite):
         self.wait_gone('[data-feature="import-review"]')
         self.wait_file(lambda p, t: p.startswith("keys/Notes/") and p.endswith("/beta two.md") and "text of beta" in t)
         self.wait_file(lambda p, t: p.startswith("keys/Notes/") and p.endswith("/gamma.md"))
-        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="imports.done.title"]'), 15))
+        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsDoneTitle"]'), 15))
         self.assertTrue(self.wait_until(lambda: self.active("a.dataset.action") == "import-menu"), self.active("a.outerHTML"))
 
         seen = self.driver.execute_script("return window.__progressSeen")

@@ -74,7 +74,7 @@ class ReminderAlertTest(NotificationClickTest):
         self.click(1)
         self.wait_for_page([True, "visible"])
         WebDriverWait(self.driver, 10).until(lambda d: self.all('[data-feature="reminders"]'), "the click opened no summary")
-        self.assertIn("call sam", self.css('[data-group="reminders.dueNow"]').get_attribute("textContent"))
+        self.assertIn("call sam", self.css('[data-group="remindersDueNow"]').get_attribute("textContent"))
         self.css('.reminders-summary .dialog-actions .button').click()
 
         # Focused now: the next one shows in the page and sends nothing.

@@ -41,7 +41,7 @@ class BackupsTest(UiTest):
         self.driver = harness.start_app(self.home)
         notice = self.wait_css('[data-feature="missing-notes"]', 15)
         self.assertEqual(self.text(notice.find_element(By.CSS_SELECTOR, ".dialog-title")), "A note is missing")
-        self.assertEqual(self.css("[data-missing-text]").get_attribute("data-missing-text"), "missing.available")
+        self.assertEqual(self.css("[data-missing-text]").get_attribute("data-missing-text"), "missingAvailable")
         notice.find_element(By.XPATH, './/button[text()="Not now"]').click()
         self.wait_gone('[data-feature="missing-notes"]')
         self.open_backups()

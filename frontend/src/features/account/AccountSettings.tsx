@@ -20,24 +20,24 @@ function AccountState() {
   const email = useAccountView((v) => v.email);
   const anonymous = useAccountView((v) => v.isAnonymous);
   const error = useAccountView((v) => v.error);
-  const who = anonymous || !email ? t("account.anonymous") : email;
+  const who = anonymous || !email ? t("accountAnonymous") : email;
   return (
     <div className="account-state" data-account-status={status} data-account-busy={busy ?? ""}>
-      {status === "unavailable" && <p className="settings-note">{t("account.unavailable")}</p>}
-      {status === "loading" && <p className="settings-note">{t("account.loading")}</p>}
-      {status === "signedIn" && <p className="settings-note account-who" dir="auto">{t("account.signedInAs", { email: who })}</p>}
-      {status === "signedOut" && <p className="settings-note">{busy === "google" ? t("account.waiting") : t("account.signedOut")}</p>}
+      {status === "unavailable" && <p className="settings-note">{t("accountUnavailable")}</p>}
+      {status === "loading" && <p className="settings-note">{t("accountLoading")}</p>}
+      {status === "signedIn" && <p className="settings-note account-who" dir="auto">{t("accountSignedInAs", { email: who })}</p>}
+      {status === "signedOut" && <p className="settings-note">{busy === "google" ? t("accountWaiting") : t("accountSignedOut")}</p>}
       {error && <p className="settings-note account-error" role="alert">{error}</p>}
       <div className="settings-actions">
         {status === "signedOut" && busy !== "google" && (
-          <button className="button primary" data-action="sign-in" onClick={() => void accountClient.signIn()}>{t("account.signIn")}</button>
+          <button className="button primary" data-action="sign-in" onClick={() => void accountClient.signIn()}>{t("accountSignIn")}</button>
         )}
         {busy === "google" && (
-          <button className="button" data-action="cancel-sign-in" onClick={() => void accountClient.cancelSignIn()}>{t("account.cancel")}</button>
+          <button className="button" data-action="cancel-sign-in" onClick={() => void accountClient.cancelSignIn()}>{t("accountCancel")}</button>
         )}
         {status === "signedIn" && (
           <button className="button" data-action="sign-out" disabled={busy === "signOut"} onClick={() => void accountClient.signOut()}>
-            {busy === "signOut" ? t("account.signingOut") : t("account.signOut")}
+            {busy === "signOut" ? t("accountSigningOut") : t("accountSignOut")}
           </button>
         )}
       </div>
@@ -65,19 +65,19 @@ function OwnKey() {
 
   return (
     <div className="own-key" data-feature="own-ai-key">
-      <h3>{t("ownKey.title")}</h3>
-      <p className="settings-note">{t("ownKey.text")}</p>
+      <h3>{t("ownKeyTitle")}</h3>
+      <p className="settings-note">{t("ownKeyText")}</p>
       <p className="settings-note" data-own-key={key ? "saved" : "none"}>
-        {key ? t("ownKey.saved", { masked: `\u2066${maskedKey(key)}\u2069` }) : t("ownKey.none")}
+        {key ? t("ownKeySaved", { masked: `\u2066${maskedKey(key)}\u2069` }) : t("ownKeyNone")}
       </p>
       <form className="own-key-form" onSubmit={(e) => { e.preventDefault(); if (draft.trim()) void save(draft); }}>
         <input className="text-input" type="password" name="own-ai-key" autoComplete="off" spellCheck={false} dir="ltr"
-          placeholder={t("ownKey.placeholder")} aria-label={t("ownKey.title")} value={draft} onChange={(e) => setDraft(e.target.value)} />
+          placeholder={t("ownKeyPlaceholder")} aria-label={t("ownKeyTitle")} value={draft} onChange={(e) => setDraft(e.target.value)} />
         <button className="button" type="submit" data-action="save-own-key" disabled={busy || !draft.trim()}>
-          {key ? t("ownKey.replace") : t("ownKey.save")}
+          {key ? t("ownKeyReplace") : t("ownKeySave")}
         </button>
         {key && (
-          <button className="button" type="button" data-action="remove-own-key" disabled={busy} onClick={() => void save("")}>{t("ownKey.remove")}</button>
+          <button className="button" type="button" data-action="remove-own-key" disabled={busy} onClick={() => void save("")}>{t("ownKeyRemove")}</button>
         )}
       </form>
     </div>
@@ -88,7 +88,7 @@ export function AccountSettings() {
   const t = useTexts();
   return (
     <div className="account-panel" data-feature="account">
-      <h2>{t("account.title")}</h2>
+      <h2>{t("accountTitle")}</h2>
       <AccountState />
       <OwnKey />
     </div>

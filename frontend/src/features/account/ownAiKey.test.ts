@@ -41,9 +41,9 @@ describe("own AI key at start", () => {
 
 describe("own AI key from settings", () => {
   it.each([
-    ["  sk-new  ", "sk-new", "ownKey.savedNotice"],
-    ["   ", null, "ownKey.removedNotice"],
-    ["", null, "ownKey.removedNotice"],
+    ["  sk-new  ", "sk-new", "ownKeySavedNotice"],
+    ["   ", null, "ownKeyRemovedNotice"],
+    ["", null, "ownKeyRemovedNotice"],
   ])("sends %j as %j", async (typed, sent, title) => {
     const h = harness({ ownAiKey: "sk-before", aiConnectionMode: "openai" }, {});
     const notice = await saveOwnAiKey(typed, h.deps);
@@ -55,7 +55,7 @@ describe("own AI key from settings", () => {
   it("keeps a key the store refused for this run and says so", async () => {
     const h = harness({ ownAiKey: null, aiConnectionMode: "openai" }, { own_ai_key_set: new Error("Could not save your key securely.") });
     const notice = await saveOwnAiKey("sk-new", h.deps);
-    expect(notice).toMatchObject({ kind: "error", title: "ownKey.failed", detail: "Could not save your key securely." });
+    expect(notice).toMatchObject({ kind: "error", title: "ownKeyFailed", detail: "Could not save your key securely." });
     expect(h.state().ownAiKey).toBe("sk-new");
   });
 

@@ -52,9 +52,9 @@ export async function saveOwnAiKey(text: string, deps: OwnKeyDeps): Promise<Noti
   try {
     await deps.invoke("own_ai_key_set", { key });
   } catch (error) {
-    return { kind: "error", title: "ownKey.failed", detail: typeof error === "string" ? error : undefined };
+    return { kind: "error", title: "ownKeyFailed", detail: typeof error === "string" ? error : undefined };
   }
-  return key ? { kind: "success", title: "ownKey.savedNotice" } : { kind: "info", title: "ownKey.removedNotice" };
+  return key ? { kind: "success", title: "ownKeySavedNotice" } : { kind: "info", title: "ownKeyRemovedNotice" };
 }
 
 // What the settings show of a saved key: its last four characters behind dots, and only when

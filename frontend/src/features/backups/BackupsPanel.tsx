@@ -33,9 +33,9 @@ export function BackupsPanel() {
       const plan = await planRestore(day);
       if (plan.available.length > 0) {
         const date = backupDayLabel(day, language);
-        const lines = [t("backups.confirm.text", { count: plan.available.length, date }), ...plan.available.map((title) => `• ${title}`)];
-        if (plan.other > 0) lines.push(t("backups.confirm.other", { count: plan.other }));
-        const answer = await ask({ title: t("backups.restoreMissing"), body: lines.join("\n"), confirmLabel: t("backups.restoreMissing") });
+        const lines = [t("backupsConfirmText", { count: plan.available.length, date }), ...plan.available.map((title) => `• ${title}`)];
+        if (plan.other > 0) lines.push(t("backupsConfirmOther", { count: plan.other }));
+        const answer = await ask({ title: t("backupsRestoreMissing"), body: lines.join("\n"), confirmLabel: t("backupsRestoreMissing") });
         if (answer === null) return;
       }
       const outcome = await restoreFromBackup(day);
@@ -48,18 +48,18 @@ export function BackupsPanel() {
 
   return (
     <div className="backups-panel" data-feature="backups">
-      <h2>{t("backups.title")}</h2>
-      <p className="settings-note">{t("backups.folder", { folder: overview.folder })}</p>
+      <h2>{t("backupsTitle")}</h2>
+      <p className="settings-note">{t("backupsFolder", { folder: overview.folder })}</p>
       <p className="settings-note" data-backup-day={overview.newest?.name ?? ""}>
         {overview.newest
-          ? t("backups.last", { date: backupDayLabel(overview.newest.name, language), count: overview.newest.noteFiles })
-          : t("backups.none")}
+          ? t("backupsLast", { date: backupDayLabel(overview.newest.name, language), count: overview.newest.noteFiles })
+          : t("backupsNone")}
       </p>
       <div className="settings-actions">
-        <button className="button" data-action="open-backups-folder" onClick={() => void openBackupsFolder()}>{t("backups.openFolder")}</button>
-        <button className="button" data-action="back-up-now" disabled={busy} onClick={() => void runBackup()}>{t("backups.backUpNow")}</button>
+        <button className="button" data-action="open-backups-folder" onClick={() => void openBackupsFolder()}>{t("backupsOpenFolder")}</button>
+        <button className="button" data-action="back-up-now" disabled={busy} onClick={() => void runBackup()}>{t("backupsBackUpNow")}</button>
         <button className="button" data-action="restore-missing" disabled={busy || !overview.newest} onClick={() => void runRestore()}>
-          {t("backups.restoreMissing")}
+          {t("backupsRestoreMissing")}
         </button>
       </div>
     </div>

@@ -49,8 +49,8 @@ function MissingNotesNotice({ check }: { check: MissingNotesCheck }) {
     <div className="dialog-backdrop" onMouseDown={close}>
       <div className="dialog missing-notes" role="dialog" aria-modal="true" data-feature="missing-notes" onMouseDown={(e) => e.stopPropagation()}
         onKeyDown={(e) => { if (e.key === "Escape") close(); }}>
-        <h2 className="dialog-title">{count === 1 ? t("missing.title.one") : t("missing.title.many", { count })}</h2>
-        <p className="dialog-body">{count === 1 ? t("missing.text.one") : t("missing.text.many", { count })}</p>
+        <h2 className="dialog-title">{t("missingTitle", { count })}</h2>
+        <p className="dialog-body">{t("missingText", { count })}</p>
         <ul className="missing-notes-list">
           {check.notes.map((note) => (
             <li key={note.id}>
@@ -65,13 +65,13 @@ function MissingNotesNotice({ check }: { check: MissingNotesCheck }) {
         <div className="dialog-actions">
           {check.available > 0 ? (
             <>
-              <button className="button" onClick={close}>{t("missing.notNow")}</button>
-              <button className="button primary" data-action="restore-missing" disabled={busy} onClick={() => void restore()}>{t("backups.restoreMissing")}</button>
+              <button className="button" onClick={close}>{t("missingNotNow")}</button>
+              <button className="button primary" data-action="restore-missing" disabled={busy} onClick={() => void restore()}>{t("backupsRestoreMissing")}</button>
             </>
           ) : (
             <>
-              <button className="button" data-action="archive-missing" onClick={archive}>{t("missing.moveToArchive")}</button>
-              <button className="button primary" onClick={close}>{t("missing.ok")}</button>
+              <button className="button" data-action="archive-missing" onClick={archive}>{t("missingMoveToArchive")}</button>
+              <button className="button primary" onClick={close}>{t("missingOk")}</button>
             </>
           )}
         </div>

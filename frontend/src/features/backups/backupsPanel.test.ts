@@ -24,9 +24,9 @@ describe("backups panel", () => {
   });
 
   it.each([
-    ["a saved copy", (h: typeof lib.host) => h.write("W/S/2025-03-02/Alpha.md", "a"), { kind: "success", title: "backups.saved.title", params: { count: 1 } }],
-    ["an empty notes folder", () => undefined, { kind: "warning", title: "backups.skipped.title" }],
-    ["a failing core", (h: typeof lib.host) => h.failNext("backup_notes_now", "No space left"), { kind: "error", title: "backups.failed.title", detail: "No space left" }],
+    ["a saved copy", (h: typeof lib.host) => h.write("W/S/2025-03-02/Alpha.md", "a"), { kind: "success", title: "backupsSavedTitle", params: { count: 1 } }],
+    ["an empty notes folder", () => undefined, { kind: "warning", title: "backupsSkippedTitle" }],
+    ["a failing core", (h: typeof lib.host) => h.failNext("backup_notes_now", "No space left"), { kind: "error", title: "backupsFailedTitle", detail: "No space left" }],
   ])("Back up now with %s", async (_, arrange, expected) => {
     arrange(lib.host);
     expect(await backUpNow(lib.ctx)).toMatchObject(expected);
@@ -40,20 +40,20 @@ describe("backups panel", () => {
     lib.store.getState().update({ missingNoteIds: ["a", "b"] });
     expect(await planRestore(day, lib.ctx)).toEqual({ available: ["Alpha"], other: 1 });
     const outcome = await restoreFromBackup(day, lib.ctx);
-    expect(outcome).toMatchObject({ reload: true, notice: { title: "backups.restored.title", params: { count: 1 } } });
+    expect(outcome).toMatchObject({ reload: true, notice: { title: "backupsRestoredTitle", params: { count: 1 } } });
     expect(lib.host.read("W/S/2025-03-02/Alpha.md")).toBe("<p>a</p>");
   });
 
   it.each([
-    [["a", "b"], { kind: "warning", text: "backups.nothing.missing", params: { count: 2 } }],
-    [[], { kind: "info", text: "backups.nothing.none" }],
+    [["a", "b"], { kind: "warning", text: "backupsNothingMissing", params: { count: 2 } }],
+    [[], { kind: "info", text: "backupsNothingNone" }],
   ])("restoring nothing with missing notes %j neither reloads nor claims success", async (missing, expected) => {
     lib.host.write("W/S/2025-03-02/Other.md", "x");
     await backUpNow(lib.ctx);
     lib.store.getState().update({ missingNoteIds: missing });
     const day = (await loadBackupsOverview(lib.ctx)).newest!.name;
     const result = await restoreFromBackup(day, lib.ctx);
-    expect(result).toMatchObject({ reload: false, notice: { title: "backups.nothing.title", ...expected } });
+    expect(result).toMatchObject({ reload: false, notice: { title: "backupsNothingTitle", ...expected } });
   });
 
   it("reports a failed restore and a failed availability check as none available", async () => {
@@ -62,7 +62,7 @@ describe("backups panel", () => {
     expect(await planRestore("2025-03-02", lib.ctx)).toEqual({ available: [], other: 1 });
     lib.host.failNext("restore_missing_from_backup", "That backup no longer exists.");
     expect(await restoreFromBackup("2025-03-02", lib.ctx)).toEqual({
-      reload: false, notice: { kind: "error", title: "backups.restoreFailed.title", detail: "That backup no longer exists." },
+      reload: false, notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: "That backup no longer exists." },
     });
   });
 

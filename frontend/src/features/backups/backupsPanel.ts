@@ -32,11 +32,11 @@ export async function backUpNow(ctx: LibraryContext = libraryContext()): Promise
   try {
     const answer = await backUpNotesToday(ctx);
     if (answer.status === "saved") {
-      return { kind: "success", title: "backups.saved.title", text: "backups.saved.text", params: { count: answer.noteFiles } };
+      return { kind: "success", title: "backupsSavedTitle", text: "backupsSavedText", params: { count: answer.noteFiles } };
     }
-    return { kind: "warning", title: "backups.skipped.title", text: "backups.skipped.text" };
+    return { kind: "warning", title: "backupsSkippedTitle", text: "backupsSkippedText" };
   } catch (error) {
-    return { kind: "error", title: "backups.failed.title", detail: String(error) };
+    return { kind: "error", title: "backupsFailedTitle", detail: String(error) };
   }
 }
 
@@ -70,15 +70,15 @@ export async function restoreFromBackup(day: string, ctx: LibraryContext = libra
     const answer = await ctx.storage.restoreMissingFromBackup(day, missingNoteRestores(ctx.main.getState()));
     const restored = Number(answer?.notes) || 0;
     if (restored > 0) {
-      return { notice: { kind: "success", title: "backups.restored.title", text: "backups.restored.text", params: { count: restored } }, reload: true };
+      return { notice: { kind: "success", title: "backupsRestoredTitle", text: "backupsRestoredText", params: { count: restored } }, reload: true };
     }
     const stillMissing = ctx.main.getState().missingNoteIds.length;
     const notice: NoticeInput = stillMissing > 0
-      ? { kind: "warning", title: "backups.nothing.title", text: "backups.nothing.missing", params: { count: stillMissing } }
-      : { kind: "info", title: "backups.nothing.title", text: "backups.nothing.none" };
+      ? { kind: "warning", title: "backupsNothingTitle", text: "backupsNothingMissing", params: { count: stillMissing } }
+      : { kind: "info", title: "backupsNothingTitle", text: "backupsNothingNone" };
     return { notice, reload: false };
   } catch (error) {
-    return { notice: { kind: "error", title: "backups.restoreFailed.title", detail: String(error) }, reload: false };
+    return { notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: String(error) }, reload: false };
   }
 }
 

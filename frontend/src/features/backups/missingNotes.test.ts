@@ -17,14 +17,14 @@ describe("missing-notes notice", () => {
   });
 
   it.each([
-    ["a copy holding one of them", async () => { lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a"); await backUpNotesToday(lib.ctx); }, 1, "missing.available"],
-    ["a copy holding none", async () => { lib.host.write("Work/Plans/2025-03-02/Other.md", "x"); await backUpNotesToday(lib.ctx); }, 0, "missing.notInBackup"],
-    ["no copy", async () => undefined, 0, "missing.noBackup"],
+    ["a copy holding one of them", async () => { lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a"); await backUpNotesToday(lib.ctx); }, 1, "missingAvailable"],
+    ["a copy holding none", async () => { lib.host.write("Work/Plans/2025-03-02/Other.md", "x"); await backUpNotesToday(lib.ctx); }, 0, "missingNotInBackup"],
+    ["no copy", async () => undefined, 0, "missingNoBackup"],
     ["a failing availability check", async () => {
       lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a");
       await backUpNotesToday(lib.ctx);
       lib.host.failNext("backup_has_note_files", "unreadable");
-    }, 0, "missing.noBackup"],
+    }, 0, "missingNoBackup"],
   ])("with %s", async (_, arrange, available, text) => {
     await arrange();
     lib.host.files.clear();
@@ -38,7 +38,7 @@ describe("missing-notes notice", () => {
   it("moves the missing notes to the archive without touching files", () => {
     lib.store.getState().update({ missingNoteIds: ["a", "b"] });
     const calls = lib.host.calls.length;
-    expect(archiveMissingNotes(["a", "b"], lib.ctx)).toMatchObject({ text: "missing.archived.many", params: { count: 2 } });
+    expect(archiveMissingNotes(["a", "b"], lib.ctx)).toMatchObject({ text: "missingArchived", params: { count: 2 } });
     const s = lib.store.getState();
     expect(s.missingNoteIds).toEqual([]);
     expect(s.notebooks[0].folders[0].notes).toEqual([]);

@@ -22,8 +22,8 @@ export interface MissingNotesCheck {
 export function missingNotes(ctx: LibraryContext = libraryContext()): MissingNote[] {
   const s = ctx.main.getState();
   const missing = new Set(s.missingNoteIds);
-  return s.notebooks.flatMap((notebook) => notebook.folders.flatMap((folder) =>
-    folder.notes.filter((note) => missing.has(note.id)).map((note) => ({ id: note.id, title: note.title, place: `${notebook.name} › ${folder.name}` }))));
+  return s.notebooks.flatMap((notebook) => notebook.folders.flatMap((section) =>
+    section.notes.filter((note) => missing.has(note.id)).map((note) => ({ id: note.id, title: note.title, place: `${notebook.name} › ${section.name}` }))));
 }
 
 export async function checkMissingNotes(ctx: LibraryContext = libraryContext()): Promise<MissingNotesCheck | null> {
@@ -42,8 +42,8 @@ export async function checkMissingNotes(ctx: LibraryContext = libraryContext()):
 }
 
 export function missingNoticeText(check: MissingNotesCheck): StringKey {
-  if (check.available > 0) return "missing.available";
-  return check.day ? "missing.notInBackup" : "missing.noBackup";
+  if (check.available > 0) return "missingAvailable";
+  return check.day ? "missingNotInBackup" : "missingNoBackup";
 }
 
 // The files are gone, so only the library changes; the notes leave the missing list.
@@ -52,7 +52,5 @@ export function archiveMissingNotes(ids: string[], ctx: LibraryContext = library
   const gone = new Set(ids);
   const s = ctx.main.getState();
   s.update({ missingNoteIds: s.missingNoteIds.filter((id) => !gone.has(id)) });
-  return ids.length === 1
-    ? { kind: "success", title: "missing.archived.title", text: "missing.archived.one" }
-    : { kind: "success", title: "missing.archived.title", text: "missing.archived.many", params: { count: ids.length } };
+  return { kind: "success", title: "missingArchivedTitle", text: "missingArchived", params: { count: ids.length } };
 }

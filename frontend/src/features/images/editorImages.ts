@@ -58,7 +58,7 @@ async function insertFiles(editor: ImageEditor, files: File[]) {
       const [stored, size] = await Promise.all([storeImageBytes(file.name, file.type, bytes), measureBytes(bytes, file.type)]);
       editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
     } catch (error) {
-      if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "images.notAnImage" });
+      if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "imagesNotAnImage" });
       else console.error("Could not store the picture:", error);
     }
   }

@@ -75,14 +75,14 @@ function ProgressView({ title, done, total, current, onCancel }: { title: string
         {/* One file (a OneNote conversion, say) has no steps to count: the bar only shows that work goes on. */}
         <progress className="import-progress" role="progressbar" aria-label={title} max={Math.max(total, 1)} value={counted ? done : undefined}
           aria-valuemin={0} aria-valuemax={Math.max(total, 1)} aria-valuenow={counted ? done : undefined}
-          aria-valuetext={counted ? t("imports.progress.count", { done, total }) : undefined} />
+          aria-valuetext={counted ? t("importsProgressCount", { done, total }) : undefined} />
         <p className="dialog-body" aria-live="polite" data-import-done={done} data-import-total={total}>
-          {t("imports.progress.count", { done, total })}
+          {t("importsProgressCount", { done, total })}
           {current && <span className="import-current" dir="auto">{current}</span>}
         </p>
         {onCancel && (
           <div className="dialog-actions">
-            <button className="button" data-action="cancel-import" onClick={onCancel}>{t("common.cancel")}</button>
+            <button className="button" data-action="cancel-import" onClick={onCancel}>{t("commonCancel")}</button>
           </div>
         )}
     </Modal>
@@ -99,22 +99,22 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   const activeNotebookId = useStore((s) => s.activeNotebookId);
   const sections = useMemo(() => notebooks.flatMap((nb) => nb.folders.map((f) => ({ id: f.id, label: `${nb.name} / ${f.name}` }))), [notebooks]);
   const nested = initial.some((i) => (i.folders?.length ?? 0) > 0) || new Set(initial.map((i) => i.onenoteSection ?? "")).size > 1;
-  const firstSource = initial.find((i) => i.onenoteSection)?.onenoteSection || initial.find((i) => i.folders?.length)?.folders?.[0] || t("imports.defaultSection");
+  const firstSource = initial.find((i) => i.onenoteSection)?.onenoteSection || initial.find((i) => i.folders?.length)?.folders?.[0] || t("importsDefaultSection");
   // With no notebook at all, the notes go into a new one named after what is imported.
   const noNotebook = notebooks.length === 0;
-  const [newNotebook, setNewNotebook] = useState(() => importName(initial) ?? t("imports.defaultNotebook"));
+  const [newNotebook, setNewNotebook] = useState(() => importName(initial) ?? t("importsDefaultNotebook"));
   const [kind, setKind] = useState<PlacementKind>(nested ? "perFolder" : activeFolderId && sections.length ? "existing" : "newSection");
   const [folderId, setFolderId] = useState(activeFolderId && sections.some((s) => s.id === activeFolderId) ? activeFolderId : sections[0]?.id ?? "");
   const [notebookId, setNotebookId] = useState(notebooks.some((nb) => nb.id === activeNotebookId) ? activeNotebookId! : notebooks[0]?.id ?? "");
   const [sectionName, setSectionName] = useState(firstSource);
-  const [looseName, setLooseName] = useState(t("imports.defaultSection"));
+  const [looseName, setLooseName] = useState(t("importsDefaultSection"));
   const [items, setItems] = useState(initial.map((item) => ({ item, included: true })));
   const [duplicates, setDuplicates] = useState(false);
 
-  const inNew = noNotebook ? { newNotebook: newNotebook.trim() || t("imports.defaultNotebook") } : {};
+  const inNew = noNotebook ? { newNotebook: newNotebook.trim() || t("importsDefaultNotebook") } : {};
   const placement: Placement = kind === "existing" ? { kind, folderId }
-    : kind === "newSection" ? { kind, notebookId, name: sectionName.trim() || t("imports.defaultSection"), ...inNew }
-      : { kind, notebookId, looseName: looseName.trim() || t("imports.defaultSection"), ...inNew };
+    : kind === "newSection" ? { kind, notebookId, name: sectionName.trim() || t("importsDefaultSection"), ...inNew }
+      : { kind, notebookId, looseName: looseName.trim() || t("importsDefaultSection"), ...inNew };
   const chosen = items.filter((i) => i.included).map((i) => i.item);
   const existing = kind === "existing" ? notebooks.flatMap((nb) => nb.folders).find((f) => f.id === folderId)?.notes ?? [] : [];
   const conflictIndices = new Set(findTitleConflicts(chosen, placement, existing));
@@ -134,42 +134,42 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   const confirm = () => { if (ready) finishReview({ items: chosen, placement }); };
 
   return (
-    <Modal label={t("imports.review.title")} feature="import-review" wide onConfirm={confirm}
+    <Modal label={t("importsReviewTitle")} feature="import-review" wide onConfirm={confirm}
       initial={['[data-action="confirm-import"]:not(:disabled)', ".import-row.conflict .text-input", 'input[name="placement"]:checked']}>
-        <h2 className="dialog-title">{t("imports.review.title")}</h2>
+        <h2 className="dialog-title">{t("importsReviewTitle")}</h2>
         <fieldset className="import-placement">
-          <legend className="field-label">{t("imports.placement")}</legend>
+          <legend className="field-label">{t("importsPlacement")}</legend>
           <label className="import-option">
             <input type="radio" name="placement" value="existing" checked={kind === "existing"} disabled={!sections.length} onChange={() => setKind("existing")} />
-            <span>{t("imports.placement.existing")}</span>
+            <span>{t("importsPlacementExisting")}</span>
             <select className="select" data-field="import-section" value={folderId} disabled={kind !== "existing"} onChange={(e) => setFolderId(e.target.value)}>
               {sections.map((s) => <option key={s.id} value={s.id}>{s.label}</option>)}
             </select>
           </label>
           <label className="import-option">
             <input type="radio" name="placement" value="newSection" checked={kind === "newSection"} onChange={() => setKind("newSection")} />
-            <span>{t("imports.placement.newSection")}</span>
+            <span>{t("importsPlacementNewSection")}</span>
             <input className="text-input" dir="auto" data-field="import-section-name" value={sectionName} disabled={kind !== "newSection"} onChange={(e) => setSectionName(e.target.value)} />
           </label>
           <label className="import-option">
             <input type="radio" name="placement" value="perFolder" checked={kind === "perFolder"} onChange={() => setKind("perFolder")} />
-            <span>{t("imports.placement.perFolder")}</span>
-            <input className="text-input" dir="auto" data-field="import-loose-name" aria-label={t("imports.placement.looseName")} title={t("imports.placement.looseName")}
+            <span>{t("importsPlacementPerFolder")}</span>
+            <input className="text-input" dir="auto" data-field="import-loose-name" aria-label={t("importsPlacementLooseName")} title={t("importsPlacementLooseName")}
               value={looseName} disabled={kind !== "perFolder"} onChange={(e) => setLooseName(e.target.value)} />
           </label>
           {kind !== "existing" && noNotebook && (
             <>
               <label className="import-option">
-                <span>{t("imports.placement.newNotebook")}</span>
+                <span>{t("importsPlacementNewNotebook")}</span>
                 <input className="text-input" dir="auto" data-field="import-new-notebook" aria-describedby="import-new-notebook-hint"
                   value={newNotebook} onChange={(e) => setNewNotebook(e.target.value)} />
               </label>
-              <p className="import-hint" id="import-new-notebook-hint" data-hint="new-notebook">{t("imports.newNotebook.hint")}</p>
+              <p className="import-hint" id="import-new-notebook-hint" data-hint="new-notebook">{t("importsNewNotebookHint")}</p>
             </>
           )}
           {kind !== "existing" && !noNotebook && (
             <label className="import-option">
-              <span>{t("imports.placement.notebook")}</span>
+              <span>{t("importsPlacementNotebook")}</span>
               <select className="select" data-field="import-notebook" value={notebookId} onChange={(e) => setNotebookId(e.target.value)}>
                 {notebooks.map((nb) => <option key={nb.id} value={nb.id}>{nb.name}</option>)}
               </select>
@@ -182,8 +182,8 @@ function Review({ items: initial }: { items: ImportItem[] }) {
             const clash = !duplicates && n !== undefined && conflictIndices.has(n);
             return (
               <div key={index} role="listitem" className={clash ? "import-row conflict" : "import-row"} data-import-row={index}>
-                <input type="checkbox" checked={entry.included} aria-label={`${t("imports.include")}: ${entry.item.title}`} onChange={() => toggle(index)} />
-                <input className="text-input" dir="auto" value={entry.item.title} disabled={!entry.included} aria-invalid={clash} aria-label={t("imports.noteTitle")}
+                <input type="checkbox" checked={entry.included} aria-label={`${t("importsInclude")}: ${entry.item.title}`} onChange={() => toggle(index)} />
+                <input className="text-input" dir="auto" value={entry.item.title} disabled={!entry.included} aria-invalid={clash} aria-label={t("importsNoteTitle")}
                   onChange={(e) => setTitle(index, e.target.value)} />
                 {where(entry.item) && <span className="import-where" dir="auto">{where(entry.item)}</span>}
               </div>
@@ -192,15 +192,15 @@ function Review({ items: initial }: { items: ImportItem[] }) {
         </div>
         {conflictIndices.size > 0 && (
           <div className="import-conflicts" data-conflicts={conflicts}>
-            <span>{t("imports.conflicts", { count: conflictIndices.size })}</span>
-            <button type="button" className="button small" data-action="rename-conflicts" onClick={renameAll}>{t("imports.renameAll")}</button>
-            <label className="import-option"><input type="checkbox" checked={duplicates} onChange={() => setDuplicates(!duplicates)} />{t("imports.allowDuplicates")}</label>
+            <span>{t("importsConflicts", { count: conflictIndices.size })}</span>
+            <button type="button" className="button small" data-action="rename-conflicts" onClick={renameAll}>{t("importsRenameAll")}</button>
+            <label className="import-option"><input type="checkbox" checked={duplicates} onChange={() => setDuplicates(!duplicates)} />{t("importsAllowDuplicates")}</label>
           </div>
         )}
         <div className="dialog-actions">
-          <button type="button" className="button" data-action="cancel-review" onClick={cancelReview}>{t("common.cancel")}</button>
+          <button type="button" className="button" data-action="cancel-review" onClick={cancelReview}>{t("commonCancel")}</button>
           <button type="button" className="button primary" data-action="confirm-import" disabled={!ready}
-            onClick={confirm}>{t("imports.confirm", { count: chosen.length })}</button>
+            onClick={confirm}>{t("importsConfirm", { count: chosen.length })}</button>
         </div>
     </Modal>
   );
@@ -210,9 +210,9 @@ export function ImportDialog() {
   const phase = useImportSession((s) => s.phase);
   const t = useTexts();
   if (phase.kind === "reading") {
-    return <ProgressView title={t("imports.reading")} {...phase.progress} onCancel={cancelReading} />;
+    return <ProgressView title={t("importsReading")} {...phase.progress} onCancel={cancelReading} />;
   }
-  if (phase.kind === "creating") return <ProgressView title={t("imports.creating")} {...phase.progress} />;
+  if (phase.kind === "creating") return <ProgressView title={t("importsCreating")} {...phase.progress} />;
   if (phase.kind === "review") return <Review items={phase.items} />;
   return null;
 }

@@ -21,7 +21,7 @@ function giveFocusBack(to: HTMLElement | null): void {
   });
 }
 
-async function start(choose: () => Promise<Selection | null>, failureTitle: StringKey = "imports.failed.title", from = focused()): Promise<void> {
+async function start(choose: () => Promise<Selection | null>, failureTitle: StringKey = "importsFailedTitle", from = focused()): Promise<void> {
   if (importBusy()) return;
   try {
     let chosen: Selection | null;
@@ -37,19 +37,19 @@ async function start(choose: () => Promise<Selection | null>, failureTitle: Stri
   }
 }
 
-export const importFiles = (from?: HTMLElement | null) => start(() => chooseFiles(text("imports.menu.files")), undefined, from);
-export const importOneNote = (from?: HTMLElement | null) => start(() => chooseOneNote(text("imports.menu.onenote")), undefined, from);
-export const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("imports.menu.pdf")), undefined, from);
-export const importFolder = (from?: HTMLElement | null) => start(() => chooseFolder("Choose a folder to import"), "imports.pickerFailed.title", from);
+export const importFiles = (from?: HTMLElement | null) => start(() => chooseFiles(text("importsMenuFiles")), undefined, from);
+export const importOneNote = (from?: HTMLElement | null) => start(() => chooseOneNote(text("importsMenuOnenote")), undefined, from);
+export const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("importsMenuPdf")), undefined, from);
+export const importFolder = (from?: HTMLElement | null) => start(() => chooseFolder("Choose a folder to import"), "importsPickerFailedTitle", from);
 
 // Built when the menu opens, so the focus of that moment (the Import button, say) is where it returns.
 export function importMenuItems(): { label: string; action: () => void }[] {
   const from = focused();
   return [
-    { label: text("imports.menu.files"), action: () => void importFiles(from) },
-    { label: text("imports.menu.onenote"), action: () => void importOneNote(from) },
-    { label: text("imports.menu.pdf"), action: () => void importPdf(from) },
-    { label: text("imports.menu.folder"), action: () => void importFolder(from) },
+    { label: text("importsMenuFiles"), action: () => void importFiles(from) },
+    { label: text("importsMenuOnenote"), action: () => void importOneNote(from) },
+    { label: text("importsMenuPdf"), action: () => void importPdf(from) },
+    { label: text("importsMenuFolder"), action: () => void importFolder(from) },
   ];
 }
 

@@ -43,10 +43,11 @@ export function finishReview(decision: { items: ImportItem[]; placement: Placeme
 }
 
 const REASONS = ["type", "tooLarge", "hidden", "deep", "unreadable", "link"] as const;
+const capitalised = <W extends string>(word: W) => (word.charAt(0).toUpperCase() + word.slice(1)) as Capitalize<W>;
 function skippedLines(skipped: PassedOver[]): string[] {
   const language = useStore.getState().language;
   return skipped.map((s) => {
-    const reason = (REASONS as readonly string[]).includes(s.reason) ? translate(language, `imports.reason.${s.reason as (typeof REASONS)[number]}`) : s.reason;
+    const reason = (REASONS as readonly string[]).includes(s.reason) ? translate(language, `importsReason${capitalised(s.reason as (typeof REASONS)[number])}`) : s.reason;
     return `${s.name} (${reason})`;
   });
 }
@@ -61,13 +62,13 @@ function summarise(created: number, session: ImportSession): void {
   ].join("\n");
   const skipped = session.skippedCount;
   if (created === 0 && lost === 0 && skipped === 0) {
-    raiseNotice({ kind: "info", title: "imports.nothing.title" });
+    raiseNotice({ kind: "info", title: "importsNothingTitle" });
     return;
   }
   raiseNotice({
     kind: lost > 0 ? "error" : skipped > 0 || session.truncated ? "warning" : "success",
-    title: "imports.done.title",
-    text: session.truncated ? "imports.done.truncated" : lost > 0 ? "imports.done.failed" : "imports.done.text",
+    title: "importsDoneTitle",
+    text: session.truncated ? "importsDoneTruncated" : lost > 0 ? "importsDoneFailed" : "importsDoneText",
     params: { count: created, skipped, failed: lost },
     detail: detail || undefined,
   });
@@ -97,7 +98,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
       () => useImportSession.getState().cancelRequested);
     useImportSession.setState({ failures: read.failures });
     if (read.cancelled) {
-      raiseNotice({ kind: "info", title: "imports.cancelled.title" });
+      raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
     if (read.items.length === 0) {
@@ -107,7 +108,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     const decision = await new Promise<{ items: ImportItem[]; placement: Placement } | null>((resolve) =>
       useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }));
     if (!decision) {
-      raiseNotice({ kind: "info", title: "imports.cancelled.title" });
+      raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
     const total = decision.items.length;
@@ -122,7 +123,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     }
     summarise(created.length, useImportSession.getState());
   } catch (error) {
-    raiseNotice({ kind: "error", title: "imports.failed.title", detail: error instanceof Error ? error.message : String(error) });
+    raiseNotice({ kind: "error", title: "importsFailedTitle", detail: error instanceof Error ? error.message : String(error) });
   } finally {
     useImportSession.setState(idle());
   }

@@ -47,7 +47,7 @@ export function RemindersHost() {
   const t = useTexts();
 
   useEffect(() => {
-    const tNow = () => translate(useStore.getState().language, "reminders.manyDue");
+    const tNow = () => translate(useStore.getState().language, "remindersManyDue");
     void reminderClient.load();
     const check = startDueCheck({
       reminders: reminderClient.store, now: Date.now, focused: windowFocused, notify: notifyVia("notify_due_reminders"),
@@ -59,7 +59,7 @@ export function RemindersHost() {
       showInPage: (timer) => useReminderView.setState({ timeUp: timer }), chime: playChime,
       texts: (title) => {
         const language = useStore.getState().language;
-        return { title: translate(language, "timer.timesUp", { title: title || translate(language, "timer.untitled") }), body: translate(language, "timer.keepsCounting") };
+        return { title: translate(language, "timerTimesUp", { title: title || translate(language, "timerUntitled") }), body: translate(language, "timerKeepsCounting") };
       },
     });
     const changed = () => check.windowChanged();
@@ -87,12 +87,12 @@ export function RemindersHost() {
       {view.summaryOpen && <Summary t={t} />}
       {view.timeUp && (
         <div className="reminder-alert" role="alert" data-feature="time-up">
-          <strong>{t("timer.timesUp", { title: view.timeUp.title || t("timer.untitled") })}</strong>
-          <span>{t("timer.keepsCounting")}</span>
+          <strong>{t("timerTimesUp", { title: view.timeUp.title || t("timerUntitled") })}</strong>
+          <span>{t("timerKeepsCounting")}</span>
           <div className="reminder-actions">
-            <button className="button" data-action="open-task" onClick={() => { openTimerTask(view.timeUp!); useReminderView.setState({ timeUp: null }); }}>{t("timer.open")}</button>
-            <button className="button" data-action="stop-timer" onClick={() => { stopTimer(useTaskTimerStore, Date.now()); useReminderView.setState({ timeUp: null }); }}>{t("timer.stop")}</button>
-            <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("reminders.dismiss")}</button>
+            <button className="button" data-action="open-task" onClick={() => { openTimerTask(view.timeUp!); useReminderView.setState({ timeUp: null }); }}>{t("timerOpen")}</button>
+            <button className="button" data-action="stop-timer" onClick={() => { stopTimer(useTaskTimerStore, Date.now()); useReminderView.setState({ timeUp: null }); }}>{t("timerStop")}</button>
+            <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("remindersDismiss")}</button>
           </div>
         </div>
       )}
@@ -116,9 +116,9 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
           <strong dir="auto">{r.title}</strong>
           {r.description && <span dir="auto">{r.description}</span>}
           <div className="reminder-actions">
-            <button className="button" data-action="snooze" onClick={() => { act(r.id, "snoozed"); drop(r.id); }}>{t("reminders.snooze")}</button>
-            <button className="button" data-action="complete" onClick={() => { act(r.id, "completed"); drop(r.id); }}>{t("reminders.complete")}</button>
-            <button className="button" data-action="dismiss" onClick={() => { act(r.id, "dismissed"); drop(r.id); }}>{t("reminders.dismiss")}</button>
+            <button className="button" data-action="snooze" onClick={() => { act(r.id, "snoozed"); drop(r.id); }}>{t("remindersSnooze")}</button>
+            <button className="button" data-action="complete" onClick={() => { act(r.id, "completed"); drop(r.id); }}>{t("remindersComplete")}</button>
+            <button className="button" data-action="dismiss" onClick={() => { act(r.id, "dismissed"); drop(r.id); }}>{t("remindersDismiss")}</button>
           </div>
         </div>
       ))}
@@ -144,28 +144,28 @@ function Summary({ t }: { t: T }) {
   const now = Date.now();
   const live = state.items.filter((r) => r.status === "pending");
   const groups: Array<[StringKey, Reminder[]]> = [
-    ["reminders.dueNow", live.filter((r) => isDue(r, now))],
-    ["reminders.upcoming", live.filter((r) => !isDue(r, now))],
-    ["reminders.done", state.items.filter((r) => r.status === "completed")],
+    ["remindersDueNow", live.filter((r) => isDue(r, now))],
+    ["remindersUpcoming", live.filter((r) => !isDue(r, now))],
+    ["remindersDone", state.items.filter((r) => r.status === "completed")],
   ];
   const add = () => {
     reminderClient.saveDraft({ ...form, dueTime: form.dueTime || null }).then(
       () => { setError(null); setForm({ title: "", description: "", dueDate: "", dueTime: "" }); },
-      (e) => setError(String(e).startsWith("Enter a valid") || String(e).startsWith("Invalid") ? String(e) : t("reminders.saveFailed")),
+      (e) => setError(String(e).startsWith("Enter a valid") || String(e).startsWith("Invalid") ? String(e) : t("remindersSaveFailed")),
     );
   };
-  const problem = state.loadState === "error" ? t("reminders.loadError") : state.recoveredFromBackup ? t("reminders.recovered") : state.error;
+  const problem = state.loadState === "error" ? t("remindersLoadError") : state.recoveredFromBackup ? t("remindersRecovered") : state.error;
 
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
       <div className="dialog reminders-summary" role="dialog" aria-modal="true" data-feature="reminders" onMouseDown={(e) => e.stopPropagation()}>
-        <h2 className="dialog-title">{t("reminders.title")}</h2>
+        <h2 className="dialog-title">{t("remindersTitle")}</h2>
         {problem && (
           <p className="reminder-problem" role="status">{problem}{" "}
-            <button className="button small" onClick={() => void reminderClient.load()}>{t("reminders.retry")}</button></p>
+            <button className="button small" onClick={() => void reminderClient.load()}>{t("remindersRetry")}</button></p>
         )}
         <div className="reminder-groups">
-          {state.items.every((r) => r.status === "deleted") && <p className="empty-hint">{t("reminders.empty")}</p>}
+          {state.items.every((r) => r.status === "deleted") && <p className="empty-hint">{t("remindersEmpty")}</p>}
           {groups.filter(([, list]) => list.length > 0).map(([label, list]) => (
             <section key={label} data-group={label}>
               <h3>{t(label)}</h3>
@@ -175,7 +175,7 @@ function Summary({ t }: { t: T }) {
                     <strong dir="auto">{r.title}</strong>
                     <span className="reminder-when">{when(r, language)}{r.sourceTitle ? ` · ${r.sourceTitle}` : ""}</span>
                     {r.description && <span dir="auto">{r.description}</span>}
-                    <details><summary>{t("reminders.history")}</summary>
+                    <details><summary>{t("remindersHistory")}</summary>
                       <ul>{r.history.map((e, i) => <li key={i}>{e.action} · {new Date(e.at).toLocaleString(language)}</li>)}</ul>
                     </details>
                   </div>
@@ -183,13 +183,13 @@ function Summary({ t }: { t: T }) {
                     {r.sourceType === "note" && r.sourceId && <button className="button small" onClick={() => { close(); library.openNote(r.sourceId!); }}>{r.sourceTitle}</button>}
                     {r.status === "pending" ? (
                       <>
-                        <button className="button small" data-action="snooze" onClick={() => act(r.id, "snoozed", setError)}>{t("reminders.snooze")}</button>
-                        <button className="button small" data-action="complete" onClick={() => act(r.id, "completed", setError)}>{t("reminders.complete")}</button>
+                        <button className="button small" data-action="snooze" onClick={() => act(r.id, "snoozed", setError)}>{t("remindersSnooze")}</button>
+                        <button className="button small" data-action="complete" onClick={() => act(r.id, "completed", setError)}>{t("remindersComplete")}</button>
                       </>
                     ) : (
-                      <button className="button small" data-action="reopen" onClick={() => act(r.id, "reopened", setError)}>{t("reminders.reopen")}</button>
+                      <button className="button small" data-action="reopen" onClick={() => act(r.id, "reopened", setError)}>{t("remindersReopen")}</button>
                     )}
-                    <button className="button small" data-action="delete" onClick={() => act(r.id, "deleted", setError)}>{t("reminders.delete")}</button>
+                    <button className="button small" data-action="delete" onClick={() => act(r.id, "deleted", setError)}>{t("remindersDelete")}</button>
                   </div>
                 </div>
               ))}
@@ -197,15 +197,15 @@ function Summary({ t }: { t: T }) {
           ))}
         </div>
         <form className="reminder-form" onSubmit={(e) => { e.preventDefault(); add(); }}>
-          <input className="text-input" name="title" dir="auto" placeholder={t("reminders.field.title")} value={form.title} onChange={(e) => setForm({ ...form, title: e.target.value })} />
-          <input className="text-input" name="description" dir="auto" placeholder={t("reminders.field.description")} value={form.description} onChange={(e) => setForm({ ...form, description: e.target.value })} />
-          <input className="text-input" name="dueDate" type="date" aria-label={t("reminders.field.date")} value={form.dueDate} onChange={(e) => setForm({ ...form, dueDate: e.target.value })} />
-          <input className="text-input" name="dueTime" type="time" aria-label={t("reminders.field.time")} value={form.dueTime} onChange={(e) => setForm({ ...form, dueTime: e.target.value })} />
-          <button className="button primary" type="submit" data-action="add-reminder">{t("reminders.add")}</button>
+          <input className="text-input" name="title" dir="auto" placeholder={t("remindersFieldTitle")} value={form.title} onChange={(e) => setForm({ ...form, title: e.target.value })} />
+          <input className="text-input" name="description" dir="auto" placeholder={t("remindersFieldDescription")} value={form.description} onChange={(e) => setForm({ ...form, description: e.target.value })} />
+          <input className="text-input" name="dueDate" type="date" aria-label={t("remindersFieldDate")} value={form.dueDate} onChange={(e) => setForm({ ...form, dueDate: e.target.value })} />
+          <input className="text-input" name="dueTime" type="time" aria-label={t("remindersFieldTime")} value={form.dueTime} onChange={(e) => setForm({ ...form, dueTime: e.target.value })} />
+          <button className="button primary" type="submit" data-action="add-reminder">{t("remindersAdd")}</button>
         </form>
         {error && <p className="reminder-error" role="alert">{error}</p>}
         {/* Focus starts inside, so Escape closes the dialog however it was opened. */}
-        <div className="dialog-actions"><button className="button" autoFocus onClick={close}>{t("reminders.close")}</button></div>
+        <div className="dialog-actions"><button className="button" autoFocus onClick={close}>{t("remindersClose")}</button></div>
       </div>
     </div>
   );

@@ -68,7 +68,7 @@ export const SpellInput = forwardRef<HTMLInputElement, Props>(function SpellInpu
     e.preventDefault();
     const word = value.slice(range.start, range.end);
     const { clientX, clientY } = e;
-    const t = (key: "spelling.addToDictionary" | "spelling.noSuggestions") => translate(useStore.getState().language, key);
+    const t = (key: "spellingAddToDictionary" | "spellingNoSuggestions") => translate(useStore.getState().language, key);
     void spellingService.suggest(word).then((suggestions) => {
       const choose = (replacement: string) => () => {
         const next = replaceRange(value, range, replacement);
@@ -79,8 +79,8 @@ export const SpellInput = forwardRef<HTMLInputElement, Props>(function SpellInpu
       };
       const items: MenuItem[] = suggestions.length
         ? suggestions.slice(0, 8).map((s) => ({ label: s, action: choose(s) }))
-        : [{ label: t("spelling.noSuggestions"), disabled: true }];
-      items.push({ separator: true, label: "" }, { label: t("spelling.addToDictionary"), action: () => addToDictionary(word) });
+        : [{ label: t("spellingNoSuggestions"), disabled: true }];
+      items.push({ separator: true, label: "" }, { label: t("spellingAddToDictionary"), action: () => addToDictionary(word) });
       // The field's own text menu stays under the suggestions, as it does in a note.
       if (input.current) items.push({ separator: true, label: "" }, ...textMenu(input.current));
       useOverlays.getState().openMenu(clientX, clientY, items);

@@ -51,14 +51,14 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
     if (!word || !useStore.getState().spellcheckEnabled) return;
     e.preventDefault();
     const text = word.textContent ?? "";
-    const t = (key: "spelling.addToDictionary" | "spelling.noSuggestions") => translate(useStore.getState().language, key);
+    const t = (key: "spellingAddToDictionary" | "spellingNoSuggestions") => translate(useStore.getState().language, key);
     const { clientX, clientY } = e;
     void spellingService.suggest(text).then((suggestions) => {
       const items: MenuItem[] = suggestions.length
         ? suggestions.slice(0, 8).map((s) => ({ label: s, action: () => { root.focus(); replaceWord(word, s); } }))
-        : [{ label: t("spelling.noSuggestions"), disabled: true }];
+        : [{ label: t("spellingNoSuggestions"), disabled: true }];
       items.push({ separator: true, label: "" }, {
-        label: t("spelling.addToDictionary"),
+        label: t("spellingAddToDictionary"),
         action: () => { const s = useStore.getState(); s.update({ customDictionaryWords: withCustomWord(s.customDictionaryWords, text) }); },
       });
       // Cut, copy and paste stay under the suggestions.

@@ -23,16 +23,16 @@ function StatusLine() {
   const t = useTexts();
   const status = useUpdateView((v) => v.status);
   const version = useRunningVersion();
-  if (status === "checking") return <p className="settings-note" data-update-status={status}>{t("updates.checking")}</p>;
+  if (status === "checking") return <p className="settings-note" data-update-status={status}>{t("updatesChecking")}</p>;
   if (status === "upToDate") {
-    return <p className="settings-note" data-update-status={status}>{t("updates.upToDate.title")}. {t("updates.upToDate.text", { version })}</p>;
+    return <p className="settings-note" data-update-status={status}>{t("updatesUpToDateTitle")}. {t("updatesUpToDateText", { version })}</p>;
   }
   if (status === "failed") {
-    return <p className="settings-note update-failed" data-update-status={status}>{t("updates.failed.title")}. {t("updates.failed.text")}</p>;
+    return <p className="settings-note update-failed" data-update-status={status}>{t("updatesFailedTitle")}. {t("updatesFailedText")}</p>;
   }
   if (status === "available") {
     const info = updateClient.view.getState().info;
-    return <p className="settings-note" data-update-status={status}>{t("updates.available.title", { version: info?.version ?? "" })}</p>;
+    return <p className="settings-note" data-update-status={status}>{t("updatesAvailableTitle", { version: info?.version ?? "" })}</p>;
   }
   return <p className="settings-note" data-update-status={status}>{"\u00a0"}</p>;
 }
@@ -47,33 +47,33 @@ function UpdatePrompt() {
   let title: string;
   if (view.status === "available" && view.info) {
     const lines = releaseNoteLines(view.info, language);
-    title = t("updates.available.title", { version: view.info.version });
+    title = t("updatesAvailableTitle", { version: view.info.version });
     body = (
       <>
-        <p className="dialog-body">{t("updates.available.text", { currentVersion: view.info.currentVersion })}</p>
+        <p className="dialog-body">{t("updatesAvailableText", { currentVersion: view.info.currentVersion })}</p>
         {lines.length > 0 && (
           <>
-            <h3 className="update-notes-title">{t("updates.whatsNew")}</h3>
+            <h3 className="update-notes-title">{t("updatesWhatsNew")}</h3>
             <ul className="update-notes" dir="auto">{lines.map((line, i) => <li key={i}>{line}</li>)}</ul>
           </>
         )}
         {view.installing && (
           <div className="update-progress" role="status">
-            <span>{t("updates.installing")}</span>
+            <span>{t("updatesInstalling")}</span>
             <progress />
           </div>
         )}
-        {view.installFailed && <p className="dialog-body update-failed" role="alert">{t("updates.installFailed")}</p>}
+        {view.installFailed && <p className="dialog-body update-failed" role="alert">{t("updatesInstallFailed")}</p>}
       </>
     );
   } else if (view.status === "upToDate") {
-    title = t("updates.upToDate.title");
-    body = <p className="dialog-body">{t("updates.upToDate.text", { version })}</p>;
+    title = t("updatesUpToDateTitle");
+    body = <p className="dialog-body">{t("updatesUpToDateText", { version })}</p>;
   } else if (view.status === "failed") {
-    title = t("updates.failed.title");
-    body = <p className="dialog-body">{t("updates.failed.text")}</p>;
+    title = t("updatesFailedTitle");
+    body = <p className="dialog-body">{t("updatesFailedText")}</p>;
   } else {
-    title = t("updates.checking");
+    title = t("updatesChecking");
     body = <div className="update-progress" role="status"><progress /></div>;
   }
   const offerInstall = view.status === "available" && view.info;
@@ -86,14 +86,14 @@ function UpdatePrompt() {
         <div className="dialog-actions">
           {offerInstall ? (
             <>
-              <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>{t("updates.later")}</button>
+              <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>{t("updatesLater")}</button>
               <button className="button primary" data-action="install-update" disabled={view.installing} autoFocus
                 onClick={() => void updateClient.install()}>
-                {view.installFailed ? t("updates.tryAgain") : t("updates.install")}
+                {view.installFailed ? t("updatesTryAgain") : t("updatesInstall")}
               </button>
             </>
           ) : (
-            <button className="button primary" data-action="update-close" autoFocus onClick={close}>{t("updates.close")}</button>
+            <button className="button primary" data-action="update-close" autoFocus onClick={close}>{t("updatesClose")}</button>
           )}
         </div>
       </div>
@@ -113,11 +113,11 @@ export function UpdatesSettings() {
   const checking = useUpdateView((v) => v.status === "checking");
   return (
     <div className="updates-panel" data-feature="updates">
-      <h2>{t("updates.title")}</h2>
+      <h2>{t("updatesTitle")}</h2>
       <StatusLine />
       <div className="settings-actions">
         <button className="button" data-action="check-updates" disabled={checking} onClick={() => void updateClient.checkWithPrompt()}>
-          {t("updates.check")}
+          {t("updatesCheck")}
         </button>
       </div>
     </div>
@@ -132,7 +132,7 @@ export function AboutUpdateCheck() {
     <div className="about-update" data-feature="about-update">
       <StatusLine />
       <button className="button" data-action="about-check-updates" disabled={checking} onClick={() => void updateClient.checkQuietly()}>
-        {t("updates.check")}
+        {t("updatesCheck")}
       </button>
     </div>
   );

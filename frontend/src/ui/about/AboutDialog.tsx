@@ -3,7 +3,8 @@ import { getVersion } from "../../host/app";
 import { mainStoreLoad } from "../../store/mainStore";
 import { whatsNewOnStart } from "../../store/welcome";
 import { useT } from "../common/i18n";
-import { useDataFolder, useLibrary } from "../state/store";
+import { useDataFolder } from "../state/store";
+import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { notesFor } from "./changelog";
 import { AboutUpdateCheck } from "../../features/updates/UpdatesHost";
@@ -47,7 +48,7 @@ export function AboutDialog() {
 
 export function WhatsNewDialog({ version }: { version: string }) {
   const t = useT();
-  const language = useLibrary((s) => s.language);
+  const language = useStore((s) => s.language);
   const notes = notesFor(version, language) ?? [];
   return (
     <Dialog title={t("whatsNewTitle", { version })} onClose={() => useView.getState().setDialog(null)}>
@@ -60,6 +61,6 @@ export function WhatsNewDialog({ version }: { version: string }) {
 export async function checkWhatsNew(): Promise<void> {
   const version = await getVersion().catch(() => null);
   if (!version) return;
-  const language = useLibrary.getState().language;
+  const language = useStore.getState().language;
   if (whatsNewOnStart(version, mainStoreLoad, (v) => notesFor(v, language) !== null)) useView.getState().setDialog({ kind: "whatsNew", version });
 }

@@ -1,5 +1,5 @@
 // What changed in each version, as the "What's new" dialog shows it after an update.
-import type { Language } from "../strings";
+import type { Language } from "../../strings";
 
 export const CHANGELOG: Record<string, Partial<Record<Language, string[]>>> = {
   "0.1.2": {

@@ -1,6 +1,7 @@
 import { dateLocale } from "../common/i18n";
 import { useMemo, useState } from "react";
-import { useLibrary, library } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
@@ -9,8 +10,8 @@ const dayKey = (d: Date) => `${d.getFullYear()}-${d.getMonth()}-${d.getDate()}`;
 
 export function CalendarView() {
   const t = useT();
-  const language = useLibrary((s) => s.language);
-  const notebooks = useLibrary((s) => s.notebooks);
+  const language = useStore((s) => s.language);
+  const notebooks = useStore((s) => s.notebooks);
   const open = library.openNote;
   const [month, setMonth] = useState(() => { const d = new Date(); return new Date(d.getFullYear(), d.getMonth(), 1); });
   const [selected, setSelected] = useState(() => new Date());

@@ -2,8 +2,6 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { useOverlays, type PromptRequest } from "./overlays";
 import { dismissNotice, noticeStore } from "../../host/notices";
-import { translate as translateNotice } from "../../strings";
-import { useLibrary } from "../state/store";
 import { useT } from "./i18n";
 import { SpellInput } from "../../features/spelling/SpellInput";
 
@@ -146,7 +144,6 @@ function Toasts() {
 // Notices of the data layer and the features, in the interface language; errors stay until dismissed.
 function Notices() {
   const notices = useStore(noticeStore, (s) => s.notices);
-  const language = useLibrary((s) => s.language);
   const t = useT();
   useEffect(() => {
     const timers = notices.filter((n) => n.kind !== "error").map((n) =>
@@ -158,8 +155,8 @@ function Notices() {
       {notices.map((n) => (
         <div key={n.id} className={`toast ${n.kind}`} data-notice={n.title}>
           <span className="toast-text">
-            <strong>{translateNotice(language, n.title, n.params)}</strong>
-            {n.text && <span className="toast-detail">{translateNotice(language, n.text, n.params)}</span>}
+            <strong>{t(n.title, n.params)}</strong>
+            {n.text && <span className="toast-detail">{t(n.text, n.params)}</span>}
             {n.detail && <span className="toast-detail">{n.detail}</span>}
           </span>
           <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>×</button>

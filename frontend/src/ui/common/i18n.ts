@@ -1,16 +1,16 @@
 import { useCallback } from "react";
-import { translate, type StringKey } from "../strings";
-import { useLibrary } from "../state/store";
+import { translate, type StringKey } from "../../strings";
+import { useStore } from "../../store";
 
 export type Translate = (key: StringKey, params?: Record<string, string | number>) => string;
 
 export function useT(): Translate {
-  const language = useLibrary((s) => s.language);
+  const language = useStore((s) => s.language);
   return useCallback((key, params) => translate(language, key, params), [language]);
 }
 
 export function currentT(): Translate {
-  return (key, params) => translate(useLibrary.getState().language, key, params);
+  return (key, params) => translate(useStore.getState().language, key, params);
 }
 
 // Dates and numbers use Western digits in both languages, as the interface texts do.

@@ -1,9 +1,11 @@
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
-import { findNote, useLibrary, library, useSaveStates } from "../state/store";
+import { library, useSaveStates } from "../state/store";
+import { findNote } from "../../library/tree";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
-import { mountNoteEditor, type NoteEditorHandle } from "./noteEditor";
+import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { FindBar } from "./FindBar";
 import { SpellInput } from "../../features/spelling/SpellInput";
 import { registerOpenEditor } from "./openEditors";
@@ -23,7 +25,7 @@ function wordCount(html: string): number {
 
 export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: React.MutableRefObject<NoteEditorHandle | null> }) {
   const host = useRef<HTMLDivElement>(null);
-  const hydrated = useLibrary((s) => s.noteContentsHydrated);
+  const hydrated = useStore((s) => s.noteContentsHydrated);
   const setContent = library.setNoteContent;
   const handle = useRef<NoteEditorHandle | null>(null);
   const lastText = useRef<string>("");
@@ -32,7 +34,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
 
   useEffect(() => {
     if (!hydrated || !host.current) return;
-    const location = findNote(useLibrary.getState().notebooks, noteId);
+    const location = findNote(useStore.getState().notebooks, noteId);
     lastText.current = location?.note.content ?? "";
     let cancelled = false;
     let unsubscribe = () => {};
@@ -55,7 +57,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
       if (editorRef) editorRef.current = mounted;
       setReady(true);
       // Text changed from outside the editor (a restored version, a replace) is shown again.
-      unsubscribe = useLibrary.subscribe((state) => {
+      unsubscribe = useStore.subscribe((state) => {
         const text = findNote(state.notebooks, noteId)?.note.content;
         if (text !== undefined && text !== lastText.current) {
           lastText.current = text;
@@ -90,7 +92,7 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
 function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
   const state = useSaveStates((s) => s[noteId]);
-  const words = useLibrary((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
+  const words = useStore((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
 
   return (
     <footer className="status-bar">
@@ -105,7 +107,7 @@ function SaveStatus({ noteId }: { noteId: string }) {
 
 function TitleField({ noteId }: { noteId: string }) {
   const t = useT();
-  const title = useLibrary((s) => findNote(s.notebooks, noteId)?.note.title ?? "");
+  const title = useStore((s) => findNote(s.notebooks, noteId)?.note.title ?? "");
   const rename = library.renameNote;
   const [value, setValue] = useState(title);
   useEffect(() => setValue(title), [title]);
@@ -123,9 +125,9 @@ function TitleField({ noteId }: { noteId: string }) {
 
 export function EditorFrame({ noteId }: { noteId: string }) {
   const t = useT();
-  const location = useLibrary((s) => findNote(s.notebooks, noteId));
-  const showStatusBar = useLibrary((s) => s.showStatusBar);
-  const showBreadcrumb = useLibrary((s) => s.showBreadcrumb);
+  const location = useStore((s) => findNote(s.notebooks, noteId));
+  const showStatusBar = useStore((s) => s.showStatusBar);
+  const showBreadcrumb = useStore((s) => s.showBreadcrumb);
   const findOpen = useView((s) => s.findOpen);
   const focusMode = useView((s) => s.focusMode);
   const splitNoteId = useView((s) => s.splitNoteId);

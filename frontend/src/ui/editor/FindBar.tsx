@@ -3,7 +3,7 @@ import { useT } from "../common/i18n";
 import { useView } from "../state/view";
 import { library } from "../state/store";
 import { findMatches, replaceMatches, type Match } from "./findMatches";
-import type { NoteEditorHandle } from "./noteEditor";
+import type { NoteEditorHandle } from "./editorSurface";
 
 function textNodes(root: HTMLElement): Text[] {
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);

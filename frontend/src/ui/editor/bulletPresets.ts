@@ -1,16 +1,16 @@
 // The bullet presets in a note: a preset's keys turn the selected lines into its bullets, and the
 // note's own menu offers every preset after the text actions.
 import { keysOfPress } from "../../library/shortcuts";
-import { useLibrary } from "../state/store";
+import { useStore } from "../../store";
 import { currentT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { textMenu } from "../textMenu";
 import { builtinNameKey, glyphSample, presetForKeys } from "../look/bullets";
-import type { NoteEditorHandle } from "./noteEditor";
+import type { NoteEditorHandle } from "./editorSurface";
 
 export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHandle | null): void {
   if (!editor) return;
-  const preset = presetForKeys(useLibrary.getState().bulletPresets, keysOfPress(event.nativeEvent));
+  const preset = presetForKeys(useStore.getState().bulletPresets, keysOfPress(event.nativeEvent));
   if (!preset) return;
   event.preventDefault();
   event.stopPropagation();
@@ -24,7 +24,7 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
   if (!editor || !target) return;
   event.preventDefault();
   const t = currentT();
-  const presets = useLibrary.getState().bulletPresets.map((preset) => {
+  const presets = useStore.getState().bulletPresets.map((preset) => {
     const key = builtinNameKey(preset);
     return {
       label: `${glyphSample(preset.glyph)}  ${t("bulletMenu", { name: key ? t(key) : preset.name })}`,

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from "vitest";
 import { applyColour, colourMenu, lastColour, pasteFormat, useCopiedFormat } from "./formatMenus";
-import type { NoteEditorHandle } from "./noteEditor";
+import type { NoteEditorHandle } from "./editorSurface";
 
 function fakeEditor(applies = true): NoteEditorHandle & { commands: string[] } {
   const commands: string[] = [];
@@ -44,7 +44,7 @@ describe("the colour palette", () => {
     localStorage.setItem("pemro.editor.customHighlightColors.v1", '["#abcdef", null, "#FFF3A3"]');
     localStorage.setItem("pemro.editor.recentHighlightColors.v1", '["#ABCDEF", "#010203"]');
     const items = colourMenu(fakeEditor(), "highlight", t as never);
-    expect(items[0].label).toBe("format.noHighlight");
+    expect(items[0].label).toBe("formatNoHighlight");
     expect(items.filter((i) => i.swatch).map((i) => i.swatch)).toEqual(
       ["#fff3a3", "#fbecdd", "#ddedea", "#ddebf1", "#eae4f2", "#f4dfeb", "#e3e2e0", "#fde2e2", "#abcdef", "#010203"]);
   });

@@ -5,20 +5,20 @@ import { FONT_FAMILIES } from "../../blockeditor/fonts";
 import { FONT_SIZE_STEPS, type TextFormat } from "../../blockeditor/formatMarks";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import type { MenuItem } from "../common/overlays";
-import type { StringKey } from "../strings";
+import type { StringKey } from "../../strings";
 import type { Translate } from "../common/i18n";
-import type { NoteEditorHandle } from "./noteEditor";
+import type { NoteEditorHandle } from "./editorSurface";
 
 export type ColourKind = "text" | "highlight";
 
 /** The named colours each palette starts with. */
 export const TEXT_COLOURS: [StringKey, string][] = [
-  ["format.red", "#e03e3e"], ["format.orange", "#d9730d"], ["format.yellow", "#dfab01"], ["format.green", "#0f7b6c"],
-  ["format.blue", "#0b6e99"], ["format.purple", "#6940a5"], ["format.pink", "#ad1a72"], ["format.grey", "#787774"],
+  ["formatRed", "#e03e3e"], ["formatOrange", "#d9730d"], ["formatYellow", "#dfab01"], ["formatGreen", "#0f7b6c"],
+  ["formatBlue", "#0b6e99"], ["formatPurple", "#6940a5"], ["formatPink", "#ad1a72"], ["formatGrey", "#787774"],
 ];
 export const HIGHLIGHT_COLOURS: [StringKey, string][] = [
-  ["format.yellow", "#fff3a3"], ["format.orange", "#fbecdd"], ["format.green", "#ddedea"], ["format.blue", "#ddebf1"],
-  ["format.purple", "#eae4f2"], ["format.pink", "#f4dfeb"], ["format.grey", "#e3e2e0"], ["format.red", "#fde2e2"],
+  ["formatYellow", "#fff3a3"], ["formatOrange", "#fbecdd"], ["formatGreen", "#ddedea"], ["formatBlue", "#ddebf1"],
+  ["formatPurple", "#eae4f2"], ["formatPink", "#f4dfeb"], ["formatGrey", "#e3e2e0"], ["formatRed", "#fde2e2"],
 ];
 
 const KEYS = {
@@ -56,7 +56,7 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
   const { palette, custom } = KEYS[kind];
   const named = new Set(palette.map(([, c]) => c));
   const item = (label: string, colour: string): MenuItem => ({ label, swatch: colour, action: () => void applyColour(editor, kind, colour) });
-  const items: MenuItem[] = [{ label: t(kind === "text" ? "format.defaultColour" : "format.noHighlight"), action: () => void applyColour(editor, kind, null) }];
+  const items: MenuItem[] = [{ label: t(kind === "text" ? "formatDefaultColour" : "formatNoHighlight"), action: () => void applyColour(editor, kind, null) }];
   items.push(...palette.map(([name, colour]) => item(t(name), colour)));
   // The user's own colours and the ones used lately, each once.
   const more = [...readLocal(custom), ...recentColours(kind)]
@@ -68,14 +68,14 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
 
 export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
   return [
-    { label: t("format.defaultFont"), action: () => void editor.command("font-family:") },
+    { label: t("formatDefaultFont"), action: () => void editor.command("font-family:") },
     ...Object.entries(FONT_FAMILIES).map(([key, family]): MenuItem => ({ label: family, action: () => void editor.command(`font-family:${key}`) })),
   ];
 }
 
 export function fontSizeMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
   return [
-    { label: t("format.defaultSize"), action: () => void editor.command("font-size:") },
+    { label: t("formatDefaultSize"), action: () => void editor.command("font-size:") },
     ...FONT_SIZE_STEPS.map((size): MenuItem => ({ label: `${size}px`, action: () => void editor.command(`font-size:${size}`) })),
   ];
 }

@@ -1,18 +1,19 @@
 import { dateLocale } from "../common/i18n";
-import { useLibrary, library } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { deleteTrashItem } from "../actions";
-import type { TrashItem } from "../state/types";
+import type { ArchiveEntry } from "../../store/types";
 
-export function itemName(item: TrashItem): string {
+export function itemName(item: ArchiveEntry): string {
   return item.type === "note" ? item.note.title : item.type === "folder" ? item.folder.name : item.notebook.name;
 }
 
 export function ArchiveView({ width }: { width: number }) {
   const t = useT();
-  const items = useLibrary((s) => s.trashItems);
-  const language = useLibrary((s) => s.language);
+  const items = useStore((s) => s.trashItems);
+  const language = useStore((s) => s.language);
   const restore = library.restoreTrashItem;
   const openMenu = useOverlays((s) => s.openMenu);
 

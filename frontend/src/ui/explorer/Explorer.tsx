@@ -1,19 +1,21 @@
 import { dateLocale } from "../common/i18n";
 import { memo, useMemo, useRef } from "react";
-import { findSection, useLibrary, library } from "../state/store";
+import { library } from "../state/store";
+import { findSection } from "../../library/tree";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { Icon } from "../common/Icon";
 import { archiveNote, newNote, noteMenu, renameNote } from "../actions";
 import { groupByDay, previewText, sortNotes } from "./sortNotes";
 import { DRAG_NOTE } from "../nav/NavColumn";
-import type { SortConfig } from "../state/types";
+import type { SortConfig } from "../../store/types";
 import { ArchiveView } from "./ArchiveView";
 import { notesWithTag, tagNote, tagsOfNote } from "../../library";
 import { useQuickNotesStore, useTagsStore } from "../../store";
 import { TagLine } from "../tags/TagChip";
 import { useTagFilter } from "../tags/tagFilter";
-import type { Note, Tag } from "../state/types";
+import type { Note, Tag } from "../../store/types";
 import "../library.css";
 import { acceptsImportDrop, importDrop, importMenuItems } from "../../features/imports/importActions";
 
@@ -69,15 +71,15 @@ const NoteItem = memo(function NoteItem({ note, allTags, active, layout, place, 
 
 export function Explorer() {
   const t = useT();
-  const archive = useLibrary((s) => s.lastViewWasArchive);
-  const notebooks = useLibrary((s) => s.notebooks);
-  const activeFolderId = useLibrary((s) => s.activeFolderId);
-  const activeNoteId = useLibrary((s) => s.activeNoteId);
-  const language = useLibrary((s) => s.language);
-  const width = useLibrary((s) => s.sidebarPanelWidth);
-  const sortConfigs = useLibrary((s) => s.folderSortConfigs);
-  const defaultSort = useLibrary((s) => s.defaultSortConfig);
-  const loaded = useLibrary((s) => s.noteContentsHydrated);
+  const archive = useStore((s) => s.lastViewWasArchive);
+  const notebooks = useStore((s) => s.notebooks);
+  const activeFolderId = useStore((s) => s.activeFolderId);
+  const activeNoteId = useStore((s) => s.activeNoteId);
+  const language = useStore((s) => s.language);
+  const width = useStore((s) => s.sidebarPanelWidth);
+  const sortConfigs = useStore((s) => s.folderSortConfigs);
+  const defaultSort = useStore((s) => s.defaultSortConfig);
+  const loaded = useStore((s) => s.noteContentsHydrated);
   const layout = useQuickNotesStore((s) => s.libraryLayout);
   const allTags = useTagsStore((s) => s.tags);
   const tagId = useTagFilter((s) => s.tagId);

@@ -1,4 +1,4 @@
-import type { Note, SortConfig } from "../state/types";
+import type { Note, SortConfig } from "../../store/types";
 
 // Notes in the order the sort config asks; "none" keeps the user's order.
 export function sortNotes(notes: Note[], config: SortConfig, locale: string): Note[] {

@@ -1,13 +1,16 @@
 import { useEffect, useRef, useState } from "react";
-import { useLibrary, findNote, library } from "../state/store";
-import { HOME_TAB, SETTINGS_TAB, type EditorTab } from "../state/types";
+import { library } from "../state/store";
+import { findNote } from "../../library/tree";
+import { useStore } from "../../store";
+import { HOME_TAB, SETTINGS_TAB } from "../state/tabs";
+import type { EditorTab } from "../../store/types";
 import { useT } from "../common/i18n";
 import { closeWindow, isMaximized, minimizeWindow, startDragging, toggleMaximize } from "./windowControls";
 import { Icon } from "../common/Icon";
 
 function TabLabel({ tab }: { tab: EditorTab }) {
   const t = useT();
-  const title = useLibrary((s) => (tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB ? null : findNote(s.notebooks, tab.noteId)?.note.title ?? null));
+  const title = useStore((s) => (tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB ? null : findNote(s.notebooks, tab.noteId)?.note.title ?? null));
   if (tab.noteId === HOME_TAB) return <><Icon name="home" /><span className="tab-title">{t("home")}</span></>;
   if (tab.noteId === SETTINGS_TAB) return <><Icon name="settings" /><span className="tab-title">{t("settings")}</span></>;
   return <span className="tab-title" dir="auto">{title ?? t("untitled")}</span>;
@@ -15,8 +18,8 @@ function TabLabel({ tab }: { tab: EditorTab }) {
 
 export function TitleBar() {
   const t = useT();
-  const tabs = useLibrary((s) => s.editorTabs);
-  const activeTabId = useLibrary((s) => s.activeTabId);
+  const tabs = useStore((s) => s.editorTabs);
+  const activeTabId = useStore((s) => s.activeTabId);
   const activate = library.activateTab;
   const closeTab = library.closeTab;
   const [maximized, setMaximized] = useState(false);

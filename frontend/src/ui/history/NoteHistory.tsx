@@ -1,7 +1,9 @@
 import { dateLocale } from "../common/i18n";
 import { useEffect, useMemo, useState } from "react";
 import { invoke } from "../../host/bridge";
-import { findNote, library, useLibrary } from "../state/store";
+import { library } from "../state/store";
+import { findNote } from "../../library/tree";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { useView } from "../state/view";
 import { toast } from "../common/overlays";
@@ -11,8 +13,8 @@ import { lineDiff } from "./lineDiff";
 export default function NoteHistory({ noteId }: { noteId: string }) {
   const t = useT();
   const close = () => useView.getState().setHistoryNote(null);
-  const note = useLibrary((s) => findNote(s.notebooks, noteId)?.note);
-  const language = useLibrary((s) => s.language);
+  const note = useStore((s) => findNote(s.notebooks, noteId)?.note);
+  const language = useStore((s) => s.language);
   const [versions, setVersions] = useState<VersionCopy[] | null>(null);
   const [chosen, setChosen] = useState<string | null>(null);
   const [text, setText] = useState<string | null>(null);

@@ -1,11 +1,13 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { findNote, useLibrary, library } from "../state/store";
+import { library } from "../state/store";
+import { findNote } from "../../library/tree";
+import { useStore } from "../../store";
 import { useT, type Translate } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
 import { newNote } from "../actions";
-import type { Note } from "../state/types";
-import type { StringKey } from "../strings";
+import type { Note } from "../../store/types";
+import type { StringKey } from "../../strings";
 import { LIMIT_CHOICES, moveSection, sortGoals, withSection, type HomePreferences, type HomeSection } from "./homeLayout";
 import "../library.css";
 
@@ -17,7 +19,7 @@ export const SECTION_TITLES: Record<HomeSection, StringKey> = {
 };
 
 function NoteCard({ noteId }: { noteId: string }) {
-  const location = useLibrary((s) => findNote(s.notebooks, noteId));
+  const location = useStore((s) => findNote(s.notebooks, noteId));
   const open = library.openNote;
   if (!location) return null;
   return (
@@ -34,7 +36,7 @@ const setHome = (home: HomePreferences) => library.setPreference("homePreference
 // Which sections Home shows, in which order and how many notes each; Home follows at once.
 export function HomeCustomiser() {
   const t = useT();
-  const home = useLibrary((s) => s.homePreferences);
+  const home = useStore((s) => s.homePreferences);
   const move = (section: HomeSection, step: -1 | 1) => {
     setHome({ ...home, sectionOrder: moveSection(home.sectionOrder, section, step) });
     // Keep the focus on the button that moved, so a key can move the section again.
@@ -133,11 +135,11 @@ function emptyText(section: HomeSection, t: Translate): React.ReactNode {
 
 export function HomeTab() {
   const t = useT();
-  const recent = useLibrary((s) => s.recentNoteIds);
-  const notebooks = useLibrary((s) => s.notebooks);
-  const goalIds = useLibrary((s) => s.goalNoteIds);
-  const home = useLibrary((s) => s.homePreferences);
-  const language = useLibrary((s) => s.language);
+  const recent = useStore((s) => s.recentNoteIds);
+  const notebooks = useStore((s) => s.notebooks);
+  const goalIds = useStore((s) => s.goalNoteIds);
+  const home = useStore((s) => s.homePreferences);
+  const language = useStore((s) => s.language);
   const [customising, setCustomising] = useState(false);
   const hour = new Date().getHours();
   const greeting = hour < 12 ? t("greetingMorning") : hour < 18 ? t("greetingAfternoon") : t("greetingEvening");

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { normaliseHomePreferences } from "../../store/preferenceRules";
 import { defaultHomePreferences } from "../../store/preferences";
-import type { Note } from "../state/types";
+import type { Note } from "../../store/types";
 import { LIMIT_CHOICES, moveSection, sortGoals, withSection } from "./homeLayout";
 
 const note = (title: string, updatedAt: number) => ({ id: title, title, updatedAt }) as Note;

@@ -1,6 +1,6 @@
 // Home's sections as the user arranges them: order, visibility, how many notes each shows.
 import type { HomePreferences, HomeSection } from "../../store/preferences";
-import type { Note } from "../state/types";
+import type { Note } from "../../store/types";
 
 export type { HomePreferences, HomeSection };
 

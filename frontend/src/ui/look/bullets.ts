@@ -1,7 +1,7 @@
 // Bullet presets as the settings and the editor use them: their labels, the user's own presets
 // (at most four beside the built-ins), their keys, and finding the preset a key press names.
 import { BUILTIN_BULLET_PRESETS, type BulletPreset } from "../../store/preferences";
-import type { StringKey } from "../strings";
+import type { StringKey } from "../../strings";
 
 export const OWN_PRESET_LIMIT = 4;
 

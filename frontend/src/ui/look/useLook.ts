@@ -1,12 +1,12 @@
 // Applies the text styles and the zoom of each area to the page as they change.
 import { useEffect } from "react";
-import { useLibrary } from "../state/store";
+import { useStore } from "../../store";
 import { textStylesCss } from "./textStyleCss";
 import { zoomProperties } from "./zoomAreas";
 
 export function useLookPreferences(): void {
-  const textStyles = useLibrary((s) => s.textStyles);
-  const interfaceScale = useLibrary((s) => s.interfaceScale);
+  const textStyles = useStore((s) => s.textStyles);
+  const interfaceScale = useStore((s) => s.interfaceScale);
 
   useEffect(() => {
     let sheet = document.getElementById("text-styles") as HTMLStyleElement | null;

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
-import { useLibrary, library } from "../state/store";
-import type { Notebook, Section } from "../state/types";
+import { library } from "../state/store";
+import { useStore } from "../../store";
+import type { Notebook, Section } from "../../store/types";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
 import { Icon } from "../common/Icon";
@@ -27,8 +28,8 @@ export { DRAG_NOTE, DRAG_SECTION };
 
 function SectionRow({ notebook, section, depth }: { notebook: Notebook; section: Section; depth: number }) {
   const tagShown = useTagFilter((s) => s.tagId !== null);
-  const active = useLibrary((s) => s.activeFolderId === section.id && !s.lastViewWasArchive) && !tagShown;
-  const collapsed = useLibrary((s) => s.collapsedFolders.has(`${notebook.id}:${section.id}`));
+  const active = useStore((s) => s.activeFolderId === section.id && !s.lastViewWasArchive) && !tagShown;
+  const collapsed = useStore((s) => s.collapsedFolders.has(`${notebook.id}:${section.id}`));
   const hasChildren = notebook.folders.some((f) => f.parentFolderId === section.id);
   const select = library.selectSection;
   const toggle = library.toggleCollapsed;
@@ -65,9 +66,9 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
 }
 
 function NotebookTree({ notebook }: { notebook: Notebook }) {
-  const collapsed = useLibrary((s) => s.collapsedFolders.has(notebook.id));
-  const activeNotebook = useLibrary((s) => s.activeNotebookId === notebook.id);
-  const collapsedFolders = useLibrary((s) => s.collapsedFolders);
+  const collapsed = useStore((s) => s.collapsedFolders.has(notebook.id));
+  const activeNotebook = useStore((s) => s.activeNotebookId === notebook.id);
+  const collapsedFolders = useStore((s) => s.collapsedFolders);
   const toggle = library.toggleCollapsed;
   const moveSection = library.moveSection;
   const select = library.selectSection;
@@ -113,7 +114,7 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
 
 function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; icon: string; label: string; onClick?: () => void }) {
   const current = useView((s) => s.view);
-  const archive = useLibrary((s) => s.lastViewWasArchive);
+  const archive = useStore((s) => s.lastViewWasArchive);
   const setView = useView((s) => s.setView);
   const showArchive = library.showArchive;
   const active = view === "archive" ? archive : view ? current === view : false;
@@ -144,7 +145,7 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
 }
 
 export function NavColumn() {
-  const notebooks = useLibrary((s) => s.notebooks);
+  const notebooks = useStore((s) => s.notebooks);
   const t = useT();
   const [width, setWidth] = useState(readNavWidth);
   const dragging = useRef(false);

@@ -4,7 +4,7 @@ import { useQuickNotesStore } from "../../store";
 import type { QuickNote } from "../../store/types";
 import { deleteQuickNoteFile, promoteQuickNote, saveQuickNoteFile } from "../../library";
 import { newId } from "../../library/ids";
-import { useLibrary } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { previewText } from "../explorer/sortNotes";
 import { fold, noteText, searchWords } from "../search/noteSearch";
@@ -51,7 +51,7 @@ function QuickEditor({ id }: { id: string }) {
 export function QuickNotes() {
   const t = useT();
   const items = useQuickNotesStore((s) => s.items);
-  const activeFolderId = useLibrary((s) => s.activeFolderId);
+  const activeFolderId = useStore((s) => s.activeFolderId);
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
   const [filter, setFilter] = useState("");
   const words = searchWords(filter);
@@ -70,15 +70,15 @@ export function QuickNotes() {
       <div className="quick-list">
         {items.length > 0 && (
           <input className="text-input quick-filter" type="search" dir="auto" data-quick-filter value={filter}
-            placeholder={t("search.quickPlaceholder")} aria-label={t("search.quickPlaceholder")}
+            placeholder={t("searchQuickPlaceholder")} aria-label={t("searchQuickPlaceholder")}
             onChange={(e) => setFilter(e.target.value)}
             onKeyDown={(e) => { if (e.key === "Escape" && filter) { e.stopPropagation(); setFilter(""); } if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id); }} />
         )}
-        {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("search.quickNone")}</p>}
+        {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("searchQuickNone")}</p>}
         {shown.map((q) => (
           <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
             <span className="note-row-title" dir="auto">{previewText(q.content, 60) || t("untitled")}</span>
-            <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString(dateLocale(useLibrary.getState().language))}</span>
+            <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString(dateLocale(useStore.getState().language))}</span>
           </div>
         ))}
       </div>

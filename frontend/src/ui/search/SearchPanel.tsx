@@ -2,7 +2,8 @@
 // for a scan; the folded note texts stay cached between searches.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useT } from "../common/i18n";
-import { library, useLibrary } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal } from "../../store/localKeys";
 import "./search.css";
@@ -33,8 +34,8 @@ function ResultRow({ result, selected, onOpen, onHover }: { result: SearchResult
 export function SearchPanel() {
   const t = useT();
   const close = () => useView.getState().setSearchOpen(false);
-  const notebooks = useLibrary((s) => s.notebooks);
-  const sectionId = useLibrary((s) => s.activeFolderId);
+  const notebooks = useStore((s) => s.notebooks);
+  const sectionId = useStore((s) => s.activeFolderId);
   const [query, setQuery] = useState("");
   const [settled, setSettled] = useState("");
   const [scope, setScope] = useState<SearchScope>(() => readLocal(LOCAL_KEYS.notebookOverviewSearchScope));
@@ -96,19 +97,19 @@ export function SearchPanel() {
   };
 
   const waiting = settled !== query || (!warmed && query.trim() !== "");
-  const status = scope === "section" && !sectionId ? t("search.noSection") : !settled.trim() ? "" : !warmed ? t("search.reading") : total ? t("search.resultCount", { count: total }) : t("search.noResults");
+  const status = scope === "section" && !sectionId ? t("searchNoSection") : !settled.trim() ? "" : !warmed ? t("searchReading") : total ? t("searchResultCount", { count: total }) : t("searchNoResults");
   return (
     <div className="dialog-backdrop search-backdrop" onMouseDown={close}>
-      <div className="dialog search-panel" role="dialog" aria-modal="true" aria-label={t("search.title")} onMouseDown={(e) => e.stopPropagation()}>
+      <div className="dialog search-panel" role="dialog" aria-modal="true" aria-label={t("searchTitle")} onMouseDown={(e) => e.stopPropagation()}>
         <div className="search-head">
-          <input ref={input} className="text-input search-input" dir="auto" value={query} placeholder={t("search.placeholder")} aria-label={t("search.title")}
+          <input ref={input} className="text-input search-input" dir="auto" value={query} placeholder={t("searchPlaceholder")} aria-label={t("searchTitle")}
             role="combobox" aria-expanded={results.length > 0} aria-controls="search-results"
             onChange={(e) => setQuery(e.target.value)} onKeyDown={onKey} />
-          <div className="segmented" role="radiogroup" aria-label={t("search.scope")}>
+          <div className="segmented" role="radiogroup" aria-label={t("searchScope")}>
             {(["all", "section"] as const).map((value) => (
               <button key={value} className={scope === value ? "segment on" : "segment"} role="radio" aria-checked={scope === value}
                 data-scope={value} onMouseDown={(e) => e.preventDefault()} onClick={() => chooseScope(value)}>
-                {t(value === "all" ? "search.scopeAll" : "search.scopeSection")}
+                {t(value === "all" ? "searchScopeAll" : "searchScopeSection")}
               </button>
             ))}
           </div>
@@ -116,7 +117,7 @@ export function SearchPanel() {
         <span className="search-status" aria-live="polite" data-waiting={waiting ? "true" : "false"}>{status}</span>
         {!query.trim() && history.length > 0 && (
           <div className="search-history">
-            <span className="field-label">{t("search.recent")}</span>
+            <span className="field-label">{t("searchRecent")}</span>
             {history.map((h) => (
               <button key={h} className="choice" dir="auto" data-history={h} onMouseDown={(e) => e.preventDefault()} onClick={() => setQuery(h)}>{h}</button>
             ))}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { noteText, SearchCache, searchableNotes, searchEntries, searchWords, snippetAt, type SearchEntry } from "./noteSearch";
-import type { Notebook } from "../state/types";
+import type { Notebook } from "../../store/types";
 
 const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry =>
   ({ noteId, title, html, updatedAt, notebookName: "Work", sectionName: "Plans", sectionId: "s1" });

@@ -1,7 +1,7 @@
 // Searching every note by its title and text. Text is compared folded: lower-cased, with Arabic
 // diacritics and the tatweel left out, so "كَتَبَ" finds "كتب" and "Plan" finds "plan". A note
 // matches when every word of the search is in its title or text, in any order.
-import type { Notebook, Section } from "../state/types";
+import type { Notebook, Section } from "../../store/types";
 
 // Arabic short vowels, shadda, sukun, dagger alif, Quranic marks and the tatweel.
 const IGNORED_RANGES = "\u0610-\u061a\u0640\u064b-\u065f\u0670\u06d6-\u06dc\u06df-\u06e8\u06ea-\u06ed";

@@ -3,13 +3,14 @@
 import { useState } from "react";
 import { activeProfile, findClash, keysOfPress, keysText, type KeyList } from "../../library/shortcuts";
 import type { BulletPreset } from "../../store/preferences";
-import { library, useLibrary } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { ask, toast } from "../common/overlays";
 import { newId } from "../../library/ids";
 import { addOwnPreset, builtinNameKey, glyphSample, isBuiltinPreset, OWN_PRESET_LIMIT, removeOwnPreset, setPresetKeys } from "../look/bullets";
-import { shortcutActionKey } from "../strings/shortcutActions.en";
-import type { StringKey } from "../strings";
+import { shortcutActionKey } from "../../strings/actionNames.en";
+import type { StringKey } from "../../strings";
 
 const REFUSALS: Record<"tooLong" | "limit" | "exists", StringKey> = { tooLong: "bulletTooLong", limit: "bulletOwnLimit", exists: "bulletExists" };
 
@@ -23,7 +24,7 @@ export function usePresetName(): (preset: BulletPreset) => string {
 
 export function BulletSettings() {
   const t = useT();
-  const presets = useLibrary((s) => s.bulletPresets);
+  const presets = useStore((s) => s.bulletPresets);
   const nameOf = usePresetName();
   const [recording, setRecording] = useState<string | null>(null);
   const [clash, setClash] = useState<{ id: string; text: string } | null>(null);

@@ -1,8 +1,9 @@
-import { useDataFolder, useLibrary, library } from "../state/store";
+import { useDataFolder, library } from "../state/store";
+import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { useT } from "../common/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
-import type { StringKey } from "../strings";
+import type { StringKey } from "../../strings";
 import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";
 
 type Option<V> = { value: V; label: string };
@@ -17,7 +18,7 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 }
 
 function Segmented<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
-  const value = useLibrary((s) => s[pref]);
+  const value = useStore((s) => s[pref]);
   const set = library.setPreference;
   return (
     <span className="segmented" role="radiogroup" data-pref={pref}>
@@ -30,13 +31,13 @@ function Segmented<K extends keyof Preferences>({ pref, options }: { pref: K; op
 }
 
 function Toggle({ pref }: { pref: keyof Preferences }) {
-  const value = useLibrary((s) => s[pref]) as boolean;
+  const value = useStore((s) => s[pref]) as boolean;
   const set = library.setPreference;
   return <input type="checkbox" className="switch" role="switch" checked={value} data-pref={pref} onChange={(e) => set(pref, e.target.checked as never)} />;
 }
 
 function Select<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
-  const value = useLibrary((s) => s[pref]);
+  const value = useStore((s) => s[pref]);
   const set = library.setPreference;
   return (
     <select className="select" value={String(value)} data-pref={pref}
@@ -82,7 +83,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
         <section id="settings-appearance" className="settings-section">
           <h2>{t("settingsAppearance")}</h2>
           <Row label={t("theme")}><Segmented pref="theme" options={[{ value: "dark", label: t("themeDark") }, { value: "light", label: t("themeLight") }]} /></Row>
-          <Row label={t("editor.recolourOnThemeSwitch")}><Toggle pref="autoRecolorOnThemeSwitch" /></Row>
+          <Row label={t("editorRecolourOnThemeSwitch")}><Toggle pref="autoRecolorOnThemeSwitch" /></Row>
           <Row label={t("interfaceLanguage")}><Segmented pref="language" options={[{ value: "en", label: t("languageEnglish") }, { value: "ar", label: t("languageArabic") }]} /></Row>
           <Row label={t("englishFont")}><Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
           <Row label={t("arabicFont")}><Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>

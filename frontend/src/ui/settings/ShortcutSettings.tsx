@@ -4,11 +4,10 @@ import {
   SHORTCUTS, SHORTCUTS_UPDATED_EVENT, updateActiveBindings, type KeyList,
 } from "../../library/shortcuts";
 import { exportKeymap, importKeymap, type KeymapReport } from "../../library/keymapTransfer";
-import { translate as translateData } from "../../strings";
-import { useLibrary } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { toast } from "../common/overlays";
-import { shortcutActionKey } from "../strings/shortcutActions.en";
+import { shortcutActionKey } from "../../strings/actionNames.en";
 import { usePresetName } from "./BulletSettings";
 import { isShortcutAvailable } from "../shortcutActions";
 
@@ -36,8 +35,7 @@ function bind(id: string, keys: KeyList, takeFrom?: string): void {
 
 export function ShortcutSettings() {
   const t = useT();
-  const language = useLibrary((s) => s.language);
-  const bullets = useLibrary((s) => s.bulletPresets);
+  const bullets = useStore((s) => s.bulletPresets);
   const { profiles, activeId, profile } = useProfiles();
   const presetName = usePresetName();
   const actionName = (id: string) => t(shortcutActionKey(id));
@@ -45,7 +43,7 @@ export function ShortcutSettings() {
   const [pending, setPending] = useState<{ id: string; keys: KeyList; clash: string; clashId?: string } | null>(null);
   const [filter, setFilter] = useState("");
 
-  const report = (r: KeymapReport) => { if (r) toast(translateData(language, r.message, r.params), { tone: r.ok ? "info" : "error" }); };
+  const report = (r: KeymapReport) => { if (r) toast(t(r.message, r.params), { tone: r.ok ? "info" : "error" }); };
 
   const record = (id: string, e: React.KeyboardEvent) => {
     e.preventDefault();

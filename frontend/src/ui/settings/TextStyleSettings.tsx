@@ -1,7 +1,8 @@
 // Paragraph and heading styles: font, size, weight and colour, each left to the editor when unset.
 import type { TextStyle, TextStyleKey } from "../../store/preferences";
 import { fontWeights } from "../../store/preferenceRules";
-import { library, useLibrary } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, fontFamilies } from "../state/prefs";
 import { TEXT_STYLE_KEYS } from "../look/textStyleCss";
@@ -21,7 +22,7 @@ function sampleStyle(style: TextStyle): React.CSSProperties {
 
 function StyleRow({ styleKey }: { styleKey: TextStyleKey }) {
   const t = useT();
-  const styles = useLibrary((s) => s.textStyles);
+  const styles = useStore((s) => s.textStyles);
   const style = styles[styleKey];
   const change = (patch: Partial<TextStyle>) => library.setPreference("textStyles", { ...styles, [styleKey]: { ...style, ...patch } });
   const label = styleKey === "paragraph" ? t("paragraphStyle") : t("headingStyle", { level: styleKey.slice(1) });

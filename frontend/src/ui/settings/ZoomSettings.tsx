@@ -2,10 +2,11 @@
 import { useQuickNotesStore } from "../../store";
 import type { QuickNotesAppearance } from "../../store/quickNotesStore";
 import type { ZoomArea } from "../../store/preferences";
-import { library, useLibrary } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { SHOWN_ZOOM_AREAS } from "../look/zoomAreas";
-import type { StringKey } from "../strings";
+import type { StringKey } from "../../strings";
 
 const ZOOMS = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 const AREA_LABELS: Record<ZoomArea, StringKey> = {
@@ -51,7 +52,7 @@ function PanelOpacity() {
 
 export function ZoomSettings() {
   const t = useT();
-  const scale = useLibrary((s) => s.interfaceScale);
+  const scale = useStore((s) => s.interfaceScale);
   return (
     <>
       <h2>{t("zoomAreas")}</h2>

@@ -1,4 +1,5 @@
-import { findNote, useLibrary } from "../state/store";
+import { findNote } from "../../library/tree";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { useView } from "../state/view";
 import { NoteBody } from "../editor/EditorFrame";
@@ -9,7 +10,7 @@ export default function SplitEditorPane({ currentNoteId }: { currentNoteId: stri
   const t = useT();
   const splitNoteId = useView((s) => s.splitNoteId);
   const setSplit = useView((s) => s.setSplitNote);
-  const notebooks = useLibrary((s) => s.notebooks);
+  const notebooks = useStore((s) => s.notebooks);
   const chosen = splitNoteId && splitNoteId !== currentNoteId ? findNote(notebooks, splitNoteId) : null;
   const candidates = notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.filter((n) => n.id !== currentNoteId).map((n) => ({ note: n, place: `${nb.name} / ${f.name}` }))));
 

@@ -7,36 +7,10 @@ import { createNoteVersion, listVersions, restoreNoteVersion } from "../../libra
 import { startDataLayer, startLibraryWriters } from "../../library/startup";
 import { flushMainStore, mainStoreLoad } from "../../store/mainStore";
 import { libraryContext } from "../../library/context";
+import { findNote, findSection, sectionWithDescendants, type NoteLocation } from "../../library/tree";
 import { applyPreference, type UiPreferences } from "./prefs";
-import { HOME_TAB, SETTINGS_TAB, type EditorTab, type NoteLocation, type Notebook, type Section, type SortConfig } from "./types";
-
-export const useLibrary = useStore;
-
-export function findNote(notebooks: Notebook[], noteId: string): NoteLocation | null {
-  for (const notebook of notebooks)
-    for (const section of notebook.folders)
-      for (const note of section.notes) if (note.id === noteId) return { notebook, section, note };
-  return null;
-}
-
-export function findSection(notebooks: Notebook[], sectionId: string): { notebook: Notebook; section: Section } | null {
-  for (const notebook of notebooks)
-    for (const section of notebook.folders) if (section.id === sectionId) return { notebook, section };
-  return null;
-}
-
-// Every descendant of a section, in tree order.
-export function descendantsOf(notebook: Notebook, sectionId: string): Section[] {
-  const found: Section[] = [];
-  const ids = new Set([sectionId]);
-  for (const section of notebook.folders) {
-    if (section.parentFolderId && ids.has(section.parentFolderId)) {
-      ids.add(section.id);
-      found.push(section);
-    }
-  }
-  return found;
-}
+import { HOME_TAB, SETTINGS_TAB } from "./tabs";
+import type { EditorTab, SortConfig } from "../../store/types";
 
 export const isSpecialTab = (tab: EditorTab) => tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB;
 
@@ -98,7 +72,7 @@ export const library = {
     // Only a switch the user makes recolours notes, never the theme read at start.
     if (key === "theme" && get().theme !== themeBefore && get().autoRecolorOnThemeSwitch) {
       const theme = get().theme;
-      void import("../editor/themeRecolour").then((m) => m.recolourLibraryForTheme(theme));
+      void import("../editor/libraryRecolour").then((m) => m.recolourLibraryForTheme(theme));
     }
   },
 
@@ -140,7 +114,7 @@ export const library = {
     const before = get();
     const found = findSection(before.notebooks, sectionId);
     if (!found || found.notebook.id === toNotebookId || found.section.parentFolderId || found.section.notebookRoot) return;
-    const ids = new Set([sectionId, ...descendantsOf(found.notebook, sectionId).map((f) => f.id)]);
+    const ids = new Set(sectionWithDescendants(found.notebook, sectionId).map((section) => section.id));
     const tabs = before.editorTabs;
     const activeTabId = before.activeTabId;
     ops.trashSection(sectionId);

@@ -1,7 +1,8 @@
 import { useMemo, useRef, useState } from "react";
 import { cleanTagName, ensureTag, findTagByName, tagNote, tagsOfNote, untagNote } from "../../library";
 import { useTagsStore } from "../../store";
-import { findNote, useLibrary } from "../state/store";
+import { findNote } from "../../library/tree";
+import { useStore } from "../../store";
 import { useT } from "../common/i18n";
 import { Icon } from "../common/Icon";
 import { TagChip } from "./TagChip";
@@ -70,7 +71,7 @@ function TagPicker({ noteId, taken, onClose }: { noteId: string; taken: Set<stri
 // The note's tags under its title; always one line high, so the note never moves when tags change.
 export function TagBar({ noteId }: { noteId: string }) {
   const t = useT();
-  const tagIds = useLibrary((s) => findNote(s.notebooks, noteId)?.note.tagIds);
+  const tagIds = useStore((s) => findNote(s.notebooks, noteId)?.note.tagIds);
   const allTags = useTagsStore((s) => s.tags);
   const tags = useMemo(() => tagsOfNote({ tagIds }, allTags), [tagIds, allTags]);
   const [picking, setPicking] = useState(false);

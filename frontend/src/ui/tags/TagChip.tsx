@@ -1,4 +1,4 @@
-import type { Tag } from "../state/types";
+import type { Tag } from "../../store/types";
 
 // A tag as a small chip: its colour, then its name, cut with an ellipsis when long.
 export function TagChip({ tag, onRemove, removeLabel }: { tag: Tag; onRemove?: () => void; removeLabel?: string }) {

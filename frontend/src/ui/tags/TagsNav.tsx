@@ -1,14 +1,14 @@
 import { useMemo, useState } from "react";
 import { deleteTag, renameTag, setTagColor, tagCounts } from "../../library";
 import { useTagsStore } from "../../store";
-import { useLibrary } from "../state/store";
+import { useStore } from "../../store";
 import { currentT, useT } from "../common/i18n";
 import { ask, toast, useOverlays, type MenuItem } from "../common/overlays";
 import { chooseColor } from "../common/ColorDialog";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { showTag, useTagFilter } from "./tagFilter";
-import type { Tag } from "../state/types";
+import type { Tag } from "../../store/types";
 import "../library.css";
 
 export async function renameTagAsked(tag: Tag): Promise<void> {
@@ -46,8 +46,8 @@ export function tagMenu(tag: Tag, count: number): MenuItem[] {
 export function TagsNav() {
   const t = useT();
   const tags = useTagsStore((s) => s.tags);
-  const notebooks = useLibrary((s) => s.notebooks);
-  const language = useLibrary((s) => s.language);
+  const notebooks = useStore((s) => s.notebooks);
+  const language = useStore((s) => s.language);
   const current = useTagFilter((s) => s.tagId);
   const openMenu = useOverlays((s) => s.openMenu);
   const setView = useView((s) => s.setView);
@@ -74,7 +74,7 @@ export function TagsNav() {
           <div key={tag.id} role="treeitem" aria-selected={current === tag.id} tabIndex={current === tag.id ? 0 : -1}
             className={current === tag.id ? "tree-row tag-row active" : "tree-row tag-row"} data-tag-id={tag.id}
             style={{ paddingInlineStart: 28 }}
-            onClick={() => { showTag(tag.id); setView("library"); useLibrary.getState().update({ lastViewWasArchive: false }); }}
+            onClick={() => { showTag(tag.id); setView("library"); useStore.getState().update({ lastViewWasArchive: false }); }}
             onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, tagMenu(tag, count)); }}>
             <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
             <span className="row-label" dir="auto">{tag.name}</span>

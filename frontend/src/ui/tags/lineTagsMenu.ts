@@ -1,7 +1,7 @@
 // The Tags menu of the note editor: the line tags, each checked when the current block carries it.
 import { currentT } from "../common/i18n";
 import { useOverlays, type MenuItem } from "../common/overlays";
-import { useLibrary } from "../state/store";
+import { useStore } from "../../store";
 import type { LineTagLook } from "../../blockeditor/mount";
 
 interface TaggableEditor {
@@ -10,7 +10,7 @@ interface TaggableEditor {
 }
 
 export function lineTagLooks(): LineTagLook[] {
-  return useLibrary.getState().tagDefinitions.map(({ id, name, icon, color }) => ({ id, name, icon, color }));
+  return useStore.getState().tagDefinitions.map(({ id, name, icon, color }) => ({ id, name, icon, color }));
 }
 
 export function lineTagsMenu(editor: TaggableEditor): MenuItem[] {

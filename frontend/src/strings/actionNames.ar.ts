@@ -1,5 +1,5 @@
 // The Arabic names of the shortcut catalogue's actions.
-import type { shortcutActionsEn } from "./shortcutActions.en";
+import type { shortcutActionsEn } from "./actionNames.en";
 
 export const shortcutActionsAr: Record<keyof typeof shortcutActionsEn, string> = {
   actionSave: "حفظ نقطة استرجاع",

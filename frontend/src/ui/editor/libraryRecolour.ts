@@ -1,10 +1,11 @@
 // The theme switched with `autoRecolorOnThemeSwitch` on: every note of the library is recoloured
 // for the new theme, the open ones live in their editors.
 import { recolourForTheme, type Theme } from "../../features/recolour/themeRecolour";
-import { library, useLibrary } from "../state/store";
+import { library } from "../state/store";
+import { useStore } from "../../store";
 import { openEditorOf } from "./openEditors";
 
 export function recolourLibraryForTheme(theme: Theme): string[] {
-  const notes = useLibrary.getState().notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => ({ id: n.id, content: n.content }))));
+  const notes = useStore.getState().notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => ({ id: n.id, content: n.content }))));
   return recolourForTheme(theme, { notes, openEditor: openEditorOf, save: (id, html) => library.setNoteContent(id, html) });
 }

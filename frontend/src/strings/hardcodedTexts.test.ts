@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { en } from "./en";
 import { findHardcodedTexts } from "./hardcodedTexts";
 
-const SOURCE_ROOT = join(__dirname, "..", "..");
+const SOURCE_ROOT = join(__dirname, "..");
 const SCANNED = ["ui", "features", "blockeditor"];
 // Not the interface: the editor's development page.
 const EXCEPTIONS = new Set(["blockeditor/BlockEditorSandbox.ts"]);

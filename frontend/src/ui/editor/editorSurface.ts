@@ -8,7 +8,8 @@ import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { currentT } from "../common/i18n";
-import { useLibrary } from "../state/store";
+import { editorTextKey } from "../../strings/blockFormTexts.en";
+import { useStore } from "../../store";
 
 export interface NoteEditorOptions {
   text: string;
@@ -44,11 +45,11 @@ export function focusedNoteEditor(focus: Element | null = document.activeElement
   return root ? mounted.get(root) ?? null : null;
 }
 
-// Each editor text is the table's "editor." entry of the same name.
+// Each editor text is the table's "editor…" entry of the same name.
 function editorTexts(): EditorTexts {
   const t = currentT();
   const texts = { ...ENGLISH_TEXTS };
-  for (const name of Object.keys(texts) as (keyof EditorTexts)[]) texts[name] = t(`editor.${name}`);
+  for (const name of Object.keys(texts) as (keyof EditorTexts)[]) texts[name] = t(editorTextKey(name));
   return texts;
 }
 
@@ -87,8 +88,8 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   spelling = services;
   const stopImages = wireEditorImages(editor, root);
   // The blocks' buttons follow the interface language as it changes.
-  let language = useLibrary.getState().language;
-  const stopLanguage = useLibrary.subscribe((state) => {
+  let language = useStore.getState().language;
+  const stopLanguage = useStore.subscribe((state) => {
     if (state.language === language) return;
     language = state.language;
     editor.setTexts(editorTexts());

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { SHORTCUTS } from "../../library/shortcuts";
+import { SHORTCUTS } from "../library/shortcuts";
 import { translate } from "./index";
-import { shortcutActionKey } from "./shortcutActions.en";
+import { shortcutActionKey } from "./actionNames.en";
 
 describe("shortcut action names", () => {
   it.each(SHORTCUTS.map((s) => [s.id, s.action]))("%s has its English and Arabic name", (id, action) => {
