@@ -4,7 +4,7 @@ GUI_JOBS ?= 4
 BUILD := build
 
 
-.PHONY: deps configure build run test test-parsers-asan test-release test-asan bench fuzz clean
+.PHONY: deps configure build run test lint format test-parsers-asan test-release test-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -18,6 +18,13 @@ build: configure
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
+
+# The page's lint (eslint; ctest runs it as frontend.lint) and formatter (prettier, on demand).
+lint: deps
+	@cd frontend && npx --no-install eslint --max-warnings 0 src
+
+format: deps
+	@cd frontend && npx --no-install prettier --write src
 
 # The window suites each start an X server, a D-Bus session and the application with its web process:
 # they run four at a time, and one that fails is run once more (on a loaded machine a window can miss

@@ -20,13 +20,23 @@ list(APPEND frontend_inputs
   ${TOVRIN_FRONTEND_DIR}/package-lock.json ${TOVRIN_FRONTEND_DIR}/vite.config.ts
   ${TOVRIN_FRONTEND_DIR}/tsconfig.json)
 
+# The page's typed command functions, generated from the core's command table.
+set(page_commands ${TOVRIN_FRONTEND_DIR}/src/host/commands.ts)
+add_custom_command(OUTPUT ${page_commands}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/src/app/command_table.cpp -DOUTPUT=${page_commands}
+          -P ${CMAKE_SOURCE_DIR}/src/app/command_table_ts.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/app/command_table.cpp ${CMAKE_SOURCE_DIR}/src/app/command_table_ts.cmake
+  COMMENT "Writing the page's command functions"
+  VERBATIM)
+list(REMOVE_ITEM frontend_inputs ${page_commands})
+
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 set(dist_stamp ${CMAKE_BINARY_DIR}/generated/front-end-dist.stamp)
 add_custom_command(OUTPUT ${dist_stamp}
   COMMAND ${TOVRIN_NPM} run --silent build
   COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
   WORKING_DIRECTORY ${TOVRIN_FRONTEND_DIR}
-  DEPENDS ${frontend_inputs} tovrin-engine-wasm ${TOVRIN_ENGINE_WASM}
+  DEPENDS ${frontend_inputs} ${page_commands} tovrin-engine-wasm ${TOVRIN_ENGINE_WASM}
   COMMENT "Building the front-end into dist/"
   VERBATIM)
 

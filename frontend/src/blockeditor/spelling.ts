@@ -14,7 +14,7 @@ export const spellingKey = new PluginKey<DecorationSet>("be-spelling");
 /** Document position of a text offset inside a block (a soft break counts as one unit). */
 function positionIn(block: PmNode, blockPos: number, offset: number): number {
   let units = 0;
-  let pos = blockPos + 1;
+  const pos = blockPos + 1;
   let found = -1;
   block.forEach((child, childOffset) => {
     if (found >= 0) return;

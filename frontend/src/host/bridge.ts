@@ -3,12 +3,17 @@
 
 export type Unlisten = () => void;
 
-interface InvokeOptions {
+export interface InvokeOptions {
   headers?: Record<string, string>;
 }
 
+export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
+
+// How the page runs a command: the shell's channel, or a test's fake host.
+export type Invoke = <T>(command: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;
+
 interface HostBridge {
-  invoke<T>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array, options?: InvokeOptions): Promise<T>;
+  invoke<T>(command: string, args?: InvokeArgs, options?: InvokeOptions): Promise<T>;
   listen<T>(event: string, handler: (payload: T) => void): Unlisten;
   convertFileSrc(path: string): string;
 }
@@ -25,8 +30,9 @@ function bridge(): HostBridge {
   return host;
 }
 
-// Runs a core command; resolves with its JSON answer, rejects with its error text.
-export function invoke<T>(command: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array, options?: InvokeOptions): Promise<T> {
+// Runs a command; resolves with its JSON answer, rejects with its error text. Only host/ calls it:
+// the rest of the page uses the typed functions of commands.ts and the host wrappers.
+export function invoke<T>(command: string, args?: InvokeArgs, options?: InvokeOptions): Promise<T> {
   return bridge().invoke<T>(command, args, options);
 }
 

@@ -1,8 +1,7 @@
 // The notes folder as the core names it, asked once per page; every later use shares the same
 // answer. A failed or empty answer falls back to Documents/Tovrin in the home folder.
 import { raiseNotice } from "./notices";
-import type { Invoke } from "./noteStorage";
-import { invoke as bridgeInvoke } from "./bridge";
+import { invoke as bridgeInvoke, type Invoke } from "./bridge";
 import { homeDir } from "./path";
 
 export type DataFolderOutcome = "ready" | "moved" | "moveFailed";

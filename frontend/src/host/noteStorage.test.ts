@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { createDataFolderResolver } from "./dataFolder";
 import { createFakeHost } from "./fakeHost";
 import { classifyFailure } from "./failures";
-import { arrayOfLength, createNoteStorage, type Invoke } from "./noteStorage";
+import type { Invoke } from "./bridge";
+import { arrayOfLength, createNoteStorage } from "./noteStorage";
 import { currentNotices, noticeStore } from "./notices";
 
 beforeEach(() => noticeStore.setState({ notices: [] }));

@@ -2,14 +2,8 @@
 // backups and the imports, each passing its arguments under the command's keys and answering
 // as the core answers. Shape checks and failure classes are applied by the callers
 // (library/), which know the batch they sent.
-import { invoke as bridgeInvoke } from "./bridge";
+import { invoke as bridgeInvoke, type Invoke } from "./bridge";
 import { readTextFile, writeTextFile } from "./fs";
-
-export type Invoke = <T>(
-  command: string,
-  args?: Record<string, unknown> | Uint8Array,
-  options?: { headers?: Record<string, string> },
-) => Promise<T>;
 
 export type ReadNoteStatus = { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
 
@@ -95,7 +89,7 @@ export function headerSafeName(name: string): string {
 
 const shellChosenFiles: ChosenFiles = { writeText: writeTextFile, readText: readTextFile };
 
-export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: ChosenFiles = shellChosenFiles): NoteStorage {
+export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFiles = shellChosenFiles): NoteStorage {
   return {
     saveNote: (path, content) => call("save_note", { path, content }),
     readNote: (path) => call("read_note", { path }),

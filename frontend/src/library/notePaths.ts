@@ -39,6 +39,7 @@ const RESERVED = /^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])(\..*)?$/i;
 // one ellipsis, no dots or spaces at the ends, no device names, at most `max` UTF-16 units.
 export function sanitizeName(text: string, max: number): string {
   let name = text
+    // eslint-disable-next-line no-control-regex -- control characters are what this removes
     .replace(/[\u0000-\u001f\u007f<>:"/\\|?*]/g, " ")
     .replace(/\.{2,}/g, "…")
     .replace(/\s+/g, " ")

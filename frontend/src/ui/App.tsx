@@ -1,5 +1,5 @@
 import { lazy, Suspense, useEffect } from "react";
-import { invoke } from "../host/bridge";
+import { commands } from "../host/commands";
 import { flushPendingSaves, library } from "./state/store";
 import { useStore } from "../store";
 import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
@@ -51,7 +51,7 @@ function useDocumentPreferences(): void {
     const root = document.documentElement;
     root.classList.toggle("dark", theme === "dark");
     try { window.localStorage.setItem("pemro.startup-theme", theme); } catch { /* storage unavailable */ }
-    invoke("set_titlebar_theme", { theme }).catch(() => undefined);
+    commands.setTitlebarTheme({ theme }).catch(() => undefined);
   }, [theme]);
 
   useEffect(() => {

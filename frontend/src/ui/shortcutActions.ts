@@ -4,7 +4,7 @@
 // keeps its ordinary meaning there (Tab moves the focus outside a note, Ctrl+Z undoes in a field).
 import { activeProfile, keysText, primaryKeys } from "../library/shortcuts";
 import { readText } from "../host/clipboard";
-import { invoke } from "../host/bridge";
+import { commands } from "../host/commands";
 import { insertStoredImage } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
 import { library } from "./state/store";
@@ -126,7 +126,7 @@ async function insertImage(editor: NoteEditorHandle): Promise<void> {
   const path = await openFile({ filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }] });
   if (!path) return editor.focus();
   try {
-    const saved = await invoke<{ ref: string; fileSize?: number }>("save_image_asset_from_path", { path });
+    const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
     await insertStoredImage(editor, saved.ref, saved.fileSize);
   } catch (error) {
     toast(currentT()("imageInsertFailed"), { tone: "error" });

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAccountClient, SIGN_IN_FALLBACK, type AccountClient } from "./accountClient";
+import { createCommands } from "../../host/commands";
 
 const NOW = Date.UTC(2026, 4, 10, 9, 0) ;
 const session = (token: string, secondsLeft: number, extra: Record<string, unknown> = {}) => ({
@@ -21,7 +22,7 @@ const refreshes = () => calls.filter(([c]) => c === "pemro_account_refresh").len
 
 function setUp(script: Record<string, Answer[]>) {
   answers = script;
-  client = createAccountClient({ invoke: invoke as never, now: () => Date.now() });
+  client = createAccountClient({ commands: createCommands(invoke as never), now: () => Date.now() });
 }
 
 beforeEach(() => {

@@ -1,7 +1,7 @@
 // The account client: availability at start, browser sign-in, the refresh schedule and sign-out.
 // The access token lives only in this closure: never in a store, in storage or in a log.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Invoke } from "../../host/noteStorage";
+import type { Commands } from "../../host/commands";
 
 export type AccountStatus = "unavailable" | "loading" | "signedIn" | "signedOut";
 export type AccountBusy = null | "google" | "signOut";
@@ -29,7 +29,7 @@ export const RETRY_MS = 60_000;
 export const SIGN_IN_FALLBACK = "Sign-in didn't finish. Please try again.";
 
 export interface AccountDeps {
-  invoke: Invoke;
+  commands: Commands;
   now(): number;
 }
 
@@ -91,7 +91,7 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
 
   const refresh = async () => {
     try {
-      apply(await deps.invoke("pemro_account_refresh"));
+      apply(await deps.commands.pemroAccountRefresh());
     } catch {
       // The state stays as it is; another try a minute later.
       schedule(RETRY_MS);
@@ -102,14 +102,14 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
     view,
     accessToken: () => token,
     async start() {
-      const available = await deps.invoke<boolean>("pemro_account_available").catch(() => false);
+      const available = await deps.commands.pemroAccountAvailable<boolean>().catch(() => false);
       if (available !== true) {
         view.setState({ status: "unavailable" });
         return;
       }
       view.setState({ status: "loading" });
       try {
-        apply(await deps.invoke("pemro_account_refresh"));
+        apply(await deps.commands.pemroAccountRefresh());
       } catch {
         view.setState({ status: "signedOut" });
         schedule(RETRY_MS);
@@ -118,7 +118,7 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
     async signIn() {
       view.setState({ busy: "google", error: null });
       try {
-        apply(await deps.invoke("pemro_account_sign_in_google"));
+        apply(await deps.commands.pemroAccountSignInGoogle());
       } catch (error) {
         view.setState({ error: failureMessage(error) ?? SIGN_IN_FALLBACK });
       } finally {
@@ -126,12 +126,12 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
       }
     },
     async cancelSignIn() {
-      await deps.invoke("pemro_account_cancel_sign_in").catch(() => undefined);
+      await deps.commands.pemroAccountCancelSignIn().catch(() => undefined);
     },
     async signOut() {
       view.setState({ busy: "signOut" });
       try {
-        await deps.invoke("pemro_account_sign_out", { accessToken: token });
+        await deps.commands.pemroAccountSignOut({ accessToken: token });
       } catch {
         // Signed out here whatever the service said.
       }

@@ -1,15 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { maskedKey, reconcileOwnAiKey, saveOwnAiKey, settleConnectionMode, type OwnKeyState } from "./ownAiKey";
+import { createCommands } from "../../host/commands";
 
 function harness(state: OwnKeyState, answers: Record<string, unknown>) {
   const calls: Array<[string, unknown]> = [];
   const deps = {
-    invoke: (async (command: string, args?: unknown) => {
+    commands: createCommands((async (command: string, args?: unknown) => {
       calls.push([command, args]);
       const answer = answers[command];
       if (answer instanceof Error) throw answer.message;
       return answer ?? null;
-    }) as never,
+    }) as never),
     get: () => state,
     set: (patch: Partial<OwnKeyState>) => { state = { ...state, ...patch }; },
   };

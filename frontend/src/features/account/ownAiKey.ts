@@ -1,6 +1,6 @@
 // The user's own AI key: kept by the core in the desktop's secret store, held by the page in
 // memory only (the main store's run-only `ownAiKey`), never written to settings or storage.
-import type { Invoke } from "../../host/noteStorage";
+import type { Commands } from "../../host/commands";
 import type { NoticeInput } from "../../host/notices";
 
 export interface OwnKeyState {
@@ -9,7 +9,7 @@ export interface OwnKeyState {
 }
 
 export interface OwnKeyDeps {
-  invoke: Invoke;
+  commands: Commands;
   get(): OwnKeyState;
   set(patch: Partial<OwnKeyState>): void;
 }
@@ -19,7 +19,7 @@ const keyOf = (value: unknown): string | null => (typeof value === "string" && v
 // At start: the stored key wins; without one, a key an older version kept in the page's own
 // state moves into the secret store, and the own-key connection falls back to the maker's service.
 export async function reconcileOwnAiKey(deps: OwnKeyDeps): Promise<void> {
-  const stored = keyOf(await deps.invoke<string | null>("own_ai_key_get").catch(() => null));
+  const stored = keyOf(await deps.commands.ownAiKeyGet<string | null>().catch(() => null));
   if (stored) {
     deps.set({ ownAiKey: stored });
     return;
@@ -30,7 +30,7 @@ export async function reconcileOwnAiKey(deps: OwnKeyDeps): Promise<void> {
     return;
   }
   try {
-    await deps.invoke("own_ai_key_set", { key: legacy });
+    await deps.commands.ownAiKeySet({ key: legacy });
     deps.set({ ownAiKey: legacy });
   } catch {
     deps.set({ ownAiKey: null });
@@ -50,7 +50,7 @@ export async function saveOwnAiKey(text: string, deps: OwnKeyDeps): Promise<Noti
   const key = text.trim() || null;
   deps.set({ ownAiKey: key });
   try {
-    await deps.invoke("own_ai_key_set", { key });
+    await deps.commands.ownAiKeySet({ key });
   } catch (error) {
     return { kind: "error", title: "ownKeyFailed", detail: typeof error === "string" ? error : undefined };
   }

@@ -1,6 +1,6 @@
 // Pictures pasted into or dropped onto a note editor as browser files: stored, then inserted.
 import { raiseNotice } from "../../host/notices";
-import { invoke } from "../../host/bridge";
+import { commands } from "../../host/commands";
 import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 
 export interface ImageEditor {
@@ -68,7 +68,7 @@ async function insertFiles(editor: ImageEditor, files: File[]) {
 async function insertPaths(editor: ImageEditor, paths: string[]) {
   for (const path of paths) {
     try {
-      const saved = await invoke<{ ref: string; fileSize?: number }>("save_image_asset_from_path", { path });
+      const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
       await insertStoredImage(editor, saved.ref, saved.fileSize);
     } catch (error) {
       console.error("Could not store the dropped picture:", error);

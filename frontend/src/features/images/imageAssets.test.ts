@@ -1,6 +1,7 @@
 import { createHash } from "node:crypto";
 import { describe, expect, it, vi } from "vitest";
 import { droppedImagePaths, imageBlockData, imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
+import { createCommands } from "../../host/commands";
 
 const PNG = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3]);
 const digest = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex").slice(0, 32);
@@ -28,12 +29,12 @@ describe("image assets", () => {
 
   it("stores a picture under its digest, the same name every time, and refuses other files", async () => {
     const core = fakeCore();
-    const first = await storeImageBytes("Photo.PNG", "image/png", PNG, core.invoke as never);
-    const again = await storeImageBytes("copy.png", "image/png", PNG, core.invoke as never);
+    const first = await storeImageBytes("Photo.PNG", "image/png", PNG, createCommands(core.invoke as never));
+    const again = await storeImageBytes("copy.png", "image/png", PNG, createCommands(core.invoke as never));
     expect(first).toEqual({ ref: `asset://${digest(PNG)}.png`, fileSize: PNG.length });
     expect(again.ref).toBe(first.ref);
     expect(core.invoke.mock.calls[0][1]).toMatchObject({ bytes: Array.from(PNG) });
-    await expect(storeImageBytes("notes.txt", "text/plain", PNG, core.invoke as never)).rejects.toBe(NOT_AN_IMAGE);
+    await expect(storeImageBytes("notes.txt", "text/plain", PNG, createCommands(core.invoke as never))).rejects.toBe(NOT_AN_IMAGE);
   });
 
   it("stores each embedded payload once and keeps one that fails as it was", async () => {
@@ -42,7 +43,7 @@ describe("image assets", () => {
     const gif = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
     core.invoke.mockImplementationOnce(async () => { throw "disk full"; });
     const html = `<img src="${gif}"><p><img src="${data}"></p><img src="${data}"><img src='${data}'>`;
-    const out = await storeEmbeddedImages(html, core.invoke as never);
+    const out = await storeEmbeddedImages(html, createCommands(core.invoke as never));
     expect(core.invoke).toHaveBeenCalledTimes(2);
     expect(out).toBe(`<img src="${gif}"><p><img src="asset://${digest(PNG)}.png"></p><img src="asset://${digest(PNG)}.png"><img src='asset://${digest(PNG)}.png'>`);
   });

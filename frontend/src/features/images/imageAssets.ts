@@ -1,8 +1,8 @@
 // Images kept as files in the notes folder's ".assets": named by their content's SHA-256, so the
 // same picture is stored once, and shown through the shell's asset addresses.
-import { convertFileSrc, invoke as coreInvoke } from "../../host/bridge";
+import { convertFileSrc } from "../../host/bridge";
+import { commands as coreCommands, type Commands } from "../../host/commands";
 
-type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 export const MAX_DISPLAY_WIDTH = 720;
 export const NOT_AN_IMAGE = "Only image files can be attached.";
@@ -62,10 +62,10 @@ export interface StoredImage {
 }
 
 // A picture the page holds (pasted, dropped or chosen): stored under its digest's name.
-export async function storeImageBytes(name: string, type: string, bytes: Uint8Array, invoke: Invoke = coreInvoke): Promise<StoredImage> {
+export async function storeImageBytes(name: string, type: string, bytes: Uint8Array, commands: Commands = coreCommands): Promise<StoredImage> {
   if (!type.startsWith("image/")) throw NOT_AN_IMAGE;
   const fileName = await assetFileName(bytes, imageExtension(name, type));
-  const saved = await invoke<SaveAnswer>("save_image_asset", { fileName, bytes: Array.from(bytes) });
+  const saved = await commands.saveImageAsset<SaveAnswer>({ fileName, bytes: Array.from(bytes) });
   return { ref: saved.ref, fileSize: bytes.length };
 }
 
@@ -79,7 +79,7 @@ function decodeBase64(text: string): Uint8Array {
 
 // Embedded data-URL pictures of pasted or imported HTML become stored files; each distinct payload
 // is stored once, and one that cannot be stored stays embedded.
-export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInvoke): Promise<string> {
+export async function storeEmbeddedImages(html: string, commands: Commands = coreCommands): Promise<string> {
   const refs = new Map<string, string | null>();
   for (const match of html.matchAll(DATA_IMAGE)) {
     const url = match[0];
@@ -87,7 +87,7 @@ export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInv
     try {
       const bytes = decodeBase64(match[2]);
       const fileName = await assetFileName(bytes, DATA_EXTENSIONS[match[1]]);
-      refs.set(url, (await invoke<SaveAnswer>("save_image_asset", { fileName, bytes: Array.from(bytes) })).ref);
+      refs.set(url, (await commands.saveImageAsset<SaveAnswer>({ fileName, bytes: Array.from(bytes) })).ref);
     } catch (error) {
       console.warn("Could not store an embedded image:", error);
       refs.set(url, null);
@@ -99,11 +99,11 @@ export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInv
 const resolved = new Map<string, Promise<string>>();
 
 // The address that shows a picture; an asset reference is looked up once per page (a failure too).
-export function imageAddress(src: string, invoke: Invoke = coreInvoke): Promise<string> {
+export function imageAddress(src: string, commands: Commands = coreCommands): Promise<string> {
   if (!src.startsWith("asset://")) return Promise.resolve(src);
   let address = resolved.get(src);
   if (!address) {
-    address = invoke<string>("resolve_image_asset", { assetRef: src }).then((answer) =>
+    address = commands.resolveImageAsset<string>({ assetRef: src }).then((answer) =>
       /^(data:|blob:|https?:)/.test(answer) ? answer : convertFileSrc(answer));
     resolved.set(src, address);
   }

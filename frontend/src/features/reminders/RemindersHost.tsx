@@ -1,7 +1,7 @@
 // Reminder alerts, the reminders summary and the time's-up alert, over the whole window.
 import { useEffect, useState } from "react";
 import { useStore as useVanilla } from "zustand";
-import { invoke } from "../../host/bridge";
+import { commands } from "../../host/commands";
 import { listen } from "../../host/event";
 import { useStore } from "../../store";
 import { useTaskTimerStore } from "../../store/smallStores";
@@ -40,7 +40,7 @@ function openTimerTask(timer: { noteId: string; blockId: string; taskId: string 
   look();
 }
 
-const notifyVia = (command: string) => (title: string, body: string) => invoke<boolean>(command, { title, body });
+const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) => notify<boolean>({ title, body });
 
 export function RemindersHost() {
   const view = useReminderView();
@@ -50,12 +50,12 @@ export function RemindersHost() {
     const tNow = () => translate(useStore.getState().language, "remindersManyDue");
     void reminderClient.load();
     const check = startDueCheck({
-      reminders: reminderClient.store, now: Date.now, focused: windowFocused, notify: notifyVia("notify_due_reminders"),
+      reminders: reminderClient.store, now: Date.now, focused: windowFocused, notify: notifyVia(commands.notifyDueReminders),
       showInPage: (ids) => useReminderView.setState((s) => ({ alertIds: [...s.alertIds, ...ids.filter((id) => !s.alertIds.includes(id))] })),
       manyDueTitle: (count) => tNow().replace("{{count}}", String(count)),
     });
     const stopTimer = startTaskTimerCheck({
-      timers: useTaskTimerStore, now: Date.now, focused: windowFocused, notify: notifyVia("notify_task_timer"),
+      timers: useTaskTimerStore, now: Date.now, focused: windowFocused, notify: notifyVia(commands.notifyTaskTimer),
       showInPage: (timer) => useReminderView.setState({ timeUp: timer }), chime: playChime,
       texts: (title) => {
         const language = useStore.getState().language;

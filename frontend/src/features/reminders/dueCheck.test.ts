@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createReminderClient, type Reminder } from "./reminderClient";
+import { createCommands } from "../../host/commands";
 import { startDueCheck, type DueCheck } from "./dueCheck";
 
 const START = new Date(2026, 4, 10, 9, 0).getTime();
@@ -20,7 +21,7 @@ async function setUp(items: Reminder[]) {
     if (command === "load_reminders") return { reminders: items, revision: 1, settings: {} };
     return { reminders: args!.reminders, revision: 2, settings: args!.settings };
   });
-  const client = createReminderClient(invoke as never, () => Date.now(), () => "new");
+  const client = createReminderClient(createCommands(invoke as never), () => Date.now(), () => "new");
   check = startDueCheck({
     reminders: client.store, now: () => Date.now(), focused: () => focused,
     notify: (title, body) => { notify(title, body); return notifyAnswer; },

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { applyChange, checkDraft, createReminderClient, HISTORY_LIMIT, type Reminder, type ReminderDraft } from "./reminderClient";
+import { createCommands } from "../../host/commands";
 
 const NOW = new Date(2026, 4, 10, 9, 0).getTime();
 const draft = (extra: Partial<ReminderDraft> = {}): ReminderDraft => ({ title: " Call Sam ", description: " ", dueDate: "2026-05-11", dueTime: "10:00", ...extra });
@@ -41,7 +42,7 @@ describe("reminder drafts", () => {
 describe("reminder client", () => {
   it("chains saves so each carries the revision of the previous answer", async () => {
     const core = fakeCore();
-    const client = createReminderClient(core.invoke as never, () => NOW, () => "r1");
+    const client = createReminderClient(createCommands(core.invoke as never), () => NOW, () => "r1");
     await Promise.all([client.saveDraft(draft()), client.change("r1", "completed")]);
     expect(core.invoke.mock.calls.filter(([c]) => c === "load_reminders")).toHaveLength(1);
     expect(core.collection.revision).toBe(3);
@@ -51,7 +52,7 @@ describe("reminder client", () => {
 
   it("keeps the items and holds the error when a save is refused", async () => {
     const core = fakeCore();
-    const client = createReminderClient(core.invoke as never, () => NOW, () => "r1");
+    const client = createReminderClient(createCommands(core.invoke as never), () => NOW, () => "r1");
     await client.saveDraft(draft());
     core.collection.revision = 9; // changed by another instance
     await expect(client.change("r1", "deleted")).rejects.toBe("Reminder data changed elsewhere. Reload before saving.");
@@ -61,7 +62,7 @@ describe("reminder client", () => {
 
   it("fails a save when the reminders cannot be loaded, and loads once for concurrent requests", async () => {
     const invoke = vi.fn(async () => { throw "Reminders file is unreadable"; });
-    const client = createReminderClient(invoke as never);
+    const client = createReminderClient(createCommands(invoke as never));
     await Promise.all([client.load(), client.load()]);
     expect(invoke).toHaveBeenCalledTimes(1);
     expect(client.store.getState()).toMatchObject({ loadState: "error", error: "Reminders file is unreadable" });

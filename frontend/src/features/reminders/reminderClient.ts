@@ -1,7 +1,7 @@
 // The page's side of the reminder store: one shared load, saves chained one at a time with the
 // store's revision, and the record changes the page makes. The core validates and keeps the file.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import { invoke as coreInvoke } from "../../host/bridge";
+import { commands as coreCommands, type Commands } from "../../host/commands";
 import { localDayKey } from "../../library/dailyBackup";
 
 export type ReminderStatus = "pending" | "completed" | "deleted";
@@ -53,8 +53,6 @@ interface Collection {
   settings?: { dailySummaryEnabled?: boolean };
   recoveredFromBackup?: boolean;
 }
-
-type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 export const HISTORY_LIMIT = 500;
 export const SNOOZE_MS = 3_600_000;
@@ -162,7 +160,7 @@ export interface ReminderClient {
   setDailySummaryEnabled(enabled: boolean): Promise<void>;
 }
 
-export function createReminderClient(invoke: Invoke = coreInvoke, now: () => number = Date.now,
+export function createReminderClient(commands: Commands = coreCommands, now: () => number = Date.now,
   newId: () => string = () => crypto.randomUUID()): ReminderClient {
   const store = createStore<ReminderState>(() => ({
     items: [], revision: 0, dailySummaryEnabled: true, loadState: "idle", error: null, recoveredFromBackup: false,
@@ -177,7 +175,7 @@ export function createReminderClient(invoke: Invoke = coreInvoke, now: () => num
   const load = () => {
     if (pendingLoad) return pendingLoad;
     store.setState({ loadState: "loading", error: null });
-    pendingLoad = invoke<Collection>("load_reminders").then(
+    pendingLoad = commands.loadReminders<Collection>().then(
       (c) => store.setState({ ...take(c), recoveredFromBackup: c.recoveredFromBackup === true, loadState: "ready" }),
       (error) => store.setState({ loadState: "error", error: String(error) }),
     ).finally(() => { pendingLoad = null; });
@@ -191,7 +189,7 @@ export function createReminderClient(invoke: Invoke = coreInvoke, now: () => num
       const s = store.getState();
       if (s.loadState !== "ready") throw s.error ?? "Reminders could not be loaded";
       try {
-        const saved = await invoke<Collection>("save_reminders", {
+        const saved = await commands.saveReminders<Collection>({
           expectedRevision: s.revision,
           reminders: change(s.items),
           settings: { dailySummaryEnabled: dailySummaryEnabled ?? s.dailySummaryEnabled },

@@ -1,7 +1,7 @@
 // The settings' list of spelling languages: the dictionaries the core has, each by its name in the
 // interface language. The choice lasts for this run; every start begins with English and Arabic.
 import { useEffect, useState } from "react";
-import { invoke } from "../../host/bridge";
+import { commands } from "../../host/commands";
 import { useStore } from "../../store";
 import { useT } from "../../ui/common/i18n";
 import { languageName, toggledLanguages } from "./languages";
@@ -14,7 +14,7 @@ export function SpellingLanguages() {
   const [listed, setListed] = useState<string[] | null>(null);
   useEffect(() => {
     let live = true;
-    invoke<string[]>("spellcheck_languages").then(
+    commands.spellcheckLanguages<string[]>().then(
       (codes) => { if (live) setListed(Array.isArray(codes) ? codes.filter((c) => typeof c === "string") : []); },
       () => { if (live) setListed([]); },
     );

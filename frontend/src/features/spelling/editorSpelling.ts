@@ -43,8 +43,10 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
   void spellingService.setCustomWords(useStore.getState().customDictionaryWords);
   const unsubscribe = useStore.subscribe((s, before) => {
     if (s.customDictionaryWords !== before.customDictionaryWords) void spellingService.setCustomWords(s.customDictionaryWords);
-    if (s.spellcheckEnabled !== before.spellcheckEnabled) (s.spellcheckEnabled ? spelling.changed(true) : spelling.clear());
-    else if (s.spellcheckLanguages !== before.spellcheckLanguages) spelling.changed(true);
+    if (s.spellcheckEnabled !== before.spellcheckEnabled) {
+      if (s.spellcheckEnabled) spelling.changed(true);
+      else spelling.clear();
+    } else if (s.spellcheckLanguages !== before.spellcheckLanguages) spelling.changed(true);
   });
   const menu = (e: MouseEvent) => {
     const word = (e.target as HTMLElement).closest<HTMLElement>(".be-misspelled");

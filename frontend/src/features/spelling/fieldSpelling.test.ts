@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { rangeAt, replaceRange, watchFieldSpelling } from "./fieldSpelling";
 import { createSpellingService, type TextRange } from "./spellChecker";
+import { createCommands } from "../../host/commands";
 
 function fakeCore({ failChecks = false, failing = [] as string[] } = {}) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
@@ -14,7 +15,7 @@ function fakeCore({ failChecks = false, failing = [] as string[] } = {}) {
 
 function field(core: ReturnType<typeof fakeCore>, enabled = true) {
   const shown: [TextRange[], string][] = [];
-  const service = createSpellingService({ invoke: core.invoke as never, enabled: () => enabled, languages: () => ["en-US", "fr"] });
+  const service = createSpellingService({ commands: createCommands(core.invoke as never), enabled: () => enabled, languages: () => ["en-US", "fr"] });
   return { shown, spelling: watchFieldSpelling(service, (r, text) => shown.push([r, text])) };
 }
 

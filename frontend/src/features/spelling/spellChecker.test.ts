@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { attachSpelling, createSpellingService, withCustomWord, type TextRange } from "./spellChecker";
+import { createCommands } from "../../host/commands";
 
 // A core that knows "teh" and "wrold" as misspelled, and fails to load the languages it is told to.
 function fakeCore(failing: string[] = []) {
@@ -27,7 +28,7 @@ describe("spell checking", () => {
   it("sends only the changed line, 300 ms after the last change", async () => {
     const core = fakeCore();
     const editor = fakeEditor(["teh cat", "fine", "hello wrold"]);
-    const spelling = attachSpelling(editor, createSpellingService({ invoke: core.invoke as never }));
+    const spelling = attachSpelling(editor, createSpellingService({ commands: createCommands(core.invoke as never) }));
     spelling.changed(true);
     await vi.advanceTimersByTimeAsync(0);
     expect(editor.marks.at(-1)).toEqual([[{ start: 0, end: 3 }], [], [{ start: 6, end: 11 }]]);
@@ -48,7 +49,7 @@ describe("spell checking", () => {
   ])("with %j failing to load, each is asked for once and checks use what loaded", async (failing, checks, marks) => {
     const core = fakeCore(failing);
     const editor = fakeEditor(["teh"]);
-    const spelling = attachSpelling(editor, createSpellingService({ invoke: core.invoke as never }));
+    const spelling = attachSpelling(editor, createSpellingService({ commands: createCommands(core.invoke as never) }));
     for (const text of ["teh", "teh"]) { editor.lines[0] = text; spelling.changed(true); await vi.advanceTimersByTimeAsync(0); }
     expect(core.calls("spellcheck_ensure")).toEqual([{ lang: "en-US" }, { lang: "ar" }]);
     expect(core.calls("spellcheck_check")).toHaveLength(checks);
@@ -57,7 +58,7 @@ describe("spell checking", () => {
 
   it("checks every line again after a word is added to the dictionary", async () => {
     const core = fakeCore();
-    const service = createSpellingService({ invoke: core.invoke as never });
+    const service = createSpellingService({ commands: createCommands(core.invoke as never) });
     const editor = fakeEditor(["teh cat"]);
     attachSpelling(editor, service).changed(true);
     await vi.advanceTimersByTimeAsync(0);
@@ -72,7 +73,7 @@ describe("spell checking", () => {
   it("keeps the marks when a check fails", async () => {
     const core = fakeCore();
     const editor = fakeEditor(["teh"]);
-    const spelling = attachSpelling(editor, createSpellingService({ invoke: core.invoke as never }));
+    const spelling = attachSpelling(editor, createSpellingService({ commands: createCommands(core.invoke as never) }));
     spelling.changed(true);
     await vi.advanceTimersByTimeAsync(0);
     core.invoke.mockImplementation(async (command: string) => { if (command === "spellcheck_check") throw "busy"; return "loaded"; });

@@ -1,8 +1,7 @@
 // Spell checking over the core's dictionaries: each language loaded once per page, only changed
 // lines sent, one check at a time per editor, 300 ms after the last change.
-import { invoke as coreInvoke } from "../../host/bridge";
+import { commands as coreCommands, type Commands } from "../../host/commands";
 
-type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 export interface TextRange {
   start: number;
@@ -29,8 +28,8 @@ export interface SpellingService {
   onVersion(listener: () => void): () => void;
 }
 
-export function createSpellingService(options: { invoke?: Invoke; enabled?: () => boolean; languages?: () => string[] } = {}): SpellingService {
-  const invoke = options.invoke ?? coreInvoke;
+export function createSpellingService(options: { commands?: Commands; enabled?: () => boolean; languages?: () => string[] } = {}): SpellingService {
+  const commands = options.commands ?? coreCommands;
   const languages = options.languages ?? (() => DEFAULT_LANGUAGES);
   const loaded = new Map<string, Promise<boolean>>();
   const listeners = new Set<() => void>();
@@ -38,7 +37,7 @@ export function createSpellingService(options: { invoke?: Invoke; enabled?: () =
   const ensure = (lang: string) => {
     let outcome = loaded.get(lang);
     if (!outcome) {
-      outcome = invoke("spellcheck_ensure", { lang }).then(() => true, (error) => {
+      outcome = commands.spellcheckEnsure({ lang }).then(() => true, (error) => {
         console.warn(`[spellcheck] could not load ${lang}:`, error);
         return false;
       });
@@ -50,10 +49,10 @@ export function createSpellingService(options: { invoke?: Invoke; enabled?: () =
     languages,
     enabled: options.enabled ?? (() => true),
     ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
-    check: (lines) => invoke<TextRange[][]>("spellcheck_check", { langs: languages(), lines }),
-    suggest: (word) => invoke<string[]>("spellcheck_suggest", { langs: languages(), word }).then((s) => (Array.isArray(s) ? s : []), () => []),
+    check: (lines) => commands.spellcheckCheck<TextRange[][]>({ langs: languages(), lines }),
+    suggest: (word) => commands.spellcheckSuggest<string[]>({ langs: languages(), word }).then((s) => (Array.isArray(s) ? s : []), () => []),
     setCustomWords: async (words) => {
-      await invoke("spellcheck_set_custom_words", { words }).catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));
+      await commands.spellcheckSetCustomWords({ words }).catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));
       version++;
       for (const listener of listeners) listener();
     },

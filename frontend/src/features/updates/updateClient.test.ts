@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createUpdateClient, releaseNoteLines, START_CHECK_DELAY_MS, type UpdateClient } from "./updateClient";
+import { createCommands } from "../../host/commands";
 
 const UPDATE = { version: "0.2.0", currentVersion: "0.1.2", notes: "• Faster", notesAr: "• أسرع" };
 let resolveCheck: ((value: unknown) => void) | null;
@@ -17,7 +18,7 @@ beforeEach(() => {
     }
     return Promise.reject("Download request failed with status: 404 Not Found");
   });
-  client = createUpdateClient(invoke as never, () => inShell);
+  client = createUpdateClient(createCommands(invoke as never), () => inShell);
 });
 afterEach(() => vi.useRealTimers());
 

@@ -1,7 +1,7 @@
 // The update client: the check (one at a time; a second request shares the pending one), the
 // automatic check shortly after start, the prompt, and the install.
 import { createStore, type StoreApi } from "zustand/vanilla";
-import type { Invoke } from "../../host/noteStorage";
+import type { Commands } from "../../host/commands";
 import type { Language } from "../../strings";
 
 export interface UpdateInfo {
@@ -41,7 +41,7 @@ function isUpdateInfo(value: unknown): value is UpdateInfo {
   return typeof v.version === "string" && typeof v.currentVersion === "string";
 }
 
-export function createUpdateClient(invoke: Invoke, inShell: () => boolean): UpdateClient {
+export function createUpdateClient(commands: Commands, inShell: () => boolean): UpdateClient {
   const view = createStore<UpdateView>(() => ({ status: "idle", info: null, promptOpen: false, installing: false, installFailed: false }));
   let pending: Promise<UpdateStatus> | null = null;
 
@@ -49,7 +49,7 @@ export function createUpdateClient(invoke: Invoke, inShell: () => boolean): Upda
     if (!inShell()) return Promise.resolve(view.getState().status);
     if (pending) return pending;
     view.setState({ status: "checking" });
-    pending = invoke<unknown>("check_app_update").then(
+    pending = commands.checkAppUpdate<unknown>().then(
       (answer) => {
         if (isUpdateInfo(answer)) {
           view.setState({ status: "available", info: answer, promptOpen: true, installFailed: false });
@@ -82,7 +82,7 @@ export function createUpdateClient(invoke: Invoke, inShell: () => boolean): Upda
       view.setState({ installing: true, installFailed: false });
       try {
         // A success ends with the application restarting into the new version.
-        await invoke("install_app_update");
+        await commands.installAppUpdate();
       } catch {
         view.setState({ installFailed: true });
       } finally {

@@ -26,6 +26,8 @@ function ContextMenu() {
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     return () => {
       const now = document.activeElement;
+      // The menu as it stands when it closes.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       if (opener?.isConnected && (!now || now === document.body || ref.current?.contains(now))) opener.focus();
     };
   }, [menu]);

@@ -1,14 +1,13 @@
 // The page's title bar drives the window through the shell's window commands; failures are ignored
 // (the window simply stays as it is).
-import { invoke } from "../../host/bridge";
+import * as appWindow from "../../host/window";
 
-const call = <T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T | null> =>
-  invoke<T>(`plugin:window|${command}`, { label: "main", ...args }).catch(() => null);
+const quietly = <T>(call: Promise<T>): Promise<T | null> => call.catch(() => null);
 
-export const minimizeWindow = () => call("minimize");
-export const toggleMaximize = () => call("toggle_maximize");
-export const closeWindow = () => call("close");
-export const startDragging = () => call("start_dragging");
-export const isMaximized = async () => (await call<boolean>("is_maximized")) === true;
-export const isFullscreen = async () => (await call<boolean>("is_fullscreen")) === true;
-export const setFullscreen = (value: boolean) => call("set_fullscreen", { value });
+export const minimizeWindow = () => quietly(appWindow.minimize());
+export const toggleMaximize = () => quietly(appWindow.toggleMaximize());
+export const closeWindow = () => quietly(appWindow.close());
+export const startDragging = () => quietly(appWindow.startDragging());
+export const isMaximized = async () => (await quietly(appWindow.isMaximized())) === true;
+export const isFullscreen = async () => (await quietly(appWindow.isFullscreen())) === true;
+export const setFullscreen = (value: boolean) => quietly(appWindow.setFullscreen(value));

@@ -1,6 +1,6 @@
 import { dateLocale } from "../common/i18n";
 import { useEffect, useMemo, useState } from "react";
-import { invoke } from "../../host/bridge";
+import { libraryContext } from "../../library/context";
 import { library } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
@@ -24,7 +24,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   }, [noteId]);
   useEffect(() => {
     setText(null);
-    if (chosen) void invoke<string>("read_note", { path: chosen }).then(setText, () => setText(""));
+    if (chosen) void libraryContext().storage.readNote(chosen).then(setText, () => setText(""));
   }, [chosen]);
 
   const diff = useMemo(() => (text === null || !note ? [] : lineDiff(visibleText(text).split("\n"), visibleText(note.content).split("\n"))), [text, note]);

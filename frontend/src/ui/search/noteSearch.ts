@@ -5,8 +5,11 @@ import type { Notebook, Section } from "../../store/types";
 
 // Arabic short vowels, shadda, sukun, dagger alif, Quranic marks and the tatweel.
 const IGNORED_RANGES = "\u0610-\u061a\u0640\u064b-\u065f\u0670\u06d6-\u06dc\u06df-\u06e8\u06ea-\u06ed";
+// The marks stand alone in the classes: each is matched by itself, never as part of a letter.
+/* eslint-disable no-misleading-character-class */
 const IGNORED = new RegExp(`[${IGNORED_RANGES}]`);
 const IGNORED_ALL = new RegExp(`[${IGNORED_RANGES}]+`, "g");
+/* eslint-enable no-misleading-character-class */
 const ignored = (code: number) => code >= 0x0610 && code <= 0x06ed && IGNORED.test(String.fromCharCode(code));
 
 /** Text as searches compare it. */
