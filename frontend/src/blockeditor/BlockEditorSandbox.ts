@@ -3,7 +3,8 @@
 import { BlockDocument } from "./engineLoader";
 import { convertForeignHtml } from "./importConvert";
 import { encodeImportText, type BlockRecord } from "./model";
-import { mountNoteEditor, type NoteEditorHandle } from "./mount";
+import { mountNoteEditor } from "./mount";
+import type { NoteEditorHandle } from "./types";
 import { readNoteHtml } from "./reader";
 import { generateDocument, generateNote } from "./roundTrip";
 import { writeNoteHtml } from "./writer";

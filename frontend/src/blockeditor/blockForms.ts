@@ -7,7 +7,7 @@ import { parseImportLine } from "./importText";
 import { recordsReader } from "./recordsReader";
 import { addColumn, addRow, cellText, hasHeader, isTextCell, nextCell, removeColumn, removeRow, setCellText, toggleHeader } from "./tableEdit";
 import { parseTasksData, type TasksData } from "./tasksData";
-import type { TaskTimerPort } from "./mount";
+import type { TaskTimerPort } from "./types";
 import { addStep, addTask, applyTimerActions, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
 import { tableHtml } from "./writer";
 import type { EditorTexts } from "./editorTexts";

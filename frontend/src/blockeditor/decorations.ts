@@ -13,7 +13,7 @@ import { listNumbers } from "./recordsReader";
 import { kindOfNode } from "./schema";
 import { registerLanguages } from "./highlightLanguages";
 import { tagsOfNode } from "./commands";
-import type { LineTagLook } from "./mount";
+import type { LineTagLook } from "./types";
 
 registerLanguages(hljs);
 

@@ -23,7 +23,7 @@ import { recolourMarks } from "./recolourMarks";
 import { applyFormat, formatAtCaret, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
 import type { RecolourOptions } from "./storedNotes";
 import { encodeImportText, line, type BlockRecord } from "./model";
-import type { NoteEditorHandle, NoteEditorOptions } from "./mount";
+import type { NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { assignIds, readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";

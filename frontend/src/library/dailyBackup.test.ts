@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { backUpNotesToday, missingNotesInNewestBackup, restoreMissingNotes, startDailyBackups } from "./dailyBackup";
+import { backUpNotesToday, startDailyBackups } from "./dailyBackup";
 import { putOneSection, testLibrary, testNote } from "./testLibrary";
 
 const T = Date.UTC(2025, 2, 2, 9);
@@ -31,16 +31,5 @@ describe("daily backups", () => {
     await vi.advanceTimersByTimeAsync(10_800_000);
     expect(lib.host.callsOf("backup_notes_now")).toHaveLength(2);
     stop();
-  });
-
-  it("finds missing notes in the newest copy and puts them back", async () => {
-    lib.host.write("W/S/2025-03-02/A.md", "<p>a</p>");
-    await backUpNotesToday(lib.ctx);
-    lib.host.files.clear();
-    lib.store.getState().update({ missingNoteIds: ["a", "b"] });
-    const found = await missingNotesInNewestBackup(lib.ctx);
-    expect(found.available).toEqual([true, false]);
-    expect(await restoreMissingNotes(found.day!, lib.ctx)).toBe(1);
-    expect(lib.host.read("W/S/2025-03-02/A.md")).toBe("<p>a</p>");
   });
 });

@@ -12,9 +12,9 @@ import { EditorFrame } from "./editor/EditorFrame";
 import { HomeTab } from "./home/HomeTab";
 import { SettingsPage } from "./settings/SettingsPage";
 import { OverlayHost } from "./common/OverlayHost";
-import { useOverlays } from "./common/overlays";
-import { textMenu } from "./textMenu";
-import { useT } from "./common/i18n";
+import { useOverlays } from "../shared/overlays";
+import { textMenu } from "../shared/textMenu";
+import { useT } from "../shared/i18n";
 import { useShortcutHandler } from "./useShortcuts";
 import { PanelDock, usePanelPlacement } from "./quick/PanelDock";
 import { useLookPreferences } from "./look/useLook";
@@ -97,7 +97,7 @@ export default function App() {
 
   useEffect(() => {
     if (!hydrated) return;
-    void showMissingNotesNotice();
+    void showMissingNotesNotice(library.openNote);
     // The start-up benchmark reads when the library was first drawn with its notes' texts.
     requestAnimationFrame(() => performance.mark("library-shown"));
   }, [hydrated]);
@@ -136,7 +136,7 @@ export default function App() {
       {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
-      <RemindersHost />
+      <RemindersHost openNote={library.openNote} />
       <AccountHost />
       <UpdatesHost />
       <ImportDialog />

@@ -1,6 +1,6 @@
 // What the user's commands do: each asks what it needs, then calls the library.
-import { ask, toast, type MenuItem } from "./common/overlays";
-import { currentT } from "./common/i18n";
+import { ask, toast, type MenuItem } from "../shared/overlays";
+import { currentT } from "../shared/i18n";
 import { library, NOTEBOOK_COLORS } from "./state/store";
 import { findNote, findSection } from "../library/tree";
 import { useStore } from "../store";

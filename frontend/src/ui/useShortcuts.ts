@@ -2,7 +2,7 @@ import { useEffect } from "react";
 import { keysOfPress, matchesShortcut, SHORTCUTS, activeProfile } from "../library/shortcuts";
 import { useView } from "./state/view";
 import { leaveFocusMode } from "./editor/focusMode";
-import { useOverlays } from "./common/overlays";
+import { useOverlays } from "../shared/overlays";
 import { ACTIONS, runShortcut } from "./shortcutActions";
 
 /** A modal dialog or panel owns the keyboard while it is open. */

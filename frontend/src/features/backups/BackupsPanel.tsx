@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState } from "react";
 import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
-import { ask } from "../../ui/common/overlays";
+import { ask } from "../../shared/overlays";
 import "./backups.css";
 import { backUpNow, backupDayLabel, openBackupsFolder, loadBackupsOverview, planRestore, restoreFromBackup, type BackupsOverview } from "./backupsPanel";
 

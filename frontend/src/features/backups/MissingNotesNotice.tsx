@@ -3,8 +3,7 @@ import { useState } from "react";
 import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
-import { useOverlays } from "../../ui/common/overlays";
-import { library } from "../../ui/state/store";
+import { useOverlays } from "../../shared/overlays";
 import { backupDayLabel, restoreFromBackup } from "./backupsPanel";
 import { archiveMissingNotes, checkMissingNotes, missingNoticeText, type MissingNotesCheck } from "./missingNotes";
 import "./backups.css";
@@ -12,18 +11,18 @@ import "./backups.css";
 let shown = false;
 
 // Once per page, after the note texts are read: checks the newest copy in the background first.
-export async function showMissingNotesNotice(): Promise<void> {
+export async function showMissingNotesNotice(openNote: (noteId: string) => void): Promise<void> {
   if (shown) return;
   shown = true;
   const check = await checkMissingNotes();
-  if (check) useOverlays.getState().setPanel(<MissingNotesNotice check={check} />);
+  if (check) useOverlays.getState().setPanel(<MissingNotesNotice check={check} openNote={openNote} />);
 }
 
 function close() {
   useOverlays.getState().setPanel(null);
 }
 
-function MissingNotesNotice({ check }: { check: MissingNotesCheck }) {
+function MissingNotesNotice({ check, openNote }: { check: MissingNotesCheck; openNote: (noteId: string) => void }) {
   const language = useStore((s) => s.language);
   const t = (key: StringKey, params?: StringParams) => translate(language, key, params);
   const [busy, setBusy] = useState(false);
@@ -54,7 +53,7 @@ function MissingNotesNotice({ check }: { check: MissingNotesCheck }) {
         <ul className="missing-notes-list">
           {check.notes.map((note) => (
             <li key={note.id}>
-              <button className="link-button" onClick={() => { close(); library.openNote(note.id); }}>{note.title}</button>
+              <button className="link-button" onClick={() => { close(); openNote(note.id); }}>{note.title}</button>
               <span className="missing-notes-place">{note.place}</span>
             </li>
           ))}

@@ -6,7 +6,6 @@ import { listen } from "../../host/event";
 import { useStore } from "../../store";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { translate, type StringKey, type StringParams } from "../../strings";
-import { library } from "../../ui/state/store";
 import { startDueCheck } from "./dueCheck";
 import { dueTimeOf, type Reminder, type ReminderAction } from "./reminderClient";
 import { playChime, reminderClient, useReminderView, windowFocused } from "./reminders";
@@ -16,6 +15,8 @@ import { stopTimer } from "./taskTimers";
 import "./reminders.css";
 
 type T = (key: StringKey, params?: StringParams) => string;
+// Opens a note in the editor: the interface's own action, handed in.
+type OpenNote = (noteId: string) => void;
 
 function useTexts(): T {
   const language = useStore((s) => s.language);
@@ -23,8 +24,8 @@ function useTexts(): T {
 }
 
 // Opens a timer's note and brings its task into view with its title focused, once the note shows.
-function openTimerTask(timer: { noteId: string; blockId: string; taskId: string }): void {
-  library.openNote(timer.noteId);
+function openTimerTask(timer: { noteId: string; blockId: string; taskId: string }, openNote: OpenNote): void {
+  openNote(timer.noteId);
   const selector = `.editor-frame[data-note-id="${CSS.escape(timer.noteId)}"] .be-tasks[data-block-id="${CSS.escape(timer.blockId)}"]`
     + ` .be-task-row[data-task-id="${CSS.escape(timer.taskId)}"] .be-task-title`;
   const until = Date.now() + 5_000;
@@ -42,7 +43,7 @@ function openTimerTask(timer: { noteId: string; blockId: string; taskId: string 
 
 const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) => notify<boolean>({ title, body });
 
-export function RemindersHost() {
+export function RemindersHost({ openNote }: { openNote: OpenNote }) {
   const view = useReminderView();
   const t = useTexts();
 
@@ -69,7 +70,7 @@ export function RemindersHost() {
       listen("reminder-toast-clicked", () => useReminderView.setState({ alertIds: [], summaryOpen: true })),
       listen("task-timer-toast-clicked", () => {
         const timer = useTaskTimerStore.getState().current;
-        if (timer) openTimerTask(timer);
+        if (timer) openTimerTask(timer, openNote);
       }),
     ];
     return () => {
@@ -79,18 +80,18 @@ export function RemindersHost() {
       document.removeEventListener("visibilitychange", changed);
       for (const stop of unlisten) void stop.then((f) => f(), () => undefined);
     };
-  }, []);
+  }, [openNote]);
 
   return (
     <>
       {view.alertIds.length > 0 && <DueAlert ids={view.alertIds} t={t} />}
-      {view.summaryOpen && <Summary t={t} />}
+      {view.summaryOpen && <Summary t={t} openNote={openNote} />}
       {view.timeUp && (
         <div className="reminder-alert" role="alert" data-feature="time-up">
           <strong>{t("timerTimesUp", { title: view.timeUp.title || t("timerUntitled") })}</strong>
           <span>{t("timerKeepsCounting")}</span>
           <div className="reminder-actions">
-            <button className="button" data-action="open-task" onClick={() => { openTimerTask(view.timeUp!); useReminderView.setState({ timeUp: null }); }}>{t("timerOpen")}</button>
+            <button className="button" data-action="open-task" onClick={() => { openTimerTask(view.timeUp!, openNote); useReminderView.setState({ timeUp: null }); }}>{t("timerOpen")}</button>
             <button className="button" data-action="stop-timer" onClick={() => { stopTimer(useTaskTimerStore, Date.now()); useReminderView.setState({ timeUp: null }); }}>{t("timerStop")}</button>
             <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("remindersDismiss")}</button>
           </div>
@@ -129,7 +130,7 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
 const when = (r: Reminder, language: string) =>
   new Date(dueTimeOf(r)).toLocaleString(language, r.dueTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" });
 
-function Summary({ t }: { t: T }) {
+function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
   const language = useStore((s) => s.language);
   const state = useVanilla(reminderClient.store);
   const [error, setError] = useState<string | null>(null);
@@ -180,7 +181,7 @@ function Summary({ t }: { t: T }) {
                     </details>
                   </div>
                   <div className="reminder-actions">
-                    {r.sourceType === "note" && r.sourceId && <button className="button small" onClick={() => { close(); library.openNote(r.sourceId!); }}>{r.sourceTitle}</button>}
+                    {r.sourceType === "note" && r.sourceId && <button className="button small" onClick={() => { close(); openNote(r.sourceId!); }}>{r.sourceTitle}</button>}
                     {r.status === "pending" ? (
                       <>
                         <button className="button small" data-action="snooze" onClick={() => act(r.id, "snoozed", setError)}>{t("remindersSnooze")}</button>

@@ -4,8 +4,8 @@
 import { forwardRef, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type InputHTMLAttributes } from "react";
 import { useStore } from "../../store";
 import { translate } from "../../strings";
-import { useOverlays, type MenuItem } from "../../ui/common/overlays";
-import { textMenu } from "../../ui/textMenu";
+import { useOverlays, type MenuItem } from "../../shared/overlays";
+import { textMenu } from "../../shared/textMenu";
 import { addToDictionary, sendCustomWordsOnce, spellingService } from "./editorSpelling";
 import { rangeAt, replaceRange, watchFieldSpelling, type FieldSpelling } from "./fieldSpelling";
 import type { TextRange } from "./spellChecker";

@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { commands } from "../../host/commands";
 import { useStore } from "../../store";
-import { useT } from "../../ui/common/i18n";
+import { useT } from "../../shared/i18n";
 import { languageName, toggledLanguages } from "./languages";
 import "./spelling.css";
 

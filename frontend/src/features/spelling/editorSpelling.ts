@@ -2,8 +2,8 @@
 // misspelt word with its suggestions and "add to dictionary".
 import { useStore } from "../../store";
 import { translate } from "../../strings";
-import { useOverlays, type MenuItem } from "../../ui/common/overlays";
-import { textMenu } from "../../ui/textMenu";
+import { useOverlays, type MenuItem } from "../../shared/overlays";
+import { textMenu } from "../../shared/textMenu";
 import { attachSpelling, createSpellingService, withCustomWord, type SpellingEditor } from "./spellChecker";
 
 export const spellingService = createSpellingService({

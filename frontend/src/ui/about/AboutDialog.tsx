@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { getVersion } from "../../host/app";
 import { mainStoreLoad } from "../../store/mainStore";
 import { whatsNewOnStart } from "../../store/welcome";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { useDataFolder } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";

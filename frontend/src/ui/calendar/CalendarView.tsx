@@ -1,8 +1,8 @@
-import { dateLocale } from "../common/i18n";
+import { dateLocale } from "../../shared/i18n";
 import { useMemo, useState } from "react";
 import { library } from "../state/store";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { isHexColor, NOTEBOOK_PALETTE } from "../../library";
-import { useOverlays } from "./overlays";
-import { useT } from "./i18n";
+import { useOverlays } from "../../shared/overlays";
+import { useT } from "../../shared/i18n";
 
 interface Props {
   title: string;

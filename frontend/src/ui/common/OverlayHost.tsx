@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
-import { useOverlays, type PromptRequest } from "./overlays";
+import { useOverlays, type PromptRequest } from "../../shared/overlays";
 import { dismissNotice, noticeStore } from "../../host/notices";
-import { useT } from "./i18n";
+import { useT } from "../../shared/i18n";
 import { SpellInput } from "../../features/spelling/SpellInput";
 
 function ContextMenu() {

@@ -2,18 +2,16 @@ import { lazy, Suspense, useEffect, useRef, useState } from "react";
 import { library, useSaveStates } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
-import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
+import type { NoteEditorHandle } from "./editorSurface";
+import { NoteBody } from "./NoteBody";
 import { FindBar } from "./FindBar";
 import { SpellInput } from "../../features/spelling/SpellInput";
-import { registerOpenEditor } from "./openEditors";
-import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 import { TagBar } from "../tags/TagBar";
-import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
-import { bulletKeyDown, bulletMenu } from "./bulletPresets";
+import { openLineTagsMenu } from "../tags/lineTagsMenu";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -21,72 +19,6 @@ const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 function wordCount(html: string): number {
   const text = html.replace(/<[^>]*>/g, " ").replace(/&[a-z#0-9]+;/gi, " ").trim();
   return text ? text.split(/\s+/).length : 0;
-}
-
-export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: React.MutableRefObject<NoteEditorHandle | null> }) {
-  const host = useRef<HTMLDivElement>(null);
-  const hydrated = useStore((s) => s.noteContentsHydrated);
-  const setContent = library.setNoteContent;
-  const handle = useRef<NoteEditorHandle | null>(null);
-  const lastText = useRef<string>("");
-
-  const [ready, setReady] = useState(false);
-
-  useEffect(() => {
-    if (!hydrated || !host.current) return;
-    const location = findNote(useStore.getState().notebooks, noteId);
-    lastText.current = location?.note.content ?? "";
-    let cancelled = false;
-    let unsubscribe = () => {};
-    let session: EditorSessionWiring | null = null;
-    let unregister = () => {};
-    void mountNoteEditor(host.current, {
-      text: lastText.current,
-      noteId,
-      dir: location?.note.documentDirection,
-      onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
-      lineTags: lineTagLooks(),
-      onTagGutter: (at) => { if (handle.current) openLineTagsMenu(handle.current, at); },
-    }).then((mounted) => {
-      if (cancelled) return mounted.destroy();
-      handle.current = mounted;
-      // The undo history outlives the pane: kept per note and put back when the note opens again.
-      session = wireEditorSession(noteId, mounted.editor);
-      void session.restore();
-      unregister = registerOpenEditor(noteId, mounted.editor);
-      if (editorRef) editorRef.current = mounted;
-      setReady(true);
-      // Text changed from outside the editor (a restored version, a replace) is shown again.
-      unsubscribe = useStore.subscribe((state) => {
-        const text = findNote(state.notebooks, noteId)?.note.content;
-        if (text !== undefined && text !== lastText.current) {
-          lastText.current = text;
-          mounted.setText(text);
-        }
-      });
-    }, (error) => console.error("The note editor could not start:", error));
-    return () => {
-      cancelled = true;
-      unsubscribe();
-      unregister();
-      // The session is read from the editor at once, before the editor goes.
-      if (session) {
-        void session.flush();
-        session.dispose();
-      }
-      handle.current?.destroy();
-      handle.current = null;
-      if (editorRef) editorRef.current = null;
-      setReady(false);
-    };
-  }, [hydrated, noteId, setContent, editorRef]);
-
-  return (
-    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}
-      onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)} onContextMenu={(e) => bulletMenu(e, handle.current)}>
-      {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
-    </div>
-  );
 }
 
 function SaveStatus({ noteId }: { noteId: string }) {

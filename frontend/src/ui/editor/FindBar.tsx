@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { useView } from "../state/view";
 import { library } from "../state/store";
 import { findMatches, replaceMatches, type Match } from "./findMatches";

@@ -2,9 +2,9 @@
 // note's own menu offers every preset after the text actions.
 import { keysOfPress } from "../../library/shortcuts";
 import { useStore } from "../../store";
-import { currentT } from "../common/i18n";
-import { useOverlays } from "../common/overlays";
-import { textMenu } from "../textMenu";
+import { currentT } from "../../shared/i18n";
+import { useOverlays } from "../../shared/overlays";
+import { textMenu } from "../../shared/textMenu";
 import { builtinNameKey, glyphSample, presetForKeys } from "../look/bullets";
 import type { NoteEditorHandle } from "./editorSurface";
 

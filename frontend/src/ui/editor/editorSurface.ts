@@ -1,13 +1,14 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
-import { mountNoteEditor as mountBlockEditor, type LineTagLook, type NoteEditorHandle as BlockEditorHandle, type TaskTimerPort } from "../../blockeditor/mount";
+import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
+import type { LineTagLook, NoteEditorHandle as BlockEditorHandle, TaskTimerPort } from "../../blockeditor/types";
 import { formatClock, parseTimerLength, pauseTimer, resumeTimer, startTimer, stopTimer, takeBlockActions } from "../../features/reminders/taskTimers";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
-import { currentT } from "../common/i18n";
+import { currentT } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
 

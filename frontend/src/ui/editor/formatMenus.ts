@@ -4,9 +4,9 @@ import { create } from "zustand";
 import { FONT_FAMILIES } from "../../blockeditor/fonts";
 import { FONT_SIZE_STEPS, type TextFormat } from "../../blockeditor/formatMarks";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
-import type { MenuItem } from "../common/overlays";
+import type { MenuItem } from "../../shared/overlays";
 import type { StringKey } from "../../strings";
-import type { Translate } from "../common/i18n";
+import type { Translate } from "../../shared/i18n";
 import type { NoteEditorHandle } from "./editorSurface";
 
 export type ColourKind = "text" | "highlight";

@@ -1,6 +1,6 @@
 // The editors showing notes right now (the main pane and the split pane), so that work on a note
 // that is open goes through its editor rather than around it.
-import type { NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/mount";
+import type { NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/types";
 
 const open = new Map<string, BlockEditorHandle[]>();
 

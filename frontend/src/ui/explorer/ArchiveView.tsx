@@ -1,8 +1,8 @@
-import { dateLocale } from "../common/i18n";
+import { dateLocale } from "../../shared/i18n";
 import { library } from "../state/store";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
-import { useOverlays } from "../common/overlays";
+import { useT } from "../../shared/i18n";
+import { useOverlays } from "../../shared/overlays";
 import { deleteTrashItem } from "../actions";
 import type { ArchiveEntry } from "../../store/types";
 

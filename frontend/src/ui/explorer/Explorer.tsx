@@ -1,10 +1,10 @@
-import { dateLocale } from "../common/i18n";
+import { dateLocale } from "../../shared/i18n";
 import { memo, useMemo, useRef } from "react";
 import { library } from "../state/store";
 import { findSection } from "../../library/tree";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
-import { useOverlays } from "../common/overlays";
+import { useT } from "../../shared/i18n";
+import { useOverlays } from "../../shared/overlays";
 import { Icon } from "../common/Icon";
 import { archiveNote, newNote, noteMenu, renameNote } from "../actions";
 import { groupByDay, previewText, sortNotes } from "./sortNotes";

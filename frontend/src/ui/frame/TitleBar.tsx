@@ -4,7 +4,7 @@ import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { HOME_TAB, SETTINGS_TAB } from "../state/tabs";
 import type { EditorTab } from "../../store/types";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { closeWindow, isMaximized, minimizeWindow, startDragging, toggleMaximize } from "./windowControls";
 import { Icon } from "../common/Icon";
 

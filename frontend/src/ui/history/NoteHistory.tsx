@@ -1,12 +1,12 @@
-import { dateLocale } from "../common/i18n";
+import { dateLocale } from "../../shared/i18n";
 import { useEffect, useMemo, useState } from "react";
 import { libraryContext } from "../../library/context";
 import { library } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { useView } from "../state/view";
-import { toast } from "../common/overlays";
+import { toast } from "../../shared/overlays";
 import { visibleText, type VersionCopy } from "../../library/versions";
 import { lineDiff } from "./lineDiff";
 

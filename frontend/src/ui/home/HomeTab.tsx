@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { library } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
-import { useT, type Translate } from "../common/i18n";
+import { useT, type Translate } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
 import { newNote } from "../actions";

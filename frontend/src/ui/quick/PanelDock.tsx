@@ -2,7 +2,7 @@
 // placement preferences say; the note tabs stay where they are either way.
 import { useQuickNotesStore } from "../../store";
 import { useView } from "../state/view";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { addQuickNote, QuickNotes } from "./QuickNotes";
 import { CalendarView } from "../calendar/CalendarView";

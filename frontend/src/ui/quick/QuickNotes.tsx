@@ -1,11 +1,11 @@
-import { dateLocale } from "../common/i18n";
+import { dateLocale } from "../../shared/i18n";
 import { useEffect, useRef, useState } from "react";
 import { useQuickNotesStore } from "../../store";
 import type { QuickNote } from "../../store/types";
 import { deleteQuickNoteFile, promoteQuickNote, saveQuickNoteFile } from "../../library";
 import { newId } from "../../library/ids";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { previewText } from "../explorer/sortNotes";
 import { fold, noteText, searchWords } from "../search/noteSearch";
 

@@ -1,7 +1,7 @@
 // "Find in all notes": results follow the typing after a short pause, so a keystroke never waits
 // for a scan; the folded note texts stay cached between searches.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";

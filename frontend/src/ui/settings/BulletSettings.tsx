@@ -5,8 +5,8 @@ import { activeProfile, findClash, keysOfPress, keysText, type KeyList } from ".
 import type { BulletPreset } from "../../store/preferences";
 import { library } from "../state/store";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
-import { ask, toast } from "../common/overlays";
+import { useT } from "../../shared/i18n";
+import { ask, toast } from "../../shared/overlays";
 import { newId } from "../../library/ids";
 import { addOwnPreset, builtinNameKey, glyphSample, isBuiltinPreset, OWN_PRESET_LIMIT, removeOwnPreset, setPresetKeys } from "../look/bullets";
 import { shortcutActionKey } from "../../strings/actionNames.en";

@@ -1,5 +1,5 @@
 import { useQuickNotesStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { HomeCustomiser } from "../home/HomeTab";
 
 // The note list's layout and Home's sections, the same controls the list and Home offer in place.

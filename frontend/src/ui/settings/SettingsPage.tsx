@@ -1,7 +1,7 @@
 import { useDataFolder, library } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../../strings";
 import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";

@@ -5,8 +5,8 @@ import {
 } from "../../library/shortcuts";
 import { exportKeymap, importKeymap, type KeymapReport } from "../../library/keymapTransfer";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
-import { toast } from "../common/overlays";
+import { useT } from "../../shared/i18n";
+import { toast } from "../../shared/overlays";
 import { shortcutActionKey } from "../../strings/actionNames.en";
 import { usePresetName } from "./BulletSettings";
 import { isShortcutAvailable } from "../shortcutActions";

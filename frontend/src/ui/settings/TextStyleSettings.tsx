@@ -3,7 +3,7 @@ import type { TextStyle, TextStyleKey } from "../../store/preferences";
 import { fontWeights } from "../../store/preferenceRules";
 import { library } from "../state/store";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, fontFamilies } from "../state/prefs";
 import { TEXT_STYLE_KEYS } from "../look/textStyleCss";
 import { FONT_LABELS } from "./fontLabels";

@@ -1,6 +1,6 @@
 import { applySettingsImport, chooseSettingsImport, exportSettings } from "../../library";
-import { useT } from "../common/i18n";
-import { ask } from "../common/overlays";
+import { useT } from "../../shared/i18n";
+import { ask } from "../../shared/overlays";
 
 // The settings travel as one file: exported where the user chooses, imported after a confirmation.
 export function TransferSettings() {

@@ -4,7 +4,7 @@ import type { QuickNotesAppearance } from "../../store/quickNotesStore";
 import type { ZoomArea } from "../../store/preferences";
 import { library } from "../state/store";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { SHOWN_ZOOM_AREAS } from "../look/zoomAreas";
 import type { StringKey } from "../../strings";
 

@@ -1,8 +1,8 @@
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { useView } from "../state/view";
-import { NoteBody } from "../editor/EditorFrame";
+import { NoteBody } from "../editor/NoteBody";
 import { Icon } from "../common/Icon";
 
 // The second note beside the current one; it edits and saves like the first.

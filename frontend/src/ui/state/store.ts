@@ -72,7 +72,7 @@ export const library = {
     // Only a switch the user makes recolours notes, never the theme read at start.
     if (key === "theme" && get().theme !== themeBefore && get().autoRecolorOnThemeSwitch) {
       const theme = get().theme;
-      void import("../editor/libraryRecolour").then((m) => m.recolourLibraryForTheme(theme));
+      void import("../editor/libraryRecolour").then((m) => m.recolourLibraryForTheme(theme, library.setNoteContent));
     }
   },
 

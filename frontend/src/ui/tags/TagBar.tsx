@@ -3,7 +3,7 @@ import { cleanTagName, ensureTag, findTagByName, tagNote, tagsOfNote, untagNote 
 import { useTagsStore } from "../../store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
-import { useT } from "../common/i18n";
+import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { TagChip } from "./TagChip";
 import "../library.css";

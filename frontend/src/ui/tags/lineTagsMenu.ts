@@ -1,8 +1,8 @@
 // The Tags menu of the note editor: the line tags, each checked when the current block carries it.
-import { currentT } from "../common/i18n";
-import { useOverlays, type MenuItem } from "../common/overlays";
+import { currentT } from "../../shared/i18n";
+import { useOverlays, type MenuItem } from "../../shared/overlays";
 import { useStore } from "../../store";
-import type { LineTagLook } from "../../blockeditor/mount";
+import type { LineTagLook } from "../../blockeditor/types";
 
 interface TaggableEditor {
   command(name: string): boolean;

@@ -1,6 +1,6 @@
 import { useCallback } from "react";
-import { translate, type StringKey } from "../../strings";
-import { useStore } from "../../store";
+import { translate, type StringKey } from "../strings";
+import { useStore } from "../store";
 
 export type Translate = (key: StringKey, params?: Record<string, string | number>) => string;
 

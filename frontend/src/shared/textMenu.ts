@@ -1,7 +1,7 @@
 // Our own menu for text: cut, copy, paste and select all, through the shell's clipboard.
 import { readText, writeText } from "../host/clipboard";
-import { currentT } from "./common/i18n";
-import type { MenuItem } from "./common/overlays";
+import { currentT } from "./i18n";
+import type { MenuItem } from "./overlays";
 
 function selectedText(target: HTMLElement): string {
   if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement) {
