@@ -6,5 +6,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
+    // No timer a test started may outlive its file.
+    setupFiles: ["src/testSetup.ts"],
   },
 });

@@ -9,6 +9,7 @@ import { createNoteJournal } from "../store/noteJournal";
 import { createQuickNotesStore } from "../store/quickNotesStore";
 import { useTagsStore } from "../store/smallStores";
 import type { Note } from "../store/types";
+import { onTeardown } from "../host/testTeardown";
 import { createLibraryContext, setLibraryContext } from "./context";
 
 export function testLibrary(options: { keepStorage?: boolean } = {}) {
@@ -26,6 +27,8 @@ export function testLibrary(options: { keepStorage?: boolean } = {}) {
     tags: useTagsStore,
   });
   setLibraryContext(ctx);
+  // The write-behind of the main store's entry stops with the test.
+  onTeardown(() => entryStorage.dispose());
   return { host, store, load, entryStorage, quickNotes, journal, ctx, localStorage };
 }
 
