@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { acceptedLink, convertForeignHtml, convertForeignPage, convertForeignPageInSlices, convertInline, convertText, MAX_IMPORT_DEPTH } from "./importConvert";
-import { CANCELLED } from "./importWalk";
+import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
 
@@ -146,10 +146,21 @@ describe("what a page carries besides text", () => {
 describe("deep and long pages", () => {
   const nested = (depth: number, inner: string) => "<div>".repeat(depth) + inner + "</div>".repeat(depth);
 
-  it("reads nesting past the cap as the plain text of the deepest block it reaches", () => {
-    const html = nested(MAX_IMPORT_DEPTH + 40, "<p>deep <b>bold</b></p><script>hidden()</script><ul><li>item</li></ul>");
+  it("reads nesting past the cap as the plain text of the deepest block it reaches, at once and in slices", async () => {
+    const html = nested(MAX_IMPORT_DEPTH + 400, "<p>deep <b>bold</b></p><script>hidden()</script><ul><li>item</li></ul>");
     expect(convertForeignHtml(html)).toBe("<p>deep bold item</p>");
+    expect((await convertForeignPageInSlices(html)).html).toBe("<p>deep bold item</p>");
     expect(convertForeignHtml(nested(MAX_IMPORT_DEPTH - 10, "<p>a <b>b</b></p>"))).toBe("<p>a <strong>b</strong></p>");
+  });
+
+  it.each([
+    ["nesting past the cap loses its deeper tags, not its text", "<div><span>a<div>b</div></span></div>c", 2, "<div><span>ab</span></div>c"],
+    ["an end tag closes what it matches", "<div><b>a</div><div>b</div>", 2, "<div><b>a</div><div>b</div>"],
+    ["tags in scripts, styles and comments are not counted", "<div><!--<div>--><script>'<div>'</script><div>x</div></div>", 1,
+      "<div><!--<div>--><script>'<div>'</script>x</div>"],
+    ["attributes holding > are read whole", '<div title="a>b"><div>x</div></div>', 1, '<div title="a>b">x</div>'],
+  ])("%s", (_name, html, cap, expected) => {
+    expect(runAtOnce(capNesting(html, cap))).toBe(expected);
   });
 
   it("pauses between slices and stops at the first pause after a cancel", async () => {

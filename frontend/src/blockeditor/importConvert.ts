@@ -2,7 +2,7 @@
 // foreign HTML (HTML files, OneNote pages, pasted pages) by a clean-up walk, then checkbox
 // paragraphs into task lists.
 import { convertTable } from "./importTables";
-import { parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
+import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
 import { inkImageHtml, inkPicture } from "./inkSvg";
 import { iconMeaning, isTagIcon, type IconMeaning } from "./noteTagIcons";
 
@@ -617,5 +617,8 @@ export function convertForeignHtml(html: string, parse: (html: string) => Docume
 
 /** Foreign HTML to note HTML in slices that leave the page its frames; rejects when cancelled. */
 export function convertForeignPageInSlices(html: string, options: ForeignOptions = {}, slicing: Slicing = {}): Promise<ConvertedPage> {
-  return runInSlices(foreignHtml(html, options, (h) => parseInPieces(h, parseWhole)), slicing);
+  const parse = function* (h: string): Walk<Document> {
+    return yield* parseInPieces(yield* capNesting(h, MAX_IMPORT_DEPTH + 8), parseWhole);
+  };
+  return runInSlices(foreignHtml(html, options, parse), slicing);
 }

@@ -53,7 +53,19 @@ export async function runInSlices<T>(walk: Walk<T>, slicing: Slicing = {}): Prom
   }
 }
 
-const CHUNK = 64 * 1024;
+const CHUNK = 16 * 1024;
+const BYTES = 1024 * 1024;
+
+/** UTF-8 bytes as text, a megabyte at a time. */
+export function* decodeInPieces(bytes: Uint8Array): Walk<string> {
+  const decoder = new TextDecoder("utf-8");
+  let text = "";
+  for (let at = 0; at < bytes.length; at += BYTES) {
+    text += decoder.decode(bytes.subarray(at, at + BYTES), { stream: true });
+    yield;
+  }
+  return text + decoder.decode();
+}
 
 /**
  * Parses HTML with the page's own parser a piece at a time (an inert document written in chunks),
@@ -78,4 +90,47 @@ export function* parseInPieces(html: string, whole: (html: string) => Document):
   }
   doc.close();
   return doc.body ? doc : whole(html);
+}
+
+// Elements that close only where their end tag stands, so their nesting can be followed in the text.
+const CONTAINERS = new Set(["div", "span", "section", "article", "aside", "main", "header", "footer", "nav", "blockquote",
+  "font", "b", "i", "u", "s", "em", "strong", "small", "big", "sub", "sup", "mark", "center", "a", "ul", "ol", "dl"]);
+// Comments and the text of raw-text elements are passed over whole; any other tag is matched with its attributes.
+const TAG = /<!--[\s\S]*?(?:-->|$)|<(script|style|textarea|title|xmp|noscript)\b[\s\S]*?(?:<\/\1\s*>|$)|<(\/?)([a-zA-Z][\w:-]*)(?:"[^"]*"|'[^']*'|[^'">])*>/g;
+
+/**
+ * Drops the tags of container elements nested deeper than `cap` in the text, keeping everything
+ * between them, so the parser never builds what the clean-up would only flatten.
+ */
+export function* capNesting(html: string, cap: number): Walk<string> {
+  const open: string[] = [];
+  const dropped = new Map<string, number>();
+  // Pieces are joined as they come (the engine keeps the joins cheap) rather than held as millions of parts.
+  let out = "";
+  let copied = 0;
+  let seen = 0;
+  const tags = new RegExp(TAG.source, "g");
+  for (let m = tags.exec(html); m; m = tags.exec(html)) {
+    if (++seen % 4096 === 0) yield;
+    const name = m[3]?.toLowerCase();
+    if (!name || !CONTAINERS.has(name)) continue;
+    let drop = false;
+    if (!m[2]) {
+      if (open.length >= cap) {
+        dropped.set(name, (dropped.get(name) ?? 0) + 1);
+        drop = true;
+      } else open.push(name);
+    } else if ((dropped.get(name) ?? 0) > 0) {
+      dropped.set(name, dropped.get(name)! - 1);
+      drop = true;
+    } else {
+      const at = open.lastIndexOf(name);
+      if (at >= 0) open.length = at;
+    }
+    if (drop) {
+      if (m.index > copied) out += html.slice(copied, m.index);
+      copied = m.index + m[0].length;
+    }
+  }
+  return copied === 0 ? html : out + html.slice(copied);
 }

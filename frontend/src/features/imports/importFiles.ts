@@ -1,6 +1,7 @@
 // Files chosen or dropped for import turned into notes: which files are taken, the title of each
 // note, and the OneNote converter's answer read as pages grouped by section.
 import { convertForeignPageInSlices, convertText } from "../../blockeditor/importConvert";
+import { decodeInPieces, runInSlices, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { storeEmbeddedImages } from "../images/imageAssets";
 import type { ProduceRun } from "./importRun";
@@ -54,6 +55,8 @@ export function oneNoteNotebookName(path: string): string | undefined {
   if (ext === "onetoc2") return parts[parts.length - 2]?.trim() || undefined;
   return undefined;
 }
+
+export const decodeInSlices = (bytes: Uint8Array, slicing: Slicing) => runInSlices(decodeInPieces(bytes), slicing);
 
 // Each page of each converted section, in order; sections are kept by their trimmed names.
 export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, notebook?: string): Promise<ImportItem[]> {

@@ -7,6 +7,7 @@ import { readDir, readFile } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";
 import { fromDroppedPath, walkDroppedFolder, type DroppedEntry, type FolderListingEntry } from "./folderWalk";
 import { extensionOf, IMPORT_EXTENSIONS, MAX_IMPORT_FILES, isOneNote, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
+import { decodeInSlices } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { NO_PDF_TEXT, pdfNote, readPdfPieces } from "./pdfText";
 
@@ -53,7 +54,14 @@ function pathCandidate(path: string, deps: SourceDeps): Candidate {
   if (isOneNote(name)) {
     return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)) };
   }
-  return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await deps.storage.readChosenTextFile(path), run)] };
+  return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)] };
+}
+
+// A chosen HTML file is read as bytes and decoded in slices: a large page read as one text would
+// hold the window while it arrives.
+async function chosenText(path: string, deps: SourceDeps, run: Parameters<Candidate["produce"]>[0]): Promise<string> {
+  if (!isHtml(nameOfPath(path))) return deps.storage.readChosenTextFile(path);
+  return decodeInSlices(await deps.readBytes(path), run.slicing);
 }
 
 export const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
@@ -80,7 +88,7 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
     ...empty(),
     candidates: paths.map((path): Candidate => {
       const name = nameOfPath(path);
-      if (isHtml(name)) return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await deps.storage.readChosenTextFile(path), run)] };
+      if (isHtml(name)) return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)] };
       return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)) };
     }),
   };
