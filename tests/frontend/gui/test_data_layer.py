@@ -166,7 +166,8 @@ class DataLayerTest(unittest.TestCase):
         shown = self.wait_for(lambda: [e.text for e in self.driver.find_elements(
             harness.By.XPATH, "//*[contains(text(), 'Found notes')]") if e.is_displayed()], "the Found notes toast")
         self.assertTrue(any("Found notes" in text for text in shown), shown)
-        self.assertIn("Second", self.driver.find_element(harness.By.TAG_NAME, "body").text)
+        self.assertIn("Second", self.driver.execute_script(
+            "return [...document.querySelectorAll('.notebook-row .row-label')].map(e => e.textContent)"))
         sections = self.data("return window.__tovrinData.state().notebooks.slice(1).map(nb => "
                              "[nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
         self.assertEqual(sections, [["Work", [["Inbox", ["<p>Plan: ship it</p>", "<p>stray</p>"]], ["Later", []]]],

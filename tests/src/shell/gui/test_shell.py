@@ -499,6 +499,7 @@ class SingleInstanceTest(unittest.TestCase):
         finally:
             bus.terminate()
             bus.wait(10)
+            bus.stdout.close()
 
 
 class PersistenceTest(unittest.TestCase):
