@@ -6,6 +6,7 @@ import { raiseNotice } from "../host/notices";
 import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
+import { adoptUnlistedNoteFiles } from "./adoptFiles";
 import { libraryContext, type LibraryContext } from "./context";
 import {
   dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, joinPath, legacyLookupName, legacyName, noteRelativePath, placedNotes, samePath,
@@ -204,6 +205,11 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
     const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts);
     if (reconnected > 0) {
       raiseNotice({ kind: "info", title: "noticeReconnectedTitle", text: "noticeReconnected", params: { count: reconnected } });
+    }
+
+    const adopted = await adoptUnlistedNoteFiles(ctx, root, all.map(legacyPath));
+    if (adopted > 0) {
+      raiseNotice({ kind: "info", title: "noticeFoundNotesTitle", text: "noticeFoundNotes", params: { count: adopted } });
     }
 
     // Texts held only in memory (a new library's guide, or storage of older versions).

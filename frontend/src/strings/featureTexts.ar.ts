@@ -22,6 +22,11 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeReconnectedTitle: "أُعيد ربط الملاحظات",
   noticeReconnected: { one: "ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.", other: "{{count}} ملاحظات نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده." },
   noticeJournalRestoredTitle: "استُعيد نص غير محفوظ",
+  noticeFoundNotesTitle: "ملاحظات عُثر عليها",
+  noticeFoundNotes: {
+    one: "أُضيف إلى المكتبة ملف ملاحظة لم يكن مدرجًا فيها.",
+    other: "أُضيفت إلى المكتبة {{count}} ملفات ملاحظات لم تكن مدرجة فيها.",
+  },
   noticeJournalRestoredText: "أُعيد نص لم يصل إلى القرص في {{count}} ملاحظات.",
   noticeVoiceTyping: "اضغط Win+H لبدء الكتابة الصوتية في Windows.",
 
@@ -149,6 +154,10 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsReasonDeep: "عميق جدًا في المجلدات",
   importsReasonUnreadable: "تعذّرت قراءته",
   importsReasonLink: "رابط",
+  importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
+  importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
+  importsAttachmentUnnamed: "مرفق",
+  importsAttachmentSkipped: "{{name}} في الصفحة «{{page}}» من {{file}}: مرفق لم يُستورد",
   importsDefaultNotebook: "ملاحظات مستوردة",
   importsPlacementNewNotebook: "في دفتر جديد",
   importsNewNotebookHint: "لا يوجد دفتر بعد، لذا يُنشأ دفتر جديد لهذه الملاحظات.",

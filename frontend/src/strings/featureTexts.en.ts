@@ -19,6 +19,11 @@ export const featureTextsEn = {
   noticeReconnectedTitle: "Notes reconnected",
   noticeReconnected: { one: "A note moved to another folder had left its text in the old folder. Tovrin found it and put it back.", other: "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back." },
   noticeJournalRestoredTitle: "Unsaved text restored",
+  noticeFoundNotesTitle: "Found notes",
+  noticeFoundNotes: {
+    one: "A note file that the library did not list was added to it.",
+    other: "{{count}} note files that the library did not list were added to it.",
+  },
   noticeJournalRestoredText: "Text that hadn’t reached the disk was put back in {{count}} notes.",
   noticeVoiceTyping: "Press Win+H to start Windows voice typing.",
 
@@ -148,6 +153,10 @@ export const featureTextsEn = {
   importsReasonDeep: "too many folders deep",
   importsReasonUnreadable: "could not be read",
   importsReasonLink: "a link",
+  importsAttachmentLine: "📎 {{name}}, {{size}} — not imported",
+  importsAttachmentLineNoSize: "📎 {{name}} — not imported",
+  importsAttachmentUnnamed: "attachment",
+  importsAttachmentSkipped: "{{name}} on the page “{{page}}” of {{file}}: an attachment, not imported",
   importsDefaultNotebook: "Imported notes",
   importsPlacementNewNotebook: "In a new notebook",
   importsNewNotebookHint: "There is no notebook yet, so a new one is made for these notes.",
