@@ -1,251 +1,38 @@
 // The note editor: a ProseMirror view over a flat schema whose every change is mirrored into the
 // engine's document through its one edit primitive; undo and redo are the engine's.
 import { baseKeymap } from "prosemirror-commands";
-import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
-import { EditorView, type EditorProps, type NodeView } from "prosemirror-view";
-import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
+import { EditorView, type EditorProps } from "prosemirror-view";
+import { BlockDocument, loadEngine } from "./engineLoader";
+import { backspace, changeIndent, enter, mark, selectedBlocks, setKind, softBreak, tagsOfNode, toggleFold } from "./commands";
 import { TableView, TasksView } from "./blockForms";
 import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
 import { parseImportLine } from "./importText";
-import { imageAttr, parseImageData, parseVideoData, videoAttr } from "./mediaData";
-import { playerAddress, playerFrame } from "./videoPlayer";
 import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
-import { cleanCalloutEmoji } from "./calloutEmoji";
-import { openEmojiPicker } from "./emojiPicker";
-import { openMarkerEditor } from "./markerEditor";
 import { recolourMarks } from "./recolourMarks";
-import { applyFormat, formatAtCaret, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
+import { formatAtCaret } from "./formatMarks";
 import type { RecolourOptions } from "./storedNotes";
-import { encodeImportText, line, type BlockRecord } from "./model";
+import { encodeImportText } from "./model";
 import type { NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { assignIds, readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
-import { newTasksData } from "./tasksData";
 import { writeNoteHtml } from "./writer";
+import { editorActions, openEmojiFor, openMarkerFor, runCommand } from "./editorActions";
+import { changedRange, docOfRecords, fixIds, posOfIndex } from "./engineSync";
+import { AtomView, TaskItemView } from "./nodeViews";
+import { blockInputRules } from "./inputRules";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
 const OWN_STEP = "be-own-step";
 const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
-
-function docOfRecords(records: ReturnType<typeof readNoteHtml>): PmNode {
-  return schema.nodes.doc.create(null, records.map(nodeOfRecord));
-}
-
-function posOfIndex(doc: PmNode, index: number): number {
-  let pos = 0;
-  for (let i = 0; i < index && i < doc.childCount; i++) pos += doc.child(i).nodeSize;
-  return pos;
-}
-
-/** Fresh ids for new blocks and for blocks that copied another's id (a split, a paste). */
-function fixIds(tr: Transaction, from: number, to: number): void {
-  const doc = tr.doc;
-  let needs = false;
-  const inRange = new Set<number>();
-  for (let i = from; i < to; i++) {
-    const id = doc.child(i).attrs.id;
-    if (id === 0 || inRange.has(id)) needs = true;
-    inRange.add(id);
-  }
-  if (!needs && to - from <= 1) return;
-  const used = new Set<number>();
-  doc.forEach((node, _pos, i) => {
-    if (i < from || i >= to) used.add(node.attrs.id);
-  });
-  let next = 1;
-  let pos = posOfIndex(doc, from);
-  for (let i = from; i < to; i++) {
-    const node = tr.doc.child(i);
-    if (node.attrs.id === 0 || used.has(node.attrs.id)) {
-      while (used.has(next)) next++;
-      tr.setNodeMarkup(pos, undefined, { ...node.attrs, id: next });
-    }
-    used.add(tr.doc.child(i).attrs.id);
-    pos += node.nodeSize;
-  }
-}
-
-/** Top-level blocks [from, oldEnd) of `a` became [from, newEnd) of `b`. */
-function changedRange(a: PmNode, b: PmNode): { from: number; oldEnd: number; newEnd: number } | null {
-  let from = 0;
-  const ac = a.childCount;
-  const bc = b.childCount;
-  while (from < ac && from < bc && a.child(from) === b.child(from)) from++;
-  if (from === ac && from === bc) return null;
-  let oldEnd = ac;
-  let newEnd = bc;
-  while (oldEnd > from && newEnd > from && a.child(oldEnd - 1) === b.child(newEnd - 1)) {
-    oldEnd--;
-    newEnd--;
-  }
-  return { from, oldEnd, newEnd };
-}
-
-class AtomView implements NodeView {
-  dom: HTMLElement;
-  constructor(private node: PmNode, private options: NoteEditorOptions) {
-    this.dom = document.createElement("div");
-    this.render();
-  }
-
-  update(node: PmNode): boolean {
-    if (node.type !== this.node.type) return false;
-    // The same block again (a selection or a redraw nearby) keeps what is shown, a playing video too.
-    const same = node.eq(this.node);
-    this.node = node;
-    if (!same) this.render();
-    return true;
-  }
-
-  ignoreMutation(): boolean {
-    return true;
-  }
-
-  stopEvent(event: Event): boolean {
-    return (event.target as HTMLElement).closest?.(".be-video-play, .be-video-frame") != null;
-  }
-
-  private render(): void {
-    const { node, dom } = this;
-    dom.className = `be-block ${node.type.name.replace("_", "-").replace("table-block", "be-table").replace("tasks-block", "be-tasks")}`;
-    dom.classList.add(`be-${node.type.name}`);
-    dom.contentEditable = "false";
-    dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
-    if (node.attrs.indent) dom.dataset.indent = String(node.attrs.indent);
-    dom.replaceChildren();
-    switch (node.type.name) {
-      case "divider":
-        dom.append(document.createElement("hr"));
-        break;
-      case "image": {
-        const data = parseImageData(node.attrs.attr);
-        const img = document.createElement("img");
-        img.alt = data.alt ?? "";
-        if (data.displayWidth) img.width = Math.round(data.displayWidth);
-        if (data.src.startsWith("asset://")) {
-          this.options.resolveAsset?.(data.src).then((url) => (img.src = url), () => undefined);
-        } else if (/^(https?:|data:image\/)/i.test(data.src)) {
-          img.src = data.src;
-        }
-        dom.append(img);
-        if (data.caption) {
-          const caption = document.createElement("div");
-          caption.className = "be-caption";
-          caption.textContent = data.caption;
-          dom.append(caption);
-        }
-        break;
-      }
-      case "video": {
-        const data = parseVideoData(node.attrs.attr);
-        const box = document.createElement("div");
-        box.className = "be-video-box";
-        if (data?.aspectRatio) box.style.aspectRatio = String(data.aspectRatio);
-        const name = data ? `${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}` : "";
-        const address = data ? playerAddress(data) : null;
-        if (address) {
-          const texts = this.options.texts ?? ENGLISH_TEXTS;
-          const play = document.createElement("button");
-          play.type = "button";
-          play.className = "be-video-play";
-          play.textContent = `▶ ${name}`;
-          play.title = texts.playVideo;
-          play.setAttribute("aria-label", `${texts.playVideo}: ${name}`);
-          play.addEventListener("click", () => box.replaceChildren(playerFrame(address, name)));
-          box.append(play);
-        } else {
-          box.textContent = `▶ ${name}`;
-        }
-        dom.append(box);
-        break;
-      }
-    }
-  }
-}
-
-class TaskItemView implements NodeView {
-  dom: HTMLElement;
-  contentDOM: HTMLElement;
-  constructor(private node: PmNode, view: EditorView, getPos: () => number | undefined) {
-    this.dom = document.createElement("div");
-    const check = document.createElement("span");
-    check.className = "be-check";
-    check.contentEditable = "false";
-    check.addEventListener("mousedown", (event) => {
-      // Only the main button ticks; the context button opens the box's style instead.
-      if (event.button !== 0) return;
-      event.preventDefault();
-      const pos = getPos();
-      if (pos !== undefined) toggleTask(pos)(view.state, view.dispatch);
-    });
-    this.contentDOM = document.createElement("div");
-    this.contentDOM.className = "be-task-text";
-    this.dom.append(check, this.contentDOM);
-    this.apply();
-  }
-
-  update(node: PmNode): boolean {
-    if (node.type !== this.node.type) return false;
-    this.node = node;
-    this.apply();
-    return true;
-  }
-
-  private apply(): void {
-    const a = this.node.attrs;
-    this.dom.className = "be-block be-list be-task";
-    this.dom.dir = a.dir === 2 ? "rtl" : a.dir === 1 ? "ltr" : "auto";
-    if (a.indent) this.dom.dataset.indent = String(a.indent);
-    else delete this.dom.dataset.indent;
-    this.dom.style.textAlign = ["", "left", "center", "right", "justify"][a.align] ?? "";
-  }
-}
-
-function blockRule(pattern: RegExp, typeName: string, level?: (match: RegExpMatchArray) => number): InputRule {
-  return new InputRule(pattern, (state, match, start, end) => {
-    const $start = state.doc.resolve(start);
-    if ($start.depth !== 1 || $start.parent.type.name !== "paragraph") return null;
-    const node = $start.parent;
-    const attrs: Record<string, unknown> = { ...node.attrs };
-    if (level) attrs.level = level(match);
-    if (typeName === "task_item") attrs.attr = match[1]?.toLowerCase() === "x" ? "1" : "";
-    if (typeName === "ordered_item") {
-      const n = Number(match[1]);
-      attrs.listStart = n > 1 ? n : 0;
-    }
-    const tr = state.tr.delete(start, end);
-    tr.setNodeMarkup($start.before(1), schema.nodes[typeName], attrs);
-    return tr;
-  });
-}
-
-function rules() {
-  return inputRules({
-    rules: [
-      blockRule(/^(#{1,6})\s$/, "heading", (m) => m[1].length),
-      blockRule(/^[-*+•]\s$/, "bullet_item"),
-      blockRule(/^(\d+)[.)]\s$/, "ordered_item"),
-      blockRule(/^\[( |x|X)?\]\s$/, "task_item"),
-      blockRule(/^>\s$/, "quote"),
-      blockRule(/^```$/, "code_block"),
-      new InputRule(/^---$/, (state, _match, start, end) => {
-        const $start = state.doc.resolve(start);
-        if ($start.depth !== 1 || $start.parent.type.name !== "paragraph") return null;
-        return state.tr.delete(start, end).insert($start.before(1), schema.nodes.divider.create());
-      }),
-    ],
-  });
-}
 
 function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
@@ -282,7 +69,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 
   const plugins = [
-    rules(),
+    blockInputRules(),
     keymap({
       "Mod-z": engineUndo(false),
       "Mod-y": engineUndo(true),
@@ -499,6 +286,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       engine.free();
       host.remove();
     },
+    ...editorActions(view, options),
     command: (name: string) => runCommand(view, name, options),
     formatAtCaret: () => formatAtCaret(view.state),
     selectedTags() {
@@ -525,17 +313,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 }
 
-function newBlock(record: BlockRecord): PmNode {
-  return nodeOfRecord(record);
-}
-
-function newTable(rows: number, cols: number): BlockRecord {
-  return line(BlockKind.Table, "", {
-    attr: "header=1",
-    table: { rows, cols, cells: Array.from({ length: rows * cols }, () => ({ attr: "", lines: [line(BlockKind.Paragraph)] })) },
-  });
-}
-
 /** The position of the top-level block whose DOM holds `dom`, or -1. */
 function blockPosOf(view: EditorView, dom: HTMLElement): number {
   try {
@@ -557,147 +334,3 @@ function markerHit(target: HTMLElement, event: MouseEvent): HTMLElement | null {
   const inZone = rtl ? event.clientX >= box.right - MARKER_ZONE_PX : event.clientX <= box.left + MARKER_ZONE_PX;
   return inZone ? target : null;
 }
-
-/** Changes the attr of the block at `pos` while it is still the same kind of block. */
-function attrSetter(view: EditorView, pos: number, type: string): { attr(): string; apply(attr: string): void } {
-  const node = () => {
-    const found = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
-    return found && found.type.name === type ? found : null;
-  };
-  return {
-    attr: () => node()?.attrs.attr ?? "",
-    apply: (attr: string) => {
-      const current = node();
-      if (current && current.attrs.attr !== attr) view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, attr }));
-    },
-  };
-}
-
-function openEmojiFor(view: EditorView, pos: number, anchor: HTMLElement, options: NoteEditorOptions): boolean {
-  const node = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
-  if (!node || node.type.name !== "callout") return false;
-  const setter = attrSetter(view, pos, "callout");
-  openEmojiPicker(anchor, setter.attr(), options.texts ?? ENGLISH_TEXTS, (attr) => {
-    setter.apply(attr);
-    view.focus();
-  });
-  return true;
-}
-
-function openMarkerFor(view: EditorView, pos: number, anchor: HTMLElement, options: NoteEditorOptions): boolean {
-  const node = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
-  if (!node || !["bullet_item", "ordered_item", "task_item"].includes(node.type.name)) return false;
-  const setter = attrSetter(view, pos, node.type.name);
-  openMarkerEditor(anchor, { ...setter, reduced: node.type.name === "task_item" }, options.texts ?? ENGLISH_TEXTS);
-  return true;
-}
-
-/** The top-level block holding the selection, with its DOM. */
-function selectedBlock(view: EditorView): { pos: number; dom: HTMLElement } | null {
-  const $from = view.state.selection.$from;
-  const pos = $from.depth >= 1 ? $from.before(1) : view.state.selection.from;
-  const dom = view.nodeDOM(pos);
-  return dom instanceof HTMLElement ? { pos, dom } : null;
-}
-
-/** The font size, in pixels, that the block at `pos` shows for text without a size of its own. */
-function shownSize(view: EditorView, pos: number): number {
-  const dom = view.nodeDOM(pos);
-  const size = dom instanceof HTMLElement ? Number.parseFloat(getComputedStyle(dom).fontSize) : NaN;
-  return Number.isFinite(size) && size > 0 ? Math.round(size) : 14;
-}
-
-/** Toolbar commands by name (the sandbox's buttons and tests use them). */
-export function runCommand(view: EditorView, name: string, options: NoteEditorOptions = { text: "" }): boolean {
-  const [kind, arg, ...rest] = name.split(":");
-  const value = rest.join(":");
-  const valueMark = (mark: ValueMark) => {
-    const value = [arg, ...rest].join(":").trim();
-    return setValueMark(mark, value || null)(view.state, view.dispatch);
-  };
-  const insert = (record: BlockRecord) => insertBlock(newBlock(record))(view.state, view.dispatch);
-  const table: Record<string, () => boolean> = {
-    divider: () => insert(line(BlockKind.Divider)),
-    table: () => insert(newTable(2, 2)),
-    tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
-    // "image:SRC", or "image:" followed by the image data as JSON.
-    image: () => {
-      const text = [arg, ...rest].join(":");
-      const data = text.startsWith("{") ? parseImageData(text) : { src: text };
-      return insert(line(BlockKind.Image, "", { attr: imageAttr(data) }));
-    },
-    video: () => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider: arg === "vimeo" ? "vimeo" : "youtube", videoId: value, aspectRatio: 16 / 9 }) })),
-    align: () => setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
-    dir: () => setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, Number(arg) || 0)) }))(view.state, view.dispatch),
-    fold: () => toggleFold()(view.state, view.dispatch),
-    tag: () => toggleLineTag(arg)(view.state, view.dispatch),
-    // "emoji" opens the callout's picker; "emoji:X" sets it ("emoji:" alone goes back to the default).
-    emoji: () => {
-      const block = selectedBlock(view);
-      if (!block) return false;
-      if (name.includes(":")) {
-        const node = view.state.doc.nodeAt(block.pos);
-        if (node?.type.name !== "callout") return false;
-        attrSetter(view, block.pos, "callout").apply(cleanCalloutEmoji([arg, ...rest].join(":")));
-        return true;
-      }
-      return openEmojiFor(view, block.pos, block.dom.querySelector<HTMLElement>(".be-callout-emoji") ?? block.dom, options);
-    },
-    "marker-style": () => {
-      const block = selectedBlock(view);
-      return !!block && openMarkerFor(view, block.pos, block.dom, options);
-    },
-    paragraph: () => setKind("paragraph")(view.state, view.dispatch),
-    heading: () => setKind("heading", Number(arg) || 1)(view.state, view.dispatch),
-    bullet: () => (arg === undefined ? setKind("bullet_item") : setBulletGlyph([arg, ...rest].join(":")))(view.state, view.dispatch),
-    ordered: () => setKind("ordered_item")(view.state, view.dispatch),
-    task: () => setKind("task_item")(view.state, view.dispatch),
-    quote: () => setKind("quote")(view.state, view.dispatch),
-    callout: () => setKind("callout")(view.state, view.dispatch),
-    code: () => setKind("code_block")(view.state, view.dispatch),
-    indent: () => changeIndent(1)(view.state, view.dispatch),
-    outdent: () => changeIndent(-1)(view.state, view.dispatch),
-    text: () => {
-      const text = [arg, ...rest].join(":");
-      const parent = view.state.selection.$from.parent;
-      if (!text || !parent.isTextblock) return false;
-      const lines = text.replace(/\r\n?/g, "\n").split("\n");
-      // Several lines become paragraphs, except inside code, which keeps them as they are.
-      if (lines.length === 1 || parent.type.spec.code) {
-        view.dispatch(view.state.tr.insertText(text).scrollIntoView());
-      } else {
-        const paragraphs = lines.map((l) => schema.nodes.paragraph.create(null, l ? schema.text(l) : null));
-        view.dispatch(view.state.tr.replaceSelection(new Slice(Fragment.from(paragraphs), 1, 1)).scrollIntoView());
-      }
-      return true;
-    },
-    link: () => setLink([arg, ...rest].join(":"))(view.state, view.dispatch),
-    clear: () => clearFormatting(arg === "all")(view.state, view.dispatch),
-    "text-color": () => valueMark("color"),
-    highlight: () => valueMark("highlight"),
-    "font-family": () => valueMark("fontFamily"),
-    "font-size": () => (arg === "+" || arg === "-"
-      ? stepFontSize(arg === "+" ? 1 : -1, (pos) => shownSize(view, pos))(view.state, view.dispatch)
-      : valueMark("fontSize")),
-    format: () => {
-      let format: TextFormat[];
-      try {
-        format = JSON.parse([arg, ...rest].join(":"));
-      } catch {
-        return false;
-      }
-      return Array.isArray(format) && applyFormat(format)(view.state, view.dispatch);
-    },
-    mark: () => {
-      if (!schema.marks[arg]) return false;
-      if (!value) return mark(arg)(view.state, view.dispatch);
-      const attrs = arg === "bold" ? { weight: value } : arg === "link" ? { href: value } : { value };
-      return mark(arg, attrs)(view.state, view.dispatch);
-    },
-  };
-  const run = table[kind];
-  const done = run ? run() : false;
-  if (!document.querySelector(".be-popover")) view.focus();
-  return done;
-}
-

@@ -1,6 +1,7 @@
 // The types the editor's modules share and the application sees: what it mounts the editor with,
 // the handle it gets back, and the ports through which the editor reaches the application.
-import type { TextFormat } from "./formatMarks";
+import type { TextFormat, ValueMark } from "./formatMarks";
+import type { ImageData } from "./mediaData";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions } from "./storedNotes";
 
@@ -58,7 +59,53 @@ export interface LineTagLook {
   color: string;
 }
 
-export interface NoteEditorHandle {
+/** A form the selected blocks can take. */
+export type BlockForm = "paragraph" | "heading" | "bullet" | "ordered" | "task" | "quote" | "callout" | "code";
+/** Marks switched on and off as they are. */
+export type ToggleMark = "bold" | "italic" | "underline" | "strike" | "code";
+/** Marks set with a value: bold with its weight, link with its address, the others with theirs. */
+export type SetMark = "bold" | "link" | ValueMark;
+/** Blocks inserted after the selection. */
+export type InsertedBlock = "divider" | "table" | "tasks";
+
+/** What the editor does to the selection; each is false when it does not apply there. */
+export interface EditorActions {
+  /** Turns the selected blocks into `form`; a heading has a `level` from 1 to 6. */
+  setBlockKind(form: BlockForm, level?: number): boolean;
+  /** Bullets showing `glyph` ("alpha:lower" and "alpha:upper" for letters). */
+  setBullet(glyph: string): boolean;
+  indent(step: 1 | -1): boolean;
+  /** 0 (none) to 4 (justified). */
+  setAlign(align: number): boolean;
+  /** 0 (from the text), 1 (left to right) or 2 (right to left). */
+  setDirection(dir: number): boolean;
+  toggleFold(): boolean;
+  /** Puts the line tag on the selected blocks or takes it off. */
+  toggleLineTag(tagId: string): boolean;
+  toggleMark(name: ToggleMark): boolean;
+  setMark(name: SetMark, value: string): boolean;
+  /** Sets a colour, highlight, font or size on the selection; an empty value removes it. */
+  setValueMark(name: ValueMark, value: string | null): boolean;
+  stepFontSize(step: 1 | -1): boolean;
+  /** Gives the selection the formatting formatAtCaret() returned. */
+  applyFormat(format: TextFormat[]): boolean;
+  insertBlock(block: InsertedBlock): boolean;
+  /** A picture by its address, or with its stored size and layout. */
+  insertImage(image: string | ImageData): boolean;
+  insertVideo(provider: "youtube" | "vimeo", videoId: string): boolean;
+  /** Types `text` at the selection (several lines become paragraphs, except in code). */
+  insertText(text: string): boolean;
+  /** Links the selection; a blank address unlinks it. */
+  setLink(href: string): boolean;
+  /** Clears the selection's marks; `all` turns its blocks into paragraphs too. */
+  clearFormatting(all: boolean): boolean;
+  openEmojiPicker(): boolean;
+  setCalloutEmoji(emoji: string): boolean;
+  /** Opens the list item's marker-style editor. */
+  openMarkerStyle(): boolean;
+}
+
+export interface NoteEditorHandle extends EditorActions {
   /** The writer's text of the current document. */
   getText(): string;
   /** Opens another text in the same editor; the undo history starts empty. */
@@ -73,21 +120,7 @@ export interface NoteEditorHandle {
   exportHistory(maxChars?: number): string | null;
   /** False when the history does not belong to the current document. */
   importHistory(history: string): boolean;
-  /**
-   * Runs an editing command on the selection: "paragraph", "heading:1"…"heading:6", "bullet",
-   * "bullet:GLYPH" (a bullet showing GLYPH, "alpha:lower" and "alpha:upper" for letters),
-   * "ordered", "task", "quote", "callout", "code", "indent", "outdent", "align:0"…"align:4",
-   * "dir:0"…"dir:2", "fold", "tag:ID" (puts the line tag on or takes it off); "mark:NAME" toggles bold, italic, underline, strike or code, and
-   * "mark:NAME:VALUE" sets bold (weight), link, color, highlight, fontSize or fontFamily;
-   * "divider", "table", "tasks", "image:SRC" and "video:youtube|vimeo:ID" insert a block after
-   * the selection; "text:TEXT" types TEXT at the selection; "link:HREF" links the selection (a
-   * blank HREF unlinks it); "clear:marks" and "clear:all" clear the selection's marks, the latter
-   * turning its blocks into paragraphs too; "emoji" opens the callout's emoji picker ("emoji:X"
-   * sets it) and "marker-style" the list item's marker-style editor; "text-color:C",
-   * "highlight:C", "font-family:KEY" and "font-size:N" set a value on the selection (an empty
-   * value removes it), "font-size:+" and "font-size:-" step the size, and "format:JSON" gives the
-   * selection the formatting formatAtCaret() returned. False when it does not apply.
-   */
+  /** An action by name, as the development sandbox and tests type it (see runCommand). */
   command(name: string): boolean;
   /** The formatting of the caret's text (links left out), for pasting onto other text. */
   formatAtCaret(): TextFormat[];

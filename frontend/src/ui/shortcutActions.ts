@@ -96,8 +96,8 @@ function openSettingsAt(selector: string): void {
   requestAnimationFrame(scroll);
 }
 
-/** An editing command for the focused note; elsewhere the key is left alone. */
-const edit = (command: string): Action => ({ editor }) => (editor ? (editor.command(command), true) : false);
+/** An editing action on the focused note; elsewhere the key is left alone. */
+const edit = (action: (editor: NoteEditorHandle) => boolean): Action => ({ editor }) => (editor ? (action(editor), true) : false);
 
 function typeStamp(editor: NoteEditorHandle | null, kind: "date" | "time" | "both"): boolean {
   if (!editor) return false;
@@ -105,7 +105,7 @@ function typeStamp(editor: NoteEditorHandle | null, kind: "date" | "time" | "bot
   const now = new Date();
   const date = formatDate(now, s.dateTimeDateFormat, dateLocale(s.language));
   const time = formatTime(now, s.timeFormat);
-  editor.command(`text:${kind === "date" ? date : kind === "time" ? time : `${date} ${time}`}`);
+  editor.insertText(kind === "date" ? date : kind === "time" ? time : `${date} ${time}`);
   return true;
 }
 
@@ -118,7 +118,7 @@ function currentLinkAddress(): string {
 async function editLink(editor: NoteEditorHandle): Promise<void> {
   const t = currentT();
   const address = await ask({ title: t("linkTitle"), label: t("linkAddress"), input: true, initial: currentLinkAddress(), confirmLabel: t("ok") });
-  if (address !== null) editor.command(`link:${address.trim()}`);
+  if (address !== null) editor.setLink(address.trim());
   else editor.focus();
 }
 
@@ -136,7 +136,7 @@ async function insertImage(editor: NoteEditorHandle): Promise<void> {
 
 async function pastePlain(editor: NoteEditorHandle): Promise<void> {
   const text = await readText().catch(() => "");
-  if (text) editor.command(`text:${text}`);
+  if (text) editor.insertText(text);
 }
 
 // The menus a shortcut opens: actions of the catalogue, at the caret when a note has the focus.
@@ -180,21 +180,21 @@ export const ACTIONS: Record<string, Action> = {
   undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
   redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
   "paste-plain": ({ editor }) => (editor ? (void pastePlain(editor), true) : false),
-  bold: edit("mark:bold"),
-  italic: edit("mark:italic"),
-  underline: edit("mark:underline"),
-  strike: edit("mark:strike"),
-  "inline-code": edit("mark:code"),
-  paragraph: edit("paragraph"),
-  heading1: edit("heading:1"),
-  heading2: edit("heading:2"),
-  heading3: edit("heading:3"),
-  heading4: edit("heading:4"),
-  heading5: edit("heading:5"),
-  heading6: edit("heading:6"),
+  bold: edit((e) => e.toggleMark("bold")),
+  italic: edit((e) => e.toggleMark("italic")),
+  underline: edit((e) => e.toggleMark("underline")),
+  strike: edit((e) => e.toggleMark("strike")),
+  "inline-code": edit((e) => e.toggleMark("code")),
+  paragraph: edit((e) => e.setBlockKind("paragraph")),
+  heading1: edit((e) => e.setBlockKind("heading", 1)),
+  heading2: edit((e) => e.setBlockKind("heading", 2)),
+  heading3: edit((e) => e.setBlockKind("heading", 3)),
+  heading4: edit((e) => e.setBlockKind("heading", 4)),
+  heading5: edit((e) => e.setBlockKind("heading", 5)),
+  heading6: edit((e) => e.setBlockKind("heading", 6)),
   "open-heading-menu": editorMenu(["paragraph", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"]),
-  "clear-formatting": edit("clear:marks"),
-  "clear-everything": edit("clear:all"),
+  "clear-formatting": edit((e) => e.clearFormatting(false)),
+  "clear-everything": edit((e) => e.clearFormatting(true)),
   "open-format-menu": editorMenu(["bold", "italic", "underline", "strike", "inline-code", null,
     "open-text-color-palette", "open-highlight-color-palette", "open-font-family-menu", "open-font-size-menu",
     "increase-font-size", "decrease-font-size", null, "copy-formatting", "paste-formatting", null, "clear-formatting", "clear-everything"]),
@@ -204,8 +204,8 @@ export const ACTIONS: Record<string, Action> = {
   "apply-highlight-color": applyLastColour("highlight"),
   "open-font-family-menu": valueMenu((editor) => fontFamilyMenu(editor, currentT())),
   "open-font-size-menu": valueMenu((editor) => fontSizeMenu(editor, currentT())),
-  "increase-font-size": edit("font-size:+"),
-  "decrease-font-size": edit("font-size:-"),
+  "increase-font-size": edit((e) => e.stepFontSize(1)),
+  "decrease-font-size": edit((e) => e.stepFontSize(-1)),
   "copy-formatting": ({ editor }) => {
     if (!editor) return false;
     copyFormat(editor);
@@ -215,22 +215,22 @@ export const ACTIONS: Record<string, Action> = {
     if (!editor) return false;
     if (!pasteFormat(editor)) toast(currentT()("formatNothingCopied"));
   },
-  alignleft: edit("align:1"),
-  aligncenter: edit("align:2"),
-  alignright: edit("align:3"),
-  alignjustify: edit("align:4"),
+  alignleft: edit((e) => e.setAlign(1)),
+  aligncenter: edit((e) => e.setAlign(2)),
+  alignright: edit((e) => e.setAlign(3)),
+  alignjustify: edit((e) => e.setAlign(4)),
   "open-alignment-menu": editorMenu(["alignleft", "aligncenter", "alignright", "alignjustify"]),
-  "bullet-list": edit("bullet"),
-  "ordered-list": edit("ordered"),
-  "task-list": edit("task"),
+  "bullet-list": edit((e) => e.setBlockKind("bullet")),
+  "ordered-list": edit((e) => e.setBlockKind("ordered")),
+  "task-list": edit((e) => e.setBlockKind("task")),
   "open-list-menu": editorMenu(["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"]),
-  outdent: edit("outdent"),
-  indent: edit("indent"),
-  blockquote: edit("quote"),
-  "code-block": edit("code"),
+  outdent: edit((e) => e.indent(-1)),
+  indent: edit((e) => e.indent(1)),
+  blockquote: edit((e) => e.setBlockKind("quote")),
+  "code-block": edit((e) => e.setBlockKind("code")),
   "insert-image": ({ editor }) => (editor ? (void insertImage(editor), true) : false),
   "add-edit-link": ({ editor }) => (editor ? (void editLink(editor), true) : false),
-  "horizontal-divider": edit("divider"),
+  "horizontal-divider": edit((e) => e.insertBlock("divider")),
   "insert-date": ({ editor }) => typeStamp(editor, "date"),
   "insert-time": ({ editor }) => typeStamp(editor, "time"),
   "insert-date-time": ({ editor }) => typeStamp(editor, "both"),
@@ -243,8 +243,8 @@ export const ACTIONS: Record<string, Action> = {
     return openActionMenu(["insert-image", "add-edit-link", "horizontal-divider", "code-block", "blockquote", null,
       "insert-date", "insert-time", "insert-date-time"], context, [
       { separator: true, label: "" },
-      { label: t("insertTasks"), action: () => { editor.focus(); editor.command("tasks"); } },
-      { label: t("insertTable"), action: () => { editor.focus(); editor.command("table"); } },
+      { label: t("insertTasks"), action: () => { editor.focus(); editor.insertBlock("tasks"); } },
+      { label: t("insertTable"), action: () => { editor.focus(); editor.insertBlock("table"); } },
     ]);
   },
   "open-view-menu": (context) => openActionMenu(["toggle-sidebar", "toggle-status-bar", "toggle-breadcrumb", "toggle-spellcheck",
@@ -279,8 +279,8 @@ export const ACTIONS: Record<string, Action> = {
   // The notebooks' overview is the Home tab.
   "back-overview": openHome,
   "open-my-pemro": () => openSettingsAt("#settings-account"),
-  "dir-rtl": edit("dir:2"),
-  "dir-ltr": edit("dir:1"),
+  "dir-rtl": edit((e) => e.setDirection(2)),
+  "dir-ltr": edit((e) => e.setDirection(1)),
   "toggle-sidebar": () => useStore.getState().update({ isSidebarOpen: !useStore.getState().isSidebarOpen }),
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "new-notebook": () => void newNotebook(),

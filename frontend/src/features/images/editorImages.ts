@@ -2,10 +2,9 @@
 import { raiseNotice } from "../../host/notices";
 import { commands } from "../../host/commands";
 import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
+import type { EditorActions } from "../../blockeditor/types";
 
-export interface ImageEditor {
-  command(name: string): boolean;
-}
+export type ImageEditor = Pick<EditorActions, "insertImage">;
 
 type PixelSize = { width: number; height: number };
 
@@ -44,11 +43,9 @@ async function measureStored(ref: string): Promise<PixelSize | null> {
   }
 }
 
-const imageCommand = (data: ReturnType<typeof imageBlockData>) => `image:${JSON.stringify(data)}`;
-
 /** Inserts a stored picture with its measured size (src only when it cannot be measured). */
 export async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: number): Promise<void> {
-  editor.command(imageCommand(imageBlockData(ref, fileSize, await measureStored(ref))));
+  editor.insertImage(imageBlockData(ref, fileSize, await measureStored(ref)));
 }
 
 async function insertFiles(editor: ImageEditor, files: File[]) {
@@ -56,7 +53,7 @@ async function insertFiles(editor: ImageEditor, files: File[]) {
     try {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const [stored, size] = await Promise.all([storeImageBytes(file.name, file.type, bytes), measureBytes(bytes, file.type)]);
-      editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
+      editor.insertImage(imageBlockData(stored.ref, stored.fileSize, size));
     } catch (error) {
       if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "imagesNotAnImage" });
       else console.error("Could not store the picture:", error);

@@ -14,7 +14,7 @@ export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHand
   if (!preset) return;
   event.preventDefault();
   event.stopPropagation();
-  editor.command(`bullet:${preset.glyph}`);
+  editor.setBullet(preset.glyph);
 }
 
 export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | null): void {
@@ -29,7 +29,7 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
     return {
       label: `${glyphSample(preset.glyph)}  ${t("bulletMenu", { name: key ? t(key) : preset.name })}`,
       shortcut: preset.shortcut?.join("+"),
-      action: () => editor.command(`bullet:${preset.glyph}`),
+      action: () => editor.setBullet(preset.glyph),
     };
   });
   useOverlays.getState().openMenu(event.clientX, event.clientY, [...textMenu(target), { separator: true, label: "" }, ...presets]);

@@ -1,7 +1,7 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
 import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
-import type { LineTagLook, NoteEditorHandle as BlockEditorHandle, TaskTimerPort } from "../../blockeditor/types";
+import type { EditorActions, LineTagLook, NoteEditorHandle as BlockEditorHandle, TaskTimerPort } from "../../blockeditor/types";
 import { formatClock, parseTimerLength, pauseTimer, resumeTimer, startTimer, stopTimer, takeBlockActions } from "../../features/reminders/taskTimers";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
@@ -22,14 +22,14 @@ export interface NoteEditorOptions {
   onTagGutter?: (at: { x: number; y: number }) => void;
 }
 
-export interface NoteEditorHandle {
+/** The editor the frame shows: the block editor's actions, and what the frame and find bar use. */
+export interface NoteEditorHandle extends EditorActions {
   root: HTMLElement;
   /** The block editor itself, for the services that work through it (sessions, recolouring). */
   editor: BlockEditorHandle;
   setText(html: string): void;
   getHtml(): string;
   focus(): void;
-  command(name: string): boolean;
   undo(): boolean;
   redo(): boolean;
   destroy(): void;
@@ -95,13 +95,14 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     language = state.language;
     editor.setTexts(editorTexts());
   });
+  const { command: _byName, ...actions } = editor;
   const handle: NoteEditorHandle = {
+    ...actions,
     root,
     editor,
     setText: (html) => { editor.setText(html); services.changed(); },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
-    command: (name) => editor.command(name),
     selectedTags: () => editor.selectedTags(),
     undo: () => editor.undo(),
     redo: () => editor.redo(),

@@ -3,9 +3,10 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { applyColour, colourMenu, lastColour, pasteFormat, useCopiedFormat } from "./formatMenus";
 import type { NoteEditorHandle } from "./editorSurface";
 
-function fakeEditor(applies = true): NoteEditorHandle & { commands: string[] } {
-  const commands: string[] = [];
-  return { commands, command: (name: string) => (commands.push(name), applies) } as unknown as NoteEditorHandle & { commands: string[] };
+// Records the value marks set, as [mark, value].
+function fakeEditor(applies = true): NoteEditorHandle & { commands: Array<[string, string | null]> } {
+  const commands: Array<[string, string | null]> = [];
+  return { commands, setValueMark: (mark: string, value: string | null) => (commands.push([mark, value]), applies) } as unknown as NoteEditorHandle & { commands: Array<[string, string | null]> };
 }
 
 const t = (key: string) => key;
@@ -30,7 +31,7 @@ describe("last colours", () => {
     expect(JSON.parse(localStorage.getItem("pemro.editor.recentFontColors.v1")!)).toEqual(
       ["#000002", "#000009", "#000008", "#000007", "#000006", "#000005", "#000004", "#000003"]);
     expect(lastColour("text")).toBe("#000002");
-    expect(editor.commands.at(-1)).toBe("text-color:#000002");
+    expect(editor.commands.at(-1)).toEqual(["color", "#000002"]);
   });
 
   it("a colour the editor could not apply is not remembered", () => {
@@ -52,7 +53,7 @@ describe("the colour palette", () => {
   it("none takes the colour off", () => {
     const editor = fakeEditor();
     colourMenu(editor, "text", t as never)[0].action!();
-    expect(editor.commands).toEqual(["text-color:"]);
+    expect(editor.commands).toEqual([["color", null]]);
   });
 });
 

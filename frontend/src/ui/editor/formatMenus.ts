@@ -22,8 +22,8 @@ export const HIGHLIGHT_COLOURS: [StringKey, string][] = [
 ];
 
 const KEYS = {
-  text: { recent: LOCAL_KEYS.recentFontColors, last: LOCAL_KEYS.lastFontColor, custom: LOCAL_KEYS.customFontColors, command: "text-color", palette: TEXT_COLOURS },
-  highlight: { recent: LOCAL_KEYS.recentHighlightColors, last: LOCAL_KEYS.lastHighlightColor, custom: LOCAL_KEYS.customHighlightColors, command: "highlight", palette: HIGHLIGHT_COLOURS },
+  text: { recent: LOCAL_KEYS.recentFontColors, last: LOCAL_KEYS.lastFontColor, custom: LOCAL_KEYS.customFontColors, mark: "color" as const, palette: TEXT_COLOURS },
+  highlight: { recent: LOCAL_KEYS.recentHighlightColors, last: LOCAL_KEYS.lastHighlightColor, custom: LOCAL_KEYS.customHighlightColors, mark: "highlight" as const, palette: HIGHLIGHT_COLOURS },
 } as const;
 
 /** The colours used lately, newest first; without any, the single last colour. */
@@ -47,7 +47,7 @@ function remember(kind: ColourKind, colour: string): void {
 
 /** Puts `colour` (null: none) on the editor's selection and remembers it as the last one used. */
 export function applyColour(editor: NoteEditorHandle, kind: ColourKind, colour: string | null): boolean {
-  const done = editor.command(`${KEYS[kind].command}:${colour ?? ""}`);
+  const done = editor.setValueMark(KEYS[kind].mark, colour);
   if (done && colour) remember(kind, colour);
   return done;
 }
@@ -68,15 +68,15 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
 
 export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
   return [
-    { label: t("formatDefaultFont"), action: () => void editor.command("font-family:") },
-    ...Object.entries(FONT_FAMILIES).map(([key, family]): MenuItem => ({ label: family, action: () => void editor.command(`font-family:${key}`) })),
+    { label: t("formatDefaultFont"), action: () => void editor.setValueMark("fontFamily", null) },
+    ...Object.entries(FONT_FAMILIES).map(([key, family]): MenuItem => ({ label: family, action: () => void editor.setValueMark("fontFamily", key) })),
   ];
 }
 
 export function fontSizeMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
   return [
-    { label: t("formatDefaultSize"), action: () => void editor.command("font-size:") },
-    ...FONT_SIZE_STEPS.map((size): MenuItem => ({ label: `${size}px`, action: () => void editor.command(`font-size:${size}`) })),
+    { label: t("formatDefaultSize"), action: () => void editor.setValueMark("fontSize", null) },
+    ...FONT_SIZE_STEPS.map((size): MenuItem => ({ label: `${size}px`, action: () => void editor.setValueMark("fontSize", String(size)) })),
   ];
 }
 
@@ -89,5 +89,5 @@ export function copyFormat(editor: NoteEditorHandle): void {
 
 export function pasteFormat(editor: NoteEditorHandle): boolean {
   const format = useCopiedFormat.getState().format;
-  return format !== null && editor.command(`format:${JSON.stringify(format)}`);
+  return format !== null && editor.applyFormat(format);
 }

@@ -2,10 +2,9 @@
 import { currentT } from "../../shared/i18n";
 import { useOverlays, type MenuItem } from "../../shared/overlays";
 import { useStore } from "../../store";
-import type { LineTagLook } from "../../blockeditor/types";
+import type { EditorActions, LineTagLook } from "../../blockeditor/types";
 
-interface TaggableEditor {
-  command(name: string): boolean;
+interface TaggableEditor extends Pick<EditorActions, "toggleLineTag"> {
   selectedTags(): string[];
 }
 
@@ -17,7 +16,7 @@ export function lineTagsMenu(editor: TaggableEditor): MenuItem[] {
   const on = new Set(editor.selectedTags());
   const items = lineTagLooks().map((tag) => ({
     label: `${on.has(tag.id) ? "✓" : "\u2003"} ${tag.name}`,
-    action: () => { editor.command(`tag:${tag.id}`); },
+    action: () => { editor.toggleLineTag(tag.id); },
   }));
   return items.length ? items : [{ label: currentT()("noTags"), disabled: true }];
 }

@@ -1,0 +1,204 @@
+// What the editor's handle does to the selection, one typed function per action, and the string
+// form of the same actions that the development sandbox and tests type ("heading:2", "mark:bold"…).
+import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
+import type { EditorView } from "prosemirror-view";
+import { BlockKind } from "./engineLoader";
+import { changeIndent, clearFormatting, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, setLink, toggleFold, toggleLineTag } from "./commands";
+import { applyFormat, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
+import { imageAttr, parseImageData, videoAttr } from "./mediaData";
+import { line, type BlockRecord } from "./model";
+import { nodeOfRecord } from "./pmConvert";
+import { schema } from "./schema";
+import { newTasksData } from "./tasksData";
+import { cleanCalloutEmoji } from "./calloutEmoji";
+import { openEmojiPicker } from "./emojiPicker";
+import { openMarkerEditor } from "./markerEditor";
+import { ENGLISH_TEXTS } from "./editorTexts";
+import type { BlockForm, EditorActions, InsertedBlock, NoteEditorOptions, SetMark, ToggleMark } from "./types";
+
+export function newBlock(record: BlockRecord): PmNode {
+  return nodeOfRecord(record);
+}
+
+function newTable(rows: number, cols: number): BlockRecord {
+  return line(BlockKind.Table, "", {
+    attr: "header=1",
+    table: { rows, cols, cells: Array.from({ length: rows * cols }, () => ({ attr: "", lines: [line(BlockKind.Paragraph)] })) },
+  });
+}
+
+/** Changes the attr of the block at `pos` while it is still the same kind of block. */
+export function attrSetter(view: EditorView, pos: number, type: string): { attr(): string; apply(attr: string): void } {
+  const node = () => {
+    const found = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
+    return found && found.type.name === type ? found : null;
+  };
+  return {
+    attr: () => node()?.attrs.attr ?? "",
+    apply: (attr: string) => {
+      const current = node();
+      if (current && current.attrs.attr !== attr) view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, attr }));
+    },
+  };
+}
+
+export function openEmojiFor(view: EditorView, pos: number, anchor: HTMLElement, options: NoteEditorOptions): boolean {
+  const node = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
+  if (!node || node.type.name !== "callout") return false;
+  const setter = attrSetter(view, pos, "callout");
+  openEmojiPicker(anchor, setter.attr(), options.texts ?? ENGLISH_TEXTS, (attr) => {
+    setter.apply(attr);
+    view.focus();
+  });
+  return true;
+}
+
+export function openMarkerFor(view: EditorView, pos: number, anchor: HTMLElement, options: NoteEditorOptions): boolean {
+  const node = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
+  if (!node || !["bullet_item", "ordered_item", "task_item"].includes(node.type.name)) return false;
+  const setter = attrSetter(view, pos, node.type.name);
+  openMarkerEditor(anchor, { ...setter, reduced: node.type.name === "task_item" }, options.texts ?? ENGLISH_TEXTS);
+  return true;
+}
+
+/** The top-level block holding the selection, with its DOM. */
+function selectedBlock(view: EditorView): { pos: number; dom: HTMLElement } | null {
+  const $from = view.state.selection.$from;
+  const pos = $from.depth >= 1 ? $from.before(1) : view.state.selection.from;
+  const dom = view.nodeDOM(pos);
+  return dom instanceof HTMLElement ? { pos, dom } : null;
+}
+
+/** The font size, in pixels, that the block at `pos` shows for text without a size of its own. */
+function shownSize(view: EditorView, pos: number): number {
+  const dom = view.nodeDOM(pos);
+  const size = dom instanceof HTMLElement ? Number.parseFloat(getComputedStyle(dom).fontSize) : NaN;
+  return Number.isFinite(size) && size > 0 ? Math.round(size) : 14;
+}
+
+const KIND_OF_FORM: Record<Exclude<BlockForm, "heading">, string> = {
+  paragraph: "paragraph", bullet: "bullet_item", ordered: "ordered_item", task: "task_item", quote: "quote", callout: "callout", code: "code_block",
+};
+
+/** The editor's actions on `view`; each gives the focus back to the editor unless a picker opened. */
+export function editorActions(view: EditorView, options: NoteEditorOptions = { text: "" }): EditorActions {
+  const run = (command: (state: EditorView["state"], dispatch: EditorView["dispatch"]) => boolean) => () => command(view.state, view.dispatch);
+  const insert = (record: BlockRecord) => run(insertBlock(newBlock(record)))();
+  const actions: EditorActions = {
+    setBlockKind: (form, level) => run(form === "heading" ? setKind("heading", level || 1) : setKind(KIND_OF_FORM[form]))(),
+    setBullet: (glyph) => run(setBulletGlyph(glyph))(),
+    indent: (step) => run(changeIndent(step))(),
+    setAlign: (align) => run(setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, align || 0)) })))(),
+    setDirection: (dir) => run(setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, dir || 0)) })))(),
+    toggleFold: () => run(toggleFold())(),
+    toggleLineTag: (tagId) => run(toggleLineTag(tagId))(),
+    toggleMark: (name) => !!schema.marks[name] && run(mark(name))(),
+    setMark: (name, value) => {
+      if (!schema.marks[name]) return false;
+      const attrs = name === "bold" ? { weight: value } : name === "link" ? { href: value } : { value };
+      return run(mark(name, attrs))();
+    },
+    setValueMark: (name, value) => run(setValueMark(name, value?.trim() || null))(),
+    stepFontSize: (step) => run(stepFontSize(step, (pos) => shownSize(view, pos)))(),
+    applyFormat: (format) => Array.isArray(format) && run(applyFormat(format))(),
+    insertBlock: (block) => insert(newInsertedBlock(block)),
+    insertImage: (image) => insert(line(BlockKind.Image, "", { attr: imageAttr(typeof image === "string" ? { src: image } : parseImageData(JSON.stringify(image))) })),
+    insertVideo: (provider, videoId) => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider, videoId, aspectRatio: 16 / 9 }) })),
+    insertText: (text) => {
+      const parent = view.state.selection.$from.parent;
+      if (!text || !parent.isTextblock) return false;
+      const lines = text.replace(/\r\n?/g, "\n").split("\n");
+      // Several lines become paragraphs, except inside code, which keeps them as they are.
+      if (lines.length === 1 || parent.type.spec.code) {
+        view.dispatch(view.state.tr.insertText(text).scrollIntoView());
+      } else {
+        const paragraphs = lines.map((l) => schema.nodes.paragraph.create(null, l ? schema.text(l) : null));
+        view.dispatch(view.state.tr.replaceSelection(new Slice(Fragment.from(paragraphs), 1, 1)).scrollIntoView());
+      }
+      return true;
+    },
+    setLink: (href) => run(setLink(href))(),
+    clearFormatting: (all) => run(clearFormatting(all))(),
+    openEmojiPicker: () => {
+      const block = selectedBlock(view);
+      return !!block && openEmojiFor(view, block.pos, block.dom.querySelector<HTMLElement>(".be-callout-emoji") ?? block.dom, options);
+    },
+    setCalloutEmoji: (emoji) => {
+      const block = selectedBlock(view);
+      if (!block || view.state.doc.nodeAt(block.pos)?.type.name !== "callout") return false;
+      attrSetter(view, block.pos, "callout").apply(cleanCalloutEmoji(emoji));
+      return true;
+    },
+    openMarkerStyle: () => {
+      const block = selectedBlock(view);
+      return !!block && openMarkerFor(view, block.pos, block.dom, options);
+    },
+  };
+  // Each action ends with the editor focused again, unless it opened a picker of its own.
+  const focused = Object.fromEntries(Object.entries(actions).map(([name, action]) => [name, (...args: unknown[]) => {
+    const done = (action as (...args: unknown[]) => boolean)(...args);
+    if (!document.querySelector(".be-popover")) view.focus();
+    return done;
+  }]));
+  return focused as unknown as EditorActions;
+}
+
+function newInsertedBlock(block: InsertedBlock): BlockRecord {
+  if (block === "table") return newTable(2, 2);
+  if (block === "tasks") return line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) });
+  return line(BlockKind.Divider);
+}
+
+const FORMS = new Set<string>(["paragraph", "heading", "bullet", "ordered", "task", "quote", "callout", "code"]);
+const VALUE_MARKS: Record<string, ValueMark> = { "text-color": "color", highlight: "highlight", "font-family": "fontFamily", "font-size": "fontSize" };
+
+/**
+ * The actions by name, as the sandbox's buttons and tests type them: "paragraph", "heading:1"…
+ * "heading:6", "bullet", "bullet:GLYPH", "ordered", "task", "quote", "callout", "code", "indent",
+ * "outdent", "align:0"…"align:4", "dir:0"…"dir:2", "fold", "tag:ID", "mark:NAME",
+ * "mark:NAME:VALUE", "divider", "table", "tasks", "image:SRC" or "image:JSON",
+ * "video:youtube|vimeo:ID", "text:TEXT", "link:HREF", "clear:marks", "clear:all", "emoji",
+ * "emoji:X", "marker-style", "text-color:C", "highlight:C", "font-family:KEY", "font-size:N",
+ * "font-size:+", "font-size:-" and "format:JSON". False when it does not apply.
+ */
+export function runCommand(view: EditorView, name: string, options: NoteEditorOptions = { text: "" }): boolean {
+  const actions = editorActions(view, options);
+  const [kind, arg, ...rest] = name.split(":");
+  const tail = [arg, ...rest].join(":");
+  const value = rest.join(":");
+  if (kind === "bullet" && arg !== undefined) return actions.setBullet(tail);
+  if (FORMS.has(kind)) return actions.setBlockKind(kind as BlockForm, Number(arg) || 1);
+  if (kind in VALUE_MARKS) {
+    if (kind === "font-size" && (arg === "+" || arg === "-")) return actions.stepFontSize(arg === "+" ? 1 : -1);
+    return actions.setValueMark(VALUE_MARKS[kind], tail);
+  }
+  switch (kind) {
+    case "divider": case "table": case "tasks": return actions.insertBlock(kind);
+    case "image": return actions.insertImage(tail.startsWith("{") ? parseImageData(tail) : tail);
+    case "video": return actions.insertVideo(arg === "vimeo" ? "vimeo" : "youtube", value);
+    case "align": return actions.setAlign(Number(arg) || 0);
+    case "dir": return actions.setDirection(Number(arg) || 0);
+    case "fold": return actions.toggleFold();
+    case "tag": return actions.toggleLineTag(arg);
+    case "indent": return actions.indent(1);
+    case "outdent": return actions.indent(-1);
+    case "text": return actions.insertText(tail);
+    case "link": return actions.setLink(tail);
+    case "clear": return actions.clearFormatting(arg === "all");
+    case "emoji": return name.includes(":") ? actions.setCalloutEmoji(tail) : actions.openEmojiPicker();
+    case "marker-style": return actions.openMarkerStyle();
+    case "format": {
+      let format: unknown = null;
+      try {
+        format = JSON.parse(tail);
+      } catch {
+        // not a format: refused below
+      }
+      return actions.applyFormat(format as TextFormat[]);
+    }
+    case "mark": return value ? actions.setMark(arg as SetMark, value) : actions.toggleMark(arg as ToggleMark);
+    default:
+      if (!document.querySelector(".be-popover")) view.focus();
+      return false;
+  }
+}
