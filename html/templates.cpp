@@ -14,6 +14,7 @@ body { position: relative; margin-left: 32px; }
 ul.tagged-list { list-style-type: none; }
 .container-outline li.checkbox-item { list-style-type: none; }
 .container-outline li.checkbox-item::marker { content: ""; }
+.attachment, .attachment-size, .picture-text { font-size: 11pt; }
 .title .outline-element { display: inline; }
 .title .outline-element + .outline-element { margin-left: 10px; }
 .container-outline { font-family: Calibri, sans-serif; font-size: 6pt; }

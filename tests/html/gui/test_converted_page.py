@@ -45,7 +45,7 @@ class ConvertedPageTest(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="tovrin-converted-")
         port = str(cls.server.server_address[1])
         written = subprocess.run([SAMPLE, cls.folder, port], check=True, capture_output=True, text=True)
-        cls.page = written.stdout.strip()
+        cls.page, cls.markers_page = written.stdout.strip().split("\n")
         options = Options()
         options.binary_location = MINI_BROWSER
         options.add_argument("--automation")
@@ -101,6 +101,22 @@ class ConvertedPageTest(unittest.TestCase):
         self.driver.find_element(By.XPATH, "//*[contains(text(), 'Script link')]").click()
         self.assertTrue(self.driver.current_url.endswith("Hostile%20page.html"))
         self.assertEqual(Recorder.seen, [])
+
+    def test_markers_of_an_outline_without_a_position_stay_on_the_page(self):
+        self.open(self.markers_page)
+        # Numbers and icons are drawn left of their lines: the page keeps a margin that holds them.
+        lines = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('li')).map(li => li.getBoundingClientRect().left)")
+        self.assertEqual(len(lines), 6)
+        self.assertGreaterEqual(min(lines), 16)
+        icons = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('.note-tag-icon svg')).map(s => s.getBoundingClientRect().left)")
+        self.assertEqual(len(icons), 2)
+        self.assertGreaterEqual(min(icons), 0)
+        styles = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('li')).map(li => getComputedStyle(li).listStyleType)")
+        # Three numbers; the checkbox line shows its box instead of a bullet; tagged lines show no disc.
+        self.assertEqual(styles, ["decimal", "decimal", "decimal", "none", "none", "none"])
 
 
 if __name__ == "__main__":
