@@ -90,9 +90,11 @@ Result<std::string> write_once(PageContext& context, std::string_view wanted, co
 // page already links to that file.
 std::string file_link(PageContext& context, const std::string& name, std::string_view shown, std::uint64_t size) {
   if (!context.linked_files.insert(name).second) return {};
-  return fmt::format("<a class=\"attachment\" href=\"{}\" download>{}</a> <span class=\"attachment-size\">({})</span>",
-                     html_escape(name), html_escape(shown.empty() ? std::string_view(name) : shown),
-                     file_size_text(size));
+  // The name to save under and the size in bytes also travel as attributes, for the import.
+  const std::string escaped = html_escape(shown.empty() ? std::string_view(name) : shown);
+  return fmt::format(
+      "<a class=\"attachment\" href=\"{}\" download=\"{}\" data-size=\"{}\">{} <span class=\"attachment-size\">({})</span></a>",
+      html_escape(name), escaped, size, escaped, file_size_text(size));
 }
 
 // A picture whose bytes are no picture (a printout's XPS document): a link to the file, then the

@@ -188,7 +188,7 @@ TEST(Reader, LevelsTitlesAndSources) {
   write(out.path / "S/p1.html",
         "<html><body>\n<div class=\"title\"><div>T</div></div>\n<p>name=\"content\"</p><img src=\"pic.png\">"
         "<img src=\"../../secret.txt\"><img src=\"/etc/hostname\"><img src=\"link.png\"><img src=\"HTTP://x\">"
-        "<a class=\"attachment\" href=\"x.html\" download>x.html</a><a href=\"mailto:a@b\">m</a>"
+        "<a class=\"attachment\" href=\"x.html\" download=\"x.html\">x.html</a><a href=\"mailto:a@b\">m</a>"
         "<script>x</script></body></html>");
   write(out.path / "S/sp ace.html", "<body>space</body>");
   write(out.path / "S/pic.png", "\x89PNG");
@@ -214,7 +214,7 @@ TEST(Reader, LevelsTitlesAndSources) {
   EXPECT_EQ(s.pages[0].html,
             "<p>name=\"content\"</p><img src=\"data:image/png;base64,iVBORw==\"><img src=\"../../secret.txt\">"
             "<img src=\"/etc/hostname\"><img src=\"link.png\"><img src=\"HTTP://x\">"
-            "<a class=\"attachment\" href=\"data:application/octet-stream;base64,PGI+\" download>x.html</a>"
+            "<a class=\"attachment\" href=\"data:application/octet-stream;base64,PGI+\" download=\"x.html\">x.html</a>"
             "<a href=\"mailto:a@b\">m</a>");
   EXPECT_EQ(s.pages[4].html, "space");
 }

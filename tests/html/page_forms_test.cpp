@@ -361,9 +361,11 @@ TEST_F(PageFixture, PicturesAndFilesStayInTheOutputFolder) {
   file.file_name = "notes";
   file.file_type = EmbeddedFileType::Other;
   EXPECT_EQ(*render_embedded_file(context, file),
-            "<a class=\"attachment\" href=\"notes\" download>notes</a> <span class=\"attachment-size\">(0 bytes)</span>");
+            "<a class=\"attachment\" href=\"notes\" download=\"notes\" data-size=\"0\">notes "
+            "<span class=\"attachment-size\">(0 bytes)</span></a>");
   EXPECT_EQ(*render_embedded_file(context, file),
-            "<a class=\"attachment\" href=\"notes-0.bin\" download>notes</a> <span class=\"attachment-size\">(0 bytes)</span>");
+            "<a class=\"attachment\" href=\"notes-0.bin\" download=\"notes\" data-size=\"0\">notes "
+            "<span class=\"attachment-size\">(0 bytes)</span></a>");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path().parent_path() / "evil.png"));
   std::filesystem::remove_all(folder);
 }
@@ -439,8 +441,8 @@ TEST_F(PageFixture, PicturesThatAreNotImagesBecomeOneLinkedFile) {
   std::string first = *render_image(context, picture("Sunday morning <notes>"));
   std::string second = *render_image(context, picture("Page two"));
   EXPECT_EQ(first,
-            "<a class=\"attachment\" href=\"Minutes.pdf.xps\" download>Minutes.pdf</a> "
-            "<span class=\"attachment-size\">(2.9 KB)</span><div class=\"picture-text\">Sunday morning &lt;notes&gt;</div>");
+            "<a class=\"attachment\" href=\"Minutes.pdf.xps\" download=\"Minutes.pdf\" data-size=\"3000\">Minutes.pdf "
+            "<span class=\"attachment-size\">(2.9 KB)</span></a><div class=\"picture-text\">Sunday morning &lt;notes&gt;</div>");
   EXPECT_EQ(second, "<div class=\"picture-text\">Page two</div>");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "Minutes.pdf.xps"), xps.size());
@@ -462,8 +464,9 @@ TEST_F(PageFixture, AttachmentsAreLinksThatSaveTheFile) {
   file.file_name = "x.html";
   file.data = parser::FileBlob{parser::make_memory_source({script.begin(), script.end()}), 0, script.size()};
   std::string html = *render_embedded_file(context, file);
-  EXPECT_EQ(html, "<a class=\"attachment\" href=\"x.html\" download>x.html</a> <span class=\"attachment-size\">(" +
-                      std::to_string(script.size()) + " bytes)</span>");
+  const std::string size = std::to_string(script.size());
+  EXPECT_EQ(html, "<a class=\"attachment\" href=\"x.html\" download=\"x.html\" data-size=\"" + size +
+                      "\">x.html <span class=\"attachment-size\">(" + size + " bytes)</span></a>");
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "x.html"), script.size());
   std::filesystem::remove_all(folder);
 }

@@ -86,8 +86,8 @@ class ConvertedPageTest(unittest.TestCase):
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "embed, object, iframe"), [])
         attachment = self.driver.find_element(By.CSS_SELECTOR, "a.attachment")
         self.assertTrue(attachment.get_attribute("href").endswith("/x.html"))
-        self.assertIsNotNone(attachment.get_attribute("download"))
-        self.assertEqual(attachment.text, "x.html")
+        self.assertEqual(attachment.get_attribute("download"), "x.html")
+        self.assertRegex(attachment.text, r"^x\.html \(\d+ bytes\)$")
         links = [a.get_attribute("href") for a in self.driver.find_elements(By.CSS_SELECTOR, "a:not(.attachment)")]
         self.assertEqual(links, ["https://example.org/"])
         body = self.driver.find_element(By.TAG_NAME, "body").text
