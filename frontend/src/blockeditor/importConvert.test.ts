@@ -53,7 +53,7 @@ describe("foreign HTML to note HTML", () => {
       '<table><tr><td colspan="40000">wide</td></tr><tr><td colspan="40000">x</td></tr></table>', "<p>wide</p><p>x</p>"],
     ["an icon's title never becomes text", '<p><span class="note-tag-icon -normal"><svg><title>Checked</title></svg></span>kept</p>', "<p>kept</p>"],
     ["links by top-level domain", '<p><a href="https://x.example">a</a> <a href="https://x.com/p">b</a> <a href="#top">c</a></p>',
-      '<p>a <a href="https://x.com/p">b</a> <a href="#top">c</a></p>'],
+      '<p>a <a href="https://x.com/p">b</a> c</p>'],
     ["scripts vanish, images need an accepted source", '<script>x</script><p><img src="javascript:1">t<img src="https://e.com/i.png" alt="i"></p>',
       '<p>t<img src="https://e.com/i.png" alt="i"></p>'],
     ["checkbox paragraph with its continuation", "<p>☐ buy milk</p><p>  2 litres</p><p>next</p>",
@@ -70,8 +70,8 @@ describe("foreign HTML to note HTML", () => {
 
   it.each([
     ["pemro://note/abc/block/7", true], ["pemro://note/abc/block/4294967295", false], ["pemro://guide/step_1/", true],
-    ["mailto:a@b.de", true], ["mailto:a@b.zz", false], ["tel:+1", true], ["http://localhost:3000/x", true],
-    ["http://10.0.0.1/", true], ["https://a.unknowntld", false], ["javascript:alert(1)", false], ["/local", true],
+    ["mailto:a@b.de", true], ["mailto:a@b.zz", false], ["tel:+1", false], ["http://localhost:3000/x", true],
+    ["http://10.0.0.1/", true], ["https://a.unknowntld", false], ["javascript:alert(1)", false], ["/local", false],
   ])("link %s accepted: %s", (href, accepted) => {
     expect(acceptedLink(href)).toBe(accepted);
   });

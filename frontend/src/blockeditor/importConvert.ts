@@ -6,6 +6,8 @@ import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type W
 import { inkImageHtml, inkPicture } from "./inkSvg";
 import { iconMeaning, isTagIcon, type IconMeaning } from "./noteTagIcons";
 
+import { allowedLink } from "./linkSchemes";
+
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
 /** Inline Markdown: code spans, strong and emphasis; later rules apply inside earlier ones. */
@@ -153,15 +155,9 @@ function knownTld(host: string): boolean {
 
 export function acceptedLink(href: string): boolean {
   const h = href.trim();
-  if (/^pemro:\/\/note\/[^/]+\/block\/\d+$/.test(h)) {
-    const id = Number(h.slice(h.lastIndexOf("/") + 1));
-    return id >= 1 && id <= 4294967294;
-  }
-  if (/^pemro:\/\/guide\/[A-Za-z0-9_-]{1,64}\/?$/.test(h)) return true;
-  if (h.startsWith("#") || h.startsWith("/")) return true;
-  const lower = h.toLowerCase();
-  if (lower.startsWith("tel:")) return true;
-  if (lower.startsWith("mailto:")) {
+  if (!allowedLink(h)) return false;
+  if (h.toLowerCase().startsWith("pemro:")) return true;
+  if (h.toLowerCase().startsWith("mailto:")) {
     const domain = h.slice(7).split("?")[0].split("@")[1] ?? "";
     return knownTld(domain);
   }

@@ -23,6 +23,9 @@ export const en = {
   "notice.reconnected.one": "A note moved to another folder had left its text in the old folder. Tovrin found it and put it back.",
   "notice.reconnected.many":
     "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back.",
+  "notice.foundNotes.title": "Found notes",
+  "notice.foundNotes.one": "A note file that the library did not list was added to it.",
+  "notice.foundNotes.many": "{{count}} note files that the library did not list were added to it.",
   "notice.journalRestored.title": "Unsaved text restored",
   "notice.journalRestored.text": "Text that hadn’t reached the disk was put back in {{count}} notes.",
   "notice.voiceTyping": "Press Win+H to start Windows voice typing.",
