@@ -8,7 +8,7 @@ import { EditorState, Selection, TextSelection, type Transaction } from "prosemi
 import { EditorView, type EditorProps, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
-import { TableView, TasksView } from "./blockForms";
+import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
@@ -20,6 +20,8 @@ import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
 import { recolourMarks } from "./recolourMarks";
+import { findText, replaceText } from "./findText";
+import { showFound } from "./foundHighlights";
 import { applyFormat, formatAtCaret, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
 import type { RecolourOptions } from "./storedNotes";
 import { encodeImportText, line, type BlockRecord } from "./model";
@@ -333,7 +335,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
+  // `formTyping`: text typed into a field of a table or Tasks block, gathered like typing in a block.
+  const mirror = (before: PmNode, after: PmNode, ownStep = false, formTyping = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
@@ -341,7 +344,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
     const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
-      before.child(from).attrs === after.child(from).attrs;
+      (before.child(from).attrs === after.child(from).attrs || formTyping);
     let group = 0;
     if (typing) {
       if (lastTyping.index !== from || now - lastTyping.at > TYPING_PAUSE_MS) typingGroup++;
@@ -444,7 +447,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -513,6 +516,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // One undo step of its own, never gathered with typing.
       view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
+    },
+    find: (query: string, matchCase: boolean) => findText(view.state.doc, query, matchCase),
+    showFound: (matches, current) => showFound(view, matches, current),
+    replace(matches, replacement) {
+      if (options.readOnly) return 0;
+      const tr = view.state.tr;
+      const count = replaceText(tr, matches, replacement);
+      // One undo step of its own, never gathered with typing.
+      if (tr.docChanged) view.dispatch(tr.setMeta(OWN_STEP, true));
+      return count;
     },
     blockTexts() {
       const texts: string[] = [];

@@ -66,6 +66,8 @@ export interface NoteStorage {
   findMovedNoteFiles(queries: MovedFileQuery[]): Promise<unknown>;
   moveNotePaths(moves: PathMove[]): Promise<unknown>;
   noteFoldersExist(paths: string[]): Promise<unknown>;
+  /** The note files directly inside a folder of the notes folder (absolute path), as paths. */
+  listNotes(directory: string): Promise<unknown>;
   saveLibraryIndex(content: string): Promise<void>;
   readLibraryIndex(): Promise<string | null>;
   saveSettingsFile(content: string): Promise<void>;
@@ -103,6 +105,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: 
     findMovedNoteFiles: (queries) => call("find_moved_note_files", { queries }),
     moveNotePaths: (moves) => call("move_note_paths", { moves }),
     noteFoldersExist: (paths) => call("note_folders_exist", { paths }),
+    listNotes: (directory) => call("list_notes", { directory }),
     saveLibraryIndex: (content) => call("save_library_index", { content }),
     readLibraryIndex: () => call("read_library_index", {}),
     saveSettingsFile: (content) => call("save_settings_file", { content }),

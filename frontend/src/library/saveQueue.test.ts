@@ -130,6 +130,20 @@ describe("saving with retries", () => {
     expect((await journal.readAll()).map((r) => [r.noteId, r.content])).toEqual([["n1", "v1"]]);
   });
 
+  it("takes its failure notice away once a later save of the note succeeds", async () => {
+    let failing = true;
+    const { saver } = setup(async () => {
+      if (failing) throw "Failed to write temporary note file: Operation not permitted (os error 1)";
+    });
+    const first = saver.saveNoteWithRetry("n1", "/r/plan.md", "v1");
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await first).toBe("failed");
+    expect(currentNotices().map((n) => n.title)).toEqual(["notice.saveFailed.title"]);
+    failing = false;
+    expect(await saver.saveNoteWithRetry("n1", "/r/plan.md", "v1")).toBe("saved");
+    expect(currentNotices()).toEqual([]);
+  });
+
   it("drops a retry when the text changed meanwhile", async () => {
     let calls = 0;
     const { note, saver } = setup(async () => {
