@@ -172,10 +172,12 @@ export class TableView extends FormView {
       input.addEventListener("keydown", (event) => {
         if (event.key === "Tab") {
           const next = nextCell(t, c, event.shiftKey);
-          if (next === null) return;
+          if (next === null && event.shiftKey) return;
           event.preventDefault();
           this.saveCell(input);
-          this.focusCell(next);
+          // Tab in the last cell adds a row and goes on in its first cell, as in any table editor.
+          if (next === null) this.write(addRow(this.record(), t.rows), t.rows * t.cols);
+          else this.focusCell(next);
         } else if (event.key === "Enter") {
           event.preventDefault();
           this.saveCell(input);
@@ -312,14 +314,22 @@ export class TasksView extends FormView {
     this.commit({ attr }, rerender ? "" : attr, typed);
   }
 
-  private check(className: string, done: boolean, toggle: () => void): HTMLElement {
+  /** A tick box; `selector` finds it again after the form is drawn anew, so the focus stays on it. */
+  private check(className: string, done: boolean, selector: string, toggle: () => void): HTMLElement {
     const check = document.createElement("span");
     check.className = className;
     check.dataset.checked = String(done);
     check.setAttribute("role", "checkbox");
     check.setAttribute("aria-checked", String(done));
+    if (!this.readOnly) check.tabIndex = 0;
     check.addEventListener("mousedown", (event) => {
       event.preventDefault();
+      toggle();
+    });
+    check.addEventListener("keydown", (event) => {
+      if (event.key !== " " && event.key !== "Enter") return;
+      event.preventDefault();
+      this.focusAfter = selector;
       toggle();
     });
     return check;
@@ -378,7 +388,8 @@ export class TasksView extends FormView {
         due.setAttribute("aria-invalid", String(next === null));
         if (next) this.write(next, false);
       });
-      row.append(this.check("be-task-check", task.done, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
+      const taskCheck = `.be-task-row[data-task-id="${task.id}"] .be-task-check`;
+      row.append(this.check("be-task-check", task.done, taskCheck, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
       if (!ro) {
         row.append(button(x.stepAdd, x.stepAddHint, "be-step-add", () => {
           this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
@@ -396,7 +407,9 @@ export class TasksView extends FormView {
         text.dataset.task = String(t);
         text.dataset.step = String(s);
         this.onTyped(text, (typed) => this.write(setStepText(this.data(), t, s, text.value), false, typed));
-        stepRow.append(this.check("be-step-check", step.done, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
+        stepRow.dataset.stepId = step.id;
+        const stepCheck = `.be-step-row[data-step-id="${step.id}"] .be-step-check`;
+        stepRow.append(this.check("be-step-check", step.done, stepCheck, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
         if (!ro) stepRow.append(button("×", x.stepRemoveHint, "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)));
         dom.append(stepRow);
       });
@@ -408,7 +421,7 @@ export class TasksView extends FormView {
       }));
     }
     // A freshly added step or task is where typing goes next.
-    if (this.focusAfter) dom.querySelector<HTMLInputElement>(this.focusAfter)?.focus();
+    if (this.focusAfter) dom.querySelector<HTMLElement>(this.focusAfter)?.focus();
     this.focusAfter = null;
   }
 

@@ -4,7 +4,7 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { EditorState, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
@@ -283,8 +283,23 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return true;
   };
 
+  // Tab indents; after Escape it leaves the note's text as it does everywhere else.
+  let escaped = false;
+  const tabIndent = (by: number) => (state: EditorState, dispatch?: (tr: Transaction) => void) => {
+    if (escaped) return false;
+    return changeIndent(by)(state, dispatch);
+  };
   const plugins = [
     rules(),
+    new Plugin({
+      props: {
+        handleKeyDown(_view, event) {
+          if (event.key === "Escape") escaped = true;
+          else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
+          return false;
+        },
+      },
+    }),
     keymap({
       "Mod-z": engineUndo(false),
       "Mod-y": engineUndo(true),
@@ -292,8 +307,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       Enter: enter,
       "Shift-Enter": softBreak,
       Backspace: backspace,
-      Tab: changeIndent(1),
-      "Shift-Tab": changeIndent(-1),
+      Tab: tabIndent(1),
+      "Shift-Tab": tabIndent(-1),
       "Mod-b": mark("bold"),
       "Mod-i": mark("italic"),
       "Mod-u": mark("underline"),
@@ -629,10 +644,23 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     return setValueMark(mark, value || null)(view.state, view.dispatch);
   };
   const insert = (record: BlockRecord) => insertBlock(newBlock(record))(view.state, view.dispatch);
+  // A new table or Tasks block is where typing goes next: its first field gets the caret.
+  const insertForm = (record: BlockRecord, field: string) => {
+    if (!insert(record)) return false;
+    const index = view.state.selection.$from.index(0) - 1;
+    const dom = index >= 0 ? view.nodeDOM(posOfIndex(view.state.doc, index)) : null;
+    const input = dom instanceof HTMLElement ? dom.querySelector<HTMLElement>(field) : null;
+    if (input) {
+      input.focus();
+      formFocused = true;
+    }
+    return true;
+  };
+  let formFocused = false;
   const table: Record<string, () => boolean> = {
     divider: () => insert(line(BlockKind.Divider)),
-    table: () => insert(newTable(2, 2)),
-    tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
+    table: () => insertForm(newTable(2, 2), ".be-cell-input"),
+    tasks: () => insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title"),
     // "image:SRC", or "image:" followed by the image data as JSON.
     image: () => {
       const text = [arg, ...rest].join(":");
@@ -710,7 +738,7 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
   };
   const run = table[kind];
   const done = run ? run() : false;
-  if (!document.querySelector(".be-popover")) view.focus();
+  if (!formFocused && !document.querySelector(".be-popover")) view.focus();
   return done;
 }
 

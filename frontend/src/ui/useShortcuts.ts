@@ -4,24 +4,30 @@ import { useView } from "./state/view";
 import { leaveFocusMode } from "./editor/focusMode";
 import { useOverlays } from "./common/overlays";
 import { ACTIONS, runShortcut } from "./shortcutActions";
+import { useReminderView } from "../features/reminders/reminders";
 
 /** A modal dialog or panel owns the keyboard while it is open. */
 export function modalOpen(): boolean {
   return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
 }
 
-// Escape closes the innermost layer: menu, dialog, search, version history, find bar, then focus mode.
-// A modal this list does not know closes itself; nothing behind it closes first.
+// Escape closes the innermost layer: menu, dialog, a reminder's alert, search, version history,
+// find bar, the quick-notes or calendar panel, then focus mode. A modal this list does not know
+// closes itself; nothing behind it closes first.
 function closeInnermostLayer(): boolean {
   const overlays = useOverlays.getState();
   const view = useView.getState();
+  const alerts = useReminderView.getState();
   if (overlays.menu) overlays.closeMenu();
   else if (overlays.prompt) overlays.closePrompt(null);
+  // The alert goes out of the way; the reminder itself stays as it is, in the reminders list.
+  else if (alerts.alertIds.length || alerts.timeUp) useReminderView.setState({ alertIds: [], timeUp: null });
   else if (view.searchOpen) view.setSearchOpen(false);
   else if (view.dialog) view.setDialog(null);
   else if (view.historyNoteId) view.setHistoryNote(null);
   else if (modalOpen()) return false;
   else if (view.findOpen) view.setFindOpen(false);
+  else if (view.view !== "library") view.setView("library");
   else if (view.focusMode) void leaveFocusMode();
   else return false;
   return true;

@@ -116,7 +116,8 @@ function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; 
   const archive = useLibrary((s) => s.lastViewWasArchive);
   const setView = useView((s) => s.setView);
   const showArchive = library.showArchive;
-  const active = view === "archive" ? archive : view ? current === view : false;
+  // The archive shows in the library view: with a panel open, only the panel's item is highlighted.
+  const active = view === "archive" ? archive && current === "library" : view ? current === view : false;
   return (
     <button className={active ? "nav-link active" : "nav-link"} title={label} data-nav={view ?? icon}
       onClick={onClick ?? (() => { if (view === "archive") { showArchive(!archive); setView("library"); } else if (view) setView(current === view ? "library" : view); })}>
