@@ -512,7 +512,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.dispatch(view.state.tr.setMeta(decorationsKey, "texts").setMeta("addToHistory", false));
     },
     destroy() {
-      if (changeTimer) clearTimeout(changeTimer);
+      // Text typed in the last moments (a new note or another tab chosen right after typing) is
+      // handed over before the editor goes, not dropped with the pending change.
+      if (changeTimer) {
+        clearTimeout(changeTimer);
+        changeTimer = null;
+        options.onChange?.(getText());
+      }
       view.destroy();
       engine.free();
       host.remove();

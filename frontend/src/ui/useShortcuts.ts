@@ -45,12 +45,17 @@ export function shortcutsFor(event: KeyboardEvent): string[] {
 // One listener in the capture phase, so shortcuts work from the first screen and inside the editor.
 export function useShortcutHandler(): void {
   useEffect(() => {
+    // Tab right after Escape moves the focus on, as everywhere else, instead of indenting.
+    let escaped = false;
     const onKey = (event: KeyboardEvent) => {
       if ((event.target as HTMLElement)?.closest?.("[data-recording-shortcut]")) return;
       if (event.key === "Escape") {
+        escaped = true;
         if (closeInnermostLayer()) event.preventDefault();
         return;
       }
+      if (event.key === "Tab" && escaped) return;
+      if (event.key !== "Shift") escaped = false;
       // While a modal is open, only its own keys work: nothing acts on the page behind it.
       if (modalOpen()) return;
       // Keys shared by two actions go to the first that applies where they were pressed.

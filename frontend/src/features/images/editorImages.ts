@@ -1,6 +1,7 @@
 // Pictures pasted into or dropped onto a note editor as browser files: stored, then inserted.
 import { raiseNotice } from "../../host/notices";
 import { invoke } from "../../host/bridge";
+import { readImage } from "../../host/clipboard";
 import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 
 export interface ImageEditor {
@@ -81,9 +82,21 @@ const imagesOf = (list: FileList | null | undefined) => Array.from(list ?? []).f
 export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => void {
   const paste = (e: ClipboardEvent) => {
     const files = imagesOf(e.clipboardData?.files);
-    if (files.length === 0) return;
+    if (files.length > 0) {
+      e.preventDefault();
+      void insertFiles(editor, files);
+      return;
+    }
+    // The web view names a copied image among the types but hands over no file: the shell reads
+    // it from the desktop's clipboard. Copied text that also comes as a picture stays text.
+    const types = Array.from(e.clipboardData?.types ?? []);
+    if (!types.some((type) => type.startsWith("image/")) || types.includes("text/plain")) return;
     e.preventDefault();
-    void insertFiles(editor, files);
+    e.stopPropagation();
+    readImage().then(
+      (bytes) => insertFiles(editor, [new File([bytes], "pasted.png", { type: "image/png" })]),
+      (error) => console.error("Could not read the copied picture:", error),
+    );
   };
   const drop = (e: DragEvent) => {
     const files = imagesOf(e.dataTransfer?.files);
