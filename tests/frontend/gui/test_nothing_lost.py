@@ -1,15 +1,21 @@
 """Nothing typed is lost and the saving state tells the truth, end to end in the real application:
 text typed into Tasks and table blocks, find and replace over every text of a note, a save that
 fails, and notes whose files vanish while the application runs."""
+import glob
 import html
 import json
 import os
 import re
 import shutil
+import subprocess
 
 from selenium.webdriver.common.keys import Keys
 
+import harness
+from test_feature_more import png
 from ui_driver import UiTest
+
+COPY_IMAGE = os.environ.get("TOVRIN_COPY_IMAGE", "")
 
 
 def tasks_data(text):
@@ -118,3 +124,31 @@ class NothingLostTest(UiTest):
         self.assertIn("passport and tickets", self.read(first))
         self.assertIn("booked for two nights", self.read(second))
         self.assertEqual(len(self.notice("notice.notesWrittenBack.title")), 1)
+
+    def test_a_copied_picture_is_pasted_into_the_note(self):
+        if not COPY_IMAGE:
+            self.skipTest("TOVRIN_COPY_IMAGE does not name the copying helper")
+        self.new_notebook("photos")
+        document = self.new_note("beach", "sunset")
+        self.wait_file(lambda p, text: p.endswith("beach.md") and "sunset" in text)
+        picture = os.path.join(self.home.path, "copied.png")
+        with open(picture, "wb") as f:
+            f.write(png(40, 30))
+        helper = subprocess.Popen([COPY_IMAGE, picture], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                  env={**os.environ, "DISPLAY": harness.start_display()})
+        try:
+            self.assertEqual(helper.stdout.readline().strip(), "ready")
+            document.send_keys(Keys.END)
+            self.ctrl("v")
+            path = self.wait_file(lambda p, text: p.endswith("beach.md") and "asset://" in text and "sunset" in text)
+            self.wait_css(".note-document .be-image img")
+        finally:
+            helper.stdin.close()
+            helper.wait(timeout=10)
+            helper.stdout.close()
+        ref = re.search(r"asset://([0-9a-f]{32}\.png)", self.read(path))
+        self.assertTrue(ref, self.read(path))
+        stored = glob.glob(os.path.join(self.home.path, "**", ref.group(1)), recursive=True)
+        self.assertTrue(stored, "the pasted picture was not stored")
+        with open(stored[0], "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")

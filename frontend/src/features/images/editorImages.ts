@@ -87,15 +87,15 @@ export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => 
       void insertFiles(editor, files);
       return;
     }
-    // The web view names a copied image among the types but hands over no file: the shell reads
-    // it from the desktop's clipboard. Copied text that also comes as a picture stays text.
+    // The web view hands a copied image over neither as a file nor as a type (a paste of nothing
+    // at all): the shell reads it from the desktop's clipboard. Copied text stays text.
     const types = Array.from(e.clipboardData?.types ?? []);
-    if (!types.some((type) => type.startsWith("image/")) || types.includes("text/plain")) return;
+    if (types.length > 0 && (!types.some((type) => type.startsWith("image/")) || types.includes("text/plain"))) return;
     e.preventDefault();
     e.stopPropagation();
     readImage().then(
       (bytes) => insertFiles(editor, [new File([bytes], "pasted.png", { type: "image/png" })]),
-      (error) => console.error("Could not read the copied picture:", error),
+      (error) => console.warn("Nothing to paste:", error),
     );
   };
   const drop = (e: DragEvent) => {
