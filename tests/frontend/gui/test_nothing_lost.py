@@ -2,8 +2,6 @@
 text typed into Tasks and table blocks, find and replace over every text of a note, a save that
 fails, and notes whose files vanish while the application runs."""
 import glob
-import html
-import json
 import os
 import re
 import shutil
@@ -12,16 +10,11 @@ import subprocess
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from test_feature_more import png
+from test_feature_pictures import png
+from test_feature_task_timers import tasks_data
 from ui_driver import UiTest
 
 COPY_IMAGE = os.environ.get("TOVRIN_COPY_IMAGE", "")
-
-
-def tasks_data(text):
-    """The Tasks data of the first Tasks block of a note file, or None."""
-    found = re.search(r'data-pemro-tasks="([^"]*)"', text)
-    return json.loads(html.unescape(found.group(1))) if found else None
 
 
 def first_task(text):
@@ -148,7 +141,7 @@ class NothingLostTest(UiTest):
             helper.stdout.close()
         ref = re.search(r"asset://([0-9a-f]{32}\.png)", self.read(path))
         self.assertTrue(ref, self.read(path))
-        stored = glob.glob(os.path.join(self.home.path, "**", ref.group(1)), recursive=True)
+        stored = glob.glob(os.path.join(self.home.path, "**", ref.group(1)), recursive=True, include_hidden=True)
         self.assertTrue(stored, "the pasted picture was not stored")
         with open(stored[0], "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")

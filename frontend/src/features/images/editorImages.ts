@@ -52,17 +52,19 @@ export async function insertStoredImage(editor: ImageEditor, ref: string, fileSi
   editor.command(imageCommand(imageBlockData(ref, fileSize, await measureStored(ref))));
 }
 
-async function insertFiles(editor: ImageEditor, files: File[]) {
-  for (const file of files) {
-    try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const [stored, size] = await Promise.all([storeImageBytes(file.name, file.type, bytes), measureBytes(bytes, file.type)]);
-      editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
-    } catch (error) {
-      if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "images.notAnImage" });
-      else console.error("Could not store the picture:", error);
-    }
+async function insertBytes(editor: ImageEditor, name: string, type: string, read: () => Promise<Uint8Array>) {
+  try {
+    const bytes = await read();
+    const [stored, size] = await Promise.all([storeImageBytes(name, type, bytes), measureBytes(bytes, type)]);
+    editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
+  } catch (error) {
+    if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "images.notAnImage" });
+    else console.error("Could not store the picture:", error);
   }
+}
+
+async function insertFiles(editor: ImageEditor, files: File[]) {
+  for (const file of files) await insertBytes(editor, file.name, file.type, async () => new Uint8Array(await file.arrayBuffer()));
 }
 
 // Files dropped from the desktop arrive as addresses; each picture among them is copied in turn.
@@ -93,10 +95,7 @@ export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => 
     if (types.length > 0 && (!types.some((type) => type.startsWith("image/")) || types.includes("text/plain"))) return;
     e.preventDefault();
     e.stopPropagation();
-    readImage().then(
-      (bytes) => insertFiles(editor, [new File([bytes], "pasted.png", { type: "image/png" })]),
-      (error) => console.warn("Nothing to paste:", error),
-    );
+    void insertBytes(editor, "pasted.png", "image/png", readImage);
   };
   const drop = (e: DragEvent) => {
     const files = imagesOf(e.dataTransfer?.files);
