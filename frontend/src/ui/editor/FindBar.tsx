@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useT } from "../common/i18n";
 import { useView } from "../state/view";
+import { Icon } from "../common/Icon";
 import type { TextMatch } from "../../blockeditor/findText";
 import type { NoteEditorHandle } from "./noteEditor";
 
@@ -79,11 +80,13 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
         onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); replaceOne(); } }} />
       <label className="check"><input type="checkbox" checked={matchCase} onChange={(e) => setMatchCase(e.target.checked)} />{t("matchCase")}</label>
       <span className="find-status" aria-live="polite">{status}</span>
-      <button className="button small" onClick={() => show(index - 1)} disabled={!matches.length}>{t("previous")}</button>
-      <button className="button small" onClick={() => show(index + 1)} disabled={!matches.length}>{t("next")}</button>
-      <button className="button small" onClick={replaceOne} disabled={!matches.length} data-action="replace">{t("replace")}</button>
-      <button className="button small" onClick={replaceAll} disabled={!matches.length} data-action="replace-all">{t("replaceAll")}</button>
-      <button className="icon-button small" aria-label={t("close")} onClick={close}>×</button>
+      <button className="icon-button small" data-action="previous-match" aria-label={t("previous")} title={t("previous")} onClick={() => show(index - 1)} disabled={!matches.length}><Icon name="up" /></button>
+      <button className="icon-button small" data-action="next-match" aria-label={t("next")} title={t("next")} onClick={() => show(index + 1)} disabled={!matches.length}><Icon name="down" /></button>
+      <span className="find-replace-actions">
+        <button className="button small" onClick={replaceOne} disabled={!matches.length} data-action="replace">{t("replace")}</button>
+        <button className="button small" onClick={replaceAll} disabled={!matches.length} data-action="replace-all">{t("replaceAll")}</button>
+      </span>
+      <button className="icon-button small" data-action="close-find" aria-label={t("close")} onClick={close}>×</button>
     </div>
   );
 }
