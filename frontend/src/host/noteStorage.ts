@@ -68,6 +68,7 @@ export interface NoteStorage {
   noteFoldersExist(paths: string[]): Promise<unknown>;
   /** The note files directly inside a folder of the notes folder (absolute path), as paths. */
   listNotes(directory: string): Promise<unknown>;
+  listNoteFiles(): Promise<unknown>;
   saveLibraryIndex(content: string): Promise<void>;
   readLibraryIndex(): Promise<string | null>;
   saveSettingsFile(content: string): Promise<void>;
@@ -106,6 +107,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: 
     moveNotePaths: (moves) => call("move_note_paths", { moves }),
     noteFoldersExist: (paths) => call("note_folders_exist", { paths }),
     listNotes: (directory) => call("list_notes", { directory }),
+    listNoteFiles: () => call("list_note_files", {}),
     saveLibraryIndex: (content) => call("save_library_index", { content }),
     readLibraryIndex: () => call("read_library_index", {}),
     saveSettingsFile: (content) => call("save_settings_file", { content }),
