@@ -87,3 +87,11 @@ class KeyboardFocusTest(SharedUiTest):
                 self.keys(Keys.ESCAPE)
                 self.wait_gone(".panel-dock")
         self.css('[data-nav="archive"]').click()
+
+    def test_the_search_field_of_the_navigation_column_opens_the_search_of_all_notes(self):
+        self.css(".nav .nav-search").click()
+        self.wait_css(".search-panel")
+        self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.search-panel') && e.matches('input')")),
+                        "the search's field does not have the focus")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")

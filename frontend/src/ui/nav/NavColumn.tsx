@@ -171,6 +171,11 @@ export function NavColumn() {
 
   return (
     <nav className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
+      {/* The search of all notes, where people look for it first; Ctrl+Shift+F opens the same. */}
+      <button className="nav-search" data-action="open-search" title={`${t("search.title")} (Ctrl+Shift+F)`} aria-label={t("search.title")}
+        onClick={() => useView.getState().setSearchOpen(true)}>
+        <Icon name="search" /><span className="nav-search-label">{t("search.placeholder")}</span>
+      </button>
       <div className="nav-header">
         <span className="nav-heading">{t("notebooks")}</span>
         <button className="icon-button" aria-label={t("newNotebook")} title={t("newNotebook")} data-action="new-notebook" onClick={() => void newNotebook()}>
