@@ -1,6 +1,8 @@
-// Reading every note's text at start: open notes first, in batches of 40; a missing file is
-// looked for at its legacy path and then anywhere under its day's folder name; texts held only
-// in memory are written out; unsaved text from the journal is put back.
+// Reading every note's text at start: first the open notes and the shown section's, in batches
+// of 40, shown as soon as they arrive; then the rest in the largest batches the core takes, a few
+// at once, put in place together at the end. A missing file is looked for at its legacy path and
+// then anywhere under its day's folder name; texts held only in memory are written out; unsaved
+// text from the journal is put back.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
@@ -13,6 +15,9 @@ import {
 } from "./notePaths";
 
 export const READ_BATCH = 40;
+// The core's limit for one read_notes, and how many such reads run at once.
+export const BULK_READ_BATCH = 500;
+const BULK_READS_AT_ONCE = 3;
 
 type Texts = Map<string, string | null>;
 
@@ -45,6 +50,20 @@ async function readAll(ctx: LibraryContext, root: string, notes: { id: string; r
     batch.forEach((n, k) => texts.set(n.id, results[k]));
     onBatch?.();
   }
+}
+
+// Large batches, several in flight: the core reads them on its workers while the page draws.
+async function readBulk(ctx: LibraryContext, root: string, notes: { id: string; rel: string }[], texts: Texts) {
+  let next = 0;
+  const worker = async () => {
+    while (next < notes.length) {
+      const batch = notes.slice(next, next + BULK_READ_BATCH);
+      next += batch.length;
+      const results = await readBatch(ctx, batch.map((n) => joinPath(root, n.rel)));
+      batch.forEach((n, k) => texts.set(n.id, results[k]));
+    }
+  };
+  await Promise.all(Array.from({ length: BULK_READS_AT_ONCE }, worker));
 }
 
 // Texts a note had when reading began; a note edited since keeps the edit.
@@ -159,7 +178,7 @@ export interface HydrateHooks {
 }
 
 export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = libraryContext(), hooks: HydrateHooks = {}): Promise<void> {
-  const finish = (partial: Partial<MainStore> = {}) => ctx.main.getState().update({ ...partial, noteContentsHydrated: true });
+  const finish = (partial: Partial<MainStore> = {}) => ctx.main.getState().update({ ...partial, shownNotesRead: true, noteContentsHydrated: true });
   if (ctx.main.getState().storageLoadFailed) return finish();
   const folder = await ctx.dataFolder();
   if (!folder) return finish();
@@ -182,8 +201,12 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
       ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
       for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
     };
+    const shown = (p: PlacedNote) => open.has(p.note.id) || (!p.trashed && p.folderId === s.activeFolderId);
     await readAll(ctx, root, all.filter((p) => open.has(p.note.id)).map(rel), texts, show);
-    await readAll(ctx, root, all.filter((p) => !open.has(p.note.id)).map(rel), texts);
+    await readBulk(ctx, root, all.filter((p) => shown(p) && !open.has(p.note.id)).map(rel), texts);
+    show();
+    ctx.main.getState().update({ shownNotesRead: true });
+    await readBulk(ctx, root, all.filter((p) => !shown(p)).map(rel), texts);
 
     // Older versions' place for the file.
     for (const p of all) {

@@ -179,7 +179,7 @@ export function Explorer() {
             <div className="note-group-items">
               {group.notes.map((note) => (
                 <NoteItem key={note.id} note={note} allTags={allTags} active={note.id === activeNoteId} layout={layout}
-                  place={tag ? placeOf.get(note.id) : undefined} loaded={loaded} language={language} />
+                  place={tag ? placeOf.get(note.id) : undefined} loaded={loaded || note.content !== ""} language={language} />
               ))}
             </div>
           </div>
