@@ -173,8 +173,23 @@ async function restoreJournal(ctx: LibraryContext, root: string, texts: Texts): 
 }
 
 export interface HydrateHooks {
-  // File-name and folder repairs that run before the texts are read.
+  // File-name and folder repairs that run before the texts past the shown ones are read.
   prepare?: (ctx: LibraryContext) => Promise<void>;
+}
+
+// The open notes' texts and then the shown section's, read before anything else and shown at
+// once; answers the ids read. The repairs that follow may move files but never change a text.
+async function readShownNotes(ctx: LibraryContext, root: string, texts: Texts, show: () => void): Promise<Set<string>> {
+  const s = ctx.main.getState();
+  const all = placedNotes(s.notebooks, s.trashItems);
+  const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+  const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
+  const shown = all.filter((p) => open.has(p.note.id) || (!p.trashed && p.folderId === s.activeFolderId));
+  await readAll(ctx, root, shown.filter((p) => open.has(p.note.id)).map(rel), texts, show);
+  await readBulk(ctx, root, shown.filter((p) => !open.has(p.note.id)).map(rel), texts);
+  show();
+  ctx.main.getState().update({ shownNotesRead: true });
+  return new Set(shown.map((p) => p.note.id));
 }
 
 export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = libraryContext(), hooks: HydrateHooks = {}): Promise<void> {
@@ -183,30 +198,33 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
   const folder = await ctx.dataFolder();
   if (!folder) return finish();
   const root = folder.path;
+  const texts: Texts = new Map();
+  // Texts a note had when reading began; a note edited since keeps the edit.
+  const before: Before = new Map();
+  for (const p of placedNotes(ctx.main.getState().notebooks, ctx.main.getState().trashItems)) before.set(p.note.id, p.note.content);
+  // What was shown counts as the note's text.
+  const show = () => {
+    ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
+    for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
+  };
+  let read = new Set<string>();
+  try {
+    read = await readShownNotes(ctx, root, texts, show);
+  } catch (error) {
+    console.error("Failed to read the shown notes:", error);
+  }
   try {
     await hooks.prepare?.(ctx);
   } catch (error) {
     console.error("Failed to prepare note files:", error);
   }
-  const texts: Texts = new Map();
-  const before: Before = new Map();
   try {
     const s = ctx.main.getState();
     const all = placedNotes(s.notebooks, s.trashItems);
-    for (const p of all) before.set(p.note.id, p.note.content);
-    const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+    for (const p of all) if (!before.has(p.note.id)) before.set(p.note.id, p.note.content);
     const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
-    // Open notes are shown as soon as their texts arrive; what was shown counts as their text.
-    const show = () => {
-      ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
-      for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
-    };
-    const shown = (p: PlacedNote) => open.has(p.note.id) || (!p.trashed && p.folderId === s.activeFolderId);
-    await readAll(ctx, root, all.filter((p) => open.has(p.note.id)).map(rel), texts, show);
-    await readBulk(ctx, root, all.filter((p) => shown(p) && !open.has(p.note.id)).map(rel), texts);
-    show();
-    ctx.main.getState().update({ shownNotesRead: true });
-    await readBulk(ctx, root, all.filter((p) => !shown(p)).map(rel), texts);
+    // A shown note found missing may be in a folder the repairs have just found again.
+    await readBulk(ctx, root, all.filter((p) => !read.has(p.note.id) || texts.get(p.note.id) === null).map(rel), texts);
 
     // Older versions' place for the file.
     for (const p of all) {
