@@ -104,7 +104,20 @@ class AccountTest(ServicesTest):
     def account_text(self):
         return self.text(self.css('[data-feature="account"] .account-state'))
 
-    def test_1_sign_in_through_the_browser_refreshes_before_expiry_and_keeps_no_token_in_a_file(self):
+    def setUp(self):
+        # Each case starts signed out, with the sessions the service gives by default.
+        self.services.account.next_sessions()
+        self.open_settings_at("account")
+        self.assertTrue(self.wait_until(lambda: self.status() in ("signedIn", "signedOut"), 20), self.status())
+        if self.status() == "signedIn":
+            self.css('[data-action="sign-out"]').click()
+        self.wait_status("signedOut")
+
+    def sign_in(self):
+        self.css('[data-action="sign-in"]').click()
+        self.wait_status("signedIn")
+
+    def test_sign_in_through_the_browser_refreshes_before_expiry_and_keeps_no_token_in_a_file(self):
         account = self.services.account
         self.open_settings_at("account")
         self.set_pref("theme", "light")
@@ -114,14 +127,14 @@ class AccountTest(ServicesTest):
         self.shot("account-signed-out-light-en.png")
 
         # The session ends 70 s from now: the page refreshes it 10 s after sign-in.
-        account.expires_in = 70
-        self.css('[data-action="sign-in"]').click()
-        self.wait_status("signedIn")
+        account.next_sessions(expires_in=70)
+        earlier = len(account.snapshot()["grants"])
+        self.sign_in()
         self.assertIn("Signed in as sam@example.com", self.account_text())
         self.assertIn(f"{fake_services.ACCOUNT_HOST}/auth/v1/authorize", fake_services.browser_visits(self.home.path))
-        account.expires_in = 3600
-        self.assertTrue(self.wait_until(lambda: account.snapshot()["grants"] == ["pkce", "refresh_token"], 30),
-                        f"grants: {account.snapshot()['grants']}")
+        account.next_sessions()
+        self.assertTrue(self.wait_until(lambda: account.snapshot()["grants"][earlier:] == ["pkce", "refresh_token"], 30),
+                        f"grants: {account.snapshot()['grants'][earlier:]}")
         self.assertEqual(self.status(), "signedIn")
         seen = account.snapshot()
         self.assertEqual(seen["apikeys"], {fake_services.ACCOUNT_KEY})
@@ -143,9 +156,8 @@ class AccountTest(ServicesTest):
         self.open_settings_at("account")
         self.shot("account-signed-in-light-en.png")
 
-    def test_2_sign_out_hands_back_the_access_token_and_deletes_the_stored_one(self):
-        self.open_settings_at("account")
-        self.wait_status("signedIn")
+    def test_sign_out_hands_back_the_access_token_and_deletes_the_stored_one(self):
+        self.sign_in()
         access = [t for t in self.services.account.snapshot()["tokens"] if t.startswith("access-")][-1]
         self.css('[data-action="sign-out"]').click()
         self.wait_status("signedOut")
@@ -153,7 +165,7 @@ class AccountTest(ServicesTest):
         self.assertIsNone(self.keyring.lookup("Pemro/account-refresh-token"))
         self.assertTrue(self.all('[data-action="sign-in"]'))
 
-    def test_3_a_sign_in_cancelled_while_the_browser_waits_says_so(self):
+    def test_a_sign_in_cancelled_while_the_browser_waits_says_so(self):
         stay = os.path.join(self.home.path, "fake-browser.stay")
         open(stay, "w").close()
         try:
@@ -169,18 +181,16 @@ class AccountTest(ServicesTest):
         finally:
             os.remove(stay)
 
-    def test_4_an_anonymous_session_shows_as_anonymous(self):
-        self.services.account.user = {"id": "user-2", "email": None, "is_anonymous": True}
-        self.open_settings_at("account")
-        self.wait_status("signedOut")
-        self.css('[data-action="sign-in"]').click()
-        self.wait_status("signedIn")
+    def test_an_anonymous_session_shows_as_anonymous(self):
+        self.services.account.next_sessions(user={"id": "user-2", "email": None, "is_anonymous": True})
+        self.sign_in()
         self.assertIn("Signed in as anonymous", self.account_text())
         self.assertEqual(self.all(".account-error"), [])
         self.css('[data-action="sign-out"]').click()
         self.wait_status("signedOut")
 
-    def test_5_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
+    def test_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
+        self.set_pref("theme", "light")
         self.open_settings_at("own-ai-key")
         state = lambda: self.css("[data-own-key]").get_attribute("data-own-key")  # noqa: E731
         # The key stored before this run was read at start.
@@ -210,7 +220,9 @@ class AccountTest(ServicesTest):
         self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") is None), "the key is still stored")
 
 
-class UpdatesTest(ServicesTest):
+class UpdatesAtStartTest(ServicesTest):
+    """What the first start after an earlier install does on its own."""
+
     @classmethod
     def prepare_home(cls, home):
         super().prepare_home(home)
@@ -221,7 +233,7 @@ class UpdatesTest(ServicesTest):
             json.dump({"format": "pemro-settings", "version": 1, "app": {"aiConnectionMode": "openai", "theme": "light"},
                        "savedAt": "2026-05-01T09:00:00.000Z"}, f)
 
-    def test_0_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
+    def test_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
         settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
 
         def saved_app():
@@ -233,6 +245,19 @@ class UpdatesTest(ServicesTest):
         # The file was read back at this first start (the theme came with it), and written again.
         self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
         self.assertEqual(saved_app().get("theme"), "light")
+
+    def test_the_check_after_start_fails_quietly(self):
+        releases = self.services.releases
+        self.open_settings_at("updates")
+        self.assertTrue(self.wait_until(lambda: "/latest.json" in releases.paths(), 30), "no check after start")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="updates"] [data-update-status="failed"]')))
+        self.assertIn("Couldn't check for updates", self.text(self.css('[data-feature="updates"]')))
+        self.assertEqual(self.all('[data-feature="update-prompt"]'), [])
+        self.assertEqual(releases.paths().count("/latest.json"), 1)
+
+
+class UpdatesTest(ServicesTest):
+    """The check the user asks for, and the update it offers."""
 
     def prompt(self):
         return self.wait_css('[data-feature="update-prompt"]', 20)
@@ -246,16 +271,7 @@ class UpdatesTest(ServicesTest):
         self.css(f'[data-feature="update-prompt"] [data-action="{action}"]').click()
         self.wait_gone('[data-feature="update-prompt"]')
 
-    def test_1_the_check_after_start_fails_quietly(self):
-        releases = self.services.releases
-        self.open_settings_at("updates")
-        self.assertTrue(self.wait_until(lambda: "/latest.json" in releases.paths(), 30), "no check after start")
-        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="updates"] [data-update-status="failed"]')))
-        self.assertIn("Couldn't check for updates", self.text(self.css('[data-feature="updates"]')))
-        self.assertEqual(self.all('[data-feature="update-prompt"]'), [])
-        self.assertEqual(releases.paths().count("/latest.json"), 1)
-
-    def test_2_check_for_updates_says_when_tovrin_is_up_to_date(self):
+    def test_check_for_updates_says_when_tovrin_is_up_to_date(self):
         self.services.releases.release("0.1.2", notes="- Nothing new")
         self.open_settings_at("updates")
         self.css('[data-action="check-updates"]').click()
@@ -272,7 +288,7 @@ class UpdatesTest(ServicesTest):
         self.css(".dialog.about .dialog-actions .button").click()
         self.wait_gone(".dialog.about")
 
-    def test_3_an_update_is_offered_with_its_notes_and_a_failed_install_says_so(self):
+    def test_an_update_is_offered_with_its_notes_and_a_failed_install_says_so(self):
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")
         self.open_settings_at("updates")
