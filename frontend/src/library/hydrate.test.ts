@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
 import type { Note } from "../store/types";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
@@ -25,6 +25,9 @@ beforeEach(() => {
     activeNoteId: "b",
   });
 });
+
+// The main store writes behind a timer; none is left to fire after the file.
+afterEach(() => lib.entryStorage.flush());
 
 const contents = () => Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, n.content]));
 
