@@ -103,8 +103,11 @@ class ImportPagesTest(ImportSuite):
     def test_the_window_keeps_answering_while_a_large_nested_file_is_cleaned_up_and_cancel_stops_it(self):
         self.new_notebook("nested")
         unit = "<div>" * 999 + "<div><p>a line a thousand levels down</p>"
-        body = unit * (10 * 1024 * 1024 // len(unit))
-        nested = self.write("nested.html", f"<html><head><title>nested</title></head><body>{body}</body></html>")
+
+        def nested_file(name, megabytes):
+            body = unit * ((megabytes * 1024 * 1024 - 100) // len(unit))
+            return self.write(name, f"<html><head><title>nested</title></head><body>{body}</body></html>")
+        nested = nested_file("nested.html", 10)
         self.driver.execute_script(TICKER)
         self.menu_import("Import files…", [nested])
         self.wait_css('[data-feature="import-progress"]', 20)
@@ -117,9 +120,10 @@ class ImportPagesTest(ImportSuite):
         self.css('[data-action="cancel-review"]').click()
         self.wait_gone('[data-feature="import-review"]')
 
-        # Cancel while the file is still being cleaned up: nothing is added.
+        # Cancel while the file is still being cleaned up (the largest file an import takes, so that
+        # the click comes well before its end): nothing is added.
         before = self.note_files()
-        self.menu_import("Import files…", [nested])
+        self.menu_import("Import files…", [nested_file("largest.html", 20)])
         self.wait_css('[data-action="cancel-import"]', 20).click()
         self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="imports.cancelled.title"]'), 30))
         self.assertFalse(self.all('[data-feature="import-review"]'))
