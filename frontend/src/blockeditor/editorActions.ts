@@ -8,13 +8,14 @@ import { applyFormat, setValueMark, stepFontSize, type TextFormat, type ValueMar
 import { imageAttr, parseImageData, videoAttr } from "./mediaData";
 import { line, type BlockRecord } from "./model";
 import { nodeOfRecord } from "./pmConvert";
+import { posOfIndex } from "./engineSync";
 import { schema } from "./schema";
 import { newTasksData } from "./tasksData";
 import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
 import { ENGLISH_TEXTS } from "./editorTexts";
-import type { BlockForm, EditorActions, InsertedBlock, NoteEditorOptions, SetMark, ToggleMark } from "./types";
+import type { BlockForm, EditorActions, NoteEditorOptions, SetMark, ToggleMark } from "./types";
 
 export function newBlock(record: BlockRecord): PmNode {
   return nodeOfRecord(record);
@@ -84,6 +85,19 @@ const KIND_OF_FORM: Record<Exclude<BlockForm, "heading">, string> = {
 export function editorActions(view: EditorView, options: NoteEditorOptions = { text: "" }): EditorActions {
   const run = (command: (state: EditorView["state"], dispatch: EditorView["dispatch"]) => boolean) => () => command(view.state, view.dispatch);
   const insert = (record: BlockRecord) => run(insertBlock(newBlock(record)))();
+  // A new table or Tasks block is where typing goes next: its first field gets the caret.
+  let formFocused = false;
+  const insertForm = (record: BlockRecord, field: string) => {
+    if (!insert(record)) return false;
+    const index = view.state.selection.$from.index(0) - 1;
+    const dom = index >= 0 ? view.nodeDOM(posOfIndex(view.state.doc, index)) : null;
+    const input = dom instanceof HTMLElement ? dom.querySelector<HTMLElement>(field) : null;
+    if (input) {
+      input.focus();
+      formFocused = true;
+    }
+    return true;
+  };
   const actions: EditorActions = {
     setBlockKind: (form, level) => run(form === "heading" ? setKind("heading", level || 1) : setKind(KIND_OF_FORM[form]))(),
     setBullet: (glyph) => run(setBulletGlyph(glyph))(),
@@ -101,7 +115,11 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     setValueMark: (name, value) => run(setValueMark(name, value?.trim() || null))(),
     stepFontSize: (step) => run(stepFontSize(step, (pos) => shownSize(view, pos)))(),
     applyFormat: (format) => Array.isArray(format) && run(applyFormat(format))(),
-    insertBlock: (block) => insert(newInsertedBlock(block)),
+    insertBlock: (block) => {
+      if (block === "table") return insertForm(newTable(2, 2), ".be-cell-input");
+      if (block === "tasks") return insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title");
+      return insert(line(BlockKind.Divider));
+    },
     insertImage: (image) => insert(line(BlockKind.Image, "", { attr: imageAttr(typeof image === "string" ? { src: image } : parseImageData(JSON.stringify(image))) })),
     insertVideo: (provider, videoId) => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider, videoId, aspectRatio: 16 / 9 }) })),
     insertText: (text) => {
@@ -136,17 +154,12 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
   };
   // Each action ends with the editor focused again, unless it opened a picker of its own.
   const focused = Object.fromEntries(Object.entries(actions).map(([name, action]) => [name, (...args: unknown[]) => {
+    formFocused = false;
     const done = (action as (...args: unknown[]) => boolean)(...args);
-    if (!document.querySelector(".be-popover")) view.focus();
+    if (!formFocused && !document.querySelector(".be-popover")) view.focus();
     return done;
   }]));
   return focused as unknown as EditorActions;
-}
-
-function newInsertedBlock(block: InsertedBlock): BlockRecord {
-  if (block === "table") return newTable(2, 2);
-  if (block === "tasks") return line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) });
-  return line(BlockKind.Divider);
 }
 
 const FORMS = new Set<string>(["paragraph", "heading", "bullet", "ordered", "task", "quote", "callout", "code"]);

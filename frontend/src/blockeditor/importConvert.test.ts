@@ -6,6 +6,8 @@ import { acceptedLink, convertForeignHtml, convertForeignPage, convertForeignPag
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
+import { recordsReader } from "./recordsReader";
+import { writeNoteHtml } from "./writer";
 
 describe("text and Markdown to note HTML", () => {
   it.each([
@@ -113,10 +115,32 @@ describe("OneNote pages as the converter gives them", () => {
     expect(svg).not.toMatch(/style=|pointer-events/);
   });
 
-  it("keeps a named line for an attachment and reports it", () => {
-    const page = convertForeignPage(pages.attachment);
-    expect(readNoteHtml(page.html).map((r) => r.text)).toEqual(["📎 attachment, 12 KB — not imported"]);
-    expect(page.attachments).toEqual([{ name: "attachment", size: 11791 }]);
+  it.each([
+    ["attachment", "Dude this is a super cool embedded doc.docx"],
+    ["attachment, older converter", "attachment.docx"],
+  ])("keeps a named line for the %s and reports it", (page, name) => {
+    const converted = convertForeignPage(pages[page]);
+    expect(readNoteHtml(converted.html).map((r) => r.text)).toEqual([`📎 ${name}, 12 KB — not imported`]);
+    expect(converted.attachments).toEqual([{ name, size: 11791 }]);
+  });
+
+  it("keeps a real page's table with its pictures and its cells of several lines", () => {
+    const [table] = readNoteHtml(convertForeignPage(pages["table of the basics page"]).html);
+    const t = table.table!;
+    expect([table.kind, t.rows, t.cols]).toEqual([K.Table, 10, 3]);
+    const [picture] = t.cells[0].lines;
+    expect([picture.kind, JSON.parse(picture.attr).alt]).toEqual([K.Image, expect.stringContaining("Shopping list")]);
+    expect(t.cells[2].lines.map((l) => [l.kind, l.text])).toEqual([[K.Paragraph, "Remember everything"], [K.Paragraph, "▹Add Tags to any notes"],
+      [K.Paragraph, "▹Make checklists and to-do lists"], [K.Paragraph, "▹Create your own custom tags"], [K.Image, ""]]);
+  });
+
+  it("reads back the same once the editor has written the note", () => {
+    for (const [name, html] of Object.entries(pages)) {
+      const records = readNoteHtml(convertForeignPage(html).html);
+      const written = writeNoteHtml(recordsReader(records));
+      expect([name, readNoteHtml(written)]).toEqual([name, records]);
+      expect([name, writeNoteHtml(recordsReader(readNoteHtml(written)))]).toEqual([name, written]);
+    }
   });
 
   it("comes out the same when converted in slices as at once", async () => {
@@ -128,9 +152,11 @@ describe("OneNote pages as the converter gives them", () => {
 
 describe("what a page carries besides text", () => {
   it.each([
-    ["a download link", '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>', "📎 report v2.docx, 876 KB — not imported", { name: "report v2.docx", size: 897024 }],
+    ["a download link", '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>', "📎 report v2.docx, 876 KB — not imported", { name: "report v2.docx", size: 876000 }],
     ["a link naming its download", '<a href="x" download="plan.pdf" data-size="2048">plan</a>', "📎 plan.pdf, 2 KB — not imported", { name: "plan.pdf", size: 2048 }],
     ["an embedded file", '<embed src="data:application/pdf;base64,AAAA" />', "📎 attachment.pdf, 3 B — not imported", { name: "attachment.pdf", size: 3 }],
+    ["an embedded file known by its bytes", `<embed src="data:application/octet-stream;base64,${btoa("PK\x03\x04....xl/workbook.xml")}" />`,
+      "📎 attachment.xlsx, 23 B — not imported", { name: "attachment.xlsx", size: 23 }],
     ["a recording", '<audio controls src="data:audio/mpeg;base64,AAAAAA=="></audio>', "📎 attachment.mp3, 4 B — not imported", { name: "attachment.mp3", size: 4 }],
   ])("%s becomes a named line", (_name, html, line, attachment) => {
     const page = convertForeignPage(html);

@@ -3,11 +3,13 @@
 import { baseKeymap } from "prosemirror-commands";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { EditorState, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
 import { BlockDocument, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, enter, mark, selectedBlocks, setKind, softBreak, tagsOfNode, toggleFold } from "./commands";
-import { TableView, TasksView } from "./blockForms";
+import { FORM_TYPING, TableView, TasksView } from "./blockForms";
+import { findText, replaceText } from "./findText";
+import { showFound } from "./foundHighlights";
 import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
@@ -68,8 +70,23 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return true;
   };
 
+  // Tab indents; after Escape it leaves the note's text as it does everywhere else.
+  let escaped = false;
+  const tabIndent = (by: number) => (state: EditorState, dispatch?: (tr: Transaction) => void) => {
+    if (escaped) return false;
+    return changeIndent(by)(state, dispatch);
+  };
   const plugins = [
     blockInputRules(),
+    new Plugin({
+      props: {
+        handleKeyDown(_view, event) {
+          if (event.key === "Escape") escaped = true;
+          else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
+          return false;
+        },
+      },
+    }),
     keymap({
       "Mod-z": engineUndo(false),
       "Mod-y": engineUndo(true),
@@ -77,8 +94,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       Enter: enter,
       "Shift-Enter": softBreak,
       Backspace: backspace,
-      Tab: changeIndent(1),
-      "Shift-Tab": changeIndent(-1),
+      Tab: tabIndent(1),
+      "Shift-Tab": tabIndent(-1),
       "Mod-b": mark("bold"),
       "Mod-i": mark("italic"),
       "Mod-u": mark("underline"),
@@ -120,7 +137,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
+  // `formTyping`: text typed into a field of a table or Tasks block, gathered like typing in a block.
+  const mirror = (before: PmNode, after: PmNode, ownStep = false, formTyping = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
@@ -128,7 +146,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
     const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
-      before.child(from).attrs === after.child(from).attrs;
+      (before.child(from).attrs === after.child(from).attrs || formTyping);
     let group = 0;
     if (typing) {
       if (lastTyping.index !== from || now - lastTyping.at > TYPING_PAUSE_MS) typingGroup++;
@@ -231,7 +249,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -281,7 +299,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.dispatch(view.state.tr.setMeta(decorationsKey, "texts").setMeta("addToHistory", false));
     },
     destroy() {
-      if (changeTimer) clearTimeout(changeTimer);
+      // Text typed in the last moments (a new note or another tab chosen right after typing) is
+      // handed over before the editor goes, not dropped with the pending change.
+      if (changeTimer) {
+        clearTimeout(changeTimer);
+        changeTimer = null;
+        options.onChange?.(getText());
+      }
       view.destroy();
       engine.free();
       host.remove();
@@ -301,6 +325,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // One undo step of its own, never gathered with typing.
       view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
+    },
+    find: (query: string, matchCase: boolean) => findText(view.state.doc, query, matchCase),
+    showFound: (matches, current) => showFound(view, matches, current),
+    replace(matches, replacement) {
+      if (options.readOnly) return 0;
+      const tr = view.state.tr;
+      const count = replaceText(tr, matches, replacement);
+      // One undo step of its own, never gathered with typing.
+      if (tr.docChanged) view.dispatch(tr.setMeta(OWN_STEP, true));
+      return count;
     },
     blockTexts() {
       const texts: string[] = [];

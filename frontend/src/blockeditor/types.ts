@@ -2,6 +2,7 @@
 // the handle it gets back, and the ports through which the editor reaches the application.
 import type { TextFormat, ValueMark } from "./formatMarks";
 import type { ImageData } from "./mediaData";
+import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions } from "./storedNotes";
 
@@ -131,6 +132,12 @@ export interface NoteEditorHandle extends EditorActions {
    * of its own; false when nothing matched.
    */
   recolour(options: RecolourOptions | RecolourOptions[]): boolean;
+  /** Every place `query` is found in the note's texts (tables and Tasks blocks too), in reading order. */
+  find(query: string, matchCase: boolean): TextMatch[];
+  /** Shows found texts, `current` among them as the current one, without moving the selection. */
+  showFound(matches: TextMatch[], current: number): void;
+  /** Replaces found texts (from find on the current document) in one undo step; answers how many. */
+  replace(matches: TextMatch[], replacement: string): number;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

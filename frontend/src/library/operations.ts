@@ -6,6 +6,7 @@ import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Section, Note, Notebook, QuickNote } from "../store/types";
 import { deriveAutoTitle, DEFAULT_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
 import { libraryContext, type LibraryContext } from "./context";
+import type { SaveOutcome } from "./noteSaver";
 import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
 import {
@@ -122,18 +123,18 @@ export function createSection(notebookId: string, name: string, parentFolderId?:
   const s = state(ctx);
   const notebook = s.notebooks.find((nb) => nb.id === notebookId);
   if (!notebook) return null;
-  const section: Section = { id: newId(), name, notes: [] };
-  if (parentFolderId && notebook.folders.some((f) => f.id === parentFolderId && !f.notebookRoot)) section.parentFolderId = parentFolderId;
-  const dir = readableFolderName(name, "Section", section.id, takenFolderDirs(s, notebook, section.id));
-  const sections = [...notebook.folders];
+  const folder: Section = { id: newId(), name, notes: [] };
+  if (parentFolderId && notebook.folders.some((f) => f.id === parentFolderId && !f.notebookRoot)) folder.parentFolderId = parentFolderId;
+  const dir = readableFolderName(name, "Section", folder.id, takenFolderDirs(s, notebook, folder.id));
+  const folders = [...notebook.folders];
   // A child goes after its parent's last descendant, so the list stays in tree order.
-  const insertAt = section.parentFolderId ? sections.indexOf(sectionWithDescendants(notebook, section.parentFolderId).at(-1)!) + 1 : sections.length;
-  sections.splice(insertAt, 0, section);
+  const insertAt = folder.parentFolderId ? folders.indexOf(sectionWithDescendants(notebook, folder.parentFolderId).at(-1)!) + 1 : folders.length;
+  folders.splice(insertAt, 0, folder);
   s.update({
-    notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, folders: sections, updatedAt: Date.now() } : nb)),
-    folderDirs: { ...s.folderDirs, [section.id]: dir },
+    notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, folders, updatedAt: Date.now() } : nb)),
+    folderDirs: { ...s.folderDirs, [folder.id]: dir },
   });
-  return section;
+  return folder;
 }
 
 // ---- Notes -------------------------------------------------------------------------------------
@@ -166,7 +167,7 @@ function buildNote(s: MainStore, notebookId: string, folderId: string, options: 
 }
 
 function insertNotes(s: MainStore, folderId: string, notes: Note[]): Notebook[] {
-  return mapSection(s.notebooks, folderId, (section) => ({ ...section, notes: [...section.notes, ...notes] }), Date.now());
+  return mapSection(s.notebooks, folderId, (folder) => ({ ...folder, notes: [...folder.notes, ...notes] }), Date.now());
 }
 
 export async function createNote(notebookId: string, folderId: string, options: NewNoteOptions = {}, ctx = libraryContext()): Promise<Note | null> {
@@ -180,10 +181,11 @@ export async function createNote(notebookId: string, folderId: string, options: 
 
 // A content change: saved with retries; when the automatic title changed too, the note gets a
 // new readable name and its old file goes once the new one is saved.
-export async function updateNoteContent(noteId: string, content: string, ctx = libraryContext()): Promise<void> {
+/** Answers how the save ended: "saved" only when the text reached its file. */
+export async function updateNoteContent(noteId: string, content: string, ctx = libraryContext()): Promise<SaveOutcome> {
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
-  if (!found) return;
+  if (!found) return "superseded";
   const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const now = Date.now();
   let change: Partial<Note> = { content, updatedAt: now };
@@ -197,16 +199,15 @@ export async function updateNoteContent(noteId: string, content: string, ctx = l
   s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, ...change }), now) });
   const newRel = relativeOf(state(ctx), noteId)!;
   const path = await absolute(ctx, newRel);
-  if (!path) return;
+  if (!path) return "failed";
   const moved = !samePath(oldRel, newRel);
   if (!moved && oldRel !== newRel) {
     await renameCaseOnly(ctx, noteId, oldRel, newRel);
     const now = relativeOf(state(ctx), noteId);
     const nowPath = now ? await absolute(ctx, now) : null;
-    if (nowPath) await ctx.saver.saveNoteWithRetry(noteId, nowPath, content);
-    return;
+    return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content) : "failed";
   }
-  await ctx.saver.saveNoteWithRetry(noteId, path, content, moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined);
+  return ctx.saver.saveNoteWithRetry(noteId, path, content, moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined);
 }
 
 export async function renameNote(noteId: string, title: string, ctx = libraryContext()): Promise<void> {
@@ -263,23 +264,23 @@ export async function copyNote(noteId: string, targetFolderId?: string, ctx = li
 }
 
 // Copies sections with their notes; a notebook copy copies all its sections.
-async function copySections(ctx: LibraryContext, source: Notebook, sections: Section[], targetNotebookId: string, renameFirst: boolean): Promise<Section[]> {
+async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Section[], targetNotebookId: string, renameFirst: boolean): Promise<Section[]> {
   const s = state(ctx);
-  const idMap = new Map(sections.map((f) => [f.id, newId()]));
-  const texts = await Promise.all(sections.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))));
+  const idMap = new Map(folders.map((f) => [f.id, newId()]));
+  const texts = await Promise.all(folders.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))));
   const now = Date.now();
   const earlier: Parameters<typeof readableNoteFileName>[3] = [];
   const copies: Section[] = [];
   const folderDirs = { ...state(ctx).folderDirs };
   const targetNotebook = state(ctx).notebooks.find((nb) => nb.id === targetNotebookId);
   const takenDirs = targetNotebook ? takenFolderDirs(state(ctx), targetNotebook, "") : [];
-  sections.forEach((section, index) => {
-    const id = idMap.get(section.id)!;
-    const name = renameFirst && index === 0 ? `${section.name} (Copy)` : section.name;
-    const copy: Section = { ...section, id, name, notes: [] };
-    if (section.parentFolderId) {
-      if (idMap.has(section.parentFolderId)) copy.parentFolderId = idMap.get(section.parentFolderId);
-      else if (targetNotebookId === source.id) copy.parentFolderId = section.parentFolderId;
+  folders.forEach((folder, index) => {
+    const id = idMap.get(folder.id)!;
+    const name = renameFirst && index === 0 ? `${folder.name} (Copy)` : folder.name;
+    const copy: Section = { ...folder, id, name, notes: [] };
+    if (folder.parentFolderId) {
+      if (idMap.has(folder.parentFolderId)) copy.parentFolderId = idMap.get(folder.parentFolderId);
+      else if (targetNotebookId === source.id) copy.parentFolderId = folder.parentFolderId;
       else delete copy.parentFolderId;
     }
     const dir = readableFolderName(name, "Section", id, takenDirs);
@@ -288,8 +289,8 @@ async function copySections(ctx: LibraryContext, source: Notebook, sections: Sec
     copies.push(copy);
   });
   const withDirs = { ...state(ctx), folderDirs } as MainStore;
-  sections.forEach((section, index) => {
-    copies[index].notes = section.notes.map((n, k) => {
+  folders.forEach((folder, index) => {
+    copies[index].notes = folder.notes.map((n, k) => {
       const { id: _id, fileName: _f, title: _t, titleSource: _s, content: _x, createdAt: _c, ...rest } = n;
       const note = buildNote(withDirs, targetNotebookId, copies[index].id, { title: n.title, titleSource: n.titleSource, createdAt: now, content: texts[index][k], extra: rest as Partial<Note> }, earlier);
       note.createdAt = now;
@@ -301,24 +302,24 @@ async function copySections(ctx: LibraryContext, source: Notebook, sections: Sec
   return copies;
 }
 
-async function saveAllNotes(ctx: LibraryContext, notebookId: string, sections: Section[]): Promise<void> {
+async function saveAllNotes(ctx: LibraryContext, notebookId: string, folders: Section[]): Promise<void> {
   const s = state(ctx);
   await Promise.all(
-    sections.flatMap((f) => f.notes.map((n) => saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(log("Failed to write a copied note:")))),
+    folders.flatMap((f) => f.notes.map((n) => saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(log("Failed to write a copied note:")))),
   );
 }
 
 export async function copySection(folderId: string, ctx = libraryContext()): Promise<Section | null> {
   const found = findSection(state(ctx).notebooks, folderId);
   if (!found || found.section.notebookRoot) return null;
-  const sections = sectionWithDescendants(found.notebook, folderId);
-  const copies = await copySections(ctx, found.notebook, sections, found.notebook.id, true);
+  const folders = sectionWithDescendants(found.notebook, folderId);
+  const copies = await copyFolders(ctx, found.notebook, folders, found.notebook.id, true);
   const s = state(ctx);
   s.update({
     notebooks: s.notebooks.map((nb) => {
       if (nb.id !== found.notebook.id) return nb;
       const list = [...nb.folders];
-      list.splice(list.indexOf(sections.at(-1)!) + 1, 0, ...copies);
+      list.splice(list.indexOf(folders.at(-1)!) + 1, 0, ...copies);
       return { ...nb, folders: list, updatedAt: Date.now() };
     }),
   });
@@ -336,7 +337,7 @@ export async function copyNotebook(notebookId: string, ctx = libraryContext()): 
     notebooks: [...s0.notebooks, notebook],
     notebookDirs: { ...s0.notebookDirs, [notebook.id]: readableFolderName(notebook.name, "Notebook", notebook.id, takenNotebookDirs(s0, notebook.id)) },
   });
-  const copies = await copySections(ctx, source, source.folders, notebook.id, false);
+  const copies = await copyFolders(ctx, source, source.folders, notebook.id, false);
   const s = state(ctx);
   s.update({ notebooks: s.notebooks.map((nb) => (nb.id === notebook.id ? { ...nb, folders: copies } : nb)) });
   await saveAllNotes(ctx, notebook.id, copies);
@@ -350,8 +351,8 @@ export async function importNotes(folderId: string, items: { title: string; cont
   if (!found) return [];
   const created: Note[] = [];
   for (const item of items) {
-    const section = findSection(state(ctx).notebooks, folderId)!.section;
-    const newest = Math.max(0, ...section.notes.map((n) => n.createdAt ?? 0));
+    const folder = findSection(state(ctx).notebooks, folderId)!.section;
+    const newest = Math.max(0, ...folder.notes.map((n) => n.createdAt ?? 0));
     const createdAt = Math.max(Date.now(), newest + 1);
     const note = await createNote(found.notebook.id, folderId, { title: item.title, content: item.content, createdAt, titleSource: "manual" }, ctx);
     if (note) created.push(note);
@@ -415,17 +416,17 @@ export function trashSection(folderId: string, ctx = libraryContext()): void {
   const s = state(ctx);
   const found = findSection(s.notebooks, folderId);
   if (!found || found.section.notebookRoot) return;
-  const [section, ...subsections] = sectionWithDescendants(found.notebook, folderId);
+  const [folder, ...subfolders] = sectionWithDescendants(found.notebook, folderId);
   const entry: ArchiveEntry = {
-    id: newId(), type: "folder", deletedAt: Date.now(), originalIndex: found.notebook.folders.indexOf(section),
-    originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name, folder: section,
-    ...(subsections.length ? { subfolders: subsections } : {}),
+    id: newId(), type: "folder", deletedAt: Date.now(), originalIndex: found.notebook.folders.indexOf(folder),
+    originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name, folder,
+    ...(subfolders.length ? { subfolders } : {}),
   };
-  const gone = new Set([section, ...subsections].map((f) => f.id));
+  const gone = new Set([folder, ...subfolders].map((f) => f.id));
   s.update({
     notebooks: s.notebooks.map((nb) => (nb.id === found.notebook.id ? { ...nb, folders: nb.folders.filter((f) => !gone.has(f.id)), updatedAt: Date.now() } : nb)),
     trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(s, [section, ...subsections].flatMap((f) => f.notes.map((n) => n.id))),
+    ...closeTabsOf(s, [folder, ...subfolders].flatMap((f) => f.notes.map((n) => n.id))),
   });
 }
 
@@ -488,11 +489,11 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
   const notebookId = s.notebooks.some((nb) => nb.id === entry.originalNotebookId) && !target.notebookId ? entry.originalNotebookId : target.notebookId;
   const notebook = s.notebooks.find((nb) => nb.id === notebookId);
   if (!notebook) return false;
-  const sections = [entry.folder, ...(entry.subfolders ?? [])];
+  const folders = [entry.folder, ...(entry.subfolders ?? [])];
   const parent = entry.folder.parentFolderId;
   const first = parent && notebook.folders.some((f) => f.id === parent) ? entry.folder : { ...entry.folder, parentFolderId: undefined };
   if (first.parentFolderId === undefined) delete first.parentFolderId;
-  const restored = [first, ...sections.slice(1)];
+  const restored = [first, ...folders.slice(1)];
   s.update({
     notebooks: s.notebooks.map((nb) => {
       if (nb.id !== notebook.id) return nb;
@@ -506,22 +507,22 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
     // Same names, new notebook folder.
     const after = state(ctx);
     const oldMaps = { ...after, notebookDirs: { ...after.notebookDirs, [notebook.id]: notebookDir(after, entry.originalNotebookId) } };
-    for (const section of restored) {
-      for (const note of section.notes) {
-        const from = noteRelativePath(oldMaps, notebook.id, section.id, note);
-        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, section.id, note)).catch(log("Failed to move a restored note:"));
+    for (const folder of restored) {
+      for (const note of folder.notes) {
+        const from = noteRelativePath(oldMaps, notebook.id, folder.id, note);
+        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, folder.id, note)).catch(log("Failed to move a restored note:"));
       }
     }
   }
   return true;
 }
 
-function sectionsInOrder(sections: Section[]): Section[] {
+function sectionsInOrder(folders: Section[]): Section[] {
   // Parents before children; restored sections keep their relative order.
-  const ids = new Set(sections.map((f) => f.id));
+  const ids = new Set(folders.map((f) => f.id));
   const result: Section[] = [];
   const walk = (parent: string | undefined) => {
-    for (const f of sections) {
+    for (const f of folders) {
       const p = f.parentFolderId && ids.has(f.parentFolderId) ? f.parentFolderId : undefined;
       if (p === parent) {
         result.push(f);

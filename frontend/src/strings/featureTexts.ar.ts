@@ -23,6 +23,11 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeReconnected: { one: "ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.", other: "{{count}} ملاحظات نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده." },
   noticeJournalRestoredTitle: "استُعيد نص غير محفوظ",
   noticeFoundNotesTitle: "ملاحظات عُثر عليها",
+  noticeNotesWrittenBackTitle: "أُعيدت كتابة الملاحظات",
+  noticeNotesWrittenBack: {
+    one: "اختفى ملف ملاحظة من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
+    other: "اختفت ملفات {{count}} ملاحظات من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
+  },
   noticeFoundNotes: {
     one: "أُضيف إلى المكتبة ملف ملاحظة لم يكن مدرجًا فيها.",
     other: "أُضيفت إلى المكتبة {{count}} ملفات ملاحظات لم تكن مدرجة فيها.",

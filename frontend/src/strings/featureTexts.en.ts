@@ -20,6 +20,11 @@ export const featureTextsEn = {
   noticeReconnected: { one: "A note moved to another folder had left its text in the old folder. Tovrin found it and put it back.", other: "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back." },
   noticeJournalRestoredTitle: "Unsaved text restored",
   noticeFoundNotesTitle: "Found notes",
+  noticeNotesWrittenBackTitle: "Notes written back",
+  noticeNotesWrittenBack: {
+    one: "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin wrote the note back from the text it holds.",
+    other: "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds.",
+  },
   noticeFoundNotes: {
     one: "A note file that the library did not list was added to it.",
     other: "{{count}} note files that the library did not list were added to it.",

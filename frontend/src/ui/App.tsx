@@ -95,12 +95,14 @@ export default function App() {
   useShortcutHandler();
   const docked = usePanelPlacement();
 
+  const shownNotesRead = useStore((s) => s.shownNotesRead);
   useEffect(() => {
-    if (!hydrated) return;
-    void showMissingNotesNotice(library.openNote);
-    // The start-up benchmark reads when the library was first drawn with its notes' texts.
-    requestAnimationFrame(() => performance.mark("library-shown"));
+    if (hydrated) void showMissingNotesNotice(library.openNote);
   }, [hydrated]);
+  useEffect(() => {
+    // The start-up benchmark reads when the library was first drawn with the shown notes' texts.
+    if (shownNotesRead) requestAnimationFrame(() => performance.mark("library-shown"));
+  }, [shownNotesRead]);
 
   useEffect(() => {
     void library.start();

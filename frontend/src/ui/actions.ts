@@ -5,6 +5,7 @@ import { library, NOTEBOOK_COLORS } from "./state/store";
 import { findNote, findSection } from "../library/tree";
 import { useStore } from "../store";
 import { SETTINGS_TAB } from "./state/tabs";
+import { useView } from "./state/view";
 import { setNotebookColor } from "../library";
 import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
@@ -39,7 +40,10 @@ export async function newNote(): Promise<string | null> {
     void newNotebook();
     return null;
   }
-  return library.createNote(found.notebook.id, found.section.id);
+  const id = await library.createNote(found.notebook.id, found.section.id);
+  // Typing names the new note first; Enter then goes on into its text.
+  if (id) useView.getState().focusTitleOf(id);
+  return id;
 }
 
 export async function renameNotebook(id: string): Promise<void> {

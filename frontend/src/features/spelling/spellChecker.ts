@@ -9,6 +9,16 @@ export interface TextRange {
 }
 
 export const CHECK_DELAY_MS = 300;
+// The application's own name and the key names its texts use are never misspelt.
+const OWN_WORDS = new Set(["Tovrin", "Ctrl", "Alt", "Esc", "PgUp", "PgDn"]);
+
+/** The answer of a check without the ranges that cover one of the application's own words. */
+export function withoutOwnWords(lines: string[], answer: unknown): TextRange[][] {
+  return lines.map((line, i) => {
+    const ranges = Array.isArray(answer) && Array.isArray(answer[i]) ? (answer[i] as TextRange[]) : [];
+    return ranges.filter((r) => !OWN_WORDS.has(line.slice(r.start, r.end)));
+  });
+}
 export const DEFAULT_LANGUAGES = ["en-US", "ar"];
 
 export interface SpellingEditor {
@@ -49,7 +59,7 @@ export function createSpellingService(options: { commands?: Commands; enabled?: 
     languages,
     enabled: options.enabled ?? (() => true),
     ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
-    check: (lines) => commands.spellcheckCheck<TextRange[][]>({ langs: languages(), lines }),
+    check: (lines) => commands.spellcheckCheck<TextRange[][]>({ langs: languages(), lines }).then((answer) => withoutOwnWords(lines, answer)),
     suggest: (word) => commands.spellcheckSuggest<string[]>({ langs: languages(), word }).then((s) => (Array.isArray(s) ? s : []), () => []),
     setCustomWords: async (words) => {
       await commands.spellcheckSetCustomWords({ words }).catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));
