@@ -67,6 +67,8 @@ export const ar: StringTable = {
   moveTo: "نقل إلى…",
   copy: "نسخ",
   duplicate: "تكرار",
+  saveAsMarkdown: "حفظ باسم Markdown…",
+  saveAsHtml: "حفظ باسم HTML…",
   moveToArchive: "نقل إلى الأرشيف",
   restoreItem: "استعادة",
   deleteForever: "حذف نهائي",

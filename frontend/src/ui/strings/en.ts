@@ -63,6 +63,8 @@ export const en = {
   moveTo: "Move to…",
   copy: "Copy",
   duplicate: "Duplicate",
+  saveAsMarkdown: "Save as Markdown…",
+  saveAsHtml: "Save as HTML…",
   moveToArchive: "Move to archive",
   restoreItem: "Restore",
   deleteForever: "Delete for good",
