@@ -36,6 +36,7 @@ export const ar: StringTable = {
   untitledNotebook: "دفتر بلا اسم",
   untitledSection: "قسم بلا اسم",
   untitled: "بلا عنوان",
+  untitledQuickNote: "ملاحظة سريعة بلا عنوان",
   kindProfile: "ملف شخصي",
   kindResearch: "بحث",
   noSectionChosen: "اختر قسمًا لترى ملاحظاته.",

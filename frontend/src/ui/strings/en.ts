@@ -37,6 +37,7 @@ export const en = {
   untitledNotebook: "Untitled notebook",
   untitledSection: "Untitled section",
   untitled: "Untitled",
+  untitledQuickNote: "Untitled quick note",
   kindProfile: "Profile",
   kindResearch: "Research",
   // Explorer
