@@ -429,10 +429,11 @@ class NormalStartTest(unittest.TestCase):
             x, y, width, height = geometry
             self.assertLessEqual(abs((x + width / 2) - 800), 2)
             self.assertLessEqual(abs((y + height / 2) - 500), 2)
-            # The frame, if any, is a few pixels; the content is 1200 wide, with the title bar above 700.
+            # The frame, if any, is a few pixels; the content is 1200 by 700 with no system caption
+            # above it (the page draws the one title bar).
             self.assertIn(width - 1200, range(0, 21))
-            self.assertIn(height - 700, range(20, 101))
-            self.assertEqual(pixel(x + 40, y + 20), (26, 25, 23))
+            self.assertIn(height - 700, range(0, 21))
+            self.assertEqual(pixel(x + 2, y + height // 2), (26, 25, 23))
         finally:
             app.terminate()
             app.wait(10)
