@@ -1,6 +1,7 @@
 """The account, own AI key and update screens in the real application, against fake services on
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
-desktop's secret store, and the update check, prompt and failed install. One start per suite."""
+desktop's secret store, and the update check, the prompt of an installed copy and of an AppImage,
+and a failed install. One start per suite."""
 import json
 import os
 import unittest
@@ -210,7 +211,26 @@ class AccountTest(ServicesTest):
         self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") is None), "the key is still stored")
 
 
-class UpdatesTest(ServicesTest):
+class UpdatePromptTest(ServicesTest):
+    """What the update suites share: reading and closing the update prompt."""
+
+    def prompt(self):
+        return self.wait_css('[data-feature="update-prompt"]', 20)
+
+    def prompt_state(self, status):
+        self.assertTrue(self.wait_until(lambda: self.all(f'[data-feature="update-prompt"][data-update-status="{status}"]'), 20),
+                        f"the prompt does not show {status}")
+        return self.css('[data-feature="update-prompt"]')
+
+    def close_prompt(self, action):
+        self.css(f'[data-feature="update-prompt"] [data-action="{action}"]').click()
+        self.wait_gone('[data-feature="update-prompt"]')
+
+    def actions(self):
+        return [b.get_attribute("data-action") for b in self.all('[data-feature="update-prompt"] .dialog-actions .button')]
+
+
+class UpdatesTest(UpdatePromptTest):
     @classmethod
     def prepare_home(cls, home):
         super().prepare_home(home)
@@ -233,18 +253,6 @@ class UpdatesTest(ServicesTest):
         # The file was read back at this first start (the theme came with it), and written again.
         self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
         self.assertEqual(saved_app().get("theme"), "light")
-
-    def prompt(self):
-        return self.wait_css('[data-feature="update-prompt"]', 20)
-
-    def prompt_state(self, status):
-        self.assertTrue(self.wait_until(lambda: self.all(f'[data-feature="update-prompt"][data-update-status="{status}"]'), 20),
-                        f"the prompt does not show {status}")
-        return self.css('[data-feature="update-prompt"]')
-
-    def close_prompt(self, action):
-        self.css(f'[data-feature="update-prompt"] [data-action="{action}"]').click()
-        self.wait_gone('[data-feature="update-prompt"]')
 
     def test_1_the_check_after_start_fails_quietly(self):
         releases = self.services.releases
@@ -272,7 +280,8 @@ class UpdatesTest(ServicesTest):
         self.css(".dialog.about .dialog-actions .button").click()
         self.wait_gone(".dialog.about")
 
-    def test_3_an_update_is_offered_with_its_notes_and_a_failed_install_says_so(self):
+    def test_3_an_update_is_offered_with_its_notes_and_comes_through_the_package_manager(self):
+        # Not an AppImage: the running copy cannot replace itself, so no Install button is offered.
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")
         self.open_settings_at("updates")
@@ -281,17 +290,13 @@ class UpdatesTest(ServicesTest):
         self.css('[data-action="check-updates"]').click()
         prompt = self.prompt_state("available")
         self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "Tovrin 0.2.0 is available")
-        self.assertIn("You have version 0.1.2.", self.text(prompt))
+        self.assertIn("You have version 0.1.2. Install the update with your system’s package manager, or download it "
+                      "from tovrin.app.", self.text(prompt))
         self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["Faster start", "Quieter sync"])
+        self.assertEqual(self.actions(), ["update-close"])
         self.shot("update-prompt-light-en.png")
-
-        self.css('[data-action="install-update"]').click()
-        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 30)
-        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
-        self.assertEqual(self.text(self.css('[data-action="install-update"]')), "Try again")
-        self.assertIn("/Tovrin-0.2.0.AppImage", releases.paths())
-        self.shot("update-install-failed-light-en.png")
-        self.close_prompt("update-later")
+        self.close_prompt("update-close")
+        self.assertNotIn("/Tovrin-0.2.0.AppImage", releases.paths())
 
         self.set_pref("theme", "dark")
         self.set_pref("language", "ar")
@@ -300,10 +305,53 @@ class UpdatesTest(ServicesTest):
         prompt = self.prompt_state("available")
         self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "الإصدار 0.2.0 من Tovrin متاح")
         self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["بدء أسرع", "مزامنة أهدأ"])
+        self.assertIn("ثبّت التحديث بمدير الحزم في نظامك", self.text(prompt))
+        self.assertEqual(self.actions(), ["update-close"])
         self.shot("update-prompt-dark-ar.png")
-        self.close_prompt("update-later")
+        self.close_prompt("update-close")
         self.set_pref("language", "en")
         self.set_pref("theme", "light")
+
+
+class AppImageUpdatesTest(UpdatePromptTest):
+    """Tovrin run as an AppImage in a folder it can write: the prompt offers the install."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        cls.appimage = os.path.join(home.path, "Applications", "Tovrin.AppImage")
+        os.makedirs(os.path.dirname(cls.appimage))
+        with open(cls.appimage, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.environ["APPIMAGE"] = cls.appimage
+
+    @classmethod
+    def stop_services(cls):
+        os.environ.pop("APPIMAGE", None)
+        super().stop_services()
+
+    def test_the_install_is_offered_and_a_failed_one_says_so_and_changes_nothing(self):
+        releases = self.services.releases
+        releases.release("0.2.0", notes="• Faster start")
+        self.open_settings_at("updates")
+        self.set_pref("theme", "light")
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        prompt = self.prompt_state("available")
+        self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
+        self.assertEqual(self.actions(), ["update-later", "install-update"])
+
+        # The release server has no artifact: the download fails.
+        self.css('[data-action="install-update"]').click()
+        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 30)
+        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
+        self.assertEqual(self.text(self.css('[data-action="install-update"]')), "Try again")
+        self.assertIn("/Tovrin-0.2.0.AppImage", releases.paths())
+        self.shot("update-install-failed-light-en.png")
+        self.close_prompt("update-later")
+        with open(self.appimage) as f:
+            self.assertEqual(f.read(), "#!/bin/sh\n")
+        self.assertEqual(os.listdir(os.path.dirname(self.appimage)), ["Tovrin.AppImage"])
 
 
 if __name__ == "__main__":
