@@ -18,6 +18,8 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import harness
+
 ACCOUNT_HOST = "testproj.supabase.co"
 ACCOUNT_KEY = "sb_publishable_0123456789abcdefghijklmnopqrstu"
 UPDATE_HOST = "updates.tovrin.test"
@@ -101,9 +103,12 @@ class FakeAccountService(_Server):
         self.logouts = []
         self.apikeys = set()
         self.issued_tokens = []
-        # What the next sessions hold: seconds until they expire, and the user.
-        self.expires_in = 3600
-        self.user = {"id": "user-1", "email": "sam@example.com"}
+        self.next_sessions()
+
+    def next_sessions(self, expires_in=3600, user=None):
+        """What the next sessions hold: seconds until they expire, and the user."""
+        self.expires_in = expires_in
+        self.user = user or {"id": "user-1", "email": "sam@example.com"}
 
     def handle(self, h):
         url = urllib.parse.urlsplit(h.path)
@@ -247,12 +252,9 @@ class Keyring:
                                         env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.process.stdin.write(b"test-password")
         self.process.stdin.close()
-        deadline = time.time() + 10
-        while not self._offered():
-            if time.time() > deadline or self.process.poll() is not None:
-                self.stop()
-                raise RuntimeError("gnome-keyring-daemon did not offer the Secret Service")
-            time.sleep(0.1)
+        if not harness.wait_until(lambda: self.process.poll() is not None or self._offered()) or not self._offered():
+            self.stop()
+            raise RuntimeError("gnome-keyring-daemon did not offer the Secret Service")
 
     def _offered(self):
         answer = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",

@@ -63,13 +63,10 @@ class DataLayerTest(unittest.TestCase):
         return answer.get("ok")
 
     def wait_for(self, predicate, what, timeout=15):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(0.2)
-        self.fail("timed out waiting for " + what)
+        value = harness.wait_until(predicate, timeout)
+        if not value:
+            self.fail("timed out waiting for " + what)
+        return value
 
     def file(self, relative):
         path = os.path.join(self.notes, relative)

@@ -1,6 +1,6 @@
 """The account, own AI key and update screens in the real application, against fake services on
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
-desktop's secret store, and the update check, the prompt of an installed copy and of an AppImage,
+desktop's secret store, and the update check, the prompt of a copy that is or is not an AppImage,
 and a failed install. One start per suite."""
 import json
 import os
@@ -105,7 +105,20 @@ class AccountTest(ServicesTest):
     def account_text(self):
         return self.text(self.css('[data-feature="account"] .account-state'))
 
-    def test_1_sign_in_through_the_browser_refreshes_before_expiry_and_keeps_no_token_in_a_file(self):
+    def setUp(self):
+        # Each case starts signed out, with the sessions the service gives by default.
+        self.services.account.next_sessions()
+        self.open_settings_at("account")
+        self.assertTrue(self.wait_until(lambda: self.status() in ("signedIn", "signedOut"), 20), self.status())
+        if self.status() == "signedIn":
+            self.css('[data-action="sign-out"]').click()
+        self.wait_status("signedOut")
+
+    def sign_in(self):
+        self.css('[data-action="sign-in"]').click()
+        self.wait_status("signedIn")
+
+    def test_sign_in_through_the_browser_refreshes_before_expiry_and_keeps_no_token_in_a_file(self):
         account = self.services.account
         self.open_settings_at("account")
         self.set_pref("theme", "light")
@@ -115,14 +128,14 @@ class AccountTest(ServicesTest):
         self.shot("account-signed-out-light-en.png")
 
         # The session ends 70 s from now: the page refreshes it 10 s after sign-in.
-        account.expires_in = 70
-        self.css('[data-action="sign-in"]').click()
-        self.wait_status("signedIn")
+        account.next_sessions(expires_in=70)
+        earlier = len(account.snapshot()["grants"])
+        self.sign_in()
         self.assertIn("Signed in as sam@example.com", self.account_text())
         self.assertIn(f"{fake_services.ACCOUNT_HOST}/auth/v1/authorize", fake_services.browser_visits(self.home.path))
-        account.expires_in = 3600
-        self.assertTrue(self.wait_until(lambda: account.snapshot()["grants"] == ["pkce", "refresh_token"], 30),
-                        f"grants: {account.snapshot()['grants']}")
+        account.next_sessions()
+        self.assertTrue(self.wait_until(lambda: account.snapshot()["grants"][earlier:] == ["pkce", "refresh_token"], 30),
+                        f"grants: {account.snapshot()['grants'][earlier:]}")
         self.assertEqual(self.status(), "signedIn")
         seen = account.snapshot()
         self.assertEqual(seen["apikeys"], {fake_services.ACCOUNT_KEY})
@@ -144,9 +157,8 @@ class AccountTest(ServicesTest):
         self.open_settings_at("account")
         self.shot("account-signed-in-light-en.png")
 
-    def test_2_sign_out_hands_back_the_access_token_and_deletes_the_stored_one(self):
-        self.open_settings_at("account")
-        self.wait_status("signedIn")
+    def test_sign_out_hands_back_the_access_token_and_deletes_the_stored_one(self):
+        self.sign_in()
         access = [t for t in self.services.account.snapshot()["tokens"] if t.startswith("access-")][-1]
         self.css('[data-action="sign-out"]').click()
         self.wait_status("signedOut")
@@ -154,7 +166,7 @@ class AccountTest(ServicesTest):
         self.assertIsNone(self.keyring.lookup("Pemro/account-refresh-token"))
         self.assertTrue(self.all('[data-action="sign-in"]'))
 
-    def test_3_a_sign_in_cancelled_while_the_browser_waits_says_so(self):
+    def test_a_sign_in_cancelled_while_the_browser_waits_says_so(self):
         stay = os.path.join(self.home.path, "fake-browser.stay")
         open(stay, "w").close()
         try:
@@ -170,18 +182,16 @@ class AccountTest(ServicesTest):
         finally:
             os.remove(stay)
 
-    def test_4_an_anonymous_session_shows_as_anonymous(self):
-        self.services.account.user = {"id": "user-2", "email": None, "is_anonymous": True}
-        self.open_settings_at("account")
-        self.wait_status("signedOut")
-        self.css('[data-action="sign-in"]').click()
-        self.wait_status("signedIn")
+    def test_an_anonymous_session_shows_as_anonymous(self):
+        self.services.account.next_sessions(user={"id": "user-2", "email": None, "is_anonymous": True})
+        self.sign_in()
         self.assertIn("Signed in as anonymous", self.account_text())
         self.assertEqual(self.all(".account-error"), [])
         self.css('[data-action="sign-out"]').click()
         self.wait_status("signedOut")
 
-    def test_5_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
+    def test_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
+        self.set_pref("theme", "light")
         self.open_settings_at("own-ai-key")
         state = lambda: self.css("[data-own-key]").get_attribute("data-own-key")  # noqa: E731
         # The key stored before this run was read at start.
@@ -211,6 +221,42 @@ class AccountTest(ServicesTest):
         self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") is None), "the key is still stored")
 
 
+class UpdatesAtStartTest(ServicesTest):
+    """What the first start after an earlier install does on its own."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        # An earlier install left settings.json with the own-key connection, and no key is stored.
+        notes = os.path.join(home.path, "Documents", "Tovrin")
+        os.makedirs(notes, exist_ok=True)
+        with open(os.path.join(notes, "settings.json"), "w", encoding="utf-8") as f:
+            json.dump({"format": "pemro-settings", "version": 1, "app": {"aiConnectionMode": "openai", "theme": "light"},
+                       "savedAt": "2026-05-01T09:00:00.000Z"}, f)
+
+    def test_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
+        settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
+
+        def saved_app():
+            try:
+                with open(settings, encoding="utf-8") as f:
+                    return json.load(f)["app"]
+            except (OSError, ValueError, KeyError):
+                return {}
+        # The file was read back at this first start (the theme came with it), and written again.
+        self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
+        self.assertEqual(saved_app().get("theme"), "light")
+
+    def test_the_check_after_start_fails_quietly(self):
+        releases = self.services.releases
+        self.open_settings_at("updates")
+        self.assertTrue(self.wait_until(lambda: "/latest.json" in releases.paths(), 30), "no check after start")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="updates"] [data-update-status="failed"]')))
+        self.assertIn("Couldn't check for updates", self.text(self.css('[data-feature="updates"]')))
+        self.assertEqual(self.all('[data-feature="update-prompt"]'), [])
+        self.assertEqual(releases.paths().count("/latest.json"), 1)
+
+
 class UpdatePromptTest(ServicesTest):
     """What the update suites share: reading and closing the update prompt."""
 
@@ -231,39 +277,9 @@ class UpdatePromptTest(ServicesTest):
 
 
 class UpdatesTest(UpdatePromptTest):
-    @classmethod
-    def prepare_home(cls, home):
-        super().prepare_home(home)
-        # An earlier install left settings.json with the own-key connection, and no key is stored.
-        notes = os.path.join(home.path, "Documents", "Tovrin")
-        os.makedirs(notes, exist_ok=True)
-        with open(os.path.join(notes, "settings.json"), "w", encoding="utf-8") as f:
-            json.dump({"format": "pemro-settings", "version": 1, "app": {"aiConnectionMode": "openai", "theme": "light"},
-                       "savedAt": "2026-05-01T09:00:00.000Z"}, f)
+    """The check the user asks for, and the update it offers to a copy that is not an AppImage."""
 
-    def test_0_without_a_stored_key_the_own_key_connection_falls_back_to_the_account(self):
-        settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
-
-        def saved_app():
-            try:
-                with open(settings, encoding="utf-8") as f:
-                    return json.load(f)["app"]
-            except (OSError, ValueError, KeyError):
-                return {}
-        # The file was read back at this first start (the theme came with it), and written again.
-        self.assertTrue(self.wait_until(lambda: saved_app().get("aiConnectionMode") == "pemro", 20), saved_app())
-        self.assertEqual(saved_app().get("theme"), "light")
-
-    def test_1_the_check_after_start_fails_quietly(self):
-        releases = self.services.releases
-        self.open_settings_at("updates")
-        self.assertTrue(self.wait_until(lambda: "/latest.json" in releases.paths(), 30), "no check after start")
-        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="updates"] [data-update-status="failed"]')))
-        self.assertIn("Couldn't check for updates", self.text(self.css('[data-feature="updates"]')))
-        self.assertEqual(self.all('[data-feature="update-prompt"]'), [])
-        self.assertEqual(releases.paths().count("/latest.json"), 1)
-
-    def test_2_check_for_updates_says_when_tovrin_is_up_to_date(self):
+    def test_check_for_updates_says_when_tovrin_is_up_to_date(self):
         self.services.releases.release("0.1.2", notes="- Nothing new")
         self.open_settings_at("updates")
         self.css('[data-action="check-updates"]').click()
@@ -280,7 +296,7 @@ class UpdatesTest(UpdatePromptTest):
         self.css(".dialog.about .dialog-actions .button").click()
         self.wait_gone(".dialog.about")
 
-    def test_3_an_update_is_offered_with_its_notes_and_comes_through_the_package_manager(self):
+    def test_an_update_is_offered_with_its_notes_and_comes_through_the_package_manager(self):
         # Not an AppImage: the running copy cannot replace itself, so no Install button is offered.
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")

@@ -2,7 +2,6 @@
 that the notes folder holds afterwards."""
 import json
 import os
-import time
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.action_chains import ActionChains
@@ -161,8 +160,7 @@ class EditingTest(UiTest):
         document = self.new_note("essay", "first draft")
         path = self.wait_file(lambda p, text: "first draft" in text)
         self.ctrl("s")
-        backups = os.path.join(self.notes_root(), ".backups")
-        self.assertTrue(self.wait_until(lambda: os.path.isdir(backups) and os.listdir(backups)))
+        self.assertTrue(self.wait_until(lambda: self.finished_files(".backups")))
         document.send_keys(Keys.CONTROL, "a")
         document.send_keys("second draft")
         self.wait_file(lambda p, text: p == path and "second draft" in text and "first" not in text)
@@ -177,7 +175,7 @@ class EditingTest(UiTest):
         self.wait_file(lambda p, text: p == path and "first draft" in text and "second" not in text)
         self.assertIn("first draft", self.text(self.css(".note-document")))
         # The text it replaced is kept as a version too.
-        self.assertEqual(len(os.listdir(backups)), 2)
+        self.assertTrue(self.wait_until(lambda: len(self.finished_files(".backups")) == 2), self.finished_files(".backups"))
 
 
 class PreferencesTest(UiTest):
@@ -215,8 +213,7 @@ class PreferencesTest(UiTest):
         self.ctrl("n")  # the old keys no longer make a note
         self.chord(Keys.CONTROL, Keys.ALT, "m")
         self.assertTrue(self.wait_until(lambda: len(self.note_files()) == before + 1))
-        time.sleep(0.5)
-        self.assertEqual(len(self.note_files()), before + 1)
+        self.assertFalse(self.wait_until(lambda: len(self.note_files()) > before + 1, 1), "the old keys made a note too")
         self.assertEqual(self.css(".note-title").get_attribute("value"), "Untitled")
 
 
@@ -264,14 +261,10 @@ class ViewsTest(UiTest):
         self.css('[data-nav="quick"]').click()
         self.wait_css('[data-action="new-quick-note"]').click()
         self.wait_css("textarea.quick-editor").send_keys("buy bread")
-        quick = os.path.join(self.notes_root(), ".quick-notes")
-
-        def quick_files():
-            return [f for f in os.listdir(quick)] if os.path.isdir(quick) else []
-        self.assertTrue(self.wait_until(lambda: any("buy bread" in open(os.path.join(quick, f)).read() for f in quick_files())))
+        self.assertTrue(self.wait_until(lambda: any("buy bread" in t for t in self.quick_note_texts())))
         self.css('[data-action="promote-quick-note"]').click()
         self.wait_file(lambda p, text: p.startswith("Getting Started/Start here/") and "buy bread" in text)
-        self.assertTrue(self.wait_until(lambda: not quick_files()), quick_files())
+        self.assertTrue(self.wait_until(lambda: not self.finished_files(".quick-notes")), self.finished_files(".quick-notes"))
 
     def test_the_split_editor_edits_a_second_note(self):
         self.new_notebook("pair")

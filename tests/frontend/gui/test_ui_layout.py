@@ -56,6 +56,19 @@ return {ellipsis: getComputedStyle(e).textOverflow === "ellipsis", cut: e.scroll
 class LayoutTest(SharedUiTest):
     def setUp(self):
         self.keys(Keys.ESCAPE)
+        self.reset_look()
+
+    def faults(self):
+        """What FAULTS finds once the page has laid itself out anew (after a resize or a new screen,
+        parts that measure themselves draw again a frame later)."""
+        found = []
+
+        def settled():
+            self.next_frames()
+            found[:] = self.driver.execute_script(FAULTS)
+            return not found
+        self.wait_until(settled, 3)
+        return found
 
     def shot(self, name):
         if SHOTS:
@@ -200,7 +213,7 @@ class LayoutTest(SharedUiTest):
                     with self.subTest(language=language, size=width, screen=screen):
                         try:
                             show()
-                            self.assertEqual(self.driver.execute_script(FAULTS), [])
+                            self.assertEqual(self.faults(), [])
                             if width == 960:
                                 self.shot(f"layout-{screen.replace(' ', '-')}-{theme}-{language}.png")
                         finally:

@@ -53,10 +53,13 @@ class SearchTest(SharedUiTest):
     def setUp(self):
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
         self.wait_until(lambda: self.all(".tree-row"))
+        self.reset_look()
 
     def tearDown(self):
         if self.all(".search-panel"):
             self.keys(Keys.ESCAPE)
+        # Until it is gone, its backdrop takes the next case's clicks.
+        self.wait_gone(".dialog-backdrop")
 
     def shot(self, name):
         if SHOTS:
@@ -91,7 +94,7 @@ class SearchTest(SharedUiTest):
         self.css(f'.search-panel [data-scope="{scope}"]').click()
         self.assertTrue(self.wait_until(lambda: self.css(f'[data-scope="{scope}"]').get_attribute("aria-checked") == "true"))
 
-    def test_1_a_word_of_a_notes_text_finds_it_and_enter_opens_it(self):
+    def test_a_word_of_a_notes_text_finds_it_and_enter_opens_it(self):
         files_before = {p: self.read(p) for p in self.note_files()}
         self.assertEqual(len(files_before), 3, files_before)
         self.open_search()
@@ -138,7 +141,7 @@ class SearchTest(SharedUiTest):
         self.assertEqual(self.results(), [])
         self.assertEqual(self.text(self.css(".search-status")), "No note holds these words")
 
-    def test_2_the_scope_narrows_to_the_section_and_is_kept_after_restart(self):
+    def test_the_scope_narrows_to_the_section_and_is_kept_after_restart(self):
         self.tree_row("Ideas").click()
         self.open_search()
         self.choose_scope("section")
@@ -161,20 +164,16 @@ class SearchTest(SharedUiTest):
         self.open_search()
         self.assertEqual(self.css('[data-scope="section"]').get_attribute("aria-checked"), "true")
 
-    def test_3_ctrl_f_filters_the_quick_notes(self):
+    def test_ctrl_f_filters_the_quick_notes(self):
         self.css('[data-nav="quick"]').click()
-        quick = os.path.join(self.notes_root(), ".quick-notes")
-
-        def quick_texts():
-            texts = []
-            for name in os.listdir(quick) if os.path.isdir(quick) else []:
-                with open(os.path.join(quick, name), encoding="utf-8") as f:
-                    texts.append(f.read())
-            return texts
+        quick_texts = self.quick_note_texts
         for text in ("buy bread", "call the bank"):
             self.wait_css('[data-action="new-quick-note"]').click()
-            self.wait_until(lambda: self.all("textarea.quick-editor"))
-            self.css("textarea.quick-editor").send_keys(text)
+            # The new note's editor, empty and focused, takes the place of the last one's.
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                "const e = document.activeElement; return !!e && e.matches('textarea.quick-editor') && e.value === ''")),
+                "the new quick note's editor has not taken the focus")
+            self.keys(text)
             self.assertTrue(self.wait_until(lambda: any(text in t for t in quick_texts())), quick_texts())
         self.ctrl("f")
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
@@ -191,7 +190,7 @@ class SearchTest(SharedUiTest):
         self.css('[data-nav="quick"]').click()  # back to the library
         self.wait_gone(".quick-notes")
 
-    def test_4_the_search_speaks_arabic_right_to_left(self):
+    def test_the_search_speaks_arabic_right_to_left(self):
         self.keys(Keys.F4)
         self.pick('[data-pref="theme"] [data-value="light"]')
         self.open_search()

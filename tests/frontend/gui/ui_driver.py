@@ -28,6 +28,23 @@ class UiTest(harness.AppTest):
         with open(os.path.join(self.notes_root(), relative), encoding="utf-8") as f:
             return f.read()
 
+    def finished_files(self, folder):
+        """The names of the files in a folder of the notes folder, leaving out any still being written
+        (those are hidden: their names start with a dot until they are renamed into place)."""
+        path = os.path.join(self.notes_root(), folder)
+        return sorted(n for n in os.listdir(path) if not n.startswith(".")) if os.path.isdir(path) else []
+
+    def quick_note_texts(self):
+        """The texts of the quick notes' files as they stand."""
+        texts = []
+        for name in self.finished_files(".quick-notes"):
+            try:
+                with open(os.path.join(self.notes_root(), ".quick-notes", name), encoding="utf-8") as f:
+                    texts.append(f.read())
+            except FileNotFoundError:  # replaced or removed meanwhile
+                pass
+        return texts
+
     def stored(self, name):
         """A JSON file of the notes folder as it stands on disk, or None while it can't be read."""
         try:
@@ -57,6 +74,13 @@ class UiTest(harness.AppTest):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
 
     def all(self, selector):
+        # WebKit's driver fails a search that meets an element the page removes meanwhile (a list
+        # drawn anew); asked again, it finds the elements that are there now.
+        for _ in range(5):
+            try:
+                return self.driver.find_elements(By.CSS_SELECTOR, selector)
+            except StaleElementReferenceException:
+                pass
         return self.driver.find_elements(By.CSS_SELECTOR, selector)
 
     def wait_css(self, selector, timeout=10):
@@ -80,6 +104,23 @@ class UiTest(harness.AppTest):
         found = self.wait_until(find, timeout)
         self.assertTrue(found, f"no note file matches; files: {self.note_files()}")
         return found
+
+    def next_frames(self):
+        """Returns once the page has drawn two more frames: what a change asked for is on the screen."""
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
+
+    def note_file(self, title, holding):
+        """The note file named `title` once it holds `holding`."""
+        return self.wait_file(lambda p, text: p.endswith(f"/{title}.md") and holding in text)
+
+    def paste(self, html):
+        """Pastes HTML into the open note, as copying blocks out of another note puts it on the clipboard."""
+        self.driver.execute_script("""
+            const editor = document.querySelector('.note-body[data-ready="true"] .be-editor');
+            const data = new DataTransfer();
+            data.setData('text/html', arguments[0]);
+            editor.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));""", html)
 
     def keys(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -192,6 +233,14 @@ class SharedUiTest(harness.SharedAppTest):
         """Quits the application and starts it again in the same home."""
         harness.quit_app(type(self).driver)
         type(self).driver = harness.start_app(self.home)
+
+    def reset_look(self):
+        """English and the dark theme, whatever an earlier case of the class chose."""
+        answer = harness.run_async(self.driver, "await window.__tovrinDataReady;"
+                                   " window.__tovrinData.update({language: 'en', theme: 'dark'});")
+        self.assertNotIn("error", answer)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const d = document.documentElement; return d.dir === 'ltr' && d.classList.contains('dark')")), "still not English and dark")
 
 
 for _name, _value in list(UiTest.__dict__.items()):

@@ -1,6 +1,7 @@
 // Test helper: drags files onto a point of the screen as a file manager would. It shows a small
-// window that offers the given paths as "text/uri-list" (file:// addresses), then presses the
-// mouse on it, moves to the target and releases, all through XTest.
+// window that offers the given paths as "text/uri-list" (file:// addresses), then, once the window
+// is on the screen, presses the mouse on it, moves to the target, holds there until the target
+// has said it takes the drop, and releases, all through XTest. Exits 1 when the drop was not taken.
 // Usage: tovrin-test-drag-files <x> <y> <path>...   (the display comes from DISPLAY)
 // With "--from <x> <y>" in place of paths it shows no window and only drags the pointer with the
 // button held from that point to <x> <y> (a window dragged by its title bar).
@@ -24,9 +25,13 @@ struct Drag {
   int pause = 15;
   int step = 0;
   int status = 1;
+  bool failed = false;
+  GdkDragContext* context = nullptr;  // while a drag of the files is under way
+  int held = 0;                       // ticks spent at the target waiting for its answer
 };
 
-constexpr int kSourceX = 10, kSourceY = 10, kSteps = 30;
+// Ticks are 30 ms apart; a target that has not answered within kHoldTicks is taken as refusing.
+constexpr int kSourceX = 10, kSourceY = 10, kSteps = 30, kHoldTicks = 500;
 
 void provide(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer user) {
   auto* drag = static_cast<Drag*>(user);
@@ -36,14 +41,26 @@ void provide(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, 
   gtk_selection_data_set_uris(data, list.data());
 }
 
+void on_begin(GtkWidget*, GdkDragContext* context, gpointer user) { static_cast<Drag*>(user)->context = context; }
+
 void on_end(GtkWidget*, GdkDragContext*, gpointer user) {
-  static_cast<Drag*>(user)->status = 0;
+  auto* drag = static_cast<Drag*>(user);
+  drag->context = nullptr;
+  drag->status = drag->failed ? 1 : 0;
   gtk_main_quit();
 }
 
-gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer) {
+gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer user) {
   std::fprintf(stderr, "the drop was not taken (%d)\n", static_cast<int>(result));
+  static_cast<Drag*>(user)->failed = true;
   return FALSE;
+}
+
+// The target answers each position the pointer reaches; a page answers from its own process, so on
+// a busy machine the answer comes well after the pointer stopped. Released before it, the drop
+// would be cancelled.
+bool target_answered(const Drag& drag) {
+  return drag.context && gdk_drag_context_get_selected_action(drag.context) != 0;
 }
 
 // One step of the pointer's path per tick, so the drag source and target see motion events.
@@ -66,9 +83,16 @@ gboolean tick(gpointer user) {
     const int x = start_x + (drag->target_x - start_x) * drag->step / kSteps;
     const int y = start_y + (drag->target_y - start_y) * drag->step / kSteps;
     XTestFakeMotionEvent(drag->display, -1, x, y, CurrentTime);
+  } else if (drag->step == kSteps + 1 && !drag->pointer_only && !target_answered(*drag) && drag->held < kHoldTicks) {
+    // A small move now and then asks the target again, as a hand never holds quite still.
+    if (++drag->held % 10 == 0) {
+      XTestFakeMotionEvent(drag->display, -1, drag->target_x + (drag->held / 10) % 2, drag->target_y, CurrentTime);
+      XFlush(drag->display);
+    }
+    return G_SOURCE_CONTINUE;
   } else if (drag->step == kSteps + 5) {
     XTestFakeButtonEvent(drag->display, 1, False, CurrentTime);
-  } else if (drag->step > kSteps + 100) {
+  } else if (drag->step > kSteps + 400) {
     std::fprintf(stderr, "the drag did not end\n");
     gtk_main_quit();
     return G_SOURCE_REMOVE;
@@ -111,10 +135,16 @@ int main(int argc, char** argv) {
   gtk_drag_source_set(source, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
   gtk_drag_source_add_uri_targets(source);
   g_signal_connect(source, "drag-data-get", G_CALLBACK(provide), &drag);
+  g_signal_connect(source, "drag-begin", G_CALLBACK(on_begin), &drag);
   g_signal_connect(source, "drag-end", G_CALLBACK(on_end), &drag);
-  g_signal_connect(source, "drag-failed", G_CALLBACK(on_failed), nullptr);
+  g_signal_connect(source, "drag-failed", G_CALLBACK(on_failed), &drag);
+  // The press must land on the window: the drag starts once it is on the screen.
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer user) -> gboolean {
+                     g_timeout_add(30, tick, user);
+                     return FALSE;
+                   }),
+                   &drag);
   gtk_widget_show_all(window);
-  g_timeout_add(30, tick, &drag);
   gtk_main();
   return drag.status;
 }

@@ -12,6 +12,7 @@ import time
 import unittest
 
 from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 from selenium.webdriver.webkitgtk.options import Options
@@ -145,14 +146,20 @@ def script_hash(path):
 
 
 def wait_until(predicate, timeout=10, interval=0.1):
-    """The first true value `predicate` gives within `timeout` seconds, else its last value."""
+    """The first true value `predicate` gives within `timeout` seconds, else its last value. An
+    element the page replaced while the predicate read it (the page drew anew) counts as not yet."""
+    def value():
+        try:
+            return predicate()
+        except StaleElementReferenceException:
+            return None
     deadline = time.time() + timeout
     while time.time() < deadline:
-        value = predicate()
-        if value:
-            return value
+        current = value()
+        if current:
+            return current
         time.sleep(interval)
-    return predicate()
+    return value()
 
 
 class AppCalls:

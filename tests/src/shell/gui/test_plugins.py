@@ -4,7 +4,6 @@ import os
 import shutil
 import stat
 import subprocess
-import time
 import unittest
 import urllib.parse
 
@@ -152,8 +151,13 @@ class PermissionTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:event|unlisten", {"event": "note-saved", "eventId": listened["ok"]}),
                          {"ok": None})
         self.invoke("plugin:event|emit", {"event": "note-saved", "payload": 4})
-        time.sleep(0.3)
-        self.assertEqual(self.driver.execute_script("return window.__events"), [{"n": 1}, 2])
+        # An event still listened to, emitted after it, arrives after it would have.
+        run_async(self.driver, """
+            await window.__TOVRIN__.invoke('plugin:event|listen', {event: 'after', target: {kind: 'Any'}});
+            window.__TOVRIN__.listen('after', p => window.__events.push(p));""")
+        self.assertEqual(self.invoke("plugin:event|emit", {"event": "after", "payload": "after"}), {"ok": None})
+        events = lambda: self.driver.execute_script("return window.__events")  # noqa: E731
+        self.assertEqual(self.wait_until(lambda: "after" in events()) and events(), [{"n": 1}, 2, "after"])
         for name in ["", "bad name", "a.b", "\u00e9"]:
             with self.subTest(name=name):
                 self.assertEqual(self.invoke("plugin:event|listen", {"event": name}), {"error": (
@@ -182,8 +186,10 @@ class OpenerTest(harness.SharedAppTest):
                                  {"error": f"Not allowed to open url {url}"})
         self.assertEqual(self.invoke("plugin:opener|open_url", {"url": "https://example.org/", "with": "firefox"}),
                          {"error": "Not allowed to open url https://example.org/ with firefox"})
-        time.sleep(0.5)
-        self.assertEqual(len(opened(self.log)), 3)
+        # An address opened after the refused ones is the only one added: none of them was opened meanwhile.
+        self.assertEqual(self.invoke("plugin:opener|open_url", {"url": "https://example.org/after"}), {"ok": None})
+        self.assertTrue(self.wait_until(lambda: "https://example.org/after" in opened(self.log)), opened(self.log))
+        self.assertEqual(len(opened(self.log)), 4, opened(self.log))
 
     def test_a_click_on_a_new_window_link_goes_to_the_system_handler(self):
         self.driver.execute_script("""
@@ -217,8 +223,10 @@ class OpenerTest(harness.SharedAppTest):
                                  {"error": f"Not allowed to open path {path}"})
         self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image, "with": "gimp"}),
                          {"error": f"Not allowed to open path {image} with gimp"})
-        time.sleep(0.5)
-        self.assertEqual(opened(self.log), [image])
+        # A folder revealed after the refused paths is the only one added: none of them was opened meanwhile.
+        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image}), {"ok": None})
+        self.assertTrue(self.wait_until(lambda: len(opened(self.log)) >= 2), opened(self.log))
+        self.assertEqual(opened(self.log), [image, image])
 
     def test_reveal_shows_the_folder_that_holds_the_file(self):
         note = os.path.join(self.home.path, "Documents", "note one.md")
@@ -354,7 +362,14 @@ def start_window_manager(home):
         raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
     manager = subprocess.Popen(["openbox", "--sm-disable"], env=home.env(), stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
+
+    def managing():
+        root = subprocess.run(["xprop", "-root", "-display", harness.start_display(), "_NET_SUPPORTING_WM_CHECK"],
+                              capture_output=True, text=True)
+        return "window id" in root.stdout
+    if not harness.wait_until(managing):
+        manager.terminate()
+        raise RuntimeError("openbox did not take over the screen")
     return manager
 
 

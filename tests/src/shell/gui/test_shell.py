@@ -7,7 +7,6 @@ import os
 import struct
 import subprocess
 import threading
-import time
 import unittest
 import zlib
 
@@ -18,6 +17,7 @@ from gi.repository import Gdk  # noqa: E402
 
 import harness  # noqa: E402
 from harness import By, run_async  # noqa: E402
+from selenium.common.exceptions import WebDriverException  # noqa: E402
 
 SEND_KEYS = os.environ.get("TOVRIN_SEND_KEYS", "")
 
@@ -88,14 +88,14 @@ class EntryPageTest(harness.AppTest):
         ]
         for storage, dark in cases:
             with self.subTest(storage=storage):
-                # The editor sandbox page runs the start-up script without the application, which
-                # would write its own theme back when it unloads and take over once it has loaded.
-                self.driver.get(harness.APP_URL + "#blockeditor")
-                self.driver.refresh()
-                time.sleep(1)  # the page's own storage write (400 ms after load) is done before ours
+                # Written from a page that runs none of ours (the script file shown as text), so no
+                # page writes its own theme back after it.
+                self.driver.get(harness.APP_URL + "startup-theme.js")
                 self.driver.execute_script("localStorage.clear(); for (const [k, v] of Object.entries(arguments[0])) "
                                            "localStorage.setItem(k, v);", storage)
-                self.driver.refresh()
+                # The editor sandbox page runs the start-up script without the application, which
+                # would take over with its own theme once it has loaded.
+                self.driver.get(harness.APP_URL + "#blockeditor")
                 self.assertEqual(self.driver.execute_script(
                     "return document.documentElement.classList.contains('dark')"), dark)
 
@@ -138,14 +138,11 @@ class EntryPageTest(harness.AppTest):
         self.assertLessEqual(abs((y + height / 2) - 500), 2)
 
     def test_window_cannot_shrink_below_the_minimum(self):
+        inner = lambda: self.driver.execute_script("return [window.innerWidth, window.innerHeight]")  # noqa: E731
         self.driver.set_window_rect(width=200, height=150)
-        time.sleep(0.5)
-        width, height = self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
-        self.assertEqual([width, height], [400, 300])
+        self.assertEqual(self.wait_until(lambda: inner() == [400, 300]) and inner(), [400, 300])
         self.driver.set_window_rect(width=1500, height=900)
-        time.sleep(0.5)
-        width, height = self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
-        self.assertGreater(width, 1200)
+        self.assertTrue(self.wait_until(lambda: inner()[0] > 1200), inner())
 
 
 class CommandChannelTest(harness.AppTest):
@@ -208,9 +205,11 @@ class CommandChannelTest(harness.AppTest):
             window.__TOVRIN__.listen('probe', p => window.__events.push(p));
             const frame = document.createElement('iframe');
             frame.id = 'sandboxed'; frame.sandbox = 'allow-scripts'; frame.srcdoc = '<p>x</p>';
+            frame.onload = () => { window.__frameLoaded = true; };
             document.body.append(frame);""")
-        frame = self.wait_until(lambda: self.driver.find_elements(By.ID, "sandboxed"))[0]
-        time.sleep(0.3)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return window.__frameLoaded === true")),
+                        "the frame did not load")
+        frame = self.driver.find_element(By.ID, "sandboxed")
         self.driver.switch_to.frame(frame)
         try:
             result = run_async(self.driver, """
@@ -270,14 +269,20 @@ class CommandChannelTest(harness.AppTest):
 
 
 class NavigationTest(harness.AppTest):
+    def page_left(self):
+        """Whether the window shows another address or another document than the marked entry page."""
+        try:
+            return (self.driver.current_url != harness.APP_URL
+                    or self.driver.execute_script("return window.__marker") != "still here")
+        except WebDriverException:  # the document went away while it was asked
+            return True
+
     def test_other_addresses_are_refused_silently(self):
         for target in ["https://example.org", "http://localhost:1/", "file:///etc/hostname", "about:blank#x",
                        "data:text/html,hi", "ipc://localhost/data_folder", "asset://localhost/%2Fetc%2Fhostname"]:
             with self.subTest(target=target):
                 self.driver.execute_script("window.__marker = 'still here'; window.location = arguments[0]", target)
-                time.sleep(1.0)
-                self.assertEqual(self.driver.current_url, harness.APP_URL)
-                self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
+                self.assertFalse(self.wait_until(lambda: self.page_left(), 1.0), "the page was left")
 
     def test_web_pages_that_answer_are_refused_too(self):
         # Offline, a web address fails on its own; a page that answers must be kept out by the guard.
@@ -304,9 +309,7 @@ class NavigationTest(harness.AppTest):
                 with self.subTest(target=target):
                     self.driver.execute_script(
                         "window.__marker = 'still here'; window.location = arguments[0]", target)
-                    time.sleep(1.5)
-                    self.assertEqual(self.driver.current_url, harness.APP_URL)
-                    self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
+                    self.assertFalse(self.wait_until(lambda: self.page_left(), 1.5), "the page was left")
         finally:
             server.shutdown()
             server.server_close()
@@ -403,15 +406,9 @@ class NormalStartTest(unittest.TestCase):
                            for row in range(80) for col in range(300))
 
             # The X window exists before it is placed and painted: wait for the page to show.
-            deadline = time.time() + 20
-            geometry = None
-            while time.time() < deadline:
-                geometry = window_geometry("Tovrin")
-                if geometry and painted(geometry):
-                    break
-                time.sleep(0.3)
-            self.assertIsNotNone(geometry, "no window titled Tovrin")
-            self.assertTrue(painted(geometry), "the entry page was not painted")
+            self.assertTrue(harness.wait_until(lambda: (g := window_geometry("Tovrin")) and painted(g), 20),
+                            f"no painted window titled Tovrin: {window_geometry('Tovrin')}")
+            geometry = window_geometry("Tovrin")
             x, y, width, height = geometry
             self.assertLessEqual(abs((x + width / 2) - 800), 2)
             self.assertLessEqual(abs((y + height / 2) - 500), 2)
@@ -490,8 +487,7 @@ class WindowChromeTest(harness.AppTest):
         self.assertEqual(self.wait_until(lambda: self.header_colour() == (250, 248, 243)) and self.header_colour(),
                          (250, 248, 243))
         self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "Light"}), {"error": "unsupported titlebar theme"})
-        time.sleep(0.3)
-        self.assertEqual(self.header_colour(), (250, 248, 243))
+        self.assertFalse(self.wait_until(lambda: self.header_colour() != (250, 248, 243), 0.5), self.header_colour())
         self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "dark"}), {"ok": None})
         self.assertEqual(self.wait_until(lambda: self.header_colour() == (26, 25, 23)) and self.header_colour(),
                          (26, 25, 23))
@@ -503,10 +499,14 @@ class WindowChromeTest(harness.AppTest):
                          and pixel(x + width // 2, y + height // 2), (26, 25, 23))
 
     def send_keys(self, chord):
+        """Presses `chord` in the window, then a plain z: once the z has reached the page, so has all
+        the chord brought."""
         x, y, width, height = window_geometry("Tovrin")
-        subprocess.run([SEND_KEYS, harness.start_display(), str(x + width // 2), str(y + height // 2), chord],
-                       check=True)
-        time.sleep(0.5)
+        for keys in (chord, "z"):
+            subprocess.run([SEND_KEYS, harness.start_display(), str(x + width // 2), str(y + height // 2), keys],
+                           check=True)
+        self.assertTrue(self.wait_until(lambda: any(k[1] == "KeyZ" for k in self.driver.execute_script("return window.__keys"))),
+                        "the keys did not reach the page")
 
     def test_ctrl_shift_a_reaches_the_page_as_one_synthetic_key_down(self):
         if not SEND_KEYS:

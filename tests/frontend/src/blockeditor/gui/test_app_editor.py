@@ -1,7 +1,9 @@
 """The note editor inside the application: what the user types, undoes and redoes is what the
-note's file holds."""
+note's file holds, and the undo history lasts as long as the note's tab."""
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import harness
 from ui_driver import UiTest
 
 
@@ -22,3 +24,56 @@ class AppEditorTest(UiTest):
         self.wait_file(lambda p, text: p == path and text == full)
         self.assertEqual(self.text(self.css("h1.be-heading")), "Plan")
         self.assertEqual(self.text(self.css(".be-bullet")), "milk")
+
+    def open_tab(self, title):
+        tabs = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == title]
+        self.assertTrue(tabs, f"no tab {title}")
+        tabs[0].click()
+        self.wait_until(lambda: [f for f in self.all("input.note-title") if f.get_attribute("value") == title])
+        return self.wait_css('.note-body[data-ready="true"] .be-editor')
+
+    def session_history(self, note_id):
+        """The undo history kept for a note in the web view's storage, or None."""
+        return harness.run_async(self.driver, """
+            const open = indexedDB.open("pemro-editor-sessions", 1);
+            const db = await new Promise((ok, fail) => { open.onsuccess = () => ok(open.result); open.onerror = fail; });
+            const get = db.transaction("notes").objectStore("notes").get(args[0]);
+            const record = await new Promise((ok) => { get.onsuccess = () => ok(get.result); get.onerror = () => ok(null); });
+            db.close();
+            return record ? record.history ?? "" : null;""", note_id)["ok"]
+
+    def test_undo_history_outlives_the_pane_until_the_tab_closes(self):
+        self.new_notebook("tabs")
+        self.new_note("elsewhere", "other")
+        self.new_note("history", "first")
+        path = self.wait_file(lambda p, text: p.endswith("/history.md") and "first" in text)
+        self.keys(" words")
+        self.wait_file(lambda p, text: p == path and "first words" in text)
+        note_id = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == "history"][0] \
+            .get_attribute("data-tab-note")
+        # Another note in the pane and back: the history is kept, and the typing can still be undone.
+        self.open_tab("elsewhere")
+        self.assertTrue(self.wait_until(lambda: (self.session_history(note_id) or "").startswith("PEMRO-HISTORY 1")))
+        self.open_tab("history").click()
+
+        def undo_reaches_the_file():
+            self.ctrl("z")
+            return "words" not in self.read(path)
+        self.assertTrue(self.wait_until(undo_reaches_the_file), self.read(path))
+        self.ctrl("y")
+        self.wait_file(lambda p, text: p == path and "first words" in text)
+
+        # Closing the tab drops the history: after reopening, undo has nothing to take back.
+        tab = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == "history"][0]
+        tab.find_element(By.CSS_SELECTOR, ".tab-close").click()
+        self.wait_until(lambda: not [f for f in self.all("input.note-title") if f.get_attribute("value") == "history"])
+        self.assertTrue(self.wait_until(lambda: self.session_history(note_id) is None), "the history outlived its tab")
+        self.note_row("history").click()
+        self.wait_until(lambda: [f for f in self.all("input.note-title") if f.get_attribute("value") == "history"])
+        editor = self.wait_css('.note-body[data-ready="true"] .be-editor')
+        editor.click()
+        self.ctrl("z")
+        self.chord(Keys.CONTROL, Keys.END)
+        self.keys(" again")
+        self.wait_file(lambda p, text: p == path and "again" in text)
+        self.assertIn("first words again", self.read(path))

@@ -1,5 +1,5 @@
-"""Modal dialogs and the floating quick-notes panel in the real application: a modal owns the keyboard
-and dims the page the same way in both themes; the quick-notes panel reads clearly over a note."""
+"""What lies over the page in the real application: a modal dialog owns the keyboard and dims the page
+the same way in both themes; the floating quick-notes panel reads clearly over a note."""
 import base64
 import os
 
@@ -36,9 +36,10 @@ image.src = "data:image/png;base64," + png;
 FAINT = 30
 
 
-class PolishTest(SharedUiTest):
+class OverlaysTest(SharedUiTest):
     def setUp(self):
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
+        self.reset_look()
 
     def tearDown(self):
         for _ in range(3):
@@ -81,7 +82,7 @@ class PolishTest(SharedUiTest):
     def titles_in_editor(self):
         return [f.get_attribute("value") for f in self.all("input.note-title")]
 
-    def test_1_a_modal_owns_the_keyboard_until_escape(self):
+    def test_a_modal_owns_the_keyboard_until_escape(self):
         self.new_notebook("Desk")
         files = self.note_files()
         for name, open_modal in self.modals():
@@ -99,7 +100,7 @@ class PolishTest(SharedUiTest):
         self.ctrl("n")
         self.assertTrue(self.wait_until(lambda: "Untitled" in self.titles_in_editor(), 10), self.titles_in_editor())
 
-    def test_2_the_floating_quick_notes_panel_reads_clearly_and_says_it_is_empty_once(self):
+    def test_the_floating_quick_notes_panel_reads_clearly_and_says_it_is_empty_once(self):
         self.keys(Keys.F4)
         self.wait_css('[data-quick-pref="placement"] [data-value="floating"]').click()
         for language, theme in (("en", "dark"), ("ar", "light")):
@@ -137,14 +138,12 @@ class PolishTest(SharedUiTest):
         self.wait_css('.dock-header [data-action="new-quick-note"]').click()
         self.wait_css("textarea.quick-editor").send_keys("milk and eggs")
         self.assertTrue(self.wait_until(lambda: not self.all(".quick-notes .empty-hint")), "the empty state stayed beside a note")
-        quick = os.path.join(self.notes_root(), ".quick-notes")
-        self.assertTrue(self.wait_until(lambda: os.path.isdir(quick) and any(
-            "milk and eggs" in open(os.path.join(quick, n), encoding="utf-8").read() for n in os.listdir(quick))))
+        self.assertTrue(self.wait_until(lambda: any("milk and eggs" in t for t in self.quick_note_texts())))
         self.shot("quick-note-light-ar")
         self.css(".panel-dock [data-action='close-dock']").click()
         self.wait_gone(".panel-dock")
 
-    def test_3_every_modal_dims_the_page_with_one_scrim_in_each_theme(self):
+    def test_every_modal_dims_the_page_with_one_scrim_in_each_theme(self):
         for language, theme in (("en", "dark"), ("ar", "light")):
             self.pref("language", language)
             self.pref("theme", theme)
