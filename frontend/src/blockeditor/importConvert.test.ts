@@ -6,6 +6,8 @@ import { acceptedLink, convertForeignHtml, convertForeignPage, convertForeignPag
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
+import { recordsReader } from "./recordsReader";
+import { writeNoteHtml } from "./writer";
 
 describe("text and Markdown to note HTML", () => {
   it.each([
@@ -130,6 +132,15 @@ describe("OneNote pages as the converter gives them", () => {
     expect([picture.kind, JSON.parse(picture.attr).alt]).toEqual([K.Image, expect.stringContaining("Shopping list")]);
     expect(t.cells[2].lines.map((l) => [l.kind, l.text])).toEqual([[K.Paragraph, "Remember everything"], [K.Paragraph, "▹Add Tags to any notes"],
       [K.Paragraph, "▹Make checklists and to-do lists"], [K.Paragraph, "▹Create your own custom tags"], [K.Image, ""]]);
+  });
+
+  it("reads back the same once the editor has written the note", () => {
+    for (const [name, html] of Object.entries(pages)) {
+      const records = readNoteHtml(convertForeignPage(html).html);
+      const written = writeNoteHtml(recordsReader(records));
+      expect([name, readNoteHtml(written)]).toEqual([name, records]);
+      expect([name, writeNoteHtml(recordsReader(readNoteHtml(written)))]).toEqual([name, written]);
+    }
   });
 
   it("comes out the same when converted in slices as at once", async () => {
