@@ -18,14 +18,15 @@ TEST(Permissions, GrantsEachPluginItsCommandsAndNothingElse) {
     ++per_plugin[name.substr(7, bar - 7)];
   }
   const std::map<std::string, int> expected = {
-      {"app", 7},  {"clipboard-manager", 3}, {"dialog", 2}, {"event", 4},     {"fs", 4},   {"image", 5},
+      {"app", 7},  {"clipboard-manager", 4}, {"dialog", 2}, {"event", 4},     {"fs", 4},   {"image", 5},
       {"menu", 22}, {"opener", 3},           {"path", 8},   {"resources", 1}, {"tray", 11}, {"webview", 5},
       {"window", 32},
   };
   EXPECT_EQ(per_plugin, expected);
-  // The 105 of the list, the opener's open_path for a note's image, and fs read_dir for walking a
-  // folder dropped onto the window (the shell admits it only below such a folder).
-  EXPECT_EQ(list.allowed.size(), 107u);
+  // The 105 of the list, the opener's open_path for a note's image, fs read_dir for walking a
+  // folder dropped onto the window (the shell admits it only below such a folder), and the
+  // clipboard's read_image for pasting a copied picture.
+  EXPECT_EQ(list.allowed.size(), 108u);
   EXPECT_TRUE(list.allowed.contains("plugin:opener|open_path"));
   EXPECT_TRUE(list.denied.empty());
   EXPECT_TRUE(list.command_scopes.empty());
@@ -48,7 +49,7 @@ TEST(Permissions, LeavesOutWhatThePageMustNotReach) {
   const auto allowed = resolved_permissions().allowed;
   for (const char* name : {"plugin:window|set_title", "plugin:window|show", "plugin:window|create",
                            "plugin:window|set_size", "plugin:webview|create_webview", "plugin:dialog|message",
-                           "plugin:dialog|ask", "plugin:dialog|confirm", "plugin:clipboard-manager|read_image",
+                           "plugin:dialog|ask", "plugin:dialog|confirm",
                            "plugin:clipboard-manager|clear", "plugin:fs|remove",
                            "plugin:fs|write_file", "plugin:updater|check", "plugin:updater|download_and_install"}) {
     EXPECT_FALSE(allowed.contains(name)) << name;

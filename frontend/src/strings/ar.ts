@@ -23,6 +23,10 @@ export const ar: Record<StringKey, string> = {
   "notice.reconnected.title": "أُعيد ربط الملاحظات",
   "notice.reconnected.one": "ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
   "notice.reconnected.many": "{{count}} ملاحظات نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
+  "notice.notesWrittenBack.title": "أُعيدت كتابة الملاحظات",
+  "notice.notesWrittenBack.one": "اختفى ملف ملاحظة من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
+  "notice.notesWrittenBack.many":
+    "اختفت ملفات {{count}} ملاحظات من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
   "notice.foundNotes.title": "ملاحظات عُثر عليها",
   "notice.foundNotes.one": "أُضيف إلى المكتبة ملف ملاحظة لم يكن مدرجًا فيها.",
   "notice.foundNotes.many": "أُضيفت إلى المكتبة {{count}} ملفات ملاحظات لم تكن مدرجة فيها.",
@@ -211,6 +215,7 @@ export const ar: Record<StringKey, string> = {
   "updates.failed.text": "تحقق من اتصالك بالإنترنت ثم حاول مرة أخرى.",
   "updates.available.title": "الإصدار {{version}} من Tovrin متاح",
   "updates.available.text": "لديك الإصدار {{currentVersion}}. سيُعاد تشغيل Tovrin بعد تثبيت التحديث.",
+  "updates.available.elsewhere": "لديك الإصدار {{currentVersion}}. ثبّت التحديث بمدير الحزم في نظامك، أو نزّله من tovrin.app.",
   "updates.whatsNew": "ما الجديد",
   "updates.install": "التثبيت وإعادة التشغيل",
   "updates.installing": "جارٍ تنزيل التحديث وتثبيته…",

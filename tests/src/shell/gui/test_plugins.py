@@ -65,6 +65,8 @@ class PermissionTest(harness.SharedAppTest):
         granted = [
             ("plugin:app|version", {}, {"ok": "0.1.2"}),
             ("plugin:clipboard-manager|write_text", {"text": "x"}, {"ok": None}),
+            # Text on the clipboard is no picture.
+            ("plugin:clipboard-manager|read_image", {}, {"error": "The clipboard holds no image."}),
             ("plugin:dialog|open", {"title": "Pick"}, {"ok": picked}),
             ("plugin:event|emit", {"event": "probe", "payload": 1}, {"ok": None}),
             ("plugin:fs|read_text_file", {"path": picked}, {"ok": "picked"}),
@@ -79,7 +81,7 @@ class PermissionTest(harness.SharedAppTest):
             with self.subTest(command=command):
                 self.assertEqual(self.invoke(command, args), expected)
         refused = ["plugin:window|set_title", "plugin:app|set_app_theme", "plugin:clipboard-manager|clear",
-                   "plugin:clipboard-manager|read_image", "plugin:dialog|message", "plugin:dialog|ask",
+                   "plugin:dialog|message", "plugin:dialog|ask",
                    "plugin:event|nope", "plugin:fs|remove", "plugin:fs|read_dir_recursive", "plugin:image|to_png",
                    "plugin:menu|destroy", "plugin:opener|open_with", "plugin:path|home_dir",
                    "plugin:resources|open", "plugin:tray|destroy", "plugin:webview|create_webview",
@@ -413,9 +415,10 @@ class WindowTest(harness.SharedAppTest):
         self.assertEqual(self.window("inner_size"), {"width": 1200, "height": 700})
         self.window("toggle_maximize")
         self.assertTrue(self.window("is_maximized"))
-        self.assertGreater(self.page_size()[0], 1200)
+        self.assertTrue(self.wait_until(lambda: self.page_size()[0] > 1200), self.page_size())
         self.window("toggle_maximize")
         self.assertFalse(self.window("is_maximized"))
+        self.assertTrue(self.wait_until(lambda: self.page_size() == [1200, 700]), self.page_size())
         self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
 
         self.window("set_fullscreen", value=True)
@@ -447,7 +450,8 @@ class WindowTest(harness.SharedAppTest):
         self.assertGreater(outer["height"], 700)
         inner = self.window("inner_position")
         outer_position = self.window("outer_position")
-        self.assertGreater(inner["y"], outer_position["y"])
+        # No system caption: the page starts at the window's top, inside its frame.
+        self.assertGreaterEqual(inner["y"], outer_position["y"])
         self.assertEqual(self.invoke("plugin:window|minimize", {"label": "other"}), {"error": "window not found"})
         self.assertEqual(self.invoke("plugin:window|set_fullscreen", {"label": "main"}), {"error": (
             "invalid args `value` for command `plugin:window|set_fullscreen`: "
