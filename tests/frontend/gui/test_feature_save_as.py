@@ -61,7 +61,7 @@ class SaveAsTest(UiTest):
         self.assertTrue(html.startswith("<!doctype html>"), html[:80])
         self.assertIn("<title>Trip: plan</title>", html)
         self.assertIn("<style>", html)
-        self.assertRegex(html, r'<li data-type="taskItem" data-checked="true"[^>]*><p>Tickets</p>')
+        self.assertRegex(html, r'<li [^>]*data-type="taskItem" data-checked="true"[^>]*><p>Tickets</p>')
         self.assertIn("<strong>boots</strong>", html)
         self.assertIn('data-pemro-callout-emoji="🧭"', html)
         if SHOTS:

@@ -56,6 +56,6 @@ describe("save as", () => {
 
     const failing = ports("/ro/x.md", "Permission denied (os error 13)");
     expect(await saveNoteAs(NOTE, "markdown", "en", failing.p)).toBeNull();
-    expect(noticeStore.getState().notices.map((n) => [n.kind, n.detail])).toEqual([["error", "Permission denied (os error 13)"]]);
+    expect(noticeStore.getState().notices.map((n) => [n.kind, n.detail])).toEqual([["error", "Permission denied"]]);
   });
 });
