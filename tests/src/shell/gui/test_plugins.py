@@ -373,7 +373,7 @@ def start_window_manager(home):
     return manager
 
 
-class WindowTest(harness.SharedAppTest):
+class UnderWindowManager(harness.SharedAppTest):
     """Under a window manager (openbox), which carries out what the window asks for."""
 
     closed = False
@@ -402,12 +402,15 @@ class WindowTest(harness.SharedAppTest):
     def page_size(self):
         return self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
 
+
+class WindowTest(UnderWindowManager):
     def test_maximise_and_full_screen_change_the_window_state(self):
         self.assertEqual([self.window("is_maximized"), self.window("is_fullscreen")], [False, False])
         self.assertEqual(self.window("inner_size"), {"width": 1200, "height": 700})
         self.window("toggle_maximize")
         self.assertTrue(self.window("is_maximized"))
-        self.assertGreater(self.page_size()[0], 1200)
+        # The page is laid out anew once its process hears of the new size.
+        self.assertTrue(self.wait_until(lambda: self.page_size()[0] > 1200), self.page_size())
         self.window("toggle_maximize")
         self.assertFalse(self.window("is_maximized"))
         self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
@@ -482,8 +485,11 @@ class WindowTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:webview|set_webview_zoom", {"value": 0}),
                          {"error": "zoom must be a positive number"})
 
-    def test_zz_close_ends_the_application_after_the_page_has_saved(self):
-        # Last in the class: the window does not come back. (Minimising is tested with the
+
+
+class WindowCloseTest(UnderWindowManager):
+    def test_close_ends_the_application_after_the_page_has_saved(self):
+        # A class of its own: the window does not come back. (Minimising is tested with the
         # notification click, which brings the window back.)
         # The page writes what it holds when it is hidden: closing lets that write finish.
         root = os.path.join(self.home.path, "Documents", "Tovrin")
