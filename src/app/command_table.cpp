@@ -43,6 +43,7 @@ constexpr CommandEntry kCommands[] = {
     {"move_note_paths", Pool, "Failed to join rename task", note_library::move_note_paths, "moves"},
     {"find_moved_note_files", Pool, "Failed to join search task", note_library::find_moved_note_files, "queries"},
     {"note_folders_exist", Pool, "Failed to join folder check", note_library::note_folders_exist, "paths"},
+    {"list_note_files", Pool, "Failed to join folder check", note_library::list_note_files, ""},
     {"save_image_asset", Pool, "Failed to join asset save task",
      note_library::save_image_asset, "fileName bytes", kReadsText},
     {"save_image_asset_from_path", Pool, "Failed to join dropped asset save task",
@@ -101,7 +102,7 @@ constexpr CommandEntry kCommands[] = {
     {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update, ""},
 };
 
-static_assert(std::size(kCommands) == 53);
+static_assert(std::size(kCommands) == 54);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
+#include "core/image_types.h"
 #include "core/path_text.h"
 #include "note_library/byte_array.h"
 #include "note_library/file_io.h"
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 fs::path assets_folder(const fs::path& notes) { return notes / ".assets"; }
 
@@ -82,9 +82,7 @@ std::expected<void, std::string> check_asset_file_name(std::string_view name) {
   for (char c : stem) {
     if (!is_hex_digit(c)) return invalid;
   }
-  for (char c : extension) {
-    if (!is_ascii_alnum(c)) return invalid;
-  }
+  if (!image_media_type(extension)) return invalid;
   return {};
 }
 
@@ -132,6 +130,9 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
     if (auto written = write_new_asset(placed, bytes.first(count)); !written) {
       return std::unexpected("Failed to write image asset: " + written.error());
     }
+  } else {
+    // The image is there already; what a save of it cut short left beside it a day ago goes.
+    platform::remove_stale_temporaries(placed.parent_path());
   }
   return saved(file_name, file, count);
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "base/error_or.h"
 #include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
@@ -15,9 +17,9 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The real folders directly inside `folder` whose names do not begin with "."; links are left
-// out. A folder that cannot be listed has none, an entry that cannot be read is skipped.
-std::vector<std::pair<std::string, fs::path>> real_subfolders(const fs::path& folder) {
+// The real entries of one type directly inside `folder` whose names do not begin with "."; links
+// are left out. A folder that cannot be listed has none, an entry that cannot be read is skipped.
+std::vector<std::pair<std::string, fs::path>> real_entries(const fs::path& folder, fs::file_type type) {
   std::vector<std::pair<std::string, fs::path>> out;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -25,12 +27,16 @@ std::vector<std::pair<std::string, fs::path>> real_subfolders(const fs::path& fo
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code entry_ec;
     auto status = it->symlink_status(entry_ec);
-    if (entry_ec || status.type() != fs::file_type::directory) continue;
+    if (entry_ec || status.type() != type) continue;
     std::string name = it->path().filename().native();
     if (name.empty() || name.front() == '.') continue;
     out.emplace_back(lossy_utf8(name), it->path());
   }
   return out;
+}
+
+std::vector<std::pair<std::string, fs::path>> real_subfolders(const fs::path& folder) {
+  return real_entries(folder, fs::file_type::directory);
 }
 
 }  // namespace
@@ -85,6 +91,26 @@ CommandResult find_moved_note_files(const Args& args, CommandContext&) {
     answer.push_back(moved_note_candidates(sections, MovedNoteQuery{date_folder, file_name}));
   }
   return answer;
+}
+
+std::vector<std::string> note_files_in_layout(const fs::path& notes_folder) {
+  std::vector<std::string> found;
+  for (const auto& section : list_section_folders(notes_folder)) {
+    for (const auto& [day, day_path] : real_subfolders(section.path)) {
+      if (!is_day_name(day)) continue;
+      for (const auto& [name, file] : real_entries(day_path, fs::file_type::regular)) {
+        const std::string relative = file.lexically_relative(notes_folder).native();
+        if (name.size() > 3 && name.ends_with(".md") && lossy_utf8(relative) == relative) found.push_back(relative);
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+CommandResult list_note_files(const Args&, CommandContext&) {
+  auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  return json(note_files_in_layout(root));
 }
 
 CommandResult note_folders_exist(const Args& args, CommandContext&) {

@@ -31,7 +31,15 @@ std::vector<NoteFolderEntry> list_section_folders(const std::filesystem::path& n
 std::vector<std::string> moved_note_candidates(const std::vector<NoteFolderEntry>& sections,
                                                const MovedNoteQuery& query);
 
+// Every note file laid out as the library lays notes out: a notebook folder, a section folder, a
+// day folder and a ".md" file, real folders and files only and no names beginning with "." (so
+// nothing of ".backups", ".assets", ".reminders" or ".quick-notes"). Relative paths joined with
+// "/", sorted; a name that is not UTF-8 cannot name a note and is left out.
+std::vector<std::string> note_files_in_layout(const std::filesystem::path& notes_folder);
+
 CommandResult find_moved_note_files(const Args& args, CommandContext& ctx);
+// The note files of note_files_in_layout, for the start-up check that every one is in the library.
+CommandResult list_note_files(const Args& args, CommandContext& ctx);
 CommandResult note_folders_exist(const Args& args, CommandContext& ctx);
 
 }  // namespace tovrin::note_library

@@ -138,17 +138,12 @@ std::optional<BackupInfo> read_summary(const fs::path& backups, const std::strin
 BackupInfo read_backup_info(const fs::path& backups, const std::string& day) {
   if (auto info = read_summary(backups, day)) return *info;
   const auto files = collect_backup_files(backups / day);
-  return {day, static_cast<std::uint64_t>(std::count_if(files.begin(), files.end(), has_md_extension)), 0, false};
-}
-
-bool is_complete_backup_day(const fs::path& backups, const std::string& day) {
-  return read_summary(backups, day).has_value();
+  return {day, static_cast<std::uint64_t>(std::count_if(files.begin(), files.end(), has_md_extension)), 0};
 }
 
 std::vector<BackupInfo> list_note_backups_in(const fs::path& backups) {
   std::vector<BackupInfo> out;
   for (const auto& day : list_backup_days(backups)) out.push_back(read_backup_info(backups, day));
-  std::stable_partition(out.begin(), out.end(), [](const BackupInfo& info) { return info.complete; });
   return out;
 }
 

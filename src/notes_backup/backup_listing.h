@@ -15,14 +15,11 @@ namespace tovrin::notes_backup {
 // nullopt for anything else, a byte-order mark or trailing content included.
 std::optional<BackupInfo> parse_backup_info(std::string_view text);
 
-// The day's summary, or {day, notes counted in the folder, 0, not complete}. Never fails.
+// The day's summary, or {day, notes counted in the folder, 0}. Never fails.
 BackupInfo read_backup_info(const std::filesystem::path& backups, const std::string& day);
 
-// Whether the day's summary is there and readable: only such a day is offered for restore.
-bool is_complete_backup_day(const std::filesystem::path& backups, const std::string& day);
-
-// Every day folder's summary, newest first; days that were cut short after all complete ones, so
-// that one never looks like the newest backup.
+// Every day folder's summary, newest first by folder name; a day without a readable summary is
+// listed in its place with its counted notes and savedAt 0.
 std::vector<BackupInfo> list_note_backups_in(const std::filesystem::path& backups);
 
 }  // namespace tovrin::notes_backup

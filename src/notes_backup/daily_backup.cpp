@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -253,17 +254,15 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   }
 
   auto held = TOVRIN_TRY(lock_backups_folder(backups));
-  // The day's folder is ours: a link in its place is refused, not written through. Until its
-  // summary is written again below, the day does not count as a backup.
+  // The day's folder is ours: a link in its place is refused, not written through. Its summary of
+  // an earlier run stays until the new one replaces it: every file in the folder is whole, so a
+  // refresh that fails half-way leaves a day that still restores.
   auto day = platform::open_folder_beneath(backups, std::string(today), true);
   if (!day) {
     return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(backups / std::string(today)),
                                        reason(day.error())));
   }
   const auto day_folder = backups / std::string(today);
-  if (::unlink((day_folder / kSummaryFile).c_str()) != 0 && errno != ENOENT) {
-    return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
-  }
   const auto previous_day = previous_backup_day(list_backup_days(backups), today);
   std::optional<fs::path> previous_folder;
   if (previous_day) previous_folder = backups / *previous_day;
@@ -299,7 +298,10 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return std::unexpected(summary.error());
   }
 
-  platform::remove_stale_temporaries(day_folder);
+  // What a backup cut short left a day ago, in every folder this one wrote into.
+  std::set<fs::path> written_folders = {day_folder, day_folder / ".reminders"};
+  for (const auto& relative : files) written_folders.insert((day_folder / relative).parent_path());
+  for (const auto& folder : written_folders) platform::remove_stale_temporaries(folder);
   platform::remove_stale_temporaries(backups / kImagesPool);
 
   // The backup just made is never among those removed: with day folders from a clock that was

@@ -24,9 +24,6 @@ struct BackupInfo {
   std::string name;
   std::uint64_t note_files = 0;
   std::uint64_t saved_at = 0;  // milliseconds since 1970; 0 when not read from a summary
-  // A day counts as a backup only once its summary is written, last of all: a day without one
-  // was cut short (or is being written) and may lack files.
-  bool complete = true;
 };
 json to_json(const BackupInfo& info);
 // The summary file's text: compact, keys in order.

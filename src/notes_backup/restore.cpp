@@ -9,7 +9,6 @@
 #include "base/error_or.h"
 #include "core/json_values.h"
 #include "core/path_text.h"
-#include "notes_backup/backup_listing.h"
 #include "notes_backup/daily_backup.h"
 #include "notes_backup/file_ops.h"
 #include "platform/files.h"
@@ -136,6 +135,7 @@ std::expected<bool, std::string> restore_file_if_missing(const fs::path& source,
   auto copy = copy_file_keeping_time(source, placed, CopyTarget::CreateNew);
   if (!copy && copy.error() == EEXIST) return false;
   if (!copy) return std::unexpected(fmt::format("Could not restore {}: {}", path_to_text(target), reason(copy.error())));
+  platform::remove_stale_temporaries(placed.parent_path());
   return true;
 }
 
@@ -147,9 +147,6 @@ std::expected<RestoreCounts, std::string> restore_missing_files(const fs::path& 
     return std::unexpected("That backup no longer exists.");
   }
   auto held = TOVRIN_TRY(lock_backups_folder(backups));
-  if (!is_complete_backup_day(backups, std::string(day))) {
-    return std::unexpected("That backup was cut short and cannot be restored.");
-  }
   RestoreCounts counts;
 
   for (const auto& entry : list) {
@@ -191,7 +188,6 @@ std::vector<bool> day_has_note_files(const fs::path& backups, std::string_view d
   std::vector<bool> out(candidates.size(), false);
   const auto day_folder = backups / std::string(day);
   if (!is_backup_day_name(day) || !is_existing_folder(day_folder)) return out;
-  if (!is_complete_backup_day(backups, std::string(day))) return out;
   for (std::size_t i = 0; i < candidates.size(); ++i) out[i] = first_existing_source(day_folder, candidates[i]).has_value();
   return out;
 }

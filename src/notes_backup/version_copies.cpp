@@ -128,6 +128,7 @@ std::expected<void, std::string> restore_version(const fs::path& version, const 
     return std::unexpected(fmt::format("Failed to restore backup: {}", reason(error)));
   };
   if (auto copy = copy_file_keeping_time(version, note, CopyTarget::Replace); !copy) return failed(copy.error());
+  platform::remove_stale_temporaries(note.parent_path());
   return {};
 }
 

@@ -155,6 +155,9 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
       ::unlink(second.c_str());
       return false;
     }
+    // When the backup copy already is this file (a save that ended before its last rename made
+    // it so), the rename leaves both names in place: the second name must not stay behind.
+    if (!recovered) ::unlink(second.c_str());
     return true;
   }();
   if (!linkable && recovered && is_present(main_path)) {
@@ -212,6 +215,8 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   while (::flock(lock_file.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Fail("Could not lock reminder storage: " + reason());
   }
+  // What a save cut short left here a day ago goes, whether or not this save goes through.
+  platform::remove_stale_temporaries(inside);
 
   auto stored = read_reminder_collection();
   if (!stored) return Fail(stored.error());

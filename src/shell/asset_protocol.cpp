@@ -6,6 +6,7 @@
 
 #include <system_error>
 
+#include "core/image_types.h"
 #include "shell/front_end_server.h"
 #include "shell/picked_files.h"
 
@@ -80,6 +81,11 @@ std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, cons
 }
 
 AssetReply asset_reply(const ScopedAsset& asset) {
+  // Served by its name's image type, never by a guess from its bytes: a page or a script saved
+  // under an image's name stays an image to the web view.
+  const std::string extension = asset.path.extension().string();
+  const auto type = extension.size() >= 2 ? image_media_type(std::string_view(extension).substr(1)) : std::nullopt;
+  if (!type) return {403, "text/plain; charset=utf-8", "asset is not an image"};
   auto body = platform::read_bounded(asset.fd.get(), kMaxAssetBytes);
   if (!body) {
     if (body.error().kind == platform::ReadFailure::Kind::TooLarge) {
@@ -87,14 +93,7 @@ AssetReply asset_reply(const ScopedAsset& asset) {
     }
     return {404, "text/plain; charset=utf-8", "asset not found"};
   }
-  gboolean uncertain = FALSE;
-  gchar* type = g_content_type_guess(asset.path.c_str(), reinterpret_cast<const guchar*>(body->data()), body->size(),
-                                     &uncertain);
-  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  AssetReply reply{200, mime ? mime : "application/octet-stream", std::move(*body)};
-  g_free(mime);
-  g_free(type);
-  return reply;
+  return {200, std::string(*type), std::move(*body)};
 }
 
 }  // namespace tovrin::shell

@@ -79,19 +79,14 @@ gboolean on_key_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-// A navigation that a frame of the page could make (a permitted embed, an inline frame document).
-// WebKitGTK does not say at this stage whether the main frame or a frame navigates, so these
-// are judged again when the response arrives, where it does say.
-bool frame_could_show(const UrlParts& target) {
-  return target.scheme == "http" || target.scheme == "https" || target.text == "about:srcdoc";
-}
-
 bool refused(const char* uri) {
   auto target = uri ? parse_url(uri) : std::nullopt;
   return !target || !allow_navigation(*target);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// `data` is the page policy's "frame-src" list, owned by the shell's context.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       // The app has one window; links for a new window go to the system through the page script.
@@ -102,7 +97,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       auto target = uri ? parse_url(uri) : std::nullopt;
-      if (target && (allow_navigation(*target) || frame_could_show(*target))) return FALSE;
+      // A permitted frame's address is judged again when its response arrives, where WebKitGTK
+      // tells the main frame apart; any other address is refused before its request is made.
+      const auto* frame_sources = static_cast<const std::string*>(data);
+      if (target && (allow_navigation(*target) || frame_could_show(*target, *frame_sources))) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -167,7 +165,11 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                            config.background.blue / 255.0, config.background.alpha / 255.0};
   webkit_web_view_set_background_color(self->view_, &background);
-  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  static const std::string kNoFrames;
+  const auto& policy = shell.context.content_security_policy;
+  const auto frames = policy.find("frame-src");
+  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(on_decide_policy),
+                   const_cast<std::string*>(frames == policy.end() ? &kNoFrames : &frames->second));
   g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   // The web process starts with the load: it comes up while the rest of the window is built.

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace tovrin::shell {
 
 bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin) {
@@ -10,6 +12,19 @@ bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin) {
     return origin.http_host && target.host && *target.host == *origin.http_host;
   }
   return target.text == "about:blank";
+}
+
+bool frame_could_show(const UrlParts& target, std::string_view frame_sources) {
+  if (target.text == "about:srcdoc") return true;
+  if ((target.scheme != "http" && target.scheme != "https") || !target.host) return false;
+  std::size_t at = 0;
+  while (at < frame_sources.size()) {
+    const std::size_t end = std::min(frame_sources.find(' ', at), frame_sources.size());
+    auto source = parse_url(frame_sources.substr(at, end - at));
+    if (source && source->scheme == target.scheme && source->host == target.host) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 std::optional<UrlParts> parse_url(std::string_view text) {

@@ -30,6 +30,13 @@ inline constexpr FrontEndOrigin kShellOrigin{kAppScheme, std::nullopt};
 
 bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin = kShellOrigin);
 
+// Whether a navigation could be one of the page's frames rather than the main frame: an inline
+// frame document, or a web address on an origin of `frame_sources` (the page policy's "frame-src"
+// list, the only origins its frames may show). WebKitGTK does not tell at the policy step which
+// frame navigates, so every other web address is the main frame leaving the front-end and is
+// refused there, before its request is made.
+bool frame_could_show(const UrlParts& target, std::string_view frame_sources);
+
 // Parses an absolute URL; nullopt when it does not parse (such a target is refused).
 std::optional<UrlParts> parse_url(std::string_view text);
 

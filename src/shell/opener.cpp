@@ -1,12 +1,13 @@
 #include "shell/opener.h"
 
-#include <array>
-#include <cctype>
 
 #include <fmt/format.h>
 #include <gio/gio.h>
 
 #include "core/args.h"
+#include "core/image_types.h"
+#include "notes_backup/daily_backup.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/permission_check.h"
@@ -30,15 +31,8 @@ bool any_url_matches(const std::vector<nlohmann::json>& entries, std::string_vie
 }
 
 bool image_extension(const fs::path& file) {
-  constexpr std::array<std::string_view, 7> kImages = {"jpg", "jpeg", "png", "gif", "webp", "svg", "bmp"};
-  std::string extension = file.extension().string();
-  if (extension.size() < 2) return false;
-  extension.erase(0, 1);
-  for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (auto image : kImages) {
-    if (extension == image) return true;
-  }
-  return false;
+  const std::string extension = file.extension().string();
+  return extension.size() >= 2 && image_media_type(std::string_view(extension).substr(1));
 }
 
 // The form the asset check reads: a percent-encoded request path.
@@ -65,6 +59,25 @@ std::optional<std::string> optional_program(const Args& args, std::string& error
 std::string refusal(std::string_view what, std::string_view target, const std::optional<std::string>& program) {
   return program ? fmt::format("Not allowed to open {} {} with {}", what, target, *program)
                  : fmt::format("Not allowed to open {} {}", what, target);
+}
+
+bool inside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (const auto& part : folder.lexically_normal()) {
+    if (part.empty()) continue;  // the empty last part of a folder written with a final "/"
+    if (p == path.end() || *p != part) return false;
+    ++p;
+  }
+  return true;
+}
+
+// The folders whose files may be shown: the notes folders and the daily backups folder.
+std::vector<fs::path> revealable_folders() {
+  std::vector<fs::path> out;
+  if (auto notes = notes_folder::notes_folder()) out.push_back(*notes);
+  if (auto notes = notes_folder::known_documents_notes_folder()) out.push_back(*notes);
+  if (auto backups = notes_backup::daily_backups_folder()) out.push_back(*backups);
+  return out;
 }
 
 // Shows each file selected in the file manager (the desktop's FileManager1 service); where no such
@@ -119,6 +132,23 @@ std::optional<fs::path> openable_image(std::string_view path, const std::vector<
   return file->path;
 }
 
+std::optional<fs::path> revealable_path(std::string_view path, const std::vector<fs::path>& folders,
+                                        const PickedFiles& picked) {
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  const fs::path normal = fs::path(path).lexically_normal();
+  if (!normal.is_absolute()) return std::nullopt;
+  // Inside by its name and where its links lead: a link in the notes folder to another folder
+  // does not open that folder's files to the page.
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(normal, ec);
+  for (const auto& folder : folders) {
+    std::error_code folder_ec;
+    const fs::path real_folder = fs::weakly_canonical(folder, folder_ec);
+    if (!ec && !folder_ec && inside(normal, folder) && inside(resolved, real_folder)) return normal;
+  }
+  return picked.admitted(normal);
+}
+
 namespace {
 
 CommandResult opened_answer(std::expected<void, std::string> opened) {
@@ -158,7 +188,14 @@ void reveal_item_in_dir(PluginCall& call) {
   auto paths = args.optional<std::vector<std::string>>("paths", json_values::read_string_list);
   if (!paths) return call.respond(std::unexpected(paths.error()));
   if (!*paths || (*paths)->empty()) return call.respond(std::unexpected(args.missing("paths")));
-  call.respond(opened_answer(reveal(call.shell.host, **paths)));
+  const auto folders = revealable_folders();
+  std::vector<std::string> shown_paths;
+  for (const auto& path : **paths) {
+    auto admitted = revealable_path(path, folders, call.shell.picked_files);
+    if (!admitted) return call.respond(std::unexpected(fmt::format("Not allowed to show {}", path)));
+    shown_paths.push_back(admitted->string());
+  }
+  call.respond(opened_answer(reveal(call.shell.host, shown_paths)));
 }
 
 constexpr PluginCommand kOpenerCommands[] = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/permissions.h"
+#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -20,5 +21,13 @@ bool opener_url_allowed(const config::Scope& scope, std::string_view url, bool n
 // extension is an image type. nullopt otherwise.
 std::optional<std::filesystem::path> openable_image(std::string_view path, const std::vector<std::string>& asset_scope,
                                                     const std::filesystem::path& documents);
+
+// The path to show in the file manager for `path`: its lexically normal form when that is absolute
+// and lies inside one of `folders` (the notes folders and the backups folder) or is a file the user
+// picked in a dialog this run. nullopt for any other path: the page cannot point the file manager
+// at a file of the user's it has no business with.
+std::optional<std::filesystem::path> revealable_path(std::string_view path,
+                                                     const std::vector<std::filesystem::path>& folders,
+                                                     const PickedFiles& picked);
 
 }  // namespace tovrin::shell

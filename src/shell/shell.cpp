@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/log.h"
+#include "notes_folder/notes_folder.h"
 #include "pemro_account/commands.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
@@ -19,6 +20,7 @@
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
+#include "shell/single_instance.h"
 #include "shell/startup_trace.h"
 #include "shell/ui_thread.h"
 
@@ -44,6 +46,10 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   handle_ipc_request(request, *static_cast<Shell*>(data));
 }
 
+// The web view takes every asset for the type it is served with, never for what its bytes suggest.
+const std::vector<std::pair<std::string, std::string>> kAssetHeaders = {
+    {"X-Content-Type-Options", "nosniff"}, {"Access-Control-Expose-Headers", "X-Content-Type-Options"}};
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   auto documents = platform::known_documents_folder();
@@ -52,7 +58,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   // Files picked in the dialogs this run are admitted too.
   if (!file) file = picked_asset_file(request_path(request), shell->picked_files);
   if (!file) {
-    finish_request(request, 403, "text/plain; charset=utf-8", "asset outside the allowed scope");
+    finish_request(request, 403, "text/plain; charset=utf-8", "asset outside the allowed scope", kAssetHeaders);
     return;
   }
   // Read on a worker: a large image would otherwise hold the window.
@@ -61,7 +67,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   shell->pool.submit([request, asset] {
     auto reply = std::make_shared<AssetReply>(asset_reply(*asset));
     post_to_ui([request, reply] {
-      finish_request(request, reply->status, reply->content_type, std::move(reply->body));
+      finish_request(request, reply->status, reply->content_type, std::move(reply->body), kAssetHeaders);
       g_object_unref(request);
     });
   });
@@ -178,7 +184,25 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
   }
   mark_ui_thread();
   trace_startup_step("display opened");
+  // A driven window is the test's own; any other start is the one window of its notes folder.
+  InstanceClaim claim;
+  if (!automation) {
+    auto notes = notes_folder::notes_folder();
+    auto data_root = platform::local_app_data_folder();
+    if (notes && data_root) {
+      claim = claim_notes_folder(instance_id(context.identifier, *notes), *data_root / context.identifier);
+      if (claim.raised_other) return 0;
+    }
+  }
   auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);
+  if (claim.owner) {
+    claim.owner->on_raise([shell = shell.get()] {
+      if (GtkMainWindow* window = shell->window.load()) {
+        gtk_window_deiconify(window->window());
+        gtk_window_present(window->window());
+      }
+    });
+  }
   shell->arguments = arguments;
   create_web_context(*shell);
   if (automation) {

@@ -5,7 +5,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { encodeBlock, type BlockRecord } from "./model";
 import { parseImportLine } from "./importText";
 import { recordsReader } from "./recordsReader";
-import { addColumn, addRow, cellText, hasHeader, isTextCell, nextCell, removeColumn, removeRow, setCellText, toggleHeader } from "./tableEdit";
+import { addColumn, addRow, cellText, hasHeader, isLineCell, isTextCell, nextCell, removeColumn, removeRow, setCellLines, setCellText, toggleHeader } from "./tableEdit";
 import { parseTasksData, type TasksData } from "./tasksData";
 import type { TaskTimerPort } from "./mount";
 import { addStep, addTask, applyTimerActions, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
@@ -38,6 +38,17 @@ function textInput(className: string, value: string, placeholder: string, readOn
   return input;
 }
 
+function linesInput(value: string): HTMLTextAreaElement {
+  const box = document.createElement("textarea");
+  box.className = "be-cell-input be-cell-lines";
+  box.value = value;
+  box.spellcheck = true;
+  const fit = () => (box.rows = Math.max(1, box.value.split("\n").length));
+  fit();
+  box.addEventListener("input", fit);
+  return box;
+}
+
 abstract class FormView implements NodeView {
   dom: HTMLElement;
   /** The field value this view last showed or wrote; an update carrying it needs no new render. */
@@ -61,7 +72,7 @@ abstract class FormView implements NodeView {
 
   stopEvent(event: Event): boolean {
     const target = event.target as Element | null;
-    return !!target?.closest?.("input, button, .be-task-check, .be-step-check");
+    return !!target?.closest?.("input, textarea, button, .be-task-check, .be-step-check");
   }
 
   ignoreMutation(): boolean {
@@ -103,13 +114,14 @@ export class TableView extends FormView {
     this.commit({ record, attr: next.attr }, sameGrid ? record : "");
   }
 
-  private saveCell(input: HTMLInputElement): void {
+  private saveCell(input: HTMLInputElement | HTMLTextAreaElement): void {
     const cell = Number(input.dataset.cell);
-    this.write(setCellText(this.record(), cell, input.value), null);
+    const edit = input instanceof HTMLTextAreaElement ? setCellLines : setCellText;
+    this.write(edit(this.record(), cell, input.value), null);
   }
 
   private focusCell(cell: number): void {
-    const input = this.dom.querySelector<HTMLInputElement>(`input[data-cell="${cell}"]`);
+    const input = this.dom.querySelector<HTMLElement>(`[data-cell="${cell}"]`);
     this.current = cell;
     input?.focus();
   }
@@ -157,19 +169,22 @@ export class TableView extends FormView {
     // Header and body cells come out in row-major order.
     Array.from(holder.querySelectorAll("th, td")).forEach((el, c) => {
       el.addEventListener("mousedown", () => (this.current = c));
-      if (this.readOnly || !isTextCell(t.cells[c])) return;
-      const input = textInput("be-cell-input", cellText(t.cells[c]), "", false);
+      if (this.readOnly || !isLineCell(t.cells[c])) return;
+      // A cell of one line is a text field where Enter commits; a cell of several lines (or of
+      // list items or code) is a box of lines where Enter starts a new line in the cell.
+      const input = isTextCell(t.cells[c]) ? textInput("be-cell-input", cellText(t.cells[c]), "", false) : linesInput(cellText(t.cells[c]));
       input.dataset.cell = String(c);
       input.addEventListener("focus", () => (this.current = c));
       input.addEventListener("change", () => this.saveCell(input));
-      input.addEventListener("keydown", (event) => {
+      input.addEventListener("keydown", (e) => {
+        const event = e as KeyboardEvent;
         if (event.key === "Tab") {
           const next = nextCell(t, c, event.shiftKey);
           if (next === null) return;
           event.preventDefault();
           this.saveCell(input);
           this.focusCell(next);
-        } else if (event.key === "Enter") {
+        } else if (event.key === "Enter" && input instanceof HTMLInputElement) {
           event.preventDefault();
           this.saveCell(input);
         }

@@ -2,6 +2,7 @@
 import { chainCommands, joinBackward, selectNodeBackward, splitBlockAs, toggleMark, deleteSelection } from "prosemirror-commands";
 import type { Node as PmNode, NodeType } from "prosemirror-model";
 import { TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
+import { allowedLink } from "./linkSchemes";
 import { schema } from "./schema";
 import { splitAttr, joinAttr } from "./markerStyle";
 import { TAG_SEPARATOR } from "./model";
@@ -208,7 +209,7 @@ export function toggleFold(): Command {
   };
 }
 
-/** Links the selection to `href` (a blank one unlinks it); with nothing selected, the address itself is inserted as a link. */
+/** Links the selection to `href` (a blank or refused one unlinks it); with nothing selected, the address itself is inserted as a link. */
 export function setLink(href: string): Command {
   return (state, dispatch) => {
     const type = schema.marks.link;
@@ -218,11 +219,13 @@ export function setLink(href: string): Command {
     if (empty && !address) return false;
     if (dispatch) {
       const tr = state.tr;
+      // An address a note may not keep as a link goes in as plain text.
+      const linkable = allowedLink(address);
       if (empty) {
-        tr.insert(from, schema.text(address, [type.create({ href: address })]));
+        tr.insert(from, schema.text(address, linkable ? [type.create({ href: address })] : []));
       } else {
         tr.removeMark(from, to, type);
-        if (address) tr.addMark(from, to, type.create({ href: address }));
+        if (linkable) tr.addMark(from, to, type.create({ href: address }));
       }
       dispatch(tr.scrollIntoView());
     }

@@ -1,6 +1,11 @@
 // @vitest-environment happy-dom
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { acceptedLink, convertForeignHtml, convertInline, convertText } from "./importConvert";
+import { BlockKind } from "./engineLoader";
+import { acceptedLink, convertForeignHtml, convertForeignPage, convertForeignPageInSlices, convertInline, convertText, MAX_IMPORT_DEPTH } from "./importConvert";
+import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
+import { MarkKind, type BlockRecord } from "./model";
+import { readNoteHtml } from "./reader";
 
 describe("text and Markdown to note HTML", () => {
   it.each([
@@ -35,9 +40,20 @@ describe("foreign HTML to note HTML", () => {
   it.each([
     ["own style of a block is not read", '<p style="font-weight:700">a</p><p><span style="font-weight:700">b</span></p>',
       "<p>a</p><p><strong>b</strong></p>"],
-    ["tables flatten to rows", "<table><tr><td> a </td><td>b\n c</td></tr><tr><td> </td></tr></table>", "<p>a\tb c</p>"],
+    ["a table keeps its grid, short rows padded", "<table><tr><td> a </td><td>b\n c</td></tr><tr><td> </td></tr></table>",
+      "<table><tbody><tr><td>a</td><td>b c</td></tr><tr><td><br></td><td><br></td></tr></tbody></table>"],
+    ["a header row, and spans keeping their content in their first place",
+      '<table><thead><tr><th colspan="2">H</th></tr></thead><tr><td rowspan="2">x</td><td>y</td></tr><tr><td>z</td></tr></table>',
+      '<table data-table-attr="header=1"><thead><tr><th scope="col">H</th><th scope="col"><br></th></tr></thead>' +
+      "<tbody><tr><td>x</td><td>y</td></tr><tr><td><br></td><td>z</td></tr></tbody></table>"],
+    ["a cell's paragraphs become its lines, a table inside it rows of text",
+      "<table><tr><td><p>a</p><p><b>b</b></p><table><tr><td>c</td><td>d</td></tr></table></td></tr></table>",
+      "<table><tbody><tr><td>a<br><strong>b</strong><br>c\td</td></tr></tbody></table>"],
+    ["a grid larger than a note table holds is kept as rows of text",
+      '<table><tr><td colspan="40000">wide</td></tr><tr><td colspan="40000">x</td></tr></table>', "<p>wide</p><p>x</p>"],
+    ["an icon's title never becomes text", '<p><span class="note-tag-icon -normal"><svg><title>Checked</title></svg></span>kept</p>', "<p>kept</p>"],
     ["links by top-level domain", '<p><a href="https://x.example">a</a> <a href="https://x.com/p">b</a> <a href="#top">c</a></p>',
-      '<p>a <a href="https://x.com/p">b</a> <a href="#top">c</a></p>'],
+      '<p>a <a href="https://x.com/p">b</a> c</p>'],
     ["scripts vanish, images need an accepted source", '<script>x</script><p><img src="javascript:1">t<img src="https://e.com/i.png" alt="i"></p>',
       '<p>t<img src="https://e.com/i.png" alt="i"></p>'],
     ["checkbox paragraph with its continuation", "<p>☐ buy milk</p><p>  2 litres</p><p>next</p>",
@@ -54,9 +70,104 @@ describe("foreign HTML to note HTML", () => {
 
   it.each([
     ["pemro://note/abc/block/7", true], ["pemro://note/abc/block/4294967295", false], ["pemro://guide/step_1/", true],
-    ["mailto:a@b.de", true], ["mailto:a@b.zz", false], ["tel:+1", true], ["http://localhost:3000/x", true],
-    ["http://10.0.0.1/", true], ["https://a.unknowntld", false], ["javascript:alert(1)", false], ["/local", true],
+    ["mailto:a@b.de", true], ["mailto:a@b.zz", false], ["tel:+1", false], ["http://localhost:3000/x", true],
+    ["http://10.0.0.1/", true], ["https://a.unknowntld", false], ["javascript:alert(1)", false], ["/local", false],
   ])("link %s accepted: %s", (href, accepted) => {
     expect(acceptedLink(href)).toBe(accepted);
+  });
+});
+
+const K = BlockKind;
+const pages: Record<string, string> = JSON.parse(readFileSync(`${__dirname}/fixtures/onenote-pages.json`, "utf8")).pages;
+const lineOf = (r: Pick<BlockRecord, "kind" | "text" | "tags">) => ({ kind: r.kind, text: r.text, tags: r.tags });
+
+describe("OneNote pages as the converter gives them", () => {
+  it("keeps a table's grid with its links, highlights, lines and lists, and turns tag icons into tasks and line tags", () => {
+    const { html } = convertForeignPage(pages["table and tags"]);
+    expect(html).not.toMatch(/Unchecked|Checked/);
+    const [table, ...rest] = readNoteHtml(html);
+    const t = table.table!;
+    expect([table.kind, t.rows, t.cols]).toEqual([K.Table, 3, 3]);
+    const cell = (row: number, col: number) => t.cells[row * t.cols + col].lines;
+    const [country, region] = cell(1, 1);
+    expect([country.text, country.marks]).toEqual(["United Kingdom", [{ k: MarkKind.Link, s: 0, e: 14, v: "https://en.wikipedia.org/wiki/United_Kingdom" }]]);
+    expect(region.text).toBe("Europe");
+    expect(cell(1, 2)[0].marks).toEqual([{ k: MarkKind.Highlight, s: 0, e: 9, v: "rgb(255, 255, 0)" }]);
+    expect(cell(2, 0).map((l) => [l.kind, l.text])).toEqual([[K.BulletItem, "first point"], [K.BulletItem, "second point"]]);
+    expect(cell(2, 2).map((l) => l.text)).toEqual([""]);
+    expect(rest.map(lineOf)).toEqual([
+      { kind: K.TaskItem, text: "Buy stamps", tags: [] },
+      { kind: K.Paragraph, text: "This is tagged Important", tags: ["important"] },
+      { kind: K.Paragraph, text: "An idea", tags: ["idea"] },
+      { kind: K.Paragraph, text: "This is tagged Project A entry", tags: [] },
+    ]);
+  });
+
+  it("makes a drawing an image line of its own script-free SVG with its size", () => {
+    const [image] = readNoteHtml(convertForeignPage(pages.drawing).html);
+    const data = JSON.parse(image.attr);
+    expect([image.kind, data.displayWidth, data.displayHeight, data.intrinsicWidth]).toEqual([K.Image, 172, 204, 172]);
+    const svg = atob(data.src.replace("data:image/svg+xml;base64,", ""));
+    expect(svg).toMatch(/^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" viewBox="213.35 158.17 172 204" width="172" height="204"><path d="M 216 342 /);
+    expect(svg).toContain('stroke="rgb(49, 101, 187)"');
+    expect(svg).not.toMatch(/style=|pointer-events/);
+  });
+
+  it("keeps a named line for an attachment and reports it", () => {
+    const page = convertForeignPage(pages.attachment);
+    expect(readNoteHtml(page.html).map((r) => r.text)).toEqual(["📎 attachment, 12 KB — not imported"]);
+    expect(page.attachments).toEqual([{ name: "attachment", size: 11791 }]);
+  });
+
+  it("comes out the same when converted in slices as at once", async () => {
+    for (const html of Object.values(pages)) {
+      expect(await convertForeignPageInSlices(html, {}, { budgetMs: 0 })).toEqual(convertForeignPage(html));
+    }
+  });
+});
+
+describe("what a page carries besides text", () => {
+  it.each([
+    ["a download link", '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>', "📎 report v2.docx, 876 KB — not imported", { name: "report v2.docx", size: 897024 }],
+    ["a link naming its download", '<a href="x" download="plan.pdf" data-size="2048">plan</a>', "📎 plan.pdf, 2 KB — not imported", { name: "plan.pdf", size: 2048 }],
+    ["an embedded file", '<embed src="data:application/pdf;base64,AAAA" />', "📎 attachment.pdf, 3 B — not imported", { name: "attachment.pdf", size: 3 }],
+    ["a recording", '<audio controls src="data:audio/mpeg;base64,AAAAAA=="></audio>', "📎 attachment.mp3, 4 B — not imported", { name: "attachment.mp3", size: 4 }],
+  ])("%s becomes a named line", (_name, html, line, attachment) => {
+    const page = convertForeignPage(html);
+    expect([page.html, page.attachments]).toEqual([`<p>${line}</p>`, [attachment]]);
+  });
+
+  it("writes the attachment line the caller gives", () => {
+    const page = convertForeignPage('<embed src="data:text/plain;base64,QQ==">', { unnamedAttachment: "مرفق", attachmentLine: (name, size) => `${name}|${size}` });
+    expect(page.html).toBe("<p>مرفق.txt|1</p>");
+  });
+});
+
+describe("deep and long pages", () => {
+  const nested = (depth: number, inner: string) => "<div>".repeat(depth) + inner + "</div>".repeat(depth);
+
+  it("reads nesting past the cap as the plain text of the deepest block it reaches, at once and in slices", async () => {
+    const html = nested(MAX_IMPORT_DEPTH + 400, "<p>deep <b>bold</b></p><script>hidden()</script><ul><li>item</li></ul>");
+    expect(convertForeignHtml(html)).toBe("<p>deep bold item</p>");
+    expect((await convertForeignPageInSlices(html)).html).toBe("<p>deep bold item</p>");
+    expect(convertForeignHtml(nested(MAX_IMPORT_DEPTH - 10, "<p>a <b>b</b></p>"))).toBe("<p>a <strong>b</strong></p>");
+  });
+
+  it.each([
+    ["nesting past the cap loses its deeper tags, not its text", "<div><span>a<div>b</div></span></div>c", 2, "<div><span>ab</span></div>c"],
+    ["an end tag closes what it matches", "<div><b>a</div><div>b</div>", 2, "<div><b>a</div><div>b</div>"],
+    ["tags in scripts, styles and comments are not counted", "<div><!--<div>--><script>'<div>'</script><div>x</div></div>", 1,
+      "<div><!--<div>--><script>'<div>'</script>x</div>"],
+    ["attributes holding > are read whole", '<div title="a>b"><div>x</div></div>', 1, '<div title="a>b">x</div>'],
+  ])("%s", (_name, html, cap, expected) => {
+    expect(runAtOnce(capNesting(html, cap))).toBe(expected);
+  });
+
+  it("pauses between slices and stops at the first pause after a cancel", async () => {
+    let pauses = 0;
+    const html = "<p>x</p>".repeat(2000);
+    const slicing = { budgetMs: 0, pause: async () => { pauses++; }, isCancelled: () => pauses >= 3 };
+    await expect(convertForeignPageInSlices(html, {}, slicing)).rejects.toThrow(CANCELLED);
+    expect(pauses).toBe(3);
   });
 });

@@ -1,6 +1,12 @@
 // Content the editor did not write, turned into note HTML: plain text and Markdown line by line,
 // foreign HTML (HTML files, OneNote pages, pasted pages) by a clean-up walk, then checkbox
 // paragraphs into task lists.
+import { convertTable } from "./importTables";
+import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
+import { inkImageHtml, inkPicture } from "./inkSvg";
+import { iconMeaning, isTagIcon, type IconMeaning } from "./noteTagIcons";
+
+import { allowedLink } from "./linkSchemes";
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
@@ -149,15 +155,9 @@ function knownTld(host: string): boolean {
 
 export function acceptedLink(href: string): boolean {
   const h = href.trim();
-  if (/^pemro:\/\/note\/[^/]+\/block\/\d+$/.test(h)) {
-    const id = Number(h.slice(h.lastIndexOf("/") + 1));
-    return id >= 1 && id <= 4294967294;
-  }
-  if (/^pemro:\/\/guide\/[A-Za-z0-9_-]{1,64}\/?$/.test(h)) return true;
-  if (h.startsWith("#") || h.startsWith("/")) return true;
-  const lower = h.toLowerCase();
-  if (lower.startsWith("tel:")) return true;
-  if (lower.startsWith("mailto:")) {
+  if (!allowedLink(h)) return false;
+  if (h.toLowerCase().startsWith("pemro:")) return true;
+  if (h.toLowerCase().startsWith("mailto:")) {
     const domain = h.slice(7).split("?")[0].split("@")[1] ?? "";
     return knownTld(domain);
   }
@@ -172,8 +172,53 @@ function acceptedImage(src: string): boolean {
 }
 
 const BLOCK_CHILDREN = new Set(["P", "DIV", "UL", "OL", "TABLE", "BLOCKQUOTE", "PRE", "HR", "SECTION", "ARTICLE", "H1", "H2", "H3", "H4", "H5", "H6"]);
-const GONE = new Set(["SCRIPT", "STYLE", "NOSCRIPT", "HEAD"]);
+const GONE = new Set(["SCRIPT", "STYLE", "NOSCRIPT", "HEAD", "TEMPLATE"]);
 const quoteAttr = (s: string) => escapeHtml(s).replace(/"/g, "&quot;");
+
+/** Nesting deeper than this is read as plain text, as the note reader reads it. */
+export const MAX_IMPORT_DEPTH = 128;
+
+/** A file the page carried that does not become part of the note. */
+export interface Attachment {
+  name: string;
+  size?: number;
+}
+
+export interface ForeignOptions {
+  /** The line that stands in the note for an attachment that was not imported. */
+  attachmentLine?: (name: string, size: number | undefined) => string;
+  /** The name given to an attachment whose page kept only its contents. */
+  unnamedAttachment?: string;
+}
+
+export interface ConvertedPage {
+  html: string;
+  attachments: Attachment[];
+  /** The page's own title: its title element, else its first h1 to h3, else its first line of text, cut to 80 characters. */
+  title: string;
+}
+
+interface Context {
+  options: ForeignOptions;
+  attachments: Attachment[];
+}
+
+export function fileSizeText(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  if (bytes < 1024 * 1024) return `${Math.round(bytes / 1024)} KB`;
+  return `${(bytes / (1024 * 1024)).toFixed(1).replace(/\.0$/, "")} MB`;
+}
+
+const englishAttachmentLine = (name: string, size: number | undefined) =>
+  `📎 ${name}${size !== undefined ? `, ${fileSizeText(size)}` : ""} — not imported`;
+
+const MIME_EXTENSIONS: Record<string, string> = {
+  "application/pdf": "pdf", "application/msword": "doc", "application/vnd.ms-excel": "xls", "application/vnd.ms-powerpoint": "ppt",
+  "application/vnd.openxmlformats-officedocument.wordprocessingml.document": "docx",
+  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet": "xlsx",
+  "application/vnd.openxmlformats-officedocument.presentationml.presentation": "pptx",
+  "application/zip": "zip", "text/plain": "txt", "text/csv": "csv", "audio/mpeg": "mp3", "audio/wav": "wav", "video/mp4": "mp4",
+};
 
 function hasBlockChild(el: Element): boolean {
   return Array.from(el.children).some((c) => BLOCK_CHILDREN.has(c.tagName));
@@ -187,21 +232,110 @@ function styleValue(style: string, name: string): string | null {
   return null;
 }
 
-function inline(node: Node): string {
-  if (node.nodeType === 3) return escapeHtml(node.nodeValue ?? "");
+const flatText = (el: Node) => (el.textContent ?? "").replace(/\s+/g, " ").trim();
+
+const SEPARATING = new Set([...BLOCK_CHILDREN, "LI", "BR", "TR", "TD", "TH", "DT", "DD"]);
+
+/** The text of a subtree with blocks kept apart by a space, walked without recursion. */
+function* textOfBlocks(root: Element): Walk<string> {
+  // What never shows (a script's or a style's text) is passed over with its whole subtree.
+  const walker = root.ownerDocument.createTreeWalker(root, 1 | 4,
+    { acceptNode: (n) => (n.nodeType === 1 && GONE.has((n as Element).tagName) ? 2 : 1) });
+  const parts: string[] = [];
+  let seen = 0;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (++seen % 1024 === 0) yield;
+    if (node.nodeType === 1) {
+      if (SEPARATING.has((node as Element).tagName)) parts.push(" ");
+      continue;
+    }
+    const before = node.previousSibling;
+    if (before?.nodeType === 1 && SEPARATING.has((before as Element).tagName)) parts.push(" ");
+    parts.push(node.nodeValue ?? "");
+  }
+  return parts.join("").replace(/\s+/g, " ").trim();
+}
+
+// ---- Attachments ----
+
+function lastPart(address: string): string {
+  const path = address.split(/[?#]/)[0];
+  const name = path.slice(path.lastIndexOf("/") + 1);
+  try {
+    return decodeURIComponent(name);
+  } catch {
+    return name;
+  }
+}
+
+function dataSize(address: string): number | undefined {
+  const m = /^data:[^,]*;base64,(.*)$/is.exec(address);
+  if (!m) return undefined;
+  const body = m[1].replace(/\s+/g, "");
+  return Math.floor((body.length * 3) / 4) - (body.endsWith("==") ? 2 : body.endsWith("=") ? 1 : 0);
+}
+
+const UNITS: Record<string, number> = { b: 1, byte: 1, bytes: 1, kb: 1024, mb: 1024 * 1024, gb: 1024 * 1024 * 1024 };
+
+function sizeInText(text: string): number | undefined {
+  const m = /(\d+(?:[.,]\d+)?)\s*(bytes?|kb|mb|gb|b)\b/i.exec(text);
+  return m ? Math.round(Number(m[1].replace(",", ".")) * UNITS[m[2].toLowerCase()]) : undefined;
+}
+
+/** The attachment an element stands for: a download link, or an embedded file or player. */
+function attachmentOf(el: Element, ctx: Context): Attachment | null {
+  const tag = el.tagName;
+  const unnamed = ctx.options.unnamedAttachment ?? "attachment";
+  const declared = Number(el.getAttribute("data-size") ?? el.getAttribute("data-bytes"));
+  const given = Number.isFinite(declared) && declared >= 0 && el.hasAttribute("data-size") ? declared : undefined;
+  if (tag === "A" && el.hasAttribute("download")) {
+    const href = el.getAttribute("href") ?? "";
+    const name = (el.getAttribute("download") ?? "").trim() || (href && !href.startsWith("data:") ? lastPart(href) : "") || flatText(el) || unnamed;
+    return { name, size: given ?? (href.startsWith("data:") ? dataSize(href) : sizeInText(flatText(el))) };
+  }
+  if (tag !== "EMBED" && tag !== "OBJECT" && tag !== "AUDIO" && tag !== "VIDEO") return null;
+  const src = el.getAttribute("src") ?? el.getAttribute("data") ?? el.querySelector("source")?.getAttribute("src") ?? "";
+  if (src.startsWith("data:")) {
+    const type = /^data:([^;,]*)/.exec(src)?.[1].toLowerCase() ?? "";
+    const ext = MIME_EXTENSIONS[type] ?? /\/(?:x-)?([a-z0-9]{1,5})$/.exec(type)?.[1];
+    return { name: ext ? `${unnamed}.${ext}` : unnamed, size: given ?? dataSize(src) };
+  }
+  return { name: (src && lastPart(src)) || el.getAttribute("title") || unnamed, size: given };
+}
+
+function attachmentText(attachment: Attachment, ctx: Context): string {
+  ctx.attachments.push(attachment);
+  return escapeHtml((ctx.options.attachmentLine ?? englishAttachmentLine)(attachment.name, attachment.size));
+}
+
+// ---- Inline content ----
+
+const WRAP: Record<string, string> = { STRONG: "strong", B: "strong", EM: "em", I: "em", U: "u", INS: "u", S: "s", STRIKE: "s", DEL: "s", CODE: "code", MARK: "mark" };
+
+function* inline(node: Node, depth: number, ctx: Context): Walk<string> {
+  // A line end in HTML text is a space between words.
+  if (node.nodeType === 3) return escapeHtml((node.nodeValue ?? "").replace(/[ \t]*[\r\n]+[ \t]*/g, " "));
   if (node.nodeType !== 1) return "";
   const el = node as Element;
   const tag = el.tagName;
-  if (GONE.has(tag)) return "";
+  if (GONE.has(tag) || isTagIcon(el)) return "";
   if (tag === "BR") return "<br>";
+  if (el.localName === "svg") {
+    const picture = inkPicture(el);
+    return picture ? inkImageHtml(picture) : "";
+  }
   if (tag === "IMG") {
     const src = el.getAttribute("src") ?? "";
     return acceptedImage(src) ? `<img src="${quoteAttr(src)}" alt="${quoteAttr(el.getAttribute("alt") ?? "")}">` : "";
   }
-  let html = Array.from(el.childNodes).map(inline).join("");
+  const attachment = attachmentOf(el, ctx);
+  if (attachment) return attachmentText(attachment, ctx);
+  if (depth >= MAX_IMPORT_DEPTH) return escapeHtml(el.textContent ?? "");
+  yield;
+  let html = "";
+  for (const child of Array.from(el.childNodes)) html += yield* inline(child, depth + 1, ctx);
   if (html === "") return "";
-  const wrapTag: Record<string, string> = { STRONG: "strong", B: "strong", EM: "em", I: "em", U: "u", INS: "u", S: "s", STRIKE: "s", DEL: "s", CODE: "code", MARK: "mark" };
-  if (wrapTag[tag]) html = `<${wrapTag[tag]}>${html}</${wrapTag[tag]}>`;
+  if (WRAP[tag]) html = `<${WRAP[tag]}>${html}</${WRAP[tag]}>`;
   if (tag === "A") {
     const href = el.getAttribute("href") ?? "";
     if (href && acceptedLink(href)) html = `<a href="${quoteAttr(href)}">${html}</a>`;
@@ -224,9 +358,14 @@ function inline(node: Node): string {
   return html;
 }
 
-function inlineOfChildren(el: Element, skip?: (n: Node) => boolean): string {
-  return Array.from(el.childNodes).filter((n) => !skip?.(n)).map(inline).join("");
+function* inlineOfChildren(el: Element, depth: number, ctx: Context, skip?: (n: Node) => boolean): Walk<string> {
+  let html = "";
+  for (const child of Array.from(el.childNodes)) if (!skip?.(child)) html += yield* inline(child, depth + 1, ctx);
+  return html;
 }
+
+// Space at the end of a block's content is layout, not text (space at its start can mark a continued task).
+const trimmed = (html: string) => html.replace(/[ \t]+$/, "");
 
 function isBlankHtml(html: string): boolean {
   return html.replace(/<br>/g, "").replace(/&nbsp;|\u00a0/g, " ").trim() === "" && !html.includes("<img");
@@ -236,62 +375,118 @@ function isCheckbox(el: Element): boolean {
   return (el.tagName === "INPUT" && (el.getAttribute("type") ?? "").toLowerCase() === "checkbox") || el.getAttribute("role") === "checkbox";
 }
 
-function convertList(list: Element): string {
+// ---- Blocks ----
+
+// A list item's own note-tag icons (not those of its nested lists), taken out of it.
+function takeIcons(li: Element): IconMeaning[] {
+  const icons = Array.from(li.querySelectorAll(".note-tag-icon")).filter((icon) => icon.closest("li") === li);
+  icons.forEach((icon) => icon.remove());
+  return icons.map(iconMeaning);
+}
+
+const tagsAttrOf = (meanings: IconMeaning[]) => {
+  const tags = meanings.flatMap((m) => (m.tag ? [m.tag] : []));
+  return tags.length ? ` data-pemro-tags="${tags.join(",")}"` : "";
+};
+
+function* convertList(list: Element, depth: number, ctx: Context): Walk<string> {
   let out = "";
   let open: string | null = null;
   const start = Number(list.getAttribute("start"));
   let number = Number.isInteger(start) && start > 0 ? start : 1;
   let first = true;
+  // OneNote puts tagged paragraphs in a list of their own; they are paragraphs, not list items.
+  const taggedParagraphs = list.classList.contains("tagged-list");
+  const close = () => {
+    if (open) out += open === "ordered" ? "</ol>" : "</ul>";
+    open = null;
+  };
   for (const li of Array.from(list.children)) {
     if (li.tagName !== "LI") continue;
+    yield;
+    const meanings = takeIcons(li);
+    const tagBox = meanings.find((m) => m.checkbox)?.checkbox;
     const box = Array.from(li.querySelectorAll("input, [role=checkbox]")).find((b) => isCheckbox(b) && b.closest("li") === li);
-    const task = li.getAttribute("data-type") === "taskItem" || box !== undefined;
-    const checked = li.getAttribute("data-checked") === "true" || (box !== undefined && (box.getAttribute("aria-checked") === "true" ||
+    const task = tagBox !== undefined || li.getAttribute("data-type") === "taskItem" || box !== undefined;
+    const checked = tagBox?.checked || li.getAttribute("data-checked") === "true" || (box !== undefined && (box.getAttribute("aria-checked") === "true" ||
       box.getAttribute("data-checked") === "true" || (box as HTMLInputElement).checked || box.hasAttribute("checked")));
-    if (task) {
+    if (task && box) {
       const label = li.querySelector("label") ?? box;
       label?.remove();
     }
-    const kind = task ? "task" : list.tagName === "OL" ? "ordered" : "bullet";
+    const kind = task ? "task" : taggedParagraphs ? "paragraph" : list.tagName === "OL" ? "ordered" : "bullet";
     if (kind !== open) {
-      if (open) out += open === "ordered" ? "</ol>" : "</ul>";
-      out += kind === "task" ? '<ul data-type="taskList">' : kind === "ordered" ? "<ol>" : "<ul>";
-      open = kind;
+      close();
+      if (kind !== "paragraph") out += kind === "task" ? '<ul data-type="taskList">' : kind === "ordered" ? "<ol>" : "<ul>";
+      open = kind === "paragraph" ? null : kind;
       first = true;
     }
     const nested = Array.from(li.children).filter((c) => c.tagName === "UL" || c.tagName === "OL");
-    let content = inlineOfChildren(li, (n) => nested.includes(n as Element));
+    let content = trimmed(yield* inlineOfChildren(li, depth + 1, ctx, (n) => nested.includes(n as Element)));
     if (task) content = content.replace(/\s+/g, " ").trim();
     const value = Number(li.getAttribute("value"));
     const hasValue = Number.isInteger(value) && value > 0;
     if (hasValue) number = value;
-    let attrs = "";
-    if (task) attrs = ` data-type="taskItem" data-checked="${checked}"`;
-    else if (kind === "ordered" && (first || hasValue)) attrs = ` data-pemro-list-start="${number}"`;
+    let attrs = tagsAttrOf(meanings);
+    if (task) attrs = ` data-type="taskItem" data-checked="${checked}"${attrs}`;
+    else if (kind === "ordered" && (first || hasValue)) attrs += ` data-pemro-list-start="${number}"`;
     if (kind === "ordered") number++;
-    out += `<li${attrs}><p>${isBlankHtml(content) ? "<br>" : content}</p>${nested.map(convertList).join("")}</li>`;
+    let inner = "";
+    for (const n of nested) inner += depth + 2 >= MAX_IMPORT_DEPTH ? `<ul><li><p>${escapeHtml(flatText(n))}</p></li></ul>` : yield* convertList(n, depth + 2, ctx);
+    if (kind === "paragraph") out += (isBlankHtml(content) ? "" : `<p${attrs}>${content}</p>`) + inner;
+    else out += `<li${attrs}><p>${isBlankHtml(content) ? "<br>" : content}</p>${inner}</li>`;
     first = false;
   }
-  if (open) out += open === "ordered" ? "</ol>" : "</ul>";
+  close();
   return out;
 }
 
-function convertNode(node: Node): string {
+// A paragraph marked by note-tag icons: a check box makes it a task, a known icon tags it.
+function withMeanings(html: string, meanings: IconMeaning[]): string {
+  const tagsAttr = tagsAttrOf(meanings);
+  const box = meanings.find((m) => m.checkbox)?.checkbox;
+  const first = /^<(p|h[1-6])>([\s\S]*?)<\/\1>/.exec(html);
+  if (box && first) {
+    return `<ul data-type="taskList"><li data-type="taskItem" data-checked="${box.checked}"${tagsAttr}><p>${first[2]}</p></li></ul>` +
+      html.slice(first[0].length);
+  }
+  return tagsAttr ? html.replace(/^<(p|h[1-6]|li)(?=[\s>])|^(<(?:ul|ol)[^>]*>)<li(?=[\s>])/, (_all, block, list) =>
+    block ? `<${block}${tagsAttr}` : `${list}<li${tagsAttr}`) : html;
+}
+
+function* convertChildren(el: Element, depth: number, ctx: Context): Walk<string> {
+  let out = "";
+  for (const child of Array.from(el.childNodes)) out += yield* convertNode(child, depth + 1, ctx);
+  return out;
+}
+
+function* convertNode(node: Node, depth: number, ctx: Context): Walk<string> {
   if (node.nodeType === 3) {
-    const text = (node.nodeValue ?? "").trim();
+    const text = (node.nodeValue ?? "").replace(/\s*[\r\n]+\s*/g, " ").trim();
     return text ? `<p>${escapeHtml(text)}</p>` : "";
   }
   if (node.nodeType !== 1) return "";
+  yield;
   const el = node as Element;
   const tag = el.tagName;
-  if (GONE.has(tag)) return "";
+  if (GONE.has(tag) || isTagIcon(el)) return "";
+  if (depth >= MAX_IMPORT_DEPTH) {
+    const text = yield* textOfBlocks(el);
+    return text ? `<p>${escapeHtml(text)}</p>` : "";
+  }
+  const icons = Array.from(el.children).filter(isTagIcon);
+  if (icons.length) {
+    const meanings = icons.map(iconMeaning);
+    icons.forEach((icon) => icon.remove());
+    return withMeanings(yield* convertNode(el, depth, ctx), meanings);
+  }
   if (/^H[1-6]$/.test(tag)) {
-    const html = inlineOfChildren(el);
+    const html = yield* inlineOfChildren(el, depth, ctx);
     return isBlankHtml(html) ? "" : `<${tag.toLowerCase()}>${html}</${tag.toLowerCase()}>`;
   }
   switch (tag) {
     case "BLOCKQUOTE": {
-      const inner = Array.from(el.childNodes).map(convertNode).join("");
+      const inner = yield* convertChildren(el, depth, ctx);
       return inner ? `<blockquote>${inner}</blockquote>` : "";
     }
     case "PRE": {
@@ -300,40 +495,34 @@ function convertNode(node: Node): string {
     }
     case "HR":
       return "<hr>";
-    case "IMG": {
-      const html = inline(el);
-      return html ? `<p>${html}</p>` : "";
-    }
     case "UL":
     case "OL":
-      return convertList(el);
-    case "TABLE": {
-      let out = "";
-      for (const tr of Array.from(el.querySelectorAll("tr"))) {
-        const cells = Array.from(tr.children).filter((c) => c.tagName === "TD" || c.tagName === "TH")
-          .map((c) => (c.textContent ?? "").replace(/\s+/g, " ").trim());
-        if (cells.some((c) => c)) out += `<p>${escapeHtml(cells.join("\t"))}</p>`;
-      }
-      return out;
-    }
+      return yield* convertList(el, depth, ctx);
+    case "TABLE":
+      return yield* convertTable(el, depth, (cell, d) => convertChildren(cell, d, ctx));
   }
-  if (hasBlockChild(el)) return Array.from(el.childNodes).map(convertNode).join("");
-  const html = inlineOfChildren(el);
+  if (tag === "IMG" || el.localName === "svg" || attachmentOf(el, ctx)) {
+    const html = yield* inline(el, depth, ctx);
+    return html ? `<p>${html}</p>` : "";
+  }
+  if (hasBlockChild(el)) return yield* convertChildren(el, depth, ctx);
+  const html = trimmed(yield* inlineOfChildren(el, depth, ctx));
   return isBlankHtml(html) ? "" : `<p>${html}</p>`;
 }
 
 const BOX = /^[ \t\u00a0]*([☐☑]) /;
 
 /** Paragraphs and headings starting with a checkbox become task items, at every level. */
-function checkboxParagraphs(root: Element): void {
+function* checkboxParagraphs(root: Element): Walk<void> {
   const isBlock = (el: Element) => el.tagName === "P" || /^H[1-6]$/.test(el.tagName);
   const stripLeading = (el: Element, pattern: RegExp) => {
     const walker = el.ownerDocument.createTreeWalker(el, 4);
     const first = walker.nextNode();
     if (first) first.nodeValue = (first.nodeValue ?? "").replace(pattern, "");
   };
-  const visit = (parent: Element) => {
+  const visit = function* (parent: Element): Walk<void> {
     if (parent.tagName === "PRE" || parent.tagName === "CODE") return;
+    yield;
     let list: Element | null = null;
     let lastItem: Element | null = null;
     for (const child of Array.from(parent.childNodes)) {
@@ -343,7 +532,7 @@ function checkboxParagraphs(root: Element): void {
         continue;
       }
       const el = child as Element;
-      const text = el.textContent ?? "";
+      const text = isBlock(el) ? el.textContent ?? "" : "";
       const box = isBlock(el) ? BOX.exec(text) : null;
       if (box) {
         const doc = el.ownerDocument;
@@ -374,17 +563,58 @@ function checkboxParagraphs(root: Element): void {
       }
       list = null;
       lastItem = null;
-      visit(el);
+      if (el.children.length) yield* visit(el);
     }
   };
-  visit(root);
+  yield* visit(root);
 }
 
-/** Foreign HTML to note HTML; `parse` is the page's HTML parser. */
-export function convertForeignHtml(html: string, parse: (html: string) => Document = (h) => new DOMParser().parseFromString(h, "text/html")): string {
-  const body = parse(html).body;
-  const converted = Array.from(body.childNodes).map(convertNode).join("");
-  const again = parse(`<!doctype html><body>${converted}`).body;
-  checkboxParagraphs(again);
-  return again.innerHTML.trim();
+const parseWhole = (h: string) => new DOMParser().parseFromString(h, "text/html");
+
+const cleanText = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
+
+/** The title of an HTML page: its title element, else its first h1 to h3, else its first line of text (80 characters). */
+export function* documentTitle(doc: Document): Walk<string> {
+  const walker = doc.createTreeWalker(doc.documentElement ?? doc, 1);
+  let heading = "";
+  let seen = 0;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (++seen % 2048 === 0) yield;
+    const tag = (node as Element).tagName;
+    if (tag === "TITLE" && cleanText(node.textContent)) return cleanText(node.textContent);
+    if (!heading && (tag === "H1" || tag === "H2" || tag === "H3")) heading = cleanText(node.textContent);
+  }
+  if (heading) return heading;
+  const line = /[^\S\n]*(\S[^\n]*)/.exec(doc.body?.textContent ?? "");
+  return line ? [...line[1].trim().slice(0, 160)].slice(0, 80).join("") : "";
+}
+
+function* foreignHtml(html: string, options: ForeignOptions, parse: (html: string) => Walk<Document>): Walk<ConvertedPage> {
+  const ctx: Context = { options, attachments: [] };
+  const doc = yield* parse(html);
+  const title = yield* documentTitle(doc);
+  const body = doc.body;
+  let converted = "";
+  for (const child of Array.from(body.childNodes)) converted += yield* convertNode(child, 0, ctx);
+  const again = (yield* parse(`<!doctype html><body>${converted}`)).body;
+  yield* checkboxParagraphs(again);
+  return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
+}
+
+/** Foreign HTML to note HTML at once (a paste, a small page); `parse` is the page's HTML parser. */
+export function convertForeignPage(html: string, options: ForeignOptions = {}, parse: (html: string) => Document = parseWhole): ConvertedPage {
+  // eslint-disable-next-line require-yield
+  return runAtOnce(foreignHtml(html, options, function* (h) { return parse(h); }));
+}
+
+export function convertForeignHtml(html: string, parse: (html: string) => Document = parseWhole): string {
+  return convertForeignPage(html, {}, parse).html;
+}
+
+/** Foreign HTML to note HTML in slices that leave the page its frames; rejects when cancelled. */
+export function convertForeignPageInSlices(html: string, options: ForeignOptions = {}, slicing: Slicing = {}): Promise<ConvertedPage> {
+  const parse = function* (h: string): Walk<Document> {
+    return yield* parseInPieces(yield* capNesting(h, MAX_IMPORT_DEPTH + 8), parseWhole);
+  };
+  return runInSlices(foreignHtml(html, options, parse), slicing);
 }

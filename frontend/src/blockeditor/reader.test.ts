@@ -38,12 +38,12 @@ describe("note HTML reader", () => {
   it("reads inline marks, the element's own style giving none", () => {
     const [a, b, c, d] = readNoteHtml(
       '<p>x<span style="font-weight:500">y</span></p><p><b>a<span style="font-weight:normal">b</span></b></p>' +
-      '<p style="color:red">plain</p><p><a href="#x"><em>l</em></a><mark>m</mark><span style="font-size:12pt">s</span></p>');
+      '<p style="color:red">plain</p><p><a href="https://x.example/#x"><em>l</em></a><mark>m</mark><span style="font-size:12pt">s</span></p>');
     expect(a.marks).toEqual([{ k: MarkKind.Bold, s: 1, e: 2, v: "500" }]);
     expect(b.marks).toEqual([{ k: MarkKind.Bold, s: 0, e: 1, v: "" }, { k: MarkKind.Bold, s: 1, e: 2, v: "400" }]);
     expect(c.marks).toEqual([]);
     expect(d.marks).toEqual([
-      { k: MarkKind.Italic, s: 0, e: 1, v: "" }, { k: MarkKind.Link, s: 0, e: 1, v: "#x" },
+      { k: MarkKind.Italic, s: 0, e: 1, v: "" }, { k: MarkKind.Link, s: 0, e: 1, v: "https://x.example/#x" },
       { k: MarkKind.Highlight, s: 1, e: 2, v: "#fff3a3" }, { k: MarkKind.FontSize, s: 2, e: 3, v: "16px" },
     ]);
   });

@@ -4,6 +4,7 @@ import { cleanCalloutEmoji } from "./calloutEmoji";
 import { BlockKind, type BlockDocument } from "./engineLoader";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontKeyOfFamily } from "./fonts";
+import { allowedLink } from "./linkSchemes";
 import { imageAttr, videoAttr, type ImageData } from "./mediaData";
 import { cleanMarkerStyle, isMarkerColour, joinAttr, parseSettingsList, reducedStyle, type MarkerStyle } from "./markerStyle";
 import { MarkKind, encodeImportText, line, type BlockRecord, type CellRecord, type LineRecord, type Mark } from "./model";
@@ -108,7 +109,7 @@ function elementMarks(el: Element, active: Active): Active {
   }
   if (tag === "A") {
     const href = el.getAttribute("href");
-    if (href) next.set(MarkKind.Link, href);
+    if (href && allowedLink(href)) next.set(MarkKind.Link, href);
   }
   if (!style) return next;
   const weight = style.fontWeight ? fontWeightValue(style.fontWeight) : null;

@@ -20,7 +20,7 @@ const WORDS = ["note", "a", "<b>", "x & y", "\"quoted\"", "it's", "مرحبا", 
 const COLOURS = ["rgb(194, 112, 61)", "rgb(255, 243, 163)", "rgba(0, 0, 255, 0.5)", "rgb(0, 0, 0)"];
 const FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist", "noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"];
 const TAGS = ["important", "idea", "study", "my-tag", "x_1"];
-const LINKS = ["https://example.com/?a=1&b='2'", "#top", "pemro://note/n1/block/3", "mailto:a@b.de"];
+const LINKS = ["https://example.com/?a=1&b='2'", "pemro://guide/step_1", "pemro://note/n1/block/3", "mailto:a@b.de"];
 
 export function generateDocument(seed: number, size = 30): BlockRecord[] {
   const random = seeded(seed);

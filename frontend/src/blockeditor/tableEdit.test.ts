@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { parseImportLine } from "./importText";
 import { MarkKind, encodeBlock, line, type BlockRecord } from "./model";
-import { addColumn, addRow, cellText, hasHeader, nextCell, removeColumn, removeRow, setCellText, toggleHeader } from "./tableEdit";
+import { addColumn, addRow, cellText, hasHeader, nextCell, removeColumn, removeRow, setCellLines, setCellText, toggleHeader } from "./tableEdit";
 
 const K = BlockKind;
 
@@ -68,5 +68,39 @@ describe("table editing", () => {
 
   it("reads the header entry among others", () => {
     expect([hasHeader(table([["a"]], "noborder=1;header=1")), hasHeader(table([["a"]], "header=0"))]).toEqual([true, false]);
+  });
+
+  describe("a cell of several lines", () => {
+    const bold = { k: MarkKind.Bold, s: 0, e: 4, v: "" };
+    const cellOf = (lines: BlockRecord[]) => {
+      const r = table([["x"]], "");
+      r.table!.cells[0].lines = lines;
+      return r;
+    };
+    const lines = () => [line(K.Heading2, "Milk", { marks: [bold] }), line(K.TaskItem, "buy", { attr: "1" }), line(K.BulletItem, "eggs", { attr: "▪" })];
+    const cases: [string, string, [BlockKind, string, string][]][] = [
+      ["Enter after a list item adds an item of that list", "Milk\nbuy\neggs\nham",
+        [[K.Heading2, "Milk", ""], [K.TaskItem, "buy", "1"], [K.BulletItem, "eggs", "▪"], [K.BulletItem, "ham", "▪"]]],
+      ["a new task starts unticked", "Milk\nbuy\nsell\neggs",
+        [[K.Heading2, "Milk", ""], [K.TaskItem, "buy", "1"], [K.TaskItem, "sell", ""], [K.BulletItem, "eggs", "▪"]]],
+      ["Enter after a heading adds a paragraph", "Milk\nnote\nbuy\neggs",
+        [[K.Heading2, "Milk", ""], [K.Paragraph, "note", ""], [K.TaskItem, "buy", "1"], [K.BulletItem, "eggs", "▪"]]],
+      ["a removed line goes, the others keep their kinds", "Milk\neggs", [[K.Heading2, "Milk", ""], [K.BulletItem, "eggs", "▪"]]],
+      ["a changed line keeps its kind", "Milk\nbuy two\neggs", [[K.Heading2, "Milk", ""], [K.TaskItem, "buy two", "1"], [K.BulletItem, "eggs", "▪"]]],
+    ];
+    it.each(cases)("%s", (_name, text, expected) => {
+      const r = setCellLines(cellOf(lines()), 0, text);
+      const back = parseImportLine(encodeBlock(r)).table!.cells[0].lines;
+      expect(back.map((l) => [l.kind, l.text, l.attr])).toEqual(expected);
+      expect(back[0].marks).toEqual([bold]);
+    });
+
+    it("clips the marks of a shortened line and leaves a cell holding a picture alone", () => {
+      const r = setCellLines(cellOf(lines()), 0, "Mi\nbuy\neggs");
+      expect(r.table!.cells[0].lines[0].marks).toEqual([{ ...bold, e: 2 }]);
+      const picture = cellOf([line(K.Image, "", { attr: '{"src":"asset://a.png"}' }), line(K.Paragraph, "c")]);
+      expect(setCellLines(picture, 0, "x")).toBe(picture);
+      expect(setCellLines(cellOf(lines()), 0, "Milk\nbuy\neggs").table!.cells[0].lines).toEqual(lines());
+    });
   });
 });

@@ -57,10 +57,10 @@ describe.skipIf(!engineBuilt)("note HTML writer", () => {
       [P(`<a href="x">&'`, { marks: [mark(MarkKind.Link, 0, 1, `https://e.com/?a=1&b='"`)] })],
       `<p><a href="https://e.com/?a=1&amp;b=&#39;&quot;">&lt;</a>a href=&quot;x&quot;&gt;&amp;'</p>`],
     ["every mark nests in its fixed order",
-      [P("x", { marks: [mark(MarkKind.Link, 0, 1, "#t"), mark(MarkKind.FontFamily, 0, 1, "inter"), mark(MarkKind.Code, 0, 1),
+      [P("x", { marks: [mark(MarkKind.Link, 0, 1, "https://t.example/"), mark(MarkKind.FontFamily, 0, 1, "inter"), mark(MarkKind.Code, 0, 1),
         mark(MarkKind.Bold, 0, 1), mark(MarkKind.Strike, 0, 1), mark(MarkKind.Italic, 0, 1), mark(MarkKind.Underline, 0, 1),
         mark(MarkKind.Color, 0, 1, "rgb(1, 2, 3)"), mark(MarkKind.Highlight, 0, 1, "#ff0"), mark(MarkKind.FontSize, 0, 1, "18px")] })],
-      '<p><a href="#t"><span style="color:rgb(1, 2, 3);background-color:#ff0;font-size:18px;font-family:&#39;Inter&#39;, ' +
+      '<p><a href="https://t.example/"><span style="color:rgb(1, 2, 3);background-color:#ff0;font-size:18px;font-family:&#39;Inter&#39;, ' +
       "&#39;Segoe UI&#39;, system-ui, -apple-system, sans-serif\"><strong><em><u><s><code>x</code></s></u></em></strong></span></a></p>"],
     ["bold weights and pieces",
       [P("abcd", { marks: [mark(MarkKind.Bold, 0, 2, "500"), mark(MarkKind.Bold, 1, 3, "800"), mark(MarkKind.FontFamily, 3, 4, "nope")] })],

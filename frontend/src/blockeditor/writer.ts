@@ -4,6 +4,7 @@ import { cleanCalloutEmoji } from "./calloutEmoji";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontFamilyValue } from "./fonts";
 import { escapeAttr, escapeText, quoteOnly } from "./html";
+import { allowedLink } from "./linkSchemes";
 import { markerType, parseOrderedStyle, type MarkerType } from "./listMarkers";
 import { parseImageData, parseVideoData, type VideoData } from "./mediaData";
 import { NO_STYLE, reducedStyle, settingsList, splitAttr, type MarkerStyle } from "./markerStyle";
@@ -103,7 +104,7 @@ function wrap(piece: string, covering: Map<MarkKind, string>): string {
   if (font !== undefined) style.push(`font-family:${fontFamilyValue(font)}`);
   if (style.length) html = `<span style="${escapeAttr(style.join(";"))}">${html}</span>`;
   const link = covering.get(MarkKind.Link);
-  if (link !== undefined) html = `<a href="${escapeAttr(link)}">${html}</a>`;
+  if (link !== undefined && allowedLink(link)) html = `<a href="${escapeAttr(link)}">${html}</a>`;
   return html;
 }
 

@@ -71,6 +71,11 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
       return null;
     },
     note_folders_exist: (args) => (args.paths as string[]).map((path) => isFolder(abs(path))),
+    list_note_files: () =>
+      [...files.keys()]
+        .map((path) => rel(path) ?? "")
+        .filter((path) => /^[^./][^/]*\/[^./][^/]*\/\d{4}-\d{2}-\d{2}\/[^/]+\.md$/.test(path))
+        .sort(),
     find_moved_note_files: (args) =>
       (args.queries as { dateFolder: string; fileName: string }[]).map((query) =>
         [...files.keys()]

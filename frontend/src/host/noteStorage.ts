@@ -66,6 +66,7 @@ export interface NoteStorage {
   findMovedNoteFiles(queries: MovedFileQuery[]): Promise<unknown>;
   moveNotePaths(moves: PathMove[]): Promise<unknown>;
   noteFoldersExist(paths: string[]): Promise<unknown>;
+  listNoteFiles(): Promise<unknown>;
   saveLibraryIndex(content: string): Promise<void>;
   readLibraryIndex(): Promise<string | null>;
   saveSettingsFile(content: string): Promise<void>;
@@ -103,6 +104,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: 
     findMovedNoteFiles: (queries) => call("find_moved_note_files", { queries }),
     moveNotePaths: (moves) => call("move_note_paths", { moves }),
     noteFoldersExist: (paths) => call("note_folders_exist", { paths }),
+    listNoteFiles: () => call("list_note_files", {}),
     saveLibraryIndex: (content) => call("save_library_index", { content }),
     readLibraryIndex: () => call("read_library_index", {}),
     saveSettingsFile: (content) => call("save_settings_file", { content }),

@@ -1,8 +1,9 @@
 // @vitest-environment happy-dom
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
 import type { Note } from "../store/types";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
+import { noteRelativePath } from "./notePaths";
 import { settle, testLibrary } from "./testLibrary";
 
 const T = Date.UTC(2025, 2, 2, 9);
@@ -24,6 +25,9 @@ beforeEach(() => {
     activeNoteId: "b",
   });
 });
+
+// The main store writes behind a timer; none is left to fire after the file.
+afterEach(() => lib.entryStorage.flush());
 
 const contents = () => Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, n.content]));
 
@@ -65,7 +69,45 @@ describe("reading note texts at start", () => {
     expect(lib.host.read(`Work/Inbox/${DAY}/Beta.md`)).toBe("<p>moved b</p>");
     expect(lib.host.read(`Elsewhere/Old/${DAY}/Beta.md`)).toBeUndefined();
     expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
-    expect(currentNotices().map((n) => n.text)).toEqual(["notice.reconnected.one"]);
+    // The two candidates stay on disk and are shown as notes of their own.
+    expect(currentNotices().map((n) => n.text)).toEqual(["notice.reconnected.one", "notice.foundNotes.many"]);
+  });
+
+  it("adopts every note file the library does not list into the section of its folder or a Found notes section", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Stray.md`, "<p>stray</p>");
+    lib.host.write(`work/OTHER/${DAY}/Lone.md`, "<p>lone</p>");
+    lib.host.write(`Second/Ideas/${DAY}/One.md`, "<p>one</p>");
+    lib.host.write(`Second/Ideas/2025-03-01/Two.md`, "<p>two</p>");
+    lib.host.write(`Work/Inbox/2025-13-45/Odd day.md`, "x");
+    lib.host.write(`.backups/Alpha.md`, "x");
+    lib.host.write(`notebook-nb/section-s/${DAY}/Beta.md`, "<p>b at its older place</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+
+    const s = lib.store.getState();
+    const placed = s.notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => ({ nb, f, n }))));
+    const adopted = placed.filter(({ n }) => !["a", "b", "c"].includes(n.id));
+    expect(adopted.map(({ nb, f, n }) => [nb.name, f.name, n.title, n.content])).toEqual([
+      ["Work", "Inbox", "Stray", "<p>stray</p>"],
+      ["Work", "Found notes", "Lone", "<p>lone</p>"],
+      ["Second", "Found notes", "Two", "<p>two</p>"],
+      ["Second", "Found notes", "One", "<p>one</p>"],
+    ]);
+    // Each adopted note is filed where its file already is: nothing was moved or written.
+    expect(adopted.map(({ nb, f, n }) => noteRelativePath(s, nb.id, f.id, n).toLowerCase())).toEqual([
+      `work/inbox/${DAY}/stray.md`, `work/other/${DAY}/lone.md`, `second/ideas/2025-03-01/two.md`, `second/ideas/${DAY}/one.md`,
+    ]);
+    expect((lib.host.callsOf("save_note") as { path: string }[]).map((c) => c.path)).toEqual([`${lib.host.root}/Work/Inbox/${DAY}/Beta.md`]);
+    expect(currentNotices().map((n) => [n.title, n.text, n.params?.count])).toEqual([["notice.foundNotes.title", "notice.foundNotes.many", 4]]);
+  });
+
+  it("adopts nothing when every file is listed, and goes on when the files cannot be listed", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    lib.host.failNext("list_note_files", "Could not find your Documents folder");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    expect(lib.store.getState().notebooks[0].folders.map((f) => f.notes.length)).toEqual([3]);
+    expect(currentNotices()).toEqual([]);
   });
 
   it("uses a file at the legacy path and copies it to the current one", async () => {

@@ -6,6 +6,7 @@ import { raiseNotice } from "../host/notices";
 import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Folder, Note, Notebook } from "../store/types";
+import { adoptUnlistedNoteFiles } from "./adoptFiles";
 import { libraryContext, type LibraryContext } from "./context";
 import {
   dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, joinPath, legacyLookupName, legacyName, noteRelativePath, placedNotes, samePath,
@@ -208,6 +209,11 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
           ? { kind: "info", title: "notice.reconnected.title", text: "notice.reconnected.one" }
           : { kind: "info", title: "notice.reconnected.title", text: "notice.reconnected.many", params: { count: reconnected } },
       );
+    }
+
+    const adopted = await adoptUnlistedNoteFiles(ctx, root, all.map(legacyPath));
+    if (adopted > 0) {
+      raiseNotice({ kind: "info", title: "notice.foundNotes.title", text: adopted === 1 ? "notice.foundNotes.one" : "notice.foundNotes.many", params: { count: adopted } });
     }
 
     // Texts held only in memory (a new library's guide, or storage of older versions).

@@ -151,6 +151,37 @@ class DataLayerTest(unittest.TestCase):
         self.assertIsNone(self.file(f"Elsewhere/Old/{day}/Plan.md"))
         self.assertEqual(self.data("return window.__tovrinData.state().missingNoteIds;"), [])
 
+    def test_note_files_the_library_does_not_list_are_shown_after_a_restart(self):
+        # Another window on the same notes folder wrote a notebook of its own, and a note into an
+        # existing section, that this library never heard of.
+        ids = self.make_library()
+        day = day_of(ids["created"])
+        self.stop()
+        for relative, text in [(f"Second/Ideas/{day}/One.md", "<p>one</p>"), (f"Second/Ideas/{day}/Two.md", "<p>two</p>"),
+                               (f"Work/Inbox/{day}/Stray.md", "<p>stray</p>")]:
+            os.makedirs(os.path.dirname(os.path.join(self.notes, relative)), exist_ok=True)
+            with open(os.path.join(self.notes, relative), "w", encoding="utf-8") as handle:
+                handle.write(text)
+        self.start()
+        shown = self.wait_for(lambda: [e.text for e in self.driver.find_elements(
+            harness.By.XPATH, "//*[contains(text(), 'Found notes')]") if e.is_displayed()], "the Found notes toast")
+        self.assertTrue(any("Found notes" in text for text in shown), shown)
+        self.assertIn("Second", self.driver.execute_script(
+            "return [...document.querySelectorAll('.notebook-row .row-label')].map(e => e.textContent)"))
+        sections = self.data("return window.__tovrinData.state().notebooks.slice(1).map(nb => "
+                             "[nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
+        self.assertEqual(sections, [["Work", [["Inbox", ["<p>Plan: ship it</p>", "<p>stray</p>"]], ["Later", []]]],
+                                    ["Home", [["Garden", ["<p>Tomatoes</p>"]]]],
+                                    ["Second", [["Found notes", ["<p>one</p>", "<p>two</p>"]]]]])
+
+        def every_file_listed():
+            text = self.file("library.json") or ""
+            return all(path in text for path in [f"Second/Ideas/{day}/One.md", f"Second/Ideas/{day}/Two.md",
+                                                 f"Work/Inbox/{day}/Stray.md"])
+        self.wait_for(every_file_listed, "library.json to list every note file")
+        # Nothing was moved or rewritten to adopt them.
+        self.assertEqual(self.file(f"Second/Ideas/{day}/One.md"), "<p>one</p>")
+
     def test_a_failing_save_is_retried_reported_and_put_back_at_the_next_start(self):
         ids = self.make_library()
         day = day_of(ids["created"])

@@ -155,3 +155,19 @@ class EditorBlocksTest(SharedUiTest):
         self.shot("editor-callout-emoji-picker-light-ar.png")
         self.keys(Keys.ESCAPE)
         self.wait_gone(".be-emoji-picker")
+
+    def test_pasted_links_that_could_run_are_dropped(self):
+        # Marked as our own copy, so it skips the clean-up of foreign HTML: the links are still
+        # judged when the note is read in, and only web, mail and note links reach the file.
+        self.fresh_note("links", "x")
+        self.paste('<p data-pemro-block-id="9"><a href="javascript:alert(1)">run me</a> '
+                   '<a href="data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;">page</a> '
+                   '<a href=" JAVASCRIPT:alert(2)">shout</a> <a href="https://example.org/">web</a></p>')
+        path = self.note_file("links", "shout")
+        text = self.read(path)
+        self.assertIn('<a href="https://example.org/">web</a>', text)
+        self.assertIn("run me", text)
+        for refused in ["javascript:", "JAVASCRIPT:", "data:text/html"]:
+            self.assertNotIn(refused, text)
+        self.assertEqual(self.driver.execute_script(
+            "return [...document.querySelectorAll('.be-editor a')].map(a => a.getAttribute('href'))"), ["https://example.org/"])

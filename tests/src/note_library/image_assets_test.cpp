@@ -24,7 +24,13 @@ TEST(AssetFileName, Rule) {
       {s16 + ".png", true},
       {"0123456789ABCDEF.PNG", true},
       {std::string(128, 'a') + ".webp", true},
-      {s16 + ".abcdefg8", true},
+      {s16 + ".JPEG", true},
+      {s16 + ".svg", true},
+      // Only picture types: a page, a launcher or a script is never stored as an image.
+      {s16 + ".html", false},
+      {s16 + ".desktop", false},
+      {s16 + ".sh", false},
+      {s16 + ".abcdefg8", false},
       {s16.substr(1) + ".png", false},
       {std::string(129, 'a') + ".png", false},
       {"0123456789abcdeg.png", false},
@@ -157,12 +163,12 @@ TEST_F(ImageAssets, SizeLimitIsInclusive) {
   setenv("HOME", home.path().c_str(), 1);
   unsetenv("XDG_CONFIG_HOME");
   std::vector<std::uint8_t> bytes(note_library::kMaxImageBytes + 1, 7);
-  auto too_large = note_library::write_image_asset("0123456789abcdef.bin", bytes, bytes.size());
+  auto too_large = note_library::write_image_asset("0123456789abcdef.png", bytes, bytes.size());
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error(), "Image file is too large");
-  auto stored = note_library::write_image_asset("0123456789abcdef.bin", bytes, note_library::kMaxImageBytes);
+  auto stored = note_library::write_image_asset("0123456789abcdef.png", bytes, note_library::kMaxImageBytes);
   ASSERT_TRUE(stored) << stored.error();
-  EXPECT_EQ(fs::file_size(assets() / "0123456789abcdef.bin"), note_library::kMaxImageBytes);
+  EXPECT_EQ(fs::file_size(assets() / "0123456789abcdef.png"), note_library::kMaxImageBytes);
 }
 
 TEST_F(ImageAssets, DroppedFilesAreNamedByContent) {

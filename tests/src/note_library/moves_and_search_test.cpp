@@ -202,6 +202,22 @@ TEST_F(MovedNotes, FolderCheckAnswersRealFoldersOnly) {
             ojson({{"ok", ojson::array({true, true, false, false, false, false, false, false})}}));
 }
 
+// Only files laid out as notes are: notebook, section, day folder, ".md" file; no dot names, no
+// links, no folders named like notes, nothing at other depths.
+TEST_F(MovedNotes, NoteFilesAreListedInTheLibraryLayoutOnly) {
+  write_file(home.notes() / "Work/Ideas/2024-05-02/b.md", "");
+  write_file(home.notes() / "Work/Ideas/2024-05-02/.hidden.md", "");
+  write_file(home.notes() / "Work/Ideas/2024-05-02/notes.txt", "");
+  write_file(home.notes() / "Work/Ideas/not-a-day/c.md", "");
+  write_file(home.notes() / "Work/Ideas/2024-05-02/deeper/d.md", "");
+  write_file(home.notes() / ".quick-notes/q.md", "");
+  write_file(home.notes() / ".backups/Work/Ideas/2024-05-02/v.md", "");
+  write_file(home.notes() / std::string("Work/Ideas/2024-05-02/bad\xff.md"), "");
+  fs::create_symlink(home.notes() / "Work/file.md", home.notes() / "Work/Ideas/2024-05-02/link.md");
+  EXPECT_EQ(run("list_note_files", ojson::object()),
+            ojson({{"ok", ojson::array({"Work/Ideas/2024-05-02/b.md", "Work/Old/2024-05-01/Plan.md"})}}));
+}
+
 TEST_F(MovedNotes, LimitsAndEmptyCalls) {
   struct Case {
     const char* command;

@@ -278,6 +278,33 @@ TEST(DailyBackup, AFileThatCannotBeReplacedEndsTheBackupWithoutSummary) {
   EXPECT_FALSE(fs::exists(home.backups() / "2024-05-01" / "backup.json"));
 }
 
+// Refreshing a day that already holds a backup keeps its summary until the new one is written, so a
+// refresh that fails half-way leaves a day that is still listed with its time and still restores.
+TEST(DailyBackup, ARefreshThatFailsLeavesTheDayRestorable) {
+  BackupHome home;
+  home.note("NB/a.md", "first a");
+  home.note("NB/b.md", "b");
+  home.backup("2024-05-01");
+  const auto listed = nlohmann::json::parse(home.invoke("list_note_backups").out);
+  ASSERT_GT(listed[0]["savedAt"].get<std::uint64_t>(), 0u);
+
+  home.note("NB/a.md", "second a", 10);
+  home.note("NB/c.md", "c");
+  write_file(home.backups() / "2024-05-01" / "NB" / "c.md" / "inside", "x");
+  EXPECT_EQ(home.invoke("backup_notes_now", R"({"today":"2024-05-01"})").exit_code, 1);
+
+  EXPECT_EQ(nlohmann::json::parse(home.invoke("list_note_backups").out), listed);
+  fs::remove(home.notes() / "NB" / "a.md");
+  EXPECT_EQ(trimmed(home.invoke("backup_has_note_files", R"({"name":"2024-05-01","notes":[["NB/a.md"]]})").out),
+            "[true]");
+  auto restored = home.invoke(
+      "restore_missing_from_backup", R"({"name":"2024-05-01","notes":[{"target":"NB/a.md","sources":["NB/a.md"]}]})");
+  EXPECT_EQ(trimmed(restored.out), R"({"notes":1,"other":0})") << restored.err;
+  // Whichever copy the failed refresh reached first, the note comes back whole.
+  const auto back = read_file(home.notes() / "NB" / "a.md");
+  EXPECT_TRUE(back == "first a" || back == "second a") << back;
+}
+
 TEST(DailyBackupNames, DayNameAndPreviousDay) {
   using notes_backup::is_backup_day_name;
   for (auto ok : {"2024-05-01", "0000-00-00", "2024-13-45"}) EXPECT_TRUE(is_backup_day_name(ok)) << ok;

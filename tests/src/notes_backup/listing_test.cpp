@@ -14,8 +14,8 @@ TEST(BackupListing, NoBackupsFolderListsNothingAndCreatesNothing) {
   EXPECT_FALSE(fs::exists(home.path() / "data"));
 }
 
-// Days without a readable summary were cut short: listed by their counted notes, after every
-// complete day, so that none looks like the newest backup.
+// Days without a readable summary are listed at their folder's place by their counted notes and
+// savedAt 0: the list stays newest first by folder name.
 TEST(BackupListing, NewestFirstWithSummariesOrCountedNotes) {
   BackupHome home;
   const auto b = home.backups();
@@ -38,10 +38,10 @@ TEST(BackupListing, NewestFirstWithSummariesOrCountedNotes) {
 
   auto r = home.invoke("list_note_backups");
   EXPECT_EQ(trimmed(r.out),
-            R"([{"name":"renamed","noteFiles":1,"savedAt":5},)"
-            R"({"name":"2024-05-01","noteFiles":12,"savedAt":1714550000000},)"
-            R"({"name":"2024-05-04","noteFiles":1,"savedAt":0},)"
-            R"({"name":"2024-05-02","noteFiles":3,"savedAt":0}])");
+            R"([{"name":"2024-05-04","noteFiles":1,"savedAt":0},)"
+            R"({"name":"renamed","noteFiles":1,"savedAt":5},)"
+            R"({"name":"2024-05-02","noteFiles":3,"savedAt":0},)"
+            R"({"name":"2024-05-01","noteFiles":12,"savedAt":1714550000000}])");
 }
 
 TEST(BackupListing, SummaryForms) {

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Kills tovrin-invoke at each file-changing system call of the core's twelve file-changing
-commands (strace's fault injection) and checks what a crash may never leave behind: a file of the
-notes folder holds its old or its new content, a backup day with a summary is complete, a version
-copy is whole, the JSON files parse, and nothing outside our folders changed.
+commands (strace's fault injection, attached once the tool's start-up is over, so each kill lands
+inside the command; each is checked to have landed at its call) and checks what a crash may never
+leave behind: a file of the notes folder or a backup day holds its old or its new content whole, a
+backup day with a summary is complete, a version copy is whole, the JSON files parse, and nothing
+outside our folders changed; and that the command run again succeeds and leaves no temporary file.
+Prints the number of crash points of each command.
 
 Usage: crash_injection.py TOVRIN_INVOKE. Exits 77 (skipped) when strace cannot trace here."""
 import json
@@ -65,8 +68,9 @@ def prepare(home):
     write(os.path.join(home, "outside", "keep.txt"), "outside")
     invoke(home, "save_reminders", {"expectedRevision": 0, "reminders": [], "settings": [True]})
     invoke(home, "backup_notes_now", {"today": "2024-05-01"})
-    invoke(home, "create_backup", {"notePath": os.path.join(n, "NB", "a.md"), "backupDir": os.path.join(n, ".backups"),
-                                   "timestamp": 1704070800000, "prefix": "a"})
+    for timestamp in (1704070800000, 1704243600000):
+        invoke(home, "create_backup", {"notePath": os.path.join(n, "NB", "a.md"),
+                                       "backupDir": os.path.join(n, ".backups"), "timestamp": timestamp, "prefix": "a"})
     # A note and an image that came after the backup day, so that a new day copies as well as links.
     write(os.path.join(n, "NB", "S", "b.md"), "newer b " * 300, age=100)
     write(os.path.join(n, ".assets", "00112233445566778899.png"), b"\x89PNG newer image" * 300, age=100)
@@ -112,16 +116,21 @@ def snapshot(home):
     return out
 
 
+def same_summary(a, b):
+    """Two backup summaries of one day that differ at most in the time they were made."""
+    try:
+        a, b = json.loads(a), json.loads(b)
+    except ValueError:
+        return False
+    return {**a, "savedAt": 0} == {**b, "savedAt": 0}
+
+
 def broken_invariants(old, new, now):
     """What `now` (after a kill) holds that no crash may leave."""
     problems = []
     backups = os.path.join("data", "Tovrin", "Backups")
     complete_days = {p.split(os.sep)[3] for p in now if p.startswith(backups) and p.endswith(os.sep + "backup.json")}
     for path, data in now.items():
-        parts = path.split(os.sep)
-        in_day = path.startswith(backups + os.sep) and len(parts) > 4 and re.fullmatch(r"\d{4}-\d{2}-\d{2}", parts[3])
-        if in_day and path.split(os.sep)[3] not in complete_days:
-            continue  # a day cut short: listed last and never restored from
         allowed = [v for v in (old.get(path), new.get(path)) if v is not None]
         if not allowed:
             ours = path.startswith(os.path.join("Documents", "Tovrin") + os.sep) or path.startswith(
@@ -129,7 +138,7 @@ def broken_invariants(old, new, now):
             if not ours:
                 problems.append(f"{path}: appeared outside our folders")
             continue
-        if data not in allowed:
+        if data not in allowed and not any(same_summary(data, v) for v in allowed if path.endswith("backup.json")):
             problems.append(f"{path}: neither its old nor its new content")
         if path.endswith(".json") and isinstance(data, bytes):
             try:
@@ -148,22 +157,87 @@ def broken_invariants(old, new, now):
     return problems
 
 
-def strace_log(home, command, args, log):
-    subprocess.run(["strace", "-f", "-qq", "-o", log, "-e", "trace=" + ",".join(sorted(WRITE_CALLS)), INVOKE, command,
-                    json.dumps(args)], env=env_for(home), capture_output=True)
+class Started:
+    """tovrin-invoke on one home, past its start-up and waiting for its command, so that what a
+    tracer attached now sees is the command's work alone."""
+
+    def __init__(self, home):
+        self.proc = subprocess.Popen([INVOKE, "--script", "/dev/stdin"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env_for(home), text=True)
+        self.ask("data_folder", {})
+
+    def send(self, command, args):
+        self.proc.stdin.write(f"{command} {json.dumps(args)}\n")
+        self.proc.stdin.flush()
+
+    def ask(self, command, args):
+        self.send(command, args)
+        return self.proc.stdout.readline()
+
+    def traced_by(self, strace_args, log):
+        """Attaches strace to every thread and waits until each one is traced."""
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", log, *strace_args, "-p", str(self.proc.pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        task = f"/proc/{self.proc.pid}/task"
+        def all_traced():
+            for tid in os.listdir(task):
+                with open(os.path.join(task, tid, "status")) as f:
+                    if "TracerPid:\t0\n" in f.read():
+                        return False
+            return True
+        deadline = time.monotonic() + 60
+        while not all_traced():
+            if time.monotonic() > deadline or tracer.poll() is not None:
+                raise RuntimeError("strace did not attach")
+            time.sleep(0.01)
+        return tracer
+
+    def finish(self, tracer):
+        """Ends the script and the tracer; answers the command's answer line ("" when killed)."""
+        answer = self.proc.stdout.readline()
+        try:
+            self.proc.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.proc.wait()
+        tracer.wait()
+        return answer
+
+
+LINE = re.compile(r"^(\d+)\s+(?:<\.\.\. )?(\w+)(\(| resumed>)(.*)$")
+
+
+def file_events(log):
+    """The file-changing calls of a strace log as (name, n): the n-th call of that name by its
+    thread, the count strace's fault injection uses. Read-only opens and the answer written to
+    standard output count towards n but are no file change."""
     events, counts = [], {}
-    line_re = re.compile(r"^(\d+)\s+(?:<\.\.\. )?(\w+)(\(| resumed>)(.*)$")
     with open(log) as f:
         for line in f:
-            m = line_re.match(line)
+            m = LINE.match(line)
             if not m or m.group(3) != "(":
                 continue
             tid, name, rest = m.group(1), m.group(2), m.group(4)
             counts[(tid, name)] = counts.get((tid, name), 0) + 1
             if name in ("open", "openat") and not re.search(r"O_WRONLY|O_RDWR|O_CREAT", rest):
                 continue
+            if name in ("write", "writev") and re.match(r"1,", rest):
+                continue
             events.append((name, counts[(tid, name)]))
     return events
+
+
+def temporaries(home):
+    out = []
+    for root, _, files in os.walk(home):
+        out += [os.path.join(root, name) for name in files if TEMPORARY.match(name)]
+    return out
+
+
+def age(paths, seconds):
+    for path in paths:
+        t = time.time() - seconds
+        os.utime(path, (t, t), follow_symlinks=False)
 
 
 def main():
@@ -175,18 +249,27 @@ def main():
         print("strace cannot trace here (ptrace refused): crash injection skipped")
         return 77
     work = tempfile.mkdtemp(prefix="tovrin-crash-")
-    total = broken = 0
+    broken = 0
+    points = {}
+    trace = "trace=" + ",".join(sorted(WRITE_CALLS))
     try:
         base = os.path.join(work, "base")
         os.makedirs(base)
         prepare(base)
         old = snapshot(base)
-        for label, command, args in operations(base):
-            done = os.path.join(work, "done")
-            shutil.rmtree(done, ignore_errors=True)
-            shutil.copytree(base, done, symlinks=True)
-            ops = dict((l, (c, a)) for l, c, a in operations(done))
-            r = invoke(done, *ops[label], check=False)
+
+        def base_temporaries(home):
+            return {os.path.join(home, os.path.relpath(t, base)) for t in temporaries(base)}
+
+        def fresh(name):
+            home = os.path.join(work, name)
+            shutil.rmtree(home, ignore_errors=True)
+            shutil.copytree(base, home, symlinks=True)
+            return home
+
+        for label, _, _ in operations(base):
+            done = fresh("done")
+            r = invoke(done, *dict((l, (c, a)) for l, c, a in operations(done))[label], check=False)
             if r.returncode != 0:
                 print(f"{label}: the command itself fails: {r.stderr.strip()}")
                 broken += 1
@@ -196,25 +279,57 @@ def main():
             if label == "note save" and os.path.exists(stale):
                 print(f"{label}: a day-old temporary file stays in the folder it wrote")
                 broken += 1
-            traced = os.path.join(work, "traced")
-            shutil.rmtree(traced, ignore_errors=True)
-            shutil.copytree(base, traced, symlinks=True)
-            events = strace_log(traced, *ops[label], os.path.join(work, "log"))
-            for name, nth in events:
-                total += 1
-                run = os.path.join(work, "run")
-                shutil.rmtree(run, ignore_errors=True)
-                shutil.copytree(base, run, symlinks=True)
-                c, a = dict((l, (c, a)) for l, c, a in operations(run))[label]
-                subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e",
-                                f"inject={name}:signal=KILL:when={nth}", INVOKE, c, json.dumps(a)],
-                               env=env_for(run), capture_output=True)
+
+            # The crash points: the command's own file-changing calls, traced in a home of the
+            # same paths as the runs that are killed.
+            traced = fresh("run")
+            command, args = dict((l, (c, a)) for l, c, a in operations(traced))[label]
+            session = Started(traced)
+            tracer = session.traced_by(["-e", trace], os.path.join(work, "log"))
+            session.send(command, args)
+            session.finish(tracer)
+            events = file_events(os.path.join(work, "log"))
+            points[label] = len(events)
+
+            for k, (name, nth) in enumerate(events):
+                run = fresh("run")
+                session = Started(run)
+                log = os.path.join(work, "killed")
+                tracer = session.traced_by(["-e", trace, "-e", f"inject={name}:signal=KILL:when={nth}"], log)
+                session.send(command, args)
+                answer = session.finish(tracer)
+                where = f"{label}, killed at {name} #{nth}"
+                reached = file_events(log)
+                if answer or session.proc.returncode != -9 or reached != events[:k + 1]:
+                    broken += 1
+                    print(f"{where}: the kill did not land at that call of the command "
+                          f"(answer {answer.strip()!r}, exit {session.proc.returncode}, "
+                          f"{len(reached)} of its calls made)")
+                    continue
                 problems = broken_invariants(rebase(old, base, run), rebase(new, done, run), snapshot(run))
+                # Run again, as the user would: it succeeds (or finds its work already done), and
+                # what the kill left behind is cleared away once it is a day old.
+                before = set(temporaries(run)) - base_temporaries(run)
+                age(before, 2 * 86400)
+                again = invoke(run, command, args, check=False)
+                if again.returncode != 0 and snapshot(run) != rebase(new, done, run):
+                    problems.append(f"run again, it fails: {again.stderr.strip()}")
+                left = [os.path.relpath(t, run) for t in set(temporaries(run)) - base_temporaries(run)]
+                if left:
+                    problems.append(f"temporary files stay after it ran again: {left}")
+                problems += broken_invariants(rebase(old, base, run), rebase(new, done, run), snapshot(run))
                 if problems:
                     broken += 1
-                    print(f"{label}, killed at {name} #{nth}: " + "; ".join(problems))
-        print(f"{total} crash points over {len(operations(base))} operations, {broken} broken invariants")
-        return 1 if broken else 0
+                    print(f"{where}: " + "; ".join(problems))
+        for label, count in points.items():
+            print(f"{label}: {count} crash points")
+        print(f"{sum(points.values())} crash points over {len(operations(base))} operations, every kill inside its "
+              f"operation unless reported above, {broken} broken invariants")
+        # Every operation is reached; a delete is one unlink, so one crash point is its whole work.
+        unreached = [label for label, _, _ in operations(base) if not points.get(label)]
+        if unreached:
+            print(f"operations no kill reached: {unreached}")
+        return 1 if broken or unreached else 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

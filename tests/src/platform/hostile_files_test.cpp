@@ -59,7 +59,7 @@ const std::vector<Case>& cases() {
                       {{"name", "2024-05-01"}, {"notes", {{{"target", "NB/x.md"}, {"sources", {"NB/x.md"}}}}}});
        },
        [](const Home&) { return ojson{{"ok", {{"notes", 0}, {"other", 0}}}}; }},
-      {"a day cut short before its summary is listed last and never restored from",
+      {"a day whose summary is gone is listed first by its name and still restores its notes",
        [](const Home& h) {
          write_file(h.notes() / "NB" / "x.md", "x");
          ASSERT_EQ(h.run("backup_notes_now", {{"today", "2024-05-01"}})["ok"]["status"], "saved");
@@ -74,7 +74,7 @@ const std::vector<Case>& cases() {
                       h.run("restore_missing_from_backup", {{"name", "2024-05-02"}, {"notes", notes}})};
        },
        [](const Home&) {
-         return ojson{"2024-05-01", {{"ok", {false}}}, {{"error", "That backup was cut short and cannot be restored."}}};
+         return ojson{"2024-05-02", {{"ok", {true}}}, {{"ok", {{"notes", 1}, {"other", 0}}}}};
        }},
       {"a link named like today in the backups folder receives nothing",
        [](const Home& h) {

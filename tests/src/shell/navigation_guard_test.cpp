@@ -63,6 +63,30 @@ TEST(AllowNavigation, ComparesHostsExactly) {
   EXPECT_FALSE(allow_navigation(upper, kBothForms));
 }
 
+// Only what the page's frames may show is let past the policy step to be judged on its response;
+// every other web address is refused before it is requested.
+TEST(FrameCouldShow, OnlyTheFrameSourcesAndInlineDocuments) {
+  constexpr std::string_view kFrames = "https://www.youtube-nocookie.com https://player.vimeo.com";
+  const Case cases[] = {
+      {"https://www.youtube-nocookie.com/embed/x?autoplay=1", true},
+      {"https://player.vimeo.com/video/1", true},
+      {"about:srcdoc", true},
+      {"http://www.youtube-nocookie.com/embed/x", false},  // another scheme is another origin
+      {"https://youtube-nocookie.com/", false},
+      {"https://www.youtube-nocookie.com.evil.example/", false},
+      {"http://127.0.0.1:8000/page", false},
+      {"https://example.org/", false},
+      {"about:blank#x", false},
+      {"file:///etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_url(c.url);
+    ASSERT_TRUE(parsed) << c.url;
+    EXPECT_EQ(frame_could_show(*parsed, kFrames), c.allowed) << c.url;
+  }
+  EXPECT_FALSE(frame_could_show(*parse_url("https://player.vimeo.com/"), ""));
+}
+
 TEST(ParseUrl, RefusesTextThatIsNoUrl) {
   EXPECT_FALSE(parse_url("not a url"));
   EXPECT_FALSE(parse_url(""));

@@ -85,6 +85,35 @@ TEST_F(OpenableImage, OnlyImageFilesInsideTheAssetFolders) {
   EXPECT_EQ(openable_image(inside, scope, documents), fs::path(inside));
 }
 
+TEST_F(OpenableImage, RevealsOnlyInsideItsFoldersOrWhatWasPicked) {
+  const fs::path notes = documents / "Tovrin";
+  const fs::path backups = documents / "Backups";
+  fs::create_directories(backups / "2024-05-01");
+  fs::create_directories(documents / "Tovrin2");
+  fs::create_directory_symlink(documents / "Other", notes / "away");
+  PickedFiles picked;
+  picked.add(documents / "export.md");
+  struct Case {
+    std::string path;
+    std::optional<fs::path> shown;
+  };
+  const Case cases[] = {
+      {(notes / "NB/a.md").string(), notes / "NB/a.md"},
+      {(notes / "NB/./x/../a.md").string(), notes / "NB/a.md"},
+      {(backups / "2024-05-01").string(), backups / "2024-05-01"},
+      {(documents / "export.md").string(), documents / "export.md"},
+      {(notes / "../export.md").string(), documents / "export.md"},
+      {(notes / "../Tovrin2/a.md").string(), std::nullopt},
+      {(documents / "Tovrin2/a.md").string(), std::nullopt},
+      {(notes / "away/.assets").string(), std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {(notes / "../../../etc/passwd").string(), std::nullopt},
+      {"Tovrin/NB/a.md", std::nullopt},
+      {std::string((notes / "a.md").string() + std::string(1, '\0') + "x"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(revealable_path(c.path, {notes, backups}, picked), c.shown) << c.path;
+}
+
 TEST(PickedFiles, AdmitsThePickedPathUnderAnySpellingOfIt) {
   PickedFiles picked;
   picked.add("/home/u/notes/export.md");

@@ -2,6 +2,9 @@ import { createHash } from "node:crypto";
 import { describe, expect, it, vi } from "vitest";
 import { droppedImagePaths, imageBlockData, imageExtension, imageSize, NOT_AN_IMAGE, storeEmbeddedImages, storeImageBytes } from "./imageAssets";
 
+const svgData = (svg: string) => `data:image/svg+xml;base64,${Buffer.from(svg).toString("base64")}`;
+const INK = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" width="10" height="10"><path d="M 1 1 l 5 5" stroke="rgb(0, 0, 0)"/></svg>';
+
 const PNG = Uint8Array.from([137, 80, 78, 71, 13, 10, 26, 10, 1, 2, 3]);
 const digest = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest("hex").slice(0, 32);
 
@@ -45,6 +48,26 @@ describe("image assets", () => {
     const out = await storeEmbeddedImages(html, core.invoke as never);
     expect(core.invoke).toHaveBeenCalledTimes(2);
     expect(out).toBe(`<img src="${gif}"><p><img src="asset://${digest(PNG)}.png"></p><img src="asset://${digest(PNG)}.png"><img src='asset://${digest(PNG)}.png'>`);
+  });
+
+  it("stores a drawing's SVG as an .svg file", async () => {
+    const core = fakeCore();
+    const out = await storeEmbeddedImages(`<p><img src="${svgData(INK)}" alt=""></p>`, core.invoke as never);
+    expect(core.saved).toEqual([`${digest(Buffer.from(INK))}.svg`]);
+    expect(out).toBe(`<p><img src="asset://${digest(Buffer.from(INK))}.svg" alt=""></p>`);
+  });
+
+  it.each([
+    ["a script", '<svg xmlns="http://www.w3.org/2000/svg"><script>fetch("http://127.0.0.1/")</script></svg>'],
+    ["an event handler", '<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><path d="M0 0"/></svg>'],
+    ["an embedded document", '<svg xmlns="http://www.w3.org/2000/svg"><foreignObject><iframe src="x"/></foreignObject></svg>'],
+    ["an outside reference", '<svg xmlns="http://www.w3.org/2000/svg"><image href="https://example.com/t.png"/></svg>'],
+    ["an entity declaration", '<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]><svg>&x;</svg>'],
+    ["a link reaching out", '<svg xmlns="http://www.w3.org/2000/svg"><a href="javascript:alert(1)"><path d="M0 0"/></a></svg>'],
+  ])("neither stores nor keeps an SVG holding %s", async (_name, svg) => {
+    const core = fakeCore();
+    const out = await storeEmbeddedImages(`<p>a<img src="${svgData(svg)}" alt="">b</p>`, core.invoke as never);
+    expect([core.saved, out]).toEqual([[], "<p>ab</p>"]);
   });
 
   it.each([

@@ -69,8 +69,24 @@ export async function storeImageBytes(name: string, type: string, bytes: Uint8Ar
   return { ref: saved.ref, fileSize: bytes.length };
 }
 
-const DATA_IMAGE = /data:image\/(png|jpeg|jpg|gif|webp);base64,([A-Za-z0-9+/=\s]+)/g;
-const DATA_EXTENSIONS: Record<string, string> = { png: "png", jpeg: "jpg", jpg: "jpg", gif: "gif", webp: "webp" };
+const DATA_IMAGE = /data:image\/(png|jpeg|jpg|gif|webp|svg\+xml);base64,([A-Za-z0-9+/=\s]+)/g;
+const DATA_EXTENSIONS: Record<string, string> = { png: "png", jpeg: "jpg", jpg: "jpg", gif: "gif", webp: "webp", "svg+xml": "svg" };
+
+// An SVG file is a document that can run script once opened on its own; one is kept only when it
+// holds nothing that runs or reaches out: no script, no event handler, no embedded document, no
+// entity declaration, no reference other than to a part of itself.
+export function scriptFreeSvg(bytes: Uint8Array): boolean {
+  let text: string;
+  try {
+    text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    return false;
+  }
+  if (!/^\s*(<\?xml[^>]*>\s*)?<svg[\s>]/i.test(text)) return false;
+  if (/<\s*(script|foreignObject|iframe|embed|object|use|image|animate|set|handler|listener)\b|<!(DOCTYPE|ENTITY)|<\?xml-stylesheet/i.test(text)) return false;
+  if (/\son[a-z]+\s*=/i.test(text) || /javascript:|data:|url\s*\(/i.test(text)) return false;
+  return !/\b(xlink:)?href\s*=\s*["']\s*[^"'#\s]/i.test(text);
+}
 
 function decodeBase64(text: string): Uint8Array {
   const binary = atob(text.replace(/\s+/g, ""));
@@ -78,7 +94,8 @@ function decodeBase64(text: string): Uint8Array {
 }
 
 // Embedded data-URL pictures of pasted or imported HTML become stored files; each distinct payload
-// is stored once, and one that cannot be stored stays embedded.
+// is stored once, and one that cannot be stored stays embedded. An SVG that fails the script check
+// is neither stored nor kept: its picture is left empty.
 export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInvoke): Promise<string> {
   const refs = new Map<string, string | null>();
   for (const match of html.matchAll(DATA_IMAGE)) {
@@ -86,6 +103,11 @@ export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInv
     if (refs.has(url)) continue;
     try {
       const bytes = decodeBase64(match[2]);
+      if (match[1] === "svg+xml" && !scriptFreeSvg(bytes)) {
+        console.warn("An embedded SVG that can run script was left out.");
+        refs.set(url, "");
+        continue;
+      }
       const fileName = await assetFileName(bytes, DATA_EXTENSIONS[match[1]]);
       refs.set(url, (await invoke<SaveAnswer>("save_image_asset", { fileName, bytes: Array.from(bytes) })).ref);
     } catch (error) {
@@ -93,7 +115,8 @@ export async function storeEmbeddedImages(html: string, invoke: Invoke = coreInv
       refs.set(url, null);
     }
   }
-  return html.replace(DATA_IMAGE, (url) => refs.get(url) ?? url);
+  const out = html.replace(DATA_IMAGE, (url) => refs.get(url) ?? url);
+  return out.replace(/<img\b[^>]*\ssrc=(["'])\1[^>]*>/g, "");
 }
 
 const resolved = new Map<string, Promise<string>>();

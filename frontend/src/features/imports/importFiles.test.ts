@@ -1,6 +1,9 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { htmlNoteTitle, MAX_IMPORT_BYTES, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
+import { MAX_IMPORT_BYTES, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
+import type { ProduceRun } from "./importRun";
+
+const run = (found: string[] = []): ProduceRun => ({ options: {}, slicing: {}, attachment: (page, a) => found.push(`${page}: ${a.name}`) });
 
 describe("import files", () => {
   it("takes the supported files, skips others and those too large, and stops at 2,000", () => {
@@ -20,23 +23,25 @@ describe("import files", () => {
     ["<body><p>\n  \n  first line of text</p></body>", "first line of text"],
     [`<p>${"x".repeat(100)}</p>`, "x".repeat(80)],
     ["<body></body>", "saved page"],
-  ])("titles the HTML file %j as %j", (html, title) => {
-    expect(htmlNoteTitle(html, "saved page.html")).toBe(title);
+  ])("titles the HTML file %j as %j", async (html, title) => {
+    expect((await textItem("saved page.html", html, run())).title).toBe(title);
   });
 
-  it("titles Markdown and text notes with the file name and converts their text", () => {
-    const item = textItem("Shopping list.md", "# Milk\n- eggs");
+  it("titles Markdown and text notes with the file name and converts their text", async () => {
+    const item = await textItem("Shopping list.md", "# Milk\n- eggs", run());
     expect(item.title).toBe("Shopping list");
     expect(item.content).toContain("eggs");
   });
 
-  it("reads the converter's sections as pages in order, with a title for untitled ones", () => {
-    const items = oneNoteItems([
-      { name: " Work ", pages: [{ title: "Agenda", html: "<p>one</p>" }, { title: " ", html: "<p>two</p>" }] },
+  it("reads the converter's sections as pages in order, with a title for untitled ones, and reports their attachments", async () => {
+    const found: string[] = [];
+    const items = await oneNoteItems([
+      { name: " Work ", pages: [{ title: "Agenda", html: "<p>one</p>" }, { title: " ", html: '<p>two</p><a href="plan%20b.xlsx" download>plan b.xlsx (2 KB)</a>' }] },
       { name: "Home", pages: [{ title: "Garden", html: "<p>three</p>" }] },
-    ]);
+    ], run(found));
     expect(items.map((i) => [i.title, i.onenoteSection])).toEqual([["Agenda", "Work"], ["Untitled Page", "Work"], ["Garden", "Home"]]);
-    expect(items[1].content).toContain("two");
+    expect(items[1].content).toBe("<p>two</p><p>📎 plan b.xlsx, 2 KB — not imported</p>");
+    expect(found).toEqual(["Untitled Page: plan b.xlsx"]);
   });
 
   it.each([

@@ -1,8 +1,10 @@
 // Files chosen or dropped for import turned into notes: which files are taken, the title of each
 // note, and the OneNote converter's answer read as pages grouped by section.
-import { convertForeignHtml, convertText } from "../../blockeditor/importConvert";
+import { convertForeignPageInSlices, convertText } from "../../blockeditor/importConvert";
+import { decodeInPieces, runInSlices, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { storeEmbeddedImages } from "../images/imageAssets";
+import type { ProduceRun } from "./importRun";
 
 export const IMPORT_EXTENSIONS = ["md", "markdown", "txt", "html", "htm", "one", "onepkg"];
 export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
@@ -38,17 +40,6 @@ export function selectImportFiles<F extends ImportFile>(files: F[]): { accepted:
   return { accepted, skipped, truncated };
 }
 
-export function htmlNoteTitle(html: string, fileName: string, parse = (h: string) => new DOMParser().parseFromString(h, "text/html")): string {
-  const doc = parse(html);
-  const clean = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
-  const title = clean(doc.querySelector("title")?.textContent);
-  if (title) return title;
-  const heading = clean(doc.querySelector("h1, h2, h3")?.textContent);
-  if (heading) return heading;
-  const line = (doc.body?.textContent ?? "").split("\n").map((l) => l.trim()).find(Boolean);
-  return line ? [...line].slice(0, 80).join("") : baseName(fileName);
-}
-
 export interface OneNoteSection {
   name: string;
   pages: { title: string; html: string; level?: number }[];
@@ -65,19 +56,30 @@ export function oneNoteNotebookName(path: string): string | undefined {
   return undefined;
 }
 
+export const decodeInSlices = (bytes: Uint8Array, slicing: Slicing) => runInSlices(decodeInPieces(bytes), slicing);
+
 // Each page of each converted section, in order; sections are kept by their trimmed names.
-export function oneNoteItems(sections: OneNoteSection[], notebook?: string): ImportItem[] {
-  return sections.flatMap((section) => section.pages.map((page) => ({
-    title: page.title.trim() || "Untitled Page",
-    content: convertForeignHtml(page.html),
-    onenoteSection: section.name.trim(),
-    ...(notebook ? { notebook } : {}),
-  })));
+export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, notebook?: string): Promise<ImportItem[]> {
+  const items: ImportItem[] = [];
+  for (const section of sections) {
+    for (const page of section.pages) {
+      const title = page.title.trim() || "Untitled Page";
+      const converted = await convertForeignPageInSlices(page.html, run.options, run.slicing);
+      converted.attachments.forEach((a) => run.attachment(title, a));
+      items.push({ title, content: converted.html, onenoteSection: section.name.trim(), ...(notebook ? { notebook } : {}) });
+    }
+  }
+  return items;
 }
 
-export function textItem(fileName: string, text: string, folders?: string[]): ImportItem {
+export async function textItem(fileName: string, text: string, run: ProduceRun, folders?: string[]): Promise<ImportItem> {
   const ext = extensionOf(fileName);
-  if (ext === "html" || ext === "htm") return { title: htmlNoteTitle(text, fileName), content: convertForeignHtml(text), folders };
+  if (ext === "html" || ext === "htm") {
+    const converted = await convertForeignPageInSlices(text, run.options, run.slicing);
+    const title = converted.title || baseName(fileName);
+    converted.attachments.forEach((a) => run.attachment(title, a));
+    return { title, content: converted.html, folders };
+  }
   return { title: baseName(fileName), content: convertText(text), folders };
 }
 

@@ -28,7 +28,8 @@ function deps(files: Record<string, string>, sections: Record<string, ConvertedS
     if (!(path in folders)) throw new Error(`Could not read ${path}: Not a directory`);
     return folders[path];
   };
-  return { storage, readBytes: async () => new Uint8Array(), pdfPieces: async () => [[]], listFolder };
+  const readBytes = async (path: string) => new TextEncoder().encode(files[path] ?? "");
+  return { storage, readBytes, pdfPieces: async () => [[]], listFolder };
 }
 
 const read = async (candidates: Candidate[]) => {

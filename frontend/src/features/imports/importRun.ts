@@ -1,8 +1,23 @@
 // An import's files read one after another: each candidate produces its notes, progress is
 // reported per file, a failing file is listed with its reason while the others go on, and a
-// cancel stops before the next file (nothing has been created at that point).
+// cancel stops the file being read and the ones after it (nothing has been created at that point).
+import type { Attachment, ForeignOptions } from "../../blockeditor/importConvert";
+import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { isOneNote, ONENOTE_FAILURE } from "./importFiles";
+
+/** What a file's reading is given: how to write its content, when to pause, where to report what it left out. */
+export interface ProduceRun {
+  options: ForeignOptions;
+  slicing: Slicing;
+  attachment(page: string, attachment: Attachment): void;
+}
+
+/** An attachment a page carried that was not brought into the note. */
+export interface SkippedAttachment extends Attachment {
+  file: string;
+  page: string;
+}
 
 export interface Candidate {
   id: string;
@@ -11,7 +26,7 @@ export interface Candidate {
   folder: string;
   size?: number;
   kind?: "onenote";
-  produce(): Promise<ImportItem[]>;
+  produce(run: ProduceRun): Promise<ImportItem[]>;
 }
 
 export interface Progress {
@@ -28,6 +43,7 @@ export interface Failure {
 export interface ReadOutcome {
   items: ImportItem[];
   failures: Failure[];
+  attachments: SkippedAttachment[];
   cancelled: boolean;
 }
 
@@ -43,8 +59,9 @@ export async function readCandidates(
   candidates: Candidate[],
   onProgress: (progress: Progress) => void,
   isCancelled: () => boolean = () => false,
+  options: ForeignOptions = {},
 ): Promise<ReadOutcome> {
-  const outcome: ReadOutcome = { items: [], failures: [], cancelled: false };
+  const outcome: ReadOutcome = { items: [], failures: [], attachments: [], cancelled: false };
   for (let index = 0; index < candidates.length; index++) {
     if (isCancelled()) {
       outcome.cancelled = true;
@@ -52,9 +69,16 @@ export async function readCandidates(
     }
     const candidate = candidates[index];
     onProgress({ done: index, total: candidates.length, current: candidate.name });
+    const found: SkippedAttachment[] = [];
+    const run: ProduceRun = { options, slicing: { isCancelled }, attachment: (page, a) => found.push({ ...a, file: candidate.name, page }) };
     try {
-      outcome.items.push(...(await candidate.produce()));
+      outcome.items.push(...(await candidate.produce(run)));
+      outcome.attachments.push(...found);
     } catch (error) {
+      if (error instanceof Error && error.message === CANCELLED) {
+        outcome.cancelled = true;
+        break;
+      }
       outcome.failures.push({ name: candidate.name, error: failureText(candidate.name, error) });
     }
   }

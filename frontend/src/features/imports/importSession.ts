@@ -6,8 +6,9 @@ import { raiseNotice } from "../../host/notices";
 import { placeImport, type ImportItem, type Placement } from "../../library/importPlacement";
 import { useStore } from "../../store";
 import { translate } from "../../strings";
-import { storeEmbeddedImages } from "../images/imageAssets";
-import { readCandidates, type Failure, type Progress } from "./importRun";
+import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
+import { withStoredImages } from "./importFiles";
+import { readCandidates, type Failure, type Progress, type SkippedAttachment } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 
 export type ImportPhase =
@@ -24,11 +25,12 @@ interface ImportSession {
   skippedCount: number;
   truncated: boolean;
   failures: Failure[];
+  attachments: SkippedAttachment[];
   review: ((decision: { items: ImportItem[]; placement: Placement } | null) => void) | null;
 }
 
 const idle = (): Omit<ImportSession, "review"> & { review: null } => ({
-  phase: { kind: "idle" }, cancelRequested: false, skipped: [], skippedCount: 0, truncated: false, failures: [], review: null,
+  phase: { kind: "idle" }, cancelRequested: false, skipped: [], skippedCount: 0, truncated: false, failures: [], attachments: [], review: null,
 });
 
 export const useImportSession = create<ImportSession>()(() => idle());
@@ -51,21 +53,41 @@ function skippedLines(skipped: PassedOver[]): string[] {
   });
 }
 
+// An attachment stays in its note as a line that names it, in the interface language.
+function writingOptions(): ForeignOptions {
+  const language = useStore.getState().language;
+  return {
+    unnamedAttachment: translate(language, "imports.attachment.unnamed"),
+    attachmentLine: (name, size) => size === undefined
+      ? translate(language, "imports.attachment.lineNoSize", { name })
+      : translate(language, "imports.attachment.line", { name, size: fileSizeText(size) }),
+  };
+}
+
+function attachmentLines(attachments: SkippedAttachment[]): string[] {
+  const language = useStore.getState().language;
+  return attachments.map((a) => translate(language, "imports.attachment.skipped", {
+    name: a.name, page: a.page, file: a.file, size: a.size === undefined ? "" : fileSizeText(a.size),
+  }));
+}
+
 // The closing notice: how many notes came in, and every file passed over or failed with why.
 function summarise(created: number, session: ImportSession): void {
   const lost = session.failures.length;
   const detail = [
     ...session.failures.map((f) => `${f.name}: ${f.error}`),
+    ...attachmentLines(session.attachments),
     ...skippedLines(session.skipped),
     ...(session.skippedCount > session.skipped.length ? [`… +${session.skippedCount - session.skipped.length}`] : []),
   ].join("\n");
   const skipped = session.skippedCount;
-  if (created === 0 && lost === 0 && skipped === 0) {
+  const leftOut = session.attachments.length;
+  if (created === 0 && lost === 0 && skipped === 0 && leftOut === 0) {
     raiseNotice({ kind: "info", title: "imports.nothing.title" });
     return;
   }
   raiseNotice({
-    kind: lost > 0 ? "error" : skipped > 0 || session.truncated ? "warning" : "success",
+    kind: lost > 0 ? "error" : skipped > 0 || leftOut > 0 || session.truncated ? "warning" : "success",
     title: "imports.done.title",
     text: session.truncated ? "imports.done.truncated" : lost > 0 ? "imports.done.failed" : "imports.done.text",
     params: { count: created, skipped, failed: lost },
@@ -84,18 +106,13 @@ export async function runImport(selection: Selection | null): Promise<void> {
   try {
     const candidates = selection.candidates.map((c) => ({
       ...c,
-      // Embedded pictures become stored files before the notes are kept.
-      produce: async () => {
-        const items = await c.produce();
-        const out: ImportItem[] = [];
-        for (const item of items) out.push({ ...item, content: await storeEmbeddedImages(item.content) });
-        return out;
-      },
+      // Embedded pictures and drawings become stored files before the notes are kept.
+      produce: async (run: Parameters<typeof c.produce>[0]) => withStoredImages(await c.produce(run)),
     }));
     const read = await readCandidates(candidates,
       (progress) => useImportSession.setState({ phase: { kind: "reading", progress } }),
-      () => useImportSession.getState().cancelRequested);
-    useImportSession.setState({ failures: read.failures });
+      () => useImportSession.getState().cancelRequested, writingOptions());
+    useImportSession.setState({ failures: read.failures, attachments: read.attachments });
     if (read.cancelled) {
       raiseNotice({ kind: "info", title: "imports.cancelled.title" });
       return;

@@ -7,6 +7,7 @@ import { readDir, readFile } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";
 import { fromDroppedPath, walkDroppedFolder, type DroppedEntry, type FolderListingEntry } from "./folderWalk";
 import { extensionOf, IMPORT_EXTENSIONS, MAX_IMPORT_FILES, isOneNote, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
+import { decodeInSlices } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { NO_PDF_TEXT, pdfNote, readPdfPieces } from "./pdfText";
 
@@ -51,9 +52,16 @@ function selection<F extends { name: string; size?: number }>(files: F[], toCand
 function pathCandidate(path: string, deps: SourceDeps): Candidate {
   const name = nameOfPath(path);
   if (isOneNote(name)) {
-    return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async () => oneNoteItems(await deps.storage.convertOnenote(path), oneNoteNotebookName(path)) };
+    return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)) };
   }
-  return { id: `path:${path}`, name, folder: "", produce: async () => [textItem(name, await deps.storage.readChosenTextFile(path))] };
+  return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)] };
+}
+
+// A chosen HTML file is read as bytes and decoded in slices: a large page read as one text would
+// hold the window while it arrives.
+async function chosenText(path: string, deps: SourceDeps, run: Parameters<Candidate["produce"]>[0]): Promise<string> {
+  if (!isHtml(nameOfPath(path))) return deps.storage.readChosenTextFile(path);
+  return decodeInSlices(await deps.readBytes(path), run.slicing);
 }
 
 export const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
@@ -80,8 +88,8 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
     ...empty(),
     candidates: paths.map((path): Candidate => {
       const name = nameOfPath(path);
-      if (isHtml(name)) return { id: `path:${path}`, name, folder: "", produce: async () => [textItem(name, await deps.storage.readChosenTextFile(path))] };
-      return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async () => oneNoteItems(await deps.storage.convertOnenote(path), oneNoteNotebookName(path)) };
+      if (isHtml(name)) return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)] };
+      return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)) };
     }),
   };
 }
@@ -112,7 +120,7 @@ export function folderSelection(scan: ImportFolderScan, deps = defaults()): Sele
       const folders = [scan.rootName, ...parts.slice(0, -1)];
       return {
         id: `folder:${scan.root}:${file.relativePath}`, name, folder: folders.join("/"), size: file.size,
-        produce: async () => [textItem(name, await deps.storage.readImportFile(scan.root, file.relativePath), folders)],
+        produce: async (run) => [await textItem(name, await deps.storage.readImportFile(scan.root, file.relativePath), run, folders)],
       };
     }),
     skipped: scan.skipped.map((s) => ({ name: `${scan.rootName}/${s.relativePath}`, reason: s.reason })),
@@ -131,10 +139,10 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
     return {
       id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, kind: "onenote",
-      produce: async () => oneNoteItems(await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())), oneNoteNotebookName(file.name)),
+      produce: async (run) => oneNoteItems(await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())), run, oneNoteNotebookName(file.name)),
     };
   }
-  return { id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, produce: async () => [textItem(file.name, await file.text())] };
+  return { id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, produce: async (run) => [await textItem(file.name, await file.text(), run)] };
 }
 
 export const droppedFilesSelection = (files: File[], deps = defaults()) => selection(files, (file) => droppedFileCandidate(file, deps));
@@ -149,7 +157,7 @@ export async function droppedSelection(loose: Selection, folders: DroppedEntry[]
       const folders = walked.folder.split("/");
       result.candidates.push({
         id: `drop:${walked.folder}/${walked.name}`, name: walked.name, folder: walked.folder, size: walked.file.size,
-        produce: async (): Promise<ImportItem[]> => [textItem(walked.name, await walked.file.text(), folders)],
+        produce: async (run): Promise<ImportItem[]> => [await textItem(walked.name, await walked.file.text(), run, folders)],
       });
     }
     result.skipped.push(...walk.skipped.map((s) => ({ name: s.path, reason: s.reason })));

@@ -229,15 +229,21 @@ class OpenerTest(harness.SharedAppTest):
         self.assertEqual(opened(self.log), [image, image])
 
     def test_reveal_shows_the_folder_that_holds_the_file(self):
-        note = os.path.join(self.home.path, "Documents", "note one.md")
+        notes = os.path.join(self.home.path, "Documents", "Tovrin")
+        note = os.path.join(notes, "NB", "note one.md")
+        os.makedirs(os.path.dirname(note), exist_ok=True)
         with open(note, "w") as f:
             f.write("x")
         self.assertEqual(self.invoke("plugin:opener|reveal_item_in_dir", {"paths": [note]}), {"ok": None})
-        self.assertEqual(self.wait_until(lambda: opened(self.log)),
-                         [os.path.join(self.home.path, "Documents")])
-        missing = os.path.join(self.home.path, "gone.md")
+        self.assertEqual(self.wait_until(lambda: opened(self.log)), [os.path.dirname(note)])
+        missing = os.path.join(notes, "gone.md")
         self.assertEqual(self.invoke("plugin:opener|reveal_item_in_dir", {"paths": [missing]}),
                          {"error": f"Could not show {missing}: it does not exist"})
+        for path in ["/etc/passwd", os.path.join(notes, "..", "..", ".bashrc")]:
+            with self.subTest(path=path):
+                self.assertEqual(self.invoke("plugin:opener|reveal_item_in_dir", {"paths": [path]}),
+                                 {"error": f"Not allowed to show {path}"})
+        self.assertEqual(opened(self.log), [os.path.dirname(note)])
 
 
 class FileAccessTest(harness.SharedAppTest):

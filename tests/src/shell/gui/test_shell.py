@@ -293,8 +293,11 @@ class NavigationTest(harness.AppTest):
 
     def test_web_pages_that_answer_are_refused_too(self):
         # Offline, a web address fails on its own; a page that answers must be kept out by the guard.
+        requested = []
+
         class Page(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                requested.append(self.path)
                 body = b"<!doctype html><title>outside</title><p>outside</p>"
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html")
@@ -310,13 +313,15 @@ class NavigationTest(harness.AppTest):
         threading.Thread(target=server.serve_forever, daemon=True).start()
         try:
             url = f"http://127.0.0.1:{server.server_port}/page"
-            reached = run_async(self.driver, "return (await (await fetch(args[0])).text()).length;", url)
+            reached = run_async(self.driver, "return (await (await fetch(args[0])).text()).length;", url + "?fetch")
             self.assertIn("ok", reached, "the web view must reach the local page at all")
             for target in [url, url + "?b", f"http://localhost:{server.server_port}/"]:
                 with self.subTest(target=target):
                     self.driver.execute_script(
                         "window.__marker = 'still here'; window.location = arguments[0]", target)
                     self.assert_stays(1.5)
+            # Refused before the request: the server saw the page's own fetch and nothing else.
+            self.assertEqual(requested, ["/page?fetch"])
         finally:
             server.shutdown()
             server.server_close()
@@ -349,16 +354,28 @@ class AssetProtocolTest(harness.AppTest):
             f.write(data)
         return path
 
-    def fetch_asset(self, path):
+    def fetch_asset(self, path, header="content-type"):
         return run_async(self.driver, """
             const r = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
-            return [r.status, r.headers.get('content-type'), (await r.arrayBuffer()).byteLength];""", path)
+            return [r.status, r.headers.get(args[1]), (await r.arrayBuffer()).byteLength];""", path, header)
 
     def test_files_inside_the_scope_load(self):
         for folder in ["Tovrin", "Pemro", "Vestimor"]:
             with self.subTest(folder=folder):
                 path = self.write(f"{folder}/.assets/sub/img.png", self.PNG)
                 self.assertEqual(self.fetch_asset(path), {"ok": [200, "image/png", len(self.PNG)]})
+
+    def test_assets_are_served_as_images_by_their_name_only(self):
+        page = b"<!doctype html><script>document.title='ran'</script>"
+        for name, body, answer in [("page.html", page, [403, "text/plain; charset=utf-8", 21]),
+                                   ("run.desktop", b"[Desktop Entry]", [403, "text/plain; charset=utf-8", 21]),
+                                   ("looks.png", page, [200, "image/png", len(page)]),
+                                   ("drawn.SVG", b"<svg xmlns='http://www.w3.org/2000/svg'/>", [200, "image/svg+xml", 41])]:
+            with self.subTest(name=name):
+                path = self.write(f"Tovrin/.assets/{name}", body)
+                self.assertEqual(self.fetch_asset(path), {"ok": answer})
+        path = self.write("Tovrin/.assets/sniffed.png", self.PNG)
+        self.assertEqual(self.fetch_asset(path, "x-content-type-options"), {"ok": [200, "nosniff", len(self.PNG)]})
 
     def test_files_outside_the_scope_are_refused(self):
         outside = self.write("secret.png", self.PNG)
@@ -427,6 +444,69 @@ class NormalStartTest(unittest.TestCase):
             app.terminate()
             app.wait(10)
             home.remove()
+
+
+class SingleInstanceTest(unittest.TestCase):
+    """A second start on the same notes folder shows the first window instead of a second one,
+    with a session bus and, through the lock in the profile folder, without one."""
+
+    @classmethod
+    def setUpClass(cls):
+        harness.AppTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_display()
+
+    def windows(self):
+        tree = subprocess.run(["xwininfo", "-root", "-children", "-display", harness.start_display()],
+                              capture_output=True, text=True, check=True).stdout
+        return [line for line in tree.splitlines() if '"Tovrin": (' in line]
+
+    def test_a_second_start_raises_the_first_window(self):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--print-address", "--nofork"], stdout=subprocess.PIPE,
+                               text=True)
+        try:
+            address = bus.stdout.readline().strip()
+            for label in ["session bus", "no session bus"]:
+                with self.subTest(label):
+                    home = harness.ScratchHome()
+                    session_bus = address
+                    if label == "no session bus":
+                        # An address where no bus answers; it exists, as the web process's sandbox
+                        # wants to bind it.
+                        session_bus = "unix:path=" + os.path.join(home.path, "no-bus")
+                        open(os.path.join(home.path, "no-bus"), "w").close()
+                    env = dict(home.env(), DBUS_SESSION_BUS_ADDRESS=session_bus)
+                    first = subprocess.Popen([harness.BINARY], env=env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+                    try:
+                        self.assertTrue(harness.wait_until(lambda: self.windows(), timeout=30), "no first window")
+                        second = subprocess.run([harness.BINARY], env=env, stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL, timeout=60)
+                        self.assertEqual(second.returncode, 0)
+                        self.assertIsNone(first.poll(), "the first window must stay")
+                        self.assertEqual(len(self.windows()), 1, self.windows())
+                        # Another notes folder is another application.
+                        other = harness.ScratchHome()
+                        third = subprocess.Popen([harness.BINARY], env=dict(other.env(), DBUS_SESSION_BUS_ADDRESS=session_bus),
+                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        try:
+                            self.assertTrue(harness.wait_until(lambda: len(self.windows()) == 2, timeout=30),
+                                            "another notes folder gets its own window")
+                        finally:
+                            third.terminate()
+                            third.wait(10)
+                            other.remove()
+                    finally:
+                        first.terminate()
+                        first.wait(10)
+                        home.remove()
+                    self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
+        finally:
+            bus.terminate()
+            bus.wait(10)
+            bus.stdout.close()
 
 
 class PersistenceTest(unittest.TestCase):

@@ -1,0 +1,85 @@
+"""A 20 MB HTML file of divs nested a thousand deep, again and again, imported through the Import
+menu as a user does: the longest gap between two frames the page drew while it read the file, and
+while it made the note after the review was confirmed. Goal: no gap over 200 ms."""
+import os
+import sys
+import time
+
+from selenium.webdriver.common.by import By
+
+import harness
+from harness import run_async
+
+FILE_BYTES = 20 * 1024 * 1024 - 4096
+GOAL_MS = 200
+
+# Every frame's time, from the moment the import starts.
+WATCH_FRAMES = """
+window.__frames = [];
+const tick = (t) => { if (!window.__frames) return; window.__frames.push(t); requestAnimationFrame(tick); };
+requestAnimationFrame(tick);
+"""
+
+
+def nested_file(folder):
+    unit = "<div>" * 999 + "<div><p>a line of text a thousand levels down</p>"
+    body = unit * ((FILE_BYTES - 100) // len(unit))
+    path = os.path.join(folder, "nested.html")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<html><head><title>nested</title></head><body>" + body + "</body></html>")
+    return path, os.path.getsize(path)
+
+
+def longest_gap(driver, since):
+    frames = driver.execute_script("return window.__frames.filter(t => t >= arguments[0]);", since)
+    return max((b - a for a, b in zip(frames, frames[1:])), default=float("inf")), len(frames)
+
+
+def wait(driver, selector, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = driver.find_elements(By.CSS_SELECTOR, selector)
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    raise RuntimeError(f"{selector} did not show within {timeout} s")
+
+
+def main():
+    harness.start_display()
+    home = harness.ScratchHome()
+    path, size = nested_file(home.path)
+    driver = harness.start_app(home)
+    try:
+        harness.wait_for_mount(driver)
+        driver.set_script_timeout(60)
+        answer = run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});", [path])
+        if "ok" not in answer:
+            raise RuntimeError(f"the dialog answer was refused: {answer}")
+        driver.execute_script(WATCH_FRAMES)
+        start = driver.execute_script("return performance.now();")
+        wait(driver, '[data-action="import-menu"]', 20).click()
+        wait(driver, ".menu", 10)
+        next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…").click()
+        wait(driver, '[data-feature="import-review"]', 600)
+        read_ms = driver.execute_script("return performance.now();") - start
+        reading_gap, reading_frames = longest_gap(driver, start)
+        confirmed = driver.execute_script("return performance.now();")
+        wait(driver, '[data-action="confirm-import"]', 10).click()
+        wait(driver, '.toast[data-notice="imports.done.title"]', 600)
+        making_gap, making_frames = longest_gap(driver, confirmed)
+        driver.execute_script("window.__frames = null;")
+    finally:
+        harness.quit_app(driver)
+        home.remove()
+        harness.stop_display()
+    print(f"nested HTML of {size / 1048576:.1f} MB read in {read_ms / 1000:.1f} s: {reading_frames} frames, "
+          f"longest gap {reading_gap:.0f} ms; note made: {making_frames} frames, longest gap {making_gap:.0f} ms")
+    worst = max(reading_gap, making_gap)
+    ok = worst <= GOAL_MS
+    print(f"longest gap between frames: {worst:.0f} ms (goal at most {GOAL_MS} ms) {'ok' if ok else 'MISSED'}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,126 @@
+// An imported HTML table made into a note table: a grid of cells, each cell's content converted as
+// any other imported content and laid out as cell lines (text lines joined by line breaks, lists,
+// headings, code and pictures of their own). A cell spanning rows or columns keeps its content in
+// its first grid place and leaves the others empty. A grid larger than a note table can hold is
+// kept as one line of tab-separated cell texts per row instead.
+import type { Walk } from "./importWalk";
+
+/** The most cells a note table holds. */
+export const MAX_TABLE_CELLS = 1 << 16;
+
+const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+const flatText = (n: Node) => (n.textContent ?? "").replace(/\s+/g, " ").trim();
+const isCell = (el: Element) => el.tagName === "TD" || el.tagName === "TH";
+
+type ConvertCell = (cell: Element, depth: number) => Walk<string>;
+
+function rowsOf(table: Element): Element[] {
+  return Array.from(table.querySelectorAll("tr")).filter((tr) => tr.closest("table") === table);
+}
+
+function span(el: Element, name: string, limit: number): number {
+  const n = Number(el.getAttribute(name));
+  return Number.isInteger(n) && n > 1 ? Math.min(n, limit) : 1;
+}
+
+/** Places every cell in the grid; cells under a span stay empty (null). */
+function layout(rows: Element[]): { grid: (Element | null)[][]; cols: number } {
+  const grid: (Element | null | undefined)[][] = rows.map(() => []);
+  for (let r = 0; r < rows.length; r++) {
+    let c = 0;
+    for (const cell of Array.from(rows[r].children).filter(isCell)) {
+      while (grid[r][c] !== undefined) c++;
+      const down = span(cell, "rowspan", rows.length - r);
+      const across = span(cell, "colspan", MAX_TABLE_CELLS);
+      for (let dr = 0; dr < down; dr++) for (let dc = 0; dc < across; dc++) grid[r + dr][c + dc] = dr === 0 && dc === 0 ? cell : null;
+      c += across;
+    }
+  }
+  const cols = Math.max(1, ...grid.map((row) => row.length));
+  return { grid: grid.map((row) => Array.from({ length: cols }, (_, c) => row[c] ?? null)), cols };
+}
+
+function flattened(rows: Element[]): string {
+  let out = "";
+  for (const tr of rows) {
+    const cells = Array.from(tr.children).filter(isCell).map(flatText);
+    if (cells.some((c) => c)) out += `<p>${escapeHtml(cells.join("\t"))}</p>`;
+  }
+  return out;
+}
+
+const nodeHtml = (n: Node) => (n.nodeType === 3 ? escapeHtml(n.nodeValue ?? "") : n.nodeType === 1 ? (n as Element).outerHTML : "");
+
+/** Converted blocks laid out as the content of one table cell. */
+export function cellContent(blocks: string, doc: Document): string {
+  const holder = doc.createElement("template");
+  holder.innerHTML = blocks;
+  let out = "";
+  let lines = 0;
+  const textLine = (html: string, tags: string | null) => {
+    const content = tags ? `<span data-pemro-tags="${tags}">${html || "<br>"}</span>` : html;
+    out += (lines ? "<br>" : "") + content;
+    lines++;
+  };
+  const ownLine = (html: string) => {
+    out += html;
+    lines++;
+  };
+  const read = (nodes: Node[]) => {
+    for (const node of nodes) {
+      if (node.nodeType !== 1) continue;
+      const el = node as Element;
+      const tag = el.tagName;
+      if (tag === "P") {
+        // Pictures take lines of their own; the text around them stays in text lines.
+        let run = "";
+        const flush = () => {
+          if (run.replace(/<br>/g, "").trim()) textLine(run, el.getAttribute("data-pemro-tags"));
+          run = "";
+        };
+        for (const child of Array.from(el.childNodes)) {
+          if (child.nodeType === 1 && (child as Element).tagName === "IMG") {
+            flush();
+            ownLine((child as Element).outerHTML);
+          } else run += nodeHtml(child);
+        }
+        flush();
+      } else if (tag === "BLOCKQUOTE") {
+        read(Array.from(el.childNodes));
+      } else if (tag === "TABLE") {
+        // A table inside a cell keeps its rows as text lines.
+        for (const tr of rowsOf(el)) {
+          const texts = Array.from(tr.children).filter(isCell).map(flatText);
+          if (texts.some((t) => t)) textLine(escapeHtml(texts.join("\t")), null);
+        }
+      } else if (tag !== "HR") {
+        ownLine(el.outerHTML);
+      }
+    }
+  };
+  read(Array.from(holder.content.childNodes));
+  return lines ? out : "<br>";
+}
+
+export function* convertTable(table: Element, depth: number, convertCell: ConvertCell): Walk<string> {
+  const rows = rowsOf(table);
+  if (rows.length === 0) return "";
+  const { grid, cols } = layout(rows);
+  if (rows.length * cols > MAX_TABLE_CELLS) return flattened(rows);
+  const firstCells = Array.from(rows[0].children).filter(isCell);
+  const head = rows[0].parentElement?.tagName === "THEAD" || (firstCells.length > 0 && firstCells.every((c) => c.tagName === "TH"));
+  const doc = table.ownerDocument;
+  const row = function* (cells: (Element | null)[], cellTag: string): Walk<string> {
+    let html = "<tr>";
+    for (const cell of cells) {
+      yield;
+      const content = cell ? cellContent(yield* convertCell(cell, depth + 3), doc) : "<br>";
+      html += `<${cellTag}${cellTag === "th" ? ' scope="col"' : ""}>${content}</${cellTag}>`;
+    }
+    return `${html}</tr>`;
+  };
+  let out = head ? `<table data-table-attr="header=1"><thead>${yield* row(grid[0], "th")}</thead>` : "<table>";
+  out += "<tbody>";
+  for (let r = head ? 1 : 0; r < grid.length; r++) out += yield* row(grid[r], "td");
+  return `${out}</tbody></table>`;
+}

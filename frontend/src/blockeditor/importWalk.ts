@@ -1,0 +1,136 @@
+// Long conversions written once as generators: every `yield` is a point where the work may pause.
+// Run to the end at once for small inputs (a paste), or in slices that give the page its frames
+// back between them and stop when the user cancels (an import).
+
+export type Walk<T> = Generator<void, T, void>;
+
+export const CANCELLED = "The import was cancelled.";
+
+/** Runs a walk to its end without pausing. */
+export function runAtOnce<T>(walk: Walk<T>): T {
+  for (;;) {
+    const step = walk.next();
+    if (step.done) return step.value;
+  }
+}
+
+export interface Slicing {
+  /** Longest stretch of work between two pauses, in milliseconds. */
+  budgetMs?: number;
+  isCancelled?: () => boolean;
+  /** Gives the page a turn; by default a macrotask, so input and frames come first. */
+  pause?: () => Promise<void>;
+}
+
+// A message through a channel runs after the page's pending work and, unlike a timer, is not
+// held back to 4 ms or more once timers nest.
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/** Runs a walk in slices of at most `budgetMs`; rejects with CANCELLED when cancelled. */
+export async function runInSlices<T>(walk: Walk<T>, slicing: Slicing = {}): Promise<T> {
+  const budget = slicing.budgetMs ?? 8;
+  const pause = slicing.pause ?? nextTask;
+  let start = performance.now();
+  for (;;) {
+    const step = walk.next();
+    if (step.done) return step.value;
+    if (performance.now() - start < budget) continue;
+    await pause();
+    if (slicing.isCancelled?.()) {
+      walk.return(undefined as never);
+      throw new Error(CANCELLED);
+    }
+    start = performance.now();
+  }
+}
+
+const CHUNK = 16 * 1024;
+const BYTES = 1024 * 1024;
+
+/** UTF-8 bytes as text, a megabyte at a time. */
+export function* decodeInPieces(bytes: Uint8Array): Walk<string> {
+  const decoder = new TextDecoder("utf-8");
+  let text = "";
+  for (let at = 0; at < bytes.length; at += BYTES) {
+    text += decoder.decode(bytes.subarray(at, at + BYTES), { stream: true });
+    yield;
+  }
+  return text + decoder.decode();
+}
+
+/**
+ * Parses HTML with the page's own parser a piece at a time (an inert document written in chunks),
+ * pausing between pieces; where the parser cannot be fed that way the text is parsed whole.
+ */
+export function* parseInPieces(html: string, whole: (html: string) => Document): Walk<Document> {
+  let doc: Document | null = null;
+  try {
+    doc = document.implementation.createHTMLDocument("");
+    doc.open();
+  } catch {
+    doc = null;
+  }
+  if (!doc || typeof doc.write !== "function") return whole(html);
+  for (let at = 0; at < html.length;) {
+    let end = Math.min(html.length, at + CHUNK);
+    // A surrogate pair stays in one piece.
+    if (end < html.length && /[\uD800-\uDBFF]/.test(html[end - 1])) end--;
+    doc.write(html.slice(at, end));
+    at = end;
+    yield;
+  }
+  doc.close();
+  return doc.body ? doc : whole(html);
+}
+
+// Elements that close only where their end tag stands, so their nesting can be followed in the text.
+const CONTAINERS = new Set(["div", "span", "section", "article", "aside", "main", "header", "footer", "nav", "blockquote",
+  "font", "b", "i", "u", "s", "em", "strong", "small", "big", "sub", "sup", "mark", "center", "a", "ul", "ol", "dl"]);
+// Comments and the text of raw-text elements are passed over whole; any other tag is matched with its attributes.
+const TAG = /<!--[\s\S]*?(?:-->|$)|<(script|style|textarea|title|xmp|noscript)\b[\s\S]*?(?:<\/\1\s*>|$)|<(\/?)([a-zA-Z][\w:-]*)(?:"[^"]*"|'[^']*'|[^'">])*>/g;
+
+/**
+ * Drops the tags of container elements nested deeper than `cap` in the text, keeping everything
+ * between them, so the parser never builds what the clean-up would only flatten.
+ */
+export function* capNesting(html: string, cap: number): Walk<string> {
+  const open: string[] = [];
+  const dropped = new Map<string, number>();
+  // Pieces are joined as they come (the engine keeps the joins cheap) rather than held as millions of parts.
+  let out = "";
+  let copied = 0;
+  let seen = 0;
+  const tags = new RegExp(TAG.source, "g");
+  for (let m = tags.exec(html); m; m = tags.exec(html)) {
+    if (++seen % 4096 === 0) yield;
+    const name = m[3]?.toLowerCase();
+    if (!name || !CONTAINERS.has(name)) continue;
+    let drop = false;
+    if (!m[2]) {
+      if (open.length >= cap) {
+        dropped.set(name, (dropped.get(name) ?? 0) + 1);
+        drop = true;
+      } else open.push(name);
+    } else if ((dropped.get(name) ?? 0) > 0) {
+      dropped.set(name, dropped.get(name)! - 1);
+      drop = true;
+    } else {
+      const at = open.lastIndexOf(name);
+      if (at >= 0) open.length = at;
+    }
+    if (drop) {
+      if (m.index > copied) out += html.slice(copied, m.index);
+      copied = m.index + m[0].length;
+    }
+  }
+  return copied === 0 ? html : out + html.slice(copied);
+}

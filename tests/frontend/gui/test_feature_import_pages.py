@@ -1,0 +1,130 @@
+"""Imported pages keep what they hold, end to end in the real application: a OneNote section and a
+page with a table, a drawing, an attachment and tags become notes whose files hold a note table, a
+stored drawing and named lines; the table's cells of several lines are edited in place; and the
+window keeps answering while a large nested HTML file is cleaned up, with Cancel stopping it.
+One start of the application serves every case."""
+import json
+import os
+import re
+import subprocess
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from test_feature_imports import FIXTURES, SHOTS, ImportSuite
+from ui_driver import save_page_screenshot
+
+PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
+
+# A timer that notes every tick, to see whether the page kept answering while it worked.
+TICKER = """
+window.__ticks = [];
+window.__ticker = setInterval(() => window.__ticks.push(performance.now()), 20);
+"""
+
+
+def x_screenshot(path):
+    """The whole X screen, as a person at the machine sees it."""
+    subprocess.run(["import", "-window", "root", path], env={**os.environ, "DISPLAY": harness.start_display()},
+                   check=True, timeout=30)
+
+
+class ImportPagesTest(ImportSuite):
+    def tearDown(self):
+        self.driver.execute_script("clearInterval(window.__ticker);")
+        super().tearDown()
+
+    def review_titles(self):
+        self.wait_css('[data-feature="import-review"]', 60)
+        return [r.find_element(By.CSS_SELECTOR, ".text-input").get_attribute("value") for r in self.all("[data-import-row]")]
+
+    def summary(self):
+        found = self.wait_until(lambda: self.all('.toast[data-notice="imports.done.title"]'), 20)
+        self.assertTrue(found, "no summary notice")
+        return self.text(found[-1])
+
+    def page_file(self):
+        with open(PAGES, encoding="utf-8") as f:
+            pages = json.load(f)["pages"]
+        body = (pages["table and tags"] + '<div class="outline-element"><a href="report.docx" download>report.docx (876 KB)</a></div>' +
+                pages["drawing"])
+        return self.write("country figures.html", f"<html><head><title>Country figures</title></head><body>{body}</body></html>")
+
+    def test_a_section_and_a_page_with_a_table_a_drawing_an_attachment_and_tags_become_notes_that_hold_them(self):
+        section = os.path.join(FIXTURES, "onenote", "tika-testOneNote2016.one")
+        if not os.path.exists(section):
+            self.skipTest(f"the OneNote sample {section} is absent (TOVRIN_FIXTURES_DIR)")
+        self.new_notebook("figures")
+        self.menu_import("Import files…", [section, self.page_file()])
+        self.assertEqual(self.review_titles(), ["So good", "Country figures"])
+        self.css('[data-action="confirm-import"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+        self.wait_file(lambda p, text: p.startswith("figures/") and "This is one note 2016" in text, 20)
+        note = self.wait_file(lambda p, text: p.startswith("figures/") and p.endswith("/Country figures.md"), 20)
+        text = self.read(note)
+        self.assertIn('<a href="https://en.wikipedia.org/wiki/United_Kingdom">United Kingdom</a><br>Europe</td>', text)
+        self.assertIn('<mark data-color="rgb(255, 255, 0)" style="background-color: rgb(255, 255, 0)">2,743,586</mark>', text)
+        self.assertIn('<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Buy stamps</p></li></ul>', text)
+        self.assertIn('<p data-pemro-tags="important">This is tagged Important</p>', text)
+        self.assertIn("<p>📎 report.docx, 876 KB — not imported</p>", text)
+        self.assertNotRegex(text, r"Unchecked|Checked|data:")
+        drawing = re.search(r'<img src="asset://([0-9a-f]{32})\.svg" alt="" width="172" height="204"', text)
+        self.assertTrue(drawing, text)
+        name = drawing.group(1) + ".svg"
+        with open(os.path.join(self.notes_root(), ".assets", name), encoding="utf-8") as f:
+            svg = f.read()
+        self.assertTrue(svg.startswith('<svg xmlns="http://www.w3.org/2000/svg" viewBox="213.35 158.17 172 204"'), svg[:120])
+        self.assertNotIn("script", svg)
+        summary = self.summary()
+        self.assertIn("Imported 2 notes", summary)
+        self.assertIn("report.docx on the page “Country figures” of country figures.html: an attachment, not imported", summary)
+
+        # The table shows in the note; its cell of two lines takes a third with Enter.
+        self.tree_row(note.split("/")[1]).click()
+        self.note_row("Country figures").click()
+        cell = self.wait_until(lambda: [c for c in self.all(".be-table .be-cell-lines") if "Europe" in c.get_attribute("value")], 15)
+        self.assertTrue(cell, "the cell of two lines is not edited in place")
+        self.assertTrue(self.wait_until(lambda: self.all(".be-editor img[src]")), "the drawing is not shown")
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-page-with-table.png"))
+            x_screenshot(os.path.join(SHOTS, "imported-page-with-table-x.png"))
+        cell[0].click()
+        self.chord(Keys.CONTROL, Keys.END)
+        self.keys(Keys.ENTER, "britain", Keys.TAB)
+        self.wait_file(lambda p, t: p == note and "United Kingdom</a><br>Europe<br>britain</td>" in t, 15)
+        # Written back by the editor, the note keeps its tags, task, drawing and attachment line.
+        saved = self.read(note)
+        self.assertRegex(saved, r'<p data-pemro-block-id="\d+" data-pemro-tags="important">This is tagged Important</p>')
+        self.assertRegex(saved, r'<li data-pemro-block-id="\d+" data-type="taskItem" data-checked="false"><p>Buy stamps</p>')
+        self.assertIn(f'<img src="asset://{name}" alt="" width="172" height="204"', saved)
+        self.assertRegex(saved, r'<p data-pemro-block-id="\d+">📎 report.docx, 876 KB — not imported</p>')
+
+    def test_the_window_keeps_answering_while_a_large_nested_file_is_cleaned_up_and_cancel_stops_it(self):
+        self.new_notebook("nested")
+        unit = "<div>" * 999 + "<div><p>a line a thousand levels down</p>"
+
+        def nested_file(name, megabytes):
+            body = unit * ((megabytes * 1024 * 1024 - 100) // len(unit))
+            return self.write(name, f"<html><head><title>nested</title></head><body>{body}</body></html>")
+        nested = nested_file("nested.html", 10)
+        self.driver.execute_script(TICKER)
+        self.menu_import("Import files…", [nested])
+        self.wait_css('[data-feature="import-progress"]', 20)
+        ticks_before = self.driver.execute_script("return window.__ticks.length")
+        titles = self.review_titles()
+        self.assertEqual(titles, ["nested"])
+        during = self.driver.execute_script("return window.__ticks.length") - ticks_before
+        # A page held by the clean-up would have let through one tick at most.
+        self.assertGreater(during, 5)
+        self.css('[data-action="cancel-review"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+
+        # Cancel while the file is still being cleaned up (the largest file an import takes, so that
+        # the click comes well before its end): nothing is added.
+        before = self.note_files()
+        self.menu_import("Import files…", [nested_file("largest.html", 20)])
+        self.wait_css('[data-action="cancel-import"]', 20).click()
+        self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="imports.cancelled.title"]'), 30))
+        self.assertFalse(self.all('[data-feature="import-review"]'))
+        self.assertEqual(self.note_files(), before)
