@@ -35,8 +35,7 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     if (section.is_error()) return report(section.error().message());
     SectionContext context;
     std::set<std::string> used;
-    auto folder = render_section(section.value(), context, output, used);
-    if (!folder) return folder.error();
+    TOVRIN_TRY(render_section(section.value(), context, output, used));
     return std::nullopt;
   }
   if (kind == "onetoc2") {

@@ -29,11 +29,10 @@ Status render_entry(const onenote::SectionEntry& entry, const std::string& folde
   }
   const auto& section = *entry.section();
   SectionContext context;
-  auto section_folder = render_section(section, context, folder, used);
-  if (!section_folder) return section_folder.error();
+  std::string section_folder = TOVRIN_TRY(render_section(section, context, folder, used));
   std::optional<TabColour> colour;
   if (section.color) colour = section_tab_colour(*section.color);
-  toc.push_back({false, section.display_name, relative_to(*section_folder, output), colour, level});
+  toc.push_back({false, section.display_name, relative_to(section_folder, output), colour, level});
   return std::nullopt;
 }
 

@@ -122,8 +122,7 @@ Result<bool> collect_html_files(const std::string& folder, std::vector<std::stri
   for (const auto& path : entries.value()) {
     auto is_dir = fs::long_is_dir(path);
     if (!is_dir.is_error() && is_dir.value()) {
-      auto inner = collect_html_files(path, out, depth + 1);
-      if (!inner) return inner.error();
+      TOVRIN_TRY(collect_html_files(path, out, depth + 1));
       continue;
     }
     auto slash = path.rfind('/');
@@ -240,8 +239,7 @@ HtmlFileKind classify_html_file(std::string_view text) {
 
 Result<std::vector<ConvertedSection>> read_converted_output(const std::string& output_folder) {
   std::vector<std::string> files;
-  auto collected = collect_html_files(output_folder, files, 0);
-  if (!collected) return collected.error();
+  TOVRIN_TRY(collect_html_files(output_folder, files, 0));
   auto root = fs::long_canonicalize(output_folder);
   if (root.is_error()) return report("Failed to read converted output: " + root.error().detail);
   std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
@@ -426,9 +424,11 @@ std::string inline_sources(const std::string& text, const std::string& page_fold
   std::string lowered = lower_copy(text);
   std::size_t pos = 0;
   while (true) {
+    // Pictures (src) and attached files (href): both are files of this output.
     auto src = lowered.find("src=\"", pos);
-    if (src == std::string::npos) break;
-    std::size_t start = src + 5;
+    auto href = lowered.find("href=\"", pos);
+    if (src == std::string::npos && href == std::string::npos) break;
+    std::size_t start = href < src ? href + 6 : src + 5;
     auto quote = text.find('"', start);
     if (quote == std::string::npos) break;
     out.append(text, pos, start - pos);

@@ -54,11 +54,10 @@ Result<std::string> render_section(const onenote::Section& section, SectionConte
                                                     : std::string();
       std::string file_name = unique_name(context.page_names, base, fallback, 5) + ".html";
       std::string page_path = join_path(section_folder, file_name);
-      PageContext page_context{section_folder, context, {}, {}, false, 0};
-      auto html = render_page(page_context, page);
-      if (!html) return html.error();
+      PageContext page_context{section_folder, context, {}, {}, {}, false, 0};
+      std::string html = TOVRIN_TRY(render_page(page_context, page));
       auto written = onenote::fs::long_write_file_with_parents(
-          page_path, std::span(reinterpret_cast<const std::uint8_t*>(html->data()), html->size()));
+          page_path, std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size()));
       if (written.is_error()) return report(written.error().message());
       entries.push_back({title, relative_to(page_path, folder), static_cast<std::int32_t>(page.level)});
     }

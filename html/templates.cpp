@@ -10,6 +10,11 @@ constexpr std::string_view kDefaultCss = R"(/*** Start default CSS ***/
 * { margin: 0; padding: 0; font-weight: normal; }
 table, tr, td { border-color: #A3A3A3; }
 ul, ol { padding: 0; }
+body { position: relative; margin-left: 32px; }
+ul.tagged-list { list-style-type: none; }
+.container-outline li.checkbox-item { list-style-type: none; }
+.container-outline li.checkbox-item::marker { content: ""; }
+.attachment, .attachment-size, .picture-text { font-size: 11pt; }
 .title .outline-element { display: inline; }
 .title .outline-element + .outline-element { margin-left: 10px; }
 .container-outline { font-family: Calibri, sans-serif; font-size: 6pt; }
@@ -115,9 +120,6 @@ std::string render_page_template(const std::string& page_id, const std::string& 
   out += "    </style>\n</head>\n<body>\n\n";
   out += body;
   out += "\n\n<script>if (window.parent !== window) { window.parent.postMessage(window.location.href, '*'); }</script>\n";
-  out += "<script src=\"https://cdnjs.cloudflare.com/polyfill/v3/polyfill.min.js?features=es6\"></script>\n";
-  out += "<script type=\"text/javascript\" id=\"MathJax-script\" async "
-         "src=\"https://cdn.jsdelivr.net/npm/mathjax@3/es5/mml-chtml.js\"></script>\n";
   out += "</body>\n</html>\n";
   return out;
 }

@@ -93,7 +93,13 @@ Error utf16_error(std::uint16_t unit, std::size_t index) {
 
 Error utf16_missing_null_error() { return Error{ErrorKind::Utf16MissingNull, "missing terminating nul value"}; }
 
-std::string location_suffix(const char* file, int line) { return fmt::format(" (in {}:{})", file, line); }
+// The source path as the tree names it: a compiler cache may hand the compiler paths relative to
+// the build folder, which the prefix map does not shorten.
+std::string location_suffix(const char* file, int line) {
+  std::string_view path(file);
+  while (path.starts_with("../") || path.starts_with("./")) path.remove_prefix(path.find('/') + 1);
+  return fmt::format(" (in {}:{})", path, line);
+}
 
 }  // namespace tovrin::parser
 namespace tovrin::parser { Error eof_error() { return Error{ErrorKind::UnexpectedEof, {}}; } }

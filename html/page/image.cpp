@@ -33,9 +33,7 @@ std::string media_kind(std::string_view extension) {
 }  // namespace
 
 Result<std::string> unique_file_name(std::set<std::string>& names, std::string_view name) {
-  auto sanitized = output_file_name(name);
-  if (!sanitized) return sanitized.error();
-  std::string base = *sanitized;
+  std::string base = TOVRIN_TRY(output_file_name(name));
   if (!names.contains(base)) {
     names.insert(base);
     return base;
@@ -59,22 +57,81 @@ Result<std::string> unique_file_name(std::set<std::string>& names, std::string_v
   }
 }
 
+namespace {
+
+// The texts a picture carries: its alternative text and the text recognised in it (a printout's
+// words), so the page's text holds them.
+std::string picture_text(const onenote::Image& image) {
+  std::string text = image.alt_text.value_or("");
+  if (image.recognized_text && !image.recognized_text->empty() && *image.recognized_text != text) {
+    if (!text.empty()) text += '\n';
+    text += *image.recognized_text;
+  }
+  return text;
+}
+
+// The name a file is written under, once per section: pictures of one printout all name the same
+// document, which is written a single time. `write` writes the bytes to a path.
+template <typename Write>
+Result<std::string> write_once(PageContext& context, std::string_view wanted, const parser::FileBlob& blob,
+                               Write&& write) {
+  SectionContext::FileKey key{blob.source.get(), blob.offset, blob.length};
+  if (blob.length > 0)
+    if (auto found = context.section.written_files.find(key); found != context.section.written_files.end())
+      return found->second;
+  std::string name = TOVRIN_TRY(unique_file_name(context.section.image_names, wanted));
+  auto written = write(join_path(context.output_folder, name));
+  if (written.is_error()) return wrap_report("Failed to write embedded file", written.error().message());
+  if (blob.length > 0) context.section.written_files.emplace(key, name);
+  return name;
+}
+
+// A link that saves the file: nothing the file holds runs when the page is opened. Empty when the
+// page already links to that file.
+std::string file_link(PageContext& context, const std::string& name, std::string_view shown, std::uint64_t size) {
+  if (!context.linked_files.insert(name).second) return {};
+  // The name to save under and the size in bytes also travel as attributes, for the import.
+  const std::string escaped = html_escape(shown.empty() ? std::string_view(name) : shown);
+  return fmt::format(
+      "<a class=\"attachment\" href=\"{}\" download=\"{}\" data-size=\"{}\">{} <span class=\"attachment-size\">({})</span></a>",
+      html_escape(name), escaped, size, escaped, file_size_text(size));
+}
+
+// A picture whose bytes are no picture (a printout's XPS document): a link to the file, then the
+// picture's texts.
+Result<std::string> render_picture_file(PageContext& context, const onenote::Image& image,
+                                        const std::vector<std::uint8_t>& bytes) {
+  std::string html;
+  if (!bytes.empty()) {
+    std::string wanted = image.file_name.value_or("attachment");
+    if (image.extension && !lower_ascii(wanted).ends_with(lower_ascii(*image.extension))) wanted += *image.extension;
+    std::string name = TOVRIN_TRY(write_once(context, wanted, *image.data, [&](const std::string& path) {
+      return onenote::fs::long_write_file_with_parents(path, bytes);
+    }));
+    html = file_link(context, name, image.file_name.value_or(name), bytes.size());
+  }
+  std::string text = picture_text(image);
+  if (!text.empty()) html += "<div class=\"picture-text\">" + convert_line_breaks(escape_text(text)) + "</div>";
+  return html;
+}
+
+}  // namespace
+
 Result<std::string> render_image(PageContext& context, const onenote::Image& image) {
   std::string html;
   auto reader = onenote::image_data(image);
   if (reader) {
     auto bytes = reader->read_to_end();
     if (bytes.is_error()) return wrap_report("Failed to read image prefix", bytes.error().message());
-    std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + std::min<std::size_t>(bytes->size(), 1024));
+    if (!is_picture_data(*bytes))
+      return wrap_with_note_tags(context, image.note_tags, TOVRIN_TRY(render_picture_file(context, image, *bytes)));
     std::string name;
     if (image.file_name) {
       std::string file_name = *image.file_name;
       auto extension = extension_of(file_name);
-      if (extension && extension->size() == 3 && lower_ascii(*extension) == "pdf" && has_png_signature(prefix))
+      if (extension && extension->size() == 3 && lower_ascii(*extension) == "pdf" && has_png_signature(*bytes))
         file_name += ".png";
-      auto unique = unique_file_name(context.section.image_names, file_name);
-      if (!unique) return unique.error();
-      name = *unique;
+      name = TOVRIN_TRY(unique_file_name(context.section.image_names, file_name));
     } else {
       // The extension comes from the file: it passes the sanitiser like every written name.
       std::string extension = image.extension ? *image.extension : std::string();
@@ -90,7 +147,7 @@ Result<std::string> render_image(PageContext& context, const onenote::Image& ima
     auto written = onenote::fs::long_write_file_with_parents(join_path(context.output_folder, name), *bytes);
     if (written.is_error()) return wrap_report("Failed to write image", written.error().message());
     StyleMap attributes{{"src", name}};
-    if (image.alt_text) attributes["alt"] = *image.alt_text;
+    if (std::string text = picture_text(image); !text.empty()) attributes["alt"] = text;
     StyleMap style;
     if (image.max_width) style["max-width"] = px_length(*image.max_width);
     if (image.max_height) style["max-height"] = px_length(*image.max_height);
@@ -106,20 +163,18 @@ Result<std::string> render_image(PageContext& context, const onenote::Image& ima
 }
 
 Result<std::string> render_embedded_file(PageContext& context, const onenote::EmbeddedFile& file) {
-  auto name = unique_file_name(context.section.image_names, file.file_name);
-  if (!name) return name.error();
-  auto reader = onenote::embedded_file_data(file);
-  auto written = reader ? onenote::fs::long_write_file(join_path(context.output_folder, *name), *reader)
-                        : onenote::fs::long_write_file_with_parents(join_path(context.output_folder, *name), {});
-  if (written.is_error()) return wrap_report("Failed to write embedded file", written.error().message());
+  std::string name = TOVRIN_TRY(write_once(context, file.file_name, file.data, [&](const std::string& path) {
+    auto reader = onenote::embedded_file_data(file);
+    return reader ? onenote::fs::long_write_file(path, *reader) : onenote::fs::long_write_file_with_parents(path, {});
+  }));
   std::string kind = file.file_type == onenote::EmbeddedFileType::Audio   ? "audio"
                      : file.file_type == onenote::EmbeddedFileType::Video ? "video"
                      : extension_of(file.file_name)                       ? media_kind(*extension_of(file.file_name))
                                                                           : "other";
-  std::string src = html_escape(*name);
+  std::string src = html_escape(name);
   std::string html = kind == "audio"   ? "<audio controls src=\"" + src + "\"></audio>"
                      : kind == "video" ? "<video controls src=\"" + src + "\"></video>"
-                                       : "<embed src=\"" + src + "\" />";
+                                       : file_link(context, name, file.file_name, file.data.length);
   return wrap_with_note_tags(context, file.note_tags, std::move(html));
 }
 

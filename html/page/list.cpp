@@ -120,9 +120,7 @@ Result<std::string> render_item_sequence(PageContext& context, const std::vector
   std::string out;
   for (const auto& item : walked) {
     out += enter_list_group(context, group, *item.element);
-    auto rendered = render_outline_element(context, *item.element, item.parent_level, item.level, indents);
-    if (!rendered) return rendered.error();
-    out += *rendered;
+    out += TOVRIN_TRY(render_outline_element(context, *item.element, item.parent_level, item.level, indents));
   }
   out += close_list_group(group);
   return out;

@@ -198,6 +198,19 @@ std::string rgb(const parser::ColorRef& c) { return fmt::format("rgb({},{},{})",
 
 }  // namespace
 
+bool has_checkbox_tag(const onenote::OutlineElement& element) {
+  for (const auto& content : element.contents) {
+    const auto* text = std::get_if<onenote::RichText>(&content);
+    if (text == nullptr) continue;
+    for (const auto& tag : text->note_tags) {
+      if (!tag.definition) continue;
+      auto icon = icon_for(tag.definition->shape, tag.status.completed);
+      if (icon && icon->checkbox) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::pair<std::string, StyleMap>> render_note_tag_icons(PageContext& context,
                                                                       const std::vector<onenote::NoteTag>& tags) {
   if (tags.empty()) return std::nullopt;

@@ -34,6 +34,23 @@ struct DepthGuard {
 
 Report too_deep_report() { return report("Page content is nested too deeply"); }
 
+// One content of a page or of an outline element; ink is gathered by the callers.
+Result<std::string> render_page_content(PageContext& context, const onenote::PageContent& content) {
+  if (const auto* outline = std::get_if<onenote::Outline>(&content)) return render_outline(context, *outline);
+  if (const auto* image = std::get_if<onenote::Image>(&content)) return render_image(context, *image);
+  if (const auto* file = std::get_if<onenote::EmbeddedFile>(&content)) return render_embedded_file(context, *file);
+  return std::string();
+}
+
+Result<std::string> render_element_content(PageContext& context, const onenote::Content& content) {
+  if (const auto* text = std::get_if<onenote::RichText>(&content)) return render_rich_text(context, *text);
+  if (const auto* table = std::get_if<onenote::Table>(&content)) return render_table(context, *table);
+  if (const auto* image = std::get_if<onenote::Image>(&content)) return render_image(context, *image);
+  if (const auto* file = std::get_if<onenote::EmbeddedFile>(&content)) return render_embedded_file(context, *file);
+  parser::log_warning("Page with unknown content");
+  return std::string();
+}
+
 }  // namespace
 
 Result<std::string> render_page(PageContext& context, const onenote::Page& page) {
@@ -45,9 +62,7 @@ Result<std::string> render_page(PageContext& context, const onenote::Page& page)
                    {"left", shifted_px(page.title->offset_horizontal, 48)}};
     body += "<div class=\"title\" " + style_attribute(style) + ">";
     for (const auto& outline : page.title->outlines) {
-      auto rendered = render_outline(context, outline);
-      if (!rendered) return rendered.error();
-      body += *rendered;
+      body += TOVRIN_TRY(render_outline(context, outline));
     }
     body += "</div>";
   }
@@ -58,12 +73,7 @@ Result<std::string> render_page(PageContext& context, const onenote::Page& page)
       continue;
     }
     body += flush_ink_group(ink);
-    Result<std::string> piece = std::string();
-    if (const auto* outline = std::get_if<onenote::Outline>(&content)) piece = render_outline(context, *outline);
-    else if (const auto* image = std::get_if<onenote::Image>(&content)) piece = render_image(context, *image);
-    else if (const auto* file = std::get_if<onenote::EmbeddedFile>(&content)) piece = render_embedded_file(context, *file);
-    if (!piece) return piece.error();
-    body += *piece;
+    body += TOVRIN_TRY(render_page_content(context, content));
   }
   body += flush_ink_group(ink);
   std::int64_t created = unix_seconds(page.created);
@@ -81,9 +91,8 @@ Result<std::string> render_outline(PageContext& context, const onenote::Outline&
     if (outline.offset_vertical) style["top"] = px_length(*outline.offset_vertical);
   }
   StyleMap attributes{{"class", "container-outline"}, {"style", style_declarations(style)}};
-  auto items = render_item_sequence(context, outline.items, 0, outline.child_level, outline.indents);
-  if (!items) return items.error();
-  return "<div " + style_attributes(attributes) + ">" + *items + "</div>";
+  std::string items = TOVRIN_TRY(render_item_sequence(context, outline.items, 0, outline.child_level, outline.indents));
+  return "<div " + style_attributes(attributes) + ">" + items + "</div>";
 }
 
 Result<std::string> render_outline_element(PageContext& context, const onenote::OutlineElement& element,
@@ -97,7 +106,9 @@ Result<std::string> render_outline_element(PageContext& context, const onenote::
       sum += l < indents.size() ? indents[l] : 0.75f;
   }
   bool list_item = !element.list_contents.empty() || has_note_tagged_text(element);
-  StyleMap attributes{{"class", "outline-element"}, {"style", style_declarations({{"margin-left", px_length(sum)}})}};
+  const bool checkbox_item = list_item && !element.list_contents.empty() && has_checkbox_tag(element);
+  StyleMap attributes{{"class", checkbox_item ? "outline-element checkbox-item" : "outline-element"},
+                      {"style", style_declarations({{"margin-left", px_length(sum)}})}};
   std::string out = (list_item ? "<li " : "<div ") + style_attributes(attributes) + ">";
   context.list_item = list_item;
   InkGroup ink{true, {}, {}};
@@ -107,23 +118,14 @@ Result<std::string> render_outline_element(PageContext& context, const onenote::
       continue;
     }
     out += flush_ink_group(ink);
-    Result<std::string> piece = std::string();
-    if (const auto* text = std::get_if<onenote::RichText>(&content)) piece = render_rich_text(context, *text);
-    else if (const auto* table = std::get_if<onenote::Table>(&content)) piece = render_table(context, *table);
-    else if (const auto* image = std::get_if<onenote::Image>(&content)) piece = render_image(context, *image);
-    else if (const auto* file = std::get_if<onenote::EmbeddedFile>(&content)) piece = render_embedded_file(context, *file);
-    else parser::log_warning("Page with unknown content");
-    if (!piece) return piece.error();
-    out += *piece;
+    out += TOVRIN_TRY(render_element_content(context, content));
   }
   out += flush_ink_group(ink);
   context.list_item = false;
   if (!list_item) out += "</div>";
   if (!element.children.empty()) {
-    auto children = render_item_sequence(context, element.children, level,
-                                         static_cast<std::uint8_t>(level + element.child_level), indents);
-    if (!children) return children.error();
-    out += *children;
+    out += TOVRIN_TRY(render_item_sequence(context, element.children, level,
+                                           static_cast<std::uint8_t>(level + element.child_level), indents));
   }
   if (list_item) out += "</li>";
   out += '\n';

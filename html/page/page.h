@@ -23,6 +23,8 @@ struct PageContext {
   SectionContext& section;
   std::map<std::string, StyleMap> css_rules;
   std::set<std::string> class_names;
+  // Files this page already links to.
+  std::set<std::string> linked_files;
   bool list_item = false;
   int depth = 0;
 };
@@ -52,6 +54,15 @@ struct ListGroup {
 std::string enter_list_group(PageContext& context, ListGroup& group, const onenote::OutlineElement& element);
 std::string close_list_group(ListGroup& group);
 
+// Files: PNG, JPEG, GIF, BMP, TIFF, EMF and WMF data are pictures a page shows; anything else
+// (an XPS printout, an office document) is a file the page links to.
+bool is_picture_data(const std::vector<std::uint8_t>& bytes);
+// "512 bytes", "1.1 MB".
+std::string file_size_text(std::uint64_t bytes);
+// Only http, https, mailto and onenote addresses become links; any other (javascript:, data:,
+// file:, an address without a scheme) stays plain text.
+bool is_followable_link(std::string_view address);
+
 // Tables, images, attached files.
 Result<std::string> render_table(PageContext& context, const onenote::Table& table);
 Result<std::string> render_image(PageContext& context, const onenote::Image& image);
@@ -62,6 +73,8 @@ Result<std::string> unique_file_name(std::set<std::string>& names, std::string_v
 std::optional<std::pair<std::string, StyleMap>> render_note_tag_icons(PageContext& context,
                                                                       const std::vector<onenote::NoteTag>& tags);
 std::string wrap_with_note_tags(PageContext& context, const std::vector<onenote::NoteTag>& tags, std::string html);
+// Whether a paragraph of the element carries a checkbox tag: its list item shows the box, not a bullet.
+bool has_checkbox_tag(const onenote::OutlineElement& element);
 
 // Ink.
 struct InkEntry {

@@ -152,8 +152,9 @@ std::string render_text_run(const std::string& text, const onenote::ParagraphSty
   address.clear();
   if (style->hyperlink_protected) {
     std::string escaped = escape_text(text);
-    if (link) return fmt::format("<a href=\"{}\" {}>{}</a>", html_escape(*link), style_attribute(styling_to_css(*style)), escaped);
-    parser::log_warning("Hyperlink display run with no preceding URL marker: " + text);
+    if (link && is_followable_link(*link))
+      return fmt::format("<a href=\"{}\" {}>{}</a>", html_escape(*link), style_attribute(styling_to_css(*style)), escaped);
+    if (!link) parser::log_warning("Hyperlink display run with no preceding URL marker: " + text);
     return wrap_styled(styling_to_css(*style), escaped);
   }
   if (style->math_formatting) return text;
@@ -251,9 +252,7 @@ Result<std::vector<std::string>> render_math_runs(const std::vector<std::string>
         for (std::size_t k = i; k < end; ++k) joined += runs[k];
         items.push_back({std::move(joined), onenote::MathInlineObject{}});
       }
-      auto equation = render_equation(std::move(items), display);
-      if (!equation) return equation.error();
-      out.push_back(std::move(*equation));
+      out.push_back(TOVRIN_TRY(render_equation(std::move(items), display)));
     }
     i = end;
   }
@@ -327,9 +326,7 @@ Result<std::string> render_rich_text(PageContext& context, const onenote::RichTe
     if (!text.run_styles.empty()) {
       bool display = true;
       for (const auto& s : text.run_styles) display = display && s.math_formatting;
-      auto groups = render_math_runs(rendered, styles, text.math_objects, display);
-      if (!groups) return groups.error();
-      for (auto& g : *groups) joined += g;
+      for (auto& g : TOVRIN_TRY(render_math_runs(rendered, styles, text.math_objects, display))) joined += g;
     } else {
       for (auto& r : rendered) joined += r;
     }

@@ -33,9 +33,7 @@ Result<std::string> render_table(PageContext& context, const onenote::Table& tab
         ListGroup group;
         for (const auto& element : cell->contents) {
           out += enter_list_group(context, group, element);
-          auto rendered = render_outline_element(context, element, 0, level, cell->indents);
-          if (!rendered) return rendered.error();
-          out += *rendered;
+          out += TOVRIN_TRY(render_outline_element(context, element, 0, level, cell->indents));
         }
         out += close_list_group(group);
       }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "parser/log.h"
 #include "parser/one/property_set/section_node.h"
 #include "parser/onenote/builders.h"
 #include "parser/onenote/file_name.h"
@@ -174,6 +175,17 @@ std::string last_component_text(std::string_view text) {
   return name.is_error() ? std::string(text) : name.release_value();
 }
 
+std::string lower_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool has_section_extension(std::string_view file_name) {
+  std::size_t dot = file_name.rfind('.');
+  return dot != std::string_view::npos && dot != 0 && lower_ascii(std::string(file_name.substr(dot + 1))) == "one";
+}
+
 bool has_toc_extension(std::string_view file_name) {
   std::size_t dot = file_name.rfind('.');
   return dot != std::string_view::npos && file_name.substr(dot + 1) == "onetoc2";
@@ -244,13 +256,50 @@ struct Walker {
         }
         return std::nullopt;
       }();
-      if (failure)
-        parser::push_parse_warning(
-            notebook.warnings,
-            {fmt::format("failed to import section {}: {}", Files::text(path), failure->message()), std::nullopt});
+      if (failure) warn_failed(notebook, path, *failure);
     }
+    read_unlisted_sections(*base, paths, notebook);
     open_folders.pop_back();
     return notebook;
+  }
+
+  // Each warning of the walk also goes to the log, as the warnings inside sections do.
+  static void warn(Notebook& notebook, std::string message) {
+    parser::log_warning(message);
+    parser::push_parse_warning(notebook.warnings, {std::move(message), std::nullopt});
+  }
+
+  static void warn_failed(Notebook& notebook, const typename Files::Path& path, const Error& failure) {
+    warn(notebook, fmt::format("failed to import section {}: {}", Files::text(path), failure.message()));
+  }
+
+  // Section files in the folder that the table of contents does not name (copied in by hand, or a
+  // table of contents from another copy of the notebook) are read after the listed entries, in
+  // name order, each with a warning.
+  void read_unlisted_sections(const typename Files::Path& folder, const std::vector<typename Files::Path>& listed,
+                              Notebook& notebook) {
+    auto listing = files.list_dir(folder);
+    if (listing.is_error()) return;
+    std::set<std::string> known;
+    for (const auto& path : listed) known.insert(lower_ascii(last_component_text(Files::text(path))));
+    std::vector<std::pair<std::string, typename Files::Path>> unlisted;
+    for (const auto& entry : listing.value()) {
+      std::string name = last_component_text(Files::text(entry));
+      if (!has_section_extension(name) || name == "OneNote_RecycleBin" || known.contains(lower_ascii(name))) continue;
+      auto is_dir = files.is_dir(entry);
+      if (is_dir.is_error() || is_dir.value()) continue;
+      unlisted.emplace_back(std::move(name), entry);
+    }
+    std::sort(unlisted.begin(), unlisted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, path] : unlisted) {
+      auto section = read_section(path);
+      if (section.is_error()) {
+        warn_failed(notebook, path, section.error());
+        continue;
+      }
+      notebook.entries.push_back(SectionEntry{section.release_value()});
+      warn(notebook, fmt::format("Section {} is not listed in the notebook's table of contents", name));
+    }
   }
 };
 

@@ -74,7 +74,7 @@ ErrorOr<Page> build_page(const ObjectSpaceAccess& space, ParseContext& context) 
       const auto* outline = std::get_if<Outline>(&content);
       if (outline == nullptr) continue;
       if (auto text = extract_page_title_text(*outline)) {
-        page.title_text = std::move(text);
+        page.title_text = shorten_taken_title(std::move(*text));
         break;
       }
     }
@@ -85,12 +85,36 @@ ErrorOr<Page> build_page(const ObjectSpaceAccess& space, ParseContext& context) 
   return page;
 }
 
+namespace {
+
+// A page space whose metadata root is some other kind of object (a file that keeps a page's
+// history where its current state belongs) holds no page that can be read; the section keeps its
+// other pages.
+std::optional<parser::JcId> foreign_metadata_kind(const ObjectSpaceAccess& space) {
+  auto metadata_id = space.metadata_root();
+  if (!metadata_id) return std::nullopt;
+  const parser::Object* metadata = space.get_object(*metadata_id);
+  if (metadata == nullptr || metadata->jc_id.value == static_cast<std::uint32_t>(parser::KnownJcId::PageMetadata))
+    return std::nullopt;
+  return metadata->jc_id;
+}
+
+}  // namespace
+
 ErrorOr<std::vector<Page>> build_page_series_pages(const std::vector<parser::CellId>& spaces,
                                                    const parser::OneStore& store, ParseContext& context) {
   std::vector<Page> pages;
   for (const parser::CellId& id : spaces) {
     const ObjectSpaceAccess* space = store.object_space(id);
     if (space == nullptr) return model_error("page space is missing");
+    if (auto kind = foreign_metadata_kind(*space)) {
+      std::string message =
+          fmt::format("page {} skipped: its metadata is a {} object, not page metadata", id.first.text(), kind->text());
+      parser::log_warning(message);
+      parser::push_parse_warning(context.warnings,
+                                 parser::ParseWarning{std::move(message), parser::PageLabel{id.first.guid, "<Unknown title>"}});
+      continue;
+    }
     pages.push_back(TOVRIN_TRY(build_page(*space, context)));
   }
   return pages;

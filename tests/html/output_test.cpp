@@ -188,9 +188,11 @@ TEST(Reader, LevelsTitlesAndSources) {
   write(out.path / "S/p1.html",
         "<html><body>\n<div class=\"title\"><div>T</div></div>\n<p>name=\"content\"</p><img src=\"pic.png\">"
         "<img src=\"../../secret.txt\"><img src=\"/etc/hostname\"><img src=\"link.png\"><img src=\"HTTP://x\">"
+        "<a class=\"attachment\" href=\"x.html\" download=\"x.html\">x.html</a><a href=\"mailto:a@b\">m</a>"
         "<script>x</script></body></html>");
   write(out.path / "S/sp ace.html", "<body>space</body>");
   write(out.path / "S/pic.png", "\x89PNG");
+  write(out.path / "S/x.html", "<b>");
   write(out.path.parent_path() / "outside.html", "<body>outside</body>");
   write(out.path.parent_path() / "secret.txt", "secret");
   stdfs::create_symlink(out.path.parent_path() / "secret.txt", out.path / "S/link.png");
@@ -211,7 +213,9 @@ TEST(Reader, LevelsTitlesAndSources) {
   EXPECT_EQ(levels, (std::vector<int>{0, 3, 0, 0, 1}));
   EXPECT_EQ(s.pages[0].html,
             "<p>name=\"content\"</p><img src=\"data:image/png;base64,iVBORw==\"><img src=\"../../secret.txt\">"
-            "<img src=\"/etc/hostname\"><img src=\"link.png\"><img src=\"HTTP://x\">");
+            "<img src=\"/etc/hostname\"><img src=\"link.png\"><img src=\"HTTP://x\">"
+            "<a class=\"attachment\" href=\"data:application/octet-stream;base64,PGI+\" download=\"x.html\">x.html</a>"
+            "<a href=\"mailto:a@b\">m</a>");
   EXPECT_EQ(s.pages[4].html, "space");
 }
 

@@ -14,7 +14,7 @@ using namespace onenote;
 struct PageFixture : ::testing::Test {
   SectionContext section;
   std::string folder = (std::filesystem::temp_directory_path() / "tovrin-html-forms").string();
-  PageContext context{folder, section, {}, {}, false, 0};
+  PageContext context{folder, section, {}, {}, {}, false, 0};
 };
 
 TEST(StyleHelpers, LengthsEscapesAndStyles) {
@@ -208,6 +208,26 @@ TEST_F(PageFixture, ListsGroupAndTag) {
   EXPECT_FALSE(context.css_rules.contains(".list-0 li::marker"));
 }
 
+// A bulleted line with a checkbox shows the box in place of its bullet; other tags keep the bullet.
+TEST_F(PageFixture, CheckboxItemsDropTheirBullet) {
+  auto tagged_bullet = [](NoteTagShape shape) {
+    OutlineElement element = text_element("x");
+    List bullet;
+    bullet.format = {U'\u2022'};
+    element.list_contents.push_back(bullet);
+    NoteTagDefinition definition;
+    definition.shape = shape;
+    std::get<RichText>(element.contents[0]).note_tags.push_back(NoteTag{definition, std::nullopt, {}});
+    return element;
+  };
+  auto checked = render_outline_element(context, tagged_bullet(NoteTagShape::BlueCheckBox2), 0, 1, {});
+  ASSERT_TRUE(checked);
+  EXPECT_TRUE(checked->starts_with("<li class=\"outline-element checkbox-item\"")) << *checked;
+  auto starred = render_outline_element(context, tagged_bullet(NoteTagShape::YellowStar), 0, 1, {});
+  ASSERT_TRUE(starred);
+  EXPECT_TRUE(starred->starts_with("<li class=\"outline-element\"")) << *starred;
+}
+
 TEST_F(PageFixture, NoteTagIcons) {
   NoteTagDefinition box;
   box.shape = NoteTagShape::GreenCheckBox;
@@ -340,9 +360,114 @@ TEST_F(PageFixture, PicturesAndFilesStayInTheOutputFolder) {
   EXPECT_EQ(*render_embedded_file(context, file), "<video controls src=\"song-0.mp3\"></video>");
   file.file_name = "notes";
   file.file_type = EmbeddedFileType::Other;
-  EXPECT_EQ(*render_embedded_file(context, file), "<embed src=\"notes\" />");
-  EXPECT_EQ(*render_embedded_file(context, file), "<embed src=\"notes-0.bin\" />");
+  EXPECT_EQ(*render_embedded_file(context, file),
+            "<a class=\"attachment\" href=\"notes\" download=\"notes\" data-size=\"0\">notes "
+            "<span class=\"attachment-size\">(0 bytes)</span></a>");
+  EXPECT_EQ(*render_embedded_file(context, file),
+            "<a class=\"attachment\" href=\"notes-0.bin\" download=\"notes\" data-size=\"0\">notes "
+            "<span class=\"attachment-size\">(0 bytes)</span></a>");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path().parent_path() / "evil.png"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(PageFixture, OnlyWebMailAndOneNoteLinksAreFollowed) {
+  ParagraphStyling hidden;
+  hidden.hidden = true;
+  ParagraphStyling shown;
+  shown.hyperlink_protected = true;
+  struct Case {
+    std::string address;
+    bool followed;
+  } cases[] = {
+      {"javascript:alert(1)", false}, {" JaVa\tScript:alert(1)", false}, {"data:text/html,<script>x</script>", false},
+      {"file:///etc/passwd", false},  {"vbscript:msgbox", false},         {"x.html", false},
+      {"HTTPS://example.org/a", true}, {"http://example.org", true},      {"mailto:ada@example.org", true},
+      {"onenote:#Plans&section-id=1", true},
+  };
+  for (const auto& c : cases) {
+    std::string address;
+    render_text_run("\xEF\xB7\x9FHYPERLINK \"" + c.address + "\"", &hidden, address);
+    std::string html = render_text_run("site", &shown, address);
+    EXPECT_EQ(html.starts_with("<a href=\""), c.followed) << c.address << " gave " << html;
+    EXPECT_NE(html.find("site"), std::string::npos);
+    EXPECT_EQ(is_followable_link(c.address), c.followed) << c.address;
+  }
+}
+
+TEST(FileKinds, PicturesAreKnownByTheirBytes) {
+  std::vector<std::uint8_t> emf(44, 0);
+  emf[0] = 1;
+  emf[40] = ' ', emf[41] = 'E', emf[42] = 'M', emf[43] = 'F';
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool picture;
+  } cases[] = {
+      {"png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, true},
+      {"jpeg", {0xFF, 0xD8, 0xFF, 0xE0}, true},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a'}, true},
+      {"bmp", {'B', 'M', 0, 0}, true},
+      {"tiff", {'M', 'M', 0, 0x2A}, true},
+      {"emf", emf, true},
+      {"wmf", {0xD7, 0xCD, 0xC6, 0x9A}, true},
+      {"xps or office document", {'P', 'K', 3, 4, 20, 0}, false},
+      {"pdf", {'%', 'P', 'D', 'F', '-'}, false},
+      {"html", {'<', 'h', 't', 'm', 'l', '>'}, false},
+      {"cut png", {0x89, 'P', 'N', 'G'}, false},
+      {"nothing", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_picture_data(c.bytes), c.picture) << c.name;
+  EXPECT_EQ(file_size_text(1), "1 byte");
+  EXPECT_EQ(file_size_text(1023), "1023 bytes");
+  EXPECT_EQ(file_size_text(1153434), "1.1 MB");
+  EXPECT_EQ(file_size_text(20 * 1024), "20 KB");
+}
+
+// A printout: several pictures name one XPS document. It is written once and linked once; the
+// pictures' texts stay on the page. A real picture carries its texts in its alt.
+TEST_F(PageFixture, PicturesThatAreNotImagesBecomeOneLinkedFile) {
+  std::filesystem::remove_all(folder);
+  std::vector<std::uint8_t> xps{'P', 'K', 3, 4};
+  xps.resize(3000, 7);
+  auto document = parser::make_memory_source(xps);
+  auto picture = [&](std::string text) {
+    Image image;
+    image.data = parser::FileBlob{document, 0, xps.size()};
+    image.file_name = "Minutes.pdf";
+    image.extension = ".xps";
+    image.recognized_text = std::move(text);
+    return image;
+  };
+  std::string first = *render_image(context, picture("Sunday morning <notes>"));
+  std::string second = *render_image(context, picture("Page two"));
+  EXPECT_EQ(first,
+            "<a class=\"attachment\" href=\"Minutes.pdf.xps\" download=\"Minutes.pdf\" data-size=\"3000\">Minutes.pdf "
+            "<span class=\"attachment-size\">(2.9 KB)</span></a><div class=\"picture-text\">Sunday morning &lt;notes&gt;</div>");
+  EXPECT_EQ(second, "<div class=\"picture-text\">Page two</div>");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "Minutes.pdf.xps"), xps.size());
+
+  Image photo;
+  photo.data = parser::FileBlob{parser::make_memory_source({0xFF, 0xD8, 0xFF, 0xE0}), 0, 4};
+  photo.extension = ".jpg";
+  photo.alt_text = "Whiteboard";
+  photo.recognized_text = "Q3 goals";
+  EXPECT_EQ(*render_image(context, photo), "<img alt=\"Whiteboard\nQ3 goals\" src=\"image0.jpg\" />");
+  std::filesystem::remove_all(folder);
+}
+
+// An attached page with a script is a link that saves it, never content the page loads.
+TEST_F(PageFixture, AttachmentsAreLinksThatSaveTheFile) {
+  std::filesystem::remove_all(folder);
+  std::string script = "<script>fetch('http://127.0.0.1:9/')</script>";
+  EmbeddedFile file;
+  file.file_name = "x.html";
+  file.data = parser::FileBlob{parser::make_memory_source({script.begin(), script.end()}), 0, script.size()};
+  std::string html = *render_embedded_file(context, file);
+  const std::string size = std::to_string(script.size());
+  EXPECT_EQ(html, "<a class=\"attachment\" href=\"x.html\" download=\"x.html\" data-size=\"" + size +
+                      "\">x.html <span class=\"attachment-size\">(" + size + " bytes)</span></a>");
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "x.html"), script.size());
   std::filesystem::remove_all(folder);
 }
 

@@ -115,8 +115,8 @@ describe("OneNote pages as the converter gives them", () => {
 
   it("keeps a named line for an attachment and reports it", () => {
     const page = convertForeignPage(pages.attachment);
-    expect(readNoteHtml(page.html).map((r) => r.text)).toEqual(["📎 attachment, 12 KB — not imported"]);
-    expect(page.attachments).toEqual([{ name: "attachment", size: 11791 }]);
+    expect(readNoteHtml(page.html).map((r) => r.text)).toEqual(["📎 attachment.docx, 12 KB — not imported"]);
+    expect(page.attachments).toEqual([{ name: "attachment.docx", size: 11791 }]);
   });
 
   it("comes out the same when converted in slices as at once", async () => {
@@ -128,9 +128,11 @@ describe("OneNote pages as the converter gives them", () => {
 
 describe("what a page carries besides text", () => {
   it.each([
-    ["a download link", '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>', "📎 report v2.docx, 876 KB — not imported", { name: "report v2.docx", size: 897024 }],
+    ["a download link", '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>', "📎 report v2.docx, 876 KB — not imported", { name: "report v2.docx", size: 876000 }],
     ["a link naming its download", '<a href="x" download="plan.pdf" data-size="2048">plan</a>', "📎 plan.pdf, 2 KB — not imported", { name: "plan.pdf", size: 2048 }],
     ["an embedded file", '<embed src="data:application/pdf;base64,AAAA" />', "📎 attachment.pdf, 3 B — not imported", { name: "attachment.pdf", size: 3 }],
+    ["an embedded file known by its bytes", `<embed src="data:application/octet-stream;base64,${btoa("PK\x03\x04....xl/workbook.xml")}" />`,
+      "📎 attachment.xlsx, 23 B — not imported", { name: "attachment.xlsx", size: 23 }],
     ["a recording", '<audio controls src="data:audio/mpeg;base64,AAAAAA=="></audio>', "📎 attachment.mp3, 4 B — not imported", { name: "attachment.mp3", size: 4 }],
   ])("%s becomes a named line", (_name, html, line, attachment) => {
     const page = convertForeignPage(html);

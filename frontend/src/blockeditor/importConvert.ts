@@ -203,10 +203,11 @@ interface Context {
   attachments: Attachment[];
 }
 
+/** A file size as the desktop's file manager shows it (decimal units). */
 export function fileSizeText(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${Math.round(bytes / 1024)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1).replace(/\.0$/, "")} MB`;
+  if (bytes < 1000) return `${bytes} B`;
+  if (bytes < 1000 * 1000) return `${Math.round(bytes / 1000)} KB`;
+  return `${(bytes / (1000 * 1000)).toFixed(1).replace(/\.0$/, "")} MB`;
 }
 
 const englishAttachmentLine = (name: string, size: number | undefined) =>
@@ -275,7 +276,24 @@ function dataSize(address: string): number | undefined {
   return Math.floor((body.length * 3) / 4) - (body.endsWith("==") ? 2 : body.endsWith("=") ? 1 : 0);
 }
 
-const UNITS: Record<string, number> = { b: 1, byte: 1, bytes: 1, kb: 1024, mb: 1024 * 1024, gb: 1024 * 1024 * 1024 };
+const UNITS: Record<string, number> = { b: 1, byte: 1, bytes: 1, kb: 1000, mb: 1000 * 1000, gb: 1000 * 1000 * 1000 };
+
+// The kind of a file kept only as its bytes, told by how they start (an Office file is a zip
+// archive whose first entries are named after the application's folder).
+function sniffedExtension(base64: string): string | undefined {
+  let head: string;
+  try {
+    head = atob(base64.replace(/\s+/g, "").slice(0, 1 << 16));
+  } catch {
+    return undefined;
+  }
+  if (head.startsWith("PK\x03\x04")) return head.includes("word/") ? "docx" : head.includes("xl/") ? "xlsx" : head.includes("ppt/") ? "pptx" : "zip";
+  if (head.startsWith("%PDF")) return "pdf";
+  if (head.startsWith("\x89PNG")) return "png";
+  if (head.startsWith("\xff\xd8\xff")) return "jpg";
+  if (head.startsWith("GIF8")) return "gif";
+  return undefined;
+}
 
 function sizeInText(text: string): number | undefined {
   const m = /(\d+(?:[.,]\d+)?)\s*(bytes?|kb|mb|gb|b)\b/i.exec(text);
@@ -297,7 +315,8 @@ function attachmentOf(el: Element, ctx: Context): Attachment | null {
   const src = el.getAttribute("src") ?? el.getAttribute("data") ?? el.querySelector("source")?.getAttribute("src") ?? "";
   if (src.startsWith("data:")) {
     const type = /^data:([^;,]*)/.exec(src)?.[1].toLowerCase() ?? "";
-    const ext = MIME_EXTENSIONS[type] ?? /\/(?:x-)?([a-z0-9]{1,5})$/.exec(type)?.[1];
+    const known = type === "application/octet-stream" ? undefined : MIME_EXTENSIONS[type] ?? /\/(?:x-)?([a-z0-9]{1,5})$/.exec(type)?.[1];
+    const ext = known ?? sniffedExtension(src.slice(src.indexOf(",") + 1));
     return { name: ext ? `${unnamed}.${ext}` : unnamed, size: given ?? dataSize(src) };
   }
   return { name: (src && lastPart(src)) || el.getAttribute("title") || unnamed, size: given };

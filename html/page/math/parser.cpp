@@ -77,9 +77,8 @@ class Parser {
   ErrorOr<NodeList> parse_all() {
     NodeList nodes;
     while (!std::holds_alternative<token::Eof>(lexer_.peek())) {
-      auto node = parse_node();
-      if (!node) return node.error();
-      nodes.push_back(std::move(*node));
+      auto node = TOVRIN_TRY(parse_node());
+      nodes.push_back(std::move(node));
     }
     return nodes;
   }
@@ -114,9 +113,8 @@ class Parser {
   ErrorOr<NodeList> parse_argument(MathObjectType type) {
     NodeList nodes;
     while (!is_own_boundary(type)) {
-      auto node = parse_node();
-      if (!node) return node.error();
-      nodes.push_back(std::move(*node));
+      auto node = TOVRIN_TRY(parse_node());
+      nodes.push_back(std::move(node));
     }
     return nodes;
   }
@@ -155,9 +153,8 @@ class Parser {
                         " (expected " + std::to_string(N) + ")");
     }
     for (std::size_t i = 0; i < N; ++i) {
-      auto arg = parse_argument(type);
-      if (!arg) return arg.error();
-      fixed.args[i] = std::move(*arg);
+      auto arg = TOVRIN_TRY(parse_argument(type));
+      fixed.args[i] = std::move(arg);
       auto closing = i + 1 < N ? expect_sep(type) : expect_end(type);
       if (closing) return *closing;
     }
@@ -169,9 +166,8 @@ class Parser {
     Cells cells{expect_start(), {}};
     const std::uint32_t count = cells.object.arg_count;
     for (std::uint32_t i = 0; i < count; ++i) {
-      auto cell = parse_argument(type);
-      if (!cell) return cell.error();
-      cells.cells.push_back(std::move(*cell));
+      auto cell = TOVRIN_TRY(parse_argument(type));
+      cells.cells.push_back(std::move(cell));
       auto closing = i + 1 < count ? expect_sep(type) : expect_end(type);
       if (closing) return *closing;
     }
@@ -191,76 +187,65 @@ class Parser {
         return math_error("Unexpected math object start: " + name_of(type) +
                           " (SimpleText or PlainText not tokenized into Token::Text)");
       case T::Accent: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        if (!f->object.char_) return math_error("No accent char has been defined");
-        return MathNode{node::Accent{*f->object.char_, std::move(f->args[0])}};
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        if (!f.object.char_) return math_error("No accent char has been defined");
+        return MathNode{node::Accent{*f.object.char_, std::move(f.args[0])}};
       }
       case T::Box: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        return MathNode{node::Box{box_options(f->object.align), std::move(f->args[0])}};
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        return MathNode{node::Box{box_options(f.object.align), std::move(f.args[0])}};
       }
       case T::BoxedFormula: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        return MathNode{node::BoxedFormula{f->object.align, std::move(f->args[0])}};
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        return MathNode{node::BoxedFormula{f.object.align, std::move(f.args[0])}};
       }
       case T::Brackets: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        const auto& o = f->object;
-        return MathNode{node::Brackets{bracket_size(o.align), o.char_, o.char1, std::move(f->args[0])}};
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        const auto& o = f.object;
+        return MathNode{node::Brackets{bracket_size(o.align), o.char_, o.char1, std::move(f.args[0])}};
       }
       case T::BracketsWithSeps: {
-        auto c = parse_cells(type);
-        if (!c) return c.error();
-        const auto& o = c->object;
+        auto c = TOVRIN_TRY(parse_cells(type));
+        const auto& o = c.object;
         if (!o.char2) return math_error("Brackets with seps has no separator character");
         return MathNode{node::BracketsWithSeps{bracket_size(o.align), o.char_, o.char1, *o.char2,
-                                               std::move(c->cells)}};
+                                               std::move(c.cells)}};
       }
       case T::EquationArray: {
-        auto c = parse_cells(type);
-        if (!c) return c.error();
-        const auto& o = c->object;
+        auto c = TOVRIN_TRY(parse_cells(type));
+        const auto& o = c.object;
         if (!o.column) return math_error("Equation array columns are not set");
         if (o.align && *o.align != 0 && *o.align != 4 && *o.align != 12) {
           return math_error("Invalid equation array alignment: " + std::to_string(*o.align));
         }
-        return MathNode{node::EquationArray{*o.column, o.align, std::move(c->cells)}};
+        return MathNode{node::EquationArray{*o.column, o.align, std::move(c.cells)}};
       }
       case T::Fraction: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Fraction{f->object.char_ == U'\u2298', std::move(f->args[0]),
-                                       std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Fraction{f.object.char_ == U'\u2298', std::move(f.args[0]),
+                                       std::move(f.args[1])}};
       }
       case T::FunctionApply: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::FunctionApply{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::FunctionApply{std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::LeftSubSup: {
-        auto f = parse_fixed<3>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::LeftSubSup{std::move(f->args[0]), std::move(f->args[1]),
-                                         std::move(f->args[2])}};
+        auto f = TOVRIN_TRY(parse_fixed<3>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::LeftSubSup{std::move(f.args[0]), std::move(f.args[1]),
+                                         std::move(f.args[2])}};
       }
       case T::LowerLimit: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::LowerLimit{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::LowerLimit{std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::Matrix: {
-        auto c = parse_cells(type);
-        if (!c) return c.error();
-        const auto& o = c->object;
+        auto c = TOVRIN_TRY(parse_cells(type));
+        const auto& o = c.object;
         if (!o.column) return math_error("Matrix columns are not set");
         if (!o.char_) return math_error("Matrix has no brackets specifier");
         auto brackets = matrix_brackets(*o.char_);
@@ -268,97 +253,85 @@ class Parser {
         if (o.align && *o.align != 0 && *o.align != 1 && *o.align != 3 && *o.align != 8) {
           return math_error("Invalid matrix alignment: " + std::to_string(*o.align));
         }
-        return MathNode{node::Matrix{*o.column, o.align, *brackets, std::move(c->cells)}};
+        return MathNode{node::Matrix{*o.column, o.align, *brackets, std::move(c.cells)}};
       }
       case T::Nary: {
-        auto f = parse_fixed<3>(type);
-        if (!f) return f.error();
-        const auto& o = f->object;
+        auto f = TOVRIN_TRY(parse_fixed<3>(type));
+        const auto& o = f.object;
         if (!o.char_) return math_error("N-ary has no operator char");
-        return MathNode{node::Nary{nary_options(o.align), *o.char_, std::move(f->args[0]),
-                                   std::move(f->args[1]), std::move(f->args[2])}};
+        return MathNode{node::Nary{nary_options(o.align), *o.char_, std::move(f.args[0]),
+                                   std::move(f.args[1]), std::move(f.args[2])}};
       }
       case T::OpChar:
         return parse_op_char();
       case T::Overbar: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Overbar{std::move(f->args[0])}};
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Overbar{std::move(f.args[0])}};
       }
       case T::Phantom: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        const auto& o = f->object;
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        const auto& o = f.object;
         if (!o.char_) return math_error("Phantom has no kind specifier");
         auto kind = phantom_kind(*o.char_);
         if (!kind) return math_error("Invalid phantom kind: " + base::utf8_of(*o.char_));
         if (o.align && *o.align > 31) {
           return math_error("Invalid phantom display: " + std::to_string(*o.align));
         }
-        return MathNode{node::Phantom{*kind, o.align, std::move(f->args[0])}};
+        return MathNode{node::Phantom{*kind, o.align, std::move(f.args[0])}};
       }
       case T::Radical: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Radical{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Radical{std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::SlashedFraction: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::SlashedFraction{f->object.char_ == U'\u2215', std::move(f->args[0]),
-                                              std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::SlashedFraction{f.object.char_ == U'\u2215', std::move(f.args[0]),
+                                              std::move(f.args[1])}};
       }
       case T::Stack: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Stack{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Stack{std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::StretchStack: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        const auto& o = f->object;
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        const auto& o = f.object;
         if (!o.char_) return math_error("No stretch char has been defined");
         const std::uint8_t position = o.align.value_or(0);
         if (position > 3) return math_error("Invalid stretch position: " + std::to_string(position));
-        return MathNode{node::StretchStack{position, *o.char_, std::move(f->args[0])}};
+        return MathNode{node::StretchStack{position, *o.char_, std::move(f.args[0])}};
       }
       case T::Subscript: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Subscript{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Subscript{std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::SubSup: {
-        auto f = parse_fixed<3>(type);
-        if (!f) return f.error();
-        const auto& o = f->object;
+        auto f = TOVRIN_TRY(parse_fixed<3>(type));
+        const auto& o = f.object;
         if (o.align && *o.align != 1) {
           return math_error("Invalid sub sup alignment: " + std::to_string(*o.align));
         }
-        return MathNode{node::SubSup{o.align.has_value(), std::move(f->args[0]),
-                                     std::move(f->args[1]), std::move(f->args[2])}};
+        return MathNode{node::SubSup{o.align.has_value(), std::move(f.args[0]),
+                                     std::move(f.args[1]), std::move(f.args[2])}};
       }
       case T::Superscript: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Superscript{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Superscript{std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::Underbar: {
-        auto f = parse_fixed<1>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::Underbar{std::move(f->args[0])}};
+        auto f = TOVRIN_TRY(parse_fixed<1>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::Underbar{std::move(f.args[0])}};
       }
       case T::UpperLimit: {
-        auto f = parse_fixed<2>(type);
-        if (!f) return f.error();
-        if (auto e = check_no_align(f->object)) return *e;
-        return MathNode{node::UpperLimit{std::move(f->args[0]), std::move(f->args[1])}};
+        auto f = TOVRIN_TRY(parse_fixed<2>(type));
+        if (auto e = check_no_align(f.object)) return *e;
+        return MathNode{node::UpperLimit{std::move(f.args[0]), std::move(f.args[1])}};
       }
     }
     // Unreachable for the closed set of types; a value outside it is refused like SimpleText.

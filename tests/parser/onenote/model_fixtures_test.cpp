@@ -103,8 +103,8 @@ TEST(ModelFixtures, EverySectionThatOpensGivesItsPages) {
       {"tika-testOneNote3.one", 1, "Section2HeaderTitle "},
       {"tika-testOneNoteEmbeddedWordDoc.one", 1, "Embedded doc sheet"},
       {"tika-testOneNoteFromOffice365.one", 2, "Section1Page1"},
-      // The pages of this file are read through version-history spaces the reader does not resolve.
-      {"tika-testOneNote1.one", 0, "Malformed OneNote file data: unexpected object type: 0x20046"},
+      // Its page spaces also hold the pages' version history, in a context of their own.
+      {"tika-testOneNote1.one", 2, "OneNote: one place for all of your notes"},
       {"interop-Encryption.one", 0, "Unexpected end of file"},
       {"tika-testOneNote-fuzz1.one", 0, "Failed to resolve: "},
   };
@@ -121,6 +121,48 @@ TEST(ModelFixtures, EverySectionThatOpensGivesItsPages) {
     EXPECT_EQ(pages, c.pages) << c.file;
     EXPECT_EQ(section->page_series.at(0).pages.at(0).title_text, c.first_title) << c.file;
   }
+}
+
+void count_kinds(const std::vector<OutlineItem>& items, std::size_t& images, std::size_t& tables);
+
+void count_kinds(const OutlineElement& element, std::size_t& images, std::size_t& tables) {
+  for (const auto& content : element.contents) {
+    if (std::holds_alternative<Image>(content)) ++images;
+    if (const auto* table = std::get_if<Table>(&content)) {
+      ++tables;
+      for (const auto& row : table->rows)
+        for (const auto& cell : row.cells)
+          for (const auto& inner : cell.contents) count_kinds(inner, images, tables);
+    }
+  }
+  count_kinds(element.children, images, tables);
+}
+
+void count_kinds(const std::vector<OutlineItem>& items, std::size_t& images, std::size_t& tables) {
+  for (const auto& item : items) {
+    if (const auto* element = item.element()) count_kinds(*element, images, tables);
+    if (const auto* group = item.group()) count_kinds(group->items, images, tables);
+  }
+}
+
+// The pages of this section were read through version-history objects and failed the whole file.
+TEST(ModelFixtures, ASectionWithVersionHistoryOpensWithItsPicturesAndTables) {
+  REQUIRE_FIXTURES();
+  auto section = parse_section_file((fixtures() / "tika-testOneNote1.one").string());
+  ASSERT_FALSE(section.is_error()) << section.error().message();
+  std::vector<const Page*> pages;
+  for (const auto& series : section->page_series)
+    for (const auto& page : series.pages) pages.push_back(&page);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1]->title_text, "OneNote Basics");
+  std::size_t images = 0, tables = 0;
+  for (const Page* page : pages)
+    for (const auto& content : page->contents) {
+      if (std::holds_alternative<Image>(content)) ++images;
+      if (const auto* outline = std::get_if<Outline>(&content)) count_kinds(outline->items, images, tables);
+    }
+  EXPECT_GE(images, 8u);
+  EXPECT_GE(tables, 3u);
 }
 
 TEST(ModelFixtures, AttachmentAndPictureBytesAreRead) {
@@ -156,12 +198,20 @@ TEST(ModelFixtures, NotebookFoldersAndTheirPackages) {
   struct Case {
     const char* folder;
     std::vector<std::string> sections;
+    std::vector<std::string> warnings;
   } cases[] = {
-      {"libmson-sample-text", {"Neuer Abschnitt 1"}},
-      {"libmson-sample-file-embedded", {"Neuer Abschnitt 1"}},
-      {"libmson-sample-single-text", {"Section 1"}},
-      // Both listed sections are absent from the folder: skipped without a warning.
-      {"notebook-testing", {}},
+      // Lists one section; the folder holds two more.
+      {"libmson-sample-text",
+       {"Neuer Abschnitt 1", "Section 1", "Section 2"},
+       {"Section Section 1.one is not listed in the notebook's table of contents",
+        "Section Section 2.one is not listed in the notebook's table of contents"}},
+      {"libmson-sample-file-embedded", {"Neuer Abschnitt 1"}, {}},
+      {"libmson-sample-single-text", {"Section 1"}, {}},
+      // Both listed sections are absent (skipped without a warning); the section the folder holds
+      // is not listed.
+      {"notebook-testing",
+       {"testing section2"},
+       {"Section testing section2.one is not listed in the notebook's table of contents"}},
   };
   for (const auto& c : cases) {
     fs::path toc;
@@ -170,7 +220,9 @@ TEST(ModelFixtures, NotebookFoldersAndTheirPackages) {
     auto notebook = parse_notebook_dir(toc.string());
     ASSERT_FALSE(notebook.is_error()) << c.folder << ": " << notebook.error().message();
     EXPECT_EQ(section_names(notebook.value()), c.sections) << c.folder;
-    EXPECT_TRUE(notebook->warnings.empty()) << c.folder;
+    std::vector<std::string> warnings;
+    for (const auto& warning : notebook->warnings) warnings.push_back(warning.message);
+    EXPECT_EQ(warnings, c.warnings) << c.folder;
     if (!has_gcab) continue;
     TempDir dir;
     fs::copy(fixtures() / c.folder, dir.path / "Notebook", fs::copy_options::recursive);

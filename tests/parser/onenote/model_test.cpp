@@ -50,8 +50,8 @@ Props rich_text(std::u16string_view text, const std::vector<ExGuid>& runs = {}, 
 }
 
 // A page space holding a titled page whose one outline holds one element with `contents`.
-FakeSpace& page_space(FakeStore& store, const std::vector<ExGuid>& contents) {
-  FakeSpace& space = store.space(space_id(1));
+FakeSpace& page_space(FakeStore& store, const std::vector<ExGuid>& contents, std::uint32_t space_n = 1) {
+  FakeSpace& space = store.space(space_id(space_n));
   space.metadata = id(kMetadata);
   space.content = id(kManifest);
   std::vector<std::uint8_t> guid(kPageGuid.bytes.begin(), kPageGuid.bytes.end());
@@ -127,6 +127,30 @@ TEST(Model, SectionWithATitledPage) {
   ASSERT_TRUE(page.title);
   EXPECT_EQ(page.title->offset_vertical, 2.0f);
   EXPECT_EQ(text_at(page).text, "Body");
+}
+
+// A page space whose metadata root is not page metadata (a version-history object) is skipped with
+// a warning naming it; the pages around it still open.
+TEST(Model, PageSeriesSkipsASpaceWithoutPageMetadata) {
+  FakeStore store;
+  add_section(store);
+  store.root().add(id(3), Props(K::PageSeriesNode)
+                              .space_refs(P::ChildGraphSpaceElementNodes, {space_id(1), space_id(2), space_id(3)}));
+  for (std::uint32_t n : {1u, 2u, 3u}) page_space(store, {id(kText)}, n).add(id(kText), rich_text(u"Body"));
+  store.space(space_id(2)).add(id(kMetadata), Props(0x20046u));
+  auto section = build_section(store, "Plans.one");
+  ASSERT_FALSE(section.is_error()) << section.error().message();
+  EXPECT_EQ(section->page_series.at(0).pages.size(), 2u);
+  ASSERT_EQ(section->warnings.size(), 2u);
+  const auto& warning = section->warnings[1];
+  EXPECT_EQ(warning.message, "page " + space_id(2).first.text() +
+                                 " skipped: its metadata is a JcId(0x00020046) object, not page metadata");
+  ASSERT_TRUE(warning.page);
+  EXPECT_EQ(warning.page->guid, space_id(2).first.guid);
+
+  // Metadata that is missing altogether still fails the section, as before.
+  store.space(space_id(2)).remove(id(kMetadata));
+  EXPECT_TRUE(build_section(store, "Plans.one").is_error());
 }
 
 TEST(Model, ContentKindsOfAnElement) {

@@ -171,6 +171,31 @@ TEST(NotebookWalk, UnreadableEntriesBecomeWarnings) {
             "Not a table of contents file: " + (notes / "Plain.one").string());
 }
 
+// Sections copied into the folder by hand are read after the listed ones, in name order, each with a
+// warning; a name the table of contents lists in another case, other files and folders are not.
+TEST(NotebookWalk, UnlistedSectionFilesAreReadAfterTheListedOnes) {
+  TempDir dir;
+  const fs::path notes = dir.path / "Notes";
+  write(notes / "Notebook.onetoc2", toc_file({{u"Listed.one", 1}, {u"Group", 2}}));
+  for (const char* name : {"Listed.one", "LISTED.ONE", "b.one", "A.ONE", "Group/Group-Inner.one", "Group/Extra.one",
+                           "Unlisted Group/Inside.one", "OneNote_RecycleBin/Deleted.one"})
+    write(notes / name, section_file());
+  write(notes / "Group" / "Group.onetoc2", toc_file({{u"Group-Inner.one", 1}}));
+  write(notes / "Broken.one", {1, 2, 3});
+  write(notes / "notes.txt", {1});
+  fs::create_directories(notes / "Folder.one");
+
+  auto notebook = parse_notebook_dir((notes / "Notebook.onetoc2").string());
+  ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
+  EXPECT_EQ(outline_of(notebook->entries), "Listed Group[Group-Inner Extra] A.ONE b");
+  std::vector<std::string> messages;
+  for (const auto& warning : notebook->warnings) messages.push_back(warning.message);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "Section A.ONE is not listed in the notebook's table of contents");
+  EXPECT_TRUE(messages[1].starts_with("failed to import section " + (notes / "Broken.one").string() + ": "));
+  EXPECT_EQ(messages[2], "Section b.one is not listed in the notebook's table of contents");
+}
+
 TEST(NotebookWalk, PackageGivesTheSameNotebook) {
   if (std::system("command -v gcab >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcab is not installed";
   TempDir dir;

@@ -52,6 +52,22 @@ inline Node revision_start(std::uint32_t rid, std::uint32_t dependent = 0) {
   return plain(0x1E, b.u32(1).u16(0).bytes);
 }
 inline Node revision_end() { return plain(0x1C); }
+// A revision start naming its context (the version history, for one).
+inline Node revision_start_in(std::uint32_t rid, std::uint32_t dependent, const std::string& context,
+                              std::uint32_t context_n) {
+  Node start = revision_start(rid, dependent);
+  start.id = 0x1F;
+  start.body = ByteWriter{}.raw(start.body).ex_guid(context, context_n).bytes;
+  return start;
+}
+inline constexpr const char* kVersionHistoryContext = "{7111497F-1B6B-4209-9491-C98B04CF4C5A}";
+
+// A revision manifest list of revisions given whole, start and end nodes included.
+inline Chunk revision_list_of(FileWriter& w, const std::vector<std::vector<Node>>& revisions) {
+  std::vector<Node> nodes{plain(0x14, ByteWriter{}.ex_guid(kSpaceGuid, 1).u32(0).bytes)};
+  for (const auto& revision : revisions) nodes.insert(nodes.end(), revision.begin(), revision.end());
+  return w.list(nodes);
+}
 
 // A revision manifest list holding the given revisions (each wrapped in start and end nodes).
 inline Chunk revision_list(FileWriter& w, const std::vector<std::vector<Node>>& revisions) {

@@ -26,19 +26,73 @@ bool is_revision_start(const FileNode& node) {
          node.is<RevisionManifestStart7FND>();
 }
 
-ExGuid revision_id(const FileNode& node) {
-  if (auto* s = node.as<RevisionManifestStart4FND>()) return s->rid;
-  if (auto* s = node.as<RevisionManifestStart6FND>()) return s->rid;
-  return node.as<RevisionManifestStart7FND>()->base.rid;
+// The context of a revision: only the seventh start form names one; the others are in the default
+// context, whose id is all zeros.
+bool in_default_context(const FileNode& node) {
+  auto* s7 = node.as<RevisionManifestStart7FND>();
+  return s7 == nullptr || s7->gctxid == ExGuid{};
 }
 
-ExGuid dependent_revision_id(const FileNode& node) {
-  if (auto* s = node.as<RevisionManifestStart4FND>()) return s->rid_dependent;
-  if (auto* s = node.as<RevisionManifestStart6FND>()) return s->rid_dependent;
-  return node.as<RevisionManifestStart7FND>()->base.rid_dependent;
+RevisionHeader revision_header(const FileNode& node) {
+  RevisionHeader header;
+  header.default_context = in_default_context(node);
+  if (auto* s = node.as<RevisionManifestStart4FND>()) {
+    header.rid = s->rid;
+    header.dependent = s->rid_dependent;
+    header.role = s->revision_role;
+  } else {
+    const auto& s6 = node.is<RevisionManifestStart6FND>() ? *node.as<RevisionManifestStart6FND>()
+                                                          : node.as<RevisionManifestStart7FND>()->base;
+    header.rid = s6.rid;
+    header.dependent = s6.rid_dependent;
+    header.role = s6.revision_role;
+  }
+  return header;
 }
 
-void insert_object(Objects& objects, ExGuid id, Object object) { objects.insert_or_assign(id, std::move(object)); }
+constexpr std::uint32_t kDefaultRevisionRole = 1;
+
+// The roots of an object space: those of the newest revision of the default content (the last one
+// the list starts or names for that context and role), with any role it lacks taken from the
+// revisions it builds on and then from the other default-context revisions, newest first. Revisions
+// of other contexts never give roots, unless the list holds no default-context revision at all.
+Roots choose_roots(const std::vector<RevisionHeader>& revisions, std::optional<std::size_t> newest) {
+  Roots roots;
+  auto take = [&](const RevisionHeader& revision) {
+    for (const auto& [role, id] : revision.roots) roots.try_emplace(role, id);
+  };
+  if (!newest) {
+    for (std::size_t i = revisions.size(); i-- > 0;)
+      if (revisions[i].default_context) {
+        newest = i;
+        break;
+      }
+  }
+  if (!newest) {
+    for (const auto& revision : revisions) take(revision);
+    return roots;
+  }
+  std::unordered_map<ExGuid, std::size_t> index;
+  for (std::size_t i = 0; i < revisions.size(); ++i) index[revisions[i].rid] = i;
+  std::size_t at = *newest;
+  // Each revision depends on an earlier one, so the chain is no longer than the list.
+  for (std::size_t steps = 0; steps <= revisions.size(); ++steps) {
+    take(revisions[at]);
+    auto next = index.find(revisions[at].dependent);
+    if (revisions[at].dependent == ExGuid{} || next == index.end() || next->second == at) break;
+    at = next->second;
+  }
+  for (std::size_t i = revisions.size(); i-- > 0;)
+    if (revisions[i].default_context) take(revisions[i]);
+  return roots;
+}
+
+void insert_object(Objects& objects, ExGuid id, Object object, bool replaces) {
+  if (replaces)
+    objects.insert_or_assign(id, std::move(object));
+  else
+    objects.try_emplace(id, std::move(object));
+}
 
 }  // namespace
 
@@ -102,44 +156,58 @@ ErrorOr<bool> parse_revision_manifest_list(NodeIterator& it, const DesktopParseC
                                            Objects& objects) {
   if (!it.peek_as<RevisionManifestListStartFND>()) return false;
   it.consume();
-  std::unordered_set<ExGuid> revision_ids;
+  std::vector<RevisionHeader> revisions;
+  std::unordered_map<ExGuid, std::size_t> revision_index;
+  // The newest revision of the default context in the default role, as the list names it so far.
+  std::optional<std::size_t> newest;
   RevisionTables tables;
+  auto finish = [&] {
+    roots = choose_roots(revisions, newest);
+    return true;
+  };
   while (const FileNode* node = it.peek()) {
     const std::size_t before = it.index();
-    if (node->is<RevisionRoleDeclarationFND>()) {
+    if (auto* role = node->as<RevisionRoleDeclarationFND>()) {
       it.consume();
+      auto found = revision_index.find(role->rid);
+      if (found != revision_index.end() && role->revision_role == kDefaultRevisionRole) newest = found->second;
     } else if (auto* declaration = node->as<RevisionRoleAndContextDeclarationFND>()) {
-      if (!revision_ids.contains(declaration->base.rid))
+      auto found = revision_index.find(declaration->base.rid);
+      if (found == revision_index.end())
         return one_store_error("RevisionRoleAndContextDeclarationFND points to a non-existent revision");
       it.consume();
-      if (declaration->base.revision_role != 1)
-        log_warning(fmt::format("TO-DO: Apply the new role and context to the revision (role {})",
-                                declaration->base.revision_role));
+      if (declaration->gctxid == ExGuid{} && declaration->base.revision_role == kDefaultRevisionRole)
+        newest = found->second;
     } else if (node->is<RevisionManifestEndFND>()) {
-      return true;
+      return finish();
     } else {
-      auto rid = TOVRIN_TRY(parse_revision(it, context, roots, objects, &tables));
-      if (!rid)
+      auto revision = TOVRIN_TRY(parse_revision(it, context, objects, &tables));
+      if (!revision)
         return one_store_error(fmt::format("Unexpected node encountered in RevisionManifestList: {}", node->debug()) +
                                TOVRIN_HERE);
-      revision_ids.insert(*rid);
+      if (revision->default_context && revision->role == kDefaultRevisionRole) newest = revisions.size();
+      revision_index[revision->rid] = revisions.size();
+      revisions.push_back(std::move(*revision));
     }
     if (it.index() == before)
       return one_store_error(
           fmt::format("Parser did not advance while parsing RevisionManifestList entry: {}", node->debug()) + TOVRIN_HERE);
   }
-  return true;
+  return finish();
 }
 
-ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopParseContext& context, Roots& roots,
-                                              Objects& objects, RevisionTables* tables_so_far) {
+ErrorOr<std::optional<RevisionHeader>> parse_revision(NodeIterator& it, const DesktopParseContext& context,
+                                                      Objects& objects, RevisionTables* tables_so_far) {
   const FileNode* start = it.peek();
-  if (!start || !is_revision_start(*start)) return std::optional<ExGuid>{};
+  if (!start || !is_revision_start(*start)) return std::optional<RevisionHeader>{};
   it.consume();
-  const ExGuid rid = revision_id(*start);
+  RevisionHeader header = revision_header(*start);
+  const ExGuid rid = header.rid;
+  Roots& roots = header.roots;
+  const bool replaces = header.default_context;
   const GlobalIdTable* dependency = nullptr;
   if (tables_so_far) {
-    auto found = tables_so_far->find(dependent_revision_id(*start));
+    auto found = tables_so_far->find(header.dependent);
     if (found != tables_so_far->end()) dependency = found->second.get();
   }
   std::vector<std::shared_ptr<const GlobalIdTable>> tables;
@@ -154,10 +222,10 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
       if (auto* reference = it.peek_as<ObjectGroupListReferenceFND>()) {
         it.consume();
         NodeIterator group(reference->list);
-        TOVRIN_TRY(parse_object_group_list(group, context, objects));
+        TOVRIN_TRY(parse_object_group_list(group, context, objects, replaces));
       } else {
         // A group in place: it stops in front of its end node, which the revision then skips.
-        TOVRIN_TRY(parse_object_group_list(it, context, objects));
+        TOVRIN_TRY(parse_object_group_list(it, context, objects, replaces));
         if (it.peek_as<ObjectGroupEndFND>()) it.consume();
       }
       if (it.peek_as<ObjectInfoDependencyOverridesFND>()) it.consume();
@@ -170,11 +238,11 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
         auto declared = TOVRIN_TRY(parse_object_declaration(it, table_context));
         if (declared) {
           ExGuid id = TOVRIN_TRY(resolve_compact_id(*shared, declared->oid));
-          insert_object(objects, id, std::move(declared->object));
+          insert_object(objects, id, std::move(declared->object), replaces);
         } else {
           auto revised = TOVRIN_TRY(parse_object_revision(it, table_context, *shared, objects));
           if (!revised) break;
-          insert_object(objects, revised->first, std::move(revised->second));
+          insert_object(objects, revised->first, std::move(revised->second), replaces);
         }
         if (it.peek_as<ObjectInfoDependencyOverridesFND>()) it.consume();
       }
@@ -204,10 +272,11 @@ ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopPar
                              TOVRIN_HERE);
   }
   if (tables_so_far && !tables.empty()) (*tables_so_far)[rid] = tables.back();
-  return std::optional<ExGuid>{rid};
+  return std::optional<RevisionHeader>{std::move(header)};
 }
 
-ErrorOr<void> parse_object_group_list(NodeIterator& it, const DesktopParseContext& context, Objects& objects) {
+ErrorOr<void> parse_object_group_list(NodeIterator& it, const DesktopParseContext& context, Objects& objects,
+                                      bool replaces) {
   const FileNode* first = it.peek();
   if (first) it.consume();
   if (!first || !first->is<ObjectGroupStartFND>())
@@ -227,12 +296,12 @@ ErrorOr<void> parse_object_group_list(NodeIterator& it, const DesktopParseContex
     auto declared = TOVRIN_TRY(parse_object_declaration(it, group_context));
     if (declared) {
       ExGuid id = TOVRIN_TRY(resolve_compact_id(*shared, declared->oid));
-      insert_object(objects, id, std::move(declared->object));
+      insert_object(objects, id, std::move(declared->object), replaces);
     } else {
       auto revised = TOVRIN_TRY(parse_object_revision(it, group_context, *shared, objects));
       if (!revised)
         return one_store_error(fmt::format("Unexpected node in ObjectGroupList: {}", node->debug()) + TOVRIN_HERE);
-      insert_object(objects, revised->first, std::move(revised->second));
+      insert_object(objects, revised->first, std::move(revised->second), replaces);
     }
     if (it.index() == before)
       return one_store_error(fmt::format("Parser did not advance while parsing ObjectGroupList entry: {}", node->debug()) +

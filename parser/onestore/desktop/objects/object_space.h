@@ -34,8 +34,23 @@ ErrorOr<bool> parse_revision_manifest_list(NodeIterator& it, const DesktopParseC
 // The final global identification table of each revision read so far in a revision manifest list.
 using RevisionTables = std::unordered_map<ExGuid, std::shared_ptr<const GlobalIdTable>>;
 
-ErrorOr<std::optional<ExGuid>> parse_revision(NodeIterator& it, const DesktopParseContext& context, Roots& roots,
-                                              Objects& objects, RevisionTables* tables_so_far = nullptr);
-ErrorOr<void> parse_object_group_list(NodeIterator& it, const DesktopParseContext& context, Objects& objects);
+// What one revision manifest says about itself: its id, the revision it builds on, its context and
+// role, and the roots it declares (the first declaration of a role wins inside one revision).
+struct RevisionHeader {
+  ExGuid rid;
+  ExGuid dependent;
+  // The default context is the page or section as it is now; other contexts (such as the page's
+  // version history) hold other states of it.
+  bool default_context = true;
+  std::uint32_t role = 0;
+  Roots roots;
+};
+
+// Objects of a revision in the default context replace earlier ones of the same id; objects of
+// other contexts only fill ids nothing else declares.
+ErrorOr<std::optional<RevisionHeader>> parse_revision(NodeIterator& it, const DesktopParseContext& context,
+                                                      Objects& objects, RevisionTables* tables_so_far = nullptr);
+ErrorOr<void> parse_object_group_list(NodeIterator& it, const DesktopParseContext& context, Objects& objects,
+                                      bool replaces = true);
 
 }  // namespace tovrin::parser::desktop

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "parser/log.h"
 #include "parser/onenote/store_entry.h"
@@ -68,22 +69,65 @@ TEST(DesktopStore, TableOfContentsIsNotASection) {
   EXPECT_FALSE(store_is_section(store.value()).value());
 }
 
-TEST(DesktopStore, LaterRevisionWinsForObjectsEarlierForRoots) {
+TEST(DesktopStore, TheNewestRevisionGivesRootsAndLaterObjectsWin) {
   FileWriter w;
-  std::vector<std::string> warnings;
-  auto previous = set_log_sink([&](LogLevel, const std::string& m) { warnings.push_back(m); });
   Chunk revisions = revision_list(
       w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}),
-           root2(1, 0, 1)},
+           root2(1, 0, 1), root2(1, 0, 2)},
           {table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(2)}}),
            root3(kOtherGuid, 1, 1)}});
   auto store = parse(section_with(w, {object_space(w, kSpaceGuid, {revisions})}));
-  set_log_sink(previous);
   ASSERT_FALSE(store.is_error()) << store.error().message();
   EXPECT_EQ(object_at(store.value(), kObjectGuid, 1)->props.properties.values[0].second.number, 2u);
+  EXPECT_EQ(*store->one_store().data_root().content_root(), (ExGuid{guid_constant(kOtherGuid), 1}));
+  // A role the newest revision does not declare comes from the revision it builds on.
+  EXPECT_EQ(*store->one_store().data_root().metadata_root(), (ExGuid{guid_constant(kObjectGuid), 1}));
+}
+
+TEST(DesktopStore, RepeatedRootInOneRevisionKeepsTheFirstWithAWarning) {
+  FileWriter w;
+  std::vector<std::string> warnings;
+  auto previous = set_log_sink([&](LogLevel, const std::string& m) { warnings.push_back(m); });
+  auto store = parse(simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0),
+                                        root2(1, 0, 1), root3(kOtherGuid, 1, 1)}));
+  set_log_sink(previous);
+  ASSERT_FALSE(store.is_error()) << store.error().message();
   EXPECT_EQ(*store->one_store().data_root().content_root(), (ExGuid{guid_constant(kObjectGuid), 1}));
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), "An item with role DefaultContent is already present"),
             warnings.end());
+}
+
+// Page spaces keep the page's version history as revisions of another context beside the page as
+// it is now; wherever they stand in the list, roots and objects come from the default context.
+TEST(DesktopStore, RevisionsOfOtherContextsGiveNeitherRootsNorObjects) {
+  constexpr std::uint32_t kVersionHistoryMetadata = 0x20046;
+  auto current = [](FileWriter& w, std::uint32_t rid, std::uint32_t dependent) {
+    return std::vector<Node>{revision_start(rid, dependent), table_start(), table_entry(0, kObjectGuid), table_end(),
+                             declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}), declare(w, 0x20030, 2, 0),
+                             root2(1, 0, 1), root2(2, 0, 2), revision_end()};
+  };
+  auto history = [](FileWriter& w, std::uint32_t rid, std::uint32_t dependent) {
+    return std::vector<Node>{revision_start_in(rid, dependent, kVersionHistoryContext, 1), table_start(),
+                             table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(9)}}),
+                             declare(w, kVersionHistoryMetadata, 3, 0), root2(1, 0, 1), root2(3, 0, 2), revision_end()};
+  };
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::vector<Node>>(FileWriter&)> revisions;
+  } cases[] = {
+      {"history after", [&](FileWriter& w) { return std::vector{current(w, 1, 0), history(w, 2, 1)}; }},
+      {"history before", [&](FileWriter& w) { return std::vector{history(w, 1, 0), current(w, 2, 0)}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileWriter w;
+    auto store = parse(section_with(w, {object_space(w, kSpaceGuid, {revision_list_of(w, c.revisions(w))})}));
+    ASSERT_FALSE(store.is_error()) << store.error().message();
+    const auto& root = store->one_store().data_root();
+    EXPECT_EQ(*root.metadata_root(), (ExGuid{guid_constant(kObjectGuid), 2}));
+    EXPECT_EQ(*root.content_root(), (ExGuid{guid_constant(kObjectGuid), 1}));
+    EXPECT_EQ(object_at(store.value(), kObjectGuid, 1)->props.properties.values[0].second.number, 1u);
+  }
 }
 
 TEST(DesktopStore, OnlyTheLastRevisionManifestListIsRead) {
