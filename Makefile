@@ -4,7 +4,7 @@ GUI_JOBS ?= 4
 BUILD := build
 
 
-.PHONY: deps configure build run test test-parsers-asan test-release test-asan bench fuzz clean
+.PHONY: deps configure build run test lint format lint-cxx format-cxx test-parsers-asan test-release test-asan bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +25,20 @@ run: build
 test: build test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
 	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e' --repeat until-pass:2
+
+# The C++ formatter, clang-format with the style of .clang-format; on demand, not part of make test.
+# `make format` rewrites the sources in place; `make lint` changes nothing and fails on a source that
+# is not formatted.
+CXX_SOURCES := git ls-files -z -- '*.cpp' '*.h'
+
+lint: lint-cxx
+format: format-cxx
+
+lint-cxx: deps
+	@$(CXX_SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+format-cxx: deps
+	@$(CXX_SOURCES) | xargs -0 clang-format -i
 
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
 # run under AddressSanitizer and UBSan as part of `make test`.
