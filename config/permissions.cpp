@@ -16,13 +16,13 @@ struct PluginGrants {
 // tables, and a test holds the two to the same names. The window and web-view commands
 // are the read-only queries plus what the page's own title bar, focus mode and zoom need;
 // showing, hiding, moving, resizing or titling the window, and creating windows, are not granted.
-// The clipboard holds text and HTML only; the dialogs are open and save (no message boxes: the
+// The clipboard holds text and HTML, and gives a copied image; the dialogs are open and save (no message boxes: the
 // page's alert and confirm are the web view's own); file access is limited to files picked in
 // those dialogs. Nothing of the updater: updates go through the app's own commands.
 const std::vector<PluginGrants>& granted_table() {
   static const std::vector<PluginGrants> table = {
       {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version", "shell_version"}},
-      {"clipboard-manager", {"read_text", "write_html", "write_text"}},
+      {"clipboard-manager", {"read_image", "read_text", "write_html", "write_text"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"fs", {"read_dir", "read_file", "read_text_file", "write_text_file"}},

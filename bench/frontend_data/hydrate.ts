@@ -1,10 +1,6 @@
 // Run by ./run through vite-node: see there.
-import { execFileSync, spawn } from "node:child_process";
-import { createWriteStream } from "node:fs";
-import { dirname } from "node:path";
-import { createInterface } from "node:readline";
 import { createDataFolderResolver } from "../../frontend/src/host/dataFolder";
-import { createNoteStorage, type Invoke } from "../../frontend/src/host/noteStorage";
+import { createNoteStorage } from "../../frontend/src/host/noteStorage";
 import { createLibraryContext } from "../../frontend/src/library/context";
 import { hydrateNoteContentsFromFiles, READ_BATCH } from "../../frontend/src/library/hydrate";
 import { libraryIndexBody, libraryIndexText } from "../../frontend/src/library/libraryIndex";
@@ -13,28 +9,14 @@ import { createNoteJournal } from "../../frontend/src/store/noteJournal";
 import { createQuickNotesStore } from "../../frontend/src/store/quickNotesStore";
 import { useTagsStore } from "../../frontend/src/store/smallStores";
 import { BENCH_NOTE_BODY, BENCH_SECTIONS, writeBenchLibrary } from "../support/benchLibrary";
+import { invokeTool } from "../support/invokeTool";
 
 const args = process.argv.slice(-4);
-const [invokeTool, root, roundsText, notesText] = args;
+const [toolPath, root, roundsText, notesText] = args;
 const rounds = Number(roundsText);
 const noteCount = Number(notesText);
 
-// One tovrin-invoke process answering one line per command, in order, read from a named pipe.
-const fifo = `${dirname(root)}/commands.fifo`;
-execFileSync("mkfifo", [fifo]);
-const child = spawn(invokeTool, ["--script", fifo], { stdio: ["ignore", "pipe", "inherit"] });
-const commands = createWriteStream(fifo);
-const waiting: ((line: string) => void)[] = [];
-createInterface({ input: child.stdout }).on("line", (line) => waiting.shift()?.(line));
-const invoke = ((command: string, body?: unknown) =>
-  new Promise((resolve, reject) => {
-    waiting.push((line) => {
-      const answer = JSON.parse(line);
-      if ("error" in answer) reject(answer.error);
-      else resolve(answer.ok);
-    });
-    commands.write(`${command} ${JSON.stringify(body ?? {})}\n`);
-  })) as Invoke;
+const { invoke, close } = invokeTool(toolPath, root);
 
 const { store, paths } = writeBenchLibrary(root, noteCount, { noteSpacingMs: 1000 });
 const sections = BENCH_SECTIONS;
@@ -79,5 +61,5 @@ console.log(`read_notes batches straight to the core: ${core.toFixed(0)} ms`);
 console.log(`start-up reading through the data layer:  ${page.toFixed(0)} ms  (ratio ${(page / core).toFixed(2)}, goal at most 1.5)`);
 console.log(`library.json text, first write of a run:  ${index.toFixed(1)} ms  (goal under 100)`);
 console.log(`library.json text, one notebook changed:  ${again.toFixed(1)} ms`);
-commands.end();
+close();
 process.exitCode = loaded && page / core <= 1.5 && index < 100 ? 0 : 1;

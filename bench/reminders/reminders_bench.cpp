@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
     ::close(fd);
     ::rename(temp.c_str(), target.c_str());
   });
-  std::printf("save %.1f ms (write+fsync+rename %.1f ms, ratio %.2f)\n", save * 1e3, raw * 1e3, save / raw);
-  return 0;
+  // Saves after the first find the file as this process left it; the bytes still go to the disk
+  // whole, flushed, with the backup copy rotated.
+  const double ratio = save / raw;
+  std::printf("save / write+fsync+rename of the same bytes: %.2f (%.1f against %.1f ms; goal at most 3) %s\n", ratio,
+              save * 1e3, raw * 1e3, ratio <= 3 ? "ok" : "MISSED");
+  return ratio <= 3 ? 0 : 1;
 }

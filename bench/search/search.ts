@@ -1,9 +1,12 @@
 // Run by ./run through vite-node: see there.
+import { mkdirSync, writeFileSync } from "node:fs";
 import { performance } from "node:perf_hooks";
-import { SearchCache, searchableNotes, searchEntries } from "../../frontend/src/ui/search/noteSearch";
+import { READ_BATCH } from "../../frontend/src/library/hydrate";
+import { SearchIndex, searchableNotes } from "../../frontend/src/ui/search/noteSearch";
 import type { Notebook } from "../../frontend/src/store/types";
+import { invokeTool } from "../support/invokeTool";
 
-const [roundsText, notesText] = process.argv.slice(-2);
+const [tool, root, roundsText, notesText] = process.argv.slice(-4);
 const rounds = Number(roundsText);
 const noteCount = Number(notesText);
 
@@ -28,21 +31,57 @@ const notebooks = Array.from({ length: 10 }, (_, b) => ({
   })),
 })) as unknown as Notebook[];
 
+// The same texts as note files, for the core to read.
+const paths: string[] = [];
+for (const notebook of notebooks) {
+  for (const section of notebook.folders) {
+    mkdirSync(`${root}/${notebook.id}/${section.id}`, { recursive: true });
+    for (const note of section.notes) {
+      const path = `${root}/${notebook.id}/${section.id}/${note.id}.md`;
+      writeFileSync(path, note.content);
+      paths.push(path);
+    }
+  }
+}
+const { invoke, close } = invokeTool(tool, root);
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const reading: number[] = [];
 const first: number[] = [];
 const typing: number[] = [];
 for (let round = 0; round < rounds; round++) {
-  const cache = new SearchCache();
   let start = performance.now();
-  searchEntries(searchableNotes(notebooks, "all", null), "g", cache);
+  for (let i = 0; i < paths.length; i += READ_BATCH) await invoke("read_notes", { paths: paths.slice(i, i + READ_BATCH) });
+  reading.push(performance.now() - start);
+
+  const index = new SearchIndex();
+  start = performance.now();
+  index.update(searchableNotes(notebooks, "all", null));
+  index.search("g");
   first.push(performance.now() - start);
   // What a user types, a letter at a time; each prefix is searched again.
   const typed = "garden item4242";
-  start = performance.now();
-  for (let i = 1; i <= typed.length; i++) searchEntries(searchableNotes(notebooks, "all", null), typed.slice(0, i), cache);
-  typing.push((performance.now() - start) / typed.length);
+  for (let i = 1; i <= typed.length; i++) {
+    start = performance.now();
+    index.search(typed.slice(0, i));
+    typing.push(performance.now() - start);
+  }
 }
-const found = searchEntries(searchableNotes(notebooks, "all", null), "garden item4242x3", new SearchCache()).results;
-console.log(`notes: ${noteCount}, found by a unique word: ${found.map((r) => r.noteId).join(",")}`);
-console.log(`first search (reads and folds every text): ${median(first).toFixed(1)} ms`);
-console.log(`each further keystroke: ${median(typing).toFixed(1)} ms`);
+close();
+const index = new SearchIndex();
+index.update(searchableNotes(notebooks, "all", null));
+const found = index.search("garden item4242x3").results.map((r) => r.noteId).join(",");
+const read = median(reading);
+const firstSearch = median(first);
+const keystroke = median(typing);
+const slowest = Math.max(...typing);
+console.log(`notes: ${noteCount}, found by a unique word: ${found}`);
+console.log(`read_notes straight to the core, every text: ${read.toFixed(0)} ms`);
+const goals = [
+  { name: "first search (reads, folds and indexes every text) / read_notes", value: firstSearch / read, goal: 1.5, note: `${firstSearch.toFixed(0)} ms` },
+  { name: "each further keystroke, median", value: keystroke, goal: 16, note: `slowest ${slowest.toFixed(1)} ms`, unit: " ms" },
+];
+for (const g of goals) {
+  console.log(`${g.name}: ${g.value.toFixed(2)}${g.unit ?? ""} (${g.note}; goal at most ${g.goal}${g.unit ?? ""}) ${g.value <= g.goal ? "ok" : "MISSED"}`);
+}
+process.exitCode = found === "n4242" && goals.every((g) => g.value <= g.goal) ? 0 : 1;

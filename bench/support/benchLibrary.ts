@@ -1,6 +1,6 @@
-// A library for the front-end benchmarks: 10 notebooks of 20 sections holding `noteCount` notes,
-// put into a main store and written as note files under `root` at the paths the application
-// gives them.
+// A library for the front-end benchmarks: 10 notebooks of 20 sections holding `noteCount` notes
+// (a library of fewer notes than that has one note a section), put into a main store and written
+// as note files under `root` at the paths the application gives them.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname } from "node:path";
 import { noteRelativePath } from "../../frontend/src/library/notePaths";
@@ -24,15 +24,17 @@ export function writeBenchLibrary(
   options: { noteSpacingMs: number },
 ): BenchLibrary {
   const T = Date.UTC(2025, 2, 2, 9);
-  const perSection = Math.ceil(noteCount / BENCH_SECTIONS);
+  const sections = Math.min(BENCH_SECTIONS, noteCount);
+  const notebookCount = Math.min(10, sections);
+  const perSection = Math.ceil(noteCount / sections);
   installMemoryStorage();
   const { store } = createMainStore();
-  const notebooks: Notebook[] = Array.from({ length: 10 }, (_, b) => ({
+  const notebooks: Notebook[] = Array.from({ length: notebookCount }, (_, b) => ({
     id: `nb-${b}`,
     name: `Notebook ${b}`,
     createdAt: T,
     updatedAt: T,
-    folders: Array.from({ length: BENCH_SECTIONS / 10 }, (_, s) => ({
+    folders: Array.from({ length: Math.floor(sections / notebookCount) }, (_, s) => ({
       id: `s-${b}-${s}`,
       name: `Section ${s}`,
       notes: Array.from({ length: perSection }, (_, n) => ({

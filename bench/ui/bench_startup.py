@@ -6,16 +6,18 @@ navigation and each file the page fetched from the shell's start-up trace (TOVRI
 the first paint when the page's own drawing (splash mark or interface) shows in the window, and
 the interface when the navigation column's colour shows where the column sits.
 
-A library of 10,000 notes (written by make_library.ts), under WebDriver: the time from the page's
-first paint to the library drawn with its notes' texts (the page's "library-shown" mark), on the
-first start, which rebuilds the library from library.json, and on later starts, which read it from
-the page's own storage; then the memory of the process tree with that library and one note open.
+Libraries of 10 and of 10,000 notes (written by make_library.ts), under WebDriver: the time from the
+page's first paint to the library drawn with the shown notes' texts (the page's "library-shown"
+mark), on the first start, which rebuilds the library from library.json, and on later starts, which
+read it from the page's own storage; then the memory of the process tree with the large library
+and one note open. Each goal is a ratio within this run.
 
 Memory is the sum of Pss over the application and its WebKit processes."""
 import os
 import re
 import statistics
 import subprocess
+import sys
 import time
 
 import gi
@@ -29,6 +31,7 @@ import harness  # noqa: E402
 
 RUNS = 10
 LIBRARY_NOTES = 10_000
+SMALL_LIBRARY_NOTES = 10
 LIBRARY_STARTS = 5
 BACKGROUND_DARK = (26, 25, 23)  # the window's and the page's background in the dark theme
 NAV_DARK = (32, 31, 28)  # the navigation column of the dark theme
@@ -165,10 +168,10 @@ def one_plain_start(display, measure_memory):
     return seen, memory, before_main
 
 
-def make_library(home):
+def make_library(home, count):
     notes = os.path.join(home.path, "Documents", "Tovrin")
     os.makedirs(notes)
-    subprocess.run(["npx", "--no-install", "vite-node", os.path.join(HERE, "make_library.ts"), notes, str(LIBRARY_NOTES)],
+    subprocess.run(["npx", "--no-install", "vite-node", os.path.join(HERE, "make_library.ts"), notes, str(count)],
                    cwd=os.path.join(HERE, "..", "..", "frontend"), check=True, stdout=subprocess.DEVNULL)
 
 
@@ -198,17 +201,23 @@ def application_pid(driver):
     return None
 
 
-def library_starts():
+def library_starts(count, measure_memory):
     home = harness.ScratchHome()
-    make_library(home)
+    make_library(home, count)
     driver = harness.start_app(home)
+    memory = None
     try:
         first = wait_for_library_mark(driver)
-        time.sleep(4)  # the page's own storage has been written
+        # Every text read, and the page's own storage written.
+        WebDriverWait(driver, 120).until(
+            lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
+        time.sleep(4)
         later = []
         for _ in range(LIBRARY_STARTS):
             driver.refresh()
             later.append(wait_for_library_mark(driver))
+        if not measure_memory:
+            return first, later, None
         rows = driver.find_elements(By.CSS_SELECTOR, ".note-row")
         rows[0].click()
         WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.note-body[data-ready="true"]'))
@@ -225,11 +234,25 @@ def ms(value):
     return f"{value:7.0f} ms"
 
 
+GOALS = []
+
+
+def report(name, value, goal, detail):
+    ok = value <= goal
+    GOALS.append(ok)
+    print(f"  {name}: {value:.2f} ({detail}; goal at most {goal}) {'ok' if ok else 'MISSED'}")
+
+
+def gap(mark):
+    return mark["shown"] - mark["paint"] if mark["paint"] is not None and mark["shown"] is not None else None
+
+
 def main():
     display = harness.start_display()
     try:
         results = [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
-        first, later, library_memory = library_starts()
+        _, small_later, _ = library_starts(SMALL_LIBRARY_NOTES, False)
+        first, later, library_memory = library_starts(LIBRARY_NOTES, True)
     finally:
         harness.stop_display()
 
@@ -253,20 +276,27 @@ def main():
     if bare is not None:
         print(f"  memory of the process tree, guide library and its note open: {bare} MB Pss")
 
-    print(f"library of {LIBRARY_NOTES} notes, from the page's first paint to the library drawn:")
-    if first["paint"] is not None and first["shown"] is not None:
-        print(f"  first start (rebuilt from library.json): {ms(first['shown'] - first['paint'])}")
-    gaps = [m["shown"] - m["paint"] for m in later if m["paint"] is not None and m["shown"] is not None]
-    if gaps:
-        verdict = "met" if statistics.median(gaps) < 1000 else "NOT met"
-        print(f"  later starts: {ms(statistics.median(gaps))} (median of {len(gaps)}); goal under 1000 ms: {verdict}")
+    print(f"libraries of {SMALL_LIBRARY_NOTES} and {LIBRARY_NOTES} notes, from the page's first paint to the library drawn:")
+    small = [g for g in map(gap, small_later) if g is not None]
+    large = [g for g in map(gap, later) if g is not None]
+    first_gap = gap(first)
+    if not small or not large or first_gap is None:
+        print("  the page reported no first paint or no library drawn")
+        return 1
+    small_ms, large_ms = statistics.median(small), statistics.median(large)
+    print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}")
+    print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_gap)}")
+    report(f"{LIBRARY_NOTES}-note library / {SMALL_LIBRARY_NOTES}-note library, later starts", large_ms / max(small_ms, 1), 1.2,
+           f"{large_ms:.0f} against {small_ms:.0f} ms")
+    report("first start / later start", first_gap / max(large_ms, 1), 2, f"{first_gap:.0f} against {large_ms:.0f} ms")
+    if library_memory is not None and bare:
+        report(f"memory with {LIBRARY_NOTES} notes and one note open / plain start", library_memory / bare, 1.3,
+               f"{library_memory} against {bare} MB Pss")
     else:
-        print("  later starts: the page reported no first paint")
-    if library_memory is not None:
-        against = f", {library_memory / bare:.2f}x the plain start above" if bare else ""
-        print(f"  memory of the process tree with the library and one note open: {library_memory} MB Pss{against} "
-              f"(goal: at most twice the bare page of about 290 MB)")
+        print("  memory: not measured")
+        GOALS.append(False)
+    return 0 if all(GOALS) else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

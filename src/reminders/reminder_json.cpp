@@ -34,6 +34,7 @@ struct Field {
   bool array_default;        // an array that ends before it gives the default
   void (*load)(void* record, const json& value);
   json (*store)(const void* record);
+  void (*append)(const void* record, class FileText& out, int depth);
 };
 
 template <class T> struct Shape;
@@ -55,6 +56,114 @@ template <class S, class T> T member_of(T S::*);
 
 template <class S> S build(const json& value);
 template <class S> json write(const S& record);
+
+// The file form written straight from the records, byte for byte what nlohmann's dump(2) of their
+// JSON value gives, without building that value first (a save of a large list spent most of its
+// time there). A text that is not valid UTF-8 marks the result failed, and the caller falls back
+// to dump(2) for its own error.
+class FileText {
+ public:
+  std::string out;
+  bool valid = true;
+
+  void line(int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  }
+
+  void text(std::string_view s) {
+    out += '"';
+    std::size_t plain = 0;
+    bool wide = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0x80) wide = true;
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out.append(s.substr(plain, i - plain));
+      plain = i + 1;
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += fmt::format("\\u{:04x}", c);
+      }
+    }
+    out.append(s.substr(plain));
+    out += '"';
+    if (wide && !well_formed_utf8(s)) valid = false;
+  }
+
+  template <class T> void number(T n) { out += fmt::format_int(n).c_str(); }
+
+ private:
+  // Well-formed UTF-8 as the JSON writer demands it: no overlong forms, surrogates or code points
+  // past U+10FFFF.
+  static bool well_formed_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c < 0x80) {
+        ++i;
+        continue;
+      }
+      int extra;
+      unsigned char low = 0x80, high = 0xBF;
+      if (c >= 0xC2 && c <= 0xDF) extra = 1;
+      else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+      } else {
+        return false;
+      }
+      if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
+      for (int k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+      }
+      i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+  }
+};
+
+template <class S> void append_record(FileText& out, const S& record, int depth);
+
+template <class T> void append_value(FileText& out, const T& in, int depth) {
+  if constexpr (kIsOptional<T>) {
+    if (in) append_value(out, *in, depth);
+    else out.out += "null";
+  } else if constexpr (Shape<T>::type == Type::List) {
+    if (in.empty()) {
+      out.out += "[]";
+      return;
+    }
+    out.out += '[';
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      out.line(depth + 1);
+      append_record(out, in[i], depth + 1);
+      if (i + 1 < in.size()) out.out += ',';
+    }
+    out.line(depth);
+    out.out += ']';
+  } else if constexpr (Shape<T>::type == Type::Record) {
+    append_record(out, in, depth);
+  } else if constexpr (Shape<T>::type == Type::String) {
+    out.text(in);
+  } else if constexpr (Shape<T>::type == Type::Bool) {
+    out.out += in ? "true" : "false";
+  } else {
+    out.number(in);
+  }
+}
 
 template <class T> void load_value(T& out, const json& value) {
   if constexpr (kIsOptional<T>) {
@@ -98,7 +207,10 @@ constexpr Field field(const char* key, Since since = Since::First) {
                !kIsOptional<T> && since == Since::First,
                since == Since::Later,
                [](void* record, const json& value) { load_value(static_cast<S*>(record)->*Member, value); },
-               [](const void* record) { return store_value(static_cast<const S*>(record)->*Member); }};
+               [](const void* record) { return store_value(static_cast<const S*>(record)->*Member); },
+               [](const void* record, FileText& out, int depth) {
+                 append_value(out, static_cast<const S*>(record)->*Member, depth);
+               }};
 }
 
 constexpr Field kCollectionFields[] = {
@@ -194,6 +306,20 @@ template <class S> json write(const S& record) {
   json out = json::object();
   for (const Field& f : fields_of(kKindOf<S>)) out[f.key] = f.store(&record);
   return out;
+}
+
+template <class S> void append_record(FileText& out, const S& record, int depth) {
+  auto fields = fields_of(kKindOf<S>);
+  out.out += '{';
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    out.line(depth + 1);
+    out.text(fields[i].key);
+    out.out += ": ";
+    fields[i].append(&record, out, depth + 1);
+    if (i + 1 < fields.size()) out.out += ',';
+  }
+  out.line(depth);
+  out.out += '}';
 }
 
 // ---- The reader: one state machine fed by JSON events ----------------------------------------
@@ -653,6 +779,11 @@ json reminder_load_result_json(const ReminderLoadResult& result) {
 }
 
 std::expected<std::string, std::string> encode_reminders_file(const ReminderCollection& collection) {
+  FileText text;
+  // A list of 10,000 reminders takes about 730 bytes each.
+  text.out.reserve(1024 + collection.reminders.size() * 800);
+  append_record(text, collection, 0);
+  if (text.valid) return std::move(text.out);
   try {
     // nlohmann's indented form is the file form: one member or element per line, "[]" for an
     // empty list, control characters as \u00xx, everything else as UTF-8.

@@ -124,8 +124,8 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
   return Fail(main.error() + "; no readable backup is available");
 }
 
-std::expected<void, std::string> write_reminder_collection(const fs::path& main_path, const fs::path& backup_path,
-                                                           bool recovered, const ReminderCollection& collection) {
+std::expected<std::string, std::string> write_reminder_collection(const fs::path& main_path, const fs::path& backup_path,
+                                                                  bool recovered, const ReminderCollection& collection) {
   const std::string stamp = save_stamp();
   const fs::path temp_path = main_path.parent_path() / platform::temporary_name(main_path.filename().native());
   auto encoded = encode_reminders_file(collection);
@@ -135,7 +135,7 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
   if (!created) return Fail("Could not create temporary reminder file: " + platform::os_error_reason(created.error()));
   platform::UniqueFd temp = std::move(*created);
   // From here on a failure closes and removes the temporary file.
-  auto failed = [&](std::string message) -> std::expected<void, std::string> {
+  auto failed = [&](std::string message) -> std::expected<std::string, std::string> {
     temp.reset();
     ::unlink(temp_path.c_str());
     return Fail(std::move(message));
@@ -182,7 +182,7 @@ std::expected<void, std::string> write_reminder_collection(const fs::path& main_
     return failed(std::move(message));
   }
   platform::remove_stale_temporaries(main_path.parent_path());
-  return {};
+  return std::move(*encoded);
 }
 
 std::expected<ReminderLoadResult, std::string> load_reminders(ReminderFileLock& lock) {
@@ -218,9 +218,25 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   // What a save cut short left here a day ago goes, whether or not this save goes through.
   platform::remove_stale_temporaries(inside);
 
-  auto stored = read_reminder_collection();
-  if (!stored) return Fail(stored.error());
-  if (stored->collection.revision != expected_revision) {
+  // The file holding exactly what this process wrote last holds that revision; parsing and
+  // checking it again would only say so.
+  std::uint64_t stored_revision = 0;
+  bool recovered = false;
+  auto unchanged = [&] {
+    if (!lock.last_written) return false;
+    auto bytes = platform::read_bounded_beneath(paths->notes, paths->main.lexically_relative(paths->notes).native(),
+                                                kMaxReminderFileBytes);
+    return bytes && *bytes == lock.last_written->bytes;
+  };
+  if (unchanged()) {
+    stored_revision = lock.last_written->revision;
+  } else {
+    auto stored = read_reminder_collection();
+    if (!stored) return Fail(stored.error());
+    stored_revision = stored->collection.revision;
+    recovered = stored->recovered_from_backup;
+  }
+  if (stored_revision != expected_revision) {
     return Fail("Reminder data changed elsewhere. Reload before saving.");
   }
   ReminderCollection next;
@@ -234,10 +250,10 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   next.reminders = std::move(reminders);
   next.settings = settings;
   if (auto valid = validate_reminder_collection(next); !valid) return Fail(valid.error());
-  if (auto written = write_reminder_collection(main_path, backup_path, stored->recovered_from_backup, next);
-      !written) {
-    return Fail(written.error());
-  }
+  lock.last_written.reset();
+  auto written = write_reminder_collection(main_path, backup_path, recovered, next);
+  if (!written) return Fail(written.error());
+  lock.last_written = WrittenReminderFile{std::move(*written), next.revision};
   return next;
 }
 

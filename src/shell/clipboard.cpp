@@ -1,4 +1,5 @@
-// The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard.
+// The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard;
+// and a copied image, read as PNG (the web view hands a pasted image to no page script).
 #include "core/args.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
@@ -38,9 +39,30 @@ void on_text(GtkClipboard*, const gchar* text, gpointer data) {
   delete respond;
 }
 
+void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
+  auto* respond = static_cast<Responder*>(data);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  if (!pixbuf) {
+    (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
+  } else if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr)) {
+    (*respond)(std::unexpected(std::string("Could not read the copied image: ") + (error ? error->message : "unknown error")));
+    if (error) g_error_free(error);
+  } else {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
+    (*respond)(json::binary(json::binary_t::container_type(bytes, bytes + size)));
+    g_free(buffer);
+  }
+  delete respond;
+}
 
 void read_text(PluginCall& call) {
   gtk_clipboard_request_text(desktop_clipboard(), on_text, new Responder(call.respond));
+}
+
+void read_image(PluginCall& call) {
+  gtk_clipboard_request_image(desktop_clipboard(), on_image, new Responder(call.respond));
 }
 
 void write_text(PluginCall& call) {
@@ -78,6 +100,7 @@ void write_html(PluginCall& call) {
 
 constexpr PluginCommand kClipboardCommands[] = {
     {"read_text", read_text, ""},
+    {"read_image", read_image, ""},
     {"write_text", write_text, "text"},
     {"write_html", write_html, "html altText?"},
 };

@@ -12,6 +12,9 @@ import { addStep, addTask, applyTimerActions, removeStep, setStepDone, setStepTe
 import { tableHtml } from "./writer";
 import type { EditorTexts } from "./editorTexts";
 
+/** Marks a transaction that carries text typed into a form field. */
+export const FORM_TYPING = "be-form-typing";
+
 export function safeHref(href: string): boolean {
   return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
 }
@@ -79,11 +82,13 @@ abstract class FormView implements NodeView {
     return true;
   }
 
-  protected commit(attrs: Record<string, unknown>, shown: string): void {
+  /** `typed` for text typed into one of the form's fields: gathered into one undo step like typing. */
+  protected commit(attrs: Record<string, unknown>, shown: string, typed = false): void {
     const pos = this.getPos();
     if (pos === undefined || this.readOnly) return;
     this.shown = shown;
-    this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, ...attrs }));
+    const tr = this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, ...attrs });
+    this.view.dispatch(typed ? tr.setMeta(FORM_TYPING, true) : tr);
   }
 }
 
@@ -104,20 +109,20 @@ export class TableView extends FormView {
     return parseImportLine(this.node.attrs.record);
   }
 
-  private write(next: BlockRecord, focus: number | null): void {
+  private write(next: BlockRecord, focus: number | null, typed = false): void {
     if (focus !== null) this.current = focus;
     const record = encodeBlock(next);
     if (record === this.node.attrs.record) return;
     // A changed grid is rendered anew; a typed cell is already on screen.
     const sameGrid = next.table?.rows === this.record().table?.rows && next.table?.cols === this.record().table?.cols &&
       next.attr === this.node.attrs.attr;
-    this.commit({ record, attr: next.attr }, sameGrid ? record : "");
+    this.commit({ record, attr: next.attr }, sameGrid ? record : "", typed);
   }
 
-  private saveCell(input: HTMLInputElement | HTMLTextAreaElement): void {
+  private saveCell(input: HTMLInputElement | HTMLTextAreaElement, typed = false): void {
     const cell = Number(input.dataset.cell);
     const edit = input instanceof HTMLTextAreaElement ? setCellLines : setCellText;
-    this.write(edit(this.record(), cell, input.value), null);
+    this.write(edit(this.record(), cell, input.value), null, typed);
   }
 
   private focusCell(cell: number): void {
@@ -175,15 +180,19 @@ export class TableView extends FormView {
       const input = isTextCell(t.cells[c]) ? textInput("be-cell-input", cellText(t.cells[c]), "", false) : linesInput(cellText(t.cells[c]));
       input.dataset.cell = String(c);
       input.addEventListener("focus", () => (this.current = c));
-      input.addEventListener("change", () => this.saveCell(input));
+      // Each typed character is part of the note at once: a click on a button or box right after
+      // typing must not rewrite the block from text the input has not handed over yet.
+      input.addEventListener("input", () => this.saveCell(input, true));
       input.addEventListener("keydown", (e) => {
         const event = e as KeyboardEvent;
         if (event.key === "Tab") {
           const next = nextCell(t, c, event.shiftKey);
-          if (next === null) return;
+          if (next === null && event.shiftKey) return;
           event.preventDefault();
           this.saveCell(input);
-          this.focusCell(next);
+          // Tab in the last cell adds a row and goes on in its first cell, as in any table editor.
+          if (next === null) this.write(addRow(this.record(), t.rows), t.rows * t.cols);
+          else this.focusCell(next);
         } else if (event.key === "Enter" && input instanceof HTMLInputElement) {
           event.preventDefault();
           this.saveCell(input);
@@ -314,23 +323,42 @@ export class TasksView extends FormView {
   }
 
   /** `rerender` for changes to the form's shape; typed text is already on screen. */
-  private write(next: TasksData, rerender: boolean): void {
+  private write(next: TasksData, rerender: boolean, typed = false): void {
     const attr = JSON.stringify(next);
     if (attr === this.node.attrs.attr) return;
-    this.commit({ attr }, rerender ? "" : attr);
+    this.commit({ attr }, rerender ? "" : attr, typed);
   }
 
-  private check(className: string, done: boolean, toggle: () => void): HTMLElement {
+  /** A tick box; `selector` finds it again after the form is drawn anew, so the focus stays on it. */
+  private check(className: string, done: boolean, selector: string, toggle: () => void): HTMLElement {
     const check = document.createElement("span");
     check.className = className;
     check.dataset.checked = String(done);
     check.setAttribute("role", "checkbox");
     check.setAttribute("aria-checked", String(done));
+    if (!this.readOnly) check.tabIndex = 0;
     check.addEventListener("mousedown", (event) => {
       event.preventDefault();
       toggle();
     });
+    check.addEventListener("keydown", (event) => {
+      if (event.key !== " " && event.key !== "Enter") return;
+      event.preventDefault();
+      this.focusAfter = selector;
+      toggle();
+    });
     return check;
+  }
+
+  /** Saves a text field as it is typed, so a tick or a button pressed right after keeps the text. */
+  private onTyped(input: HTMLInputElement, save: (typed: boolean) => void): void {
+    input.addEventListener("input", () => save(true));
+    input.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") {
+        event.preventDefault();
+        save(false);
+      }
+    });
   }
 
   private onCommit(input: HTMLInputElement, save: () => void): void {
@@ -359,7 +387,7 @@ export class TasksView extends FormView {
     this.tick = null;
     this.timerShown = JSON.stringify(this.timers?.running(this.blockId()) ?? null);
     const title = textInput("be-tasks-title", data.title, x.tasksTitle, ro);
-    this.onCommit(title, () => this.write(setTasksTitle(this.data(), title.value), false));
+    this.onTyped(title, (typed) => this.write(setTasksTitle(this.data(), title.value), false, typed));
     dom.append(title);
     data.tasks.forEach((task, t) => {
       const row = document.createElement("div");
@@ -367,7 +395,7 @@ export class TasksView extends FormView {
       row.dataset.taskId = task.id;
       row.dataset.checked = String(task.done);
       const label = textInput("be-task-title", task.title, x.taskTitle, ro);
-      this.onCommit(label, () => this.write(setTaskTitle(this.data(), t, label.value), false));
+      this.onTyped(label, (typed) => this.write(setTaskTitle(this.data(), t, label.value), false, typed));
       const due = textInput("be-task-due", task.due ?? "", x.taskDue, ro);
       due.title = x.taskDueHint;
       this.onCommit(due, () => {
@@ -375,7 +403,8 @@ export class TasksView extends FormView {
         due.setAttribute("aria-invalid", String(next === null));
         if (next) this.write(next, false);
       });
-      row.append(this.check("be-task-check", task.done, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
+      const taskCheck = `.be-task-row[data-task-id="${task.id}"] .be-task-check`;
+      row.append(this.check("be-task-check", task.done, taskCheck, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
       if (!ro) {
         row.append(button(x.stepAdd, x.stepAddHint, "be-step-add", () => {
           this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
@@ -392,8 +421,10 @@ export class TasksView extends FormView {
         const text = textInput("be-step-text", step.text, x.stepText, ro);
         text.dataset.task = String(t);
         text.dataset.step = String(s);
-        this.onCommit(text, () => this.write(setStepText(this.data(), t, s, text.value), false));
-        stepRow.append(this.check("be-step-check", step.done, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
+        this.onTyped(text, (typed) => this.write(setStepText(this.data(), t, s, text.value), false, typed));
+        stepRow.dataset.stepId = step.id;
+        const stepCheck = `.be-step-row[data-step-id="${step.id}"] .be-step-check`;
+        stepRow.append(this.check("be-step-check", step.done, stepCheck, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
         if (!ro) stepRow.append(button("×", x.stepRemoveHint, "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)));
         dom.append(stepRow);
       });
@@ -405,7 +436,7 @@ export class TasksView extends FormView {
       }));
     }
     // A freshly added step or task is where typing goes next.
-    if (this.focusAfter) dom.querySelector<HTMLInputElement>(this.focusAfter)?.focus();
+    if (this.focusAfter) dom.querySelector<HTMLElement>(this.focusAfter)?.focus();
     this.focusAfter = null;
   }
 

@@ -3,6 +3,7 @@
 import type { TextFormat } from "./formatMarks";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions } from "./storedNotes";
+import type { TextMatch } from "./findText";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -98,6 +99,12 @@ export interface NoteEditorHandle {
    * of its own; false when nothing matched.
    */
   recolour(options: RecolourOptions | RecolourOptions[]): boolean;
+  /** Every place `query` is found in the note's texts (tables and Tasks blocks too), in reading order. */
+  find(query: string, matchCase: boolean): TextMatch[];
+  /** Shows found texts, `current` among them as the current one, without moving the selection. */
+  showFound(matches: TextMatch[], current: number): void;
+  /** Replaces found texts (from find on the current document) in one undo step; answers how many. */
+  replace(matches: TextMatch[], replacement: string): number;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

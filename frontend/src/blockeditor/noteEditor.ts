@@ -4,11 +4,11 @@ import { baseKeymap } from "prosemirror-commands";
 import { InputRule, inputRules } from "prosemirror-inputrules";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { EditorState, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps, type NodeView } from "prosemirror-view";
 import { BlockDocument, BlockKind, loadEngine } from "./engineLoader";
 import { backspace, changeIndent, clearFormatting, enter, insertBlock, mark, selectedBlocks, setBlockAttrs, setBulletGlyph, setKind, setLink, softBreak, tagsOfNode, toggleFold, toggleLineTag, toggleTask } from "./commands";
-import { TableView, TasksView } from "./blockForms";
+import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { convertForeignHtml, convertText } from "./importConvert";
@@ -20,6 +20,8 @@ import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
 import { recolourMarks } from "./recolourMarks";
+import { findText, replaceText } from "./findText";
+import { showFound } from "./foundHighlights";
 import { applyFormat, formatAtCaret, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
 import type { RecolourOptions } from "./storedNotes";
 import { encodeImportText, line, type BlockRecord } from "./model";
@@ -281,8 +283,23 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return true;
   };
 
+  // Tab indents; after Escape it leaves the note's text as it does everywhere else.
+  let escaped = false;
+  const tabIndent = (by: number) => (state: EditorState, dispatch?: (tr: Transaction) => void) => {
+    if (escaped) return false;
+    return changeIndent(by)(state, dispatch);
+  };
   const plugins = [
     rules(),
+    new Plugin({
+      props: {
+        handleKeyDown(_view, event) {
+          if (event.key === "Escape") escaped = true;
+          else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
+          return false;
+        },
+      },
+    }),
     keymap({
       "Mod-z": engineUndo(false),
       "Mod-y": engineUndo(true),
@@ -290,8 +307,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       Enter: enter,
       "Shift-Enter": softBreak,
       Backspace: backspace,
-      Tab: changeIndent(1),
-      "Shift-Tab": changeIndent(-1),
+      Tab: tabIndent(1),
+      "Shift-Tab": tabIndent(-1),
       "Mod-b": mark("bold"),
       "Mod-i": mark("italic"),
       "Mod-u": mark("underline"),
@@ -333,7 +350,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  const mirror = (before: PmNode, after: PmNode, ownStep = false) => {
+  // `formTyping`: text typed into a field of a table or Tasks block, gathered like typing in a block.
+  const mirror = (before: PmNode, after: PmNode, ownStep = false, formTyping = false) => {
     const range = changedRange(before, after);
     if (!range) return;
     const { from, oldEnd, newEnd } = range;
@@ -341,7 +359,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
     const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
-      before.child(from).attrs === after.child(from).attrs;
+      (before.child(from).attrs === after.child(from).attrs || formTyping);
     let group = 0;
     if (typing) {
       if (lastTyping.index !== from || now - lastTyping.at > TYPING_PAUSE_MS) typingGroup++;
@@ -444,7 +462,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true);
+        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -494,7 +512,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.dispatch(view.state.tr.setMeta(decorationsKey, "texts").setMeta("addToHistory", false));
     },
     destroy() {
-      if (changeTimer) clearTimeout(changeTimer);
+      // Text typed in the last moments (a new note or another tab chosen right after typing) is
+      // handed over before the editor goes, not dropped with the pending change.
+      if (changeTimer) {
+        clearTimeout(changeTimer);
+        changeTimer = null;
+        options.onChange?.(getText());
+      }
       view.destroy();
       engine.free();
       host.remove();
@@ -513,6 +537,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // One undo step of its own, never gathered with typing.
       view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
+    },
+    find: (query: string, matchCase: boolean) => findText(view.state.doc, query, matchCase),
+    showFound: (matches, current) => showFound(view, matches, current),
+    replace(matches, replacement) {
+      if (options.readOnly) return 0;
+      const tr = view.state.tr;
+      const count = replaceText(tr, matches, replacement);
+      // One undo step of its own, never gathered with typing.
+      if (tr.docChanged) view.dispatch(tr.setMeta(OWN_STEP, true));
+      return count;
     },
     blockTexts() {
       const texts: string[] = [];
@@ -616,10 +650,23 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     return setValueMark(mark, value || null)(view.state, view.dispatch);
   };
   const insert = (record: BlockRecord) => insertBlock(newBlock(record))(view.state, view.dispatch);
+  // A new table or Tasks block is where typing goes next: its first field gets the caret.
+  const insertForm = (record: BlockRecord, field: string) => {
+    if (!insert(record)) return false;
+    const index = view.state.selection.$from.index(0) - 1;
+    const dom = index >= 0 ? view.nodeDOM(posOfIndex(view.state.doc, index)) : null;
+    const input = dom instanceof HTMLElement ? dom.querySelector<HTMLElement>(field) : null;
+    if (input) {
+      input.focus();
+      formFocused = true;
+    }
+    return true;
+  };
+  let formFocused = false;
   const table: Record<string, () => boolean> = {
     divider: () => insert(line(BlockKind.Divider)),
-    table: () => insert(newTable(2, 2)),
-    tasks: () => insert(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) })),
+    table: () => insertForm(newTable(2, 2), ".be-cell-input"),
+    tasks: () => insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title"),
     // "image:SRC", or "image:" followed by the image data as JSON.
     image: () => {
       const text = [arg, ...rest].join(":");
@@ -697,7 +744,7 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
   };
   const run = table[kind];
   const done = run ? run() : false;
-  if (!document.querySelector(".be-popover")) view.focus();
+  if (!formFocused && !document.querySelector(".be-popover")) view.focus();
   return done;
 }
 

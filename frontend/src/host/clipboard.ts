@@ -14,3 +14,8 @@ export async function writeText(text: string): Promise<void> {
 export async function writeHtml(html: string, altText?: string): Promise<void> {
   await invoke<null>("plugin:clipboard-manager|write_html", altText === undefined ? { html } : { html, altText });
 }
+
+// A copied image as PNG bytes; rejects when the clipboard holds none.
+export async function readImage(): Promise<Uint8Array> {
+  return new Uint8Array(await invoke<ArrayBuffer>("plugin:clipboard-manager|read_image", {}));
+}

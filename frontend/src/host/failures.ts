@@ -21,3 +21,10 @@ export function classifyFailure(error: unknown): FailureClass {
 
 export const isMissingFailure = (error: unknown): boolean => classifyFailure(error) === "missing";
 export const isClashFailure = (error: unknown): boolean => classifyFailure(error) === "clash";
+
+// The system's error number helps the log, not the user: "(os error 1)" is dropped from what is shown.
+const OS_CODE = /\s*\(os error \d+\)/g;
+
+export function shownFailureText(text: string): string {
+  return text.replace(OS_CODE, "");
+}

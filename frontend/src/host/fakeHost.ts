@@ -70,6 +70,10 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
       if (!files.delete(path)) throw `Failed to delete file: ${NOT_FOUND}`;
       return null;
     },
+    list_notes: (args) => {
+      const dir = guard(args.directory).replace(/\/$/, "");
+      return [...files.keys()].filter((path) => path.startsWith(`${dir}/`) && !path.slice(dir.length + 1).includes("/") && path.endsWith(".md")).sort();
+    },
     note_folders_exist: (args) => (args.paths as string[]).map((path) => isFolder(abs(path))),
     list_note_files: () =>
       [...files.keys()]

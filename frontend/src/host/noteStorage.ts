@@ -66,6 +66,8 @@ export interface NoteStorage {
   findMovedNoteFiles(queries: MovedFileQuery[]): Promise<unknown>;
   moveNotePaths(moves: PathMove[]): Promise<unknown>;
   noteFoldersExist(paths: string[]): Promise<unknown>;
+  /** The note files directly inside a folder of the notes folder (absolute path), as paths. */
+  listNotes(directory: string): Promise<unknown>;
   listNoteFiles(): Promise<unknown>;
   saveLibraryIndex(content: string): Promise<void>;
   readLibraryIndex(): Promise<string | null>;
@@ -104,6 +106,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke as Invoke, files: 
     findMovedNoteFiles: (queries) => call("find_moved_note_files", { queries }),
     moveNotePaths: (moves) => call("move_note_paths", { moves }),
     noteFoldersExist: (paths) => call("note_folders_exist", { paths }),
+    listNotes: (directory) => call("list_notes", { directory }),
     listNoteFiles: () => call("list_note_files", {}),
     saveLibraryIndex: (content) => call("save_library_index", { content }),
     readLibraryIndex: () => call("read_library_index", {}),

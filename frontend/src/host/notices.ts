@@ -2,6 +2,7 @@
 // them (and removes them when shown long enough or dismissed). Texts are string keys so that a
 // notice follows the interface language; `detail` carries a text of the core shown unchanged.
 import { createStore } from "zustand/vanilla";
+import { shownFailureText } from "./failures";
 import type { StringKey, StringParams } from "../strings";
 
 export type NoticeKind = "info" | "success" | "warning" | "error";
@@ -30,8 +31,17 @@ export const noticeStore = createStore<NoticeState>(() => ({ notices: [] }));
 
 let nextId = 1;
 
+/** Failure texts of the core lose their OS error numbers on screen; the log keeps them whole. */
+function shown(input: NoticeInput): NoticeInput {
+  const texts = [input.detail, ...Object.values(input.params ?? {})].filter((v): v is string => typeof v === "string");
+  if (!texts.some((text) => shownFailureText(text) !== text)) return input;
+  console.warn("Notice with a system error:", texts.join(" | "));
+  const params = input.params && Object.fromEntries(Object.entries(input.params).map(([k, v]) => [k, typeof v === "string" ? shownFailureText(v) : v]));
+  return { ...input, params, detail: input.detail === undefined ? undefined : shownFailureText(input.detail) };
+}
+
 export function raiseNotice(input: NoticeInput): number {
-  const notice: Notice = { ...input, id: nextId++, raisedAt: Date.now() };
+  const notice: Notice = { ...shown(input), id: nextId++, raisedAt: Date.now() };
   noticeStore.setState((state) => ({ notices: [...state.notices, notice] }));
   return notice.id;
 }

@@ -43,6 +43,32 @@ describe("reading note texts at start", () => {
     expect(lib.store.getState().noteContentsHydrated).toBe(true);
   });
 
+  it("reads the open and shown notes before the repairs and says so, then the rest in batches of up to 500", async () => {
+    const many = Array.from({ length: 1203 }, (_, i) => note(`o${i}`, `Other ${i}`));
+    const s = lib.store.getState();
+    s.update({
+      notebooks: [{ ...s.notebooks[0], folders: [...s.notebooks[0].folders, { id: "t", name: "Other", notes: many }] }],
+      folderDirs: { s: "Inbox", t: "Other" },
+      activeFolderId: "s",
+    });
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.host.write(`Work/Other/${DAY}/Other 1202.md`, "<p>last</p>");
+    const seen: boolean[] = [];
+    lib.store.subscribe((state) => seen.push(state.shownNotesRead && !state.noteContentsHydrated && contents().a === "<p>a</p>"));
+    let readsBeforeRepairs = -1;
+    await hydrateNoteContentsFromFiles(lib.ctx, { prepare: async () => { readsBeforeRepairs = lib.host.callsOf("read_notes").length; } });
+    const sizes = (lib.host.callsOf("read_notes") as { paths: string[] }[]).map((b) => b.paths.length);
+    // Beta (open), then Alpha and Gamma (shown section), then the other section with the shown
+    // notes found missing (Beta and Gamma), which the repairs may have found again.
+    expect(sizes.slice(0, 2)).toEqual([1, 2]);
+    expect(readsBeforeRepairs).toBe(2);
+    expect(sizes.slice(2).sort((x, y) => y - x)).toEqual([500, 500, 205]);
+    expect(seen).toContain(true);
+    const other = lib.store.getState().notebooks[0].folders[1].notes;
+    expect(other[1202].content).toBe("<p>last</p>");
+    expect(lib.store.getState().missingNoteIds).toHaveLength(2 + 1202);
+  });
+
   it.each([
     ["an answer one entry short", () => [{ status: "ok", content: "wrong" }]],
     ["a failed call", () => Promise.reject("Too many notes in one read.")],

@@ -1,6 +1,8 @@
-// Reading every note's text at start: open notes first, in batches of 40; a missing file is
-// looked for at its legacy path and then anywhere under its day's folder name; texts held only
-// in memory are written out; unsaved text from the journal is put back.
+// Reading every note's text at start: first the open notes and the shown section's, in batches
+// of 40, shown as soon as they arrive; then the rest in the largest batches the core takes, a few
+// at once, put in place together at the end. A missing file is looked for at its legacy path and
+// then anywhere under its day's folder name; texts held only in memory are written out; unsaved
+// text from the journal is put back.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
@@ -14,6 +16,9 @@ import {
 } from "./notePaths";
 
 export const READ_BATCH = 40;
+// The core's limit for one read_notes, and how many such reads run at once.
+export const BULK_READ_BATCH = 500;
+const BULK_READS_AT_ONCE = 3;
 
 type Texts = Map<string, string | null>;
 
@@ -46,6 +51,20 @@ async function readAll(ctx: LibraryContext, root: string, notes: { id: string; r
     batch.forEach((n, k) => texts.set(n.id, results[k]));
     onBatch?.();
   }
+}
+
+// Large batches, several in flight: the core reads them on its workers while the page draws.
+async function readBulk(ctx: LibraryContext, root: string, notes: { id: string; rel: string }[], texts: Texts) {
+  let next = 0;
+  const worker = async () => {
+    while (next < notes.length) {
+      const batch = notes.slice(next, next + BULK_READ_BATCH);
+      next += batch.length;
+      const results = await readBatch(ctx, batch.map((n) => joinPath(root, n.rel)));
+      batch.forEach((n, k) => texts.set(n.id, results[k]));
+    }
+  };
+  await Promise.all(Array.from({ length: BULK_READS_AT_ONCE }, worker));
 }
 
 // Texts a note had when reading began; a note edited since keeps the edit.
@@ -155,36 +174,58 @@ async function restoreJournal(ctx: LibraryContext, root: string, texts: Texts): 
 }
 
 export interface HydrateHooks {
-  // File-name and folder repairs that run before the texts are read.
+  // File-name and folder repairs that run before the texts past the shown ones are read.
   prepare?: (ctx: LibraryContext) => Promise<void>;
 }
 
+// The open notes' texts and then the shown section's, read before anything else and shown at
+// once; answers the ids read. The repairs that follow may move files but never change a text.
+async function readShownNotes(ctx: LibraryContext, root: string, texts: Texts, show: () => void): Promise<Set<string>> {
+  const s = ctx.main.getState();
+  const all = placedNotes(s.notebooks, s.trashItems);
+  const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+  const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
+  const shown = all.filter((p) => open.has(p.note.id) || (!p.trashed && p.folderId === s.activeFolderId));
+  await readAll(ctx, root, shown.filter((p) => open.has(p.note.id)).map(rel), texts, show);
+  await readBulk(ctx, root, shown.filter((p) => !open.has(p.note.id)).map(rel), texts);
+  show();
+  ctx.main.getState().update({ shownNotesRead: true });
+  return new Set(shown.map((p) => p.note.id));
+}
+
 export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = libraryContext(), hooks: HydrateHooks = {}): Promise<void> {
-  const finish = (partial: Partial<MainStore> = {}) => ctx.main.getState().update({ ...partial, noteContentsHydrated: true });
+  const finish = (partial: Partial<MainStore> = {}) => ctx.main.getState().update({ ...partial, shownNotesRead: true, noteContentsHydrated: true });
   if (ctx.main.getState().storageLoadFailed) return finish();
   const folder = await ctx.dataFolder();
   if (!folder) return finish();
   const root = folder.path;
+  const texts: Texts = new Map();
+  // Texts a note had when reading began; a note edited since keeps the edit.
+  const before: Before = new Map();
+  for (const p of placedNotes(ctx.main.getState().notebooks, ctx.main.getState().trashItems)) before.set(p.note.id, p.note.content);
+  // What was shown counts as the note's text.
+  const show = () => {
+    ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
+    for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
+  };
+  let read = new Set<string>();
+  try {
+    read = await readShownNotes(ctx, root, texts, show);
+  } catch (error) {
+    console.error("Failed to read the shown notes:", error);
+  }
   try {
     await hooks.prepare?.(ctx);
   } catch (error) {
     console.error("Failed to prepare note files:", error);
   }
-  const texts: Texts = new Map();
-  const before: Before = new Map();
   try {
     const s = ctx.main.getState();
     const all = placedNotes(s.notebooks, s.trashItems);
-    for (const p of all) before.set(p.note.id, p.note.content);
-    const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+    for (const p of all) if (!before.has(p.note.id)) before.set(p.note.id, p.note.content);
     const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
-    // Open notes are shown as soon as their texts arrive; what was shown counts as their text.
-    const show = () => {
-      ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
-      for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
-    };
-    await readAll(ctx, root, all.filter((p) => open.has(p.note.id)).map(rel), texts, show);
-    await readAll(ctx, root, all.filter((p) => !open.has(p.note.id)).map(rel), texts);
+    // A shown note found missing may be in a folder the repairs have just found again.
+    await readBulk(ctx, root, all.filter((p) => !read.has(p.note.id) || texts.get(p.note.id) === null).map(rel), texts);
 
     // Older versions' place for the file.
     for (const p of all) {

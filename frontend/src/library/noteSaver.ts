@@ -2,7 +2,7 @@
 // after 20 s, a failed one is tried again after 2, 5 and 15 s and reported after the fourth
 // failure, its text staying in the journal for the next start.
 import { failureText } from "../host/failures";
-import { raiseNotice } from "../host/notices";
+import { dismissNotice, raiseNotice } from "../host/notices";
 import type { NoteJournal } from "../store/noteJournal";
 import type { SaveQueue } from "./saveQueue";
 
@@ -21,6 +21,14 @@ export interface NoteSaverDeps {
 export type SaveOutcome = "saved" | "superseded" | "failed";
 
 export function createNoteSaver(deps: NoteSaverDeps) {
+  // The slow and failed notices shown for each note: a save that succeeds later takes them away.
+  const shown = new Map<string, number[]>();
+  const show = (noteId: string, id: number) => shown.set(noteId, [...(shown.get(noteId) ?? []), id]);
+  const clearShown = (noteId: string) => {
+    for (const id of shown.get(noteId) ?? []) dismissNotice(id);
+    shown.delete(noteId);
+  };
+
   const attempt = async (
     noteId: string,
     path: string,
@@ -29,12 +37,12 @@ export function createNoteSaver(deps: NoteSaverDeps) {
     failures: number,
   ): Promise<SaveOutcome> => {
     const slow = setTimeout(() => {
-      raiseNotice({
+      show(noteId, raiseNotice({
         kind: "warning",
         title: "notice.slowSave.title",
         text: "notice.slowSave.text",
         params: { title: deps.noteInfo(noteId)?.title ?? "" },
-      });
+      }));
     }, SLOW_SAVE_MS);
     try {
       await deps.queue.saveNoteQueued(`note:${noteId}`, path, content);
@@ -42,12 +50,12 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       clearTimeout(slow);
       console.error(`Failed to save note ${noteId}:`, error);
       if (failures >= RETRY_DELAYS_MS.length) {
-        raiseNotice({
+        show(noteId, raiseNotice({
           kind: "error",
           title: "notice.saveFailed.title",
           text: "notice.saveFailed.text",
           params: { title: deps.noteInfo(noteId)?.title ?? "", error: failureText(error) },
-        });
+        }));
         return "failed";
       }
       await new Promise((resolve) => setTimeout(resolve, RETRY_DELAYS_MS[failures]));
@@ -58,6 +66,7 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       return attempt(noteId, nextPath, content, onSaved, failures + 1);
     }
     clearTimeout(slow);
+    clearShown(noteId);
     await deps.journal.clear(noteId, content);
     await onSaved?.();
     return "saved";

@@ -43,6 +43,20 @@ describe("library operations", () => {
     expect(findNote(lib.store.getState().notebooks, note.id)!.note.title).toBe("Groceries for Friday");
   });
 
+  it("answers how an edit's save ended: failed after every retry failed, saved once one succeeds", async () => {
+    const { notebook, section } = setup();
+    const note = (await createNote(notebook.id, section.id, { title: "Plan" }))!;
+    await settle(lib.ctx);
+    vi.useRealTimers();
+    vi.useFakeTimers({ now: new Date(`${DAY}T10:00:00Z`) });
+    lib.host.failNext("save_note", "Failed to write temporary note file: Operation not permitted (os error 1)", 4);
+    const failed = updateNoteContent(note.id, "<p>one</p>");
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await failed).toBe("failed");
+    expect(await updateNoteContent(note.id, "<p>two</p>")).toBe("saved");
+    expect(lib.host.read(`Work/Inbox/${DAY}/Plan.md`)).toBe("<p>two</p>");
+  });
+
   it.each([
     ["by the user", (id: string) => renameNote(id, "ABC")],
     ["through the automatic title", (id: string) => updateNoteContent(id, "<p>ABC</p>")],

@@ -6,6 +6,7 @@ import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Folder, Note, Notebook, QuickNote } from "../store/types";
 import { deriveAutoTitle, DEFAULT_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
 import { libraryContext, type LibraryContext } from "./context";
+import type { SaveOutcome } from "./noteSaver";
 import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
 import {
@@ -180,10 +181,11 @@ export async function createNote(notebookId: string, folderId: string, options: 
 
 // A content change: saved with retries; when the automatic title changed too, the note gets a
 // new readable name and its old file goes once the new one is saved.
-export async function updateNoteContent(noteId: string, content: string, ctx = libraryContext()): Promise<void> {
+/** Answers how the save ended: "saved" only when the text reached its file. */
+export async function updateNoteContent(noteId: string, content: string, ctx = libraryContext()): Promise<SaveOutcome> {
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
-  if (!found) return;
+  if (!found) return "superseded";
   const oldRel = noteRelativePath(s, found.notebook.id, found.folder.id, found.note);
   const now = Date.now();
   let change: Partial<Note> = { content, updatedAt: now };
@@ -197,16 +199,15 @@ export async function updateNoteContent(noteId: string, content: string, ctx = l
   s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, ...change }), now) });
   const newRel = relativeOf(state(ctx), noteId)!;
   const path = await absolute(ctx, newRel);
-  if (!path) return;
+  if (!path) return "failed";
   const moved = !samePath(oldRel, newRel);
   if (!moved && oldRel !== newRel) {
     await renameCaseOnly(ctx, noteId, oldRel, newRel);
     const now = relativeOf(state(ctx), noteId);
     const nowPath = now ? await absolute(ctx, now) : null;
-    if (nowPath) await ctx.saver.saveNoteWithRetry(noteId, nowPath, content);
-    return;
+    return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content) : "failed";
   }
-  await ctx.saver.saveNoteWithRetry(noteId, path, content, moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined);
+  return ctx.saver.saveNoteWithRetry(noteId, path, content, moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined);
 }
 
 export async function renameNote(noteId: string, title: string, ctx = libraryContext()): Promise<void> {

@@ -126,8 +126,23 @@ describe("saving with retries", () => {
     expect(attempts).toEqual([[0, "/r/plan.md"], [2000, "/r/renamed.md"], [7000, "/r/renamed.md"], [22000, "/r/renamed.md"]]);
     const notices = currentNotices();
     expect(notices.map((n) => n.title)).toEqual(["notice.saveFailed.title"]);
-    expect(notices[0].params).toEqual({ title: "Plan", error: "Failed to write temporary note file: No space left on device (os error 28)" });
+    // The notice shows the failure without the system's error number, which goes to the log.
+    expect(notices[0].params).toEqual({ title: "Plan", error: "Failed to write temporary note file: No space left on device" });
     expect((await journal.readAll()).map((r) => [r.noteId, r.content])).toEqual([["n1", "v1"]]);
+  });
+
+  it("takes its failure notice away once a later save of the note succeeds", async () => {
+    let failing = true;
+    const { saver } = setup(async () => {
+      if (failing) throw "Failed to write temporary note file: Operation not permitted (os error 1)";
+    });
+    const first = saver.saveNoteWithRetry("n1", "/r/plan.md", "v1");
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(await first).toBe("failed");
+    expect(currentNotices().map((n) => n.title)).toEqual(["notice.saveFailed.title"]);
+    failing = false;
+    expect(await saver.saveNoteWithRetry("n1", "/r/plan.md", "v1")).toBe("saved");
+    expect(currentNotices()).toEqual([]);
   });
 
   it("drops a retry when the text changed meanwhile", async () => {

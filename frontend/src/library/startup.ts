@@ -9,6 +9,7 @@ import { hydrateNoteContentsFromFiles } from "./hydrate";
 import { restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
 import { nameNoteFolders, watchNewFolders } from "./noteFolders";
 import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
+import { startVanishWatch } from "./vanishedNotes";
 
 let started: Promise<void> | null = null;
 
@@ -36,7 +37,7 @@ let stopWriters: (() => void) | null = null;
 // stop operation.
 export function startLibraryWriters(ctx: LibraryContext = libraryContext()): () => void {
   if (!stopWriters) {
-    const stops = [watchNewFolders(ctx), startLibraryIndex(ctx), startSettingsFile(ctx), startDailyBackups(ctx)];
+    const stops = [watchNewFolders(ctx), startLibraryIndex(ctx), startSettingsFile(ctx), startDailyBackups(ctx), startVanishWatch(ctx)];
     stopWriters = () => {
       stops.forEach((stop) => stop());
       stopWriters = null;

@@ -23,6 +23,9 @@ describe("version copies", () => {
     ["<h1>A</h1><p> b </p>", "A\nb"],
     ["plain  text", "plain  text"],
     ["<p>x</p><p></p><ul><li>1</li></ul>", "x\n1"],
+    ["<ul><li><p>Book the photographer</p></li><li><p>Send the brief</p><ul><li><p>today</p></li></ul></li></ul>", "Book the photographer\nSend the brief\ntoday"],
+    ["<table><tbody><tr><th>day</th><th>cost</th></tr><tr><td>mon</td><td>9</td></tr></tbody></table>", "day | cost\nmon | 9"],
+    ["<p>one<br>two</p>", "one\ntwo"],
   ])("reads %j as %j", (html, expected) => {
     expect(visibleText(html)).toBe(expected);
   });

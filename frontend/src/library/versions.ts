@@ -7,12 +7,36 @@ import { findNote, mapNote } from "./tree";
 
 export const KEEP_VERSIONS = 50;
 
-// The text a reader sees: each top-level element's text on its own line, blank lines dropped.
+// Elements that start a line of their own; the cells of a table row share one line.
+const LINE_TAGS = new Set(["P", "DIV", "LI", "UL", "OL", "H1", "H2", "H3", "H4", "H5", "H6", "BLOCKQUOTE", "PRE", "TABLE", "TR", "FIGURE", "FIGCAPTION", "HR"]);
+
+// The text a reader sees: each paragraph, list item, heading and table row on its own line (the
+// cells of a row joined by " | "), blank lines dropped.
 export function visibleText(html: string): string {
   if (typeof DOMParser === "undefined") return html.replace(/<[^>]*>/g, "\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
-  const body = new DOMParser().parseFromString(html, "text/html").body;
-  const parts = body.children.length > 0 ? [...body.children].map((el) => (el.textContent ?? "").trim()) : [(body.textContent ?? "").trim()];
-  return parts.join("\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+  const lines: string[] = [];
+  let current = "";
+  const flush = () => {
+    lines.push(current);
+    current = "";
+  };
+  const walk = (node: Node) => {
+    if (node.nodeType === 3) {
+      current += node.nodeValue ?? "";
+      return;
+    }
+    if (!(node instanceof Element)) return;
+    const tag = node.tagName;
+    if (tag === "BR") return flush();
+    if ((tag === "TD" || tag === "TH") && node.previousElementSibling) current += " | ";
+    const line = LINE_TAGS.has(tag);
+    if (line) flush();
+    node.childNodes.forEach(walk);
+    if (line) flush();
+  };
+  walk(new DOMParser().parseFromString(html, "text/html").body);
+  flush();
+  return lines.join("\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
 }
 
 export interface VersionCopy {

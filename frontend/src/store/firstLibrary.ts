@@ -3,7 +3,6 @@ import { newId } from "../library/ids";
 import type { HubState, Notebook, NotebookType } from "./types";
 
 export const GETTING_STARTED_HTML = [
-  "<h1>Getting Started with Tovrin</h1>",
   "<p>Welcome. Tovrin keeps your notes in notebooks, and each notebook in sections.</p>",
   "<p>Every note is a file in the Tovrin folder of your Documents, so your notes stay yours.</p>",
   "<ul><li><p>Press Ctrl+N for a new note.</p></li><li><p>Press Ctrl+F to find and replace words in a note.</p></li>",

@@ -87,6 +87,8 @@ export interface RunState {
   lastImportedNoteIds: string[];
   missingNoteIds: string[];
   noteContentsHydrated: boolean;
+  // The open notes and the shown section's notes have their texts; the others may still be read.
+  shownNotesRead: boolean;
   // The stored entry existed but could not be read: nothing may overwrite the user's files from
   // the initial library that stands in for it.
   storageLoadFailed: boolean;
@@ -200,6 +202,7 @@ export function initialMainState(now = Date.now()): MainState {
     lastImportedNoteIds: [],
     missingNoteIds: [],
     noteContentsHydrated: false,
+    shownNotesRead: false,
     storageLoadFailed: false,
     blockEditorEnabled: true,
   };

@@ -23,6 +23,10 @@ export const ar: Record<StringKey, string> = {
   "notice.reconnected.title": "أُعيد ربط الملاحظات",
   "notice.reconnected.one": "ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
   "notice.reconnected.many": "{{count}} ملاحظات نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
+  "notice.notesWrittenBack.title": "أُعيدت كتابة الملاحظات",
+  "notice.notesWrittenBack.one": "اختفى ملف ملاحظة من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
+  "notice.notesWrittenBack.many":
+    "اختفت ملفات {{count}} ملاحظات من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
   "notice.foundNotes.title": "ملاحظات عُثر عليها",
   "notice.foundNotes.one": "أُضيف إلى المكتبة ملف ملاحظة لم يكن مدرجًا فيها.",
   "notice.foundNotes.many": "أُضيفت إلى المكتبة {{count}} ملفات ملاحظات لم تكن مدرجة فيها.",

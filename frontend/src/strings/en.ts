@@ -23,6 +23,10 @@ export const en = {
   "notice.reconnected.one": "A note moved to another folder had left its text in the old folder. Tovrin found it and put it back.",
   "notice.reconnected.many":
     "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back.",
+  "notice.notesWrittenBack.title": "Notes written back",
+  "notice.notesWrittenBack.one": "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin wrote the note back from the text it holds.",
+  "notice.notesWrittenBack.many":
+    "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds.",
   "notice.foundNotes.title": "Found notes",
   "notice.foundNotes.one": "A note file that the library did not list was added to it.",
   "notice.foundNotes.many": "{{count}} note files that the library did not list were added to it.",

@@ -94,12 +94,14 @@ export default function App() {
   useShortcutHandler();
   const docked = usePanelPlacement();
 
+  const shownNotesRead = useLibrary((s) => s.shownNotesRead);
   useEffect(() => {
-    if (!hydrated) return;
-    void showMissingNotesNotice();
-    // The start-up benchmark reads when the library was first drawn with its notes' texts.
-    requestAnimationFrame(() => performance.mark("library-shown"));
+    if (hydrated) void showMissingNotesNotice();
   }, [hydrated]);
+  useEffect(() => {
+    // The start-up benchmark reads when the library was first drawn with the shown notes' texts.
+    if (shownNotesRead) requestAnimationFrame(() => performance.mark("library-shown"));
+  }, [shownNotesRead]);
 
   useEffect(() => {
     void library.start();

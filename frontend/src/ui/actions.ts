@@ -3,6 +3,7 @@ import { ask, toast, type MenuItem } from "./common/overlays";
 import { currentT } from "./common/i18n";
 import { descendantsOf, findNote, findSection, useLibrary, library, NOTEBOOK_COLORS } from "./state/store";
 import { SETTINGS_TAB } from "./state/types";
+import { useView } from "./state/view";
 import { setNotebookColor } from "../library";
 import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
@@ -37,7 +38,10 @@ export async function newNote(): Promise<string | null> {
     void newNotebook();
     return null;
   }
-  return library.createNote(found.notebook.id, found.section.id);
+  const id = await library.createNote(found.notebook.id, found.section.id);
+  // Typing names the new note first; Enter then goes on into its text.
+  if (id) useView.getState().focusTitleOf(id);
+  return id;
 }
 
 export async function renameNotebook(id: string): Promise<void> {

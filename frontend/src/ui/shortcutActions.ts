@@ -9,7 +9,7 @@ import { insertStoredImage } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
 import { findNote, library, useLibrary } from "./state/store";
 import { useView } from "./state/view";
-import { newNote, newNotebook, newSection, openSettings, renameNote } from "./actions";
+import { newNote, newNotebook, newSection, openSettings, renameNote, renameNotebook, renameSection } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/noteEditor";
 import { formatDate, formatTime } from "./editor/dateStamp";
@@ -265,9 +265,14 @@ export const ACTIONS: Record<string, Action> = {
       library.openNote(last.noteId, { newTab: true });
     }
   },
-  // F2 renames the note focused in the list, else the open one.
+  // F2 renames the section, notebook or note focused in the navigation or the list, else the open note.
   rename: () => {
-    const focused = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>(".note-row[data-note-id]")?.dataset.noteId;
+    const focus = document.activeElement as HTMLElement | null;
+    const section = focus?.closest<HTMLElement>(".section-row[data-section-id]")?.dataset.sectionId;
+    if (section) return void renameSection(section);
+    const notebook = focus?.closest(".notebook-row") ? focus.closest<HTMLElement>("[data-notebook-id]")?.dataset.notebookId : undefined;
+    if (notebook) return void renameNotebook(notebook);
+    const focused = focus?.closest<HTMLElement>(".note-row[data-note-id]")?.dataset.noteId;
     const id = focused ?? activeNoteTab();
     if (id) void renameNote(id);
   },

@@ -195,7 +195,8 @@ class DataLayerTest(unittest.TestCase):
         failed = self.wait_for(reported, "the save failure notice", timeout=40)
         # Four attempts, 2 + 5 + 15 s apart.
         self.assertGreaterEqual(time.time() - started, 21)
-        self.assertIn("Input/output error (os error 5)", failed[0]["params"]["error"])
+        # The failure is shown without the system's error number.
+        self.assertEqual(failed[0]["params"]["error"], "Failed to commit note file: Input/output error")
         self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
         self.stop()
         self.start()

@@ -118,11 +118,9 @@ class OverlaysTest(SharedUiTest):
                 look = self.driver.execute_script(
                     "const d = arguments[0]; const s = getComputedStyle(d);"
                     "return {opacity: [d, ...d.querySelectorAll('*')].map((e) => Number(getComputedStyle(e).opacity)).filter((o) => o < 1 && o > 0).length,"
-                    " blur: (s.backdropFilter || s.webkitBackdropFilter || '').includes('blur'),"
                     " translucent: !/^rgb\\(/.test(s.backgroundColor)};", dock)
-                # The default opacity leaves the backdrop see-through, blurred, and never fades the panel's text.
-                self.assertTrue(look["translucent"], look)
-                self.assertTrue(look["blur"], look)
+                # This web view draws no backdrop blur: the panel is opaque and never fades its text.
+                self.assertFalse(look["translucent"], look)
                 self.assertEqual(look["opacity"], 0, look)
                 # The list's side is empty: whatever is drawn there is the page behind, and it must stay faint.
                 box = self.driver.execute_script(

@@ -181,7 +181,7 @@ class ShortcutsTest(SharedUiTest):
         self.wait_css(".explorer")
         self.ctrl("w")
 
-    def test_a_floating_panel_shows_its_background_opacity(self):
+    def test_a_floating_panel_stays_opaque_whatever_its_opacity_setting(self):
         self.keys(Keys.F4)
         slider = self.wait_css('[data-quick-pref="backgroundOpacity"]')
         slider.location_once_scrolled_into_view
@@ -194,9 +194,7 @@ class ShortcutsTest(SharedUiTest):
         self.ctrl("q")
         dock = self.wait_css('.dock-floating[data-panel="quick"]')
         background = self.driver.execute_script("return getComputedStyle(arguments[0]).backgroundColor", dock)
-        # "rgba(r, g, b, a)" or "color(srgb r g b / a)": the alpha is the last number.
-        alpha = float(re.findall(r"[\d.]+", background)[-1])
-        # Still see-through, and never more so than asked: the backdrop keeps the work behind faint.
-        self.assertTrue(0.9 <= alpha < 1, background)
+        # The web view draws no backdrop blur, so a see-through panel would show the note behind through its text.
+        self.assertRegex(background, r"^rgb\(", background)
         self.shot("quick-notes-floating-opacity-dark-en.png")
         self.css('[data-action="close-dock"]').click()

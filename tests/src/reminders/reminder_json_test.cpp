@@ -368,6 +368,50 @@ TEST(FileForm, ExactLayout) {
             "    \"dailySummaryEnabled\": true\n  }\n}");
 }
 
+// The file form is written without building the JSON value; it must stay byte for byte what the
+// value's dump(2) gives, and refuse what dump(2) refuses.
+TEST(FileForm, SameBytesAsTheJsonValueForEveryKindOfText) {
+  std::string controls;
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  const struct {
+    const char* name;
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"control characters and escapes", controls + "\"\\/\x7f", true},
+      {"NUL inside", std::string("a\0b", 3), true},
+      {"two, three and four byte forms", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\xB1 \xEF\xBF\xBF \xF4\x8F\xBF\xBF", true},
+      {"Arabic with marks", "\xD9\x83\xD9\x8E\xD8\xAA\xD9\x8E\xD8\xA8\xD9\x8E", true},
+      {"lone continuation byte", "a\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut short at the end", "ok \xE2\x82", false},
+      {"lead byte then ASCII", "\xC3(", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReminderCollection collection = rich_collection();
+    collection.reminders[1].history = {{c.text, 7, c.text}};
+    collection.reminders[0].source_line_text = c.text;
+    auto written = encode_reminders_file(collection);
+    std::string dumped;
+    bool dump_ok = true;
+    try {
+      dumped = reminder_collection_json(collection).dump(2);
+    } catch (const json::exception&) {
+      dump_ok = false;
+    }
+    EXPECT_EQ(dump_ok, c.valid);
+    ASSERT_EQ(written.has_value(), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(*written, dumped);
+      EXPECT_EQ(json_from_slice_reminder_collection(*written).value(), collection);
+    }
+  }
+}
+
 TEST(FileForm, ReadingThenWritingNormalises) {
   std::string file = R"( [1, 2, [)" + record_array(18) + R"(, {"zz": 1,)" + kRecord.substr(1) +
                      R"(]] )";

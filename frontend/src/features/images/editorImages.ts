@@ -1,6 +1,7 @@
 // Pictures pasted into or dropped onto a note editor as browser files: stored, then inserted.
 import { raiseNotice } from "../../host/notices";
 import { invoke } from "../../host/bridge";
+import { readImage } from "../../host/clipboard";
 import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 
 export interface ImageEditor {
@@ -51,17 +52,19 @@ export async function insertStoredImage(editor: ImageEditor, ref: string, fileSi
   editor.command(imageCommand(imageBlockData(ref, fileSize, await measureStored(ref))));
 }
 
-async function insertFiles(editor: ImageEditor, files: File[]) {
-  for (const file of files) {
-    try {
-      const bytes = new Uint8Array(await file.arrayBuffer());
-      const [stored, size] = await Promise.all([storeImageBytes(file.name, file.type, bytes), measureBytes(bytes, file.type)]);
-      editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
-    } catch (error) {
-      if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "images.notAnImage" });
-      else console.error("Could not store the picture:", error);
-    }
+async function insertBytes(editor: ImageEditor, name: string, type: string, read: () => Promise<Uint8Array>) {
+  try {
+    const bytes = await read();
+    const [stored, size] = await Promise.all([storeImageBytes(name, type, bytes), measureBytes(bytes, type)]);
+    editor.command(imageCommand(imageBlockData(stored.ref, stored.fileSize, size)));
+  } catch (error) {
+    if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "images.notAnImage" });
+    else console.error("Could not store the picture:", error);
   }
+}
+
+async function insertFiles(editor: ImageEditor, files: File[]) {
+  for (const file of files) await insertBytes(editor, file.name, file.type, async () => new Uint8Array(await file.arrayBuffer()));
 }
 
 // Files dropped from the desktop arrive as addresses; each picture among them is copied in turn.
@@ -81,9 +84,18 @@ const imagesOf = (list: FileList | null | undefined) => Array.from(list ?? []).f
 export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => void {
   const paste = (e: ClipboardEvent) => {
     const files = imagesOf(e.clipboardData?.files);
-    if (files.length === 0) return;
+    if (files.length > 0) {
+      e.preventDefault();
+      void insertFiles(editor, files);
+      return;
+    }
+    // The web view hands a copied image over neither as a file nor as a type (a paste of nothing
+    // at all): the shell reads it from the desktop's clipboard. Copied text stays text.
+    const types = Array.from(e.clipboardData?.types ?? []);
+    if (types.length > 0 && (!types.some((type) => type.startsWith("image/")) || types.includes("text/plain"))) return;
     e.preventDefault();
-    void insertFiles(editor, files);
+    e.stopPropagation();
+    void insertBytes(editor, "pasted.png", "image/png", readImage);
   };
   const drop = (e: DragEvent) => {
     const files = imagesOf(e.dataTransfer?.files);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { attachSpelling, createSpellingService, withCustomWord, type TextRange } from "./spellChecker";
+import { attachSpelling, createSpellingService, withCustomWord, withoutOwnWords, type TextRange } from "./spellChecker";
 
 // A core that knows "teh" and "wrold" as misspelled, and fails to load the languages it is told to.
 function fakeCore(failing: string[] = []) {
@@ -80,5 +80,13 @@ describe("spell checking", () => {
     spelling.changed(true);
     await vi.advanceTimersByTimeAsync(0);
     expect(editor.marks).toHaveLength(1);
+  });
+
+  it("never marks the application's own name or its key names", () => {
+    const lines = ["Press Ctrl+N in Tovrin", "Tovrinn and Ctrlx"];
+    const every = lines.map((line) => [...line.matchAll(/[A-Za-z]+/g)].map((m) => ({ start: m.index!, end: m.index! + m[0].length })));
+    expect(withoutOwnWords(lines, every).map((ranges, i) => ranges.map((r) => lines[i].slice(r.start, r.end))))
+      .toEqual([["Press", "N", "in"], ["Tovrinn", "and", "Ctrlx"]]);
+    expect(withoutOwnWords(lines, null)).toEqual([[], []]);
   });
 });

@@ -10,6 +10,16 @@ export interface TextRange {
 }
 
 export const CHECK_DELAY_MS = 300;
+// The application's own name and the key names its texts use are never misspelt.
+const OWN_WORDS = new Set(["Tovrin", "Ctrl", "Alt", "Esc", "PgUp", "PgDn"]);
+
+/** The answer of a check without the ranges that cover one of the application's own words. */
+export function withoutOwnWords(lines: string[], answer: unknown): TextRange[][] {
+  return lines.map((line, i) => {
+    const ranges = Array.isArray(answer) && Array.isArray(answer[i]) ? (answer[i] as TextRange[]) : [];
+    return ranges.filter((r) => !OWN_WORDS.has(line.slice(r.start, r.end)));
+  });
+}
 export const DEFAULT_LANGUAGES = ["en-US", "ar"];
 
 export interface SpellingEditor {
@@ -50,7 +60,7 @@ export function createSpellingService(options: { invoke?: Invoke; enabled?: () =
     languages,
     enabled: options.enabled ?? (() => true),
     ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
-    check: (lines) => invoke<TextRange[][]>("spellcheck_check", { langs: languages(), lines }),
+    check: (lines) => invoke<TextRange[][]>("spellcheck_check", { langs: languages(), lines }).then((answer) => withoutOwnWords(lines, answer)),
     suggest: (word) => invoke<string[]>("spellcheck_suggest", { langs: languages(), word }).then((s) => (Array.isArray(s) ? s : []), () => []),
     setCustomWords: async (words) => {
       await invoke("spellcheck_set_custom_words", { words }).catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));

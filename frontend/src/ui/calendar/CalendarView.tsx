@@ -36,9 +36,9 @@ export function CalendarView() {
       <div className="calendar-main">
         <div className="calendar-header">
           <h2 className="calendar-title">{month.toLocaleDateString(dateLocale(language), { month: "long", year: "numeric" })}</h2>
-          <button className="icon-button flip" aria-label={t("previousMonth")} onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() - 1, 1))}><Icon name="chevron" /></button>
+          <button className="icon-button back" aria-label={t("previousMonth")} onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() - 1, 1))}><Icon name="chevron" /></button>
           <button className="button small" onClick={() => { const d = new Date(); setMonth(new Date(d.getFullYear(), d.getMonth(), 1)); setSelected(d); }}>{t("thisMonth")}</button>
-          <button className="icon-button" aria-label={t("nextMonth")} onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() + 1, 1))}><Icon name="chevron" /></button>
+          <button className="icon-button flip" aria-label={t("nextMonth")} onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() + 1, 1))}><Icon name="chevron" /></button>
         </div>
         <div className="calendar-grid" role="grid">
           {weekdays.map((w) => <div key={w} className="weekday" role="columnheader">{w}</div>)}

@@ -17,3 +17,8 @@ export function currentT(): Translate {
 export function dateLocale(language: string): string {
   return language === "ar" ? "ar-u-nu-latn" : "en";
 }
+
+/** A percentage as the language writes it, with its own marks so that it never reads "% 100" in Arabic. */
+export function percentText(value: number, language: string): string {
+  return new Intl.NumberFormat(dateLocale(language), { style: "percent", maximumFractionDigits: 0 }).format(value / 100);
+}

@@ -110,6 +110,15 @@ function TitleField({ noteId }: { noteId: string }) {
   const [value, setValue] = useState(title);
   useEffect(() => setValue(title), [title]);
   const commit = () => { if (value.trim() !== title) void rename(noteId, value); };
+  const focusFor = useView((s) => s.titleFocusNoteId);
+  useEffect(() => {
+    if (focusFor !== noteId) return;
+    const field = document.querySelector<HTMLInputElement>(`.editor-frame[data-note-id="${CSS.escape(noteId)}"] input.note-title`);
+    if (!field) return;
+    field.focus();
+    field.select();
+    useView.getState().focusTitleOf(null);
+  }, [focusFor, noteId]);
   return (
     <SpellInput className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
       onReplace={(next) => { setValue(next); if (next.trim() !== title) void rename(noteId, next); }}

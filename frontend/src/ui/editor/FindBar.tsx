@@ -1,24 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { useT } from "../common/i18n";
 import { useView } from "../state/view";
-import { library } from "../state/store";
-import { findMatches, replaceMatches, type Match } from "./findMatches";
+import { Icon } from "../common/Icon";
+import type { TextMatch } from "../../blockeditor/findText";
 import type { NoteEditorHandle } from "./noteEditor";
-
-function textNodes(root: HTMLElement): Text[] {
-  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-  const nodes: Text[] = [];
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node as Text);
-  return nodes;
-}
-
-function paintHighlights(ranges: Range[], current: number): void {
-  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)?.highlights;
-  const HighlightType = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
-  if (!registry || !HighlightType) return;
-  registry.set("find-match", new HighlightType(...ranges.filter((_, i) => i !== current)));
-  registry.set("find-current", new HighlightType(...ranges.filter((_, i) => i === current)));
-}
 
 export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<NoteEditorHandle | null>; noteId: string }) {
   const t = useT();
@@ -27,39 +12,25 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
   const [query, setQuery] = useState(seed ?? "");
   const [replacement, setReplacement] = useState("");
   const [matchCase, setMatchCase] = useState(false);
-  const [matches, setMatches] = useState<Match[]>([]);
+  const [matches, setMatches] = useState<TextMatch[]>([]);
   const [index, setIndex] = useState(0);
   const [replaced, setReplaced] = useState<number | null>(null);
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => { input.current?.focus(); input.current?.select(); }, []);
 
-  const search = () => {
-    const root = editor.current?.root;
-    if (!root) return { nodes: [] as Text[], found: [] as Match[] };
-    const nodes = textNodes(root);
-    const found = findMatches(nodes.map((n) => n.data), query, matchCase);
-    return { nodes, found };
-  };
-
-  // Matches are painted as highlights, not selected: selecting text in the note would take the
-  // focus (and the next keystroke) away from the find field.
+  // The editor finds in every text the note holds, its tables and Tasks blocks too, and shows the
+  // matches without selecting them, so the find field keeps the focus.
   const show = (at: number) => {
-    const { nodes, found } = search();
+    const handle = editor.current?.editor;
+    const found = handle ? handle.find(query, matchCase) : [];
     setMatches(found);
     const wrapped = found.length ? ((at % found.length) + found.length) % found.length : 0;
     setIndex(wrapped);
-    const ranges = found.map((match) => {
-      const range = document.createRange();
-      range.setStart(nodes[match.run], match.start);
-      range.setEnd(nodes[match.run], match.end);
-      return range;
-    });
-    paintHighlights(ranges, wrapped);
-    if (found.length) nodes[found[wrapped].run].parentElement?.scrollIntoView({ block: "nearest" });
+    handle?.showFound(found, wrapped);
   };
 
-  useEffect(() => () => paintHighlights([], 0), []);
+  useEffect(() => () => editor.current?.editor.showFound([], -1), []); // eslint-disable-line react-hooks/exhaustive-deps
 
   useEffect(() => { setReplaced(null); show(0); /* eslint-disable-line react-hooks/exhaustive-deps */ }, [query, matchCase, noteId]);
 
@@ -76,21 +47,12 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
     requestAnimationFrame(wait);
   }, [seed]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Replacing works on the note's text itself, then shows it again in the editor; the matches
-  // of the text are the ones the editor shows, in the same order.
-  const replaceIn = (pick: (found: Match[]) => Match[]): number => {
-    const handle = editor.current;
+  // Replacing goes through the editor's document: one undo step, and the file is written from it.
+  const replaceIn = (pick: (found: TextMatch[]) => TextMatch[]): number => {
+    const handle = editor.current?.editor;
     if (!handle) return 0;
-    const doc = new DOMParser().parseFromString(`<body>${handle.getHtml()}</body>`, "text/html");
-    const nodes = textNodes(doc.body);
-    const chosen = pick(findMatches(nodes.map((n) => n.data), query, matchCase));
-    if (!chosen.length) return 0;
-    const texts = replaceMatches(nodes.map((n) => n.data), chosen, replacement);
-    nodes.forEach((node, i) => { if (node.data !== texts[i]) node.data = texts[i]; });
-    const html = doc.body.innerHTML;
-    handle.setText(html);
-    library.setNoteContent(noteId, html);
-    return chosen.length;
+    const chosen = pick(handle.find(query, matchCase));
+    return chosen.length ? handle.replace(chosen, replacement) : 0;
   };
 
   const replaceOne = () => {
@@ -102,7 +64,7 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
     if (!count) return;
     setReplaced(count);
     setMatches([]);
-    paintHighlights([], 0);
+    editor.current?.editor.showFound([], -1);
   };
 
   const status = replaced !== null ? t("replacedCount", { count: replaced })
@@ -118,11 +80,13 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
         onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); replaceOne(); } }} />
       <label className="check"><input type="checkbox" checked={matchCase} onChange={(e) => setMatchCase(e.target.checked)} />{t("matchCase")}</label>
       <span className="find-status" aria-live="polite">{status}</span>
-      <button className="button small" onClick={() => show(index - 1)} disabled={!matches.length}>{t("previous")}</button>
-      <button className="button small" onClick={() => show(index + 1)} disabled={!matches.length}>{t("next")}</button>
-      <button className="button small" onClick={replaceOne} disabled={!matches.length} data-action="replace">{t("replace")}</button>
-      <button className="button small" onClick={replaceAll} disabled={!matches.length} data-action="replace-all">{t("replaceAll")}</button>
-      <button className="icon-button small" aria-label={t("close")} onClick={close}>×</button>
+      <button className="icon-button small" data-action="previous-match" aria-label={t("previous")} title={t("previous")} onClick={() => show(index - 1)} disabled={!matches.length}><Icon name="up" /></button>
+      <button className="icon-button small" data-action="next-match" aria-label={t("next")} title={t("next")} onClick={() => show(index + 1)} disabled={!matches.length}><Icon name="down" /></button>
+      <span className="find-replace-actions">
+        <button className="button small" onClick={replaceOne} disabled={!matches.length} data-action="replace">{t("replace")}</button>
+        <button className="button small" onClick={replaceAll} disabled={!matches.length} data-action="replace-all">{t("replaceAll")}</button>
+      </span>
+      <button className="icon-button small" data-action="close-find" aria-label={t("close")} onClick={close}>×</button>
     </div>
   );
 }

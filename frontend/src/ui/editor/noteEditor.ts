@@ -107,6 +107,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
       mounted.delete(root);
       stopLanguage();
       services.destroy();
+      spelling = null;
       stopImages();
       editor.destroy();
       root.remove();

@@ -1,5 +1,6 @@
 import { dateLocale } from "../common/i18n";
-import { memo, useMemo, useRef } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { findSection, useLibrary, library } from "../state/store";
 import { useT } from "../common/i18n";
 import { useOverlays } from "../common/overlays";
@@ -28,6 +29,32 @@ function formatDay(day: string, language: string, t: ReturnType<typeof useT>): s
 }
 
 type Layout = "rows" | "cards";
+
+// One line of the virtualised list: a day's heading, or a row of notes (one note, or as many cards
+// as fit side by side). Only the lines in view are in the document.
+type Line = { key: string; day: string } | { key: string; notes: Note[] };
+
+const CARD_MIN_WIDTH = 180;
+const CARD_GAP = 8;
+// The cards' own padding (4 on each side) and the list's (6 on each side).
+const CARDS_INSET = 8 + 12;
+const ESTIMATED_HEIGHT = { heading: 33, row: 52, cards: 140 };
+
+function listLines(groups: { day: string | null; notes: Note[] }[], columns: number): Line[] {
+  const lines: Line[] = [];
+  for (const group of groups) {
+    if (group.day) lines.push({ key: `day:${group.day}`, day: group.day });
+    for (let i = 0; i < group.notes.length; i += columns) {
+      const notes = group.notes.slice(i, i + columns);
+      lines.push({ key: notes[0].id, notes });
+    }
+  }
+  return lines;
+}
+
+function cardColumns(listWidth: number): number {
+  return Math.max(1, Math.floor((listWidth - CARDS_INSET + CARD_GAP) / (CARD_MIN_WIDTH + CARD_GAP)));
+}
 
 function shortDate(at: number, language: string): string {
   const date = new Date(at);
@@ -86,6 +113,15 @@ export function Explorer() {
   const setSort = library.setSortConfig;
   const openMenu = useOverlays((s) => s.openMenu);
   const list = useRef<HTMLDivElement>(null);
+  const [listWidth, setListWidth] = useState(0);
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => setListWidth(element.clientWidth));
+    observer.observe(element);
+    setListWidth(element.clientWidth);
+    return () => observer.disconnect();
+  }, [archive]);
 
   const found = !tag && activeFolderId ? findSection(notebooks, activeFolderId) : null;
   const sortKey = found ? `${found.notebook.id}:${found.section.id}` : "";
@@ -96,6 +132,31 @@ export function Explorer() {
     if (tag) return [{ day: null, notes: sortNotes(tagged.map((x) => x.note), { ...defaultSort, by: "updated", dir: "desc" }, language) }];
     return found ? groupByDay(sortNotes(found.section.notes, sort, language), sort) : [];
   }, [tag, tagged, found, sort, defaultSort, language]);
+  const columns = layout === "cards" ? cardColumns(listWidth) : 1;
+  const lines = useMemo(() => listLines(groups, columns), [groups, columns]);
+  const ordered = useMemo(() => groups.flatMap((group) => group.notes), [groups]);
+  const lineOfNote = useMemo(() => {
+    const at = new Map<string, number>();
+    lines.forEach((line, i) => { if ("notes" in line) for (const note of line.notes) at.set(note.id, i); });
+    return at;
+  }, [lines]);
+  const virtualizer = useVirtualizer({
+    count: lines.length,
+    getScrollElement: () => list.current,
+    estimateSize: (i) => ("day" in lines[i] ? ESTIMATED_HEIGHT.heading : layout === "cards" ? ESTIMATED_HEIGHT.cards : ESTIMATED_HEIGHT.row),
+    getItemKey: (i) => lines[i].key,
+    overscan: 8,
+  });
+  // A note the keyboard moved to, focused once its row is drawn.
+  const pendingFocus = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    if (!pendingFocus.current) return;
+    const row = list.current?.querySelector<HTMLElement>(`.note-row[data-note-id="${CSS.escape(pendingFocus.current)}"]`);
+    if (row) {
+      pendingFocus.current = null;
+      row.focus();
+    }
+  });
 
   if (archive) return <ArchiveView width={width} />;
 
@@ -120,19 +181,24 @@ export function Explorer() {
     if (id && tag) tagNote(id, tag.id);
   };
 
-  // Arrow keys walk the list (Left and Right too between cards); Enter opens, F2 renames, Delete archives.
+  // Arrow keys walk the list (Left and Right too between cards), Home and End go to its ends; Enter
+  // opens, F2 renames, Delete archives.
   const onKeyDown = (e: React.KeyboardEvent) => {
-    const rows = [...(list.current?.querySelectorAll<HTMLElement>(".note-row") ?? [])];
-    const index = rows.indexOf(document.activeElement as HTMLElement);
-    const id = rows[index]?.dataset.noteId;
+    const id = (document.activeElement as HTMLElement | null)?.closest<HTMLElement>(".note-row")?.dataset.noteId;
+    const index = id ? ordered.findIndex((note) => note.id === id) : -1;
     const rtl = document.documentElement.dir === "rtl";
     const steps: Record<string, number> = { ArrowDown: 1, ArrowUp: -1 };
     if (layout === "cards") {
-      const columns = Math.max(1, Math.round((list.current?.clientWidth ?? 1) / (rows[0]?.offsetWidth || 1)));
       Object.assign(steps, { ArrowDown: columns, ArrowUp: -columns, ArrowRight: rtl ? -1 : 1, ArrowLeft: rtl ? 1 : -1 });
     }
-    if (e.key in steps) {
-      rows[Math.max(0, Math.min(rows.length - 1, index + steps[e.key]))]?.focus();
+    if (e.key in steps || e.key === "Home" || e.key === "End") {
+      const at = e.key === "Home" ? 0 : e.key === "End" ? ordered.length - 1 : index + steps[e.key];
+      const target = ordered[Math.max(0, Math.min(ordered.length - 1, at))];
+      if (target) {
+        pendingFocus.current = target.id;
+        virtualizer.scrollToIndex(lineOfNote.get(target.id) ?? 0);
+        list.current?.querySelector<HTMLElement>(`.note-row[data-note-id="${CSS.escape(target.id)}"]`)?.focus();
+      }
       e.preventDefault();
     } else if (e.key === "Enter" && id) openNote(id);
     else if (e.key === "F2" && id) void renameNote(id);
@@ -173,17 +239,26 @@ export function Explorer() {
         onDrop={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) { e.preventDefault(); importDrop(e.dataTransfer); } }}>
         {!found && !tag && <p className="empty-hint">{t("noSectionChosen")}</p>}
         {empty && <p className="empty-hint">{tag ? t("tagEmpty") : t("emptySection", { key: "Ctrl+N" })}</p>}
-        {groups.map((group) => (
-          <div key={group.day ?? "all"} className="note-group">
-            {group.day && <div className="group-heading">{formatDay(group.day, language, t)}</div>}
-            <div className="note-group-items">
-              {group.notes.map((note) => (
-                <NoteItem key={note.id} note={note} allTags={allTags} active={note.id === activeNoteId} layout={layout}
-                  place={tag ? placeOf.get(note.id) : undefined} loaded={loaded} language={language} />
-              ))}
-            </div>
-          </div>
-        ))}
+        <div className="note-list-lines" style={{ height: virtualizer.getTotalSize() }}>
+          {virtualizer.getVirtualItems().map((item) => {
+            const line = lines[item.index];
+            return (
+              <div key={item.key} className="note-list-line" data-index={item.index} ref={virtualizer.measureElement}
+                style={{ transform: `translateY(${item.start}px)` }}>
+                {"day" in line
+                  ? <div className="group-heading">{formatDay(line.day, language, t)}</div>
+                  : (
+                    <div className="note-group-items" style={layout === "cards" ? { gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` } : undefined}>
+                      {line.notes.map((note) => (
+                        <NoteItem key={note.id} note={note} allTags={allTags} active={note.id === activeNoteId} layout={layout}
+                          place={tag ? placeOf.get(note.id) : undefined} loaded={loaded || note.content !== ""} language={language} />
+                      ))}
+                    </div>
+                  )}
+              </div>
+            );
+          })}
+        </div>
       </div>
     </section>
   );

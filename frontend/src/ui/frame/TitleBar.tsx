@@ -32,6 +32,16 @@ export function TitleBar() {
     return () => window.removeEventListener("resize", onResize);
   }, []);
 
+  // Tabs keep a readable width; when they do not fit, the strip scrolls (the wheel too) and the
+  // chosen tab is brought into view.
+  const strip = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    strip.current?.querySelector(".tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [activeTabId, tabs.length]);
+  const onWheel = (event: React.WheelEvent<HTMLDivElement>) => {
+    if (Math.abs(event.deltaY) > Math.abs(event.deltaX)) event.currentTarget.scrollLeft += event.deltaY;
+  };
+
   // Only the bar's own empty space moves the window; tabs and buttons keep their clicks.
   const onDragArea = (event: React.MouseEvent) => {
     if (event.target !== event.currentTarget || event.button !== 0) return;
@@ -42,7 +52,7 @@ export function TitleBar() {
   return (
     <header className="titlebar" onMouseDown={onDragArea} data-drag-region>
       <div className="brand" aria-hidden="true" onMouseDown={onDragArea}><span className="brand-mark" /></div>
-      <div className="tabs" role="tablist" onMouseDown={onDragArea}>
+      <div className="tabs" role="tablist" ref={strip} onMouseDown={onDragArea} onWheel={onWheel}>
         {tabs.map((tab) => (
           <div key={tab.id} role="tab" tabIndex={tab.id === activeTabId ? 0 : -1} aria-selected={tab.id === activeTabId}
             className={["tab", tab.id === activeTabId ? "active" : "", tab.preview ? "preview" : ""].join(" ")}

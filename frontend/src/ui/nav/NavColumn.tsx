@@ -116,7 +116,8 @@ function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; 
   const archive = useLibrary((s) => s.lastViewWasArchive);
   const setView = useView((s) => s.setView);
   const showArchive = library.showArchive;
-  const active = view === "archive" ? archive : view ? current === view : false;
+  // The archive shows in the library view: with a panel open, only the panel's item is highlighted.
+  const active = view === "archive" ? archive && current === "library" : view ? current === view : false;
   return (
     <button className={active ? "nav-link active" : "nav-link"} title={label} data-nav={view ?? icon}
       onClick={onClick ?? (() => { if (view === "archive") { showArchive(!archive); setView("library"); } else if (view) setView(current === view ? "library" : view); })}>
@@ -170,6 +171,11 @@ export function NavColumn() {
 
   return (
     <nav className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
+      {/* The search of all notes, where people look for it first; Ctrl+Shift+F opens the same. */}
+      <button className="nav-search" data-action="open-search" title={`${t("search.title")} (Ctrl+Shift+F)`} aria-label={t("search.title")}
+        onClick={() => useView.getState().setSearchOpen(true)}>
+        <Icon name="search" /><span className="nav-search-label">{t("search.placeholder")}</span>
+      </button>
       <div className="nav-header">
         <span className="nav-heading">{t("notebooks")}</span>
         <button className="icon-button" aria-label={t("newNotebook")} title={t("newNotebook")} data-action="new-notebook" onClick={() => void newNotebook()}>

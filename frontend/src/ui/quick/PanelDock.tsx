@@ -21,12 +21,10 @@ export function PanelDock({ where }: { where: Placement }) {
   const t = useT();
   const view = useView((s) => s.view);
   const placement = usePanelPlacement();
-  const opacity = useQuickNotesStore((s) => s.appearance.backgroundOpacity);
   if (placement !== where) return null;
   const title = view === "quick" ? t("quickNotes") : t("calendar");
   return (
-    <section className={`panel-dock dock-${where}`} data-dock={where} data-panel={view} aria-label={title}
-      style={where === "floating" ? ({ "--panel-opacity": `${opacity}%` } as React.CSSProperties) : undefined}>
+    <section className={`panel-dock dock-${where}`} data-dock={where} data-panel={view} aria-label={title}>
       <header className="dock-header">
         <span className="dock-title">{title}</span>
         {/* A new quick note is the panel's own action, so it sits in the panel's header. */}

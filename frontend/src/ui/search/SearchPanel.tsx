@@ -1,16 +1,17 @@
-// "Find in all notes": results follow the typing after a short pause, so a keystroke never waits
-// for a scan; the folded note texts stay cached between searches.
+// "Find in all notes": results follow the typing after a short pause; the index of the notes' words
+// stays between searches and takes in only the notes changed since, so a keystroke never scans the
+// texts.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useT } from "../common/i18n";
 import { library, useLibrary } from "../state/store";
 import { useView } from "../state/view";
 import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal } from "../../store/localKeys";
 import "./search.css";
-import { SearchCache, searchableNotes, searchEntries, type SearchResult, type SearchScope } from "./noteSearch";
+import { SearchIndex, searchableNotes, type SearchResult, type SearchScope } from "./noteSearch";
 
 export const SEARCH_FIELD = "find-all-notes";
 const PAUSE_MS = 120;
-const cache = new SearchCache();
+const index = new SearchIndex();
 
 function ResultRow({ result, selected, onOpen, onHover }: { result: SearchResult; selected: boolean; onOpen: () => void; onHover: () => void }) {
   const t = useT();
@@ -40,15 +41,16 @@ export function SearchPanel() {
   const [scope, setScope] = useState<SearchScope>(() => readLocal(LOCAL_KEYS.notebookOverviewSearchScope));
   const [selected, setSelected] = useState(0);
   const [history, setHistory] = useState(() => readSearchHistory(SEARCH_FIELD));
-  const [warmed, setWarmed] = useState(false);
+  // How many times the index has taken in the library; 0 until it has once.
+  const [readings, setReadings] = useState(0);
+  const warmed = readings > 0;
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => { input.current?.focus(); }, []);
   // The texts are read while the user starts typing, so the first results do not wait for them.
   useEffect(() => {
     let closed = false;
-    cache.keepOnly(new Set(searchableNotes(notebooks, "all", null).map((e) => e.noteId)));
-    cache.warm(searchableNotes(notebooks, "all", null), () => closed, () => setWarmed(true));
+    index.warm(searchableNotes(notebooks, "all", null), () => closed, () => setReadings((n) => n + 1));
     return () => { closed = true; };
   }, [notebooks]);
   useEffect(() => {
@@ -56,12 +58,15 @@ export function SearchPanel() {
     return () => window.clearTimeout(timer);
   }, [query]);
 
+  const within = useMemo(
+    () => (scope === "all" ? null : new Set(searchableNotes(notebooks, scope, sectionId).map((e) => e.noteId))),
+    [notebooks, scope, sectionId],
+  );
   // Until every text is read, searching would hold up the typing; the search waits for it.
-  const { results, total } = useMemo(() => {
-    if (!warmed) return { results: [], total: 0 };
-    const entries = searchableNotes(notebooks, scope, sectionId);
-    return searchEntries(entries, settled, cache);
-  }, [notebooks, scope, sectionId, settled, warmed]);
+  const { results, total } = useMemo(
+    () => (warmed ? index.search(settled, 200, within) : { results: [], total: 0 }),
+    [within, settled, readings],
+  );
   useEffect(() => setSelected(0), [results]);
 
   const chooseScope = (next: SearchScope) => {
@@ -88,7 +93,8 @@ export function SearchPanel() {
       e.preventDefault();
       // Enter right after typing searches at once rather than opening a stale result.
       if (settled !== query) {
-        const now = searchEntries(searchableNotes(notebooks, scope, sectionId), query, cache).results;
+        if (!warmed) index.update(searchableNotes(notebooks, "all", null));
+        const now = index.search(query, 200, within).results;
         setSettled(query);
         open(now[0]);
       } else open(results[selected]);

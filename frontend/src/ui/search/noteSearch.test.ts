@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { noteText, SearchCache, searchableNotes, searchEntries, searchWords, snippetAt, type SearchEntry } from "./noteSearch";
+import { noteText, SearchIndex, searchableNotes, searchEntries, searchWords, snippetAt, type SearchEntry } from "./noteSearch";
 import type { Notebook } from "../state/types";
 
 const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry =>
   ({ noteId, title, html, updatedAt, notebookName: "Work", sectionName: "Plans", sectionId: "s1" });
 
-const hits = (entries: SearchEntry[], query: string) => searchEntries(entries, query, new SearchCache()).results.map((r) => r.noteId);
+const hits = (entries: SearchEntry[], query: string) => searchEntries(entries, query, new SearchIndex()).results.map((r) => r.noteId);
 
 describe("searching notes", () => {
   const notes = [
@@ -27,6 +27,10 @@ describe("searching notes", () => {
     ["fish & chips", ["entity"]],
     ["chips today", ["entity"]],
     ["todaysecond", []],
+    ["dget", ["en"]],
+    ["meeting budget", ["en"]],
+    ["ums chip", ["entity"]],
+    ["budget chips", []],
     ["class", []],
     ["   ", []],
   ])("%j finds %j", (query, expected) => {
@@ -35,7 +39,7 @@ describe("searching notes", () => {
 
   it("counts every note found while listing only the first ones", () => {
     const many = Array.from({ length: 5 }, (_, i) => entry(`n${i}`, "x", "<p>lake</p>", i));
-    const outcome = searchEntries(many, "lake", new SearchCache(), 2);
+    const outcome = searchEntries(many, "lake", new SearchIndex(), 2);
     expect(outcome.total).toBe(5);
     expect(outcome.results.map((r) => r.noteId)).toEqual(["n4", "n3"]);
   });
@@ -46,23 +50,37 @@ describe("searching notes", () => {
   });
 
   it("highlights the match as written in the note, marks included", () => {
-    const [arabic] = searchEntries([notes[1]], "كتب", new SearchCache()).results;
+    const [arabic] = searchEntries([notes[1]], "كتب", new SearchIndex()).results;
     expect(arabic.snippet).toEqual({ before: "", match: "كَتَبَ", after: " المُدِيرُ التقريـــر" });
     expect(arabic.matched).toBe("كَتَبَ");
-    const [english] = searchEntries([notes[0]], "budget", new SearchCache()).results;
+    const [english] = searchEntries([notes[0]], "budget", new SearchIndex()).results;
     expect(english.snippet).toEqual({ before: "The ", match: "Budget", after: " for next year" });
   });
 
   it("gives no snippet when only the title holds the words", () => {
-    const [found] = searchEntries([entry("t", "Weekly Plan", "<p>nothing</p>")], "plan", new SearchCache()).results;
+    const [found] = searchEntries([entry("t", "Weekly Plan", "<p>nothing</p>")], "plan", new SearchIndex()).results;
     expect(found.snippet).toBeNull();
     expect(found.matched).toBe("Plan");
   });
 
-  it("reads a note again once its text changed", () => {
-    const cache = new SearchCache();
-    expect(searchEntries([entry("n", "t", "<p>apple</p>")], "pear", cache).total).toBe(0);
-    expect(searchEntries([entry("n", "t", "<p>pear</p>")], "pear", cache).results.map((r) => r.noteId)).toEqual(["n"]);
+  it("follows notes as they change, arrive and go", () => {
+    const index = new SearchIndex();
+    const ids = (query: string) => index.search(query).results.map((r) => r.noteId);
+    index.update([entry("n", "t", "<p>apple</p>"), entry("m", "t", "<p>apple pie</p>")]);
+    expect(ids("apple")).toEqual(["n", "m"]);
+    index.update([entry("n", "t", "<p>pear</p>"), entry("m", "t", "<p>apple pie</p>")]);
+    expect(ids("apple")).toEqual(["m"]);
+    expect(ids("pear")).toEqual(["n"]);
+    index.update([entry("n", "pear tart", "<p>pear</p>", 2), entry("k", "t", "<p>pearl</p>")]);
+    expect(ids("pear")).toEqual(["n", "k"]);
+    expect(ids("apple")).toEqual([]);
+    expect(index.size).toBe(2);
+  });
+
+  it("searches only the notes asked for", () => {
+    const index = new SearchIndex();
+    index.update([entry("a", "x", "<p>lake</p>"), entry("b", "x", "<p>lake</p>"), entry("c", "x", "<p>lake</p>")]);
+    expect(index.search("lake", 200, new Set(["a", "c"])).results.map((r) => r.noteId).sort()).toEqual(["a", "c"]);
   });
 });
 

@@ -16,22 +16,30 @@ export function fold(text: string): string {
 
 
 const ENTITIES: Record<string, string> = { nbsp: " ", lt: "<", gt: ">", quot: "\"", apos: "'", amp: "&" };
+const BLOCK_TAGS = new Set(["p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "div", "blockquote", "pre", "td", "th", "tr", "br", "hr", "figure", "figcaption"]);
+const SCRIPT = /<(script|style)\b/i;
+const SCRIPT_ALL = /<(script|style)\b[\s\S]*?<\/\1>/gi;
+const TAG = /<\/?([a-z0-9_]*)[^>]*>/gi;
+const tagGap = (_tag: string, name: string) => (BLOCK_TAGS.has(name.toLowerCase()) ? " " : "");
+
+// Tags dropped (blocks kept apart by a space) and entities decoded, white space as it was: one
+// pass over the tags, the costliest part of reading 10,000 notes.
+function withoutTags(html: string): string {
+  let text = SCRIPT.test(html) ? html.replace(SCRIPT_ALL, " ") : html;
+  text = text.replace(TAG, tagGap);
+  if (!text.includes("&")) return text;
+  return text.replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (whole, name: string) => {
+    if (name[0] === "#") {
+      const code = name[1] === "x" || name[1] === "X" ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
+      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+    }
+    return ENTITIES[name.toLowerCase()] ?? whole;
+  });
+}
 
 /** A note's readable text: tags dropped, blocks kept apart by a space, entities decoded. */
 export function noteText(html: string): string {
-  return html
-    .replace(/<(script|style)\b[\s\S]*?<\/\1>/gi, " ")
-    .replace(/<\/?(p|h[1-6]|li|div|blockquote|pre|td|th|tr|br|hr|figure|figcaption)\b[^>]*>/gi, " ")
-    .replace(/<[^>]*>/g, "")
-    .replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (whole, name: string) => {
-      if (name[0] === "#") {
-        const code = name[1] === "x" || name[1] === "X" ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
-        return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
-      }
-      return ENTITIES[name.toLowerCase()] ?? whole;
-    })
-    .replace(/\s+/g, " ")
-    .trim();
+  return withoutTags(html).replace(/\s+/g, " ").trim();
 }
 
 /** The words of a search, folded; blanks and repeats left out. */
@@ -50,46 +58,197 @@ export interface SearchEntry {
   updatedAt: number;
 }
 
-interface Folded {
-  html: string;
-  text: string;
-  foldedText: string;
+interface Indexed {
+  entry: SearchEntry;
+  slot: number;
   foldedTitle: string;
-  title: string;
+  // Read when the note is first among the results, for its snippet.
+  text?: string;
+  foldedText?: string;
+}
+
+type Found = { indexed: Indexed; inTitle: boolean };
+const before = (a: Found, b: Found) => Number(b.inTitle) - Number(a.inTitle) || b.indexed.entry.updatedAt - a.indexed.entry.updatedAt;
+
+/** The first `limit` notes found, title matches first, then the newest, without sorting them all. */
+function firstFound(found: Found[], limit: number): Found[] {
+  if (found.length > limit * 4) {
+    // A note's rank as one number: title matches above every other, then by time.
+    const rank = (f: Found) => (f.inTitle ? 2 ** 52 : 0) + f.indexed.entry.updatedAt;
+    const ranks = new Float64Array(found.length);
+    found.forEach((f, i) => { ranks[i] = rank(f); });
+    ranks.sort();
+    const least = ranks[found.length - limit];
+    found = found.filter((f) => rank(f) >= least);
+  }
+  return found.sort(before).slice(0, limit);
 }
 
 /**
- * Folded texts of the notes, kept between searches: a note is read again only when its HTML or
- * title changed, so typing a search costs one scan of the cached texts.
+ * An index of the notes' folded words: every distinct word (split at white space) points at the
+ * notes that hold it. A search word never holds white space, so it is found in a note exactly when
+ * it is inside one of the note's words: a keystroke looks through the list of distinct words
+ * instead of every text. A note is read again only when its text or title changed; a changed note
+ * takes a new slot and its old one is left dead.
  */
-export class SearchCache {
-  private notes = new Map<string, Folded>();
+export class SearchIndex {
+  private notes = new Map<string, Indexed>();
+  private slots: (Indexed | null)[] = [];
+  private words = new Map<string, number>();
+  // Each word as written (case, marks) to its folded word's number, or -1 when it folds to nothing:
+  // a word is folded once, however many notes hold it.
+  private written = new Map<string, number>();
+  private wordList: string[] = [];
+  private postings: number[][] = [];
+  // Every word between newlines, and where each starts, rebuilt after new words came in.
+  private joined = "";
+  private starts = new Int32Array(0);
+  private joinedCount = 0;
+  private counts = new Uint16Array(0);
 
-  entry(noteId: string, title: string, html: string): Folded {
-    const known = this.notes.get(noteId);
-    if (known && known.html === html && known.title === title) return known;
-    const text = noteText(html);
-    const fresh = { html, text, foldedText: fold(text), foldedTitle: fold(title), title };
-    this.notes.set(noteId, fresh);
-    return fresh;
+  get size(): number {
+    return this.notes.size;
   }
 
-  /** Reads the notes not yet cached a slice at a time, between other work; stops when told to. */
+  /** Takes in the notes, reading only those new or changed, and forgets the notes not given. */
+  update(entries: SearchEntry[]): void {
+    const seen = new Set<string>();
+    for (const entry of entries) {
+      seen.add(entry.noteId);
+      this.add(entry);
+    }
+    if (seen.size !== this.notes.size) {
+      for (const [id, known] of this.notes) {
+        if (seen.has(id)) continue;
+        this.slots[known.slot] = null;
+        this.notes.delete(id);
+      }
+    }
+  }
+
+  /** Reads the notes not yet indexed a slice at a time, between other work; stops when told to. */
   warm(entries: SearchEntry[], stopped: () => boolean, done: () => void, slice = 250): void {
     let next = 0;
     const step = () => {
       if (stopped()) return;
       const end = Math.min(entries.length, next + slice);
-      for (; next < end; next++) this.entry(entries[next].noteId, entries[next].title, entries[next].html);
+      for (; next < end; next++) this.add(entries[next]);
       if (next < entries.length) setTimeout(step, 0);
-      else done();
+      else {
+        this.update(entries);
+        done();
+      }
     };
     setTimeout(step, 0);
   }
 
-  /** Forgets notes no longer in the library. */
-  keepOnly(ids: Set<string>): void {
-    for (const id of this.notes.keys()) if (!ids.has(id)) this.notes.delete(id);
+  private add(entry: SearchEntry): void {
+    const known = this.notes.get(entry.noteId);
+    if (known && known.entry.html === entry.html && known.entry.title === entry.title) {
+      known.entry = entry;
+      return;
+    }
+    if (known) this.slots[known.slot] = null;
+    const foldedTitle = fold(entry.title);
+    const slot = this.slots.length;
+    const indexed: Indexed = { entry, slot, foldedTitle };
+    this.slots.push(indexed);
+    this.notes.set(entry.noteId, indexed);
+    for (const word of withoutTags(entry.html).split(/\s+/)) this.post(word, slot);
+    for (const word of entry.title.split(/\s+/)) this.post(word, slot);
+  }
+
+  private post(written: string, slot: number): void {
+    if (written === "") return;
+    let id = this.written.get(written);
+    if (id === undefined) {
+      id = this.wordNumber(fold(written));
+      this.written.set(written, id);
+    }
+    if (id < 0) return;
+    // A note's words are posted one note at a time, so a repeat is always the list's last slot.
+    const list = this.postings[id];
+    if (list[list.length - 1] !== slot) list.push(slot);
+  }
+
+  private wordNumber(word: string): number {
+    if (word === "") return -1;
+    let id = this.words.get(word);
+    if (id === undefined) {
+      id = this.wordList.length;
+      this.words.set(word, id);
+      this.wordList.push(word);
+      this.postings.push([]);
+    }
+    return id;
+  }
+
+  private joinWords(): void {
+    if (this.joinedCount === this.wordList.length) return;
+    const starts = new Int32Array(this.wordList.length);
+    let at = 1;
+    for (let i = 0; i < this.wordList.length; i++) {
+      starts[i] = at;
+      at += this.wordList[i].length + 1;
+    }
+    this.joined = `\n${this.wordList.join("\n")}\n`;
+    this.starts = starts;
+    this.joinedCount = this.wordList.length;
+  }
+
+  /** The live slots holding every word, each word inside a title or text word. */
+  private matching(words: string[]): Indexed[] {
+    this.joinWords();
+    if (this.counts.length < this.slots.length) this.counts = new Uint16Array(Math.max(this.slots.length, this.counts.length * 2));
+    const counts = this.counts;
+    counts.fill(0, 0, this.slots.length);
+    words.forEach((word, k) => {
+      // The words found come in order: the cursor walks forward to the word holding each.
+      let id = 0;
+      let from = 0;
+      for (;;) {
+        const at = this.joined.indexOf(word, from);
+        if (at < 0) break;
+        while (id + 1 < this.joinedCount && this.starts[id + 1] <= at) id++;
+        for (const slot of this.postings[id]) if (counts[slot] === k) counts[slot] = k + 1;
+        if (++id >= this.joinedCount) break;
+        from = this.starts[id];
+      }
+    });
+    const found: Indexed[] = [];
+    for (let slot = 0; slot < this.slots.length; slot++) {
+      if (counts[slot] !== words.length) continue;
+      const indexed = this.slots[slot];
+      if (indexed) found.push(indexed);
+    }
+    return found;
+  }
+
+  /** The notes that hold all the words of the search, among `within` when it is given. */
+  search(query: string, limit = 200, within: Set<string> | null = null): SearchOutcome {
+    const words = searchWords(query);
+    if (!words.length) return { results: [], total: 0 };
+    const found: Found[] = [];
+    for (const indexed of this.matching(words)) {
+      if (within && !within.has(indexed.entry.noteId)) continue;
+      found.push({ indexed, inTitle: words.every((w) => indexed.foldedTitle.includes(w)) });
+    }
+    const results = firstFound(found, limit).map(({ indexed }) => {
+      const { entry, foldedTitle } = indexed;
+      const text = (indexed.text ??= noteText(entry.html));
+      const foldedText = (indexed.foldedText ??= fold(text));
+      const inText = words.map((w) => locate(text, foldedText, w)).find((at) => at !== null) ?? null;
+      const inTitle = inText ? null : locate(entry.title, foldedTitle, words[0]);
+      return {
+        noteId: entry.noteId,
+        notebookName: entry.notebookName,
+        sectionName: entry.sectionName,
+        title: entry.title,
+        snippet: inText ? snippetAt(text, inText.start, inText.end) : null,
+        matched: inText ? text.slice(inText.start, inText.end) : inTitle ? entry.title.slice(inTitle.start, inTitle.end) : "",
+      };
+    });
+    return { results, total: found.length };
   }
 }
 
@@ -163,39 +322,10 @@ export interface SearchOutcome {
   total: number;
 }
 
-/** The notes that hold all the words of the search. */
-export function searchEntries(entries: SearchEntry[], query: string, cache: SearchCache, limit = 200): SearchOutcome {
-  const words = searchWords(query);
-  if (!words.length) return { results: [], total: 0 };
-  const found: { entry: SearchEntry; inTitle: boolean; folded: Folded }[] = [];
-  for (const entry of entries) {
-    const folded = cache.entry(entry.noteId, entry.title, entry.html);
-    let inTitle = true;
-    let all = true;
-    for (const word of words) {
-      const title = folded.foldedTitle.includes(word);
-      if (!title) inTitle = false;
-      if (!title && !folded.foldedText.includes(word)) {
-        all = false;
-        break;
-      }
-    }
-    if (all) found.push({ entry, inTitle, folded });
-  }
-  found.sort((a, b) => Number(b.inTitle) - Number(a.inTitle) || b.entry.updatedAt - a.entry.updatedAt);
-  const results = found.slice(0, limit).map(({ entry, folded }) => {
-    const inText = words.map((w) => locate(folded.text, folded.foldedText, w)).find((at) => at !== null) ?? null;
-    const inTitle = inText ? null : locate(entry.title, folded.foldedTitle, words[0]);
-    return {
-      noteId: entry.noteId,
-      notebookName: entry.notebookName,
-      sectionName: entry.sectionName,
-      title: entry.title,
-      snippet: inText ? snippetAt(folded.text, inText.start, inText.end) : null,
-      matched: inText ? folded.text.slice(inText.start, inText.end) : inTitle ? entry.title.slice(inTitle.start, inTitle.end) : "",
-    };
-  });
-  return { results, total: found.length };
+/** The notes among `entries` that hold all the words of the search, through `index`. */
+export function searchEntries(entries: SearchEntry[], query: string, index = new SearchIndex(), limit = 200): SearchOutcome {
+  index.update(entries);
+  return index.search(query, limit);
 }
 
 /** The notes a search covers: the whole library, or the chosen section with its sub-sections. Archived notes are not searched. */

@@ -1,6 +1,6 @@
 import { useDataFolder, useLibrary, library } from "../state/store";
 import { useView } from "../state/view";
-import { useT } from "../common/i18n";
+import { percentText, useT } from "../common/i18n";
 import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../strings";
 import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";
@@ -64,6 +64,7 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "panels", label: "quickNotes" },
   { id: "shortcuts", label: "settingsShortcuts" },
   { id: "transfer", label: "settingsTransfer" },
+  { id: "backups", label: "settingsBackups" },
   { id: "account", label: "settingsAccount" },
   { id: "updates", label: "settingsUpdates" },
   { id: "about", label: "settingsAbout" },
@@ -71,6 +72,7 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
 
 export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode> }) {
   const t = useT();
+  const language = useLibrary((s) => s.language);
   const folder = useDataFolder((s) => s.path);
   return (
     <div className="settings">
@@ -86,7 +88,7 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
           <Row label={t("interfaceLanguage")}><Segmented pref="language" options={[{ value: "en", label: t("languageEnglish") }, { value: "ar", label: t("languageArabic") }]} /></Row>
           <Row label={t("englishFont")}><Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
           <Row label={t("arabicFont")}><Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
-          <Row label={t("zoom")}><Select pref="appScale" options={zooms.map((z) => ({ value: z, label: `${z} %` }))} /></Row>
+          <Row label={t("zoom")}><Select pref="appScale" options={zooms.map((z) => ({ value: z, label: percentText(z, language) }))} /></Row>
           <Row label={t("zoomMode")}><Segmented pref="interfaceZoomMode" options={[{ value: "app", label: t("zoomModeApp") }, { value: "editor", label: t("zoomModeEditor") }]} /></Row>
           <Row label={t("startupPage")}><Segmented pref="startupPage" options={[{ value: "resume", label: t("startupResume") }, { value: "home", label: t("startupHome") }]} /></Row>
           <Row label={t("timeFormat")}><Segmented pref="timeFormat" options={[{ value: "12h", label: t("time12") }, { value: "24h", label: t("time24") }]} /></Row>

@@ -3,7 +3,7 @@ import { useQuickNotesStore } from "../../store";
 import type { QuickNotesAppearance } from "../../store/quickNotesStore";
 import type { ZoomArea } from "../../store/preferences";
 import { library, useLibrary } from "../state/store";
-import { useT } from "../common/i18n";
+import { percentText, useT } from "../common/i18n";
 import { SHOWN_ZOOM_AREAS } from "../look/zoomAreas";
 import type { StringKey } from "../strings";
 
@@ -35,6 +35,7 @@ function Placement({ field, label }: { field: "placement" | "calendarPlacement";
 function PanelOpacity() {
   const t = useT();
   const value = useQuickNotesStore((s) => s.appearance.backgroundOpacity);
+  const language = useLibrary((s) => s.language);
   const set = (backgroundOpacity: number) =>
     useQuickNotesStore.getState().update((s) => ({ appearance: { ...s.appearance, backgroundOpacity } }));
   return (
@@ -43,7 +44,7 @@ function PanelOpacity() {
       <span className="settings-control">
         <input type="range" min={15} max={100} step={5} value={value} data-quick-pref="backgroundOpacity" aria-label={t("panelOpacity")}
           onChange={(e) => set(Number(e.target.value))} />
-        <span className="settings-note" dir="ltr">{`${value} %`}</span>
+        <span className="settings-note">{percentText(value, language)}</span>
       </span>
     </div>
   );
@@ -52,6 +53,7 @@ function PanelOpacity() {
 export function ZoomSettings() {
   const t = useT();
   const scale = useLibrary((s) => s.interfaceScale);
+  const language = useLibrary((s) => s.language);
   return (
     <>
       <h2>{t("zoomAreas")}</h2>
@@ -62,7 +64,7 @@ export function ZoomSettings() {
           <span className="settings-control">
             <select className="select" data-zoom-area={area} value={scale[area]}
               onChange={(e) => library.setPreference("interfaceScale", { ...scale, [area]: Number(e.target.value) })}>
-              {ZOOMS.map((z) => <option key={z} value={z}>{`${z} %`}</option>)}
+              {ZOOMS.map((z) => <option key={z} value={z}>{percentText(z, language)}</option>)}
             </select>
           </span>
         </div>

@@ -167,10 +167,12 @@ export const library = {
     const found = findNote(get().notebooks, noteId);
     if (!found || found.note.content === html) return;
     useSaveStates.setState({ [noteId]: { kind: "saving", since: Date.now() } });
+    // A later edit may have started another save meanwhile; only the latest text counts.
+    const latest = () => findNote(get().notebooks, noteId)?.note.content === html;
     ops.updateNoteContent(noteId, html).then(
-      () => {
-        // A later edit may have started another save meanwhile; only the latest text counts.
-        if (findNote(get().notebooks, noteId)?.note.content === html) useSaveStates.setState({ [noteId]: { kind: "saved" } });
+      (outcome) => {
+        if (outcome === "saved" && latest()) useSaveStates.setState({ [noteId]: { kind: "saved" } });
+        else if (outcome === "failed" && latest()) useSaveStates.setState({ [noteId]: { kind: "failed" } });
       },
       () => useSaveStates.setState({ [noteId]: { kind: "failed" } }),
     );

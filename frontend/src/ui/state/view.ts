@@ -12,6 +12,8 @@ interface ViewState {
   focusMode: boolean;
   splitNoteId: string | null;
   historyNoteId: string | null;
+  // A note just made: its title takes the focus once its editor shows.
+  titleFocusNoteId: string | null;
   dialog: { kind: "about" } | { kind: "whatsNew"; version: string } | null;
   setDialog(dialog: ViewState["dialog"]): void;
   setView(view: MainView): void;
@@ -21,6 +23,7 @@ interface ViewState {
   setFocusMode(on: boolean): void;
   setSplitNote(id: string | null): void;
   setHistoryNote(id: string | null): void;
+  focusTitleOf(id: string | null): void;
 }
 
 export const useView = create<ViewState>()((set) => ({
@@ -31,6 +34,7 @@ export const useView = create<ViewState>()((set) => ({
   focusMode: false,
   splitNoteId: null,
   historyNoteId: null,
+  titleFocusNoteId: null,
   dialog: null,
   setDialog: (dialog) => set({ dialog }),
   setView: (view) => set({ view }),
@@ -40,4 +44,5 @@ export const useView = create<ViewState>()((set) => ({
   setFocusMode: (focusMode) => set({ focusMode }),
   setSplitNote: (splitNoteId) => set({ splitNoteId }),
   setHistoryNote: (historyNoteId) => set({ historyNoteId }),
+  focusTitleOf: (titleFocusNoteId) => set({ titleFocusNoteId }),
 }));

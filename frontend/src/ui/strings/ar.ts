@@ -160,6 +160,7 @@ export const ar: StringTable = {
   settingsLanguage: "اللغة",
   settingsShortcuts: "اختصارات لوحة المفاتيح",
   settingsTransfer: "التصدير والاستيراد",
+  settingsBackups: "النسخ الاحتياطية اليومية",
   settingsAccount: "الحساب",
   settingsUpdates: "التحديثات",
   settingsAbout: "حول",

@@ -141,6 +141,7 @@ export const en = {
   settingsLanguage: "Language",
   settingsShortcuts: "Keyboard shortcuts",
   settingsTransfer: "Export and import",
+  settingsBackups: "Daily backups",
   settingsAccount: "Account",
   settingsUpdates: "Updates",
   settingsAbout: "About",

@@ -84,6 +84,20 @@ TEST(DesktopStore, TheNewestRevisionGivesRootsAndLaterObjectsWin) {
   EXPECT_EQ(*store->one_store().data_root().metadata_root(), (ExGuid{guid_constant(kObjectGuid), 1}));
 }
 
+// A role-and-context declaration makes an earlier revision the newest of the default context again.
+TEST(DesktopStore, ADeclarationNamesTheNewestRevisionAgain) {
+  FileWriter w;
+  auto revision = [&](std::uint32_t rid, const char* root) {
+    return std::vector<Node>{revision_start(rid, 0), table_start(), table_entry(0, root), table_end(),
+                             declare(w, kPageNode, 1, 0), root2(1, 0, 1), revision_end()};
+  };
+  Node again = plain(0x5D, ByteWriter{}.ex_guid(kRevisionGuid, 1).u32(1).zeros(20).bytes);
+  Chunk list = revision_list_of(w, {revision(1, kObjectGuid), revision(2, kOtherGuid), {again}});
+  auto store = parse(section_with(w, {object_space(w, kSpaceGuid, {list})}));
+  ASSERT_FALSE(store.is_error()) << store.error().message();
+  EXPECT_EQ(*store->one_store().data_root().content_root(), (ExGuid{guid_constant(kObjectGuid), 1}));
+}
+
 TEST(DesktopStore, RepeatedRootInOneRevisionKeepsTheFirstWithAWarning) {
   FileWriter w;
   std::vector<std::string> warnings;

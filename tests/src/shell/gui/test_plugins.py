@@ -65,6 +65,8 @@ class PermissionTest(harness.SharedAppTest):
         granted = [
             ("plugin:app|version", {}, {"ok": "0.1.2"}),
             ("plugin:clipboard-manager|write_text", {"text": "x"}, {"ok": None}),
+            # Text on the clipboard is no picture.
+            ("plugin:clipboard-manager|read_image", {}, {"error": "The clipboard holds no image."}),
             ("plugin:dialog|open", {"title": "Pick"}, {"ok": picked}),
             ("plugin:event|emit", {"event": "probe", "payload": 1}, {"ok": None}),
             ("plugin:fs|read_text_file", {"path": picked}, {"ok": "picked"}),
@@ -79,7 +81,7 @@ class PermissionTest(harness.SharedAppTest):
             with self.subTest(command=command):
                 self.assertEqual(self.invoke(command, args), expected)
         refused = ["plugin:window|set_title", "plugin:app|set_app_theme", "plugin:clipboard-manager|clear",
-                   "plugin:clipboard-manager|read_image", "plugin:dialog|message", "plugin:dialog|ask",
+                   "plugin:dialog|message", "plugin:dialog|ask",
                    "plugin:event|nope", "plugin:fs|remove", "plugin:fs|read_dir_recursive", "plugin:image|to_png",
                    "plugin:menu|destroy", "plugin:opener|open_with", "plugin:path|home_dir",
                    "plugin:resources|open", "plugin:tray|destroy", "plugin:webview|create_webview",

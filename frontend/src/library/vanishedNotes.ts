@@ -1,0 +1,127 @@
+// Notes whose files vanish while Tovrin runs (the notes folder deleted or moved away, a day folder
+// or a file removed in the file manager) are written back from the text the page holds, through
+// the notes' save queues with their retries; the user is told once per time it happens.
+import { raiseNotice } from "../host/notices";
+import { arrayOfLength } from "../host/noteStorage";
+import { libraryContext, type LibraryContext } from "./context";
+import { joinPath, noteRelativePath, placedNotes } from "./notePaths";
+
+/** How often the folders of the held notes are checked. */
+export const FOLDER_CHECK_MS = 10_000;
+/** Every file is checked at most this often, when the window comes back into view. */
+export const FILE_CHECK_MS = 30_000;
+const FOLDERS_PER_CHECK = 500;
+
+interface HeldNote {
+  id: string;
+  rel: string;
+  dir: string;
+  content: string;
+}
+
+function heldNotes(ctx: LibraryContext): HeldNote[] {
+  const s = ctx.main.getState();
+  if (!s.noteContentsHydrated || s.storageLoadFailed) return [];
+  // Notes missing since start-up have no text here to write back.
+  const missing = new Set(s.missingNoteIds);
+  return placedNotes(s.notebooks, s.trashItems)
+    .filter((p) => !p.trashed && !missing.has(p.note.id))
+    .map((p) => {
+      const rel = noteRelativePath(s, p.notebookId, p.folderId, p.note);
+      return { id: p.note.id, rel, dir: rel.slice(0, rel.lastIndexOf("/")), content: p.note.content };
+    });
+}
+
+/** The held notes whose day folder is gone. */
+async function inMissingFolders(ctx: LibraryContext, notes: HeldNote[]): Promise<HeldNote[]> {
+  const dirs = [...new Set(notes.map((n) => n.dir))];
+  const gone = new Set<string>();
+  for (let i = 0; i < dirs.length; i += FOLDERS_PER_CHECK) {
+    const batch = dirs.slice(i, i + FOLDERS_PER_CHECK);
+    const answer = arrayOfLength<boolean>(await ctx.storage.noteFoldersExist(batch), batch.length);
+    if (!answer) return [];
+    batch.forEach((dir, k) => { if (answer[k] === false) gone.add(dir); });
+  }
+  return notes.filter((n) => gone.has(n.dir));
+}
+
+/** The held notes whose file is gone from a folder that is still there. */
+async function missingFiles(ctx: LibraryContext, root: string, notes: HeldNote[]): Promise<HeldNote[]> {
+  const byDir = new Map<string, HeldNote[]>();
+  for (const n of notes) byDir.set(n.dir, [...(byDir.get(n.dir) ?? []), n]);
+  const found: HeldNote[] = [];
+  for (const [dir, held] of byDir) {
+    const listed = await ctx.storage.listNotes(joinPath(root, dir));
+    if (!Array.isArray(listed)) continue;
+    const present = new Set(listed.map((p) => String(p).slice(String(p).lastIndexOf("/") + 1)));
+    for (const n of held) if (!present.has(n.rel.slice(n.rel.lastIndexOf("/") + 1))) found.push(n);
+  }
+  return found;
+}
+
+/**
+ * One check: writes back the held notes whose files are gone and answers how many. The check runs
+ * on the folder chain behind the save barrier, so it never sees a folder halfway through a move.
+ */
+export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), everyFile = false): Promise<number> {
+  const run = ctx.folderChain.tail.then(() => ctx.queue.runWithSavesHeld(async () => {
+    const folder = await ctx.dataFolder();
+    const notes = heldNotes(ctx);
+    if (!folder || notes.length === 0) return [];
+    const gone = await inMissingFolders(ctx, notes);
+    if (!everyFile) return gone;
+    const goneIds = new Set(gone.map((n) => n.id));
+    return [...gone, ...(await missingFiles(ctx, folder.path, notes.filter((n) => !goneIds.has(n.id))))];
+  }));
+  ctx.folderChain.tail = run.catch(() => undefined);
+  // The saves start after the barrier ends; each note's queue orders them with any edit meanwhile.
+  return run.then(async (gone) => {
+    if (gone.length === 0) return 0;
+    const folder = await ctx.dataFolder();
+    if (!folder) return 0;
+    for (const n of gone) {
+      const now = heldNotes(ctx).find((h) => h.id === n.id);
+      if (now) void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, now.rel), now.content);
+    }
+    raiseNotice({
+      kind: "warning",
+      title: "notice.notesWrittenBack.title",
+      text: gone.length === 1 ? "notice.notesWrittenBack.one" : "notice.notesWrittenBack.many",
+      params: { count: gone.length },
+    });
+    return gone.length;
+  });
+}
+
+/** Calls `listener` each time the window is shown or focused again; answers the way to stop. */
+export type ShownEvents = (listener: () => void) => () => void;
+
+const windowShown: ShownEvents = (listener) => {
+  const visible = () => { if (document.visibilityState === "visible") listener(); };
+  document.addEventListener("visibilitychange", visible);
+  window.addEventListener("focus", listener);
+  return () => {
+    document.removeEventListener("visibilitychange", visible);
+    window.removeEventListener("focus", listener);
+  };
+};
+
+/** Checks the held notes' folders every few seconds and every file when the window is shown again. */
+export function startVanishWatch(ctx: LibraryContext = libraryContext(), shown: ShownEvents = windowShown): () => void {
+  let running = false;
+  let lastFileCheck = 0;
+  const check = (everyFile: boolean) => {
+    if (running) return;
+    running = true;
+    if (everyFile) lastFileCheck = Date.now();
+    writeBackVanishedNotes(ctx, everyFile)
+      .catch((error) => console.error("Checking the note files failed:", error))
+      .finally(() => (running = false));
+  };
+  const timer = setInterval(() => check(false), FOLDER_CHECK_MS);
+  const stopShown = shown(() => { if (Date.now() - lastFileCheck >= FILE_CHECK_MS) check(true); });
+  return () => {
+    clearInterval(timer);
+    stopShown();
+  };
+}

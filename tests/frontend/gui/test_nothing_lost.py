@@ -1,0 +1,147 @@
+"""Nothing typed is lost and the saving state tells the truth, end to end in the real application:
+text typed into Tasks and table blocks, find and replace over every text of a note, a save that
+fails, and notes whose files vanish while the application runs."""
+import glob
+import os
+import re
+import shutil
+import subprocess
+
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from test_feature_pictures import png
+from test_feature_task_timers import tasks_data
+from ui_driver import UiTest
+
+COPY_IMAGE = os.environ.get("TOVRIN_COPY_IMAGE", "")
+
+
+def first_task(text):
+    tasks = (tasks_data(text) or {}).get("tasks") or [{}]
+    return tasks[0]
+
+
+class NothingLostTest(UiTest):
+    def insert(self, block):
+        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
+        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == block])
+        self.assertTrue(items, f"no menu item {block}")
+        items[0].click()
+
+    def notice(self, key):
+        return self.all(f'.toast[data-notice="{key}"]')
+
+    def save_state(self):
+        return self.text(self.css(".status-bar .status-spacer ~ span")) if self.all(".status-bar .status-spacer ~ span") else ""
+
+    def test_a_task_title_is_kept_when_its_box_is_ticked_right_after_typing(self):
+        self.new_notebook("errands")
+        document = self.new_note("today", "plan")
+        document.send_keys(Keys.END)
+        self.insert("Tasks")
+        title = self.wait_css(".be-tasks .be-task-title")
+        title.click()
+        title.send_keys("call bank")
+        # No Enter, no leaving the field: the tick comes straight after the typing.
+        self.css(".be-tasks .be-task-check").click()
+        path = self.wait_file(lambda p, text: p.endswith("today.md") and first_task(text).get("done") is True)
+        self.assertEqual(first_task(self.read(path)).get("title"), "call bank")
+        self.assertEqual(self.css(".be-tasks .be-task-title").get_attribute("value"), "call bank")
+        self.assertEqual(self.css(".be-tasks .be-task-check").get_attribute("aria-checked"), "true")
+
+    def test_replace_all_reaches_tables_and_tasks_and_one_undo_takes_it_back(self):
+        self.new_notebook("zoo")
+        document = self.new_note("animals", "a cat here")
+        document.send_keys(Keys.END)
+        self.insert("Table")
+        cell = self.wait_css(".be-table .be-cell-input")
+        cell.click()
+        cell.send_keys("cat food")
+        document.send_keys(Keys.CONTROL, Keys.END)
+        self.insert("Tasks")
+        task = self.wait_css(".be-tasks .be-task-title")
+        task.click()
+        task.send_keys("feed the cat")
+        path = self.wait_file(lambda p, text: p.endswith("animals.md") and first_task(text).get("title") == "feed the cat"
+                              and "cat food" in text)
+
+        self.ctrl("f")
+        self.wait_css(".find-input").send_keys("cat")
+        self.assertTrue(self.wait_until(lambda: self.text(self.css(".find-status")) == "1 of 3 matches"),
+                        self.text(self.css(".find-status")))
+        self.css(".replace-input").send_keys("owl")
+        self.css('[data-action="replace-all"]').click()
+        self.assertEqual(self.text(self.css(".find-status")), "Replaced 3 matches")
+        self.wait_file(lambda p, text: p == path and "cat" not in text.lower() and first_task(text).get("title") == "feed the owl"
+                       and "owl food" in text and "a owl here" in text)
+        self.assertEqual(self.css(".be-table .be-cell-input").get_attribute("value"), "owl food")
+        self.assertEqual(self.css(".be-tasks .be-task-title").get_attribute("value"), "feed the owl")
+
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".find-bar")
+        self.css(".note-document .be-paragraph").click()
+        self.ctrl("z")
+        self.wait_file(lambda p, text: p == path and "owl" not in text and first_task(text).get("title") == "feed the cat"
+                       and "cat food" in text and "a cat here" in text)
+        self.assertEqual(self.css(".be-tasks .be-task-title").get_attribute("value"), "feed the cat")
+
+    def test_a_failed_save_is_shown_as_not_saved_until_a_save_succeeds(self):
+        self.new_notebook("drafts")
+        document = self.new_note("letter", "dear sir")
+        path = self.wait_file(lambda p, text: p.endswith("letter.md") and "dear sir" in text)
+        full = os.path.join(self.notes_root(), path)
+        # A folder where the file was: every save of the note fails until it goes.
+        os.remove(full)
+        os.mkdir(full)
+        document.send_keys(" and madam")
+        self.assertTrue(self.wait_until(lambda: self.notice("notice.saveFailed.title"), 40), "no failure was reported")
+        self.assertEqual(self.save_state(), "Not saved")
+
+        os.rmdir(full)
+        document.send_keys(" too")
+        self.wait_file(lambda p, text: p == path and "dear sir and madam too" in text)
+        self.assertTrue(self.wait_until(lambda: self.save_state() == "Saved"), self.save_state())
+        self.assertFalse(self.notice("notice.saveFailed.title"), "the failure notice stayed after a save succeeded")
+
+    def test_notes_are_written_back_when_the_notes_folder_is_deleted(self):
+        self.new_notebook("trip")
+        self.new_note("packing", "passport and tickets")
+        self.new_note("hotel", "booked for two nights")
+        first = self.wait_file(lambda p, text: p.endswith("packing.md") and "passport" in text)
+        second = self.wait_file(lambda p, text: p.endswith("hotel.md") and "two nights" in text)
+        welcome = self.wait_file(lambda p, text: p.endswith("Getting Started with Tovrin.md"))
+        shutil.rmtree(self.notes_root())
+        self.assertTrue(self.wait_until(lambda: all(os.path.exists(os.path.join(self.notes_root(), p)) for p in (first, second, welcome)), 30),
+                        f"notes folder holds {self.note_files() if os.path.isdir(self.notes_root()) else 'nothing'}")
+        self.assertIn("passport and tickets", self.read(first))
+        self.assertIn("booked for two nights", self.read(second))
+        self.assertEqual(len(self.notice("notice.notesWrittenBack.title")), 1)
+
+    def test_a_copied_picture_is_pasted_into_the_note(self):
+        if not COPY_IMAGE:
+            self.skipTest("TOVRIN_COPY_IMAGE does not name the copying helper")
+        self.new_notebook("photos")
+        document = self.new_note("beach", "sunset")
+        self.wait_file(lambda p, text: p.endswith("beach.md") and "sunset" in text)
+        picture = os.path.join(self.home.path, "copied.png")
+        with open(picture, "wb") as f:
+            f.write(png(40, 30))
+        helper = subprocess.Popen([COPY_IMAGE, picture], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                  env={**os.environ, "DISPLAY": harness.start_display()})
+        try:
+            self.assertEqual(helper.stdout.readline().strip(), "ready")
+            document.send_keys(Keys.END)
+            self.ctrl("v")
+            path = self.wait_file(lambda p, text: p.endswith("beach.md") and "asset://" in text and "sunset" in text)
+            self.wait_css(".note-document .be-image img")
+        finally:
+            helper.stdin.close()
+            helper.wait(timeout=10)
+            helper.stdout.close()
+        ref = re.search(r"asset://([0-9a-f]{32}\.png)", self.read(path))
+        self.assertTrue(ref, self.read(path))
+        stored = glob.glob(os.path.join(self.home.path, "**", ref.group(1)), recursive=True, include_hidden=True)
+        self.assertTrue(stored, "the pasted picture was not stored")
+        with open(stored[0], "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
