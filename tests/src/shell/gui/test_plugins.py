@@ -286,17 +286,20 @@ class FileAccessTest(harness.SharedAppTest):
         self.assertEqual(self.write_text(self.path("link.md"), "x"), {"error": f"forbidden path: {self.path('link.md')}"})
 
     def test_binary_reads_and_the_asset_protocol_serve_a_picked_file(self):
-        path = self.path("scan.pdf")
+        # The page reads any picked file whole; the web view shows one only as the image its name says.
         data = bytes(range(256)) * 3
-        with open(path, "wb") as f:
-            f.write(data)
-        self.invoke("automation_answer_dialog", {"answer": path})
-        self.assertEqual(self.invoke("plugin:dialog|open", {}), {"ok": path})
-        result = run_async(self.driver, """
-            const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
-            const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
-            return [Array.from(bytes), served.status];""", path)
-        self.assertEqual(result, {"ok": [list(data), 200]})
+        for name, served in [("scan.png", 200), ("scan.pdf", 403)]:
+            with self.subTest(name=name):
+                path = self.path(name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.invoke("automation_answer_dialog", {"answer": path})
+                self.assertEqual(self.invoke("plugin:dialog|open", {}), {"ok": path})
+                result = run_async(self.driver, """
+                    const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
+                    const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
+                    return [Array.from(bytes), served.status];""", path)
+                self.assertEqual(result, {"ok": [list(data), served]})
 
     def test_a_file_named_in_the_save_dialog_is_written(self):
         target = self.path("Tovrin settings 2026-12-14.json")
