@@ -20,11 +20,11 @@ run: build
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
 # The window suites each start an X server, a D-Bus session and the application with its web process:
-# they run four at a time, and one that fails is run once more (on a loaded machine a window can miss
-# a deadline, while a real fault fails both runs).
+# they run four at a time. Each waits for the state it checks, never for a length of time, so a suite
+# that fails has found a fault and is not run again.
 test: build test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
-	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e' --repeat until-pass:2
+	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'
 
 # The C++ formatter, clang-format with the style of .clang-format; on demand, not part of make test.
 # `make format` rewrites the sources in place; `make lint` changes nothing and fails on a source that
