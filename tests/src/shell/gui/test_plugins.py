@@ -424,6 +424,7 @@ class WindowTest(UnderWindowManager):
         self.assertTrue(self.wait_until(lambda: self.page_size()[0] > 1200), self.page_size())
         self.window("toggle_maximize")
         self.assertFalse(self.window("is_maximized"))
+        self.assertTrue(self.wait_until(lambda: self.page_size() == [1200, 700]), self.page_size())
         self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
 
         self.window("set_fullscreen", value=True)
@@ -455,7 +456,8 @@ class WindowTest(UnderWindowManager):
         self.assertGreater(outer["height"], 700)
         inner = self.window("inner_position")
         outer_position = self.window("outer_position")
-        self.assertGreater(inner["y"], outer_position["y"])
+        # No system caption: the page starts at the window's top, inside its frame.
+        self.assertGreaterEqual(inner["y"], outer_position["y"])
         self.assertEqual(self.invoke("plugin:window|minimize", {"label": "other"}), {"error": "window not found"})
         self.assertEqual(self.invoke("plugin:window|set_fullscreen", {"label": "main"}), {"error": (
             "invalid args `value` for command `plugin:window|set_fullscreen`: "
