@@ -270,19 +270,26 @@ class CommandChannelTest(harness.AppTest):
 
 class NavigationTest(harness.AppTest):
     def page_left(self):
-        """Whether the window shows another address or another document than the marked entry page."""
+        """Whether the window shows another address or another document than the marked entry page
+        (a question the driver cannot answer while a load is under way counts as not yet)."""
         try:
             return (self.driver.current_url != harness.APP_URL
                     or self.driver.execute_script("return window.__marker") != "still here")
-        except WebDriverException:  # the document went away while it was asked
-            return True
+        except WebDriverException:
+            return False
+
+    def assert_stays(self, seconds):
+        """The entry page stays: given the time a navigation takes, it is still shown, with its marker."""
+        self.wait_until(self.page_left, seconds)
+        self.assertEqual(self.driver.current_url, harness.APP_URL)
+        self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
 
     def test_other_addresses_are_refused_silently(self):
         for target in ["https://example.org", "http://localhost:1/", "file:///etc/hostname", "about:blank#x",
                        "data:text/html,hi", "ipc://localhost/data_folder", "asset://localhost/%2Fetc%2Fhostname"]:
             with self.subTest(target=target):
                 self.driver.execute_script("window.__marker = 'still here'; window.location = arguments[0]", target)
-                self.assertFalse(self.wait_until(lambda: self.page_left(), 1.0), "the page was left")
+                self.assert_stays(1.0)
 
     def test_web_pages_that_answer_are_refused_too(self):
         # Offline, a web address fails on its own; a page that answers must be kept out by the guard.
@@ -312,7 +319,7 @@ class NavigationTest(harness.AppTest):
                 with self.subTest(target=target):
                     self.driver.execute_script(
                         "window.__marker = 'still here'; window.location = arguments[0]", target)
-                    self.assertFalse(self.wait_until(lambda: self.page_left(), 1.5), "the page was left")
+                    self.assert_stays(1.5)
             # Refused before the request: the server saw the page's own fetch and nothing else.
             self.assertEqual(requested, ["/page?fetch"])
         finally:
