@@ -2,9 +2,12 @@
 JOBS ?= $(shell nproc)
 GUI_JOBS ?= 4
 BUILD := build
+RELEASE := build-release
+PREFIX ?= /usr/local
+VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-
-.PHONY: deps configure build run test lint format test-parsers-asan test-release test-asan bench fuzz clean
+.PHONY: deps configure build run test lint format lint-cxx format-cxx lint-ts format-ts test-parsers-asan test-release test-asan bench fuzz clean \
+  release install package
 
 deps:
 	@scripts/install-deps
@@ -19,19 +22,33 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
-# The page's lint (eslint; ctest runs it as frontend.lint) and formatter (prettier, on demand).
-lint: deps
-	@cd frontend && npx --no-install eslint --max-warnings 0 src
-
-format: deps
-	@cd frontend && npx --no-install prettier --write src
-
 # The window suites each start an X server, a D-Bus session and the application with its web process:
-# they run four at a time, and one that fails is run once more (on a loaded machine a window can miss
-# a deadline, while a real fault fails both runs).
+# they run four at a time. Each waits for the state it checks, never for a length of time, so a suite
+# that fails has found a fault and is not run again.
 test: build test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
-	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e' --repeat until-pass:2
+	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'
+
+# The C++ formatter, clang-format with the style of .clang-format; on demand, not part of make test.
+# `make format` rewrites the sources in place; `make lint` changes nothing and fails on a source that
+# is not formatted.
+CXX_SOURCES := git ls-files -z -- '*.cpp' '*.h'
+
+lint: lint-cxx lint-ts
+format: format-cxx format-ts
+
+# The page's lint (eslint; make test runs it too, as the ctest frontend.lint) and formatter (prettier).
+lint-ts: deps
+	@cd frontend && npx --no-install eslint --max-warnings 0 src
+
+format-ts: deps
+	@cd frontend && npx --no-install prettier --write src
+
+lint-cxx: deps
+	@$(CXX_SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+format-cxx: deps
+	@$(CXX_SOURCES) | xargs -0 clang-format -i
 
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
 # run under AddressSanitizer and UBSan as part of `make test`.
@@ -49,6 +66,21 @@ test-release: deps
 	@if nm -C build-release/tovrin | grep -E 'AutomationHooks|run_automation_(hook|probe)'; then \
 	  echo "build-release/tovrin holds test hooks" >&2; exit 1; fi
 	@echo "build-release/tovrin: no test hooks"
+
+# What is installed and packaged is the release build (no test-only facility). `make install`
+# puts it under PREFIX (default /usr/local; DESTDIR honoured) with its dictionaries copied;
+# `make package` builds $(BUILD)/tovrin_<version>_<arch>.deb, which links to the dictionaries of
+# Debian's hunspell packages and recommends them.
+release: deps
+	@cmake --preset release >/dev/null && cmake --build $(RELEASE) -j $(JOBS) --target tovrin desktop_files
+
+install: release
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+
+package: release
+	@cd $(RELEASE) && cpack -G DEB
+	@mkdir -p $(BUILD) && cp $(RELEASE)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb $(BUILD)/
+	@echo "$(BUILD)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb"
 
 bench: build
 	@scripts/bench

@@ -48,6 +48,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   settingsGroupTitle: "حفظ الإعدادات وتصديرها واستيرادها",
   settingsFileFilter: "إعدادات Tovrin",
   settingsFileName: "Tovrin settings {{date}}.json",
+  saveAsSavedTitle: "حُفظت الملاحظة",
+  saveAsSavedText: "حُفظت نسخة في {{path}}.",
+  saveAsFailedTitle: "تعذّر حفظ الملاحظة",
 
   keymapExportTitle: "تصدير ملف تعريف الاختصارات",
   keymapFileFilter: "ملف تعريف اختصارات Tovrin",
@@ -207,6 +210,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   updatesFailedText: "تحقق من اتصالك بالإنترنت ثم حاول مرة أخرى.",
   updatesAvailableTitle: "الإصدار {{version}} من Tovrin متاح",
   updatesAvailableText: "لديك الإصدار {{currentVersion}}. سيُعاد تشغيل Tovrin بعد تثبيت التحديث.",
+  updatesAvailableElsewhere: "لديك الإصدار {{currentVersion}}. ثبّت التحديث بمدير الحزم في نظامك، أو نزّله من tovrin.app.",
   updatesWhatsNew: "ما الجديد",
   updatesInstall: "التثبيت وإعادة التشغيل",
   updatesInstalling: "جارٍ تنزيل التحديث وتثبيته…",

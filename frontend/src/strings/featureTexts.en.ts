@@ -45,6 +45,9 @@ export const featureTextsEn = {
   settingsGroupTitle: "Save, export and import settings",
   settingsFileFilter: "Tovrin settings",
   settingsFileName: "Tovrin settings {{date}}.json",
+  saveAsSavedTitle: "Note saved",
+  saveAsSavedText: "Saved a copy to {{path}}.",
+  saveAsFailedTitle: "Couldn’t save the note",
 
   keymapExportTitle: "Export keymap profile",
   keymapFileFilter: "Tovrin keymap profile",
@@ -206,6 +209,7 @@ export const featureTextsEn = {
   updatesFailedText: "Check your internet connection and try again.",
   updatesAvailableTitle: "Tovrin {{version}} is available",
   updatesAvailableText: "You have version {{currentVersion}}. Tovrin restarts once the update is installed.",
+  updatesAvailableElsewhere: "You have version {{currentVersion}}. Install the update with your system’s package manager, or download it from tovrin.app.",
   updatesWhatsNew: "What’s new",
   updatesInstall: "Install and restart",
   updatesInstalling: "Downloading and installing the update…",
