@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 GUI_JOBS ?= 4
 BUILD := build
+RELEASE := build-release
+PREFIX ?= /usr/local
+VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-
-.PHONY: deps configure build run test test-parsers-asan test-release test-asan bench fuzz clean
+.PHONY: deps configure build run test test-parsers-asan test-release test-asan bench fuzz clean release install package
 
 deps:
 	@scripts/install-deps
@@ -42,6 +44,21 @@ test-release: deps
 	@if nm -C build-release/tovrin | grep -E 'AutomationHooks|run_automation_(hook|probe)'; then \
 	  echo "build-release/tovrin holds test hooks" >&2; exit 1; fi
 	@echo "build-release/tovrin: no test hooks"
+
+# What is installed and packaged is the release build (no test-only facility). `make install`
+# puts it under PREFIX (default /usr/local; DESTDIR honoured) with its dictionaries copied;
+# `make package` builds $(BUILD)/tovrin_<version>_<arch>.deb, which links to the dictionaries of
+# Debian's hunspell packages and recommends them.
+release: deps
+	@cmake --preset release >/dev/null && cmake --build $(RELEASE) -j $(JOBS) --target tovrin desktop_files
+
+install: release
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
+
+package: release
+	@cd $(RELEASE) && cpack -G DEB
+	@mkdir -p $(BUILD) && cp $(RELEASE)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb $(BUILD)/
+	@echo "$(BUILD)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb"
 
 bench: build
 	@scripts/bench

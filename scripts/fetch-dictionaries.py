@@ -6,11 +6,16 @@ Each language code gets <code>.aff and <code>.dic, taken from the Debian hunspel
 SHA-256 sums of the manifest compiled into the application (src/spellcheck/dictionaries.json).
 Nothing is downloaded.
 
-    scripts/fetch-dictionaries.py [--dest DIR] [--source DIR] [--copy]
+    scripts/fetch-dictionaries.py [--dest DIR] [--source DIR] [--copy | --link-base PATH] [--no-stamp]
+    scripts/fetch-dictionaries.py --list-packages
 
 --dest defaults to build/dictionaries (the folder beside the built executables); --copy copies
-the files instead of linking them, for an install tree that must not point into /usr/share.
-Exits 1, naming every fault, when a file is missing or differs from the manifest.
+the files instead of linking them, for an install tree that must not point into /usr/share;
+--link-base links each file to PATH/<Debian file name> instead of to the checked file (a package's
+relative links to the files that Debian's packages install). --no-stamp leaves out the ".fetched"
+mark that the build waits for. --list-packages prints the Debian packages that bring the
+dictionaries, one a line. Exits 1, naming every fault, when a file is missing or differs from the
+manifest.
 """
 import argparse
 import hashlib
@@ -66,25 +71,36 @@ def sha256(path):
     return digest.hexdigest()
 
 
-def place(source, target, copy):
+def package_of(code):
+    return DEBIAN_PACKAGES.get(code, f"hunspell-{code.lower()}")
+
+
+def place(source, target, copy, link_to):
     if target.is_symlink() or target.exists():
         target.unlink()
     if copy:
         shutil.copyfile(source, target)
     else:
-        os.symlink(source, target)
+        os.symlink(link_to or source, target)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dest", type=Path, default=ROOT / "build" / "dictionaries")
     parser.add_argument("--source", type=Path, default=Path("/usr/share/hunspell"))
-    parser.add_argument("--copy", action="store_true")
+    placing = parser.add_mutually_exclusive_group()
+    placing.add_argument("--copy", action="store_true")
+    placing.add_argument("--link-base", type=Path)
+    parser.add_argument("--no-stamp", action="store_true")
+    parser.add_argument("--list-packages", action="store_true")
     options = parser.parse_args()
 
     languages = json.loads(MANIFEST.read_text(encoding="utf-8"))["languages"]
     if set(languages) != set(DEBIAN_NAMES):
         sys.exit("fetch-dictionaries: the manifest's languages and this script's table differ")
+    if options.list_packages:
+        print("\n".join(sorted({package_of(code) for code in languages})))
+        return 0
 
     options.dest.mkdir(parents=True, exist_ok=True)
     stamp = options.dest / ".fetched"
@@ -95,7 +111,7 @@ def main():
         for ext in ("aff", "dic"):
             source = (options.source / f"{DEBIAN_NAMES[code]}.{ext}").resolve()
             expected = entry[ext]
-            package = DEBIAN_PACKAGES.get(code, f"hunspell-{code.lower()}")
+            package = package_of(code)
             if not source.is_file():
                 faults.append(f"{code}: {source} is missing (install {package})")
                 continue
@@ -105,12 +121,14 @@ def main():
                 faults.append(f"{code}: {source} is {size} bytes with sha256 {digest}; the manifest expects "
                               f"{expected['bytes']} bytes with sha256 {expected['sha256']}")
                 continue
-            place(source, options.dest / f"{code}.{ext}", options.copy)
+            link_to = options.link_base / f"{DEBIAN_NAMES[code]}.{ext}" if options.link_base else None
+            place(source, options.dest / f"{code}.{ext}", options.copy, link_to)
     if faults:
         print("fetch-dictionaries: " + "\n  ".join(["some dictionaries were not placed:"] + faults),
               file=sys.stderr)
         return 1
-    stamp.write_text("ok\n")
+    if not options.no_stamp:
+        stamp.write_text("ok\n")
     print(f"fetch-dictionaries: {len(languages)} languages in {options.dest}")
     return 0
 

@@ -32,6 +32,8 @@ CommandResult check_app_update(const Args&, CommandContext&) {
   info["notes"] = optional_text(u.notes);
   auto notes_ar = u.raw.find("notes_ar");
   info["notesAr"] = notes_ar != u.raw.end() && notes_ar->is_string() ? *notes_ar : json(nullptr);
+  // Whether this copy can install the update itself; the page offers the install only then.
+  info["canInstall"] = replaceable_target(u, std::getenv("APPIMAGE")).has_value();
   return info;
 }
 

@@ -179,8 +179,7 @@ std::expected<std::vector<std::uint8_t>, std::string> download(const Updater& up
   return std::vector<std::uint8_t>(response->body.begin(), response->body.end());
 }
 
-std::expected<std::filesystem::path, std::string> install(std::span<const std::uint8_t> bytes, const Update& update,
-                                                          const char* appimage) {
+std::expected<std::filesystem::path, std::string> replaceable_target(const Update& update, const char* appimage) {
   // The artifact's kind is the extension of its address's path.
   std::string_view path = update.url;
   path = path.substr(0, path.find_first_of("?#"));
@@ -192,6 +191,16 @@ std::expected<std::filesystem::path, std::string> install(std::span<const std::u
   }
   const std::filesystem::path target(appimage);
   if (!target.is_absolute()) return std::unexpected(std::string("the running AppImage's path is not absolute"));
+  // The new file is written beside the running one and renamed over it.
+  if (::access(target.parent_path().c_str(), W_OK | X_OK) != 0) {
+    return std::unexpected(std::string("Tovrin cannot write to the folder of its AppImage"));
+  }
+  return target;
+}
+
+std::expected<std::filesystem::path, std::string> install(std::span<const std::uint8_t> bytes, const Update& update,
+                                                          const char* appimage) {
+  const auto target = TOVRIN_TRY(replaceable_target(update, appimage));
   // Beside the target, so the rename stays on one file system; created owner-only.
   std::string temp = (target.parent_path() / ".tovrin-update-XXXXXX").string();
   const int fd = mkostemp(temp.data(), O_CLOEXEC);

@@ -42,8 +42,13 @@ std::expected<std::optional<Update>, std::string> check(const Updater& updater);
 
 std::expected<std::vector<std::uint8_t>, std::string> download(const Updater& updater, const Update& update);
 
-// Writes the verified bytes over the AppImage at `appimage` (the running program's $APPIMAGE) and
-// answers the program to start in its place.
+// The running copy that `update` would replace: the AppImage at `appimage` (the running program's
+// $APPIMAGE), when the update is an AppImage and that file's folder takes a new file. Otherwise
+// why this copy cannot replace itself: an installed package is updated by the package manager.
+std::expected<std::filesystem::path, std::string> replaceable_target(const Update& update, const char* appimage);
+
+// Writes the verified bytes over the AppImage at `appimage` (see replaceable_target) and answers
+// the program to start in its place.
 std::expected<std::filesystem::path, std::string> install(std::span<const std::uint8_t> bytes, const Update& update,
                                                           const char* appimage);
 

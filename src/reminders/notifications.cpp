@@ -11,6 +11,10 @@
 #include "reminders/notification_icon.h"
 #include "reminders/reminder_validation.h"
 
+#if !defined(TOVRIN_INSTALLED_DESKTOP_ENTRY) || !defined(TOVRIN_INSTALLED_ICON)
+#error "TOVRIN_INSTALLED_DESKTOP_ENTRY and TOVRIN_INSTALLED_ICON are set by src/reminders/CMakeLists.txt"
+#endif
+
 namespace tovrin::reminders {
 
 namespace fs = std::filesystem;
@@ -87,18 +91,33 @@ std::string notification_desktop_entry(const std::optional<fs::path>& icon, cons
   return text;
 }
 
-std::optional<fs::path> ensure_notification_identity() {
-  auto data = platform::local_app_data_folder();
-  if (!data) return std::nullopt;
-  std::optional<fs::path> icon = *data / kNotificationDisplayName / kNotificationIconFile;
-  auto png = notification_icon_png();
-  if (!write_if_different(*icon, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
-    icon.reset();
+std::optional<NotificationIdentity> installed_notification_identity(const fs::path& program_folder) {
+  std::error_code ec;
+  if (!fs::is_regular_file(program_folder / TOVRIN_INSTALLED_DESKTOP_ENTRY, ec)) return std::nullopt;
+  NotificationIdentity identity{fs::path(TOVRIN_INSTALLED_DESKTOP_ENTRY).stem().string(), std::nullopt};
+  if (fs::path icon = (program_folder / TOVRIN_INSTALLED_ICON).lexically_normal(); fs::is_regular_file(icon, ec)) {
+    identity.icon = icon;
   }
-  fs::path executable = platform::executable_folder().value_or(fs::path()) / "tovrin";
+  return identity;
+}
+
+NotificationIdentity ensure_notification_identity() {
+  const auto program_folder = platform::executable_folder();
+  if (program_folder) {
+    if (auto installed = installed_notification_identity(*program_folder)) return *installed;
+  }
+  NotificationIdentity identity{kNotificationIdentity, std::nullopt};
+  auto data = platform::local_app_data_folder();
+  if (!data) return identity;
+  identity.icon = *data / kNotificationDisplayName / kNotificationIconFile;
+  auto png = notification_icon_png();
+  if (!write_if_different(*identity.icon, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+    identity.icon.reset();
+  }
+  fs::path executable = program_folder.value_or(fs::path()) / "tovrin";
   fs::path entry = *data / "applications" / (std::string(kNotificationIdentity) + ".desktop");
-  write_if_different(entry, notification_desktop_entry(icon, executable));
-  return icon;
+  write_if_different(entry, notification_desktop_entry(identity.icon, executable));
+  return identity;
 }
 
 std::expected<bool, std::string> show_toast_notification(Host& host, std::string_view title, std::string_view body,
@@ -108,14 +127,14 @@ std::expected<bool, std::string> show_toast_notification(Host& host, std::string
   std::string cut_body = cut_notification_text(body, kBodyLimit);
   MainWindow* window = host.main_window();
   if (window && window->has_focus()) return false;
-  auto icon = ensure_notification_identity();
+  auto identity = ensure_notification_identity();
 
   Notification notification;
   notification.title = std::move(cut_title);
   notification.body = std::move(cut_body);
-  notification.identity = kNotificationIdentity;
+  notification.identity = std::move(identity.name);
   notification.app_name = kNotificationDisplayName;
-  if (icon) notification.icon = icon->string();
+  if (identity.icon) notification.icon = identity.icon->string();
   // The window is looked up again at click time: it may have been closed or made since.
   notification.on_click = [&host, click_event] {
     if (MainWindow* main = host.main_window()) main->bring_forward();

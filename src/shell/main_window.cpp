@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "platform/folders.h"
+#include "spellcheck/dictionaries_folder.h"
 #include "spellcheck/spellcheck_state.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
@@ -331,7 +332,11 @@ void GtkMainWindow::apply_titlebar_theme(bool dark) {
 }
 
 void record_dictionaries_folder(AppState& state) {
-  if (auto folder = platform::executable_folder()) state.get<spellcheck::DictionariesFolder>().set(*folder / "dictionaries");
+  auto folder = platform::executable_folder();
+  if (!folder) return;
+  if (auto dictionaries = spellcheck::program_dictionaries_dir(*folder)) {
+    state.get<spellcheck::DictionariesFolder>().set(*dictionaries);
+  }
 }
 
 }  // namespace tovrin::shell

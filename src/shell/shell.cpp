@@ -178,10 +178,14 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
 int run(config::Context context, AppState& state, CommandTable commands, int argc, char** argv) {
   const bool automation = automation_requested(argc, argv);
   const std::vector<std::string> arguments(argv, argv + argc);
+  // The desktop matches the window to the installed entry (com.pemro.notes.desktop) by the
+  // application identifier (the Wayland app id) or by the X11 window class "Tovrin".
+  g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(&argc, &argv)) {
     log_diagnostic("running the application failed: cannot open the display");
     return 1;
   }
+  gdk_set_program_class(context.product_name.c_str());
   mark_ui_thread();
   trace_startup_step("display opened");
   // A driven window is the test's own; any other start is the one window of its notes folder.

@@ -115,7 +115,8 @@ void answer_request(WebKitURISchemeRequest* request, const CommandResult& result
 // The command channel: requests on "ipc://localhost/<command>".
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell);
 
-// Records the spell-check dictionaries folder: "dictionaries" beside the executable.
+// Records the spell-check dictionaries folder: "dictionaries" beside the executable, or the
+// installed one reached from it.
 void record_dictionaries_folder(AppState& state);
 
 }  // namespace tovrin::shell

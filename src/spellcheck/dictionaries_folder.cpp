@@ -3,18 +3,25 @@
 #include <string>
 #include <system_error>
 
-#ifndef TOVRIN_DICTIONARIES_FALLBACK
-#error "TOVRIN_DICTIONARIES_FALLBACK is set by src/spellcheck/CMakeLists.txt"
+#if !defined(TOVRIN_DICTIONARIES_FALLBACK) || !defined(TOVRIN_DICTIONARIES_INSTALLED)
+#error "TOVRIN_DICTIONARIES_FALLBACK and TOVRIN_DICTIONARIES_INSTALLED are set by src/spellcheck/CMakeLists.txt"
 #endif
 
 namespace tovrin::spellcheck {
+
+std::optional<std::filesystem::path> program_dictionaries_dir(const std::filesystem::path& program_folder) {
+  for (const auto& candidate : {program_folder / "dictionaries", program_folder / TOVRIN_DICTIONARIES_INSTALLED}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(candidate, ec)) return candidate.lexically_normal();
+  }
+  return std::nullopt;
+}
 
 std::filesystem::path fallback_dictionaries_dir() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    auto beside = exe.parent_path() / "dictionaries";
-    if (std::filesystem::is_directory(beside, ec)) return beside;
+    if (auto found = program_dictionaries_dir(exe.parent_path())) return *found;
   }
   return std::filesystem::path(TOVRIN_DICTIONARIES_FALLBACK);
 }

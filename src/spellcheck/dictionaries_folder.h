@@ -6,8 +6,13 @@
 
 namespace tovrin::spellcheck {
 
-// The folder the window set-up recorded, when it did; else the "dictionaries" folder beside the
-// running executable, when there is one; else the folder fixed at build time (the build tree's
+// The dictionaries folder of the program in `program_folder`: "dictionaries" beside it (the build
+// tree), else the installed data folder reached from it (bin/../share/tovrin/dictionaries), the
+// first that exists.
+std::optional<std::filesystem::path> program_dictionaries_dir(const std::filesystem::path& program_folder);
+
+// The folder the window set-up recorded, when it did; else the running executable's dictionaries
+// folder, when there is one; else the folder fixed at build time (the build tree's
 // "dictionaries", which the build fills).
 std::filesystem::path dictionaries_dir(const std::optional<std::filesystem::path>& recorded);
 

@@ -6,6 +6,8 @@ import { acceptedLink, convertForeignHtml, convertForeignPage, convertForeignPag
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
+import { recordsReader } from "./recordsReader";
+import { writeNoteHtml } from "./writer";
 
 describe("text and Markdown to note HTML", () => {
   it.each([
@@ -113,10 +115,32 @@ describe("OneNote pages as the converter gives them", () => {
     expect(svg).not.toMatch(/style=|pointer-events/);
   });
 
-  it("keeps a named line for an attachment and reports it", () => {
-    const page = convertForeignPage(pages.attachment);
-    expect(readNoteHtml(page.html).map((r) => r.text)).toEqual(["📎 attachment.docx, 12 KB — not imported"]);
-    expect(page.attachments).toEqual([{ name: "attachment.docx", size: 11791 }]);
+  it.each([
+    ["attachment", "Dude this is a super cool embedded doc.docx"],
+    ["attachment, older converter", "attachment.docx"],
+  ])("keeps a named line for the %s and reports it", (page, name) => {
+    const converted = convertForeignPage(pages[page]);
+    expect(readNoteHtml(converted.html).map((r) => r.text)).toEqual([`📎 ${name}, 12 KB — not imported`]);
+    expect(converted.attachments).toEqual([{ name, size: 11791 }]);
+  });
+
+  it("keeps a real page's table with its pictures and its cells of several lines", () => {
+    const [table] = readNoteHtml(convertForeignPage(pages["table of the basics page"]).html);
+    const t = table.table!;
+    expect([table.kind, t.rows, t.cols]).toEqual([K.Table, 10, 3]);
+    const [picture] = t.cells[0].lines;
+    expect([picture.kind, JSON.parse(picture.attr).alt]).toEqual([K.Image, expect.stringContaining("Shopping list")]);
+    expect(t.cells[2].lines.map((l) => [l.kind, l.text])).toEqual([[K.Paragraph, "Remember everything"], [K.Paragraph, "▹Add Tags to any notes"],
+      [K.Paragraph, "▹Make checklists and to-do lists"], [K.Paragraph, "▹Create your own custom tags"], [K.Image, ""]]);
+  });
+
+  it("reads back the same once the editor has written the note", () => {
+    for (const [name, html] of Object.entries(pages)) {
+      const records = readNoteHtml(convertForeignPage(html).html);
+      const written = writeNoteHtml(recordsReader(records));
+      expect([name, readNoteHtml(written)]).toEqual([name, records]);
+      expect([name, writeNoteHtml(recordsReader(readNoteHtml(written)))]).toEqual([name, written]);
+    }
   });
 
   it("comes out the same when converted in slices as at once", async () => {

@@ -384,7 +384,7 @@ function* inlineOfChildren(el: Element, depth: number, ctx: Context, skip?: (n: 
 }
 
 // Space at the end of a block's content is layout, not text (space at its start can mark a continued task).
-const trimmed = (html: string) => html.replace(/[ \t]+$/, "");
+const trimmed = (html: string) => html.replace(/[ \t]+((?:<\/[a-z]+>)*)$/, "$1");
 
 function isBlankHtml(html: string): boolean {
   return html.replace(/<br>/g, "").replace(/&nbsp;|\u00a0/g, " ").trim() === "" && !html.includes("<img");

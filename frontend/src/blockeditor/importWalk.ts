@@ -71,19 +71,37 @@ export function* decodeInPieces(bytes: Uint8Array): Walk<string> {
  * Parses HTML with the page's own parser a piece at a time (an inert document written in chunks),
  * pausing between pieces; where the parser cannot be fed that way the text is parsed whole.
  */
-export function* parseInPieces(html: string, whole: (html: string) => Document): Walk<Document> {
-  let doc: Document | null = null;
-  try {
-    doc = document.implementation.createHTMLDocument("");
-    doc.open();
-  } catch {
-    doc = null;
+// Whether this page's parser takes a document written in pieces as one text (an element opened in
+// one piece goes on in the next), as browsers do; where it does not, documents are parsed whole.
+let piecesKeepOpen: boolean | undefined;
+function writesContinue(): boolean {
+  if (piecesKeepOpen === undefined) {
+    try {
+      const probe = document.implementation.createHTMLDocument("");
+      probe.open();
+      probe.write("<body><b>a");
+      probe.write("b</b>");
+      probe.close();
+      piecesKeepOpen = probe.body?.innerHTML === "<b>ab</b>";
+    } catch {
+      piecesKeepOpen = false;
+    }
   }
-  if (!doc || typeof doc.write !== "function") return whole(html);
+  return piecesKeepOpen;
+}
+
+export function* parseInPieces(html: string, whole: (html: string) => Document): Walk<Document> {
+  if (!writesContinue()) return whole(html);
+  const doc = document.implementation.createHTMLDocument("");
+  doc.open();
   for (let at = 0; at < html.length;) {
     let end = Math.min(html.length, at + CHUNK);
-    // A surrogate pair stays in one piece.
-    if (end < html.length && /[\uD800-\uDBFF]/.test(html[end - 1])) end--;
+    // Pieces end before a tag, so no tag is cut in two; a surrogate pair always stays in one piece.
+    if (end < html.length) {
+      const tag = html.lastIndexOf("<", end);
+      if (tag > at) end = tag;
+      else if (/[\uD800-\uDBFF]/.test(html[end - 1])) end--;
+    }
     doc.write(html.slice(at, end));
     at = end;
     yield;

@@ -211,6 +211,7 @@ export const ar: Record<StringKey, string> = {
   "updates.failed.text": "تحقق من اتصالك بالإنترنت ثم حاول مرة أخرى.",
   "updates.available.title": "الإصدار {{version}} من Tovrin متاح",
   "updates.available.text": "لديك الإصدار {{currentVersion}}. سيُعاد تشغيل Tovrin بعد تثبيت التحديث.",
+  "updates.available.elsewhere": "لديك الإصدار {{currentVersion}}. ثبّت التحديث بمدير الحزم في نظامك، أو نزّله من tovrin.app.",
   "updates.whatsNew": "ما الجديد",
   "updates.install": "التثبيت وإعادة التشغيل",
   "updates.installing": "جارٍ تنزيل التحديث وتثبيته…",

@@ -213,6 +213,7 @@ export const en = {
   "updates.failed.text": "Check your internet connection and try again.",
   "updates.available.title": "Tovrin {{version}} is available",
   "updates.available.text": "You have version {{currentVersion}}. Tovrin restarts once the update is installed.",
+  "updates.available.elsewhere": "You have version {{currentVersion}}. Install the update with your system’s package manager, or download it from tovrin.app.",
   "updates.whatsNew": "What’s new",
   "updates.install": "Install and restart",
   "updates.installing": "Downloading and installing the update…",

@@ -1,6 +1,7 @@
 """The account, own AI key and update screens in the real application, against fake services on
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
-desktop's secret store, and the update check, prompt and failed install. One start per suite."""
+desktop's secret store, and the update check, the prompt of a copy that is or is not an AppImage,
+and a failed install. One start per suite."""
 import json
 import os
 import unittest
@@ -256,8 +257,8 @@ class UpdatesAtStartTest(ServicesTest):
         self.assertEqual(releases.paths().count("/latest.json"), 1)
 
 
-class UpdatesTest(ServicesTest):
-    """The check the user asks for, and the update it offers."""
+class UpdatePromptTest(ServicesTest):
+    """What the update suites share: reading and closing the update prompt."""
 
     def prompt(self):
         return self.wait_css('[data-feature="update-prompt"]', 20)
@@ -270,6 +271,13 @@ class UpdatesTest(ServicesTest):
     def close_prompt(self, action):
         self.css(f'[data-feature="update-prompt"] [data-action="{action}"]').click()
         self.wait_gone('[data-feature="update-prompt"]')
+
+    def actions(self):
+        return [b.get_attribute("data-action") for b in self.all('[data-feature="update-prompt"] .dialog-actions .button')]
+
+
+class UpdatesTest(UpdatePromptTest):
+    """The check the user asks for, and the update it offers to a copy that is not an AppImage."""
 
     def test_check_for_updates_says_when_tovrin_is_up_to_date(self):
         self.services.releases.release("0.1.2", notes="- Nothing new")
@@ -288,7 +296,8 @@ class UpdatesTest(ServicesTest):
         self.css(".dialog.about .dialog-actions .button").click()
         self.wait_gone(".dialog.about")
 
-    def test_an_update_is_offered_with_its_notes_and_a_failed_install_says_so(self):
+    def test_an_update_is_offered_with_its_notes_and_comes_through_the_package_manager(self):
+        # Not an AppImage: the running copy cannot replace itself, so no Install button is offered.
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")
         self.open_settings_at("updates")
@@ -297,17 +306,13 @@ class UpdatesTest(ServicesTest):
         self.css('[data-action="check-updates"]').click()
         prompt = self.prompt_state("available")
         self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "Tovrin 0.2.0 is available")
-        self.assertIn("You have version 0.1.2.", self.text(prompt))
+        self.assertIn("You have version 0.1.2. Install the update with your system’s package manager, or download it "
+                      "from tovrin.app.", self.text(prompt))
         self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["Faster start", "Quieter sync"])
+        self.assertEqual(self.actions(), ["update-close"])
         self.shot("update-prompt-light-en.png")
-
-        self.css('[data-action="install-update"]').click()
-        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 30)
-        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
-        self.assertEqual(self.text(self.css('[data-action="install-update"]')), "Try again")
-        self.assertIn("/Tovrin-0.2.0.AppImage", releases.paths())
-        self.shot("update-install-failed-light-en.png")
-        self.close_prompt("update-later")
+        self.close_prompt("update-close")
+        self.assertNotIn("/Tovrin-0.2.0.AppImage", releases.paths())
 
         self.set_pref("theme", "dark")
         self.set_pref("language", "ar")
@@ -316,10 +321,53 @@ class UpdatesTest(ServicesTest):
         prompt = self.prompt_state("available")
         self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "الإصدار 0.2.0 من Tovrin متاح")
         self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["بدء أسرع", "مزامنة أهدأ"])
+        self.assertIn("ثبّت التحديث بمدير الحزم في نظامك", self.text(prompt))
+        self.assertEqual(self.actions(), ["update-close"])
         self.shot("update-prompt-dark-ar.png")
-        self.close_prompt("update-later")
+        self.close_prompt("update-close")
         self.set_pref("language", "en")
         self.set_pref("theme", "light")
+
+
+class AppImageUpdatesTest(UpdatePromptTest):
+    """Tovrin run as an AppImage in a folder it can write: the prompt offers the install."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        cls.appimage = os.path.join(home.path, "Applications", "Tovrin.AppImage")
+        os.makedirs(os.path.dirname(cls.appimage))
+        with open(cls.appimage, "w") as f:
+            f.write("#!/bin/sh\n")
+        os.environ["APPIMAGE"] = cls.appimage
+
+    @classmethod
+    def stop_services(cls):
+        os.environ.pop("APPIMAGE", None)
+        super().stop_services()
+
+    def test_the_install_is_offered_and_a_failed_one_says_so_and_changes_nothing(self):
+        releases = self.services.releases
+        releases.release("0.2.0", notes="• Faster start")
+        self.open_settings_at("updates")
+        self.set_pref("theme", "light")
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        prompt = self.prompt_state("available")
+        self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
+        self.assertEqual(self.actions(), ["update-later", "install-update"])
+
+        # The release server has no artifact: the download fails.
+        self.css('[data-action="install-update"]').click()
+        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 30)
+        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
+        self.assertEqual(self.text(self.css('[data-action="install-update"]')), "Try again")
+        self.assertIn("/Tovrin-0.2.0.AppImage", releases.paths())
+        self.shot("update-install-failed-light-en.png")
+        self.close_prompt("update-later")
+        with open(self.appimage) as f:
+            self.assertEqual(f.read(), "#!/bin/sh\n")
+        self.assertEqual(os.listdir(os.path.dirname(self.appimage)), ["Tovrin.AppImage"])
 
 
 if __name__ == "__main__":

@@ -47,8 +47,9 @@ class ImportPagesTest(ImportSuite):
     def page_file(self):
         with open(PAGES, encoding="utf-8") as f:
             pages = json.load(f)["pages"]
+        # The page is longer than one piece of the parser's input, so a cell's lines cross a piece's end.
         body = (pages["table and tags"] + '<div class="outline-element"><a href="report.docx" download>report.docx (876 KB)</a></div>' +
-                pages["drawing"])
+                pages["drawing"] + pages["table of the basics page"])
         return self.write("country figures.html", f"<html><head><title>Country figures</title></head><body>{body}</body></html>")
 
     def test_a_section_and_a_page_with_a_table_a_drawing_an_attachment_and_tags_become_notes_that_hold_them(self):
@@ -69,6 +70,7 @@ class ImportPagesTest(ImportSuite):
         self.assertIn('<p data-pemro-tags="important">This is tagged Important</p>', text)
         self.assertIn("<p>📎 report.docx, 876 KB — not imported</p>", text)
         self.assertNotRegex(text, r"Unchecked|Checked|data:")
+        self.assertIn('Quickly sort and shade tables<br><span style="color: rgb(89,89,89)">▹</span>Convert tables to Excel spreadsheets', text)
         drawing = re.search(r'<img src="asset://([0-9a-f]{32})\.svg" alt="" width="172" height="204"', text)
         self.assertTrue(drawing, text)
         name = drawing.group(1) + ".svg"

@@ -1,10 +1,13 @@
 // The update check and install against a fake release server over TLS, with artifacts signed in
 // the test.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "app_update/semver.h"
 #include "app_update/updater.h"
@@ -95,6 +98,8 @@ class Updates : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::have_minisign()) GTEST_SKIP() << "minisign is not installed";
+    // Whether the running copy is an AppImage is the test's to say.
+    unsetenv("APPIMAGE");
     key_ = test::SigningKey::make(scratch_.path(), "release");
     ASSERT_TRUE(key_);
     test::set_net_overrides({{server_.https().connect_to(), server_.https().ca_file().string()},
@@ -132,7 +137,8 @@ class Updates : public ::testing::Test {
 TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
   const std::string sig = publish("Tovrin.AppImage", "new");
   const std::string url = "https://downloads.test/Tovrin.AppImage";
-  const json info = {{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"}};
+  const json info = {{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"},
+                     {"canInstall", false}};
   auto edited = [&](const std::string& version, auto edit) {
     json m = manifest(version, url, sig);
     edit(m);
@@ -151,9 +157,11 @@ TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
       {"same with no entry for this platform", edited("0.1.2", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
        json(nullptr)},
       {"build metadata counts as newer", manifest("0.1.2+1", url, sig),
-       json{{"version", "0.1.2+1"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"}}},
+       json{{"version", "0.1.2+1"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"},
+            {"canInstall", false}}},
       {"no notes, Arabic notes of another type", edited("0.2.0", [](json& m) { m.erase("notes"); m["notes_ar"] = 5; }),
-       json{{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", nullptr}, {"notesAr", nullptr}}},
+       json{{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", nullptr}, {"notesAr", nullptr},
+            {"canInstall", false}}},
       {"top-level url and signature",
        edited("0.2.0", [&](json& m) { m.erase("platforms"); m["url"] = url; m["signature"] = sig; }), info},
       {"no entry for this platform", edited("0.2.0", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
@@ -171,6 +179,46 @@ TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
     EXPECT_EQ(commands_.call("check_app_update"), c.answer) << c.what;
   }
   EXPECT_EQ(server_.accepts().back(), "application/json");
+}
+
+// The page offers the install only where it can succeed: a running AppImage whose folder takes the
+// new file, and an update that is an AppImage. An installed package is updated another way.
+TEST_F(Updates, CheckSaysWhetherThisCopyCanInstallTheUpdate) {
+  const auto apps = scratch_.path() / "apps";
+  const auto app = apps / "Tovrin.AppImage";
+  test::write_file(app, "#!/bin/sh\n");
+  const auto locked = scratch_.path() / "locked";
+  test::write_file(locked / "Tovrin.AppImage", "#!/bin/sh\n");
+  chmod(locked.c_str(), 0555);
+  const std::string appimage_url = "https://downloads.test/Tovrin-0.2.0.AppImage";
+  const std::string sig = publish("Tovrin-0.2.0.AppImage", "new");
+  struct Case {
+    const char* what;
+    std::optional<std::string> appimage;
+    std::string url;
+    bool can_install;
+  };
+  std::vector<Case> cases = {
+      {"running AppImage, AppImage update", app.string(), appimage_url, true},
+      {"installed copy (no AppImage)", std::nullopt, appimage_url, false},
+      {"empty APPIMAGE", "", appimage_url, false},
+      {"relative APPIMAGE", "apps/Tovrin.AppImage", appimage_url, false},
+      {"update of another kind", app.string(), "https://downloads.test/tovrin_0.2.0_amd64.deb", false},
+  };
+  // The superuser writes into any folder, so the folder's mode says nothing then.
+  if (geteuid() != 0) cases.push_back({"AppImage in a folder it cannot write", (locked / "Tovrin.AppImage").string(), appimage_url, false});
+  for (const auto& c : cases) {
+    if (c.appimage) {
+      setenv("APPIMAGE", c.appimage->c_str(), 1);
+    } else {
+      unsetenv("APPIMAGE");
+    }
+    server_.route("tovrin.test/updates/latest.json", 200, manifest("0.2.0", c.url, sig).dump());
+    auto answer = commands_.call("check_app_update");
+    EXPECT_EQ(answer.value_or(json())["canInstall"], c.can_install) << c.what << ": " << (answer ? "" : answer.error());
+  }
+  unsetenv("APPIMAGE");
+  chmod(locked.c_str(), 0755);
 }
 
 TEST_F(Updates, ASecondEndpointStandsInForTheFirst) {
@@ -296,7 +344,7 @@ TEST_F(Updates, InstallReplacesTheAppImageAndStartsIt) {
                 manifest("0.2.0", "https://downloads.test/tampered.AppImage", tampered_sig).dump());
   auto check = home.invoke("check_app_update");
   EXPECT_EQ(test::trimmed(check.out),
-            R"({"version":"0.2.0","currentVersion":"0.1.2","notes":"Faster saves","notesAr":"حفظ أسرع"})");
+            R"({"version":"0.2.0","currentVersion":"0.1.2","notes":"Faster saves","notesAr":"حفظ أسرع","canInstall":true})");
   auto refused = home.invoke("install_app_update");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(test::trimmed(refused.err), "the update's signature does not match its content");

@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/host.h"
 #include "reminders/notification_icon.h"
 #include "reminders/notifications.h"
@@ -177,6 +181,32 @@ TEST_F(Toast, MissingIconLeavesTheIconOut) {
   ASSERT_TRUE(show_toast_notification(host, "Due", "", "reminder-toast-clicked"));
   EXPECT_EQ(host.shown.at(0).icon, "");
   EXPECT_EQ(test::read_file(entry()).find("Icon="), std::string::npos);
+}
+
+TEST(InstalledIdentity, IsTheMenuEntryInstalledWithTheProgram) {
+  // An install puts the program in bin/ and its menu entry and icons under share/.
+  const std::string entry = "share/applications/com.pemro.notes.desktop";
+  const std::string icon = "share/icons/hicolor/128x128/apps/com.pemro.notes.png";
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // made under a scratch prefix
+    std::optional<std::string> name;
+    std::optional<std::string> found_icon;
+  } cases[] = {
+      {"entry and icon", {entry, icon}, "com.pemro.notes", icon},
+      {"entry without its icon", {entry}, "com.pemro.notes", std::nullopt},
+      {"not installed", {icon, "share/applications/Pemro.Notes.desktop"}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    test::ScratchHome prefix;
+    fs::create_directories(prefix.path() / "bin");
+    for (const auto& file : c.files) test::write_file(prefix.path() / file, "x");
+    auto identity = installed_notification_identity(prefix.path() / "bin");
+    ASSERT_EQ(identity.has_value(), c.name.has_value()) << c.what;
+    if (!identity) continue;
+    EXPECT_EQ(identity->name, *c.name) << c.what;
+    EXPECT_EQ(identity->icon, c.found_icon ? std::optional(prefix.path() / *c.found_icon) : std::nullopt) << c.what;
+  }
 }
 
 TEST(DesktopEntry, QuotesTheProgramPath) {

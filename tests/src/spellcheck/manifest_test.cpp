@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "spellcheck/dictionaries_folder.h"
 #include "spellcheck/manifest.h"
@@ -78,6 +82,35 @@ TEST(DictionariesFolder, RecordedFolderWinsAndFilesLieDirectlyInIt) {
   EXPECT_EQ(dictionaries_dir(recorded), recorded);
   EXPECT_EQ(dictionary_file_path(recorded, "pt-BR", "dic"), recorded / "pt-BR.dic");
   EXPECT_EQ(dictionary_file_path(recorded, "en-US", "aff"), recorded / "en-US.aff");
+}
+
+TEST(DictionariesFolder, AProgramFindsTheFolderBesideItOrItsInstalledDataFolder) {
+  // A build tree keeps "dictionaries" beside the program; an install puts the program in bin/ and
+  // the dictionaries in share/tovrin/dictionaries.
+  struct Case {
+    const char* name;
+    std::vector<std::string> folders;  // made under a scratch prefix
+    std::optional<std::string> found;
+  } cases[] = {
+      {"build tree", {"bin/dictionaries"}, "bin/dictionaries"},
+      {"installed", {"share/tovrin/dictionaries"}, "share/tovrin/dictionaries"},
+      {"beside wins", {"bin/dictionaries", "share/tovrin/dictionaries"}, "bin/dictionaries"},
+      {"neither", {"share/hunspell"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto prefix = std::filesystem::path(::testing::TempDir()) / ("tovrin-dictionaries-" + std::string(c.name));
+    std::filesystem::remove_all(prefix);
+    std::filesystem::create_directories(prefix / "bin");
+    for (const auto& folder : c.folders) std::filesystem::create_directories(prefix / folder);
+    auto found = program_dictionaries_dir(prefix / "bin");
+    if (c.found) {
+      ASSERT_TRUE(found) << c.name;
+      EXPECT_EQ(*found, prefix / *c.found) << c.name;
+    } else {
+      EXPECT_FALSE(found) << c.name << ": " << found.value_or("");
+    }
+    std::filesystem::remove_all(prefix);
+  }
 }
 
 TEST(DictionariesFolder, WithNothingRecordedFallsBackToTheBuildTreeFolder) {

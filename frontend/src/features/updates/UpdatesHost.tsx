@@ -48,9 +48,10 @@ function UpdatePrompt() {
   if (view.status === "available" && view.info) {
     const lines = releaseNoteLines(view.info, language);
     title = t("updates.available.title", { version: view.info.version });
+    const howToGet = view.info.canInstall ? "updates.available.text" : "updates.available.elsewhere";
     body = (
       <>
-        <p className="dialog-body">{t("updates.available.text", { currentVersion: view.info.currentVersion })}</p>
+        <p className="dialog-body">{t(howToGet, { currentVersion: view.info.currentVersion })}</p>
         {lines.length > 0 && (
           <>
             <h3 className="update-notes-title">{t("updates.whatsNew")}</h3>
@@ -76,7 +77,7 @@ function UpdatePrompt() {
     title = t("updates.checking");
     body = <div className="update-progress" role="status"><progress /></div>;
   }
-  const offerInstall = view.status === "available" && view.info;
+  const offerInstall = view.status === "available" && view.info?.canInstall === true;
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
       <div className="dialog update-prompt" role="dialog" aria-modal="true" aria-label={title} data-feature="update-prompt"

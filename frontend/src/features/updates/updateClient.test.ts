@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createUpdateClient, releaseNoteLines, START_CHECK_DELAY_MS, type UpdateClient } from "./updateClient";
 
-const UPDATE = { version: "0.2.0", currentVersion: "0.1.2", notes: "• Faster", notesAr: "• أسرع" };
+const UPDATE = { version: "0.2.0", currentVersion: "0.1.2", notes: "• Faster", notesAr: "• أسرع", canInstall: true };
 let resolveCheck: ((value: unknown) => void) | null;
 let rejectCheck: ((error: unknown) => void) | null;
 let invoke: ReturnType<typeof vi.fn>;

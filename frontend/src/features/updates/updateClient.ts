@@ -9,6 +9,9 @@ export interface UpdateInfo {
   currentVersion: string;
   notes: string | null;
   notesAr: string | null;
+  // True only where this copy can replace itself (a running AppImage); an installed package is
+  // updated through the system's package manager or the download page instead.
+  canInstall: boolean;
 }
 
 export type UpdateStatus = "idle" | "checking" | "available" | "upToDate" | "failed";
