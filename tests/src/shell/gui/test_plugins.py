@@ -295,8 +295,9 @@ class FileAccessTest(harness.SharedAppTest):
         result = run_async(self.driver, """
             const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
             const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
-            return [Array.from(bytes), served.status];""", path)
-        self.assertEqual(result, {"ok": [list(data), 200]})
+            return [Array.from(bytes), served.status, served.headers.get('content-type'),
+                    served.headers.get('x-content-type-options'), Array.from(new Uint8Array(await served.arrayBuffer()))];""", path)
+        self.assertEqual(result, {"ok": [list(data), 200, "application/pdf", "nosniff", list(data)]})
 
     def test_a_file_named_in_the_save_dialog_is_written(self):
         target = self.path("Tovrin settings 2026-12-14.json")
