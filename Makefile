@@ -6,7 +6,8 @@ RELEASE := build-release
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps configure build run test test-parsers-asan test-release test-asan bench fuzz clean release install package
+.PHONY: deps configure build run test lint format lint-cxx format-cxx test-parsers-asan test-release test-asan bench fuzz clean \
+  release install package
 
 deps:
 	@scripts/install-deps
@@ -22,11 +23,25 @@ run: build
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
 # The window suites each start an X server, a D-Bus session and the application with its web process:
-# they run four at a time, and one that fails is run once more (on a loaded machine a window can miss
-# a deadline, while a real fault fails both runs).
+# they run four at a time. Each waits for the state it checks, never for a length of time, so a suite
+# that fails has found a fault and is not run again.
 test: build test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
-	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e' --repeat until-pass:2
+	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'
+
+# The C++ formatter, clang-format with the style of .clang-format; on demand, not part of make test.
+# `make format` rewrites the sources in place; `make lint` changes nothing and fails on a source that
+# is not formatted.
+CXX_SOURCES := git ls-files -z -- '*.cpp' '*.h'
+
+lint: lint-cxx
+format: format-cxx
+
+lint-cxx: deps
+	@$(CXX_SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+format-cxx: deps
+	@$(CXX_SOURCES) | xargs -0 clang-format -i
 
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
 # run under AddressSanitizer and UBSan as part of `make test`.

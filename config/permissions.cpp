@@ -12,7 +12,8 @@ struct PluginGrants {
   std::vector<std::string_view> commands;
 };
 
-// Every command the main window's page may call, by plugin. The window and web-view commands
+// Every command the main window's page may call, by plugin; each has its handler in the shell's plugin
+// tables, and a test holds the two to the same names. The window and web-view commands
 // are the read-only queries plus what the page's own title bar, focus mode and zoom need;
 // showing, hiding, moving, resizing or titling the window, and creating windows, are not granted.
 // The clipboard holds text and HTML, and gives a copied image; the dialogs are open and save (no message boxes: the

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace tovrin::math;
+using namespace tovrin::html::math;
 
 MathInlineObject object_of(MathObjectType type, std::uint32_t args) {
   MathInlineObject object;

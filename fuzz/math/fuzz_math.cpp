@@ -69,14 +69,14 @@ void check_markup(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto items = tovrin::math::parse_math_items_text(input);
+  auto items = tovrin::html::math::parse_math_items_text(input);
   if (!items) return 0;
-  auto nodes = tovrin::math::parse_math(tovrin::math::tokenize_math(std::move(*items)));
+  auto nodes = tovrin::html::math::parse_math(tovrin::html::math::tokenize_math(std::move(*items)));
   if (!nodes) {
     check_utf8(nodes.error().message);
     return 0;
   }
-  auto markup = tovrin::math::render_math(std::move(*nodes), size % 2 == 1);
+  auto markup = tovrin::html::math::render_math(std::move(*nodes), size % 2 == 1);
   if (!markup) return 0;
   check_utf8(*markup);
   check_markup(*markup);

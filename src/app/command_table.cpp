@@ -3,8 +3,8 @@
 #include "app/core_commands.h"
 #include "app_update/commands.h"
 #include "note_library/commands.h"
-#include "pemro_account/commands.h"
-#include "pemro_ai_pilot/commands.h"
+#include "account/commands.h"
+#include "ai_pilot/commands.h"
 #include "notes_backup/commands.h"
 #include "onenote_import/onenote_import.h"
 #include "reminders/notifications.h"
@@ -25,10 +25,10 @@ constexpr bool kReadsText = true;
 // keys each one reads, in the order it reads them.
 constexpr CommandEntry kCommands[] = {
     // Application core
-    {"data_folder", Imm, "", core::data_folder, ""},
-    {"set_titlebar_theme", Imm, "", core::set_titlebar_theme, "theme"},
-    {"start_voice_typing", Imm, "", core::start_voice_typing, ""},
-    {"get_system_specs", Imm, "", core::get_system_specs, ""},
+    {"data_folder", Imm, "", app::data_folder, ""},
+    {"set_titlebar_theme", Imm, "", app::set_titlebar_theme, "theme"},
+    {"start_voice_typing", Imm, "", app::start_voice_typing, ""},
+    {"get_system_specs", Imm, "", app::get_system_specs, ""},
 
     // Note library
     {"read_note", Pool, "Failed to join read task", note_library::read_note, "path"},
@@ -86,18 +86,18 @@ constexpr CommandEntry kCommands[] = {
     {"convert_onenote_bytes", Imm, "", onenote_import::convert_onenote_bytes, ""},
 
     // Account, credentials and updates
-    {"pemro_account_available", Imm, "", pemro_account::pemro_account_available, ""},
+    {"pemro_account_available", Imm, "", account::pemro_account_available, ""},
     {"pemro_account_sign_in_google", Pool, "Sign-in stopped unexpectedly.",
-     pemro_account::pemro_account_sign_in_google, ""},
-    {"pemro_account_cancel_sign_in", Imm, "", pemro_account::pemro_account_cancel_sign_in, ""},
-    {"pemro_account_refresh", Pool, "Sign-in stopped unexpectedly.", pemro_account::pemro_account_refresh, ""},
+     account::pemro_account_sign_in_google, ""},
+    {"pemro_account_cancel_sign_in", Imm, "", account::pemro_account_cancel_sign_in, ""},
+    {"pemro_account_refresh", Pool, "Sign-in stopped unexpectedly.", account::pemro_account_refresh, ""},
     {"pemro_account_sign_out", Pool, "Sign-out stopped unexpectedly.",
-     pemro_account::pemro_account_sign_out, "accessToken?"},
+     account::pemro_account_sign_out, "accessToken?"},
     // The secret store may wait on an unlock prompt: never on the UI thread.
-    {"own_ai_key_get", Serial, "", pemro_ai_pilot::own_ai_key_get, ""},
-    {"own_ai_key_set", Serial, "", pemro_ai_pilot::own_ai_key_set, "key?"},
+    {"own_ai_key_get", Serial, "", ai_pilot::own_ai_key_get, ""},
+    {"own_ai_key_set", Serial, "", ai_pilot::own_ai_key_set, "key?"},
     {"pemro_ai_pilot_request", Pool, "Failed to join AI request task",
-     pemro_ai_pilot::pemro_ai_pilot_request, "serviceUrl path method body? timeoutMs"},
+     ai_pilot::pemro_ai_pilot_request, "serviceUrl path method body? timeoutMs"},
     {"check_app_update", Pool, "Failed to join update task", app_update::check_app_update, ""},
     {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update, ""},
 };

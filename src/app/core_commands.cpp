@@ -8,7 +8,7 @@
 #include "core/path_text.h"
 #include "platform/machine.h"
 
-namespace tovrin::core {
+namespace tovrin::app {
 
 CommandResult data_folder(const Args&, CommandContext& ctx) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
@@ -52,4 +52,4 @@ CommandResult get_system_specs(const Args&, CommandContext&) {
   return answer;
 }
 
-}  // namespace tovrin::core
+}  // namespace tovrin::app

@@ -4,7 +4,7 @@
 
 #include "core/command.h"
 
-namespace tovrin::core {
+namespace tovrin::app {
 
 CommandResult data_folder(const Args& args, CommandContext& ctx);
 CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx);
@@ -19,4 +19,4 @@ struct SystemSpecs {
 };
 SystemSpecs system_specs_for(std::uint64_t total_bytes);
 
-}  // namespace tovrin::core
+}  // namespace tovrin::app

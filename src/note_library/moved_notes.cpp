@@ -64,7 +64,7 @@ std::vector<std::string> moved_note_candidates(const std::vector<NoteFolderEntry
                                                const MovedNoteQuery& query) {
   std::vector<std::string> found;
   if (!is_day_name(query.date_folder)) return found;
-  if (!note_paths::checked_name_part(query.file_name) || query.file_name.empty()) return found;
+  if (!notes_folder::checked_name_part(query.file_name) || query.file_name.empty()) return found;
   const std::string file = query.file_name + ".md";
   for (const auto& section : sections) {
     struct stat st {};
@@ -119,7 +119,7 @@ CommandResult note_folders_exist(const Args& args, CommandContext&) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
   json answer = json::array();
   for (const auto& relative : paths) {
-    auto folder = note_paths::checked_rename_path(root, relative);
+    auto folder = notes_folder::checked_rename_path(root, relative);
     struct stat st {};
     answer.push_back(folder && ::lstat(folder->c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   }

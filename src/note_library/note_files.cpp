@@ -31,7 +31,7 @@ struct GuardedRead {
   std::expected<std::string, ReadFailure> text = std::string();
 };
 
-GuardedRead read_guarded(const note_paths::NotesFolderForReading& folder, const std::string& path,
+GuardedRead read_guarded(const notes_folder::NotesFolderForReading& folder, const std::string& path,
                          std::span<const std::string_view> allowed) {
   auto opened = folder.open_note_file(path, allowed);
   if (!opened) {
@@ -51,7 +51,7 @@ json entry(const char* status, const char* key = nullptr, std::string value = {}
   return out;
 }
 
-json read_one(const std::expected<note_paths::NotesFolderForReading, std::string>& folder, const std::string& path) {
+json read_one(const std::expected<notes_folder::NotesFolderForReading, std::string>& folder, const std::string& path) {
   if (!folder) return entry("error", "error", folder.error());
   auto read = read_guarded(*folder, path, kNoteExtensions);
   if (!read.refusal.empty()) return entry("error", "error", std::move(read.refusal));
@@ -85,7 +85,7 @@ bool is_listed_note_name(std::string_view name) {
 
 CommandResult read_note(const Args& args, CommandContext&) {
   auto path = TOVRIN_TRY(args.string("path"));
-  auto folder = TOVRIN_TRY(note_paths::NotesFolderForReading::resolve());
+  auto folder = TOVRIN_TRY(notes_folder::NotesFolderForReading::resolve());
   auto read = read_guarded(folder, path, kNoteOrCopyExtensions);
   if (!read.refusal.empty()) return std::unexpected(std::move(read.refusal));
   if (!read.text) return std::unexpected("Failed to read file: " + read.text.error().reason());
@@ -96,7 +96,7 @@ CommandResult read_notes(const Args& args, CommandContext&) {
   auto paths = TOVRIN_TRY(args.strings("paths"));
   if (paths.size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
   // One view of the notes folder serves the whole batch; every path is still checked on its own.
-  const auto folder = note_paths::NotesFolderForReading::resolve();
+  const auto folder = notes_folder::NotesFolderForReading::resolve();
   json results = json::array();
   for (const auto& path : paths) results.push_back(read_one(folder, path));
   return results;
@@ -105,7 +105,7 @@ CommandResult read_notes(const Args& args, CommandContext&) {
 CommandResult save_note(const Args& args, CommandContext&) {
   auto path = TOVRIN_TRY(args.string("path"));
   auto content = TOVRIN_TRY(args.string("content"));
-  auto accepted = TOVRIN_TRY(note_paths::checked_note_file(path, {"md"}));
+  auto accepted = TOVRIN_TRY(notes_folder::checked_note_file(path, {"md"}));
   if (auto made = create_folders(holding_folder(accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }
@@ -115,7 +115,7 @@ CommandResult save_note(const Args& args, CommandContext&) {
 
 CommandResult delete_note(const Args& args, CommandContext&) {
   auto path = TOVRIN_TRY(args.string("path"));
-  auto accepted = TOVRIN_TRY(note_paths::checked_note_file(path, {"md", "backup"}));
+  auto accepted = TOVRIN_TRY(notes_folder::checked_note_file(path, {"md", "backup"}));
   // unlink(2) never removes a folder, which is what a note path naming one should get.
   if (::unlink(accepted.c_str()) != 0) {
     return std::unexpected("Failed to delete file: " + platform::last_os_error_reason());
@@ -126,7 +126,7 @@ CommandResult delete_note(const Args& args, CommandContext&) {
 CommandResult list_notes(const Args& args, CommandContext&) {
   auto directory = TOVRIN_TRY(args.string("directory"));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto accepted = TOVRIN_TRY(note_paths::checked_notes_path(root, directory, true));
+  auto accepted = TOVRIN_TRY(notes_folder::checked_notes_path(root, directory, true));
 
   struct stat st {};
   if (::stat(accepted.c_str(), &st) != 0) return json::array();

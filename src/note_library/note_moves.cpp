@@ -48,9 +48,9 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& move) {
-  auto source = note_paths::checked_rename_path(root, move.from);
+  auto source = notes_folder::checked_rename_path(root, move.from);
   if (!source) return source.error();
-  auto target = note_paths::checked_rename_path(root, move.to);
+  auto target = notes_folder::checked_rename_path(root, move.to);
   if (!target) return target.error();
 
   struct stat st {};
@@ -58,10 +58,10 @@ std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& 
     if (exists_following_links(*target)) return already_exists(move.to);
     return std::nullopt;
   }
-  if (S_ISLNK(st.st_mode)) return std::string(note_paths::kRenameMessage);
+  if (S_ISLNK(st.st_mode)) return std::string(notes_folder::kRenameMessage);
   if (!S_ISDIR(st.st_mode)) {
-    if (note_paths::lower_extension(*source) != "md" || note_paths::lower_extension(*target) != "md") {
-      return std::string(note_paths::kRenameMessage);
+    if (notes_folder::lower_extension(*source) != "md" || notes_folder::lower_extension(*target) != "md") {
+      return std::string(notes_folder::kRenameMessage);
     }
   }
 
@@ -91,7 +91,7 @@ CommandResult move_note_paths(const Args& args, CommandContext&) {
   if (moves->size() > kMaxMovesPerCall) return std::unexpected(std::string("Too many renames in one call."));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
 
-  return with_backup_lock("A backup failed", [&]() -> CommandResult {
+  return notes_folder::with_backup_lock("A backup failed", [&]() -> CommandResult {
     json results = json::array();
     for (auto& [from, to] : *moves) {
       auto outcome = move_note_path(root, NoteMove{from, to});

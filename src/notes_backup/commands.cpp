@@ -45,7 +45,7 @@ std::expected<Folders, std::string> resolve_folders() {
 CommandResult backup_notes_now(const Args& args, CommandContext&) {
   auto today = TOVRIN_TRY(args.string("today"));
   auto folders = TOVRIN_TRY(resolve_folders());
-  auto outcome = note_library::with_backup_lock(kLockPoisoned, [&] {
+  auto outcome = notes_folder::with_backup_lock(kLockPoisoned, [&] {
     return run_daily_backup(folders.notes, folders.documents_notes, folders.backups, today);
   });
   if (!outcome) return std::unexpected(outcome.error());
@@ -91,7 +91,7 @@ CommandResult restore_missing_from_backup(const Args& args, CommandContext&) {
   auto notes = TOVRIN_TRY(args.required<std::vector<NoteRestore>>("notes", read_note_restores));
   if (notes.size() > kMaxRestoreNotes) return std::unexpected("Too many notes in one restore.");
   auto folders = TOVRIN_TRY(resolve_folders());
-  auto counts = note_library::with_backup_lock(kLockPoisoned, [&] {
+  auto counts = notes_folder::with_backup_lock(kLockPoisoned, [&] {
     return restore_missing_files(folders.notes, folders.documents_notes, folders.backups, name, notes);
   });
   if (!counts) return std::unexpected(counts.error());
@@ -104,10 +104,10 @@ CommandResult create_backup(const Args& args, CommandContext&) {
   auto timestamp = TOVRIN_TRY(args.i64("timestamp"));
   auto prefix = TOVRIN_TRY(args.string("prefix"));
 
-  auto note = TOVRIN_TRY(note_paths::checked_note_file(note_path, {"md"}));
+  auto note = TOVRIN_TRY(notes_folder::checked_note_file(note_path, {"md"}));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto folder = TOVRIN_TRY(note_paths::checked_notes_path(root, backup_dir, true));
-  auto checked_prefix = TOVRIN_TRY(note_paths::checked_name_part(prefix));
+  auto folder = TOVRIN_TRY(notes_folder::checked_notes_path(root, backup_dir, true));
+  auto checked_prefix = TOVRIN_TRY(notes_folder::checked_name_part(prefix));
 
   auto created = TOVRIN_TRY(create_version(note, folder, timestamp, checked_prefix));
   return path_to_text(created);
@@ -117,7 +117,7 @@ CommandResult list_backups(const Args& args, CommandContext&) {
   auto backup_dir = TOVRIN_TRY(args.string("backupDir"));
   auto note_filename = TOVRIN_TRY(args.string("noteFilename"));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto folder = TOVRIN_TRY(note_paths::checked_notes_path(root, backup_dir, true));
+  auto folder = TOVRIN_TRY(notes_folder::checked_notes_path(root, backup_dir, true));
 
   auto versions = TOVRIN_TRY(list_versions(folder, note_filename));
   json out = json::array();
@@ -128,8 +128,8 @@ CommandResult list_backups(const Args& args, CommandContext&) {
 CommandResult restore_backup(const Args& args, CommandContext&) {
   auto backup_path = TOVRIN_TRY(args.string("backupPath"));
   auto note_path = TOVRIN_TRY(args.string("notePath"));
-  auto version = TOVRIN_TRY(note_paths::checked_note_file(backup_path, {"backup"}));
-  auto note = TOVRIN_TRY(note_paths::checked_note_file(note_path, {"md"}));
+  auto version = TOVRIN_TRY(notes_folder::checked_note_file(backup_path, {"backup"}));
+  auto note = TOVRIN_TRY(notes_folder::checked_note_file(note_path, {"md"}));
 
   if (auto restored = restore_version(version, note); !restored) return std::unexpected(restored.error());
   return nullptr;
@@ -140,9 +140,9 @@ CommandResult rename_backups(const Args& args, CommandContext&) {
   auto old_prefix = TOVRIN_TRY(args.string("oldPrefix"));
   auto new_prefix = TOVRIN_TRY(args.string("newPrefix"));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto folder = TOVRIN_TRY(note_paths::checked_notes_path(root, backup_dir, true));
-  auto old_checked = TOVRIN_TRY(note_paths::checked_name_part(old_prefix));
-  auto new_checked = TOVRIN_TRY(note_paths::checked_name_part(new_prefix));
+  auto folder = TOVRIN_TRY(notes_folder::checked_notes_path(root, backup_dir, true));
+  auto old_checked = TOVRIN_TRY(notes_folder::checked_name_part(old_prefix));
+  auto new_checked = TOVRIN_TRY(notes_folder::checked_name_part(new_prefix));
 
   auto renamed = TOVRIN_TRY(rename_versions(folder, old_checked, new_checked));
   return renamed;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace tovrin::note_library {
+namespace tovrin::notes_folder {
 
 namespace {
 std::atomic<bool> poisoned{false};
@@ -17,4 +17,4 @@ bool backup_lock_poisoned() { return poisoned.load(); }
 
 void poison_backup_lock() { poisoned.store(true); }
 
-}  // namespace tovrin::note_library
+}  // namespace tovrin::notes_folder

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrin::note_library {
+namespace tovrin::notes_folder {
 
 std::mutex& backup_lock();
 bool backup_lock_poisoned();
@@ -32,4 +32,4 @@ auto with_backup_lock(std::string_view poisoned_text, Work&& work) -> decltype(w
   }
 }
 
-}  // namespace tovrin::note_library
+}  // namespace tovrin::notes_folder

@@ -16,7 +16,7 @@
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 
-namespace tovrin::note_paths {
+namespace tovrin::notes_folder {
 namespace fs = std::filesystem;
 
 namespace {
@@ -250,4 +250,4 @@ std::expected<std::string, std::string> checked_name_part(std::string_view part)
   return std::string(part);
 }
 
-}  // namespace tovrin::note_paths
+}  // namespace tovrin::notes_folder

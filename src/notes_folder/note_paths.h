@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tovrin::note_paths {
+namespace tovrin::notes_folder {
 
 inline constexpr const char* kGuardMessage = "Pemro only reads and writes files inside its own notes folder.";
 inline constexpr const char* kRenameMessage = "Pemro only renames its own notes and folders.";
@@ -78,4 +78,4 @@ std::expected<std::string, std::string> checked_name_part(std::string_view part)
 // none (no dot, or the only dot is the first character).
 std::string lower_extension(const std::filesystem::path& path);
 
-}  // namespace tovrin::note_paths
+}  // namespace tovrin::notes_folder

@@ -2,7 +2,6 @@
 // (the page's listen, unlisten and emit), and the families granted but without a meaning here.
 #include "core/args.h"
 #include "shell/event_listeners.h"
-#include "shell/permission_check.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 
@@ -18,68 +17,148 @@ bool targets_main(const json& target, const std::string& main_label) {
   return target.contains("label") && target["label"].is_string() && target["label"].get<std::string>() == main_label;
 }
 
-}  // namespace
+void app_version(PluginCall& call) { call.respond(json(call.shell.context.version.text())); }
+void app_name(PluginCall& call) { call.respond(json(call.shell.context.product_name)); }
+void app_identifier(PluginCall& call) { call.respond(json(call.shell.context.identifier)); }
+// Run from a build, not installed from a package: no bundle type.
+void app_bundle_type(PluginCall& call) { call.respond(nullptr); }
 
-void handle_app(PluginCall& call) {
-  const config::Context& context = call.shell.context;
-  const std::string_view command = call.command;
-  if (command == "version") return call.respond(json(context.version.text()));
-  if (command == "name") return call.respond(json(context.product_name));
-  if (command == "identifier") return call.respond(json(context.identifier));
-  // Run from a build, not installed from a package: no bundle type.
-  if (command == "bundle_type") return call.respond(nullptr);
-  if (command == "shell_version") {
-    return call.respond(json(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                             "." + std::to_string(webkit_get_micro_version())));
-  }
-  if (command == "register_listener" || command == "remove_listener") {
-    return call.respond(std::unexpected(
-        unsupported(call.request.name, "the desktop raises no app-level events (they belong to mobile systems)")));
-  }
-  call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
+void app_shell_version(PluginCall& call) {
+  call.respond(json(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+                    std::to_string(webkit_get_micro_version())));
 }
 
-void handle_event(PluginCall& call) {
+void app_listener(PluginCall& call) {
+  call.respond(std::unexpected(
+      unsupported(call.request.name, "the desktop raises no app-level events (they belong to mobile systems)")));
+}
+
+void event_listen(PluginCall& call) {
+  auto event = Args(call.request).string("event");
+  if (!event) return call.respond(std::unexpected(event.error()));
+  auto id = call.shell.event_listeners.listen(*event);
+  call.respond(id ? CommandResult(json(*id)) : CommandResult(std::unexpected(id.error())));
+}
+
+void event_unlisten(PluginCall& call) {
   Args args(call.request);
-  const std::string_view command = call.command;
   auto event = args.string("event");
   if (!event) return call.respond(std::unexpected(event.error()));
-  if (command == "listen") {
-    auto id = call.shell.event_listeners.listen(*event);
-    return call.respond(id ? CommandResult(json(*id)) : CommandResult(std::unexpected(id.error())));
-  }
-  if (command == "unlisten") {
-    auto id = args.u64("eventId");
-    if (!id) return call.respond(std::unexpected(id.error()));
-    // Removing a listener twice is harmless, as with the page's own listeners.
-    call.shell.event_listeners.unlisten(*event, *id);
-    return call.respond(nullptr);
-  }
-  if (command == "emit" || command == "emit_to") {
-    if (!valid_event_name(*event)) return call.respond(std::unexpected(invalid_event_name_error()));
-    auto payload = args.optional<json>("payload", [](const json& v) -> std::expected<json, std::string> { return v; });
-    if (!payload) return call.respond(std::unexpected(payload.error()));
-    bool deliver = true;
-    if (command == "emit_to") {
-      auto target = args.value("target");
-      if (!target) return call.respond(std::unexpected(target.error()));
-      deliver = targets_main(*target, call.shell.context.window.label);
-    }
-    if (deliver) call.shell.host.emit(*event, payload->value_or(json(nullptr)));
-    return call.respond(nullptr);
-  }
-  call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
+  auto id = args.u64("eventId");
+  if (!id) return call.respond(std::unexpected(id.error()));
+  // Removing a listener twice is harmless, as with the page's own listeners.
+  call.shell.event_listeners.unlisten(*event, *id);
+  call.respond(nullptr);
 }
 
-void handle_without_meaning(PluginCall& call) {
-  std::string_view plugin, command;
-  split_plugin_command(call.request.name, plugin, command);
-  std::string_view reason = "it is not built here";
-  if (plugin == "tray") reason = "the app keeps no tray icon; it lives in its one window";
-  if (plugin == "menu") reason = "the page draws its own menus; the app has no native menu bar";
-  if (plugin == "image") reason = "images for native menus, tray and taskbar icons are not used here";
-  if (plugin == "resources") reason = "the page holds no native resources (menus, tray icons, images) to close";
-  call.respond(std::unexpected(unsupported(call.request.name, reason)));
+// Emits the event to the page; emit_to only where its target names the main window.
+void emit_event(PluginCall& call, bool to_target) {
+  Args args(call.request);
+  auto event = args.string("event");
+  if (!event) return call.respond(std::unexpected(event.error()));
+  if (!valid_event_name(*event)) return call.respond(std::unexpected(invalid_event_name_error()));
+  auto payload = args.optional<json>("payload", [](const json& v) -> std::expected<json, std::string> { return v; });
+  if (!payload) return call.respond(std::unexpected(payload.error()));
+  bool deliver = true;
+  if (to_target) {
+    auto target = args.value("target");
+    if (!target) return call.respond(std::unexpected(target.error()));
+    deliver = targets_main(*target, call.shell.context.window.label);
+  }
+  if (deliver) call.shell.host.emit(*event, payload->value_or(json(nullptr)));
+  call.respond(nullptr);
 }
+
+void event_emit(PluginCall& call) { emit_event(call, false); }
+void event_emit_to(PluginCall& call) { emit_event(call, true); }
+
+// The families granted so the page's library loads, without a meaning on this desktop: each of
+// their commands answers why.
+template <const std::string_view& Reason>
+void without_meaning(PluginCall& call) {
+  call.respond(std::unexpected(unsupported(call.request.name, Reason)));
+}
+
+constexpr std::string_view kNoImages = "images for native menus, tray and taskbar icons are not used here";
+constexpr std::string_view kNoMenus = "the page draws its own menus; the app has no native menu bar";
+constexpr std::string_view kNoResources = "the page holds no native resources (menus, tray icons, images) to close";
+constexpr std::string_view kNoTray = "the app keeps no tray icon; it lives in its one window";
+
+constexpr PluginHandler kImage = without_meaning<kNoImages>;
+constexpr PluginHandler kMenu = without_meaning<kNoMenus>;
+constexpr PluginHandler kTray = without_meaning<kNoTray>;
+
+constexpr PluginCommand kAppCommands[] = {
+    {"version", app_version, ""},
+    {"name", app_name, ""},
+    {"identifier", app_identifier, ""},
+    {"bundle_type", app_bundle_type, ""},
+    {"shell_version", app_shell_version, ""},
+    {"register_listener", app_listener, ""},
+    {"remove_listener", app_listener, ""},
+};
+
+constexpr PluginCommand kEventCommands[] = {
+    {"listen", event_listen, "event"},
+    {"unlisten", event_unlisten, "event eventId"},
+    {"emit", event_emit, "event payload?"},
+    {"emit_to", event_emit_to, "event payload? target"},
+};
+
+constexpr PluginCommand kImageCommands[] = {
+    {"from_bytes", kImage, ""}, {"from_path", kImage, ""}, {"new", kImage, ""}, {"rgba", kImage, ""}, {"size", kImage, ""},
+};
+
+constexpr PluginCommand kMenuCommands[] = {
+    {"append", kMenu, ""},
+    {"create_default", kMenu, ""},
+    {"get", kMenu, ""},
+    {"insert", kMenu, ""},
+    {"is_checked", kMenu, ""},
+    {"is_enabled", kMenu, ""},
+    {"items", kMenu, ""},
+    {"new", kMenu, ""},
+    {"popup", kMenu, ""},
+    {"prepend", kMenu, ""},
+    {"remove", kMenu, ""},
+    {"remove_at", kMenu, ""},
+    {"set_accelerator", kMenu, ""},
+    {"set_as_app_menu", kMenu, ""},
+    {"set_as_help_menu_for_nsapp", kMenu, ""},
+    {"set_as_window_menu", kMenu, ""},
+    {"set_as_windows_menu_for_nsapp", kMenu, ""},
+    {"set_checked", kMenu, ""},
+    {"set_enabled", kMenu, ""},
+    {"set_icon", kMenu, ""},
+    {"set_text", kMenu, ""},
+    {"text", kMenu, ""},
+};
+
+constexpr PluginCommand kResourcesCommands[] = {
+    {"close", without_meaning<kNoResources>, ""},
+};
+
+constexpr PluginCommand kTrayCommands[] = {
+    {"get_by_id", kTray, ""},
+    {"new", kTray, ""},
+    {"remove_by_id", kTray, ""},
+    {"set_icon", kTray, ""},
+    {"set_icon_as_template", kTray, ""},
+    {"set_menu", kTray, ""},
+    {"set_show_menu_on_left_click", kTray, ""},
+    {"set_temp_dir_path", kTray, ""},
+    {"set_title", kTray, ""},
+    {"set_tooltip", kTray, ""},
+    {"set_visible", kTray, ""},
+};
+
+}  // namespace
+
+PluginCommands app_commands() { return kAppCommands; }
+PluginCommands event_commands() { return kEventCommands; }
+PluginCommands image_commands() { return kImageCommands; }
+PluginCommands menu_commands() { return kMenuCommands; }
+PluginCommands resources_commands() { return kResourcesCommands; }
+PluginCommands tray_commands() { return kTrayCommands; }
 
 }  // namespace tovrin::shell

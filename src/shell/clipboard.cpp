@@ -57,46 +57,56 @@ void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
   delete respond;
 }
 
+void read_text(PluginCall& call) {
+  gtk_clipboard_request_text(desktop_clipboard(), on_text, new Responder(call.respond));
+}
+
+void read_image(PluginCall& call) {
+  gtk_clipboard_request_image(desktop_clipboard(), on_image, new Responder(call.respond));
+}
+
+void write_text(PluginCall& call) {
+  auto text = Args(call.request).string("text");
+  if (!text) return call.respond(std::unexpected(text.error()));
+  gtk_clipboard_set_text(desktop_clipboard(), text->data(), static_cast<gint>(text->size()));
+  gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
+  call.respond(nullptr);
+}
+
+void write_html(PluginCall& call) {
+  Args args(call.request);
+  auto html = args.string("html");
+  auto alt = args.optional_string("altText");
+  if (!html || !alt) return call.respond(std::unexpected(!html ? html.error() : alt.error()));
+  auto* content = new HtmlContent{std::move(*html), alt->value_or("")};
+  // Without an alternative, plain-text readers get the markup itself.
+  if (!*alt) content->text = content->html;
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
+  gtk_target_list_add_text_targets(list, kText);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  const bool owned =
+      gtk_clipboard_set_with_data(desktop_clipboard(), targets, static_cast<guint>(count), provide, release, content);
+  gtk_target_table_free(targets, count);
+  gtk_target_list_unref(list);
+  if (!owned) {
+    delete content;
+    return call.respond(std::unexpected(std::string("Could not take the clipboard.")));
+  }
+  gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
+  call.respond(nullptr);
+}
+
+constexpr PluginCommand kClipboardCommands[] = {
+    {"read_text", read_text, ""},
+    {"read_image", read_image, ""},
+    {"write_text", write_text, "text"},
+    {"write_html", write_html, "html altText?"},
+};
+
 }  // namespace
 
-void handle_clipboard(PluginCall& call) {
-  Args args(call.request);
-  const std::string_view command = call.command;
-  if (command == "read_text") {
-    gtk_clipboard_request_text(desktop_clipboard(), on_text, new Responder(call.respond));
-  } else if (command == "read_image") {
-    gtk_clipboard_request_image(desktop_clipboard(), on_image, new Responder(call.respond));
-  } else if (command == "write_text") {
-    auto text = args.string("text");
-    if (!text) return call.respond(std::unexpected(text.error()));
-    gtk_clipboard_set_text(desktop_clipboard(), text->data(), static_cast<gint>(text->size()));
-    gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
-    call.respond(nullptr);
-  } else if (command == "write_html") {
-    auto html = args.string("html");
-    auto alt = args.optional_string("altText");
-    if (!html || !alt) return call.respond(std::unexpected(!html ? html.error() : alt.error()));
-    auto* content = new HtmlContent{std::move(*html), alt->value_or("")};
-    // Without an alternative, plain-text readers get the markup itself.
-    if (!*alt) content->text = content->html;
-    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-    gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
-    gtk_target_list_add_text_targets(list, kText);
-    gint count = 0;
-    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
-    const bool owned = gtk_clipboard_set_with_data(desktop_clipboard(), targets, static_cast<guint>(count), provide,
-                                                   release, content);
-    gtk_target_table_free(targets, count);
-    gtk_target_list_unref(list);
-    if (!owned) {
-      delete content;
-      return call.respond(std::unexpected(std::string("Could not take the clipboard.")));
-    }
-    gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
-    call.respond(nullptr);
-  } else {
-    call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
-  }
-}
+PluginCommands clipboard_commands() { return kClipboardCommands; }
 
 }  // namespace tovrin::shell

@@ -161,12 +161,17 @@ void show_dialog(PluginCall& call, bool save) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+
+void open_dialog(PluginCall& call) { show_dialog(call, false); }
+void save_dialog(PluginCall& call) { show_dialog(call, true); }
+
+constexpr PluginCommand kDialogCommands[] = {
+    {"open", open_dialog, "title? filters? multiple? defaultPath?"},
+    {"save", save_dialog, "title? filters? multiple? defaultPath?"},
+};
+
 }  // namespace
 
-void handle_dialog(PluginCall& call) {
-  if (call.command == "open") return show_dialog(call, false);
-  if (call.command == "save") return show_dialog(call, true);
-  call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
-}
+PluginCommands dialog_commands() { return kDialogCommands; }
 
 }  // namespace tovrin::shell

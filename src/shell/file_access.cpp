@@ -93,45 +93,73 @@ std::expected<std::string, std::string> call_path(const Request& request) {
   return Args(request).string("path");
 }
 
-}  // namespace
 
-void handle_fs(PluginCall& call) {
-  const std::string_view command = call.command;
-  if (command != "read_file" && command != "read_text_file" && command != "write_text_file" && command != "read_dir") {
-    return call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
-  }
+// What a file command may touch: a file picked in a dialog (not for read_dir), or, for reading,
+// anything below a folder dropped onto the window.
+enum class Access { Read, List, Write };
+
+// The file the call names, once admitted; answers the refusal itself and gives nullopt otherwise.
+std::optional<std::string> admitted_path(PluginCall& call, Access access) {
   auto path = call_path(call.request);
-  if (!path) return call.respond(std::unexpected(path.error()));
+  if (!path) {
+    call.respond(std::unexpected(path.error()));
+    return std::nullopt;
+  }
   const bool named = path->find('\0') == std::string::npos;
-  auto admitted = named && command != "read_dir" ? call.shell.picked_files.admitted(*path) : std::nullopt;
-  if (!admitted && named && command != "write_text_file") admitted = call.shell.picked_files.below_folder(*path);
-  if (!admitted) return call.respond(std::unexpected(forbidden(*path)));
-  if (command == "read_dir") {
-    call.shell.pool.submit([path = admitted->string(), respond = call.respond] {
-      auto entries = list_folder(path);
-      respond(entries ? CommandResult(std::move(*entries)) : CommandResult(std::unexpected(entries.error())));
-    });
-    return;
+  auto admitted = named && access != Access::List ? call.shell.picked_files.admitted(*path) : std::nullopt;
+  if (!admitted && named && access != Access::Write) admitted = call.shell.picked_files.below_folder(*path);
+  if (!admitted) {
+    call.respond(std::unexpected(forbidden(*path)));
+    return std::nullopt;
   }
-  if (command == "write_text_file") {
-    if (!call.request.raw) {
-      return call.respond(std::unexpected(std::string("write_text_file takes the text as the request body")));
-    }
-    std::string text(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
-    call.shell.pool.submit([path = admitted->string(), text = std::move(text), respond = call.respond] {
-      auto written = write_whole(path, text);
-      respond(written ? CommandResult(nullptr) : CommandResult(std::unexpected(written.error())));
-    });
-    return;
+  return admitted->string();
+}
+
+void read_dir(PluginCall& call) {
+  auto path = admitted_path(call, Access::List);
+  if (!path) return;
+  call.shell.pool.submit([path = std::move(*path), respond = call.respond] {
+    auto entries = list_folder(path);
+    respond(entries ? CommandResult(std::move(*entries)) : CommandResult(std::unexpected(entries.error())));
+  });
+}
+
+void write_text_file(PluginCall& call) {
+  auto path = admitted_path(call, Access::Write);
+  if (!path) return;
+  if (!call.request.raw) {
+    return call.respond(std::unexpected(std::string("write_text_file takes the text as the request body")));
   }
-  const bool binary = command == "read_file";
-  call.shell.pool.submit([path = admitted->string(), binary, respond = call.respond] {
+  std::string text(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
+  call.shell.pool.submit([path = std::move(*path), text = std::move(text), respond = call.respond] {
+    auto written = write_whole(path, text);
+    respond(written ? CommandResult(nullptr) : CommandResult(std::unexpected(written.error())));
+  });
+}
+
+// Bytes go back as they are; text as a JSON string, invalid UTF-8 replaced by U+FFFD.
+template <bool Binary>
+void read_file(PluginCall& call) {
+  auto path = admitted_path(call, Access::Read);
+  if (!path) return;
+  call.shell.pool.submit([path = std::move(*path), respond = call.respond] {
     auto bytes = read_whole(path);
     if (!bytes) return respond(std::unexpected(bytes.error()));
-    // Bytes go back as they are; text as a JSON string, invalid UTF-8 replaced by U+FFFD.
-    if (binary) return respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
+    if (Binary) return respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
     respond(json(std::move(*bytes)));
   });
 }
+
+// The path comes as an argument or, with a request body, as the "path" header.
+constexpr PluginCommand kFsCommands[] = {
+    {"read_dir", read_dir, "path"},
+    {"read_file", read_file<true>, "path"},
+    {"read_text_file", read_file<false>, "path"},
+    {"write_text_file", write_text_file, "path"},
+};
+
+}  // namespace
+
+PluginCommands fs_commands() { return kFsCommands; }
 
 }  // namespace tovrin::shell

@@ -154,9 +154,10 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   gtk_widget_set_name(GTK_WIDGET(self->window_), config.label.c_str());
   gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(self->window_)), "tovrin-main");
   gtk_window_set_title(self->window_, config.title.c_str());
-  self->header_ = gtk_header_bar_new();
-  gtk_header_bar_set_title(GTK_HEADER_BAR(self->header_), config.title.c_str());
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(self->header_), TRUE);
+  // The page draws the one title bar (tabs, drag area, window buttons). An empty title bar keeps
+  // the window drawing its own frame, so it still resizes from its edges, and no system caption
+  // shows above the page's.
+  self->header_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_style_context_add_class(gtk_widget_get_style_context(self->header_), "tovrin-titlebar");
   gtk_window_set_titlebar(self->window_, self->header_);
 

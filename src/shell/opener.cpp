@@ -149,50 +149,63 @@ std::optional<fs::path> revealable_path(std::string_view path, const std::vector
   return picked.admitted(normal);
 }
 
-void handle_opener(PluginCall& call) {
+namespace {
+
+CommandResult opened_answer(std::expected<void, std::string> opened) {
+  return opened ? CommandResult(nullptr) : CommandResult(std::unexpected(opened.error()));
+}
+
+void open_url(PluginCall& call) {
   Args args(call.request);
   std::string error;
-  Host& host = call.shell.host;
-  const std::string_view command = call.command;
-  if (command == "open_url") {
-    auto url = args.string("url");
-    if (!url) return call.respond(std::unexpected(url.error()));
-    auto program = optional_program(args, error);
-    if (!error.empty()) return call.respond(std::unexpected(error));
-    static const config::Scope kNoScope;
-    if (!opener_url_allowed(call.scope ? *call.scope : kNoScope, *url, program.has_value())) {
-      return call.respond(std::unexpected(refusal("url", *url, program)));
-    }
-    auto opened = host.open_with_system(*url);
-    return call.respond(opened ? CommandResult(nullptr) : CommandResult(std::unexpected(opened.error())));
+  auto url = args.string("url");
+  if (!url) return call.respond(std::unexpected(url.error()));
+  auto program = optional_program(args, error);
+  if (!error.empty()) return call.respond(std::unexpected(error));
+  static const config::Scope kNoScope;
+  if (!opener_url_allowed(call.scope ? *call.scope : kNoScope, *url, program.has_value())) {
+    return call.respond(std::unexpected(refusal("url", *url, program)));
   }
-  if (command == "open_path") {
-    auto path = args.string("path");
-    if (!path) return call.respond(std::unexpected(path.error()));
-    auto program = optional_program(args, error);
-    if (!error.empty()) return call.respond(std::unexpected(error));
-    auto documents = platform::known_documents_folder();
-    auto file = documents && !program ? openable_image(*path, call.shell.context.asset_protocol_scope, *documents)
-                                      : std::nullopt;
-    if (!file) return call.respond(std::unexpected(refusal("path", *path, program)));
-    auto opened = host.open_with_system(file->string());
-    return call.respond(opened ? CommandResult(nullptr) : CommandResult(std::unexpected(opened.error())));
-  }
-  if (command == "reveal_item_in_dir") {
-    auto paths = args.optional<std::vector<std::string>>("paths", json_values::read_string_list);
-    if (!paths) return call.respond(std::unexpected(paths.error()));
-    if (!*paths || (*paths)->empty()) return call.respond(std::unexpected(args.missing("paths")));
-    const auto folders = revealable_folders();
-    std::vector<std::string> shown_paths;
-    for (const auto& path : **paths) {
-      auto admitted = revealable_path(path, folders, call.shell.picked_files);
-      if (!admitted) return call.respond(std::unexpected(fmt::format("Not allowed to show {}", path)));
-      shown_paths.push_back(admitted->string());
-    }
-    auto shown = reveal(host, shown_paths);
-    return call.respond(shown ? CommandResult(nullptr) : CommandResult(std::unexpected(shown.error())));
-  }
-  call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
+  call.respond(opened_answer(call.shell.host.open_with_system(*url)));
 }
+
+void open_path(PluginCall& call) {
+  Args args(call.request);
+  std::string error;
+  auto path = args.string("path");
+  if (!path) return call.respond(std::unexpected(path.error()));
+  auto program = optional_program(args, error);
+  if (!error.empty()) return call.respond(std::unexpected(error));
+  auto documents = platform::known_documents_folder();
+  auto file = documents && !program ? openable_image(*path, call.shell.context.asset_protocol_scope, *documents)
+                                    : std::nullopt;
+  if (!file) return call.respond(std::unexpected(refusal("path", *path, program)));
+  call.respond(opened_answer(call.shell.host.open_with_system(file->string())));
+}
+
+void reveal_item_in_dir(PluginCall& call) {
+  Args args(call.request);
+  auto paths = args.optional<std::vector<std::string>>("paths", json_values::read_string_list);
+  if (!paths) return call.respond(std::unexpected(paths.error()));
+  if (!*paths || (*paths)->empty()) return call.respond(std::unexpected(args.missing("paths")));
+  const auto folders = revealable_folders();
+  std::vector<std::string> shown_paths;
+  for (const auto& path : **paths) {
+    auto admitted = revealable_path(path, folders, call.shell.picked_files);
+    if (!admitted) return call.respond(std::unexpected(fmt::format("Not allowed to show {}", path)));
+    shown_paths.push_back(admitted->string());
+  }
+  call.respond(opened_answer(reveal(call.shell.host, shown_paths)));
+}
+
+constexpr PluginCommand kOpenerCommands[] = {
+    {"open_url", open_url, "url with?"},
+    {"open_path", open_path, "path with?"},
+    {"reveal_item_in_dir", reveal_item_in_dir, "paths"},
+};
+
+}  // namespace
+
+PluginCommands opener_commands() { return kOpenerCommands; }
 
 }  // namespace tovrin::shell

@@ -63,78 +63,114 @@ CommandResult path_answer(std::expected<std::string, std::string> path) {
   return json(std::move(*path));
 }
 
+
+CommandResult path_basename(const Request& request) {
+  Args args(request);
+  auto path = args.string("path");
+  auto ext = args.optional_string("ext");
+  if (!path || !ext) return std::unexpected(!path ? path.error() : ext.error());
+  std::string name = fs::path(normalized(*path)).filename().string();
+  if (name.empty() || name == "." || name == "..") return std::unexpected(std::string("Couldn't get the basename"));
+  if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) {
+    name.erase(name.size() - (*ext)->size());
+  }
+  return json(name);
+}
+
+CommandResult path_dirname(const Request& request) {
+  auto path = Args(request).string("path");
+  if (!path) return std::unexpected(path.error());
+  const fs::path normal(normalized(*path));
+  if (!normal.has_relative_path() || !normal.has_parent_path()) {
+    return std::unexpected(std::string("Couldn't get the parent directory"));
+  }
+  return path_answer(normal.parent_path().string());
+}
+
+CommandResult path_extname(const Request& request) {
+  auto path = Args(request).string("path");
+  if (!path) return std::unexpected(path.error());
+  const std::string extension = fs::path(normalized(*path)).extension().string();
+  if (extension.size() < 2) return std::unexpected(std::string("Couldn't get the extension of the file"));
+  return json(extension.substr(1));
+}
+
+CommandResult path_is_absolute(const Request& request) {
+  auto path = Args(request).string("path");
+  if (!path) return std::unexpected(path.error());
+  return json(fs::path(*path).is_absolute());
+}
+
+// The parts joined; resolved against the working folder when `absolute`.
+CommandResult joined_paths(const Request& request, bool absolute) {
+  auto paths = Args(request).strings("paths");
+  if (!paths) return std::unexpected(paths.error());
+  fs::path joined;
+  for (const auto& part : *paths) joined /= part;
+  if (absolute) {
+    std::error_code ec;
+    joined = fs::absolute(joined, ec);
+    if (ec) return std::unexpected(ec.message());
+  } else if (joined.empty()) {
+    return json(".");
+  }
+  return json(normalized(joined));
+}
+
+CommandResult path_join(const Request& request) { return joined_paths(request, false); }
+CommandResult path_resolve(const Request& request) { return joined_paths(request, true); }
+
+CommandResult path_normalize(const Request& request) {
+  auto path = Args(request).string("path");
+  if (!path) return std::unexpected(path.error());
+  return json(normalized(*path));
+}
+
+struct PathText {
+  std::string_view name;
+  CommandResult (*run)(const Request&);
+};
+
+constexpr PathText kPathText[] = {
+    {"basename", path_basename}, {"dirname", path_dirname}, {"extname", path_extname},
+    {"is_absolute", path_is_absolute}, {"join", path_join}, {"resolve", path_resolve},
+    {"normalize", path_normalize},
+};
+
+void path_text(PluginCall& call) { call.respond(*path_text_command(call.command, call.request)); }
+
+void resolve_directory(PluginCall& call) {
+  Args args(call.request);
+  auto directory = args.string("directory");
+  auto path = args.optional_string("path");
+  if (!directory || !path) return call.respond(std::unexpected(!directory ? directory.error() : path.error()));
+  auto folder = named_directory(*directory, call.shell.context.identifier);
+  if (!folder) return call.respond(std::unexpected("unknown path: no folder named " + *directory));
+  fs::path resolved = *folder;
+  if (*path && !(*path)->empty()) resolved /= **path;
+  call.respond(json(normalized(resolved)));
+}
+
+constexpr PluginCommand kPathCommands[] = {
+    {"basename", path_text, "path ext?"},
+    {"dirname", path_text, "path"},
+    {"extname", path_text, "path"},
+    {"is_absolute", path_text, "path"},
+    {"join", path_text, "paths"},
+    {"resolve", path_text, "paths"},
+    {"normalize", path_text, "path"},
+    {"resolve_directory", resolve_directory, "directory path?"},
+};
+
 }  // namespace
 
 std::optional<CommandResult> path_text_command(std::string_view command, const Request& request) {
-  Args args(request);
-  if (command == "basename") {
-    auto path = args.string("path");
-    auto ext = args.optional_string("ext");
-    if (!path || !ext) return CommandResult(std::unexpected(!path ? path.error() : ext.error()));
-    std::string name = fs::path(normalized(*path)).filename().string();
-    if (name.empty() || name == "." || name == "..") return CommandResult(std::unexpected(std::string("Couldn't get the basename")));
-    if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) {
-      name.erase(name.size() - (*ext)->size());
-    }
-    return CommandResult(json(name));
-  }
-  if (command == "dirname") {
-    auto path = args.string("path");
-    if (!path) return CommandResult(std::unexpected(path.error()));
-    const fs::path normal(normalized(*path));
-    if (!normal.has_relative_path() || !normal.has_parent_path()) {
-      return CommandResult(std::unexpected(std::string("Couldn't get the parent directory")));
-    }
-    return path_answer(normal.parent_path().string());
-  }
-  if (command == "extname") {
-    auto path = args.string("path");
-    if (!path) return CommandResult(std::unexpected(path.error()));
-    const std::string extension = fs::path(normalized(*path)).extension().string();
-    if (extension.size() < 2) return CommandResult(std::unexpected(std::string("Couldn't get the extension of the file")));
-    return CommandResult(json(extension.substr(1)));
-  }
-  if (command == "is_absolute") {
-    auto path = args.string("path");
-    if (!path) return CommandResult(std::unexpected(path.error()));
-    return CommandResult(json(fs::path(*path).is_absolute()));
-  }
-  if (command == "join" || command == "resolve") {
-    auto paths = args.strings("paths");
-    if (!paths) return CommandResult(std::unexpected(paths.error()));
-    fs::path joined;
-    for (const auto& part : *paths) joined /= part;
-    if (command == "resolve") {
-      std::error_code ec;
-      joined = fs::absolute(joined, ec);
-      if (ec) return CommandResult(std::unexpected(ec.message()));
-    } else if (joined.empty()) {
-      return CommandResult(json("."));
-    }
-    return CommandResult(json(normalized(joined)));
-  }
-  if (command == "normalize") {
-    auto path = args.string("path");
-    if (!path) return CommandResult(std::unexpected(path.error()));
-    return CommandResult(json(normalized(*path)));
+  for (const auto& entry : kPathText) {
+    if (entry.name == command) return entry.run(request);
   }
   return std::nullopt;
 }
 
-void handle_path(PluginCall& call) {
-  if (auto answer = path_text_command(call.command, call.request)) return call.respond(std::move(*answer));
-  if (call.command == "resolve_directory") {
-    Args args(call.request);
-    auto directory = args.string("directory");
-    auto path = args.optional_string("path");
-    if (!directory || !path) return call.respond(std::unexpected(!directory ? directory.error() : path.error()));
-    auto folder = named_directory(*directory, call.shell.context.identifier);
-    if (!folder) return call.respond(std::unexpected("unknown path: no folder named " + *directory));
-    fs::path resolved = *folder;
-    if (*path && !(*path)->empty()) resolved /= **path;
-    return call.respond(json(normalized(resolved)));
-  }
-  call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
-}
+PluginCommands path_commands() { return kPathCommands; }
 
 }  // namespace tovrin::shell

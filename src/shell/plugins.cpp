@@ -9,35 +9,42 @@ namespace tovrin::shell {
 
 const std::vector<Plugin>& registered_plugins() {
   static const std::vector<Plugin> plugins = {
-      {"app", handle_app},
-      {"event", handle_event},
-      {"path", handle_path},
-      {"window", handle_window},
-      {"webview", handle_webview},
-      {"image", handle_without_meaning},
-      {"menu", handle_without_meaning},
-      {"resources", handle_without_meaning},
-      {"tray", handle_without_meaning},
+      {"app", app_commands()},
+      {"event", event_commands()},
+      {"path", path_commands()},
+      {"window", window_commands()},
+      {"webview", webview_commands()},
+      {"image", image_commands()},
+      {"menu", menu_commands()},
+      {"resources", resources_commands()},
+      {"tray", tray_commands()},
       // Registered by the start-up, in this order: the guard first, so no page of another
       // origin is ever shown while the others are set up.
-      {"navigation-guard", nullptr},
-      {"opener", handle_opener},
-      {"fs", handle_fs},
-      {"clipboard-manager", handle_clipboard},
-      {"dialog", handle_dialog},
-      {"updater", handle_updater},
+      {"navigation-guard", {}},
+      {"opener", opener_commands()},
+      {"fs", fs_commands()},
+      {"clipboard-manager", clipboard_commands()},
+      {"dialog", dialog_commands()},
+      // Registered for the app's own update commands: the page may call none of its commands.
+      {"updater", {}},
   };
   return plugins;
 }
 
-void run_plugin_call(PluginCall& call, std::string_view plugin) {
+const PluginCommand* find_plugin_command(std::string_view plugin, std::string_view command) {
   for (const auto& entry : registered_plugins()) {
-    if (entry.name == plugin && entry.handle) {
-      entry.handle(call);
-      return;
+    if (entry.name != plugin) continue;
+    for (const auto& candidate : entry.commands) {
+      if (candidate.name == command) return &candidate;
     }
   }
-  call.respond(std::unexpected(command_not_found(call.request.name)));
+  return nullptr;
+}
+
+void run_plugin_call(PluginCall& call, std::string_view plugin) {
+  const PluginCommand* command = find_plugin_command(plugin, call.command);
+  if (!command) return call.respond(std::unexpected(command_not_found(call.request.name)));
+  command->handle(call);
 }
 
 std::expected<double, std::string> read_number(const json& value) {
@@ -47,14 +54,6 @@ std::expected<double, std::string> read_number(const json& value) {
 
 std::string unsupported(std::string_view name, std::string_view reason) {
   return fmt::format("Command {} is not supported on this desktop: {}", name, reason);
-}
-
-std::string unknown_plugin_command(std::string_view name) { return command_not_found(name); }
-
-// The updater is registered for the app's own update commands; the page may call none of its
-// commands, so the permission check refuses every call before it gets here.
-void handle_updater(PluginCall& call) {
-  call.respond(std::unexpected(unsupported(call.request.name, "updates go through the app's own commands")));
 }
 
 }  // namespace tovrin::shell

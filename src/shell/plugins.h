@@ -2,6 +2,7 @@
 // The shell's plugins: each answers the "plugin:NAME|CMD" calls of its name once the permission
 // check has accepted them. Handlers run on the UI thread; each answers exactly once through
 // `respond`, at once or later (a dialog, the clipboard, a file read on the worker pool).
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,20 @@ struct PluginCall {
 
 using PluginHandler = void (*)(PluginCall& call);
 
+// One page command of a plugin: its name (the part after "|"), the function that answers it, and
+// the argument keys it reads, in the order it reads them, separated by spaces; an optional key
+// ends in "?" (as in the application's command table).
+struct PluginCommand {
+  std::string_view name;
+  PluginHandler handle;
+  std::string_view arg_keys;
+};
+
+using PluginCommands = std::span<const PluginCommand>;
+
 struct Plugin {
   std::string_view name;
-  PluginHandler handle;  // null for a plugin without page commands (the navigation guard)
+  PluginCommands commands;  // empty for a plugin without page commands (the navigation guard, the updater)
 };
 
 // The plugins in the order the shell sets them up: the shell's own (app, event, path, window,
@@ -34,7 +46,10 @@ struct Plugin {
 // navigation guard, the opener, file access, clipboard, dialog and updater.
 const std::vector<Plugin>& registered_plugins();
 
-// Runs an accepted call; a plugin name no plugin bears answers "Command {} not found".
+// The command of that plugin by its name; null when the plugin or its command is unknown.
+const PluginCommand* find_plugin_command(std::string_view plugin, std::string_view command);
+
+// Runs an accepted call; a command no plugin answers gives "Command {} not found".
 void run_plugin_call(PluginCall& call, std::string_view plugin);
 
 // A JSON number as a double (the reader of numeric arguments).
@@ -42,20 +57,20 @@ std::expected<double, std::string> read_number(const json& value);
 
 // The answer of a granted command that means nothing on this desktop.
 std::string unsupported(std::string_view name, std::string_view reason);
-// The answer of a plugin command its plugin does not know.
-std::string unknown_plugin_command(std::string_view name);
 
-// The handlers, one per plugin family (in their own files).
-void handle_app(PluginCall& call);
-void handle_event(PluginCall& call);
-void handle_path(PluginCall& call);
-void handle_window(PluginCall& call);
-void handle_webview(PluginCall& call);
-void handle_without_meaning(PluginCall& call);
-void handle_opener(PluginCall& call);
-void handle_fs(PluginCall& call);
-void handle_clipboard(PluginCall& call);
-void handle_dialog(PluginCall& call);
-void handle_updater(PluginCall& call);
+// The commands of each plugin family (in their own files).
+PluginCommands app_commands();
+PluginCommands event_commands();
+PluginCommands path_commands();
+PluginCommands window_commands();
+PluginCommands webview_commands();
+PluginCommands image_commands();
+PluginCommands menu_commands();
+PluginCommands resources_commands();
+PluginCommands tray_commands();
+PluginCommands opener_commands();
+PluginCommands fs_commands();
+PluginCommands clipboard_commands();
+PluginCommands dialog_commands();
 
 }  // namespace tovrin::shell

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/log.h"
+#include "account/commands.h"
 #include "notes_folder/notes_folder.h"
-#include "pemro_account/commands.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/picked_files.h"
@@ -219,7 +219,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
   record_dictionaries_folder(state);
   gtk_main();
   // A sign-in waiting for the browser would hold its worker, and so the exit, for minutes.
-  pemro_account::cancel_waiting_sign_ins();
+  account::cancel_waiting_sign_ins();
   // Commands still finishing on the workers while the shell is taken down answer no one.
   stop_ui_thread();
   std::optional<std::filesystem::path> restart;

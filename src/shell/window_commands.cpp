@@ -122,161 +122,261 @@ GtkMainWindow* target_window(PluginCall& call, std::string& error) {
   return window;
 }
 
-}  // namespace
+// What every window command works on: the main window the call names, with its parts.
+struct WindowCall {
+  PluginCall& call;
+  GtkMainWindow* main;
+  GtkWindow* window;
+  GtkWidget* widget;
+  GdkWindow* gdk;
+  GdkDisplay* display;
+  int scale;
 
-void handle_window(PluginCall& call) {
+  void reply(json value) { call.respond(std::move(value)); }
+};
+
+using WindowHandler = void (*)(WindowCall& call);
+
+// A window command's handler: answers "window not found" when the call names another window.
+template <WindowHandler Handle>
+void on_window(PluginCall& call) {
   std::string error;
   GtkMainWindow* main = target_window(call, error);
-  if (!main) {
-    call.respond(std::unexpected(error));
-    return;
-  }
+  if (!main) return call.respond(std::unexpected(error));
   GtkWindow* window = main->window();
   GtkWidget* widget = GTK_WIDGET(window);
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  const int scale = gtk_widget_get_scale_factor(widget);
-  const GdkWindowState state = window_state(window);
-  const std::string_view command = call.command;
-  auto reply = [&](json value) { call.respond(std::move(value)); };
-
-  if (command == "minimize") {
-    change_state(window, GDK_WINDOW_STATE_ICONIFIED, true, gtk_window_iconify, call.respond);
-  } else if (command == "toggle_maximize" || command == "internal_toggle_maximize") {
-    if (!gtk_window_get_resizable(window)) return reply(nullptr);
-    const bool maximized = gtk_window_is_maximized(window);
-    change_state(window, GDK_WINDOW_STATE_MAXIMIZED, !maximized, maximized ? gtk_window_unmaximize : gtk_window_maximize,
-                 call.respond);
-  } else if (command == "set_fullscreen") {
-    auto value = Args(call.request).boolean("value");
-    if (!value) return call.respond(std::unexpected(value.error()));
-    change_state(window, GDK_WINDOW_STATE_FULLSCREEN, *value, *value ? gtk_window_fullscreen : gtk_window_unfullscreen,
-                 call.respond);
-  } else if (command == "close") {
-    // Answered first: closing the main window ends the application.
-    reply(nullptr);
-    g_object_ref(window);
-    defer_on_ui([window] {
-      gtk_window_close(window);
-      g_object_unref(window);
-    });
-  } else if (command == "start_dragging") {
-    // Called from the page's mouse-down on a drag region: the window follows the pointer.
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
-    reply(nullptr);
-  } else if (command == "set_overlay_icon") {
-    call.respond(std::unexpected(unsupported(call.request.name, "the Linux desktop has no taskbar overlay icon")));
-  } else if (command == "is_maximized") {
-    reply(static_cast<bool>(gtk_window_is_maximized(window)));
-  } else if (command == "is_minimized") {
-    reply((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
-  } else if (command == "is_fullscreen") {
-    reply((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
-  } else if (command == "is_always_on_top") {
-    reply((state & GDK_WINDOW_STATE_ABOVE) != 0);
-  } else if (command == "is_focused") {
-    reply(static_cast<bool>(gtk_window_is_active(window)));
-  } else if (command == "is_decorated") {
-    reply(static_cast<bool>(gtk_window_get_decorated(window)));
-  } else if (command == "is_resizable" || command == "is_maximizable") {
-    reply(static_cast<bool>(gtk_window_get_resizable(window)));
-  } else if (command == "is_minimizable") {
-    reply(true);
-  } else if (command == "is_closable") {
-    reply(static_cast<bool>(gtk_window_get_deletable(window)));
-  } else if (command == "is_enabled") {
-    reply(static_cast<bool>(gtk_widget_get_sensitive(widget)));
-  } else if (command == "is_visible") {
-    reply(static_cast<bool>(gtk_widget_get_visible(widget)));
-  } else if (command == "title") {
-    const char* title = gtk_window_get_title(window);
-    reply(title ? title : "");
-  } else if (command == "theme") {
-    reply(theme_of(widget));
-  } else if (command == "scale_factor") {
-    reply(static_cast<double>(scale));
-  } else if (command == "inner_size") {
-    GtkAllocation content;
-    gtk_widget_get_allocation(GTK_WIDGET(main->view()), &content);
-    reply(size_json(content.width * scale, content.height * scale));
-  } else if (command == "inner_position") {
-    // The content area's top-left corner on the screen: the window's origin plus the view's offset.
-    int x = 0, y = 0, dx = 0, dy = 0;
-    if (gdk) gdk_window_get_origin(gdk, &x, &y);
-    gtk_widget_translate_coordinates(GTK_WIDGET(main->view()), widget, 0, 0, &dx, &dy);
-    reply(position_json((x + dx) * scale, (y + dy) * scale));
-  } else if (command == "outer_size" || command == "outer_position") {
-    GdkRectangle frame{0, 0, 0, 0};
-    if (gdk) gdk_window_get_frame_extents(gdk, &frame);
-    reply(command == "outer_size" ? size_json(frame.width * scale, frame.height * scale)
-                                  : position_json(frame.x * scale, frame.y * scale));
-  } else if (command == "current_monitor") {
-    reply(monitor_json(gdk ? gdk_display_get_monitor_at_window(display, gdk) : primary_monitor(display)));
-  } else if (command == "primary_monitor") {
-    reply(monitor_json(primary_monitor(display)));
-  } else if (command == "available_monitors") {
-    json monitors = json::array();
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-      monitors.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-    }
-    reply(std::move(monitors));
-  } else if (command == "monitor_from_point") {
-    Args args(call.request);
-    auto x = args.required<double>("x", read_number);
-    auto y = args.required<double>("y", read_number);
-    if (!x || !y) return call.respond(std::unexpected(!x ? x.error() : y.error()));
-    const int lx = static_cast<int>(std::floor(*x / scale)), ly = static_cast<int>(std::floor(*y / scale));
-    // GDK answers the nearest monitor; a point on none of them has no monitor.
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, lx, ly);
-    GdkRectangle area{0, 0, 0, 0};
-    if (monitor) gdk_monitor_get_geometry(monitor, &area);
-    const bool inside = lx >= area.x && ly >= area.y && lx < area.x + area.width && ly < area.y + area.height;
-    reply(inside ? monitor_json(monitor) : json(nullptr));
-  } else if (command == "cursor_position") {
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    reply(position_json(x * scale, y * scale));
-  } else if (command == "get_all_windows") {
-    reply(json::array({call.shell.context.window.label}));
-  } else {
-    call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
-  }
+  WindowCall on{call, main, window, widget, gtk_widget_get_window(widget), gtk_widget_get_display(widget),
+                gtk_widget_get_scale_factor(widget)};
+  Handle(on);
 }
 
-void handle_webview(PluginCall& call) {
+void minimize(WindowCall& on) { change_state(on.window, GDK_WINDOW_STATE_ICONIFIED, true, gtk_window_iconify, on.call.respond); }
+
+void toggle_maximize(WindowCall& on) {
+  if (!gtk_window_get_resizable(on.window)) return on.reply(nullptr);
+  const bool maximized = gtk_window_is_maximized(on.window);
+  change_state(on.window, GDK_WINDOW_STATE_MAXIMIZED, !maximized, maximized ? gtk_window_unmaximize : gtk_window_maximize,
+               on.call.respond);
+}
+
+void set_fullscreen(WindowCall& on) {
+  auto value = Args(on.call.request).boolean("value");
+  if (!value) return on.call.respond(std::unexpected(value.error()));
+  change_state(on.window, GDK_WINDOW_STATE_FULLSCREEN, *value, *value ? gtk_window_fullscreen : gtk_window_unfullscreen,
+               on.call.respond);
+}
+
+void close_window(WindowCall& on) {
+  // Answered first: closing the main window ends the application.
+  on.reply(nullptr);
+  GtkWindow* window = on.window;
+  g_object_ref(window);
+  defer_on_ui([window] {
+    gtk_window_close(window);
+    g_object_unref(window);
+  });
+}
+
+void start_dragging(WindowCall& on) {
+  // Called from the page's mouse-down on a drag region: the window follows the pointer.
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(on.display));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(on.window, 1, x, y, GDK_CURRENT_TIME);
+  on.reply(nullptr);
+}
+
+void set_overlay_icon(WindowCall& on) {
+  on.call.respond(std::unexpected(unsupported(on.call.request.name, "the Linux desktop has no taskbar overlay icon")));
+}
+
+// A query of the window's state flags.
+template <GdkWindowState Flag>
+void has_state(WindowCall& on) {
+  on.reply((window_state(on.window) & Flag) != 0);
+}
+
+void is_maximized(WindowCall& on) { on.reply(static_cast<bool>(gtk_window_is_maximized(on.window))); }
+void is_focused(WindowCall& on) { on.reply(static_cast<bool>(gtk_window_is_active(on.window))); }
+void is_decorated(WindowCall& on) { on.reply(static_cast<bool>(gtk_window_get_decorated(on.window))); }
+void is_resizable(WindowCall& on) { on.reply(static_cast<bool>(gtk_window_get_resizable(on.window))); }
+void is_minimizable(WindowCall& on) { on.reply(true); }
+void is_closable(WindowCall& on) { on.reply(static_cast<bool>(gtk_window_get_deletable(on.window))); }
+void is_enabled(WindowCall& on) { on.reply(static_cast<bool>(gtk_widget_get_sensitive(on.widget))); }
+void is_visible(WindowCall& on) { on.reply(static_cast<bool>(gtk_widget_get_visible(on.widget))); }
+
+void title(WindowCall& on) {
+  const char* text = gtk_window_get_title(on.window);
+  on.reply(text ? text : "");
+}
+
+void theme(WindowCall& on) { on.reply(theme_of(on.widget)); }
+void scale_factor(WindowCall& on) { on.reply(static_cast<double>(on.scale)); }
+
+void inner_size(WindowCall& on) {
+  GtkAllocation content;
+  gtk_widget_get_allocation(GTK_WIDGET(on.main->view()), &content);
+  on.reply(size_json(content.width * on.scale, content.height * on.scale));
+}
+
+void inner_position(WindowCall& on) {
+  // The content area's top-left corner on the screen: the window's origin plus the view's offset.
+  int x = 0, y = 0, dx = 0, dy = 0;
+  if (on.gdk) gdk_window_get_origin(on.gdk, &x, &y);
+  gtk_widget_translate_coordinates(GTK_WIDGET(on.main->view()), on.widget, 0, 0, &dx, &dy);
+  on.reply(position_json((x + dx) * on.scale, (y + dy) * on.scale));
+}
+
+GdkRectangle frame_of(WindowCall& on) {
+  GdkRectangle frame{0, 0, 0, 0};
+  if (on.gdk) gdk_window_get_frame_extents(on.gdk, &frame);
+  return frame;
+}
+
+void outer_size(WindowCall& on) {
+  const GdkRectangle frame = frame_of(on);
+  on.reply(size_json(frame.width * on.scale, frame.height * on.scale));
+}
+
+void outer_position(WindowCall& on) {
+  const GdkRectangle frame = frame_of(on);
+  on.reply(position_json(frame.x * on.scale, frame.y * on.scale));
+}
+
+void current_monitor(WindowCall& on) {
+  on.reply(monitor_json(on.gdk ? gdk_display_get_monitor_at_window(on.display, on.gdk) : primary_monitor(on.display)));
+}
+
+void primary_monitor_of(WindowCall& on) { on.reply(monitor_json(primary_monitor(on.display))); }
+
+void available_monitors(WindowCall& on) {
+  json monitors = json::array();
+  for (int i = 0; i < gdk_display_get_n_monitors(on.display); ++i) {
+    monitors.push_back(monitor_json(gdk_display_get_monitor(on.display, i)));
+  }
+  on.reply(std::move(monitors));
+}
+
+void monitor_from_point(WindowCall& on) {
+  Args args(on.call.request);
+  auto x = args.required<double>("x", read_number);
+  auto y = args.required<double>("y", read_number);
+  if (!x || !y) return on.call.respond(std::unexpected(!x ? x.error() : y.error()));
+  const int lx = static_cast<int>(std::floor(*x / on.scale)), ly = static_cast<int>(std::floor(*y / on.scale));
+  // GDK answers the nearest monitor; a point on none of them has no monitor.
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(on.display, lx, ly);
+  GdkRectangle area{0, 0, 0, 0};
+  if (monitor) gdk_monitor_get_geometry(monitor, &area);
+  const bool inside = lx >= area.x && ly >= area.y && lx < area.x + area.width && ly < area.y + area.height;
+  on.reply(inside ? monitor_json(monitor) : json(nullptr));
+}
+
+void cursor_position(WindowCall& on) {
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(on.display));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  on.reply(position_json(x * on.scale, y * on.scale));
+}
+
+void get_all_windows(WindowCall& on) { on.reply(json::array({on.call.shell.context.window.label})); }
+
+// Every window command names its window by "label" (the caller's when absent).
+constexpr PluginCommand kWindowCommands[] = {
+    {"minimize", on_window<minimize>, "label?"},
+    {"toggle_maximize", on_window<toggle_maximize>, "label?"},
+    {"internal_toggle_maximize", on_window<toggle_maximize>, "label?"},
+    {"set_fullscreen", on_window<set_fullscreen>, "label? value"},
+    {"close", on_window<close_window>, "label?"},
+    {"start_dragging", on_window<start_dragging>, "label?"},
+    {"set_overlay_icon", on_window<set_overlay_icon>, "label?"},
+    {"is_maximized", on_window<is_maximized>, "label?"},
+    {"is_minimized", on_window<has_state<GDK_WINDOW_STATE_ICONIFIED>>, "label?"},
+    {"is_fullscreen", on_window<has_state<GDK_WINDOW_STATE_FULLSCREEN>>, "label?"},
+    {"is_always_on_top", on_window<has_state<GDK_WINDOW_STATE_ABOVE>>, "label?"},
+    {"is_focused", on_window<is_focused>, "label?"},
+    {"is_decorated", on_window<is_decorated>, "label?"},
+    {"is_resizable", on_window<is_resizable>, "label?"},
+    {"is_maximizable", on_window<is_resizable>, "label?"},
+    {"is_minimizable", on_window<is_minimizable>, "label?"},
+    {"is_closable", on_window<is_closable>, "label?"},
+    {"is_enabled", on_window<is_enabled>, "label?"},
+    {"is_visible", on_window<is_visible>, "label?"},
+    {"title", on_window<title>, "label?"},
+    {"theme", on_window<theme>, "label?"},
+    {"scale_factor", on_window<scale_factor>, "label?"},
+    {"inner_size", on_window<inner_size>, "label?"},
+    {"inner_position", on_window<inner_position>, "label?"},
+    {"outer_size", on_window<outer_size>, "label?"},
+    {"outer_position", on_window<outer_position>, "label?"},
+    {"current_monitor", on_window<current_monitor>, "label?"},
+    {"primary_monitor", on_window<primary_monitor_of>, "label?"},
+    {"available_monitors", on_window<available_monitors>, "label?"},
+    {"monitor_from_point", on_window<monitor_from_point>, "label? x y"},
+    {"cursor_position", on_window<cursor_position>, "label?"},
+    {"get_all_windows", on_window<get_all_windows>, "label?"},
+};
+
+// The web view of the main window, with its scale and label.
+struct ViewCall {
+  PluginCall& call;
+  GtkMainWindow* main;
+  GtkWidget* view;
+  int scale;
+};
+
+using ViewHandler = void (*)(ViewCall& call);
+
+template <ViewHandler Handle>
+void on_view(PluginCall& call) {
   GtkMainWindow* main = call.shell.window.load();
   if (!main) return call.respond(std::unexpected(std::string("webview not found")));
   GtkWidget* view = GTK_WIDGET(main->view());
-  const int scale = gtk_widget_get_scale_factor(view);
-  const std::string& label = call.shell.context.window.label;
-  const std::string_view command = call.command;
-  if (command == "get_all_webviews") {
-    call.respond(json::array({{{"label", label}, {"windowLabel", label}}}));
-  } else if (command == "set_webview_zoom") {
-    auto value = Args(call.request).required<double>("value", read_number);
-    if (!value) return call.respond(std::unexpected(value.error()));
-    if (!(*value > 0) || !std::isfinite(*value)) {
-      return call.respond(std::unexpected(std::string("zoom must be a positive number")));
-    }
-    webkit_web_view_set_zoom_level(main->view(), *value);
-    call.respond(nullptr);
-  } else if (command == "webview_size") {
-    GtkAllocation content;
-    gtk_widget_get_allocation(view, &content);
-    call.respond(size_json(content.width * scale, content.height * scale));
-  } else if (command == "webview_position") {
-    GtkAllocation content;
-    gtk_widget_get_allocation(view, &content);
-    call.respond(position_json(content.x * scale, content.y * scale));
-  } else if (command == "internal_toggle_devtools") {
-    call.respond(std::unexpected(unsupported(call.request.name, "the web inspector is not part of this build")));
-  } else {
-    call.respond(std::unexpected(unknown_plugin_command(call.request.name)));
-  }
+  ViewCall on{call, main, view, gtk_widget_get_scale_factor(view)};
+  Handle(on);
 }
+
+void get_all_webviews(ViewCall& on) {
+  const std::string& label = on.call.shell.context.window.label;
+  on.call.respond(json::array({{{"label", label}, {"windowLabel", label}}}));
+}
+
+void set_webview_zoom(ViewCall& on) {
+  auto value = Args(on.call.request).required<double>("value", read_number);
+  if (!value) return on.call.respond(std::unexpected(value.error()));
+  if (!(*value > 0) || !std::isfinite(*value)) {
+    return on.call.respond(std::unexpected(std::string("zoom must be a positive number")));
+  }
+  webkit_web_view_set_zoom_level(on.main->view(), *value);
+  on.call.respond(nullptr);
+}
+
+void webview_size(ViewCall& on) {
+  GtkAllocation content;
+  gtk_widget_get_allocation(on.view, &content);
+  on.call.respond(size_json(content.width * on.scale, content.height * on.scale));
+}
+
+void webview_position(ViewCall& on) {
+  GtkAllocation content;
+  gtk_widget_get_allocation(on.view, &content);
+  on.call.respond(position_json(content.x * on.scale, content.y * on.scale));
+}
+
+void internal_toggle_devtools(ViewCall& on) {
+  on.call.respond(std::unexpected(unsupported(on.call.request.name, "the web inspector is not part of this build")));
+}
+
+constexpr PluginCommand kWebviewCommands[] = {
+    {"get_all_webviews", on_view<get_all_webviews>, ""},
+    {"set_webview_zoom", on_view<set_webview_zoom>, "value"},
+    {"webview_size", on_view<webview_size>, ""},
+    {"webview_position", on_view<webview_position>, ""},
+    {"internal_toggle_devtools", on_view<internal_toggle_devtools>, ""},
+};
+
+}  // namespace
+
+PluginCommands window_commands() { return kWindowCommands; }
+PluginCommands webview_commands() { return kWebviewCommands; }
 
 }  // namespace tovrin::shell

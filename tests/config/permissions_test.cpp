@@ -2,32 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "shell/plugins.h"
 
 namespace tovrin::config {
 namespace {
 
-TEST(Permissions, GrantsEachPluginItsCommandsAndNothingElse) {
+// The list and the shell's plugin tables name the same commands: a grant without a handler would
+// let the page reach "not found", a handler without a grant is dead code the page cannot reach.
+TEST(Permissions, EveryGrantHasAHandlerAndEveryHandlerAGrant) {
   const PermissionList list = resolved_permissions();
-  std::map<std::string, int> per_plugin;
-  for (const auto& [name, grants] : list.allowed) {
-    ASSERT_TRUE(name.starts_with("plugin:")) << name;
-    const auto bar = name.find('|');
-    ASSERT_NE(bar, std::string::npos) << name;
-    ++per_plugin[name.substr(7, bar - 7)];
+  std::set<std::string> handled;
+  for (const auto& plugin : shell::registered_plugins()) {
+    for (const auto& command : plugin.commands) {
+      const std::string name = "plugin:" + std::string(plugin.name) + "|" + std::string(command.name);
+      EXPECT_TRUE(handled.insert(name).second) << name << " is in its plugin's table twice";
+      EXPECT_NE(command.handle, nullptr) << name;
+    }
   }
-  const std::map<std::string, int> expected = {
-      {"app", 7},  {"clipboard-manager", 4}, {"dialog", 2}, {"event", 4},     {"fs", 4},   {"image", 5},
-      {"menu", 22}, {"opener", 3},           {"path", 8},   {"resources", 1}, {"tray", 11}, {"webview", 5},
-      {"window", 32},
-  };
-  EXPECT_EQ(per_plugin, expected);
-  // The 105 of the list, the opener's open_path for a note's image, fs read_dir for walking a
-  // folder dropped onto the window (the shell admits it only below such a folder), and the
-  // clipboard's read_image for pasting a copied picture.
-  EXPECT_EQ(list.allowed.size(), 108u);
-  EXPECT_TRUE(list.allowed.contains("plugin:opener|open_path"));
+  std::set<std::string> granted;
+  for (const auto& [name, grants] : list.allowed) granted.insert(name);
+  std::vector<std::string> unhandled, ungranted;
+  std::ranges::set_difference(granted, handled, std::back_inserter(unhandled));
+  std::ranges::set_difference(handled, granted, std::back_inserter(ungranted));
+  EXPECT_EQ(unhandled, std::vector<std::string>{}) << "granted, but no plugin answers them";
+  EXPECT_EQ(ungranted, std::vector<std::string>{}) << "answered, but never granted";
   EXPECT_TRUE(list.denied.empty());
   EXPECT_TRUE(list.command_scopes.empty());
   EXPECT_FALSE(list.app_permissions);

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--tokens") {
       tokens = true;
     } else if (arg == "--warnings") {
-      tovrin::math::set_warning_sink(print_warning);
+      tovrin::html::math::set_warning_sink(print_warning);
     } else if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
       return 0;
@@ -88,25 +88,25 @@ int main(int argc, char** argv) {
     input.assign(std::istreambuf_iterator<char>(std::cin), {});
   }
 
-  auto items = tovrin::math::parse_math_items_text(input);
+  auto items = tovrin::html::math::parse_math_items_text(input);
   if (!items) {
     std::cerr << "mathml-render: " << items.error().message << "\n";
     return 2;
   }
-  tovrin::math::MathLexer lexer = tovrin::math::tokenize_math(std::move(*items));
+  tovrin::html::math::MathLexer lexer = tovrin::html::math::tokenize_math(std::move(*items));
   if (tokens) {
-    while (!std::holds_alternative<tovrin::math::token::Eof>(lexer.peek())) {
-      std::cout << tovrin::math::display_token(lexer.advance()) << "\n";
+    while (!std::holds_alternative<tovrin::html::math::token::Eof>(lexer.peek())) {
+      std::cout << tovrin::html::math::display_token(lexer.advance()) << "\n";
     }
     std::cout << "Eof\n";
     return 0;
   }
-  auto nodes = tovrin::math::parse_math(std::move(lexer));
+  auto nodes = tovrin::html::math::parse_math(std::move(lexer));
   if (!nodes) {
     std::cerr << "error: " << nodes.error().message << "\n";
     return 1;
   }
-  auto markup = tovrin::math::render_math(std::move(*nodes), display);
+  auto markup = tovrin::html::math::render_math(std::move(*nodes), display);
   if (!markup) {
     std::cerr << "error: " << markup.error().message << "\n";
     return 1;

@@ -7,7 +7,7 @@
 
 #include "html/page/math/utf8.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 namespace {
 
 std::optional<std::uint64_t> parse_number(std::string_view s, int base) {
@@ -171,4 +171,4 @@ ErrorOr<std::vector<MathItem>> parse_math_items_text(std::string_view text) {
   return items;
 }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -19,8 +19,8 @@
 #include "html/page/math/lexer.h"
 #include "html/page/math/math_error.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 ErrorOr<std::vector<MathItem>> parse_math_items_text(std::string_view text);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -17,9 +17,16 @@ export function deriveAutoTitle(html: string): string {
 }
 
 export const DEFAULT_NOTE_TITLE = "Untitled";
+export const DEFAULT_QUICK_NOTE_TITLE = "Untitled quick note";
 
-export function titleFollowsContent(note: { titleSource?: string; title: string }): boolean {
+/** Whether the title follows the content; without a title source, when it is blank or the default. */
+export function titleFollowsContent(note: { titleSource?: string; title: string }, defaultTitle = DEFAULT_NOTE_TITLE): boolean {
   if (note.titleSource === "auto") return true;
-  if (note.titleSource === undefined) return !note.title.trim() || note.title.trim().toLowerCase() === DEFAULT_NOTE_TITLE.toLowerCase();
+  if (note.titleSource === undefined) return !note.title.trim() || note.title.trim().toLowerCase() === defaultTitle.toLowerCase();
   return false;
+}
+
+/** The title a quick note whose title follows its content gets. */
+export function quickNoteAutoTitle(html: string): string {
+  return deriveAutoTitle(html) || DEFAULT_QUICK_NOTE_TITLE;
 }

@@ -4,7 +4,7 @@
 import { isMissingFailure } from "../host/failures";
 import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Folder, Note, Notebook, QuickNote } from "../store/types";
-import { deriveAutoTitle, DEFAULT_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
+import { deriveAutoTitle, DEFAULT_NOTE_TITLE, DEFAULT_QUICK_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
 import { libraryContext, type LibraryContext } from "./context";
 import type { SaveOutcome } from "./noteSaver";
 import { forgetEditorSession } from "./editorSession";
@@ -367,7 +367,9 @@ export async function promoteQuickNote(quickNoteId: string, folderId: string, ct
   const target = findFolder(state(ctx).notebooks, folderId);
   if (!item || !target) return null;
   const note = await createNote(target.notebook.id, folderId, {
-    id: item.id, title: item.title, titleSource: item.titleSource, content: item.content, createdAt: item.createdAt,
+    // A quick note's automatic title becomes a note's: "Untitled" rather than "Untitled quick note".
+    id: item.id, title: titleFollowsContent(item, DEFAULT_QUICK_NOTE_TITLE) ? deriveAutoTitle(item.content) : item.title,
+    titleSource: item.titleSource, content: item.content, createdAt: item.createdAt,
   }, ctx);
   if (!note) return null;
   ctx.quickNotes.getState().update((q) => ({

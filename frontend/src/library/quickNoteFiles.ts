@@ -4,6 +4,7 @@ import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
 import type { QuickNote } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { newId } from "./ids";
+import { DEFAULT_QUICK_NOTE_TITLE, quickNoteAutoTitle, titleFollowsContent } from "./autoTitle";
 import { joinPath, quickNoteRelativePath } from "./notePaths";
 import { deleteQuickNoteFile, saveQuickNoteFile } from "./operations";
 import { READ_BATCH } from "./hydrate";
@@ -35,14 +36,18 @@ export async function loadQuickNoteContents(ctx: LibraryContext = libraryContext
 export function setQuickNoteContent(id: string, content: string, changes: Partial<QuickNote> = {}, ctx: LibraryContext = libraryContext()): Promise<void> {
   let updated: QuickNote | undefined;
   ctx.quickNotes.getState().update((s) => ({
-    items: s.items.map((q) => (q.id === id ? (updated = { ...q, ...changes, content, updatedAt: Date.now() }) : q)),
+    items: s.items.map((q) => {
+      if (q.id !== id) return q;
+      const title = titleFollowsContent(q, DEFAULT_QUICK_NOTE_TITLE) ? { title: quickNoteAutoTitle(content) } : {};
+      return (updated = { ...q, ...title, ...changes, content, updatedAt: Date.now() });
+    }),
   }));
   return updated ? saveQuickNoteFile(updated, ctx) : Promise.resolve();
 }
 
 export function createQuickNote(ctx: LibraryContext = libraryContext()): QuickNote {
   const now = Date.now();
-  const note: QuickNote = { id: newId(), title: "", titleSource: "auto", content: "", tagIds: [], createdAt: now, updatedAt: now, finalized: false };
+  const note: QuickNote = { id: newId(), title: DEFAULT_QUICK_NOTE_TITLE, titleSource: "auto", content: "", tagIds: [], createdAt: now, updatedAt: now, finalized: false };
   ctx.quickNotes.getState().update((s) => ({ items: [note, ...s.items] }));
   return note;
 }

@@ -131,6 +131,16 @@ describe("main store load", () => {
     expect(s.notebooks[0].createdAt).toBe(5000);
   });
 
+  it.each([
+    ["a first start with the legacy minimap entry", null, "true", true],
+    ["a first start without it", null, "false", false],
+    ["a later start keeps its own choice", { showMinimap: false }, "true", false],
+  ])("shows the minimap on %s", (_name, state, legacy, shown) => {
+    if (state) storage.setItem(MAIN_STORE_KEY, entry(state));
+    storage.setItem("pemro.editor.minimapVisible", legacy);
+    expect(createMainStore().store.getState().showMinimap).toBe(shown);
+  });
+
   it("sets an entry that is not JSON aside and starts as after lost storage", () => {
     storage.setItem(MAIN_STORE_KEY, "{not json");
     const { store, load } = createMainStore();

@@ -11,6 +11,7 @@ import { normaliseMainState } from "./mainNormalise";
 import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
 import { APP_SETTING_KEYS } from "./preferences";
 import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind";
+import { LOCAL_KEYS, readLocal } from "./localKeys";
 
 export const MAIN_STORE_KEY = "vestimor-storage";
 export const MAIN_STORE_VERSION = 5;
@@ -141,7 +142,10 @@ export function createMainStore(now = Date.now()) {
     persist(
       (set) => {
         setAll = (state) => set(state, true);
-        return { ...initialMainState(now), update: (partial) => set(partial as Partial<MainStore>) };
+        const initial = initialMainState(now);
+        // A first start takes the minimap choice an older version kept under its own key.
+        if (!load.hadEntry && readLocal(LOCAL_KEYS.minimapVisible)) initial.showMinimap = true;
+        return { ...initial, update: (partial) => set(partial as Partial<MainStore>) };
       },
       {
         name: MAIN_STORE_KEY,

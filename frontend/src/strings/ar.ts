@@ -48,6 +48,10 @@ export const ar: Record<StringKey, string> = {
   "settings.fileFilter": "إعدادات Tovrin",
   "settings.fileName": "Tovrin settings {{date}}.json",
 
+  "saveAs.saved.title": "حُفظت الملاحظة",
+  "saveAs.saved.text": "حُفظت نسخة في {{path}}.",
+  "saveAs.failed.title": "تعذّر حفظ الملاحظة",
+
   "keymap.exportTitle": "تصدير ملف تعريف الاختصارات",
   "keymap.fileFilter": "ملف تعريف اختصارات Tovrin",
   "keymap.exported": "صُدّر «{{name}}» إلى {{path}}.",

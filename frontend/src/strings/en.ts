@@ -48,6 +48,10 @@ export const en = {
   "settings.fileFilter": "Tovrin settings",
   "settings.fileName": "Tovrin settings {{date}}.json",
 
+  "saveAs.saved.title": "Note saved",
+  "saveAs.saved.text": "Saved a copy to {{path}}.",
+  "saveAs.failed.title": "Couldn’t save the note",
+
   "keymap.exportTitle": "Export keymap profile",
   "keymap.fileFilter": "Tovrin keymap profile",
   "keymap.exported": "Exported “{{name}}” to {{path}}.",

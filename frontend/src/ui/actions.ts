@@ -7,6 +7,7 @@ import { useView } from "./state/view";
 import { setNotebookColor } from "../library";
 import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
+import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
 
 const lib = () => useLibrary.getState();
 
@@ -160,6 +161,14 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
   ];
 }
 
+/** Saves a copy of the note as a Markdown or HTML file the user names; false when there is no such note. */
+export function saveNoteFileAs(id: string, format: SaveAsFormat): boolean {
+  const found = findNote(lib().notebooks, id);
+  if (!found) return false;
+  void saveNoteAs(found.note, format, lib().language);
+  return true;
+}
+
 export function noteMenu(id: string): MenuItem[] {
   const t = currentT();
   return [
@@ -168,6 +177,8 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("rename"), shortcut: "F2", action: () => void renameNote(id) },
     { label: t("moveTo"), action: () => void moveNoteTo(id) },
     { label: t("duplicate"), action: () => void library.copyNote(id) },
+    { label: t("saveAsMarkdown"), action: () => void saveNoteFileAs(id, "markdown") },
+    { label: t("saveAsHtml"), action: () => void saveNoteFileAs(id, "html") },
     lib().goalNoteIds.includes(id)
       ? { label: t("unmarkGoal"), action: () => setGoal(id, false) }
       : { label: t("markAsGoal"), action: () => setGoal(id, true) },

@@ -9,7 +9,7 @@ import { insertStoredImage } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
 import { findNote, library, useLibrary } from "./state/store";
 import { useView } from "./state/view";
-import { newNote, newNotebook, newSection, openSettings, renameNote, renameNotebook, renameSection } from "./actions";
+import { newNote, newNotebook, newSection, openSettings, renameNote, renameNotebook, renameSection, saveNoteFileAs } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/noteEditor";
 import { formatDate, formatTime } from "./editor/dateStamp";
@@ -31,10 +31,8 @@ type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
 export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // Markdown output.
-  "save-as", "copy-markdown",
-  // Saving a note elsewhere as HTML.
-  "save-as-html",
+  // Copying a note as Markdown.
+  "copy-markdown",
   // The editor shows no line numbers and no minimap.
   "toggle-line-numbers", "toggle-minimap", "gotoline",
   // The command palette.
@@ -175,6 +173,9 @@ export const ACTIONS: Record<string, Action> = {
     const id = activeNoteTab();
     if (id) void library.saveVersion(id).then((made) => { if (made) toast(currentT()("versionSaved")); });
   },
+  // "Save as" works on the note of the active tab; elsewhere the key does nothing.
+  "save-as": () => { const id = activeNoteTab(); return id ? saveNoteFileAs(id, "markdown") : false; },
+  "save-as-html": () => { const id = activeNoteTab(); return id ? saveNoteFileAs(id, "html") : false; },
   undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
   redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
   "paste-plain": ({ editor }) => (editor ? (void pastePlain(editor), true) : false),

@@ -6,7 +6,7 @@
 
 #include "html/page/math/utf8.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 namespace {
 
 bool is_printable(char32_t c) {
@@ -146,4 +146,4 @@ Token MathLexer::next_token() {
   return token::Text{std::move(text)};
 }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

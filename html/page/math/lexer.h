@@ -10,7 +10,7 @@
 
 #include "parser/onenote/math_inline_object.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 using onenote::MathInlineObject;
 using onenote::MathObjectType;
@@ -72,4 +72,4 @@ std::string debug_form(const MathInlineObject& object);
 // `text` between double quotes, with debug escapes.
 std::string debug_quoted(std::string_view text);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

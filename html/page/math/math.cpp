@@ -4,10 +4,10 @@
 
 #include "html/page/math/mathml.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 ErrorOr<std::string> render_math(NodeList nodes, bool display) {
   return render_mathml(std::move(nodes), display);
 }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -8,9 +8,9 @@
 #include "html/page/math/math_error.h"
 #include "html/page/math/parser.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 // The equation's <math> element; `display` when the paragraph holds nothing but the equation.
 ErrorOr<std::string> render_math(NodeList nodes, bool display);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -6,7 +6,7 @@
 
 #include "base/error_or.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 struct MathError {
   std::string message;
@@ -17,4 +17,4 @@ using ErrorOr = base::ErrorOr<T, MathError>;
 
 inline MathError math_error(std::string message) { return MathError{std::move(message)}; }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

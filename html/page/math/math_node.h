@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 struct MathNode;
 // An argument of an object, or a whole equation. May be empty.
@@ -118,4 +118,4 @@ struct MathNode {
   Kind kind;
 };
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -7,7 +7,7 @@
 #include "html/page/math/utf8.h"
 #include "html/page/math/warnings.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 namespace {
 
 constexpr std::string_view kSpace0111 = "<mspace width=\"0.111em\"></mspace>";
@@ -437,4 +437,4 @@ std::string mathml_bracket_size(BracketSize size) {
 
 bool is_integral_operator(char32_t c) { return (c >= 0x222B && c <= 0x2230) || c == 0x2A0C; }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -7,7 +7,7 @@
 #include "html/page/math/math_node.h"
 #include "html/page/math/math_error.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 // The whole <math> element; `display` selects block display.
 ErrorOr<std::string> render_mathml(NodeList nodes, bool display);
@@ -23,4 +23,4 @@ std::string mathml_bracket_size(BracketSize size);
 // ∫ ∬ ∭ ∮ ∯ ∰ and ⨌: the operators whose limits go to the side.
 bool is_integral_operator(char32_t c);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

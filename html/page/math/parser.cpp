@@ -6,7 +6,7 @@
 #include "html/page/math/utf8.h"
 #include "html/page/math/warnings.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 namespace {
 
 std::string name_of(MathObjectType type) { return std::string(onenote::math_object_type_name(type)); }
@@ -360,4 +360,4 @@ class Parser {
 
 ErrorOr<NodeList> parse_math(MathLexer lexer) { return Parser(std::move(lexer)).parse_all(); }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -7,7 +7,7 @@
 #include "html/page/math/math_node.h"
 #include "html/page/math/math_error.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 // Objects nest at most this deep. The format sets no bound, and every level costs stack in the
 // parser, the writer and the tree's destruction, so outside data must not choose the depth.
@@ -16,4 +16,4 @@ inline constexpr std::size_t kMaxMathNesting = 100;
 // The equation's nodes in order; an empty stream gives an empty list. Consumes the lexer.
 ErrorOr<NodeList> parse_math(MathLexer lexer);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

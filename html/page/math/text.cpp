@@ -8,7 +8,7 @@
 #include "html/page/math/utf8.h"
 #include "html/page/math/warnings.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 namespace {
 
 struct NamedRange {
@@ -101,4 +101,4 @@ TextType classify_math_char(char32_t c) {
   return TextType::Italic;
 }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

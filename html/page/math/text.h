@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 enum class TextType : std::uint8_t {
   Bold,
@@ -37,4 +37,4 @@ std::string filter_math_text(std::string_view text);
 // The class of one character. Never fails; a character of no known kind is Italic (with a warning).
 TextType classify_math_char(char32_t c);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

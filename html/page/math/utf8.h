@@ -8,7 +8,7 @@
 
 #include "base/utf8.h"
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 // Calls f(code point) for each character of `text`.
 template <class F>
@@ -23,4 +23,4 @@ void for_each_char(std::string_view text, F&& f) {
   }
 }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 namespace {
 std::atomic<WarningSink> g_sink{nullptr};
 }
@@ -22,4 +22,4 @@ std::string feature_warning(std::string_view feature) {
   return message;
 }
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

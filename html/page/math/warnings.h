@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tovrin::math {
+namespace tovrin::html::math {
 
 // `source` is the emitting module ("lexer", "parser", "text", "mathml").
 using WarningSink = void (*)(std::string_view source, std::string_view message);
@@ -18,4 +18,4 @@ void emit_warning(std::string_view source, std::string_view message);
 // "Math feature not implemented: " + feature + ". Please provide a sample to the developer on GitHub."
 std::string feature_warning(std::string_view feature);
 
-}  // namespace tovrin::math
+}  // namespace tovrin::html::math

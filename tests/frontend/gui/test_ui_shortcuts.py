@@ -147,6 +147,9 @@ class ShortcutsTest(SharedUiTest):
         before = len(self.all(".quick-list .note-row"))
         self.chord(Keys.CONTROL, Keys.SHIFT, "a")
         self.assertTrue(self.wait_until(lambda: len(self.all(".quick-list .note-row")) == before + 1))
+        # A quick note with no text yet is named as one.
+        active = lambda: [self.text(r) for r in self.all(".quick-list .note-row.active .note-row-title")]
+        self.assertTrue(self.wait_until(lambda: active() == ["Untitled quick note"]), active())
         self.assertFalse(self.all(".menu"))
         self.css('[data-action="close-dock"]').click()
 

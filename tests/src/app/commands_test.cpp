@@ -241,7 +241,7 @@ TEST(MachineCommands, SystemSpecsReportThisMachinesMemory) {
   ASSERT_EQ(label, "MemTotal:");
   EXPECT_EQ(specs["ram_gb"].get<std::uint64_t>(), (kib * 1024) >> 30);
   // The tiers themselves are checked by SystemSpecs.TiersFollowTheRoundedDownGibibytes.
-  auto tier = core::system_specs_for(kib * 1024);
+  auto tier = app::system_specs_for(kib * 1024);
   EXPECT_EQ(specs["tier"], tier.tier);
   EXPECT_EQ(specs["recommended_model"], tier.recommended_model);
 }

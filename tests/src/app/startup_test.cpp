@@ -29,7 +29,7 @@ TEST(SystemSpecs, TiersFollowTheRoundedDownGibibytes) {
       {17 * GiB, 17, "high", "qwen3.8:27b"},
   };
   for (const auto& c : cases) {
-    auto specs = core::system_specs_for(c.bytes);
+    auto specs = app::system_specs_for(c.bytes);
     EXPECT_EQ(specs.ram_gb, c.gb);
     EXPECT_STREQ(specs.tier, c.tier);
     EXPECT_STREQ(specs.recommended_model, c.model);

@@ -140,12 +140,12 @@ TEST(MoveNoteRename, NeverReplacesATargetThatAppearsAfterTheCheck) {
 }
 
 TEST(BackupLock, AnAbnormalEndPoisonsEveryLaterUser) {
-  using note_library::with_backup_lock;
+  using notes_folder::with_backup_lock;
   using Result = std::expected<int, std::string>;
   EXPECT_EQ(with_backup_lock("A backup failed", [] { return Result(1); }), Result(1));
   EXPECT_THROW(with_backup_lock("A backup failed", []() -> Result { throw std::runtime_error("boom"); }),
                std::runtime_error);
-  EXPECT_TRUE(note_library::backup_lock_poisoned());
+  EXPECT_TRUE(notes_folder::backup_lock_poisoned());
   bool ran = false;
   auto r = with_backup_lock("Another backup failed", [&] {
     ran = true;
@@ -154,8 +154,8 @@ TEST(BackupLock, AnAbnormalEndPoisonsEveryLaterUser) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(r, Result(std::unexpected(std::string("Another backup failed"))));
   // The lock itself is free again.
-  EXPECT_TRUE(note_library::backup_lock().try_lock());
-  note_library::backup_lock().unlock();
+  EXPECT_TRUE(notes_folder::backup_lock().try_lock());
+  notes_folder::backup_lock().unlock();
 }
 
 class MovedNotes : public ::testing::Test {

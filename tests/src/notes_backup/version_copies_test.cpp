@@ -9,7 +9,7 @@
 namespace tovrin::test {
 namespace {
 
-const std::string kGuard = note_paths::kGuardMessage;
+const std::string kGuard = notes_folder::kGuardMessage;
 constexpr std::int64_t kJan1 = 1704067200000;  // 2024-01-01 00:00 UTC
 
 std::string q(const fs::path& p) { return nlohmann::json(p.string()).dump(); }

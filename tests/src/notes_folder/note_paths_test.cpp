@@ -7,7 +7,7 @@
 #include "notes_folder/note_paths.h"
 #include "support/invoke.h"
 
-namespace tovrin::note_paths {
+namespace tovrin::notes_folder {
 namespace {
 namespace fs = std::filesystem;
 
@@ -145,4 +145,4 @@ TEST(NoteFileGuard, ChecksTheNotesFolderAndExtensions) {
 }
 
 }  // namespace
-}  // namespace tovrin::note_paths
+}  // namespace tovrin::notes_folder

@@ -90,14 +90,16 @@ TEST(RegisteredPlugins, TheStartUpRegistersTheGuardBeforeThePlatformPlugins) {
                                                   "resources", "tray", "navigation-guard", "opener", "fs",
                                                   "clipboard-manager", "dialog", "updater"};
   EXPECT_EQ(names, expected);
-  // Every plugin the list grants a command to has a handler.
-  for (const auto& [name, grants] : config::resolved_permissions().allowed) {
-    std::string_view plugin, command;
-    ASSERT_TRUE(split_plugin_command(name, plugin, command));
-    bool handled = false;
-    for (const auto& entry : registered_plugins()) handled |= entry.name == plugin && entry.handle;
-    EXPECT_TRUE(handled) << name;
-  }
+}
+
+TEST(RegisteredPlugins, FindsACommandOnlyInItsOwnPlugin) {
+  const PluginCommand* listen = find_plugin_command("event", "listen");
+  ASSERT_NE(listen, nullptr);
+  EXPECT_EQ(listen->name, "listen");
+  EXPECT_EQ(find_plugin_command("window", "listen"), nullptr);
+  EXPECT_EQ(find_plugin_command("event", "Listen"), nullptr);
+  EXPECT_EQ(find_plugin_command("navigation-guard", "listen"), nullptr);
+  EXPECT_EQ(find_plugin_command("updater", "check"), nullptr);
 }
 
 TEST(GlobMatch, MatchesTheWholeText) {

@@ -3,6 +3,7 @@ import { raiseNotice } from "../../host/notices";
 import { invoke } from "../../host/bridge";
 import { readImage } from "../../host/clipboard";
 import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
+import { dropGuard, dropKey } from "../dropGuard";
 
 export interface ImageEditor {
   command(name: string): boolean;
@@ -103,6 +104,7 @@ export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => 
     if (files.length === 0 && paths.length === 0) return;
     e.preventDefault();
     e.stopPropagation();
+    if (!dropGuard.claim("editor", dropKey(e.dataTransfer))) return;
     void (files.length ? insertFiles(editor, files) : insertPaths(editor, paths));
   };
   // Files offered from outside are accepted here; which of them are pictures shows on the drop.

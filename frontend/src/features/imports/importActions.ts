@@ -3,6 +3,7 @@
 import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate, type StringKey } from "../../strings";
+import { dropGuard, dropKey } from "../dropGuard";
 import { fromFileSystemEntry, type DroppedEntry } from "./folderWalk";
 import { chooseFiles, chooseFolder, chooseOneNote, choosePdf, droppedFilesSelection, droppedPathsSelection, droppedSelection, type Selection } from "./importSources";
 import { importBusy, runImport } from "./importSession";
@@ -61,6 +62,7 @@ export function acceptsImportDrop(types: readonly string[]): boolean {
 // A drop carries browser files (with folder entries where the web view gives them), or, from the
 // desktop's file manager, only the files' addresses.
 export function importDrop(data: DataTransfer): void {
+  if (!dropGuard.claim("page", dropKey(data))) return;
   const files: File[] = [];
   const folders: DroppedEntry[] = [];
   for (const item of Array.from(data.items ?? [])) {

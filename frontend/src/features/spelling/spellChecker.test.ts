@@ -90,3 +90,15 @@ describe("spell checking", () => {
     expect(withoutOwnWords(lines, null)).toEqual([[], []]);
   });
 });
+
+describe("custom words", () => {
+  it.each([
+    ["a new word is added in order", ["zebra", "apple"], "mango", ["apple", "mango", "zebra"]],
+    ["spaces around a word are trimmed", ["apple"], "  Tovrin\t", ["Tovrin", "apple"]],
+    ["a word differing only in case is the same word", ["Tovrin"], "tovrin", ["Tovrin"]],
+    ["Arabic with diacritics or the tatweel is the same word", ["كتب"], "كَتَـبَ", ["كتب"]],
+    ["a blank word adds nothing", ["apple"], "   ", ["apple"]],
+  ])("%s", (_name, words, word, kept) => {
+    expect(withCustomWord(words, word)).toEqual(kept);
+  });
+});

@@ -1,6 +1,7 @@
 // Spell checking over the core's dictionaries: each language loaded once per page, only changed
 // lines sent, one check at a time per editor, 300 ms after the last change.
 import { invoke as coreInvoke } from "../../host/bridge";
+import { fold } from "../../library/textFold";
 
 type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
@@ -127,7 +128,19 @@ export function attachSpelling(editor: SpellingEditor, service: SpellingService)
   };
 }
 
-// Custom words are kept sorted and without duplicates.
+/** The custom words as kept: trimmed, blanks dropped, one word per folded form (the first kept), sorted. */
+export function normaliseCustomWords(words: string[]): string[] {
+  const seen = new Set<string>();
+  const kept: string[] = [];
+  for (const word of words.map((w) => w.trim())) {
+    const key = fold(word);
+    if (word === "" || seen.has(key)) continue;
+    seen.add(key);
+    kept.push(word);
+  }
+  return kept.sort();
+}
+
 export function withCustomWord(words: string[], word: string): string[] {
-  return [...new Set([...words, word])].sort();
+  return normaliseCustomWords([...words, word]);
 }

@@ -1,9 +1,7 @@
 import { dateLocale } from "../common/i18n";
 import { useEffect, useRef, useState } from "react";
 import { useQuickNotesStore } from "../../store";
-import type { QuickNote } from "../../store/types";
-import { deleteQuickNoteFile, promoteQuickNote, saveQuickNoteFile } from "../../library";
-import { newId } from "../../library/ids";
+import { createQuickNote, deleteQuickNoteFile, promoteQuickNote, setQuickNoteContent } from "../../library";
 import { useLibrary } from "../state/store";
 import { useT } from "../common/i18n";
 import { previewText } from "../explorer/sortNotes";
@@ -14,10 +12,7 @@ const toHtml = (text: string) => text.split("\n").map((line) => `<p>${escapeHtml
 const toText = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body.innerText ?? "";
 
 export function addQuickNote(): string {
-  const at = Date.now();
-  const item: QuickNote = { id: newId(), title: "", titleSource: "auto", content: "", tagIds: [], createdAt: at, updatedAt: at, finalized: false };
-  useQuickNotesStore.getState().update((q) => ({ items: [item, ...q.items] }));
-  return item.id;
+  return createQuickNote().id;
 }
 
 function removeQuickNote(id: string): void {
@@ -37,13 +32,7 @@ function QuickEditor({ id }: { id: string }) {
         const value = e.target.value;
         setText(value);
         window.clearTimeout(timer.current);
-        timer.current = window.setTimeout(() => {
-          let saved: QuickNote | undefined;
-          useQuickNotesStore.getState().update((q) => ({
-            items: q.items.map((x) => (x.id === id ? (saved = { ...x, content: toHtml(value), updatedAt: Date.now() }) : x)),
-          }));
-          if (saved) void saveQuickNoteFile(saved);
-        }, 400);
+        timer.current = window.setTimeout(() => void setQuickNoteContent(id, toHtml(value)), 400);
       }} />
   );
 }
@@ -77,7 +66,7 @@ export function QuickNotes() {
         {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("search.quickNone")}</p>}
         {shown.map((q) => (
           <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
-            <span className="note-row-title" dir="auto">{previewText(q.content, 60) || t("untitled")}</span>
+            <span className="note-row-title" dir="auto">{previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || t("untitledQuickNote")}</span>
             <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString(dateLocale(useLibrary.getState().language))}</span>
           </div>
         ))}

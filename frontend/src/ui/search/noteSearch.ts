@@ -2,18 +2,10 @@
 // diacritics and the tatweel left out, so "كَتَبَ" finds "كتب" and "Plan" finds "plan". A note
 // matches when every word of the search is in its title or text, in any order.
 import type { Notebook, Section } from "../state/types";
+import { fold, ignoredInFold } from "../../library/textFold";
 
-// Arabic short vowels, shadda, sukun, dagger alif, Quranic marks and the tatweel.
-const IGNORED_RANGES = "\u0610-\u061a\u0640\u064b-\u065f\u0670\u06d6-\u06dc\u06df-\u06e8\u06ea-\u06ed";
-const IGNORED = new RegExp(`[${IGNORED_RANGES}]`);
-const IGNORED_ALL = new RegExp(`[${IGNORED_RANGES}]+`, "g");
-const ignored = (code: number) => code >= 0x0610 && code <= 0x06ed && IGNORED.test(String.fromCharCode(code));
-
-/** Text as searches compare it. */
-export function fold(text: string): string {
-  return text.replace(IGNORED_ALL, "").toLowerCase();
-}
-
+export { fold };
+const ignored = ignoredInFold;
 
 const ENTITIES: Record<string, string> = { nbsp: " ", lt: "<", gt: ">", quot: "\"", apos: "'", amp: "&" };
 const BLOCK_TAGS = new Set(["p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "div", "blockquote", "pre", "td", "th", "tr", "br", "hr", "figure", "figcaption"]);

@@ -37,6 +37,7 @@ export const en = {
   untitledNotebook: "Untitled notebook",
   untitledSection: "Untitled section",
   untitled: "Untitled",
+  untitledQuickNote: "Untitled quick note",
   kindProfile: "Profile",
   kindResearch: "Research",
   // Explorer
@@ -63,6 +64,8 @@ export const en = {
   moveTo: "Move to…",
   copy: "Copy",
   duplicate: "Duplicate",
+  saveAsMarkdown: "Save as Markdown…",
+  saveAsHtml: "Save as HTML…",
   moveToArchive: "Move to archive",
   restoreItem: "Restore",
   deleteForever: "Delete for good",

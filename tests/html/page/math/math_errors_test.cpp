@@ -5,7 +5,7 @@
 
 #include "math_test_support.h"
 
-namespace tovrin::math::test {
+namespace tovrin::html::math::test {
 namespace {
 
 struct ErrorCase {
@@ -120,4 +120,4 @@ TEST(MathNesting, DeeperIsRefused) {
 }
 
 }  // namespace
-}  // namespace tovrin::math::test
+}  // namespace tovrin::html::math::test

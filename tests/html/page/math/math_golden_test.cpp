@@ -5,7 +5,7 @@
 
 #include "math_test_support.h"
 
-namespace tovrin::math::test {
+namespace tovrin::html::math::test {
 namespace {
 
 const std::string kOpen = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">";
@@ -273,4 +273,4 @@ TEST(MathIntegral, OnlyIntegralsTakeSideLimits) {
 }
 
 }  // namespace
-}  // namespace tovrin::math::test
+}  // namespace tovrin::html::math::test

@@ -6,7 +6,7 @@
 
 #include "math_test_support.h"
 
-namespace tovrin::math::test {
+namespace tovrin::html::math::test {
 namespace {
 
 std::vector<std::string> tokens_of(std::string_view runs) {
@@ -82,4 +82,4 @@ TEST(MathObjectTypes, StoredValuesRoundTrip) {
 }
 
 }  // namespace
-}  // namespace tovrin::math::test
+}  // namespace tovrin::html::math::test

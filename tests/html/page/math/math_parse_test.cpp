@@ -3,7 +3,7 @@
 
 #include "math_test_support.h"
 
-namespace tovrin::math::test {
+namespace tovrin::html::math::test {
 namespace {
 
 template <class Kind>
@@ -69,4 +69,4 @@ TEST(MathParse, EmptyStreamGivesNoNodes) {
 }
 
 }  // namespace
-}  // namespace tovrin::math::test
+}  // namespace tovrin::html::math::test

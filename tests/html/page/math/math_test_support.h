@@ -13,7 +13,7 @@
 #include "html/page/math/warnings.h"
 #include "tools/mathml-render/math_items_text.h"
 
-namespace tovrin::math::test {
+namespace tovrin::html::math::test {
 
 inline std::vector<MathItem> items_of(std::string_view runs) {
   auto items = parse_math_items_text(runs);
@@ -47,4 +47,4 @@ class WarningCapture {
   WarningSink previous_;
 };
 
-}  // namespace tovrin::math::test
+}  // namespace tovrin::html::math::test

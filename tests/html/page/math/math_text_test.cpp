@@ -7,7 +7,7 @@
 #include "html/page/math/text.h"
 #include "math_test_support.h"
 
-namespace tovrin::math::test {
+namespace tovrin::html::math::test {
 namespace {
 
 struct ClassCase {
@@ -104,4 +104,4 @@ INSTANTIATE_TEST_SUITE_P(Features, Warnings, ::testing::Values(
                  "converter's maintainers."}}));
 
 }  // namespace
-}  // namespace tovrin::math::test
+}  // namespace tovrin::html::math::test

@@ -286,18 +286,23 @@ class FileAccessTest(harness.SharedAppTest):
         self.assertEqual(self.write_text(self.path("link.md"), "x"), {"error": f"forbidden path: {self.path('link.md')}"})
 
     def test_binary_reads_and_the_asset_protocol_serve_a_picked_file(self):
-        path = self.path("scan.pdf")
+        # The page reads any picked file whole, and the web view loads it typed by its name alone:
+        # never as a page, whatever it holds.
         data = bytes(range(256)) * 3
-        with open(path, "wb") as f:
-            f.write(data)
-        self.invoke("automation_answer_dialog", {"answer": path})
-        self.assertEqual(self.invoke("plugin:dialog|open", {}), {"ok": path})
-        result = run_async(self.driver, """
-            const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
-            const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
-            return [Array.from(bytes), served.status, served.headers.get('content-type'),
-                    served.headers.get('x-content-type-options'), Array.from(new Uint8Array(await served.arrayBuffer()))];""", path)
-        self.assertEqual(result, {"ok": [list(data), 200, "application/pdf", "nosniff", list(data)]})
+        for name, served in [("scan.png", [200, "image/png"]), ("scan.pdf", [200, "application/pdf"]),
+                             ("page.html", [200, "application/octet-stream"])]:
+            with self.subTest(name=name):
+                path = self.path(name)
+                with open(path, "wb") as f:
+                    f.write(data)
+                self.invoke("automation_answer_dialog", {"answer": path})
+                self.assertEqual(self.invoke("plugin:dialog|open", {}), {"ok": path})
+                result = run_async(self.driver, """
+                    const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
+                    const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
+                    return [Array.from(bytes), served.status, served.headers.get('content-type'),
+                            served.headers.get('x-content-type-options'), Array.from(new Uint8Array(await served.arrayBuffer()))];""", path)
+                self.assertEqual(result, {"ok": [list(data), *served, "nosniff", list(data)]})
 
     def test_a_file_named_in_the_save_dialog_is_written(self):
         target = self.path("Tovrin settings 2026-12-14.json")
@@ -382,7 +387,7 @@ def start_window_manager(home):
     return manager
 
 
-class WindowTest(harness.SharedAppTest):
+class UnderWindowManager(harness.SharedAppTest):
     """Under a window manager (openbox), which carries out what the window asks for."""
 
     closed = False
@@ -411,14 +416,18 @@ class WindowTest(harness.SharedAppTest):
     def page_size(self):
         return self.driver.execute_script("return [window.innerWidth, window.innerHeight]")
 
+
+class WindowTest(UnderWindowManager):
     def test_maximise_and_full_screen_change_the_window_state(self):
         self.assertEqual([self.window("is_maximized"), self.window("is_fullscreen")], [False, False])
         self.assertEqual(self.window("inner_size"), {"width": 1200, "height": 700})
         self.window("toggle_maximize")
         self.assertTrue(self.window("is_maximized"))
-        self.assertGreater(self.page_size()[0], 1200)
+        # The page is laid out anew once its process hears of the new size.
+        self.assertTrue(self.wait_until(lambda: self.page_size()[0] > 1200), self.page_size())
         self.window("toggle_maximize")
         self.assertFalse(self.window("is_maximized"))
+        self.assertTrue(self.wait_until(lambda: self.page_size() == [1200, 700]), self.page_size())
         self.assertEqual(self.wait_until(lambda: self.page_size() == [1200, 700]) and self.page_size(), [1200, 700])
 
         self.window("set_fullscreen", value=True)
@@ -450,7 +459,8 @@ class WindowTest(harness.SharedAppTest):
         self.assertGreater(outer["height"], 700)
         inner = self.window("inner_position")
         outer_position = self.window("outer_position")
-        self.assertGreater(inner["y"], outer_position["y"])
+        # No system caption: the page starts at the window's top, inside its frame.
+        self.assertGreaterEqual(inner["y"], outer_position["y"])
         self.assertEqual(self.invoke("plugin:window|minimize", {"label": "other"}), {"error": "window not found"})
         self.assertEqual(self.invoke("plugin:window|set_fullscreen", {"label": "main"}), {"error": (
             "invalid args `value` for command `plugin:window|set_fullscreen`: "
@@ -491,8 +501,11 @@ class WindowTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:webview|set_webview_zoom", {"value": 0}),
                          {"error": "zoom must be a positive number"})
 
-    def test_zz_close_ends_the_application_after_the_page_has_saved(self):
-        # Last in the class: the window does not come back. (Minimising is tested with the
+
+
+class WindowCloseTest(UnderWindowManager):
+    def test_close_ends_the_application_after_the_page_has_saved(self):
+        # A class of its own: the window does not come back. (Minimising is tested with the
         # notification click, which brings the window back.)
         # The page writes what it holds when it is hidden: closing lets that write finish.
         root = os.path.join(self.home.path, "Documents", "Tovrin")

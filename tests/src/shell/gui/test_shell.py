@@ -270,19 +270,26 @@ class CommandChannelTest(harness.AppTest):
 
 class NavigationTest(harness.AppTest):
     def page_left(self):
-        """Whether the window shows another address or another document than the marked entry page."""
+        """Whether the window shows another address or another document than the marked entry page
+        (a question the driver cannot answer while a load is under way counts as not yet)."""
         try:
             return (self.driver.current_url != harness.APP_URL
                     or self.driver.execute_script("return window.__marker") != "still here")
-        except WebDriverException:  # the document went away while it was asked
-            return True
+        except WebDriverException:
+            return False
+
+    def assert_stays(self, seconds):
+        """The entry page stays: given the time a navigation takes, it is still shown, with its marker."""
+        self.wait_until(self.page_left, seconds)
+        self.assertEqual(self.driver.current_url, harness.APP_URL)
+        self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
 
     def test_other_addresses_are_refused_silently(self):
         for target in ["https://example.org", "http://localhost:1/", "file:///etc/hostname", "about:blank#x",
                        "data:text/html,hi", "ipc://localhost/data_folder", "asset://localhost/%2Fetc%2Fhostname"]:
             with self.subTest(target=target):
                 self.driver.execute_script("window.__marker = 'still here'; window.location = arguments[0]", target)
-                self.assertFalse(self.wait_until(lambda: self.page_left(), 1.0), "the page was left")
+                self.assert_stays(1.0)
 
     def test_web_pages_that_answer_are_refused_too(self):
         # Offline, a web address fails on its own; a page that answers must be kept out by the guard.
@@ -312,7 +319,7 @@ class NavigationTest(harness.AppTest):
                 with self.subTest(target=target):
                     self.driver.execute_script(
                         "window.__marker = 'still here'; window.location = arguments[0]", target)
-                    self.assertFalse(self.wait_until(lambda: self.page_left(), 1.5), "the page was left")
+                    self.assert_stays(1.5)
             # Refused before the request: the server saw the page's own fetch and nothing else.
             self.assertEqual(requested, ["/page?fetch"])
         finally:
@@ -429,10 +436,11 @@ class NormalStartTest(unittest.TestCase):
             x, y, width, height = geometry
             self.assertLessEqual(abs((x + width / 2) - 800), 2)
             self.assertLessEqual(abs((y + height / 2) - 500), 2)
-            # The frame, if any, is a few pixels; the content is 1200 wide, with the title bar above 700.
+            # The frame, if any, is a few pixels; the content is 1200 by 700 with no system caption
+            # above it (the page draws the one title bar).
             self.assertIn(width - 1200, range(0, 21))
-            self.assertIn(height - 700, range(20, 101))
-            self.assertEqual(pixel(x + 40, y + 20), (26, 25, 23))
+            self.assertIn(height - 700, range(0, 21))
+            self.assertEqual(pixel(x + 2, y + height // 2), (26, 25, 23))
         finally:
             app.terminate()
             app.wait(10)
@@ -555,22 +563,33 @@ class PersistenceTest(unittest.TestCase):
 
 
 class WindowChromeTest(harness.AppTest):
-    def header_colour(self):
-        x, y, width, _ = window_geometry("Tovrin")
-        # Left part of the header bar, clear of the title and the buttons.
-        return pixel(x + 40, y + 20)
+    def frame_colour(self):
+        x, y, _, height = window_geometry("Tovrin")
+        # The window's own frame, at its leading edge halfway down: there is no system caption to colour.
+        return pixel(x + 2, y + height // 2)
 
-    def test_titlebar_follows_set_titlebar_theme(self):
-        self.assertEqual(self.wait_until(lambda: self.header_colour() == (26, 25, 23)) and self.header_colour(),
-                         (26, 25, 23))
+    def test_the_window_frame_follows_set_titlebar_theme(self):
+        self.assertEqual(self.wait_until(lambda: self.frame_colour() == (26, 25, 23)) and self.frame_colour(), (26, 25, 23))
         self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "light"}), {"ok": None})
-        self.assertEqual(self.wait_until(lambda: self.header_colour() == (250, 248, 243)) and self.header_colour(),
+        self.assertEqual(self.wait_until(lambda: self.frame_colour() == (250, 248, 243)) and self.frame_colour(),
                          (250, 248, 243))
         self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "Light"}), {"error": "unsupported titlebar theme"})
-        self.assertFalse(self.wait_until(lambda: self.header_colour() != (250, 248, 243), 0.5), self.header_colour())
+        self.assertFalse(self.wait_until(lambda: self.frame_colour() != (250, 248, 243), 0.5), self.frame_colour())
         self.assertEqual(self.invoke("set_titlebar_theme", {"theme": "dark"}), {"ok": None})
-        self.assertEqual(self.wait_until(lambda: self.header_colour() == (26, 25, 23)) and self.header_colour(),
-                         (26, 25, 23))
+        self.assertEqual(self.wait_until(lambda: self.frame_colour() == (26, 25, 23)) and self.frame_colour(), (26, 25, 23))
+
+    def test_the_page_is_the_whole_window_below_its_frame(self):
+        # No system caption above the page: the web view starts right below the window's top frame,
+        # so the page's own title bar is the only one.
+        self.driver.execute_script(
+            "document.body.style.margin = '0';"
+            "const bar = document.createElement('div'); bar.id = 'probe';"
+            "bar.style.cssText = 'position:fixed;inset:0 0 auto 0;height:40px;background:rgb(200,30,60);z-index:2147483647';"
+            "document.body.append(bar);")
+        x, y, width, _ = window_geometry("Tovrin")
+        top = self.wait_until(lambda: next((dy for dy in range(0, 12) if pixel(x + width // 2, y + dy) == (200, 30, 60)), None))
+        self.assertIsNotNone(top, "the page does not reach the window's top")
+        self.assertLessEqual(top, 10, "something stands between the window's top and the page")
 
     def test_background_is_dark_before_the_page_paints(self):
         self.driver.get("about:blank")

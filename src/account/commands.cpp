@@ -1,12 +1,12 @@
-#include "pemro_account/commands.h"
+#include "account/commands.h"
 
 #include "base/error_or.h"
 #include "core/args.h"
 #include "core/host.h"
-#include "pemro_account/account_client.h"
-#include "pemro_account/browser_sign_in.h"
+#include "account/account_client.h"
+#include "account/browser_sign_in.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 CommandResult pemro_account_available(const Args&, CommandContext&) { return json(account_config().has_value()); }
 
@@ -36,4 +36,4 @@ CommandResult pemro_account_sign_out(const Args& args, CommandContext&) {
 
 void cancel_waiting_sign_ins() { sign_in_cancelled.exchange(true); }
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pemro_account/browser_sign_in.h"
+#include "account/browser_sign_in.h"
 #include "support/net/fake_https.h"
 #include "support/net/net_overrides.h"
 
@@ -52,7 +52,7 @@ class FakeAccountService {
       bool ok = false;
       if (grant == "pkce" && body.is_object()) {
         ok = body.value("auth_code", "") == "the-code" &&
-             pemro_account::pkce_challenge(body.value("code_verifier", "")) == challenge_;
+             account::pkce_challenge(body.value("code_verifier", "")) == challenge_;
       } else if (grant == "refresh_token" && body.is_object()) {
         ok = body.value("refresh_token", "") == refresh_token;
       }

@@ -1,4 +1,4 @@
-#include "pemro_account/account_client.h"
+#include "account/account_client.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/credential_store.h"
 #include "support/net/secret_bus.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 namespace {
 
 using test::CannedReply;
@@ -172,9 +172,9 @@ TEST_F(AccountService, ARejectionLogsOneLineWithTheServiceDetail) {
   };
   const Case cases[] = {
       {R"({"error_code":"invalid_grant","msg":"Bad token"})",
-       "[pemro_account] auth token?grant_type=pkce refused: 400 invalid_grant Bad token\n"},
-      {R"({"msg":"Bad token"})", "[pemro_account] auth token?grant_type=pkce refused: 400 - Bad token\n"},
-      {"<html>not json</html>", "[pemro_account] auth token?grant_type=pkce refused: 400 \n"},
+       "[account] auth token?grant_type=pkce refused: 400 invalid_grant Bad token\n"},
+      {R"({"msg":"Bad token"})", "[account] auth token?grant_type=pkce refused: 400 - Bad token\n"},
+      {"<html>not json</html>", "[account] auth token?grant_type=pkce refused: 400 \n"},
   };
   for (const auto& c : cases) {
     service_.reply_with(CannedReply{400, c.body});
@@ -222,4 +222,4 @@ TEST_F(AccountService, SignOutSendsOnlyAUsableTokenAndAlwaysDeletesTheStoredOne)
 }
 
 }  // namespace
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 struct StrictDocument {
   nlohmann::json value;
@@ -19,4 +19,4 @@ struct StrictDocument {
 
 std::optional<StrictDocument> parse_strict(std::string_view text);
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

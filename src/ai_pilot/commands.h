@@ -5,7 +5,7 @@
 
 #include "core/command.h"
 
-namespace tovrin::pemro_ai_pilot {
+namespace tovrin::ai_pilot {
 
 inline constexpr std::string_view kOwnAiKeyTarget = "Pemro/own-ai-key";
 
@@ -13,4 +13,4 @@ CommandResult own_ai_key_get(const Args& args, CommandContext& ctx);
 CommandResult own_ai_key_set(const Args& args, CommandContext& ctx);
 CommandResult pemro_ai_pilot_request(const Args& args, CommandContext& ctx);
 
-}  // namespace tovrin::pemro_ai_pilot
+}  // namespace tovrin::ai_pilot

@@ -1,8 +1,8 @@
-#include "pemro_account/strict_json.h"
+#include "account/strict_json.h"
 
 #include <vector>
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<StrictDocument> parse_strict(std::string_view text) {
   return doc;
 }
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -1,4 +1,4 @@
-#include "pemro_ai_pilot/commands.h"
+#include "ai_pilot/commands.h"
 
 #include <openssl/crypto.h>
 #include <unicode/uchar.h>
@@ -10,7 +10,7 @@
 #include "core/utf8.h"
 #include "platform/credential_store.h"
 
-namespace tovrin::pemro_ai_pilot {
+namespace tovrin::ai_pilot {
 
 namespace {
 
@@ -82,4 +82,4 @@ CommandResult pemro_ai_pilot_request(const Args& args, CommandContext&) {
   return std::unexpected(std::string("The private-test AI bridge is disabled in release builds."));
 }
 
-}  // namespace tovrin::pemro_ai_pilot
+}  // namespace tovrin::ai_pilot

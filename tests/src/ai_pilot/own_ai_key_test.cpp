@@ -11,7 +11,7 @@
 #include "support/net/secret_bus.h"
 #include "support/net/test_dispatch.h"
 
-namespace tovrin::pemro_ai_pilot {
+namespace tovrin::ai_pilot {
 namespace {
 
 std::string repeat(const std::string& piece, int times) {
@@ -148,4 +148,4 @@ TEST(AiPilotRequest, ReadsItsArgumentsInOrderThenRefuses) {
 }
 
 }  // namespace
-}  // namespace tovrin::pemro_ai_pilot
+}  // namespace tovrin::ai_pilot

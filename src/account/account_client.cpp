@@ -1,4 +1,4 @@
-#include "pemro_account/account_client.h"
+#include "account/account_client.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include "base/error_or.h"
 #include "core/log.h"
 #include "core/utf8.h"
-#include "pemro_account/strict_json.h"
+#include "account/strict_json.h"
 #include "platform/credential_store.h"
 #include "platform/http_client.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 namespace {
 
@@ -181,7 +181,7 @@ TokenResult request_tokens(const AccountConfig& config, std::string_view path, c
       detail = fmt::format("{} {}", error->error_code.value_or("-"), error->msg.value_or(""));
     }
   }
-  log_diagnostic(fmt::format("[pemro_account] auth {} refused: {} {}", path, status, detail));
+  log_diagnostic(fmt::format("[account] auth {} refused: {} {}", path, status, detail));
   return Rejected{};
 }
 
@@ -244,4 +244,4 @@ void end_session(const std::expected<AccountConfig, std::string>& config, const 
 
 void end_session(const std::optional<std::string>& access_token) { end_session(account_config(), access_token); }
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

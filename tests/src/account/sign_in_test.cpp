@@ -16,13 +16,13 @@
 #include "fake_account_service.h"
 #include "app/command_table.h"
 #include "core/dispatcher.h"
-#include "pemro_account/account_client.h"
-#include "pemro_account/browser_sign_in.h"
+#include "account/account_client.h"
+#include "account/browser_sign_in.h"
 #include "platform/credential_store.h"
 #include "support/net/secret_bus.h"
 #include "support/net/test_dispatch.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 namespace {
 
 struct BrowserVisit {
@@ -328,4 +328,4 @@ TEST(AccountCommands, AnswerWithoutConfiguration) {
 }
 
 }  // namespace
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -12,7 +12,7 @@
 #include "config/net_settings.h"
 #include "core/json.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 inline constexpr std::string_view kRefreshTokenTarget = "Pemro/account-refresh-token";
 inline constexpr std::string_view kNotConfigured = "Tovrin accounts are not configured for this build.";
@@ -77,4 +77,4 @@ std::expected<std::optional<AccountSession>, std::string> refresh_session();
 void end_session(const std::expected<AccountConfig, std::string>& config, const std::optional<std::string>& access_token);
 void end_session(const std::optional<std::string>& access_token);
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "pemro_account/account_client.h"
+#include "account/account_client.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 // Set by the cancel command, cleared by each sign-in as it starts; every waiting sign-in watches it.
 extern std::atomic<bool> sign_in_cancelled;
@@ -33,4 +33,4 @@ std::string pkce_challenge(std::string_view verifier);
 // application/x-www-form-urlencoded text of one name or value.
 std::string form_encode(std::string_view text);
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

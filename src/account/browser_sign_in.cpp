@@ -1,4 +1,4 @@
-#include "pemro_account/browser_sign_in.h"
+#include "account/browser_sign_in.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -21,7 +21,7 @@
 #include "base/error_or.h"
 #include "core/utf8.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 std::atomic<bool> sign_in_cancelled{false};
 
@@ -299,4 +299,4 @@ std::expected<AccountSession, std::string> sign_in_with_google(const AccountConf
   return session_from_tokens(request_tokens(config, "token?grant_type=pkce", body));
 }
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -2,7 +2,7 @@
 // The account commands of the page.
 #include "core/command.h"
 
-namespace tovrin::pemro_account {
+namespace tovrin::account {
 
 CommandResult pemro_account_available(const Args& args, CommandContext& ctx);
 CommandResult pemro_account_sign_in_google(const Args& args, CommandContext& ctx);
@@ -13,4 +13,4 @@ CommandResult pemro_account_sign_out(const Args& args, CommandContext& ctx);
 // Ends every waiting sign-in, so that closing the application never waits on the browser.
 void cancel_waiting_sign_ins();
 
-}  // namespace tovrin::pemro_account
+}  // namespace tovrin::account

@@ -1,0 +1,28 @@
+// One gesture can reach the page twice: once on the editor, which takes the pictures, and once on
+// the page, which imports files. The second arrival of the same files within 750 ms, at the other
+// place, is ignored.
+export type DropPlace = "editor" | "page";
+
+export const SAME_DROP_MS = 750;
+
+/** What identifies the files of a drop: their addresses, else their names. */
+export function dropKey(data: Pick<DataTransfer, "getData" | "files"> | null | undefined): string {
+  const uris = (data?.getData("text/uri-list") ?? "").split(/\r?\n/).map((l) => l.trim()).filter((l) => l && !l.startsWith("#"));
+  const names = uris.length ? uris : Array.from(data?.files ?? [], (f) => f.name);
+  return [...names].sort().join("\n");
+}
+
+export function createDropGuard(now: () => number = Date.now) {
+  let last: { place: DropPlace; key: string; at: number } | null = null;
+  return {
+    /** Whether a drop at this place is to be handled; a handled drop is remembered. */
+    claim(place: DropPlace, key: string): boolean {
+      const at = now();
+      if (key && last && last.place !== place && last.key === key && at - last.at < SAME_DROP_MS) return false;
+      last = { place, key, at };
+      return true;
+    },
+  };
+}
+
+export const dropGuard = createDropGuard();

@@ -1,0 +1,76 @@
+"""Saving a note as Markdown and as HTML in the running application: the save dialog offers the note's
+title, the key and the note's menu write the file the user named, checked in the written files."""
+import os
+
+from selenium.webdriver.common.keys import Keys
+
+from ui_driver import UiTest, save_page_screenshot
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+
+TASKS = ('<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>Tickets</p></li>'
+         '<li data-type="taskItem" data-checked="false"><p>Passport</p></li></ul>')
+TABLE = ('<table data-table-attr="header=1"><thead><tr><th scope="col">Day</th><th scope="col">Place</th></tr></thead>'
+         '<tbody><tr><td>Mon</td><td>Lyon</td></tr></tbody></table>')
+CALLOUT = '<blockquote data-callout="true" data-pemro-callout-emoji="🧭"><p>Leave early</p></blockquote>'
+
+
+class SaveAsTest(UiTest):
+    def answer_dialog(self, path):
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": path}), {"ok": None})
+
+    def last_dialog(self):
+        return self.invoke("automation_dialogs")["ok"][-1]
+
+    def written(self, path):
+        self.assertTrue(self.wait_until(lambda: os.path.exists(path)), f"{path} was not written")
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def notice(self, text):
+        return self.wait_until(lambda: [n for n in self.all(".toast[data-notice]") if text in self.text(n)])
+
+    def test_a_note_saved_as_markdown_and_as_html(self):
+        self.new_note("Trip: plan", "Pack ")
+        self.ctrl("b")
+        self.keys("boots")
+        self.paste(TASKS + TABLE + CALLOUT)
+        self.wait_file(lambda path, text: "Leave early" in text and "<strong>boots</strong>" in text)
+
+        # Ctrl+Shift+S in the note: the dialog offers the title as a file name, with ":" replaced.
+        markdown = os.path.join(self.home.path, "trip.md")
+        self.answer_dialog(markdown)
+        self.chord(Keys.CONTROL, Keys.SHIFT, "s")
+        text = self.written(markdown)
+        asked = self.last_dialog()
+        self.assertEqual(asked["kind"], "save")
+        self.assertEqual(asked["options"]["defaultPath"], "Trip- plan.md")
+        self.assertEqual(asked["options"]["filters"], [{"name": "Markdown", "extensions": ["md"]}])
+        self.assertTrue(text.startswith("# Trip: plan\n\nPack **boots**\n"), text)
+        for line in ["- [x] Tickets", "- [ ] Passport", "| Day | Place |", "| --- | --- |", "| Mon | Lyon |",
+                     "> [!NOTE]\n> 🧭 Leave early"]:
+            self.assertIn(line, text)
+        self.assertTrue(self.notice(f"Saved a copy to {markdown}."), "no notice of the saved file")
+
+        # The note's menu in the list saves the standalone page.
+        page = os.path.join(self.home.path, "trip.html")
+        self.answer_dialog(page)
+        self.context_menu(self.note_row("Trip: plan"), "Save as HTML…")
+        html = self.written(page)
+        self.assertEqual(self.last_dialog()["options"]["defaultPath"], "Trip- plan.html")
+        self.assertTrue(html.startswith("<!doctype html>"), html[:80])
+        self.assertIn("<title>Trip: plan</title>", html)
+        self.assertIn("<style>", html)
+        self.assertRegex(html, r'<li [^>]*data-type="taskItem" data-checked="true"[^>]*><p>Tickets</p>')
+        self.assertIn("<strong>boots</strong>", html)
+        self.assertIn('data-pemro-callout-emoji="🧭"', html)
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "save-as-notice.png"))
+
+        # A cancelled dialog writes nothing and says nothing.
+        before = sorted(os.listdir(self.home.path))
+        asked = len(self.invoke("automation_dialogs")["ok"])
+        self.answer_dialog(None)
+        self.chord(Keys.CONTROL, Keys.SHIFT, "s")
+        self.assertTrue(self.wait_until(lambda: len(self.invoke("automation_dialogs")["ok"]) == asked + 1))
+        self.assertEqual(sorted(os.listdir(self.home.path)), before)
