@@ -60,7 +60,9 @@ export default defineConfig({
     target: "es2022",
     // Inlined assets would need data: URLs in places the policy does not admit them.
     assetsInlineLimit: 0,
-    modulePreload: { polyfill: false },
+    // No preload links: the web view does not hand a preloaded module of our scheme to the import
+    // that follows, so each module would be served twice. The imports fetch each module once.
+    modulePreload: false,
     rollupOptions: {
       output: {
         // Module names the lazily loaded parts recognisably.

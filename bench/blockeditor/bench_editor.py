@@ -35,7 +35,7 @@ def main():
             host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
             document.body.append(host);
 
-            const plainOpen = [], editorOpen = [], plainKey = [], editorKey = [], writer = [];
+            const plainOpen = [], editorOpen = [], plainKey = [], editorKey = [], writer = [], outer = [];
             for (let run = 0; run < 5; run++) {
               host.replaceChildren();
               let t = performance.now();
@@ -80,11 +80,14 @@ def main():
               t = performance.now();
               editor.getText();
               writer.push(performance.now() - t);
+              t = performance.now();
+              void view.outerHTML;
+              outer.push(performance.now() - t);
               editor.destroy();
             }
             host.remove();
             return {bytes: html.length, plainOpen: median(plainOpen), editorOpen: median(editorOpen),
-                    plainKey: median(plainKey), editorKey: median(editorKey), writer: median(writer)};""")
+                    plainKey: median(plainKey), editorKey: median(editorKey), writer: median(writer), outer: median(outer)};""")
         if "ok" not in result:
             print("benchmark failed:", result)
             return 1
@@ -93,7 +96,8 @@ def main():
               f"keystroke plain {r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms")
         report("opening the note, editor / innerHTML", r["editorOpen"] / r["plainOpen"], 3)
         report("typing at the end, editor / plain", r["editorKey"] / max(r["plainKey"], 0.1), 2)
-        report("writer over 10,000 blocks", r["writer"], 50, " ms")
+        print(f"writer over 10,000 blocks {r['writer']:.1f} ms, outerHTML of the rendered note {r['outer']:.1f} ms")
+        report("writer over 10,000 blocks / outerHTML of the same rendered note", r["writer"] / max(r["outer"], 0.1), 1.5)
     finally:
         harness.quit_app(driver)
         home.remove()

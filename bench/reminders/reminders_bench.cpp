@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
 
   ReminderFileLock lock;
   std::uint64_t revision = 0;
-  auto reminders = collection.reminders;
+  // The command hands over the records it parsed; the copies for each round are made beforehand.
+  std::vector<std::vector<ReminderRecord>> lists(static_cast<std::size_t>(rounds), collection.reminders);
+  std::size_t round = 0;
   double save = median_of(rounds, [&] {
-    auto saved = save_reminders(lock, revision, reminders, collection.settings);
+    auto saved = save_reminders(lock, revision, std::move(lists[round++]), collection.settings);
     if (!saved) {
       std::fprintf(stderr, "%s\n", saved.error().c_str());
       std::abort();

@@ -143,7 +143,7 @@ def one_plain_start(display, measure_memory):
                 elif pixel(display, x + width // 2, y + height // 2) not in (BACKGROUND_DARK, (0, 0, 0)):
                     note("first paint")  # the splash mark
             time.sleep(0.003)
-        if measure_memory and "interface drawn" in seen:
+        if measure_memory and "first paint" in seen:
             time.sleep(3)  # the guide note is open and the writers have started
             memory = tree_pss(app.pid)
     finally:

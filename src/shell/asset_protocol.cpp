@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include <cctype>
 #include <system_error>
 
 #include "core/image_types.h"
@@ -48,6 +49,13 @@ std::optional<fs::path> requested_path(std::string_view request_path) {
   return requested;
 }
 
+// The type a picked file that is no image is served with: a PDF as one, anything else as bytes.
+std::string_view picked_media_type(std::string_view extension) {
+  std::string lower(extension);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "pdf" ? "application/pdf" : "application/octet-stream";
+}
+
 }  // namespace
 
 std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked) {
@@ -56,7 +64,7 @@ std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, cons
   if (!file) return std::nullopt;
   auto fd = platform::open_regular(*file);
   if (!fd) return std::nullopt;
-  return ScopedAsset{*file, std::move(*fd)};
+  return ScopedAsset{*file, std::move(*fd), AssetOrigin::Picked};
 }
 
 std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, const std::vector<std::string>& scope,
@@ -81,11 +89,13 @@ std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, cons
 }
 
 AssetReply asset_reply(const ScopedAsset& asset) {
-  // Served by its name's image type, never by a guess from its bytes: a page or a script saved
-  // under an image's name stays an image to the web view.
+  // Served by its name's type, never by a guess from its bytes: a page or a script saved under an
+  // image's name stays an image to the web view, and a picked file is never served as a page.
   const std::string extension = asset.path.extension().string();
-  const auto type = extension.size() >= 2 ? image_media_type(std::string_view(extension).substr(1)) : std::nullopt;
-  if (!type) return {403, "text/plain; charset=utf-8", "asset is not an image"};
+  const std::string_view name = extension.size() >= 2 ? std::string_view(extension).substr(1) : std::string_view();
+  auto type = image_media_type(name);
+  if (!type && asset.origin == AssetOrigin::Store) return {403, "text/plain; charset=utf-8", "asset is not an image"};
+  if (!type) type = picked_media_type(name);
   auto body = platform::read_bounded(asset.fd.get(), kMaxAssetBytes);
   if (!body) {
     if (body.error().kind == platform::ReadFailure::Kind::TooLarge) {

@@ -14,11 +14,16 @@ namespace tovrin::shell {
 // Images are at most 50 MiB; no asset larger than that is served.
 inline constexpr std::size_t kMaxAssetBytes = 52'428'800;
 
+// Where an admitted file comes from: the notes folders' images store, which serves images only,
+// or a dialog in which the user picked it, which serves it whatever its type.
+enum class AssetOrigin { Store, Picked };
+
 // A file the check accepted, opened by the check itself: what is served is what was judged,
 // whatever is renamed or linked in its place afterwards.
 struct ScopedAsset {
   std::filesystem::path path;  // links resolved
   platform::UniqueFd fd;
+  AssetOrigin origin = AssetOrigin::Store;
 };
 
 // The file a request names, when it is a regular file inside one of the scope's patterns
@@ -32,8 +37,9 @@ struct AssetReply {
   std::string body;
 };
 
-// Reads the asset (at most kMaxAssetBytes) and guesses its type; blocking, so it runs off the UI
-// thread.
+// Reads the asset (at most kMaxAssetBytes), typed by its name's extension, never by its bytes: a
+// stored asset only under an image extension (403 otherwise); a picked file as an image, a PDF or
+// else "application/octet-stream". Blocking, so it runs off the UI thread.
 AssetReply asset_reply(const ScopedAsset& asset);
 
 class PickedFiles;

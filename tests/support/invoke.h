@@ -61,7 +61,8 @@ class ScratchHome {
   InvokeResult run(const std::vector<std::string>& args) const {
     std::vector<std::string> argv_s = {std::string(TOVRIN_BINARY_DIR) + "/" + tool};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
-    auto out_path = root_ / ".invoke-out", err_path = root_ / ".invoke-err";
+    // Files of this run alone: processes forked from one test may run the tool at once.
+    auto out_path = unique_file(".invoke-out"), err_path = unique_file(".invoke-err");
     pid_t pid = fork();
     if (pid == 0) {
       setenv("HOME", root_.c_str(), 1);
@@ -84,6 +85,8 @@ class ScratchHome {
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = read_file(out_path);
     r.err = read_file(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
     return r;
   }
 
@@ -93,11 +96,12 @@ class ScratchHome {
 
   // Several commands in one process; one parsed {"ok":…} or {"error":…} per command.
   std::vector<nlohmann::ordered_json> script(const std::vector<std::string>& lines) const {
-    auto file = root_ / ".invoke-script";
+    auto file = unique_file(".invoke-script");
     std::string text;
     for (const auto& l : lines) text += l + "\n";
     write_file(file, text);
     auto r = run({"--script", file.string()});
+    std::filesystem::remove(file);
     std::vector<nlohmann::ordered_json> results;
     std::istringstream in(r.out);
     std::string line;
@@ -106,6 +110,14 @@ class ScratchHome {
   }
 
  private:
+  // A new empty file in the home named `prefix` and a unique ending.
+  std::filesystem::path unique_file(const std::string& prefix) const {
+    std::string pattern = (root_ / (prefix + "-XXXXXX")).string();
+    int fd = mkstemp(pattern.data());
+    if (fd >= 0) close(fd);
+    return pattern;
+  }
+
   std::filesystem::path root_;
 };
 

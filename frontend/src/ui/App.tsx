@@ -23,6 +23,7 @@ import { BulletSettings } from "./settings/BulletSettings";
 import { PlacementSettings, ZoomSettings } from "./settings/ZoomSettings";
 import { ShortcutSettings } from "./settings/ShortcutSettings";
 import { TransferSettings } from "./settings/TransferSettings";
+import { ResumeSettings } from "./settings/ResumeSettings";
 import { LibrarySettings } from "./settings/LibrarySettings";
 import { AboutDialog, checkWhatsNew, WhatsNewDialog } from "./about/AboutDialog";
 import { BackupsPanel } from "../features/backups/BackupsPanel";
@@ -78,7 +79,7 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ library: <LibrarySettings />, textStyles: <TextStyleSettings />, bullets: <BulletSettings />, zoom: <ZoomSettings />, panels: <PlacementSettings />, shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, backups: <BackupsPanel />, account: <AccountSettings />, updates: <UpdatesSettings /> }} />;
+    return <SettingsPage extra={{ library: <LibrarySettings />, textStyles: <TextStyleSettings />, bullets: <BulletSettings />, zoom: <ZoomSettings />, panels: <PlacementSettings />, shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, resume: <ResumeSettings />, backups: <BackupsPanel />, account: <AccountSettings />, updates: <UpdatesSettings /> }} />;
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "shell/picked_files.h"
+
 namespace tovrin::shell {
 namespace {
 
@@ -114,6 +116,44 @@ TEST_F(AssetProtocol, RefusesAssetsLargerThanAnImageMayBe) {
     auto reply = asset_reply(*asset);
     EXPECT_EQ(reply.status, c.status) << c.size;
     EXPECT_EQ(reply.body.size() == c.size, c.status == 200) << c.size;
+  }
+}
+
+// Typed by name only: the images store serves images alone; a file the user picked is served
+// whatever it is, as an image, a PDF or bare bytes, never as a page.
+TEST_F(AssetProtocol, TypesByOriginAndExtension) {
+  struct Case {
+    AssetOrigin origin;
+    const char* name;
+    int status;
+    const char* type;
+  };
+  const Case cases[] = {
+      {AssetOrigin::Store, "a.png", 200, "image/png"},
+      {AssetOrigin::Store, "b.SVG", 200, "image/svg+xml"},
+      {AssetOrigin::Store, "scan.pdf", 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Store, "page.html", 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Store, "noextension", 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Picked, "photo.JPG", 200, "image/jpeg"},
+      {AssetOrigin::Picked, "scan.pdf", 200, "application/pdf"},
+      {AssetOrigin::Picked, "SCAN.PDF", 200, "application/pdf"},
+      {AssetOrigin::Picked, "page.html", 200, "application/octet-stream"},
+      {AssetOrigin::Picked, "notebook.one", 200, "application/octet-stream"},
+      {AssetOrigin::Picked, "noextension", 200, "application/octet-stream"},
+  };
+  PickedFiles picked;
+  for (const auto& c : cases) {
+    const bool stored = c.origin == AssetOrigin::Store;
+    auto path = write(std::string(stored ? "Tovrin/.assets/" : "Downloads/") + c.name);
+    picked.add(path);
+    auto asset = stored ? scoped_asset_file(request_for(path.string()), kScope, documents)
+                        : picked_asset_file(request_for(path.string()), picked);
+    ASSERT_TRUE(asset) << c.name;
+    EXPECT_EQ(asset->origin, c.origin) << c.name;
+    auto reply = asset_reply(*asset);
+    EXPECT_EQ(reply.status, c.status) << c.name;
+    EXPECT_EQ(reply.content_type, c.type) << c.name;
+    EXPECT_EQ(reply.body == "x", c.status == 200) << c.name;
   }
 }
 

@@ -65,6 +65,7 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "panels", label: "quickNotes" },
   { id: "shortcuts", label: "settingsShortcuts" },
   { id: "transfer", label: "settingsTransfer" },
+  { id: "resume", label: "settingsResume" },
   { id: "backups", label: "settingsBackups" },
   { id: "account", label: "settingsAccount" },
   { id: "updates", label: "settingsUpdates" },

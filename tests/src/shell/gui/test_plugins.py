@@ -286,9 +286,11 @@ class FileAccessTest(harness.SharedAppTest):
         self.assertEqual(self.write_text(self.path("link.md"), "x"), {"error": f"forbidden path: {self.path('link.md')}"})
 
     def test_binary_reads_and_the_asset_protocol_serve_a_picked_file(self):
-        # The page reads any picked file whole; the web view shows one only as the image its name says.
+        # The page reads any picked file whole, and the web view loads it typed by its name alone:
+        # never as a page, whatever it holds.
         data = bytes(range(256)) * 3
-        for name, served in [("scan.png", 200), ("scan.pdf", 403)]:
+        for name, served in [("scan.png", [200, "image/png"]), ("scan.pdf", [200, "application/pdf"]),
+                             ("page.html", [200, "application/octet-stream"])]:
             with self.subTest(name=name):
                 path = self.path(name)
                 with open(path, "wb") as f:
@@ -298,8 +300,9 @@ class FileAccessTest(harness.SharedAppTest):
                 result = run_async(self.driver, """
                     const bytes = new Uint8Array(await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]}));
                     const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
-                    return [Array.from(bytes), served.status];""", path)
-                self.assertEqual(result, {"ok": [list(data), served]})
+                    return [Array.from(bytes), served.status, served.headers.get('content-type'),
+                            served.headers.get('x-content-type-options'), Array.from(new Uint8Array(await served.arrayBuffer()))];""", path)
+                self.assertEqual(result, {"ok": [list(data), *served, "nosniff", list(data)]})
 
     def test_a_file_named_in_the_save_dialog_is_written(self):
         target = self.path("Tovrin settings 2026-12-14.json")

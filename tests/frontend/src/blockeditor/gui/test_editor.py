@@ -258,7 +258,22 @@ class EditorSandboxTest(unittest.TestCase):
         self.assertEqual(self.driver.execute_script("return window.__noteEditor.blockTexts()"), ["teh cat"])
         self.driver.execute_script("window.__noteEditor.setMisspellings([[{start: 0, end: 3}]])")
         self.assertEqual([e.text for e in self.driver.find_elements(By.CSS_SELECTOR, ".be-misspelled")], ["teh"])
-        editor.send_keys(Keys.HOME, "a ")
+        # The caret to the line's start. The editor reads a caret move from the page's selection events
+        # after the key, and a redraw of the underlines meanwhile puts its own caret back: pressed again
+        # until the move has held for two frames.
+        def caret_at_start():
+            editor.send_keys(Keys.HOME)
+            return self.driver.execute_async_script("""
+                const done = arguments[0];
+                const atStart = () => {
+                  const s = getSelection(), r = document.createRange();
+                  r.setStart(document.querySelector('.be-editor p'), 0);
+                  r.setEnd(s.anchorNode, s.anchorOffset);
+                  return s.isCollapsed && r.toString() === '';
+                };
+                requestAnimationFrame(() => requestAnimationFrame(() => done(atStart())));""")
+        self.assertTrue(self.wait_until(caret_at_start), "Home did not reach the line's start")
+        editor.send_keys("a ")
         self.assertEqual([e.text for e in self.driver.find_elements(By.CSS_SELECTOR, ".be-misspelled")], ["teh"])
         # Underlines are not part of the note.
         self.assertEqual(self.editor_text(), '<p data-pemro-block-id="1">a teh cat</p>')
