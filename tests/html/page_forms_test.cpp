@@ -1,6 +1,8 @@
 // The exact markup the page writers produce, over small models built here.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "html/page/page.h"
@@ -11,10 +13,17 @@ namespace {
 
 using namespace onenote;
 
+// A folder of the test's own: ctest runs the cases of this file side by side.
+std::string unique_folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tovrin-html-forms-XXXXXX").string();
+  return ::mkdtemp(pattern.data());
+}
+
 struct PageFixture : ::testing::Test {
   SectionContext section;
-  std::string folder = (std::filesystem::temp_directory_path() / "tovrin-html-forms").string();
+  std::string folder = unique_folder();
   PageContext context{folder, section, {}, {}, {}, false, 0};
+  ~PageFixture() override { std::filesystem::remove_all(folder); }
 };
 
 TEST(StyleHelpers, LengthsEscapesAndStyles) {
