@@ -83,10 +83,9 @@ typename Expected::unexpected_type failure_of(Expected&& result) {
 
 // Evaluates an ErrorOr or std::expected expression; on failure returns its error from the
 // enclosing function, otherwise yields the value.
-#define TOVRIN_TRY(expression)                                              \
-  ({                                                                        \
-    auto tovrin_try_result_ = (expression);                                 \
-    if (!tovrin_try_result_.has_value())                                    \
-      return ::tovrin::base::detail::failure_of(std::move(tovrin_try_result_)); \
-    std::move(tovrin_try_result_).value();                                  \
+#define TOVRIN_TRY(expression)                                                                                     \
+  ({                                                                                                               \
+    auto tovrin_try_result_ = (expression);                                                                        \
+    if (!tovrin_try_result_.has_value()) return ::tovrin::base::detail::failure_of(std::move(tovrin_try_result_)); \
+    std::move(tovrin_try_result_).value();                                                                         \
   })

@@ -88,7 +88,8 @@ void parse_dev_url(std::string_view url, Context& ctx) {
   std::uint16_t port = 0;
   auto digits = rest.substr(colon + 1);
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-  if (ec != std::errc{} || end != digits.data() + digits.size()) throw std::runtime_error("development URL port does not parse");
+  if (ec != std::errc{} || end != digits.data() + digits.size())
+    throw std::runtime_error("development URL port does not parse");
   ctx.dev_url = std::string(url);
   ctx.dev_url_host = std::string(rest.substr(0, colon));
   ctx.dev_url_port = port;

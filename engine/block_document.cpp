@@ -75,7 +75,9 @@ std::string to_hex(std::string_view bytes) {
   return out;
 }
 
-std::uint8_t clamp_u8(std::int64_t v, std::int64_t hi) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, hi)); }
+std::uint8_t clamp_u8(std::int64_t v, std::int64_t hi) {
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, hi));
+}
 
 BlockKind read_kind(std::string_view s) {
   std::int64_t v = read_int(s, 0);
@@ -208,7 +210,8 @@ std::shared_ptr<const Table> read_table(std::string_view field) {
   std::vector<std::string_view> cells;
   if (parts.size() > 3 && !parts[3].empty()) cells = split(parts[3], '|');
   // A grid may be padded with empty cells, but not far beyond the cells the text gives.
-  const std::uint64_t limit = std::min<std::uint64_t>(kMaxCells, std::max<std::uint64_t>(cells.size(), kMaxPaddedCells));
+  const std::uint64_t limit =
+      std::min<std::uint64_t>(kMaxCells, std::max<std::uint64_t>(cells.size(), kMaxPaddedCells));
   rows = std::clamp<std::int64_t>(rows, 1, kMaxCells);
   cols = std::clamp<std::int64_t>(cols, 1, kMaxCells);
   if (static_cast<std::uint64_t>(rows * cols) > limit) {
@@ -390,7 +393,8 @@ std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std:
     if (e <= s) continue;
     if (!first) out.push_back(',');
     first = false;
-    out += "{\"k\":" + std::to_string(m.kind) + ",\"s\":" + std::to_string(s) + ",\"e\":" + std::to_string(e) + ",\"v\":";
+    out +=
+        "{\"k\":" + std::to_string(m.kind) + ",\"s\":" + std::to_string(s) + ",\"e\":" + std::to_string(e) + ",\"v\":";
     append_json_string(out, m.value);
     out.push_back('}');
   }

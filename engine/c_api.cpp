@@ -95,47 +95,104 @@ EXPORT(block_count) int block_count(int h) {
   Session* s = session(h);
   return s ? static_cast<int>(s->doc.blocks.size()) : 0;
 }
-EXPORT(block_kind) int block_kind(int h, int i) { auto* b = block(h, i); return b ? static_cast<int>(b->kind) : 0; }
-EXPORT(block_indent) int block_indent(int h, int i) { auto* b = block(h, i); return b ? b->indent : 0; }
-EXPORT(block_align) int block_align(int h, int i) { auto* b = block(h, i); return b ? b->align : 0; }
-EXPORT(block_dir) int block_dir(int h, int i) { auto* b = block(h, i); return b ? b->dir : 0; }
+EXPORT(block_kind) int block_kind(int h, int i) {
+  auto* b = block(h, i);
+  return b ? static_cast<int>(b->kind) : 0;
+}
+EXPORT(block_indent) int block_indent(int h, int i) {
+  auto* b = block(h, i);
+  return b ? b->indent : 0;
+}
+EXPORT(block_align) int block_align(int h, int i) {
+  auto* b = block(h, i);
+  return b ? b->align : 0;
+}
+EXPORT(block_dir) int block_dir(int h, int i) {
+  auto* b = block(h, i);
+  return b ? b->dir : 0;
+}
 // Ids go up to 4294967294: read the result as unsigned.
-EXPORT(block_id) std::uint32_t block_id(int h, int i) { auto* b = block(h, i); return b ? b->id : 0; }
-EXPORT(block_list_start) int block_list_start(int h, int i) { auto* b = block(h, i); return b ? b->list_start : 0; }
-EXPORT(block_text) const char16_t* block_text(int h, int i) { auto* b = block(h, i); return out16(b ? b->text : u""); }
+EXPORT(block_id) std::uint32_t block_id(int h, int i) {
+  auto* b = block(h, i);
+  return b ? b->id : 0;
+}
+EXPORT(block_list_start) int block_list_start(int h, int i) {
+  auto* b = block(h, i);
+  return b ? b->list_start : 0;
+}
+EXPORT(block_text) const char16_t* block_text(int h, int i) {
+  auto* b = block(h, i);
+  return out16(b ? b->text : u"");
+}
 // A table keeps its settings as its attr.
 EXPORT(block_attr) const char16_t* block_attr(int h, int i) {
   auto* b = block(h, i);
   return out8(!b ? "" : b->table ? b->table->settings : b->attr);
 }
-EXPORT(block_tags) const char16_t* block_tags(int h, int i) { auto* b = block(h, i); return out8(b ? b->tags : ""); }
-EXPORT(block_mark_count) int block_mark_count(int h, int i) { auto* b = block(h, i); return b ? static_cast<int>(b->marks.size()) : 0; }
+EXPORT(block_tags) const char16_t* block_tags(int h, int i) {
+  auto* b = block(h, i);
+  return out8(b ? b->tags : "");
+}
+EXPORT(block_mark_count) int block_mark_count(int h, int i) {
+  auto* b = block(h, i);
+  return b ? static_cast<int>(b->marks.size()) : 0;
+}
 EXPORT(block_marks_json) const char16_t* block_marks_json(int h, int i, int start, int end) {
   auto* b = block(h, i);
   if (!b) return out8("[]");
   return out8(marks_json(b->marks, static_cast<std::uint32_t>(start < 0 ? 0 : start),
                          static_cast<std::uint32_t>(end < 0 ? 0 : end)));
 }
-EXPORT(block_encoded) const char16_t* block_encoded(int h, int i) { auto* b = block(h, i); return out8(b ? encode_block(*b) : ""); }
+EXPORT(block_encoded) const char16_t* block_encoded(int h, int i) {
+  auto* b = block(h, i);
+  return out8(b ? encode_block(*b) : "");
+}
 EXPORT(list_number) double list_number_(int h, int i) {
   Session* s = session(h);
   if (!s || i < 0) return 0;
   return static_cast<double>(list_number(s->doc, static_cast<std::size_t>(i), s->numbers));
 }
 
-EXPORT(table_rows) int table_rows(int h, int i) { auto* b = block(h, i); return b && b->table ? static_cast<int>(b->table->rows) : 0; }
-EXPORT(table_cols) int table_cols(int h, int i) { auto* b = block(h, i); return b && b->table ? static_cast<int>(b->table->cols) : 0; }
-EXPORT(table_cell_attr) const char16_t* table_cell_attr(int h, int i, int c) { auto* x = cell(h, i, c); return out8(x ? x->attr : ""); }
+EXPORT(table_rows) int table_rows(int h, int i) {
+  auto* b = block(h, i);
+  return b && b->table ? static_cast<int>(b->table->rows) : 0;
+}
+EXPORT(table_cols) int table_cols(int h, int i) {
+  auto* b = block(h, i);
+  return b && b->table ? static_cast<int>(b->table->cols) : 0;
+}
+EXPORT(table_cell_attr) const char16_t* table_cell_attr(int h, int i, int c) {
+  auto* x = cell(h, i, c);
+  return out8(x ? x->attr : "");
+}
 EXPORT(table_cell_line_count) int table_cell_line_count(int h, int i, int c) {
   auto* x = cell(h, i, c);
   return x ? static_cast<int>(x->lines.size()) : 0;
 }
-EXPORT(table_cell_line_kind) int table_cell_line_kind(int h, int i, int c, int l) { auto* x = cell_line(h, i, c, l); return x ? static_cast<int>(x->kind) : 0; }
-EXPORT(table_cell_line_indent) int table_cell_line_indent(int h, int i, int c, int l) { auto* x = cell_line(h, i, c, l); return x ? x->indent : 0; }
-EXPORT(table_cell_line_dir) int table_cell_line_dir(int h, int i, int c, int l) { auto* x = cell_line(h, i, c, l); return x ? x->dir : 0; }
-EXPORT(table_cell_line_attr) const char16_t* table_cell_line_attr(int h, int i, int c, int l) { auto* x = cell_line(h, i, c, l); return out8(x ? x->attr : ""); }
-EXPORT(table_cell_line_text) const char16_t* table_cell_line_text(int h, int i, int c, int l) { auto* x = cell_line(h, i, c, l); return out16(x ? x->text : u""); }
-EXPORT(table_cell_line_tags) const char16_t* table_cell_line_tags(int h, int i, int c, int l) { auto* x = cell_line(h, i, c, l); return out8(x ? x->tags : ""); }
+EXPORT(table_cell_line_kind) int table_cell_line_kind(int h, int i, int c, int l) {
+  auto* x = cell_line(h, i, c, l);
+  return x ? static_cast<int>(x->kind) : 0;
+}
+EXPORT(table_cell_line_indent) int table_cell_line_indent(int h, int i, int c, int l) {
+  auto* x = cell_line(h, i, c, l);
+  return x ? x->indent : 0;
+}
+EXPORT(table_cell_line_dir) int table_cell_line_dir(int h, int i, int c, int l) {
+  auto* x = cell_line(h, i, c, l);
+  return x ? x->dir : 0;
+}
+EXPORT(table_cell_line_attr) const char16_t* table_cell_line_attr(int h, int i, int c, int l) {
+  auto* x = cell_line(h, i, c, l);
+  return out8(x ? x->attr : "");
+}
+EXPORT(table_cell_line_text) const char16_t* table_cell_line_text(int h, int i, int c, int l) {
+  auto* x = cell_line(h, i, c, l);
+  return out16(x ? x->text : u"");
+}
+EXPORT(table_cell_line_tags) const char16_t* table_cell_line_tags(int h, int i, int c, int l) {
+  auto* x = cell_line(h, i, c, l);
+  return out8(x ? x->tags : "");
+}
 EXPORT(table_cell_line_marks_json) const char16_t* table_cell_line_marks_json(int h, int i, int c, int l) {
   auto* x = cell_line(h, i, c, l);
   return out8(x ? marks_json(x->marks, 0, static_cast<std::uint32_t>(x->text.size())) : "[]");
@@ -153,16 +210,45 @@ EXPORT(replace_blocks) int replace_blocks_(int h, int from, int count, int has_b
   changed(*s);
   return ok ? 1 : 0;
 }
-EXPORT(undo) int undo_(int h) { Session* s = session(h); bool ok = s && undo(s->doc, s->history); if (s) changed(*s); return ok; }
-EXPORT(redo) int redo_(int h) { Session* s = session(h); bool ok = s && redo(s->doc, s->history); if (s) changed(*s); return ok; }
-EXPORT(can_undo) int can_undo(int h) { Session* s = session(h); return s && !s->history.undo.empty(); }
-EXPORT(can_redo) int can_redo(int h) { Session* s = session(h); return s && !s->history.redo.empty(); }
-EXPORT(change_from) int change_from(int h) { Session* s = session(h); return s ? static_cast<int>(s->history.last.from) : 0; }
-EXPORT(change_removed) int change_removed(int h) { Session* s = session(h); return s ? static_cast<int>(s->history.last.removed) : 0; }
-EXPORT(change_inserted) int change_inserted(int h) { Session* s = session(h); return s ? static_cast<int>(s->history.last.inserted) : 0; }
+EXPORT(undo) int undo_(int h) {
+  Session* s = session(h);
+  bool ok = s && undo(s->doc, s->history);
+  if (s) changed(*s);
+  return ok;
+}
+EXPORT(redo) int redo_(int h) {
+  Session* s = session(h);
+  bool ok = s && redo(s->doc, s->history);
+  if (s) changed(*s);
+  return ok;
+}
+EXPORT(can_undo) int can_undo(int h) {
+  Session* s = session(h);
+  return s && !s->history.undo.empty();
+}
+EXPORT(can_redo) int can_redo(int h) {
+  Session* s = session(h);
+  return s && !s->history.redo.empty();
+}
+EXPORT(change_from) int change_from(int h) {
+  Session* s = session(h);
+  return s ? static_cast<int>(s->history.last.from) : 0;
+}
+EXPORT(change_removed) int change_removed(int h) {
+  Session* s = session(h);
+  return s ? static_cast<int>(s->history.last.removed) : 0;
+}
+EXPORT(change_inserted) int change_inserted(int h) {
+  Session* s = session(h);
+  return s ? static_cast<int>(s->history.last.inserted) : 0;
+}
 // Ends the current typing group, so the next edit starts a step of its own.
-EXPORT(break_group) void break_group(int h) { if (Session* s = session(h)) s->history.may_coalesce = false; }
-EXPORT(history_clear) void history_clear(int h) { if (Session* s = session(h)) clear_history(s->history); }
+EXPORT(break_group) void break_group(int h) {
+  if (Session* s = session(h)) s->history.may_coalesce = false;
+}
+EXPORT(history_clear) void history_clear(int h) {
+  if (Session* s = session(h)) clear_history(s->history);
+}
 EXPORT(history_export) const char16_t* history_export(int h, int max_undo, int max_redo) {
   Session* s = session(h);
   if (!s) return out8("");

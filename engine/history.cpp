@@ -135,8 +135,8 @@ bool steps_fit(const std::vector<Step>& steps, std::size_t size) {
 
 }  // namespace
 
-bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::uint32_t count,
-                    std::vector<Block> blocks, std::uint32_t group) {
+bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::uint32_t count, std::vector<Block> blocks,
+                    std::uint32_t group) {
   if (from > doc.blocks.size()) return false;
   count = static_cast<std::uint32_t>(std::min<std::size_t>(count, doc.blocks.size() - from));
   if (blocks.empty() && count == doc.blocks.size()) blocks.emplace_back();
@@ -146,8 +146,7 @@ bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::ui
   history.redo.clear();
   Step* top = history.undo.empty() ? nullptr : &history.undo.back();
   // Typing: a second replacement of the same range in the same group extends the step before.
-  if (group != 0 && history.may_coalesce && top && top->group == group && top->from == from &&
-      top->inserted == count) {
+  if (group != 0 && history.may_coalesce && top && top->group == group && top->from == from && top->inserted == count) {
     top->inserted = inserted;
   } else {
     history.undo.push_back(Step{from, inserted, std::move(removed), group});

@@ -14,8 +14,8 @@ namespace tovrin::engine {
 
 struct Step {
   std::uint32_t from = 0;
-  std::uint32_t inserted = 0;      // blocks this step put in at `from`
-  std::vector<Block> removed;      // blocks it took out, to put back on undo
+  std::uint32_t inserted = 0;  // blocks this step put in at `from`
+  std::vector<Block> removed;  // blocks it took out, to put back on undo
   std::uint32_t group = 0;
 };
 
@@ -38,8 +38,8 @@ inline constexpr std::size_t kHistoryDepth = 1000;  // older steps are dropped f
 
 // Replaces `count` blocks at `from` by `blocks` (clipped to the document; a document never ends
 // empty). Returns false, changing nothing, when `from` lies past the end.
-bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::uint32_t count,
-                    std::vector<Block> blocks, std::uint32_t group);
+bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::uint32_t count, std::vector<Block> blocks,
+                    std::uint32_t group);
 bool undo(Document& doc, History& history);
 bool redo(Document& doc, History& history);
 void clear_history(History& history);

@@ -17,8 +17,8 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
 
 // The section folder beside its section file in `folder`; `used_names` holds the names already
 // taken in that folder (lower-cased). Answers the section folder's path.
-Result<std::string> render_section(const onenote::Section& section, SectionContext& context,
-                                   const std::string& folder, std::set<std::string>& used_names);
+Result<std::string> render_section(const onenote::Section& section, SectionContext& context, const std::string& folder,
+                                   std::set<std::string>& used_names);
 Status render_notebook(const onenote::Notebook& notebook, std::string_view name, const std::string& output_folder);
 TabColour section_tab_colour(const parser::Color& colour);
 

@@ -49,7 +49,8 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     }
     if (parent.empty()) return report("Parent folder has no name");
     std::string_view notebook_name = last_component(parent);
-    if (notebook_name.empty() || notebook_name == "." || notebook_name == "..") return report("Parent folder has no name");
+    if (notebook_name.empty() || notebook_name == "." || notebook_name == "..")
+      return report("Parent folder has no name");
     return render_notebook(notebook.value(), notebook_name, output);
   }
   if (kind == "onepkg") {

@@ -39,7 +39,8 @@ Status render_entry(const onenote::SectionEntry& entry, const std::string& folde
 }  // namespace
 
 Status render_notebook(const onenote::Notebook& notebook, std::string_view name, const std::string& output_folder) {
-  if (auto made = onenote::fs::long_create_dir_all(output_folder); made.is_error()) return report(made.error().message());
+  if (auto made = onenote::fs::long_create_dir_all(output_folder); made.is_error())
+    return report(made.error().message());
   std::set<std::string> top;
   std::string folder_name = unique_name(top, name, "Untitled Notebook", 5);
   std::string notebook_folder = join_path(output_folder, folder_name);
@@ -81,9 +82,7 @@ TabColour section_tab_colour(const parser::Color& colour) {
   else if (h < 240) gg = x, bb = c;
   else if (h < 300) rr = x, bb = c;
   else rr = c, bb = x;
-  auto byte = [](float v) {
-    return static_cast<std::uint8_t>(std::nearbyint(std::clamp((v) * 255.0f, 0.0f, 255.0f)));
-  };
+  auto byte = [](float v) { return static_cast<std::uint8_t>(std::nearbyint(std::clamp((v)*255.0f, 0.0f, 255.0f))); };
   return TabColour{byte(rr + m), byte(gg + m), byte(bb + m), colour.alpha / 255.0f};
 }
 

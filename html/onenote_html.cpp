@@ -64,7 +64,10 @@ std::string trim(std::string_view text) {
   auto decode_at = [&](std::size_t i, std::size_t& len) -> char32_t {
     unsigned char c = static_cast<unsigned char>(text[i]);
     len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-    if (i + len > text.size()) { len = 1; return 0xFFFD; }
+    if (i + len > text.size()) {
+      len = 1;
+      return 0xFFFD;
+    }
     char32_t v = len == 1 ? c : c & (0xFF >> (len + 1));
     for (std::size_t k = 1; k < len; ++k) v = (v << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     return v;
@@ -242,9 +245,8 @@ Result<std::vector<ConvertedSection>> read_converted_output(const std::string& o
   TOVRIN_TRY(collect_html_files(output_folder, files, 0));
   auto root = fs::long_canonicalize(output_folder);
   if (root.is_error()) return report("Failed to read converted output: " + root.error().detail);
-  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-    return split_components(a) < split_components(b);
-  });
+  std::sort(files.begin(), files.end(),
+            [](const std::string& a, const std::string& b) { return split_components(a) < split_components(b); });
   std::vector<ConvertedSection> sections;
   for (const auto& path : files) {
     auto text = read_text(path);
@@ -316,13 +318,19 @@ std::string decode_entities(std::string_view text) {
         std::uint64_t value = 0;
         bool ok = !digits.empty();
         for (char c : digits) {
-          int d = c >= '0' && c <= '9' ? c - '0'
+          int d = c >= '0' && c <= '9'                 ? c - '0'
                   : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                        : -1;
-          if (d < 0) { ok = false; break; }
+                                                       : -1;
+          if (d < 0) {
+            ok = false;
+            break;
+          }
           value = value * base + d;
-          if (value > 0x10FFFF) { ok = false; break; }
+          if (value > 0x10FFFF) {
+            ok = false;
+            break;
+          }
         }
         if (ok && !(value >= 0xD800 && value <= 0xDFFF)) {
           std::string s;
@@ -351,8 +359,7 @@ std::string percent_decode(std::string_view text) {
   };
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-        hex(text[i + 2]) >= 0) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
       bytes += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
       i += 2;
     } else {
@@ -440,7 +447,8 @@ std::string inline_sources(const std::string& text, const std::string& page_fold
       // Only files of this output are inlined: a crafted page text must not pull in a local file.
       if (auto path = resolve_inside(page_folder, value, root)) {
         auto bytes = fs::long_read_file(*path);
-        if (!bytes.is_error()) replaced = "data:" + mime_type_for(*path, bytes.value()) + ";base64," + base64_encode(bytes.value());
+        if (!bytes.is_error())
+          replaced = "data:" + mime_type_for(*path, bytes.value()) + ";base64," + base64_encode(bytes.value());
       }
     }
     out += replaced;
@@ -463,7 +471,8 @@ std::string mime_type_for(std::string_view path, const std::vector<std::uint8_t>
     if (ext == "webp") return "image/webp";
     if (ext == "svg") return "image/svg+xml";
   }
-  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47) return "image/png";
+  if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 0x50 && bytes[2] == 0x4E && bytes[3] == 0x47)
+    return "image/png";
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return "image/jpeg";
   if (bytes.size() >= 4 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8') return "image/gif";
   return "application/octet-stream";

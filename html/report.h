@@ -15,7 +15,9 @@ struct Report {
 };
 
 inline Report report(std::string message) { return Report{std::move(message), {}}; }
-inline Report wrap_report(std::string message, std::string cause) { return Report{std::move(message), std::move(cause)}; }
+inline Report wrap_report(std::string message, std::string cause) {
+  return Report{std::move(message), std::move(cause)};
+}
 
 // A value or the report of why it could not be made; TOVRIN_TRY unwraps it.
 template <class T>

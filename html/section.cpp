@@ -11,15 +11,21 @@ namespace {
 
 std::string trim_white_space(const std::string& text) {
   // ASCII and the common Unicode blanks; the title keeps them, only the file name drops them.
-  static const std::string_view kBlanks[] = {" ", "\t", "\n", "\v", "\f", "\r", "\xC2\xA0", "\xE3\x80\x80",
-                                             "\xE2\x80\x83", "\xE2\x80\x82", "\xE2\x80\x89"};
+  static const std::string_view kBlanks[] = {
+      " ", "\t", "\n", "\v", "\f", "\r", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x83", "\xE2\x80\x82", "\xE2\x80\x89"};
   std::string_view view(text);
   bool changed = true;
   while (changed && !view.empty()) {
     changed = false;
     for (auto blank : kBlanks) {
-      if (view.starts_with(blank)) { view.remove_prefix(blank.size()); changed = true; }
-      if (view.ends_with(blank)) { view.remove_suffix(blank.size()); changed = true; }
+      if (view.starts_with(blank)) {
+        view.remove_prefix(blank.size());
+        changed = true;
+      }
+      if (view.ends_with(blank)) {
+        view.remove_suffix(blank.size());
+        changed = true;
+      }
     }
   }
   return std::string(view);
@@ -33,8 +39,8 @@ std::string relative_to(const std::string& path, const std::string& base) {
 
 }  // namespace
 
-Result<std::string> render_section(const onenote::Section& section, SectionContext& context,
-                                   const std::string& folder, std::set<std::string>& used_names) {
+Result<std::string> render_section(const onenote::Section& section, SectionContext& context, const std::string& folder,
+                                   std::set<std::string>& used_names) {
   // One name serves both the folder and the section file, so they can never part.
   std::string name = unique_name(used_names, section.display_name, "Untitled Section", 5);
   std::string section_folder = join_path(folder, name);
@@ -50,8 +56,9 @@ Result<std::string> render_section(const onenote::Section& section, SectionConte
       std::string base = trim_white_space(title);
       for (char& c : base)
         if (c == '/') c = '_';
-      std::string fallback = sanitize(base).empty() ? fmt::format("Untitled Page {}", page.title_text ? ++untitled : untitled)
-                                                    : std::string();
+      std::string fallback = sanitize(base).empty()
+                                 ? fmt::format("Untitled Page {}", page.title_text ? ++untitled : untitled)
+                                 : std::string();
       std::string file_name = unique_name(context.page_names, base, fallback, 5) + ".html";
       std::string page_path = join_path(section_folder, file_name);
       PageContext page_context{section_folder, context, {}, {}, {}, false, 0};

@@ -119,7 +119,8 @@ std::string render_page_template(const std::string& page_id, const std::string& 
   }
   out += "    </style>\n</head>\n<body>\n\n";
   out += body;
-  out += "\n\n<script>if (window.parent !== window) { window.parent.postMessage(window.location.href, '*'); }</script>\n";
+  out +=
+      "\n\n<script>if (window.parent !== window) { window.parent.postMessage(window.location.href, '*'); }</script>\n";
   out += "</body>\n</html>\n";
   return out;
 }
@@ -134,8 +135,9 @@ std::string render_section_template(const std::string& name, const std::vector<N
   }
   out += "    </ul>\n</nav>\n";
   out += kSectionFrame;
-  out += "\n<style>\n    .l2 { padding-left: 10px; }\n    .l3 { padding-left: 20px; }\n"
-         "    .l4 { padding-left: 30px; }\n    .l5 { padding-left: 40px; }\n</style>\n<script>\n";
+  out +=
+      "\n<style>\n    .l2 { padding-left: 10px; }\n    .l3 { padding-left: 20px; }\n"
+      "    .l4 { padding-left: 30px; }\n    .l5 { padding-left: 40px; }\n</style>\n<script>\n";
   out += kNavScript;
   out += "    if (window.parent !== window) { window.parent.postMessage(window.location.href, '*'); }\n</script>\n";
   out += "\n</body>\n</html>\n";

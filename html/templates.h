@@ -35,7 +35,8 @@ struct TocEntry {
 // The frames by which the reader tells the files apart, exactly as written.
 inline constexpr std::string_view kSectionFrame =
     "<iframe src=\"\" frameborder=\"0\" name=\"content\" class=\"content\"></iframe>";
-inline constexpr std::string_view kNotebookFrame = "<iframe frameborder=\"0\" name=\"section\" class=\"content\"></iframe>";
+inline constexpr std::string_view kNotebookFrame =
+    "<iframe frameborder=\"0\" name=\"section\" class=\"content\"></iframe>";
 
 // & < > " ' as numeric references.
 std::string markup_escape(std::string_view text);

@@ -67,23 +67,17 @@ std::string Error::message() const {
 std::string Error::debug() const {
   std::string_view name = kind_name(kind);
   switch (kind) {
-    case ErrorKind::UnexpectedEof:
-      return fmt::format("Error {{ kind: {} }}", name);
+    case ErrorKind::UnexpectedEof: return fmt::format("Error {{ kind: {} }}", name);
     case ErrorKind::NotATocFile:
-    case ErrorKind::NotASectionFile:
-      return fmt::format("Error {{ kind: {} {{ file: \"{}\" }} }}", name, detail);
-    case ErrorKind::TocFileMissing:
-      return fmt::format("Error {{ kind: {} {{ dir: \"{}\" }} }}", name, detail);
+    case ErrorKind::NotASectionFile: return fmt::format("Error {{ kind: {} {{ file: \"{}\" }} }}", name, detail);
+    case ErrorKind::TocFileMissing: return fmt::format("Error {{ kind: {} {{ dir: \"{}\" }} }}", name, detail);
     case ErrorKind::InvalidUuid:
     case ErrorKind::IO:
     case ErrorKind::Utf16Error:
-    case ErrorKind::Utf16MissingNull:
-      return fmt::format("Error {{ kind: {} {{ err: \"{}\" }} }}", name, detail);
+    case ErrorKind::Utf16MissingNull: return fmt::format("Error {{ kind: {} {{ err: \"{}\" }} }}", name, detail);
     case ErrorKind::InvalidPath:
-    case ErrorKind::MalformedPackage:
-      return fmt::format("Error {{ kind: {} {{ message: \"{}\" }} }}", name, detail);
-    default:
-      return fmt::format("Error {{ kind: {}(\"{}\") }}", name, detail);
+    case ErrorKind::MalformedPackage: return fmt::format("Error {{ kind: {} {{ message: \"{}\" }} }}", name, detail);
+    default: return fmt::format("Error {{ kind: {}(\"{}\") }}", name, detail);
   }
 }
 
@@ -102,4 +96,6 @@ std::string location_suffix(const char* file, int line) {
 }
 
 }  // namespace tovrin::parser
-namespace tovrin::parser { Error eof_error() { return Error{ErrorKind::UnexpectedEof, {}}; } }
+namespace tovrin::parser {
+Error eof_error() { return Error{ErrorKind::UnexpectedEof, {}}; }
+}  // namespace tovrin::parser

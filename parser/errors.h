@@ -51,7 +51,9 @@ struct Error {
 
 inline Error make_error(ErrorKind kind, std::string detail = {}) { return Error{kind, std::move(detail)}; }
 Error eof_error();
-inline Error one_store_error(std::string message) { return Error{ErrorKind::MalformedOneStoreData, std::move(message)}; }
+inline Error one_store_error(std::string message) {
+  return Error{ErrorKind::MalformedOneStoreData, std::move(message)};
+}
 inline Error validation_error(std::string message) {
   return Error{ErrorKind::ParseValidationFailed, std::move(message)};
 }

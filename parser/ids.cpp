@@ -26,24 +26,27 @@ bool Guid::is_nil() const {
 
 std::string Guid::text() const {
   const auto& b = bytes;
-  return fmt::format("{{{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}",
-                     b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                     b[15]);
+  return fmt::format(
+      "{{{:02X}{:02X}{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}", b[0],
+      b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 ErrorOr<Guid> guid_from_text(std::string_view text) {
   std::string_view body = text;
   if (!body.empty() && body.front() == '{') {
-    if (body.size() < 2 || body.back() != '}') return make_error(ErrorKind::InvalidUuid, "invalid group count: braces do not match");
+    if (body.size() < 2 || body.back() != '}')
+      return make_error(ErrorKind::InvalidUuid, "invalid group count: braces do not match");
     body = body.substr(1, body.size() - 2);
   }
   if (body.size() != 36)
-    return make_error(ErrorKind::InvalidUuid, fmt::format("invalid length: expected 36 characters, found {}", body.size()));
+    return make_error(ErrorKind::InvalidUuid,
+                      fmt::format("invalid length: expected 36 characters, found {}", body.size()));
   Guid guid;
   std::size_t out = 0;
   for (std::size_t i = 0; i < body.size();) {
     if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (body[i] != '-') return make_error(ErrorKind::InvalidUuid, fmt::format("invalid group separator at {}", i + 1));
+      if (body[i] != '-')
+        return make_error(ErrorKind::InvalidUuid, fmt::format("invalid group separator at {}", i + 1));
       ++i;
       continue;
     }

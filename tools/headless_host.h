@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
-#include <cstdlib>
-#include <mutex>
 
 #include "core/host.h"
 #include "platform/desktop_notifications.h"
@@ -50,9 +50,9 @@ class HeadlessHost : public Host {
     return std::unexpected(std::string("Tovrin could not be started again: ") + std::strerror(errno));
   }
   std::expected<void, std::string> show_notification(Notification n) override {
-    return platform::show_desktop_notification(platform::DesktopNotification{
-        std::move(n.app_name), std::move(n.identity), std::move(n.icon), std::move(n.title), std::move(n.body),
-        std::move(n.on_click)});
+    return platform::show_desktop_notification(
+        platform::DesktopNotification{std::move(n.app_name), std::move(n.identity), std::move(n.icon),
+                                      std::move(n.title), std::move(n.body), std::move(n.on_click)});
   }
 
  private:

@@ -24,12 +24,12 @@
 #include <sstream>
 #include <string>
 
-#include "headless_host.h"
-#include "platform/desktop_notifications.h"
-#include "core/app_state.h"
-#include "core/dispatcher.h"
 #include "app/command_table.h"
 #include "app/startup.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
+#include "headless_host.h"
+#include "platform/desktop_notifications.h"
 #include "spellcheck/spellcheck_state.h"
 
 namespace {
@@ -63,8 +63,10 @@ const char* mode_name(tovrin::Mode mode) {
 int answer_option(std::string_view option) {
   if (option == "--help" || option == "-h") {
     std::fputs(kUsage, stdout);
-    std::fputs("Runs commands through the real dispatcher without a window; see README.md for the\n"
-               "environment variables it honours.\n", stdout);
+    std::fputs(
+        "Runs commands through the real dispatcher without a window; see README.md for the\n"
+        "environment variables it honours.\n",
+        stdout);
     return 0;
   }
   if (option == "--version") {
@@ -103,8 +105,7 @@ int run_script(tovrin::Dispatcher& dispatcher, const char* file) {
     if (start == std::string::npos || line[start] == '#') continue;
     auto space = line.find_first_of(" \t", start);
     auto request = tovrin::request_from_text(
-        dispatcher.commands(),
-        line.substr(start, space == std::string::npos ? std::string::npos : space - start),
+        dispatcher.commands(), line.substr(start, space == std::string::npos ? std::string::npos : space - start),
         space == std::string::npos ? std::string() : line.substr(space));
     // Arguments that cannot become a request are answered like any failed command.
     auto result = request ? invoke(dispatcher, std::move(*request)) : CommandResult(std::unexpected(request.error()));

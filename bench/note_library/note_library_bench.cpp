@@ -19,9 +19,9 @@
 #include "core/app_state.h"
 #include "core/args.h"
 #include "core/host.h"
-#include "notes_folder/notes_folder.h"
 #include "note_library/byte_array.h"
 #include "note_library/note_files.h"
+#include "notes_folder/notes_folder.h"
 
 namespace fs = std::filesystem;
 using tovrin::json;
@@ -86,8 +86,7 @@ void bare_read(const std::vector<std::string>& paths) {
   for (const auto& p : paths) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) die("open");
-    while (::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {}
     ::close(fd);
   }
 }
@@ -128,9 +127,10 @@ void save_note_bench(const fs::path& notes, int rounds) {
     }));
   }
   double c = median(command), b = median(baseline), d = median(durable);
-  std::printf("save_note 100 KB: median %.3f ms; write+fsync+rename %.3f ms, ratio %.2f (goal <= 1.30); "
-              "write+fsync+rename+folder fsync %.3f ms, ratio %.2f\n",
-              c * 1e3, b * 1e3, c / b, d * 1e3, c / d);
+  std::printf(
+      "save_note 100 KB: median %.3f ms; write+fsync+rename %.3f ms, ratio %.2f (goal <= 1.30); "
+      "write+fsync+rename+folder fsync %.3f ms, ratio %.2f\n",
+      c * 1e3, b * 1e3, c / b, d * 1e3, c / d);
 }
 
 void read_notes_bench(const fs::path& notes, int rounds) {
@@ -153,9 +153,10 @@ void read_notes_bench(const fs::path& notes, int rounds) {
     kept.push_back(seconds([&] { bare_read_kept(paths); }));
   }
   double c = median(command), b = median(baseline), k = median(kept);
-  std::printf("read_notes 500 x 10 KB: median %.3f ms; open+read(2)+close into one buffer %.3f ms, ratio %.2f "
-              "(goal <= 1.50); keeping each file's bytes %.3f ms, ratio %.2f\n",
-              c * 1e3, b * 1e3, c / b, k * 1e3, c / k);
+  std::printf(
+      "read_notes 500 x 10 KB: median %.3f ms; open+read(2)+close into one buffer %.3f ms, ratio %.2f "
+      "(goal <= 1.50); keeping each file's bytes %.3f ms, ratio %.2f\n",
+      c * 1e3, b * 1e3, c / b, k * 1e3, c / k);
 }
 
 long peak_kib() {
@@ -215,9 +216,10 @@ void image_memory_bench(std::size_t mib) {
     auto r = tovrin::note_library::read_byte_array(value["bytes"], 52'428'801);
     if (!r || r->count != size) _exit(2);
   });
-  std::printf("save_image_asset bytes of %zu MiB (request text %.1f MiB): SAX reader from the text %.2fx the image; "
-              "parsed JSON value + reader %.2fx the image (goal < 3x)\n",
-              mib, static_cast<double>(text.size()) / 1048576.0, sax / image_kib, parsed / image_kib);
+  std::printf(
+      "save_image_asset bytes of %zu MiB (request text %.1f MiB): SAX reader from the text %.2fx the image; "
+      "parsed JSON value + reader %.2fx the image (goal < 3x)\n",
+      mib, static_cast<double>(text.size()) / 1048576.0, sax / image_kib, parsed / image_kib);
 }
 
 }  // namespace

@@ -66,10 +66,8 @@ int main(int argc, char** argv) {
     {
       auto copy = bytes;
       auto parsed = parse_store(make_memory_source(std::move(copy)));
-      if (parsed.is_error())
-        result = "error: " + parsed.error().message().substr(0, 60);
-      else
-        result = fmt::format("ok, {} walked", walk(parsed.value())), opened = true;
+      if (parsed.is_error()) result = "error: " + parsed.error().message().substr(0, 60);
+      else result = fmt::format("ok, {} walked", walk(parsed.value())), opened = true;
       peak = tovrin::bench::heap_peak() - base;
     }
     // Throughput: repeat until a quarter of a second has passed.
@@ -92,9 +90,10 @@ int main(int argc, char** argv) {
     fmt::print("{:<58} {:>9} {:>8.1f} {:>10} {:>10}  {}{}\n", fs::relative(path, fixtures).string(), size, mbps, peak,
                budget, result, peak > budget ? "  OVER BUDGET" : "");
   }
-  fmt::print("overall: {:.1f} MB/s over the files that open; peak memory of all {} files {} the budget of 3 x file "
-             "size + {} bytes\n",
-             total_seconds > 0 ? static_cast<double>(total_bytes) / total_seconds / 1e6 : 0.0, files.size(),
-             within_budget ? "within" : "OVER", kConstant);
+  fmt::print(
+      "overall: {:.1f} MB/s over the files that open; peak memory of all {} files {} the budget of 3 x file "
+      "size + {} bytes\n",
+      total_seconds > 0 ? static_cast<double>(total_bytes) / total_seconds / 1e6 : 0.0, files.size(),
+      within_budget ? "within" : "OVER", kConstant);
   return within_budget ? 0 : 1;
 }

@@ -103,9 +103,8 @@ int main(int argc, char** argv) {
   const fs::path fixtures = tovrin::bench::onenote_fixtures_folder(argc, argv);
   if (fs::exists(fixtures)) {
     for (const auto& input : tovrin::bench::fixture_files(fixtures, {".one"})) {
-      auto outcome = measure([&](const std::string& out) {
-        return !html::convert_to_html(input.string(), out) && read_back(out);
-      });
+      auto outcome = measure(
+          [&](const std::string& out) { return !html::convert_to_html(input.string(), out) && read_back(out); });
       report(fs::relative(input, fixtures).string(), fs::file_size(input), outcome);
     }
   } else {

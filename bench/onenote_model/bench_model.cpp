@@ -33,7 +33,8 @@ std::size_t pages_of(const Section& section) {
 
 std::size_t pages_of(const std::vector<SectionEntry>& entries) {
   std::size_t n = 0;
-  for (const auto& entry : entries) n += entry.section() ? pages_of(*entry.section()) : pages_of(entry.group()->entries);
+  for (const auto& entry : entries)
+    n += entry.section() ? pages_of(*entry.section()) : pages_of(entry.group()->entries);
   return n;
 }
 
@@ -77,10 +78,8 @@ int main(int argc, char** argv) {
     std::string result;
     {
       auto built = build(path);
-      if (built.is_error())
-        result = "error: " + built.error().message().substr(0, 50);
-      else
-        pages = built.value(), result = "ok";
+      if (built.is_error()) result = "error: " + built.error().message().substr(0, 50);
+      else pages = built.value(), result = "ok";
     }
     const std::size_t peak = tovrin::bench::heap_peak() - base;
     double rate = 0;
@@ -102,9 +101,10 @@ int main(int argc, char** argv) {
     fmt::print("{:<58} {:>6} {:>9.0f} {:>10} {:>10}  {}{}\n", fs::relative(path, fixtures).string(), pages, rate, peak,
                budget, result, peak > budget ? "  OVER BUDGET" : "");
   }
-  fmt::print("overall: {:.0f} pages/s over the files that give pages; peak memory of all {} files {} the budget of 3 x "
-             "file size + {} bytes\n",
-             total_seconds > 0 ? static_cast<double>(total_pages) / total_seconds : 0.0, files.size(),
-             within_budget ? "within" : "OVER", kConstant);
+  fmt::print(
+      "overall: {:.0f} pages/s over the files that give pages; peak memory of all {} files {} the budget of 3 x "
+      "file size + {} bytes\n",
+      total_seconds > 0 ? static_cast<double>(total_pages) / total_seconds : 0.0, files.size(),
+      within_budget ? "within" : "OVER", kConstant);
   return within_budget ? 0 : 1;
 }

@@ -17,8 +17,8 @@
 #include "core/args.h"
 #include "core/host.h"
 #include "spellcheck/line_check.h"
-#include "spellcheck/spellcheck_state.h"
 #include "spellcheck/spellcheck_commands.h"
+#include "spellcheck/spellcheck_state.h"
 
 namespace {
 

@@ -15,8 +15,7 @@ void note_alloc(void* p) {
   if (!p) return;
   std::size_t now = g_current += malloc_usable_size(p);
   std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
 }
 
 }  // namespace

@@ -7,7 +7,16 @@ import ts from "typescript";
 import { describe, expect, it } from "vitest";
 
 const ROOT = __dirname;
-const LAYERS: Record<string, number> = { host: 0, strings: 0, blockeditor: 0, store: 1, library: 1, shared: 2, features: 3, ui: 4 };
+const LAYERS: Record<string, number> = {
+  host: 0,
+  strings: 0,
+  blockeditor: 0,
+  store: 1,
+  library: 1,
+  shared: 2,
+  features: 3,
+  ui: 4,
+};
 
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {
@@ -36,8 +45,10 @@ function importsOf(file: string): string[] {
   const found: string[] = [];
   const visit = (node: ts.Node) => {
     let specifier: ts.Expression | undefined;
-    if ((ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) && node.moduleSpecifier) specifier = node.moduleSpecifier;
-    else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword) specifier = node.arguments[0];
+    if ((ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) && node.moduleSpecifier)
+      specifier = node.moduleSpecifier;
+    else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword)
+      specifier = node.arguments[0];
     else if (ts.isImportTypeNode(node) && ts.isLiteralTypeNode(node.argument)) specifier = node.argument.literal;
     if (specifier && ts.isStringLiteral(specifier)) {
       const target = resolveModule(file, specifier.text);
@@ -50,14 +61,17 @@ function importsOf(file: string): string[] {
 }
 
 function importGraph(root: string): Map<string, string[]> {
-  return new Map(sources(root).map((file) => [relative(root, file), importsOf(file).map((target) => relative(root, target))]));
+  return new Map(
+    sources(root).map((file) => [relative(root, file), importsOf(file).map((target) => relative(root, target))]),
+  );
 }
 
-const layerOf = (module: string): number => (module.includes("/") ? LAYERS[module.split("/")[0]] ?? 5 : 5);
+const layerOf = (module: string): number => (module.includes("/") ? (LAYERS[module.split("/")[0]] ?? 5) : 5);
 
 function upwardImports(graph: Map<string, string[]>): string[] {
   return [...graph].flatMap(([from, targets]) =>
-    targets.filter((to) => layerOf(to) > layerOf(from)).map((to) => `${from} -> ${to}`));
+    targets.filter((to) => layerOf(to) > layerOf(from)).map((to) => `${from} -> ${to}`),
+  );
 }
 
 // Strongly connected groups of more than one module (Tarjan), each listed in sorted order.
@@ -107,9 +121,19 @@ describe("the page's imports", () => {
 
   it.each([
     ["an upward import", { "store/a.ts": ["ui/b.ts"], "ui/b.ts": [] }, ["store/a.ts -> ui/b.ts"], []],
-    ["a cycle of three", { "library/a.ts": ["library/b.ts"], "library/b.ts": ["store/c.ts"], "store/c.ts": ["library/a.ts"] }, [], [["library/a.ts", "library/b.ts", "store/c.ts"]]],
+    [
+      "a cycle of three",
+      { "library/a.ts": ["library/b.ts"], "library/b.ts": ["store/c.ts"], "store/c.ts": ["library/a.ts"] },
+      [],
+      [["library/a.ts", "library/b.ts", "store/c.ts"]],
+    ],
     ["a module importing itself", { "host/a.ts": ["host/a.ts"] }, [], [["host/a.ts"]]],
-    ["a clean tree", { "ui/a.ts": ["features/b.ts", "host/c.ts"], "features/b.ts": ["host/c.ts"], "host/c.ts": [] }, [], []],
+    [
+      "a clean tree",
+      { "ui/a.ts": ["features/b.ts", "host/c.ts"], "features/b.ts": ["host/c.ts"], "host/c.ts": [] },
+      [],
+      [],
+    ],
   ])("are checked: %s", (_, edges, upward, cycles) => {
     const small = new Map(Object.entries(edges));
     expect(upwardImports(small)).toEqual(upward);

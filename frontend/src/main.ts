@@ -9,7 +9,9 @@ async function start(target: HTMLElement): Promise<void> {
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
   const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
-    import("react"), import("react-dom/client"), import("./ui/App"),
+    import("react"),
+    import("react-dom/client"),
+    import("./ui/App"),
   ]);
   createRoot(target).render(createElement(App));
 }
@@ -23,5 +25,7 @@ if (root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
 } else if (root) {
   // The key comes from the secret store; start-up fetches nothing but the main application before
   // the interface is up.
-  void start(root).then(() => import("./features/account/account")).then(({ reconcileOwnKey }) => reconcileOwnKey());
+  void start(root)
+    .then(() => import("./features/account/account"))
+    .then(({ reconcileOwnKey }) => reconcileOwnKey());
 }

@@ -14,8 +14,18 @@ const stackOf = () => {
 };
 // Each pending timer: where it was started, and when a timeout is due (null for an interval).
 const pending = new Map<Handle, { origin: string; due: number | null }>();
-const real = { setTimeout: globalThis.setTimeout, clearTimeout: globalThis.clearTimeout, setInterval: globalThis.setInterval, clearInterval: globalThis.clearInterval };
-const origin = () => (stackOf() ?? "").split("\n").slice(3).find((line) => line.includes("/src/") && !line.includes("node_modules") && !line.includes("testSetup"))?.trim() ?? "unknown";
+const real = {
+  setTimeout: globalThis.setTimeout,
+  clearTimeout: globalThis.clearTimeout,
+  setInterval: globalThis.setInterval,
+  clearInterval: globalThis.clearInterval,
+};
+const origin = () =>
+  (stackOf() ?? "")
+    .split("\n")
+    .slice(3)
+    .find((line) => line.includes("/src/") && !line.includes("node_modules") && !line.includes("testSetup"))
+    ?.trim() ?? "unknown";
 
 globalThis.setTimeout = ((callback: (...args: unknown[]) => void, ms?: number, ...args: unknown[]) => {
   const handle: Handle = real.setTimeout(() => {
@@ -51,9 +61,12 @@ afterAll(async () => {
     throw new Error("A test left fake timers on: restore them in its teardown.");
   }
   // Waited for until they have run, however loaded the machine is (within reason).
-  const soon = [...pending].filter(([, t]) => t.due !== null && t.due <= Date.now() + SETTLE_MS).map(([handle]) => handle);
+  const soon = [...pending]
+    .filter(([, t]) => t.due !== null && t.due <= Date.now() + SETTLE_MS)
+    .map(([handle]) => handle);
   const giveUp = Date.now() + 10_000;
-  while (soon.some((handle) => pending.has(handle)) && Date.now() < giveUp) await new Promise((resolve) => real.setTimeout(resolve, 5));
+  while (soon.some((handle) => pending.has(handle)) && Date.now() < giveUp)
+    await new Promise((resolve) => real.setTimeout(resolve, 5));
   const left = [...pending.values()].map((t) => t.origin);
   for (const handle of pending.keys()) real.clearInterval(handle);
   pending.clear();

@@ -2,8 +2,8 @@
 // Besides crashes it checks that whatever import_text reads encodes and reads back to the same
 // blocks, and that an accepted history undoes and redoes to the end without leaving the document.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "engine/block_document.h"
@@ -43,10 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     history_text = with_header;
   }
   if (!history_text.empty() && import_history(doc, history, history_text)) {
-    while (undo(doc, history)) {
-    }
-    while (redo(doc, history)) {
-    }
+    while (undo(doc, history)) {}
+    while (redo(doc, history)) {}
     if (doc.blocks.empty()) std::abort();
   }
   // An exported history always reads back.

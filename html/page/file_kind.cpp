@@ -19,13 +19,13 @@ bool starts_with(const std::vector<std::uint8_t>& bytes, std::initializer_list<s
 }  // namespace
 
 bool is_picture_data(const std::vector<std::uint8_t>& bytes) {
-  return starts_with(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||   // PNG
-         starts_with(bytes, {0xFF, 0xD8, 0xFF}) ||                                 // JPEG
+  return starts_with(bytes, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||  // PNG
+         starts_with(bytes, {0xFF, 0xD8, 0xFF}) ||                             // JPEG
          starts_with(bytes, {'G', 'I', 'F', '8', '7', 'a'}) || starts_with(bytes, {'G', 'I', 'F', '8', '9', 'a'}) ||
-         starts_with(bytes, {'B', 'M'}) ||                                         // BMP
-         starts_with(bytes, {'I', 'I', 0x2A, 0x00}) || starts_with(bytes, {'M', 'M', 0x00, 0x2A}) ||  // TIFF
+         starts_with(bytes, {'B', 'M'}) ||                                                                  // BMP
+         starts_with(bytes, {'I', 'I', 0x2A, 0x00}) || starts_with(bytes, {'M', 'M', 0x00, 0x2A}) ||        // TIFF
          (starts_with(bytes, {0x01, 0x00, 0x00, 0x00}) && starts_with(bytes, {' ', 'E', 'M', 'F'}, 40)) ||  // EMF
-         starts_with(bytes, {0xD7, 0xCD, 0xC6, 0x9A}) ||                           // placeable WMF
+         starts_with(bytes, {0xD7, 0xCD, 0xC6, 0x9A}) ||                                                // placeable WMF
          starts_with(bytes, {0x01, 0x00, 0x09, 0x00}) || starts_with(bytes, {0x02, 0x00, 0x09, 0x00});  // WMF
 }
 

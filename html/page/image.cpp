@@ -16,11 +16,10 @@ std::optional<std::string> extension_of(std::string_view name) {
   return std::string(name.substr(dot + 1));
 }
 
-
-
 // Top-level media type by extension, for the kinds a page can play.
 std::string media_kind(std::string_view extension) {
-  static const char* kAudio[] = {"mp3", "wav", "wma", "m4a", "aac", "ogg", "oga", "flac", "mid", "midi", "opus", "aif", "aiff"};
+  static const char* kAudio[] = {"mp3",  "wav", "wma",  "m4a",  "aac", "ogg", "oga",
+                                 "flac", "mid", "midi", "opus", "aif", "aiff"};
   static const char* kVideo[] = {"mp4", "m4v", "mov", "avi", "wmv", "webm", "mkv", "mpg", "mpeg", "ogv", "3gp", "flv"};
   std::string ext = lower_ascii(std::string(extension));
   for (const char* a : kAudio)
@@ -93,7 +92,8 @@ std::string file_link(PageContext& context, const std::string& name, std::string
   // The name to save under and the size in bytes also travel as attributes, for the import.
   const std::string escaped = html_escape(shown.empty() ? std::string_view(name) : shown);
   return fmt::format(
-      "<a class=\"attachment\" href=\"{}\" download=\"{}\" data-size=\"{}\">{} <span class=\"attachment-size\">({})</span></a>",
+      "<a class=\"attachment\" href=\"{}\" download=\"{}\" data-size=\"{}\">{} <span "
+      "class=\"attachment-size\">({})</span></a>",
       html_escape(name), escaped, size, escaped, file_size_text(size));
 }
 

@@ -90,7 +90,8 @@ void add_to_ink_group(InkGroup& group, const onenote::Ink& ink, const std::optio
   for (const auto& stroke : ink.strokes)
     if (stroke.recognized_word && !stroke.recognized_word->alternatives.empty())
       group.words.emplace_back(stroke.recognized_word->word_index, stroke.recognized_word->alternatives.front());
-  group.entries.push_back({"<path " + style_attributes(attributes) + " />", width, height, box_width, box_height, left, top});
+  group.entries.push_back(
+      {"<path " + style_attributes(attributes) + " />", width, height, box_width, box_height, left, top});
 }
 
 std::string flush_ink_group(InkGroup& group) {
@@ -116,12 +117,9 @@ std::string flush_ink_group(InkGroup& group) {
   h = hundredths(h);
   bw = hundredths(bw);
   bh = hundredths(bh);
-  StyleMap style{{"position", "absolute"},
-                 {"left", float_text(min_left) + "px"},
-                 {"top", float_text(min_top) + "px"},
-                 {"width", float_text(w) + "px"},
-                 {"height", float_text(h) + "px"},
-                 {"pointer-events", "none"}};
+  StyleMap style{
+      {"position", "absolute"},        {"left", float_text(min_left) + "px"}, {"top", float_text(min_top) + "px"},
+      {"width", float_text(w) + "px"}, {"height", float_text(h) + "px"},      {"pointer-events", "none"}};
   StyleMap attributes{
       {"viewBox", fmt::format("{} {} {} {}", float_text(min_left), float_text(min_top), float_text(w), float_text(h))},
       {"style", style_declarations(style)}};

@@ -29,7 +29,7 @@ struct Glyph {
   bool fixed_size;
 };
 constexpr Glyph kGlyphs[] = {
-    {"Wingdings", 0x77, 0x2B25, false}, {"Wingdings", 0xA7, 0x25AA, false}, {"Wingdings", 0xA8, 0x25FB, false},
+    {"Wingdings", 0x77, 0x2B25, false},   {"Wingdings", 0xA7, 0x25AA, false},  {"Wingdings", 0xA8, 0x25FB, false},
     {"Wingdings 2", 0xAE, 0x25C6, false}, {"Wingdings 3", 0x7D, 0x25B6, true},
 };
 

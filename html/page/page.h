@@ -102,7 +102,6 @@ bool is_tag_style_id(std::string_view id);
 bool is_plain_tag_name(std::string_view id);
 Result<std::vector<std::string>> render_math_runs(const std::vector<std::string>& runs,
                                                   const std::vector<const onenote::ParagraphStyling*>& styles,
-                                                  const std::vector<onenote::MathInlineObject>& objects,
-                                                  bool display);
+                                                  const std::vector<onenote::MathInlineObject>& objects, bool display);
 
 }  // namespace tovrin::html

@@ -90,7 +90,9 @@ std::string escape_text(std::string_view text) {
 }
 
 std::optional<std::string> parse_hyperlink_field_code(std::string_view text) {
-  constexpr std::string_view kPrefix = "\xEF\xB7\x9F" "HYPERLINK \"";
+  constexpr std::string_view kPrefix =
+      "\xEF\xB7\x9F"
+      "HYPERLINK \"";
   if (text.size() < 15 || !text.starts_with(kPrefix) || text.back() != '"') return std::nullopt;
   return std::string(text.substr(kPrefix.size(), text.size() - kPrefix.size() - 1));
 }
@@ -153,7 +155,8 @@ std::string render_text_run(const std::string& text, const onenote::ParagraphSty
   if (style->hyperlink_protected) {
     std::string escaped = escape_text(text);
     if (link && is_followable_link(*link))
-      return fmt::format("<a href=\"{}\" {}>{}</a>", html_escape(*link), style_attribute(styling_to_css(*style)), escaped);
+      return fmt::format("<a href=\"{}\" {}>{}</a>", html_escape(*link), style_attribute(styling_to_css(*style)),
+                         escaped);
     if (!link) parser::log_warning("Hyperlink display run with no preceding URL marker: " + text);
     return wrap_styled(styling_to_css(*style), escaped);
   }
@@ -228,8 +231,7 @@ Result<std::string> render_equation(std::vector<math::MathItem> items, bool disp
 
 Result<std::vector<std::string>> render_math_runs(const std::vector<std::string>& runs,
                                                   const std::vector<const onenote::ParagraphStyling*>& styles,
-                                                  const std::vector<onenote::MathInlineObject>& objects,
-                                                  bool display) {
+                                                  const std::vector<onenote::MathInlineObject>& objects, bool display) {
   std::vector<std::string> out;
   std::size_t counter = 0;
   std::size_t i = 0;

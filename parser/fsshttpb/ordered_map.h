@@ -13,7 +13,7 @@ namespace tovrin::parser::fsshttpb {
 
 template <typename K, typename V, typename Hash = std::hash<K>>
 class OrderedMap {
-public:
+ public:
   using Entry = std::pair<K, V>;
 
   void insert_or_assign(K key, V value) {
@@ -41,7 +41,7 @@ public:
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
-private:
+ private:
   std::vector<Entry> entries_;
   std::unordered_map<K, std::size_t, Hash> index_;
 };

@@ -31,9 +31,7 @@ bool refused_character(std::string_view ch) {
   return false;
 }
 
-bool only_dots(std::string_view name) {
-  return !name.empty() && name.find_first_not_of('.') == std::string_view::npos;
-}
+bool only_dots(std::string_view name) { return !name.empty() && name.find_first_not_of('.') == std::string_view::npos; }
 
 bool windows_reserved(std::string_view name) {
   std::string stem(name.substr(0, name.find('.')));
@@ -60,10 +58,8 @@ std::string sanitize_file_name(std::string_view name, const SanitizeOptions& opt
   for (std::size_t i = 0; i < name.size();) {
     std::size_t n = std::min(sequence_length(static_cast<unsigned char>(name[i])), name.size() - i);
     std::string_view ch = name.substr(i, n);
-    if (refused_character(ch))
-      out += options.replacement;
-    else
-      out += ch;
+    if (refused_character(ch)) out += options.replacement;
+    else out += ch;
     i += n;
   }
   if (only_dots(out)) out = options.replacement;

@@ -70,7 +70,8 @@ ErrorOr<InkStroke> build_ink_stroke(const ExGuid& id, const ObjectSpaceAccess& s
   auto properties = TOVRIN_TRY(parser::parse_ink_stroke_properties(*properties_object));
   InkStroke stroke;
   stroke.path = TOVRIN_TRY(parse_ink_stroke_dimensions(std::move(node.path), properties.dimensions, scale_x, scale_y));
-  if (auto word = context.stroke_words.find(id); word != context.stroke_words.end()) stroke.recognized_word = word->second;
+  if (auto word = context.stroke_words.find(id); word != context.stroke_words.end())
+    stroke.recognized_word = word->second;
   stroke.color = properties.color;
   stroke.width = properties.width;
   stroke.height = properties.height;
@@ -116,7 +117,8 @@ ErrorOr<Ink> build_ink(const ExGuid& id, const ObjectSpaceAccess& space, ParseCo
   }
   if (!node.children) return ink;
   ink.kind = Ink::Kind::Group;
-  for (const ExGuid& child : *node.children) ink.children.push_back(TOVRIN_TRY(build_ink(child, space, context, depth + 1)));
+  for (const ExGuid& child : *node.children)
+    ink.children.push_back(TOVRIN_TRY(build_ink(child, space, context, depth + 1)));
   ink.offset_horizontal = node.offset_horizontal;
   ink.offset_vertical = node.offset_vertical;
   ink.bounding_box = union_of(ink.children);
@@ -131,7 +133,8 @@ ErrorOr<EmbeddedInk> build_embedded_ink(const ExGuid& id, const ObjectSpaceAcces
   embedded.ink.bounding_box = drawing.bounding_box;
   embedded.ink.offset_horizontal = values.embedded_ink_offset_horiz;
   embedded.ink.offset_vertical = values.embedded_ink_offset_vert;
-  if (values.embedded_ink_start_x && values.embedded_ink_start_y && values.embedded_ink_width && values.embedded_ink_height)
+  if (values.embedded_ink_start_x && values.embedded_ink_start_y && values.embedded_ink_width &&
+      values.embedded_ink_height)
     embedded.display_box = InkBoundingBox{*values.embedded_ink_start_x, *values.embedded_ink_start_y,
                                           *values.embedded_ink_width, *values.embedded_ink_height};
   return embedded;

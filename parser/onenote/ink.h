@@ -46,8 +46,8 @@ struct InkStroke {
 struct Ink {
   enum class Kind : std::uint8_t { Drawing, Group };
   Kind kind = Kind::Drawing;
-  std::vector<InkStroke> strokes;   // a drawing's
-  std::vector<Ink> children;        // a group's
+  std::vector<InkStroke> strokes;  // a drawing's
+  std::vector<Ink> children;       // a group's
   std::optional<float> offset_horizontal;
   std::optional<float> offset_vertical;
   std::optional<InkBoundingBox> bounding_box;

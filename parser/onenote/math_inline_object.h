@@ -39,15 +39,15 @@ enum class MathObjectType : std::uint32_t {
 };
 
 inline constexpr std::array<MathObjectType, 26> kMathObjectTypes = {
-    MathObjectType::SimpleText,      MathObjectType::Accent,       MathObjectType::Box,
-    MathObjectType::BoxedFormula,    MathObjectType::Brackets,     MathObjectType::BracketsWithSeps,
-    MathObjectType::EquationArray,   MathObjectType::Fraction,     MathObjectType::FunctionApply,
-    MathObjectType::LeftSubSup,      MathObjectType::LowerLimit,   MathObjectType::Matrix,
-    MathObjectType::Nary,            MathObjectType::OpChar,       MathObjectType::Overbar,
-    MathObjectType::Phantom,         MathObjectType::Radical,      MathObjectType::SlashedFraction,
-    MathObjectType::Stack,           MathObjectType::StretchStack, MathObjectType::Subscript,
-    MathObjectType::SubSup,          MathObjectType::Superscript,  MathObjectType::Underbar,
-    MathObjectType::UpperLimit,      MathObjectType::PlainText,
+    MathObjectType::SimpleText,    MathObjectType::Accent,       MathObjectType::Box,
+    MathObjectType::BoxedFormula,  MathObjectType::Brackets,     MathObjectType::BracketsWithSeps,
+    MathObjectType::EquationArray, MathObjectType::Fraction,     MathObjectType::FunctionApply,
+    MathObjectType::LeftSubSup,    MathObjectType::LowerLimit,   MathObjectType::Matrix,
+    MathObjectType::Nary,          MathObjectType::OpChar,       MathObjectType::Overbar,
+    MathObjectType::Phantom,       MathObjectType::Radical,      MathObjectType::SlashedFraction,
+    MathObjectType::Stack,         MathObjectType::StretchStack, MathObjectType::Subscript,
+    MathObjectType::SubSup,        MathObjectType::Superscript,  MathObjectType::Underbar,
+    MathObjectType::UpperLimit,    MathObjectType::PlainText,
 };
 
 // The type's name, which is also its form in every message.

@@ -78,7 +78,9 @@ struct PackageFiles {
   }
   ErrorOr<bool> exists(const Path& path) const { return parser::onepkg::package_exists(package, path); }
   ErrorOr<bool> is_dir(const Path& path) const { return parser::onepkg::package_is_dir(package, path); }
-  ErrorOr<std::vector<Path>> list_dir(const Path& path) const { return parser::onepkg::package_read_dir(package, path); }
+  ErrorOr<std::vector<Path>> list_dir(const Path& path) const {
+    return parser::onepkg::package_read_dir(package, path);
+  }
   ErrorOr<Path> canonical_path(const Path& path) const { return parser::onepkg::package_path(package, path); }
   static std::string text(const Path& path) { return path.display(); }
   static std::optional<Path> parent(const Path& path) {
@@ -151,7 +153,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 template <typename Files>
 ErrorOr<typename Files::Path> resolve_section_entry(const Files& files, const typename Files::Path& base,
-                                                   std::string_view name) {
+                                                    std::string_view name) {
   auto parts = TOVRIN_TRY(entry_name_components(name));
   if (parts.empty()) return invalid_path("section entry is empty");
   auto candidate = Files::join(base, parts);
@@ -162,7 +164,8 @@ ErrorOr<typename Files::Path> resolve_section_entry(const Files& files, const ty
     return invalid_path("failed to resolve base directory: " + canonical_base.error().detail);
   // Resolved with its links, so a link that leads out of the folder is caught here.
   auto canonical_entry = files.canonical_path(candidate);
-  if (canonical_entry.is_error()) return invalid_path("failed to resolve entry path: " + canonical_entry.error().detail);
+  if (canonical_entry.is_error())
+    return invalid_path("failed to resolve entry path: " + canonical_entry.error().detail);
   auto base_parts = Files::components(canonical_base.value());
   auto entry_parts = Files::components(canonical_entry.value());
   if (entry_parts.size() < base_parts.size() || !std::equal(base_parts.begin(), base_parts.end(), entry_parts.begin()))

@@ -48,7 +48,8 @@ ErrorOr<Page> build_page(const ObjectSpaceAccess& space, ParseContext& context) 
   }
 
   std::optional<std::string> title_from_title;
-  if (page.title && !page.title->outlines.empty()) title_from_title = extract_page_title_text(page.title->outlines.front());
+  if (page.title && !page.title->outlines.empty())
+    title_from_title = extract_page_title_text(page.title->outlines.front());
   context.current_page = parser::PageLabel{metadata.entity_guid, title_from_title.value_or("<Unknown title>")};
 
   if (node.recognized_text)
@@ -111,8 +112,9 @@ ErrorOr<std::vector<Page>> build_page_series_pages(const std::vector<parser::Cel
       std::string message =
           fmt::format("page {} skipped: its metadata is a {} object, not page metadata", id.first.text(), kind->text());
       parser::log_warning(message);
-      parser::push_parse_warning(context.warnings,
-                                 parser::ParseWarning{std::move(message), parser::PageLabel{id.first.guid, "<Unknown title>"}});
+      parser::push_parse_warning(
+          context.warnings,
+          parser::ParseWarning{std::move(message), parser::PageLabel{id.first.guid, "<Unknown title>"}});
       continue;
     }
     pages.push_back(TOVRIN_TRY(build_page(*space, context)));

@@ -71,7 +71,8 @@ ErrorOr<RichText> build_rich_text(const ExGuid& id, const ObjectSpaceAccess& spa
     formatting.push_back(style);
   }
   std::vector<parser::ParagraphStyleData> styles;
-  for (const parser::Object* style : formatting) styles.push_back(TOVRIN_TRY(parser::parse_paragraph_style_object(*style, context)));
+  for (const parser::Object* style : formatting)
+    styles.push_back(TOVRIN_TRY(parser::parse_paragraph_style_object(*style, context)));
 
   auto run_data = TOVRIN_TRY(parser::parse_text_run_data(*object)).value_or(std::vector<parser::Object>{});
   std::size_t pairs = std::min(run_data.size(), styles.size());
@@ -85,7 +86,8 @@ ErrorOr<RichText> build_rich_text(const ExGuid& id, const ObjectSpaceAccess& spa
   std::vector<EmbeddedRun> embedded_runs;
   for (std::size_t k = 0; k < pairs; ++k) {
     if (!styles[k].text_run_is_embedded_object) continue;
-    embedded_runs.push_back({TOVRIN_TRY(parser::parse_text_run_data_values(run_data[k])), styles[k].embedded_object_type});
+    embedded_runs.push_back(
+        {TOVRIN_TRY(parser::parse_text_run_data_values(run_data[k])), styles[k].embedded_object_type});
   }
   text.embedded_objects = TOVRIN_TRY(build_embedded_objects(embedded_runs, node.text_run_data, space, context));
 

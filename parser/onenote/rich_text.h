@@ -23,9 +23,25 @@ using parser::ParagraphAlignment;
 
 // The Windows character-set codes a run may name.
 enum class Charset : std::uint8_t {
-  Ansi = 0, Default = 1, Symbol = 2, Mac = 77, ShiftJis = 128, Hangul = 129, Johab = 130, Gb2312 = 134,
-  ChineseBig5 = 136, Greek = 161, Turkish = 162, Vietnamese = 163, Hebrew = 177, Arabic = 178, Baltic = 186,
-  Russian = 204, Thai = 222, EastEurope = 238, Oem = 255,
+  Ansi = 0,
+  Default = 1,
+  Symbol = 2,
+  Mac = 77,
+  ShiftJis = 128,
+  Hangul = 129,
+  Johab = 130,
+  Gb2312 = 134,
+  ChineseBig5 = 136,
+  Greek = 161,
+  Turkish = 162,
+  Vietnamese = 163,
+  Hebrew = 177,
+  Arabic = 178,
+  Baltic = 186,
+  Russian = 204,
+  Thai = 222,
+  EastEurope = 238,
+  Oem = 255,
 };
 std::optional<Charset> charset_from_byte(std::uint8_t value);
 std::string_view charset_name(Charset charset);

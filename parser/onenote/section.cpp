@@ -37,7 +37,8 @@ ErrorOr<Section> build_section(const parser::OneStore& store, std::string_view f
   Section section;
   section.display_name = metadata.display_name ? *metadata.display_name : std::string(file_name);
   while (section.display_name.ends_with(".one")) section.display_name.resize(section.display_name.size() - 4);
-  for (const ExGuid& id : node.page_series) section.page_series.push_back(TOVRIN_TRY(parse_page_series(id, store, context)));
+  for (const ExGuid& id : node.page_series)
+    section.page_series.push_back(TOVRIN_TRY(parse_page_series(id, store, context)));
   section.warnings = std::move(context.warnings);
   section.color = metadata.color;
   return section;

@@ -151,8 +151,8 @@ ErrorOr<Cabinet> Cabinet::open(std::span<const std::uint8_t> bytes) {
   if (selftest != MSPACK_ERR_OK) return cabinet_error("the cabinet library is unusable: " + error_text(selftest));
 
   auto state = std::make_unique<State>();
-  state->system.base = mspack_system{mem_open, mem_close, mem_read, mem_write, mem_seek, mem_tell,
-                                     mem_message, mem_alloc, mem_free, mem_copy, nullptr};
+  state->system.base = mspack_system{mem_open,    mem_close, mem_read, mem_write, mem_seek, mem_tell,
+                                     mem_message, mem_alloc, mem_free, mem_copy,  nullptr};
   state->system.input = bytes;
   state->decompressor = mspack_create_cab_decompressor(&state->system.base);
   if (state->decompressor == nullptr) return cabinet_error(std::string("cannot create a cabinet reader"));
@@ -164,8 +164,8 @@ ErrorOr<Cabinet> Cabinet::open(std::span<const std::uint8_t> bytes) {
   for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next, ++folder_index) {
     for (mscabd_file* file = state->cabinet->files; file != nullptr; file = file->next) {
       if (file->folder != folder) continue;
-      std::string name = (file->attribs & MSCAB_ATTRIB_UTF_NAME) != 0 ? std::string(file->filename)
-                                                                      : latin1_to_utf8(file->filename);
+      std::string name =
+          (file->attribs & MSCAB_ATTRIB_UTF_NAME) != 0 ? std::string(file->filename) : latin1_to_utf8(file->filename);
       state->entries.push_back(
           CabinetEntry{std::move(name), file->length, state->entries.size(), folder_index, file->offset});
       state->files.push_back(file);

@@ -22,7 +22,7 @@ struct CabinetEntry {
 };
 
 class Cabinet {
-public:
+ public:
   // Opens the cabinet over `bytes`, which must stay alive as long as the Cabinet. Every failure
   // is an IO error whose text is the archive reader's message.
   static ErrorOr<Cabinet> open(std::span<const std::uint8_t> bytes);
@@ -40,7 +40,7 @@ public:
   // The entry's bytes, fully decompressed; at most its declared length is ever produced.
   ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry);
 
-private:
+ private:
   struct State;
   explicit Cabinet(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;

@@ -144,7 +144,8 @@ TaggedPath normalize_entry_name(std::string_view name) {
 
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits) {
   auto cabinet = Cabinet::open(package);
-  if (cabinet.is_error()) return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
+  if (cabinet.is_error())
+    return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
   const auto& entries = cabinet->entries();
   if (!within_limits(entries, limits)) return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
 
@@ -155,7 +156,8 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
     auto parts = path.components();
     if (parts.empty()) continue;
     if (auto ok = cabinet->check_entry(entry); ok.is_error())
-      return make_error(ErrorKind::MalformedPackage, "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
+      return make_error(ErrorKind::MalformedPackage,
+                        "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
     auto bytes = cabinet->read_entry(entry);
     if (bytes.is_error()) return bytes.release_error();
 

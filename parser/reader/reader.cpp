@@ -81,7 +81,9 @@ Reader reader_over_source(SourcePtr source) {
   return reader;
 }
 
-Reader reader_from_bytes(std::vector<std::uint8_t> bytes) { return reader_over_source(make_memory_source(std::move(bytes))); }
+Reader reader_from_bytes(std::vector<std::uint8_t> bytes) {
+  return reader_over_source(make_memory_source(std::move(bytes)));
+}
 
 Reader reader_for_range(const Reader& reader, std::uint64_t start, std::uint64_t length) {
   Reader sub = reader;

@@ -23,9 +23,9 @@ ErrorOr<std::string> utf16_bytes_to_string(std::span<const std::uint8_t> bytes) 
       }
     }
     if (c >= 0xD800 && c <= 0xDFFF)
-      return make_error(ErrorKind::MalformedOneNoteData,
-                        fmt::format("UTF-16 string conversion failed: unpaired UTF-16 surrogate {:x} at index {}", u,
-                                    decoded));
+      return make_error(
+          ErrorKind::MalformedOneNoteData,
+          fmt::format("UTF-16 string conversion failed: unpaired UTF-16 surrogate {:x} at index {}", u, decoded));
     base::append_utf8(out, c);
     ++decoded;
   }

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "account/strict_json.h"
 #include "base/error_or.h"
 #include "core/log.h"
 #include "core/utf8.h"
-#include "account/strict_json.h"
 #include "platform/credential_store.h"
 #include "platform/http_client.h"
 
@@ -34,7 +34,8 @@ std::string_view trim_ascii(std::string_view s) {
 bool is_lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 std::int64_t now_seconds() {
-  const auto since = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto since =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   return since.count() < 0 ? 0 : since.count();
 }
 
@@ -116,7 +117,8 @@ std::expected<AccountConfig, std::string> account_config(const config::AccountSe
   constexpr std::string_view kScheme = "https://";
   bool url_ok = bare.starts_with(kScheme) && bare.size() >= 21 && bare.size() <= 84 && bare.ends_with(kProjectDomain);
   if (url_ok) {
-    const std::string_view reference = bare.substr(kScheme.size(), bare.size() - kScheme.size() - kProjectDomain.size());
+    const std::string_view reference =
+        bare.substr(kScheme.size(), bare.size() - kScheme.size() - kProjectDomain.size());
     for (char c : reference) url_ok = url_ok && is_lower_alnum(c);
   }
   if (!url_ok || key.empty()) return std::unexpected(std::string(kNotConfigured));
@@ -128,7 +130,8 @@ std::expected<AccountConfig, std::string> account_config() { return account_conf
 std::optional<TokenResponse> read_token_response(std::string_view text) {
   auto doc = parse_strict(text);
   if (!doc || !doc->value.is_object()) return std::nullopt;
-  if (has_duplicate(*doc, "", {"access_token", "refresh_token", "expires_in", "expires_at", "user"})) return std::nullopt;
+  if (has_duplicate(*doc, "", {"access_token", "refresh_token", "expires_in", "expires_at", "user"}))
+    return std::nullopt;
   if (has_duplicate(*doc, "/user", {"id", "email", "is_anonymous"})) return std::nullopt;
   const Json& root = doc->value;
   std::optional<std::string> access, refresh;
@@ -155,7 +158,8 @@ std::optional<AuthError> read_auth_error(std::string_view text) {
   auto doc = parse_strict(text);
   if (!doc || !doc->value.is_object() || has_duplicate(*doc, "", {"error_code", "msg"})) return std::nullopt;
   AuthError out;
-  if (!read_string(doc->value, "error_code", false, out.error_code) || !read_string(doc->value, "msg", false, out.msg)) {
+  if (!read_string(doc->value, "error_code", false, out.error_code) ||
+      !read_string(doc->value, "msg", false, out.msg)) {
     return std::nullopt;
   }
   return out;
@@ -233,7 +237,8 @@ std::expected<std::optional<AccountSession>, std::string> refresh_session() {
   return refresh_session(config);
 }
 
-void end_session(const std::expected<AccountConfig, std::string>& config, const std::optional<std::string>& access_token) {
+void end_session(const std::expected<AccountConfig, std::string>& config,
+                 const std::optional<std::string>& access_token) {
   if (config && access_token && usable_access_token(*access_token)) {
     auto request = post(*config, config->base_url + "/auth/v1/logout");
     request.headers.emplace_back("authorization", "Bearer " + *access_token);

@@ -74,7 +74,8 @@ std::expected<std::optional<AccountSession>, std::string> refresh_session(const 
 std::expected<std::optional<AccountSession>, std::string> refresh_session();
 
 // Never fails; the stored refresh token is deleted in every case.
-void end_session(const std::expected<AccountConfig, std::string>& config, const std::optional<std::string>& access_token);
+void end_session(const std::expected<AccountConfig, std::string>& config,
+                 const std::optional<std::string>& access_token);
 void end_session(const std::optional<std::string>& access_token);
 
 }  // namespace tovrin::account

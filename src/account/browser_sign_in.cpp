@@ -219,9 +219,7 @@ std::expected<std::string, std::string> wait_for_callback(int listener, std::uin
     setsockopt(conn.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     const auto outcome = read_callback(port, read_request(conn.get()));
     switch (outcome.kind) {
-      case Callback::NotIt:
-        write_callback_reply(conn.get(), "404 Not Found", "");
-        continue;
+      case Callback::NotIt: write_callback_reply(conn.get(), "404 Not Found", ""); continue;
       case Callback::Code:
         write_callback_reply(conn.get(), "200 OK", std::string(kPageHead) + std::string(kSuccessBody));
         return outcome.code;
@@ -288,9 +286,9 @@ std::expected<AccountSession, std::string> sign_in_with_google(const AccountConf
   // The configured address has been checked to be a bare https origin, so the query can be
   // appended as text.
   const std::string redirect = fmt::format("http://127.0.0.1:{}/auth/callback", port);
-  const std::string url = fmt::format(
-      "{}/auth/v1/authorize?provider=google&redirect_to={}&code_challenge={}&code_challenge_method=s256",
-      config.base_url, form_encode(redirect), form_encode(pkce.challenge));
+  const std::string url =
+      fmt::format("{}/auth/v1/authorize?provider=google&redirect_to={}&code_challenge={}&code_challenge_method=s256",
+                  config.base_url, form_encode(redirect), form_encode(pkce.challenge));
   if (!open(url)) return std::unexpected(std::string("Could not open your browser for sign-in."));
   auto code = TOVRIN_TRY(wait_for_callback(listener.get(), port, wait));
   json body = json::object();

@@ -1,10 +1,10 @@
 #include "account/commands.h"
 
+#include "account/account_client.h"
+#include "account/browser_sign_in.h"
 #include "base/error_or.h"
 #include "core/args.h"
 #include "core/host.h"
-#include "account/account_client.h"
-#include "account/browser_sign_in.h"
 
 namespace tovrin::account {
 

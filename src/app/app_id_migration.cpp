@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSkippedFolders[] = {"Cache",        "GPUCache",        "Code Cache",
-                                                "ShaderCache",  "GrShaderCache",   "DawnWebGPUCache",
-                                                "DawnGraphiteCache", "GraphiteDawnCache"};
+constexpr std::string_view kSkippedFolders[] = {
+    "Cache",         "GPUCache",        "Code Cache",        "ShaderCache",
+    "GrShaderCache", "DawnWebGPUCache", "DawnGraphiteCache", "GraphiteDawnCache"};
 constexpr std::string_view kSkippedFiles[] = {"LOCK", "lockfile"};
 
 template <std::size_t N>

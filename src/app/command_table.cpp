@@ -1,10 +1,10 @@
 #include "app/command_table.h"
 
+#include "account/commands.h"
+#include "ai_pilot/commands.h"
 #include "app/core_commands.h"
 #include "app_update/commands.h"
 #include "note_library/commands.h"
-#include "account/commands.h"
-#include "ai_pilot/commands.h"
 #include "notes_backup/commands.h"
 #include "onenote_import/onenote_import.h"
 #include "reminders/notifications.h"
@@ -44,8 +44,8 @@ constexpr CommandEntry kCommands[] = {
     {"find_moved_note_files", Pool, "Failed to join search task", note_library::find_moved_note_files, "queries"},
     {"note_folders_exist", Pool, "Failed to join folder check", note_library::note_folders_exist, "paths"},
     {"list_note_files", Pool, "Failed to join folder check", note_library::list_note_files, ""},
-    {"save_image_asset", Pool, "Failed to join asset save task",
-     note_library::save_image_asset, "fileName bytes", kReadsText},
+    {"save_image_asset", Pool, "Failed to join asset save task", note_library::save_image_asset, "fileName bytes",
+     kReadsText},
     {"save_image_asset_from_path", Pool, "Failed to join dropped asset save task",
      note_library::save_image_asset_from_path, "path"},
     {"resolve_image_asset", Imm, "", note_library::resolve_image_asset, "assetRef"},
@@ -60,8 +60,8 @@ constexpr CommandEntry kCommands[] = {
     {"note_backups_folder", Imm, "", notes_backup::note_backups_folder, ""},
     {"open_note_backups_folder", Imm, "", notes_backup::open_note_backups_folder, ""},
     {"backup_has_note_files", Pool, "Failed to join backup task", notes_backup::backup_has_note_files, "name notes"},
-    {"restore_missing_from_backup", Pool, "Failed to join restore task",
-     notes_backup::restore_missing_from_backup, "name notes"},
+    {"restore_missing_from_backup", Pool, "Failed to join restore task", notes_backup::restore_missing_from_backup,
+     "name notes"},
     {"create_backup", Imm, "", notes_backup::create_backup, "notePath backupDir timestamp prefix"},
     {"list_backups", Imm, "", notes_backup::list_backups, "backupDir noteFilename"},
     {"restore_backup", Imm, "", notes_backup::restore_backup, "backupPath notePath"},
@@ -87,17 +87,15 @@ constexpr CommandEntry kCommands[] = {
 
     // Account, credentials and updates
     {"pemro_account_available", Imm, "", account::pemro_account_available, ""},
-    {"pemro_account_sign_in_google", Pool, "Sign-in stopped unexpectedly.",
-     account::pemro_account_sign_in_google, ""},
+    {"pemro_account_sign_in_google", Pool, "Sign-in stopped unexpectedly.", account::pemro_account_sign_in_google, ""},
     {"pemro_account_cancel_sign_in", Imm, "", account::pemro_account_cancel_sign_in, ""},
     {"pemro_account_refresh", Pool, "Sign-in stopped unexpectedly.", account::pemro_account_refresh, ""},
-    {"pemro_account_sign_out", Pool, "Sign-out stopped unexpectedly.",
-     account::pemro_account_sign_out, "accessToken?"},
+    {"pemro_account_sign_out", Pool, "Sign-out stopped unexpectedly.", account::pemro_account_sign_out, "accessToken?"},
     // The secret store may wait on an unlock prompt: never on the UI thread.
     {"own_ai_key_get", Serial, "", ai_pilot::own_ai_key_get, ""},
     {"own_ai_key_set", Serial, "", ai_pilot::own_ai_key_set, "key?"},
-    {"pemro_ai_pilot_request", Pool, "Failed to join AI request task",
-     ai_pilot::pemro_ai_pilot_request, "serviceUrl path method body? timeoutMs"},
+    {"pemro_ai_pilot_request", Pool, "Failed to join AI request task", ai_pilot::pemro_ai_pilot_request,
+     "serviceUrl path method body? timeoutMs"},
     {"check_app_update", Pool, "Failed to join update task", app_update::check_app_update, ""},
     {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update, ""},
 };

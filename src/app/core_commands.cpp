@@ -4,15 +4,16 @@
 #include "core/app_state.h"
 #include "core/args.h"
 #include "core/host.h"
-#include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/machine.h"
 
 namespace tovrin::app {
 
 CommandResult data_folder(const Args&, CommandContext& ctx) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto outcome = ctx.state.get<notes_folder::MigrationOutcome>().get().value_or(notes_folder::NotesFolderOutcome::Ready);
+  auto outcome =
+      ctx.state.get<notes_folder::MigrationOutcome>().get().value_or(notes_folder::NotesFolderOutcome::Ready);
   json answer = json::object();
   answer["path"] = path_to_text(root);
   answer["outcome"] = notes_folder::outcome_name(outcome);

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "config/front_end_assets.h"
-#include "core/app_state.h"
 #include "app/command_table.h"
 #include "app/startup.h"
+#include "config/front_end_assets.h"
+#include "core/app_state.h"
 #include "shell/shell.h"
 #include "shell/startup_trace.h"
 
@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::puts("usage: tovrin [--automation]\n"
-                "The Tovrin note application. --automation starts the test-only WebDriver mode, where built in.");
+      std::puts(
+          "usage: tovrin [--automation]\n"
+          "The Tovrin note application. --automation starts the test-only WebDriver mode, where built in.");
       return 0;
     }
     if (arg == "--version") {

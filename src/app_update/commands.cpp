@@ -15,7 +15,9 @@ namespace {
 
 constexpr auto kRestartWait = std::chrono::seconds(60);
 
-std::expected<Updater, std::string> make_updater() { return build_updater(config::updater_config(), TOVRIN_APP_VERSION); }
+std::expected<Updater, std::string> make_updater() {
+  return build_updater(config::updater_config(), TOVRIN_APP_VERSION);
+}
 
 json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 

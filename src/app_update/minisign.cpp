@@ -21,12 +21,14 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   std::size_t padding = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    const bool alphabet =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
     if (c == '=' && i + 2 >= text.size()) ++padding;
     else if (!alphabet || padding) return std::nullopt;
   }
   std::vector<std::uint8_t> out(text.size() / 4 * 3);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int n =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(n) - padding);
   return out;
@@ -77,7 +79,8 @@ std::expected<void, std::string> verify_minisign(std::span<const std::uint8_t> d
     return std::unexpected(std::string("the configured public key is not a minisign key"));
   }
 
-  if (signature.size() > 4 * kMaxSignatureText) return std::unexpected(std::string("the update's signature is too long"));
+  if (signature.size() > 4 * kMaxSignatureText)
+    return std::unexpected(std::string("the update's signature is too long"));
   std::string sig_text;
   if (signature.find("untrusted comment:") != std::string_view::npos) {
     sig_text = signature;

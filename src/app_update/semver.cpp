@@ -30,7 +30,8 @@ std::optional<std::vector<std::string>> identifiers(std::string_view s, bool num
     const std::string_view part = s.substr(0, dot);
     if (part.empty()) return std::nullopt;
     for (char c : part) {
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) return std::nullopt;
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
+        return std::nullopt;
     }
     if (numeric_rule && is_digits(part) && part.size() > 1 && part[0] == '0') return std::nullopt;
     out.emplace_back(part);

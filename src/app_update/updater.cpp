@@ -72,7 +72,8 @@ std::expected<std::pair<std::string, std::string>, std::string> platform_entry(c
   if (auto platforms = raw.find("platforms"); platforms != raw.end()) {
     auto found = platforms->find(std::string(kPlatform));
     if (found == platforms->end() || !found->is_object()) {
-      return std::unexpected(fmt::format("the platform `{}` was not found on the response `platforms` object", kPlatform));
+      return std::unexpected(
+          fmt::format("the platform `{}` was not found on the response `platforms` object", kPlatform));
     }
     entry = &*found;
   }
@@ -105,13 +106,27 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 std::string status_line(long status) {
   static const std::pair<long, const char*> kReasons[] = {
-      {400, "Bad Request"},       {401, "Unauthorized"},         {403, "Forbidden"},
-      {404, "Not Found"},         {405, "Method Not Allowed"},   {408, "Request Timeout"},
-      {410, "Gone"},              {429, "Too Many Requests"},    {500, "Internal Server Error"},
-      {501, "Not Implemented"},   {502, "Bad Gateway"},          {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},   {300, "Multiple Choices"},     {301, "Moved Permanently"},
-      {302, "Found"},             {304, "Not Modified"},         {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"}, {204, "No Content"},          {206, "Partial Content"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {408, "Request Timeout"},
+      {410, "Gone"},
+      {429, "Too Many Requests"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {304, "Not Modified"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {204, "No Content"},
+      {206, "Partial Content"},
   };
   for (const auto& [code, reason] : kReasons) {
     if (code == status) return fmt::format("{} {}", status, reason);
@@ -128,7 +143,8 @@ std::expected<Updater, std::string> build_updater(const config::UpdaterConfig& c
   }
   if (config.pubkey.empty()) return std::unexpected(std::string("the updater has no public key set"));
   auto current = parse_version(current_version);
-  if (!current) return std::unexpected(fmt::format("the running version `{}` is not a semantic version", current_version));
+  if (!current)
+    return std::unexpected(fmt::format("the running version `{}` is not a semantic version", current_version));
   return Updater{config, std::move(current_version), std::move(*current)};
 }
 

@@ -14,9 +14,9 @@ std::string Args::missing_key_reason(std::string_view key) const {
 
 std::expected<const json*, std::string> Args::lookup(std::string_view key) const {
   if (request_.raw) {
-    return std::unexpected(invalid(
-        key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                         request_.name, key)));
+    return std::unexpected(
+        invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                 request_.name, key)));
   }
   if (!request_.args.is_object()) return nullptr;
   auto it = request_.args.find(key);

@@ -2,8 +2,8 @@
 // What the shell offers the commands: the main window, events to the page, the folder picker, the
 // opener, desktop notifications, key injection and the UI thread. The GTK shell implements it for the application;
 // tovrin-invoke has a headless host for tests and scripts.
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>

@@ -10,9 +10,17 @@
 namespace tovrin {
 
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kImageTypes = {{
-    {"png", "image/png"},   {"jpg", "image/jpeg"},    {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
-    {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"bmp", "image/bmp"},   {"avif", "image/avif"},
-    {"ico", "image/x-icon"}, {"tif", "image/tiff"},   {"tiff", "image/tiff"},
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"webp", "image/webp"},
+    {"svg", "image/svg+xml"},
+    {"bmp", "image/bmp"},
+    {"avif", "image/avif"},
+    {"ico", "image/x-icon"},
+    {"tif", "image/tiff"},
+    {"tiff", "image/tiff"},
 }};
 
 // The media type of an image extension (without its dot, any ASCII letter case); nullopt for an

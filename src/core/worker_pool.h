@@ -12,7 +12,7 @@ namespace tovrin {
 class WorkerPool {
  public:
   explicit WorkerPool(unsigned threads = 0);  // 0: one per core
-  ~WorkerPool();  // finishes the queued work, then joins
+  ~WorkerPool();                              // finishes the queued work, then joins
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 

@@ -16,9 +16,9 @@
 
 #include "base/error_or.h"
 #include "core/app_state.h"
-#include "folder_import/import_folders.h"
 #include "core/host.h"
 #include "core/path_text.h"
+#include "folder_import/import_folders.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 
@@ -111,10 +111,10 @@ bool is_importable_text_name(std::string_view name) {
 json to_json(const FolderListing& listing) {
   json files = json::array(), skipped = json::array();
   for (const auto& f : listing.files) files.push_back(json{{"relativePath", f.relative_path}, {"size", f.size}});
-  for (const auto& s : listing.skipped) skipped.push_back(json{{"relativePath", s.relative_path}, {"reason", s.reason}});
-  return json{{"root", listing.root},          {"rootName", listing.root_name},
-              {"files", std::move(files)},     {"folders", listing.folders},
-              {"skipped", std::move(skipped)}, {"skippedCount", listing.skipped_count},
+  for (const auto& s : listing.skipped)
+    skipped.push_back(json{{"relativePath", s.relative_path}, {"reason", s.reason}});
+  return json{{"root", listing.root},          {"rootName", listing.root_name}, {"files", std::move(files)},
+              {"folders", listing.folders},    {"skipped", std::move(skipped)}, {"skippedCount", listing.skipped_count},
               {"truncated", listing.truncated}};
 }
 
@@ -202,7 +202,8 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
   if (!file) return std::unexpected("Couldn't read the file: " + platform::os_error_reason(error));
   // A link inside the chosen folder may lead out of it.
   if (!platform::is_inside(*file, root)) return std::unexpected(std::string(kNotInside));
-  auto last_part = joined_relative.substr(joined_relative.rfind('/') == std::string::npos ? 0 : joined_relative.rfind('/') + 1);
+  auto last_part =
+      joined_relative.substr(joined_relative.rfind('/') == std::string::npos ? 0 : joined_relative.rfind('/') + 1);
   if (!is_importable_text_name(last_part)) {
     return std::unexpected(std::string("Only .md and .txt files are imported from a folder."));
   }

@@ -48,7 +48,8 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
   const fs::path temporary = folder / platform::temporary_name(name);
 
   auto created = platform::create_exclusive(temporary);
-  if (!created) return std::unexpected("Failed to create temporary note file: " + platform::os_error_reason(created.error()));
+  if (!created)
+    return std::unexpected("Failed to create temporary note file: " + platform::os_error_reason(created.error()));
   int fd = created->release();
 
   auto fail = [&](std::string message) -> std::expected<void, std::string> {

@@ -15,7 +15,6 @@
 
 namespace tovrin::note_library {
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view content);
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view content);
 
 }  // namespace tovrin::note_library

@@ -133,8 +133,7 @@ std::expected<ByteArray, std::string> read_byte_array(const json& value, std::si
 
 std::expected<ImageSaveText, ArgumentFailure> read_image_save_text(std::string_view request_text, std::size_t keep) {
   ImageSaveSax sax(keep);
-  json::sax_parse(request_text.begin(), request_text.end(), &sax, nlohmann::detail::input_format_t::json, true,
-                  false);
+  json::sax_parse(request_text.begin(), request_text.end(), &sax, nlohmann::detail::input_format_t::json, true, false);
   return sax.take();
 }
 

@@ -33,7 +33,7 @@ struct ImageSaveText {
   std::optional<ByteArray> bytes;
 };
 struct ArgumentFailure {
-  std::string key;     // "" when the text itself is not a JSON object
+  std::string key;  // "" when the text itself is not a JSON object
   std::string reason;
 };
 std::expected<ImageSaveText, ArgumentFailure> read_image_save_text(std::string_view request_text, std::size_t keep);

@@ -11,11 +11,11 @@
 #include <openssl/sha.h>
 
 #include "base/error_or.h"
-#include "notes_folder/notes_folder.h"
 #include "core/image_types.h"
 #include "core/path_text.h"
 #include "note_library/byte_array.h"
 #include "note_library/file_io.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
 
@@ -96,8 +96,7 @@ std::string content_asset_name(std::span<const std::uint8_t> bytes, std::string_
 
 std::expected<std::string, std::string> dropped_image_extension(const fs::path& path) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"jpg", "jpg"}, {"jpeg", "jpg"}, {"png", "png"}, {"gif", "gif"},
-      {"webp", "webp"}, {"svg", "svg"}, {"bmp", "bmp"},
+      {"jpg", "jpg"}, {"jpeg", "jpg"}, {"png", "png"}, {"gif", "gif"}, {"webp", "webp"}, {"svg", "svg"}, {"bmp", "bmp"},
   };
   const std::string name = path.filename().native();
   auto dot = name.rfind('.');
@@ -122,7 +121,8 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
   const auto folder = assets_folder(notes);
   // The folder is ours: a link in its place is refused, so no image is written where it leads.
   auto opened = platform::open_folder_beneath(notes, folder.lexically_relative(notes), true);
-  if (!opened) return std::unexpected("Failed to create assets directory: " + platform::os_error_reason(opened.error()));
+  if (!opened)
+    return std::unexpected("Failed to create assets directory: " + platform::os_error_reason(opened.error()));
   const auto file = folder / std::string(file_name);
   const auto placed = platform::descriptor_path(*opened) / std::string(file_name);
   struct stat st {};

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "base/error_or.h"
-#include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
 #include "note_library/pair_records.h"
 #include "notes_folder/note_paths.h"
+#include "notes_folder/notes_folder.h"
 
 namespace tovrin::note_library {
 namespace fs = std::filesystem;

@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "base/error_or.h"
-#include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
+#include "notes_folder/notes_folder.h"
 
 #include "core/utf8.h"
 #include "notes_folder/note_paths.h"

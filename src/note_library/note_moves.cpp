@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
-#include "notes_folder/notes_folder.h"
-#include "notes_folder/backup_lock.h"
 #include "note_library/file_io.h"
 #include "note_library/pair_records.h"
+#include "notes_folder/backup_lock.h"
 #include "notes_folder/note_paths.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {
@@ -76,8 +76,8 @@ std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& 
 
   if (auto made = create_folders(target->parent_path()); !made) return "Failed to create directory: " + made.error();
 
-  int error = same_entry ? (::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno)
-                         : rename_no_replace(*source, *target);
+  int error =
+      same_entry ? (::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno) : rename_no_replace(*source, *target);
   if (error == EEXIST) return already_exists(move.to);
   if (error != 0) return fmt::format("Could not rename {}: {}", move.from, platform::os_error_reason(error));
   return std::nullopt;

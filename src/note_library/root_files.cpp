@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
-#include "notes_folder/notes_folder.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
+#include "notes_folder/notes_folder.h"
 
 namespace tovrin::note_library {
 

@@ -23,8 +23,7 @@ bool is_valid_json_text(std::string_view text);
 // The file `name` directly in the notes folder, at most `cap` bytes; nullopt when it is absent. A
 // link leading out of the folder is refused, not followed.
 std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap);
-std::expected<void, std::string> save_notes_root_json(std::string_view name, std::string_view content,
-                                                      std::size_t cap);
+std::expected<void, std::string> save_notes_root_json(std::string_view name, std::string_view content, std::size_t cap);
 
 CommandResult read_settings_file(const Args& args, CommandContext& ctx);
 CommandResult save_settings_file(const Args& args, CommandContext& ctx);

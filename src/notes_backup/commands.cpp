@@ -5,15 +5,15 @@
 #include "base/error_or.h"
 #include "core/args.h"
 #include "core/host.h"
-#include "notes_folder/notes_folder.h"
 #include "core/path_text.h"
-#include "notes_folder/backup_lock.h"
-#include "notes_folder/note_paths.h"
 #include "notes_backup/backup_listing.h"
 #include "notes_backup/daily_backup.h"
 #include "notes_backup/file_ops.h"
 #include "notes_backup/restore.h"
 #include "notes_backup/version_copies.h"
+#include "notes_folder/backup_lock.h"
+#include "notes_folder/note_paths.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/os_error.h"
 
 namespace tovrin::notes_backup {
@@ -45,9 +45,8 @@ std::expected<Folders, std::string> resolve_folders() {
 CommandResult backup_notes_now(const Args& args, CommandContext&) {
   auto today = TOVRIN_TRY(args.string("today"));
   auto folders = TOVRIN_TRY(resolve_folders());
-  auto outcome = notes_folder::with_backup_lock(kLockPoisoned, [&] {
-    return run_daily_backup(folders.notes, folders.documents_notes, folders.backups, today);
-  });
+  auto outcome = notes_folder::with_backup_lock(
+      kLockPoisoned, [&] { return run_daily_backup(folders.notes, folders.documents_notes, folders.backups, today); });
   if (!outcome) return std::unexpected(outcome.error());
   return to_json(*outcome);
 }

@@ -106,8 +106,8 @@ std::expected<void, std::string> back_up_images(const fs::path& documents_notes,
     // Image names are content names: a name already in the pool is that image. The copy is
     // linked into place whole, so a cut-short copy never stands under the name.
     if (stat_own(target)) continue;
-    auto copy = copy_file_keeping_time(documents_notes / ".assets" / entry.name, target, CopyTarget::CreateNew,
-                                       Flush::Later);
+    auto copy =
+        copy_file_keeping_time(documents_notes / ".assets" / entry.name, target, CopyTarget::CreateNew, Flush::Later);
     if (!copy && copy.error() == EEXIST) continue;
     if (!copy) return std::unexpected(fmt::format("Could not copy an image: {}", reason(copy.error())));
     ++copied;
@@ -259,8 +259,8 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   // refresh that fails half-way leaves a day that still restores.
   auto day = platform::open_folder_beneath(backups, std::string(today), true);
   if (!day) {
-    return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(backups / std::string(today)),
-                                       reason(day.error())));
+    return std::unexpected(
+        fmt::format("Could not create {}: {}", path_to_text(backups / std::string(today)), reason(day.error())));
   }
   const auto day_folder = backups / std::string(today);
   const auto previous_day = previous_backup_day(list_backup_days(backups), today);
@@ -278,7 +278,8 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   const fs::path reminders = fs::path(".reminders") / "reminders.json";
   // Only the reminders file that is ours: neither the folder nor the file may be a link.
   auto reminders_folder = platform::open_folder_beneath(documents_notes, ".reminders", false);
-  const auto reminders_file = reminders_folder ? platform::descriptor_path(*reminders_folder) / "reminders.json" : fs::path();
+  const auto reminders_file =
+      reminders_folder ? platform::descriptor_path(*reminders_folder) / "reminders.json" : fs::path();
   if (auto st = reminders_folder ? stat_own(reminders_file) : std::unexpected(ENOENT); st && S_ISREG(st->st_mode)) {
     std::optional<fs::path> previous;
     if (previous_folder) previous = *previous_folder / reminders;

@@ -190,7 +190,8 @@ std::expected<platform::UniqueFd, std::string> lock_backups_folder(const fs::pat
     return std::unexpected(fmt::format("Could not lock the backups folder: {}", reason(error)));
   };
   if (auto made = create_folders(backups); !made) return failed(made.error().value());
-  platform::UniqueFd lock(::open((backups / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  platform::UniqueFd lock(
+      ::open((backups / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
   if (!lock.valid()) return failed(errno);
   while (::flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return failed(errno);

@@ -126,15 +126,16 @@ std::expected<bool, std::string> restore_file_if_missing(const fs::path& source,
   if (!folder) {
     // A link on the way: the copy would land elsewhere, so it is not made.
     if (folder.error() == ELOOP || folder.error() == EXDEV) return false;
-    return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(target.parent_path()),
-                                       reason(folder.error())));
+    return std::unexpected(
+        fmt::format("Could not create {}: {}", path_to_text(target.parent_path()), reason(folder.error())));
   }
   // Placed in the folder that was opened, whatever is renamed or linked in its place meanwhile.
   const fs::path placed = platform::descriptor_path(*folder) / relative.filename();
   if (stat_own(placed)) return false;
   auto copy = copy_file_keeping_time(source, placed, CopyTarget::CreateNew);
   if (!copy && copy.error() == EEXIST) return false;
-  if (!copy) return std::unexpected(fmt::format("Could not restore {}: {}", path_to_text(target), reason(copy.error())));
+  if (!copy)
+    return std::unexpected(fmt::format("Could not restore {}: {}", path_to_text(target), reason(copy.error())));
   platform::remove_stale_temporaries(placed.parent_path());
   return true;
 }
@@ -188,7 +189,8 @@ std::vector<bool> day_has_note_files(const fs::path& backups, std::string_view d
   std::vector<bool> out(candidates.size(), false);
   const auto day_folder = backups / std::string(day);
   if (!is_backup_day_name(day) || !is_existing_folder(day_folder)) return out;
-  for (std::size_t i = 0; i < candidates.size(); ++i) out[i] = first_existing_source(day_folder, candidates[i]).has_value();
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    out[i] = first_existing_source(day_folder, candidates[i]).has_value();
   return out;
 }
 

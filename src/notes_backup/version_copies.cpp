@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view kSuffix = ".backup";
 
-
 // A version file of `prefix` by its name: valid UTF-8, the prefix's bytes first, ".backup" last.
 bool is_version_name(std::string_view name, std::string_view prefix) {
   return is_valid_utf8(name) && name.starts_with(prefix) && name.size() >= kSuffix.size() && name.ends_with(kSuffix);
@@ -124,9 +123,7 @@ std::expected<std::vector<VersionEntry>, std::string> list_versions(const fs::pa
 }
 
 std::expected<void, std::string> restore_version(const fs::path& version, const fs::path& note) {
-  auto failed = [](int error) {
-    return std::unexpected(fmt::format("Failed to restore backup: {}", reason(error)));
-  };
+  auto failed = [](int error) { return std::unexpected(fmt::format("Failed to restore backup: {}", reason(error))); };
   if (auto copy = copy_file_keeping_time(version, note, CopyTarget::Replace); !copy) return failed(copy.error());
   platform::remove_stale_temporaries(note.parent_path());
   return {};

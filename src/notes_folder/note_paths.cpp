@@ -67,8 +67,8 @@ bool has_control_character(std::string_view text) {
 }
 
 // The checks that need no disk: the candidate's text, and its components against the root's.
-bool passes_text_checks(const std::vector<std::string_view>& root_parts, std::string_view candidate,
-                        bool allow_root, std::vector<std::string_view>& parts) {
+bool passes_text_checks(const std::vector<std::string_view>& root_parts, std::string_view candidate, bool allow_root,
+                        std::vector<std::string_view>& parts) {
   if (candidate.empty() || candidate.find('\0') != std::string_view::npos) return false;
   if (candidate.front() != '/') return false;
   parts = components(candidate);
@@ -117,7 +117,7 @@ bool has_allowed_extension(std::string_view path, std::span<const std::string_vi
 }  // namespace
 
 std::expected<fs::path, std::string> checked_notes_path(const fs::path& root, std::string_view candidate,
-                                                          bool allow_root) {
+                                                        bool allow_root) {
   std::vector<std::string_view> parts;
   if (!passes_text_checks(components(root.native()), candidate, allow_root, parts)) return refused();
   // A notes folder that does not exist yet cannot be left through a link: the text checks are
@@ -158,7 +158,7 @@ std::string lower_extension_of(std::string_view path) {
 }  // namespace
 
 std::expected<fs::path, std::string> checked_note_file(std::string_view candidate,
-                                                         std::span<const std::string_view> allowed) {
+                                                       std::span<const std::string_view> allowed) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
   auto accepted = checked_notes_path(root, candidate, false);
   if (!accepted) return refused();
@@ -167,7 +167,7 @@ std::expected<fs::path, std::string> checked_note_file(std::string_view candidat
 }
 
 std::expected<fs::path, std::string> checked_note_file(std::string_view candidate,
-                                                         std::initializer_list<std::string_view> allowed) {
+                                                       std::initializer_list<std::string_view> allowed) {
   return checked_note_file(candidate, std::span<const std::string_view>(allowed.begin(), allowed.size()));
 }
 
@@ -181,7 +181,9 @@ NotesFolderForReading::NotesFolderForReading(fs::path root, int root_fd)
     : root_(std::move(root)), root_parts_(components(root_.native())), root_fd_(root_fd) {}
 
 NotesFolderForReading::NotesFolderForReading(NotesFolderForReading&& other) noexcept
-    : root_(std::move(other.root_)), root_parts_(components(root_.native())), root_fd_(std::exchange(other.root_fd_, -1)) {}
+    : root_(std::move(other.root_)),
+      root_parts_(components(root_.native())),
+      root_fd_(std::exchange(other.root_fd_, -1)) {}
 
 NotesFolderForReading::~NotesFolderForReading() {
   if (root_fd_ >= 0) ::close(root_fd_);

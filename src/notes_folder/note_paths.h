@@ -22,15 +22,15 @@ inline constexpr const char* kRenameMessage = "Pemro only renames its own notes 
 // ":" inside a component, relative paths, and paths that leave the folder through a link.
 // The accepted path is the candidate text exactly as given.
 std::expected<std::filesystem::path, std::string> checked_notes_path(const std::filesystem::path& root,
-                                                                      std::string_view candidate, bool allow_root);
+                                                                     std::string_view candidate, bool allow_root);
 
 // A file argument: resolves the notes folder (its failure message is passed on), applies
 // checked_notes_path without the folder itself, then requires one of `allowed` (lower-case
 // extensions without the dot; the file's extension is lower-cased in ASCII first).
 std::expected<std::filesystem::path, std::string> checked_note_file(std::string_view candidate,
-                                                                     std::span<const std::string_view> allowed);
+                                                                    std::span<const std::string_view> allowed);
 std::expected<std::filesystem::path, std::string> checked_note_file(std::string_view candidate,
-                                                                     std::initializer_list<std::string_view> allowed);
+                                                                    std::initializer_list<std::string_view> allowed);
 
 // checked_note_file fused with opening the file for reading: the check is made on the file that
 // is opened, so it covers exactly what is read, and one open serves both. The failure is the
@@ -60,7 +60,7 @@ class NotesFolderForReading {
   NotesFolderForReading(std::filesystem::path root, int root_fd);
   std::filesystem::path root_;
   std::vector<std::string_view> root_parts_;  // views into root_
-  int root_fd_ = -1;  // -1 when the folder does not exist (yet)
+  int root_fd_ = -1;                          // -1 when the folder does not exist (yet)
 };
 
 // A path relative to `root` with "/" between its parts (no "\", no empty part, no part beginning
@@ -68,7 +68,7 @@ class NotesFolderForReading {
 // with the folder itself allowed. A bad relative text gives kRenameMessage, a refusal of the
 // joined path kGuardMessage.
 std::expected<std::filesystem::path, std::string> checked_rename_path(const std::filesystem::path& root,
-                                                                       std::string_view relative);
+                                                                      std::string_view relative);
 
 // One piece of a file name: no "..", no control characters (U+0000-U+001F, U+007F-U+009F), none
 // of " * / : < > ? \ |. The empty text is accepted.

@@ -117,7 +117,8 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out.write(reinterpret_cast<const char*>(body->data()), static_cast<std::streamsize>(body->size()));
-    if (!out || !out.flush()) return std::unexpected("Failed to read the dropped file: " + platform::last_os_error_reason());
+    if (!out || !out.flush())
+      return std::unexpected("Failed to read the dropped file: " + platform::last_os_error_reason());
   }
   return convert_onenote_file(file);
 }

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "html/onenote_html.h"
 #include "core/args.h"
 #include "core/command.h"
+#include "html/onenote_html.h"
 
 namespace tovrin::onenote_import {
 

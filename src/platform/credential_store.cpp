@@ -15,7 +15,14 @@ const SecretSchema* schema() {
       "com.pemro.notes.Credential",
       SECRET_SCHEMA_DONT_MATCH_NAME,
       {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &kSchema;
 }
 
@@ -24,8 +31,7 @@ const SecretSchema* schema() {
 std::optional<std::string> read_credential(std::string_view name) {
   const std::string target(name);
   GError* error = nullptr;
-  SecretValue* value =
-      secret_password_lookup_binary_sync(schema(), nullptr, &error, "target", target.c_str(), nullptr);
+  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "target", target.c_str(), nullptr);
   if (error) g_error_free(error);
   if (!value) return std::nullopt;
   gsize size = 0;

@@ -38,8 +38,7 @@ void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
     g_variant_get(parameters, "(u&s)", &id, &action);
     if (g_strcmp0(action, "default") != 0) return;
     if (auto handler = settle(id, true)) handler();
-  } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
-             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+  } else if (g_strcmp0(signal, "NotificationClosed") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
     guint32 id = 0;
     guint32 reason = 0;
     g_variant_get(parameters, "(uu)", &id, &reason);
@@ -134,7 +133,8 @@ bool serve_desktop_notifications(std::chrono::milliseconds limit) {
     gint64 left = deadline - g_get_monotonic_time();
     if (left <= 0) break;
     // Wake at least every 50 ms to look at the clock again.
-    guint timer = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    guint timer = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
     g_main_context_iteration(context, TRUE);
     if (GSource* s = g_main_context_find_source_by_id(context, timer)) g_source_destroy(s);
   }

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <cstdint>
 #include <vector>
 
 #include "base/error_or.h"
@@ -38,7 +38,9 @@ std::string ReadFailure::reason() const {
 
 namespace {
 
-std::unexpected<ReadFailure> system_failure(int error) { return std::unexpected(ReadFailure{ReadFailure::Kind::System, error}); }
+std::unexpected<ReadFailure> system_failure(int error) {
+  return std::unexpected(ReadFailure{ReadFailure::Kind::System, error});
+}
 
 // A folder keeps the system's own answer, which callers and the front-end already know.
 std::expected<void, ReadFailure> check_regular(const struct stat& st) {
@@ -282,7 +284,8 @@ std::expected<UniqueFd, int> open_folder_beneath(const std::filesystem::path& ro
     if (!next.valid()) {
       const int error = errno;
       struct stat st {};
-      if (error == ENOTDIR && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      if (error == ENOTDIR && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(st.st_mode)) {
         return std::unexpected(ELOOP);
       }
       return std::unexpected(error);

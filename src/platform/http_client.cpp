@@ -70,10 +70,12 @@ std::expected<HttpResponse, HttpError> http_send(const HttpRequest& request) {
 
   SlistPtr headers, connect_to;
   for (const auto& [name, value] : request.headers) {
-    if (!append(headers, name + ": " + value)) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
+    if (!append(headers, name + ": " + value))
+      return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
   }
   // libcurl adds "Expect: 100-continue" to larger bodies; the services answer at once anyway.
-  if (request.body && !append(headers, "Expect:")) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
+  if (request.body && !append(headers, "Expect:"))
+    return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
   for (const auto& entry : transport.connect_to) {
     if (!append(connect_to, entry)) return std::unexpected(HttpError{HttpError::Kind::Transport, "out of memory"});
   }

@@ -18,7 +18,7 @@ inline constexpr const char* kNotificationDisplayName = "Tovrin";
 inline constexpr const char* kNotificationIconFile = "notification-icon.png";
 
 struct NotificationIdentity {
-  std::string name;                            // the desktop entry's file name without ".desktop"
+  std::string name;                           // the desktop entry's file name without ".desktop"
   std::optional<std::filesystem::path> icon;  // an image file
 };
 

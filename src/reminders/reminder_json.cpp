@@ -28,34 +28,74 @@ enum class Type { String, I64, U32, U64, Bool, List, Record };
 struct Field {
   const char* key;
   Type type;
-  Kind kind;                 // of a record, or of a list's elements
-  bool optional;             // null or missing means absent
-  bool required;             // the object form must name it
-  bool array_default;        // an array that ends before it gives the default
+  Kind kind;           // of a record, or of a list's elements
+  bool optional;       // null or missing means absent
+  bool required;       // the object form must name it
+  bool array_default;  // an array that ends before it gives the default
   void (*load)(void* record, const json& value);
   json (*store)(const void* record);
   void (*append)(const void* record, class FileText& out, int depth);
 };
 
-template <class T> struct Shape;
-template <> struct Shape<std::string> { static constexpr Type type = Type::String; static constexpr Kind kind = Kind::Record; };
-template <> struct Shape<std::int64_t> { static constexpr Type type = Type::I64; static constexpr Kind kind = Kind::Record; };
-template <> struct Shape<std::uint32_t> { static constexpr Type type = Type::U32; static constexpr Kind kind = Kind::Record; };
-template <> struct Shape<std::uint64_t> { static constexpr Type type = Type::U64; static constexpr Kind kind = Kind::Record; };
-template <> struct Shape<bool> { static constexpr Type type = Type::Bool; static constexpr Kind kind = Kind::Record; };
-template <> struct Shape<ReminderSettings> { static constexpr Type type = Type::Record; static constexpr Kind kind = Kind::Settings; };
-template <> struct Shape<std::vector<ReminderRecord>> { static constexpr Type type = Type::List; static constexpr Kind kind = Kind::Record; };
-template <> struct Shape<std::vector<ReminderEvent>> { static constexpr Type type = Type::List; static constexpr Kind kind = Kind::Event; };
-template <class T> struct Shape<std::optional<T>> : Shape<T> {};
+template <class T>
+struct Shape;
+template <>
+struct Shape<std::string> {
+  static constexpr Type type = Type::String;
+  static constexpr Kind kind = Kind::Record;
+};
+template <>
+struct Shape<std::int64_t> {
+  static constexpr Type type = Type::I64;
+  static constexpr Kind kind = Kind::Record;
+};
+template <>
+struct Shape<std::uint32_t> {
+  static constexpr Type type = Type::U32;
+  static constexpr Kind kind = Kind::Record;
+};
+template <>
+struct Shape<std::uint64_t> {
+  static constexpr Type type = Type::U64;
+  static constexpr Kind kind = Kind::Record;
+};
+template <>
+struct Shape<bool> {
+  static constexpr Type type = Type::Bool;
+  static constexpr Kind kind = Kind::Record;
+};
+template <>
+struct Shape<ReminderSettings> {
+  static constexpr Type type = Type::Record;
+  static constexpr Kind kind = Kind::Settings;
+};
+template <>
+struct Shape<std::vector<ReminderRecord>> {
+  static constexpr Type type = Type::List;
+  static constexpr Kind kind = Kind::Record;
+};
+template <>
+struct Shape<std::vector<ReminderEvent>> {
+  static constexpr Type type = Type::List;
+  static constexpr Kind kind = Kind::Event;
+};
+template <class T>
+struct Shape<std::optional<T>> : Shape<T> {};
 
-template <class T> constexpr bool kIsOptional = false;
-template <class T> constexpr bool kIsOptional<std::optional<T>> = true;
+template <class T>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
 
-template <class S, class T> S owner_of(T S::*);
-template <class S, class T> T member_of(T S::*);
+template <class S, class T>
+S owner_of(T S::*);
+template <class S, class T>
+T member_of(T S::*);
 
-template <class S> S build(const json& value);
-template <class S> json write(const S& record);
+template <class S>
+S build(const json& value);
+template <class S>
+json write(const S& record);
 
 // The file form written straight from the records, byte for byte what nlohmann's dump(2) of their
 // JSON value gives, without building that value first (a save of a large list spent most of its
@@ -97,7 +137,10 @@ class FileText {
     if (wide && !well_formed_utf8(s)) valid = false;
   }
 
-  template <class T> void number(T n) { out += fmt::format_int(n).c_str(); }
+  template <class T>
+  void number(T n) {
+    out += fmt::format_int(n).c_str();
+  }
 
  private:
   // Well-formed UTF-8 as the JSON writer demands it: no overlong forms, surrogates or code points
@@ -135,9 +178,11 @@ class FileText {
   }
 };
 
-template <class S> void append_record(FileText& out, const S& record, int depth);
+template <class S>
+void append_record(FileText& out, const S& record, int depth);
 
-template <class T> void append_value(FileText& out, const T& in, int depth) {
+template <class T>
+void append_value(FileText& out, const T& in, int depth) {
   if constexpr (kIsOptional<T>) {
     if (in) append_value(out, *in, depth);
     else out.out += "null";
@@ -165,7 +210,8 @@ template <class T> void append_value(FileText& out, const T& in, int depth) {
   }
 }
 
-template <class T> void load_value(T& out, const json& value) {
+template <class T>
+void load_value(T& out, const json& value) {
   if constexpr (kIsOptional<T>) {
     if (value.is_null()) out.reset();
     else load_value(out.emplace(), value);
@@ -178,7 +224,8 @@ template <class T> void load_value(T& out, const json& value) {
   }
 }
 
-template <class T> json store_value(const T& in) {
+template <class T>
+json store_value(const T& in) {
   if constexpr (kIsOptional<T>) {
     return in ? store_value(*in) : json(nullptr);
   } else if constexpr (Shape<T>::type == Type::List) {
@@ -251,10 +298,14 @@ constexpr Field kSettingsFields[] = {
     field<&ReminderSettings::daily_summary_enabled>("dailySummaryEnabled"),
 };
 
-template <class S> constexpr Kind kKindOf = Kind::Record;
-template <> constexpr Kind kKindOf<ReminderCollection> = Kind::Collection;
-template <> constexpr Kind kKindOf<ReminderEvent> = Kind::Event;
-template <> constexpr Kind kKindOf<ReminderSettings> = Kind::Settings;
+template <class S>
+constexpr Kind kKindOf = Kind::Record;
+template <>
+constexpr Kind kKindOf<ReminderCollection> = Kind::Collection;
+template <>
+constexpr Kind kKindOf<ReminderEvent> = Kind::Event;
+template <>
+constexpr Kind kKindOf<ReminderSettings> = Kind::Settings;
 
 std::span<const Field> fields_of(Kind kind) {
   switch (kind) {
@@ -295,20 +346,23 @@ std::string length_expectation(Kind kind) {
 }
 
 // A record from its normalised value (every field present, checked by the reader).
-template <class S> S build(const json& value) {
+template <class S>
+S build(const json& value) {
   S record{};
   for (const Field& f : fields_of(kKindOf<S>)) f.load(&record, value[f.key]);
   return record;
 }
 
 // The normalised value of a record: every field, in field order.
-template <class S> json write(const S& record) {
+template <class S>
+json write(const S& record) {
   json out = json::object();
   for (const Field& f : fields_of(kKindOf<S>)) out[f.key] = f.store(&record);
   return out;
 }
 
-template <class S> void append_record(FileText& out, const S& record, int depth) {
+template <class S>
+void append_record(FileText& out, const S& record, int depth) {
   auto fields = fields_of(kKindOf<S>);
   out.out += '{';
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -380,10 +434,10 @@ class RecordReader final : public nlohmann::json_sax<json> {
     // Record: values by field index, and which were given.
     std::vector<json> values;
     std::vector<bool> seen;
-    int pending = kNoField;  // object form: the field of the member being read
+    int pending = kNoField;    // object form: the field of the member being read
     std::size_t position = 0;  // array form: the next field
     std::size_t length = 0;    // argument arrays: the full element count
-    json list;  // list: the elements so far
+    json list;                 // list: the elements so far
   };
 
   // What the next value must be; nullopt when it is passed over. `trailing` is set when an array
@@ -408,8 +462,8 @@ class RecordReader final : public nlohmann::json_sax<json> {
   std::vector<Frame> stack_;
   json result_;
   bool done_ = false;
-  std::size_t root_end_ = 0;     // file offset after the collection
-  std::size_t last_end_ = 0;     // file offset after the last event
+  std::size_t root_end_ = 0;  // file offset after the collection
+  std::size_t last_end_ = 0;  // file offset after the last event
   std::string error_;
 };
 
@@ -419,8 +473,8 @@ std::size_t RecordReader::token_end(bool is_number) const {
   // A number is only known to end when the parser has read the byte after it.
   if (is_number && consumed > 0) {
     char last = bytes_[consumed - 1];
-    bool part_of_number = (last >= '0' && last <= '9') || last == '-' || last == '+' || last == '.' ||
-                          last == 'e' || last == 'E';
+    bool part_of_number =
+        (last >= '0' && last <= '9') || last == '-' || last == '+' || last == '.' || last == 'e' || last == 'E';
     if (!part_of_number) --consumed;
   }
   return consumed;
@@ -472,8 +526,8 @@ bool RecordReader::trailing_element() {
   }
   // The extra element starts after the separator that follows the last field.
   std::size_t at = last_end_;
-  while (at < bytes_.size() && (bytes_[at] == ' ' || bytes_[at] == '\t' || bytes_[at] == '\n' ||
-                                bytes_[at] == '\r' || bytes_[at] == ',')) {
+  while (at < bytes_.size() &&
+         (bytes_[at] == ' ' || bytes_[at] == '\t' || bytes_[at] == '\n' || bytes_[at] == '\r' || bytes_[at] == ',')) {
     ++at;
   }
   return fail("trailing characters", at + 1);
@@ -482,8 +536,12 @@ bool RecordReader::trailing_element() {
 bool negative(const json& integer) { return !integer.is_number_unsigned() && integer.get<std::int64_t>() < 0; }
 
 bool RecordReader::check(const Expect& expect, json found, bool is_number) {
-  auto bad_type = [&] { return fail(json_values::invalid_type(found, expected_text(expect.type, expect.kind)), token_end(is_number)); };
-  auto bad_value = [&] { return fail(json_values::invalid_value(found, expected_text(expect.type, expect.kind)), token_end(is_number)); };
+  auto bad_type = [&] {
+    return fail(json_values::invalid_type(found, expected_text(expect.type, expect.kind)), token_end(is_number));
+  };
+  auto bad_value = [&] {
+    return fail(json_values::invalid_value(found, expected_text(expect.type, expect.kind)), token_end(is_number));
+  };
   if (expect.optional && found.is_null()) {
     deliver(nullptr);
     return true;
@@ -516,8 +574,7 @@ bool RecordReader::check(const Expect& expect, json found, bool is_number) {
       found = json(found.get<std::uint64_t>());
       break;
     case Type::List:
-    case Type::Record:
-      return bad_type();
+    case Type::Record: return bad_type();
   }
   deliver(std::move(found));
   return true;
@@ -562,9 +619,9 @@ bool RecordReader::start(bool array, std::size_t elements) {
     frame.kind = expect->kind;
     frame.list = json::array();
   } else {
-    return fail(json_values::invalid_type(array ? json::array() : json::object(),
-                                          expected_text(expect->type, expect->kind)),
-                token_end(false));
+    return fail(
+        json_values::invalid_type(array ? json::array() : json::object(), expected_text(expect->type, expect->kind)),
+        token_end(false));
   }
   frame.length = elements;
   stack_.push_back(std::move(frame));
@@ -651,7 +708,8 @@ bool RecordReader::parse_error(std::size_t read, const std::string&, const nlohm
   if (done_) {
     // The collection is complete: whatever the parser tripped over comes after it.
     std::size_t at = root_end_;
-    while (at < bytes_.size() && (bytes_[at] == ' ' || bytes_[at] == '\t' || bytes_[at] == '\n' || bytes_[at] == '\r')) {
+    while (at < bytes_.size() &&
+           (bytes_[at] == ' ' || bytes_[at] == '\t' || bytes_[at] == '\n' || bytes_[at] == '\r')) {
       ++at;
     }
     return fail("trailing characters", at + 1);

@@ -14,11 +14,11 @@
 
 #include "base/error_or.h"
 #include "core/app_state.h"
-#include "reminders/reminder_file_lock.h"
 #include "core/args.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "reminders/reminder_file_lock.h"
 #include "reminders/reminder_json.h"
 #include "reminders/reminder_validation.h"
 
@@ -35,7 +35,8 @@ std::string reason() { return platform::last_os_error_reason(); }
 // The process-wide lock. A holder that leaves by an exception poisons it, as a panic would.
 class StoreLock {
  public:
-  explicit StoreLock(ReminderFileLock& lock) : lock_(lock), guard_(lock.mutex), exceptions_(std::uncaught_exceptions()) {}
+  explicit StoreLock(ReminderFileLock& lock)
+      : lock_(lock), guard_(lock.mutex), exceptions_(std::uncaught_exceptions()) {}
   ~StoreLock() {
     if (std::uncaught_exceptions() > exceptions_) lock_.poisoned = true;
   }
@@ -63,7 +64,8 @@ std::string save_stamp() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_sec < 0) return "0";
-  unsigned __int128 ns = static_cast<unsigned __int128>(now.tv_sec) * 1'000'000'000u + static_cast<unsigned>(now.tv_nsec);
+  unsigned __int128 ns =
+      static_cast<unsigned __int128>(now.tv_sec) * 1'000'000'000u + static_cast<unsigned>(now.tv_nsec);
   std::string digits;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(ns % 10)));
@@ -124,8 +126,9 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
   return Fail(main.error() + "; no readable backup is available");
 }
 
-std::expected<std::string, std::string> write_reminder_collection(const fs::path& main_path, const fs::path& backup_path,
-                                                                  bool recovered, const ReminderCollection& collection) {
+std::expected<std::string, std::string> write_reminder_collection(const fs::path& main_path,
+                                                                  const fs::path& backup_path, bool recovered,
+                                                                  const ReminderCollection& collection) {
   const std::string stamp = save_stamp();
   const fs::path temp_path = main_path.parent_path() / platform::temporary_name(main_path.filename().native());
   auto encoded = encode_reminders_file(collection);
@@ -148,8 +151,8 @@ std::expected<std::string, std::string> write_reminder_collection(const fs::path
   // rename below then replaces it whole. File systems without hard links move it instead.
   const bool linkable = [&] {
     if (!is_present(main_path)) return true;
-    const fs::path second = recovered ? with_suffix(main_path, "." + stamp + ".corrupt")
-                                      : inside_temp(main_path, "backup");
+    const fs::path second =
+        recovered ? with_suffix(main_path, "." + stamp + ".corrupt") : inside_temp(main_path, "backup");
     if (::link(main_path.c_str(), second.c_str()) != 0) return false;
     if (!recovered && ::rename(second.c_str(), backup_path.c_str()) != 0) {
       ::unlink(second.c_str());
@@ -170,7 +173,8 @@ std::expected<std::string, std::string> write_reminder_collection(const fs::path
     if (is_present(backup_path) && ::unlink(backup_path.c_str()) != 0) {
       return failed("Could not rotate reminder backup: " + reason());
     }
-    if (::rename(main_path.c_str(), backup_path.c_str()) != 0) return failed("Could not back up reminders: " + reason());
+    if (::rename(main_path.c_str(), backup_path.c_str()) != 0)
+      return failed("Could not back up reminders: " + reason());
   }
 
   if (::rename(temp_path.c_str(), main_path.c_str()) != 0) {
@@ -266,8 +270,8 @@ CommandResult save_reminders_command(const Args& args, CommandContext& ctx) {
   auto expected_revision = TOVRIN_TRY(args.u64("expectedRevision"));
   auto reminders = TOVRIN_TRY(ipc_arg_reminders(args));
   auto settings = TOVRIN_TRY(ipc_arg_reminder_settings(args));
-  auto saved = TOVRIN_TRY(
-      save_reminders(ctx.state.get<ReminderFileLock>(), expected_revision, std::move(reminders), settings));
+  auto saved =
+      TOVRIN_TRY(save_reminders(ctx.state.get<ReminderFileLock>(), expected_revision, std::move(reminders), settings));
   return reminder_collection_json(saved);
 }
 

@@ -46,8 +46,8 @@ bool valid_optional_date(const std::optional<std::string>& text) { return !text 
 
 std::expected<void, std::string> validate_reminder(const ReminderRecord& r) {
   using Fail = std::unexpected<std::string>;
-  if (trim_white_space(r.title).empty() || character_count(r.title) > 256 ||
-      character_count(r.description) > 2000 || !is_valid_calendar_date(r.due_date)) {
+  if (trim_white_space(r.title).empty() || character_count(r.title) > 256 || character_count(r.description) > 2000 ||
+      !is_valid_calendar_date(r.due_date)) {
     return Fail("Invalid reminder title, description, or date");
   }
   if (r.due_time && !is_valid_time(*r.due_time)) return Fail("Invalid reminder time");
@@ -72,8 +72,8 @@ std::expected<void, std::string> validate_reminder(const ReminderRecord& r) {
   }
   if (!valid_optional_date(r.acknowledged_on) || r.history.size() > 500) return Fail("Invalid reminder history");
   for (const auto& e : r.history) {
-    if (!one_of(e.action, {"created", "edited", "completed", "reopened", "snoozed", "dismissed", "deleted",
-                           "restored", "relinked"}) ||
+    if (!one_of(e.action, {"created", "edited", "completed", "reopened", "snoozed", "dismissed", "deleted", "restored",
+                           "relinked"}) ||
         e.at < 1 || !valid_optional_date(e.previous_date)) {
       return Fail("Invalid reminder history event");
     }

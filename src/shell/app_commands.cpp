@@ -24,8 +24,8 @@ void app_identifier(PluginCall& call) { call.respond(json(call.shell.context.ide
 void app_bundle_type(PluginCall& call) { call.respond(nullptr); }
 
 void app_shell_version(PluginCall& call) {
-  call.respond(json(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
-                    std::to_string(webkit_get_micro_version())));
+  call.respond(json(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+                    "." + std::to_string(webkit_get_micro_version())));
 }
 
 void app_listener(PluginCall& call) {
@@ -106,7 +106,8 @@ constexpr PluginCommand kEventCommands[] = {
 };
 
 constexpr PluginCommand kImageCommands[] = {
-    {"from_bytes", kImage, ""}, {"from_path", kImage, ""}, {"new", kImage, ""}, {"rgba", kImage, ""}, {"size", kImage, ""},
+    {"from_bytes", kImage, ""}, {"from_path", kImage, ""}, {"new", kImage, ""},
+    {"rgba", kImage, ""},       {"size", kImage, ""},
 };
 
 constexpr PluginCommand kMenuCommands[] = {

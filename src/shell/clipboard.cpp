@@ -19,7 +19,8 @@ void provide(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer 
   auto* content = static_cast<HtmlContent*>(data);
   if (target == kHtml) {
     gtk_selection_data_set(selection, gdk_atom_intern_static_string("text/html"), 8,
-                           reinterpret_cast<const guchar*>(content->html.data()), static_cast<gint>(content->html.size()));
+                           reinterpret_cast<const guchar*>(content->html.data()),
+                           static_cast<gint>(content->html.size()));
   } else {
     gtk_selection_data_set_text(selection, content->text.data(), static_cast<gint>(content->text.size()));
   }
@@ -47,7 +48,8 @@ void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
   if (!pixbuf) {
     (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
   } else if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr)) {
-    (*respond)(std::unexpected(std::string("Could not read the copied image: ") + (error ? error->message : "unknown error")));
+    (*respond)(
+        std::unexpected(std::string("Could not read the copied image: ") + (error ? error->message : "unknown error")));
     if (error) g_error_free(error);
   } else {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);

@@ -126,9 +126,9 @@ void show_dialog(PluginCall& call, bool save) {
 #endif
   GtkMainWindow* main = call.shell.window.load();
   const char* title = options->title ? options->title->c_str() : nullptr;
-  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      title, main ? main->window() : nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-      nullptr, nullptr);
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(title, main ? main->window() : nullptr,
+                                  save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(files, multiple);
@@ -160,7 +160,6 @@ void show_dialog(PluginCall& call, bool save) {
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), open);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
-
 
 void open_dialog(PluginCall& call) { show_dialog(call, false); }
 void save_dialog(PluginCall& call) { show_dialog(call, true); }

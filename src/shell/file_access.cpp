@@ -93,7 +93,6 @@ std::expected<std::string, std::string> call_path(const Request& request) {
   return Args(request).string("path");
 }
 
-
 // What a file command may touch: a file picked in a dialog (not for read_dir), or, for reading,
 // anything below a folder dropped onto the window.
 enum class Access { Read, List, Write };

@@ -85,9 +85,9 @@ std::expected<void, std::string> GtkHost::show_notification(Notification n) {
   const std::function<void()> on_click = n.on_click;
 #endif
   run_on_ui_and_wait([&] {
-    shown = platform::show_desktop_notification(platform::DesktopNotification{
-        std::move(n.app_name), std::move(n.identity), std::move(n.icon), std::move(n.title), std::move(n.body),
-        std::move(n.on_click)});
+    shown = platform::show_desktop_notification(
+        platform::DesktopNotification{std::move(n.app_name), std::move(n.identity), std::move(n.icon),
+                                      std::move(n.title), std::move(n.body), std::move(n.on_click)});
   });
 #ifdef TOVRIN_AUTOMATION
   // A test can click what the app has shown, whichever notification service runs.

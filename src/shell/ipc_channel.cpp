@@ -163,7 +163,8 @@ void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
   if (path.starts_with('/')) path.erase(0, 1);
 
   g_object_ref(request);
-  auto call = std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}, {}, {}});
+  auto call =
+      std::unique_ptr<PendingCall>(new PendingCall{shell, request, percent_decode(path), {}, {}, nullptr, {}, {}, {}});
   ++shell.requests_in_flight;
   shell.last_request_activity = g_get_monotonic_time();
   call->in_flight = std::shared_ptr<void>(nullptr, [&shell](void*) {

@@ -4,8 +4,6 @@
 
 #include "core/log.h"
 #include "platform/folders.h"
-#include "spellcheck/dictionaries_folder.h"
-#include "spellcheck/spellcheck_state.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
@@ -13,6 +11,8 @@
 #include "shell/startup_trace.h"
 #include "shell/ui_thread.h"
 #include "shell/window_icon.inc"
+#include "spellcheck/dictionaries_folder.h"
+#include "spellcheck/spellcheck_state.h"
 
 namespace tovrin::shell {
 
@@ -112,8 +112,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -221,8 +220,8 @@ void GtkMainWindow::setup() {
 // WebKitGTK leaves empty (it withholds file addresses) and with no File objects. The shell keeps
 // the drag's address list and hands it to the page script just before the view delivers the
 // drop, which then answers getData("text/uri-list") with it.
-void GtkMainWindow::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                                 guint, gpointer user) {
+void GtkMainWindow::on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
+                                 gpointer user) {
   auto* self = static_cast<GtkMainWindow*>(user);
   if (context != self->drag_) self->drag_uris_.clear();
   self->drag_ = context;
@@ -282,8 +281,8 @@ gboolean GtkMainWindow::close_when_settled(gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   const gint64 now = g_get_monotonic_time();
   const gint64 waited = now - self->closing_since_;
-  const bool quiet = self->shell_.requests_in_flight.load() == 0 &&
-                     now - self->shell_.last_request_activity.load() >= kQuietUs;
+  const bool quiet =
+      self->shell_.requests_in_flight.load() == 0 && now - self->shell_.last_request_activity.load() >= kQuietUs;
   if (waited < kGraceUs || (!quiet && waited < kLimitUs)) return G_SOURCE_CONTINUE;
   self->close_timer_ = 0;
   gtk_widget_destroy(GTK_WIDGET(self->window_));

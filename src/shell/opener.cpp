@@ -1,6 +1,5 @@
 #include "shell/opener.h"
 
-
 #include <fmt/format.h>
 #include <gio/gio.h>
 
@@ -99,10 +98,10 @@ std::expected<void, std::string> reveal(Host& host, const std::vector<std::strin
     GVariantBuilder items;
     g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
     for (const auto& uri : uris) g_variant_builder_add(&items, "s", uri.c_str());
-    GVariant* shown = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-        &error);
+    GVariant* shown =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                    "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
+                                    nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error);
     g_object_unref(bus);
     if (shown) {
       g_variant_unref(shown);
@@ -177,8 +176,8 @@ void open_path(PluginCall& call) {
   auto program = optional_program(args, error);
   if (!error.empty()) return call.respond(std::unexpected(error));
   auto documents = platform::known_documents_folder();
-  auto file = documents && !program ? openable_image(*path, call.shell.context.asset_protocol_scope, *documents)
-                                    : std::nullopt;
+  auto file =
+      documents && !program ? openable_image(*path, call.shell.context.asset_protocol_scope, *documents) : std::nullopt;
   if (!file) return call.respond(std::unexpected(refusal("path", *path, program)));
   call.respond(opened_answer(call.shell.host.open_with_system(file->string())));
 }

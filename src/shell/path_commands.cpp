@@ -63,7 +63,6 @@ CommandResult path_answer(std::expected<std::string, std::string> path) {
   return json(std::move(*path));
 }
 
-
 CommandResult path_basename(const Request& request) {
   Args args(request);
   auto path = args.string("path");
@@ -132,8 +131,8 @@ struct PathText {
 };
 
 constexpr PathText kPathText[] = {
-    {"basename", path_basename}, {"dirname", path_dirname}, {"extname", path_extname},
-    {"is_absolute", path_is_absolute}, {"join", path_join}, {"resolve", path_resolve},
+    {"basename", path_basename},       {"dirname", path_dirname}, {"extname", path_extname},
+    {"is_absolute", path_is_absolute}, {"join", path_join},       {"resolve", path_resolve},
     {"normalize", path_normalize},
 };
 
@@ -152,14 +151,10 @@ void resolve_directory(PluginCall& call) {
 }
 
 constexpr PluginCommand kPathCommands[] = {
-    {"basename", path_text, "path ext?"},
-    {"dirname", path_text, "path"},
-    {"extname", path_text, "path"},
-    {"is_absolute", path_text, "path"},
-    {"join", path_text, "paths"},
-    {"resolve", path_text, "paths"},
-    {"normalize", path_text, "path"},
-    {"resolve_directory", resolve_directory, "directory path?"},
+    {"basename", path_text, "path ext?"}, {"dirname", path_text, "path"},
+    {"extname", path_text, "path"},       {"is_absolute", path_text, "path"},
+    {"join", path_text, "paths"},         {"resolve", path_text, "paths"},
+    {"normalize", path_text, "path"},     {"resolve_directory", resolve_directory, "directory path?"},
 };
 
 }  // namespace

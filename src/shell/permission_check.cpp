@@ -52,7 +52,8 @@ std::expected<CallScopes, std::string> check_plugin_call(const config::Permissio
   const config::Grant* grant = find_grant(list.allowed, name, origin);
   if (!grant) return std::unexpected(refused);
   CallScopes scopes;
-  if (auto it = list.plugin_scopes.find(std::string(plugin)); it != list.plugin_scopes.end()) scopes.plugin = &it->second;
+  if (auto it = list.plugin_scopes.find(std::string(plugin)); it != list.plugin_scopes.end())
+    scopes.plugin = &it->second;
   if (grant->scope_key) {
     if (auto it = list.command_scopes.find(*grant->scope_key); it != list.command_scopes.end()) {
       scopes.command = &it->second;

@@ -18,7 +18,7 @@ struct Shell;
 struct PluginCall {
   Shell& shell;
   const Request& request;
-  std::string_view command;            // the part after "|"
+  std::string_view command;              // the part after "|"
   const config::Scope* scope = nullptr;  // the plugin's scope from the permission list
   Responder respond;
 };

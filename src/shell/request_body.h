@@ -18,7 +18,9 @@ class RequestBody {
   explicit RequestBody(std::size_t cap) : cap_(cap) {}
 
   // A length the request declares up front; false when it is already over the cap.
-  bool accepts_length(std::int64_t declared) const { return declared < 0 || static_cast<std::uint64_t>(declared) <= cap_; }
+  bool accepts_length(std::int64_t declared) const {
+    return declared < 0 || static_cast<std::uint64_t>(declared) <= cap_;
+  }
   // False once the bytes so far pass the cap; what was held is released then.
   bool append(std::string_view chunk);
   std::string take() { return std::move(bytes_); }

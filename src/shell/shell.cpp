@@ -8,16 +8,16 @@
 #include <cstring>
 #include <memory>
 
-#include "core/log.h"
 #include "account/commands.h"
+#include "core/log.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
-#include "shell/picked_files.h"
-#include "shell/render_mode.h"
 #include "shell/front_end_server.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
+#include "shell/picked_files.h"
+#include "shell/render_mode.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
 #include "shell/single_instance.h"
@@ -108,9 +108,8 @@ void create_web_context(Shell& shell) {
   const std::string bridge(page_bridge_script());
   const std::string app_pages = app_scheme + "://" + std::string(kAppHost) + "/*";
   const char* allow[] = {app_pages.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(shell.content, script);
   webkit_user_script_unref(script);
 

@@ -76,7 +76,10 @@ class GtkHost final : public Host {
 
 struct Shell {
   Shell(config::Context ctx, AppState& app_state, CommandTable commands, bool automation_mode)
-      : context(std::move(ctx)), state(app_state), automation(automation_mode), host(*this),
+      : context(std::move(ctx)),
+        state(app_state),
+        automation(automation_mode),
+        host(*this),
         dispatcher(state, host, pool, commands) {}
 
   config::Context context;

@@ -71,8 +71,7 @@ class LockInstance final : public SingleInstance {
 bool ask_owner(const fs::path& socket) {
   GSocketClient* client = g_socket_client_new();
   GSocketAddress* address = g_unix_socket_address_new(socket.c_str());
-  GSocketConnection* connection =
-      g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, nullptr);
+  GSocketConnection* connection = g_socket_client_connect(client, G_SOCKET_CONNECTABLE(address), nullptr, nullptr);
   const bool asked = connection != nullptr;
   if (connection) {
     g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
@@ -125,8 +124,8 @@ std::string instance_id(std::string_view base, const fs::path& notes) {
   fs::path real = fs::weakly_canonical(notes, ec);
   if (ec) real = notes.lexically_normal();
   const std::string text = real.native();
-  gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()),
-                                              text.size());
+  gchar* digest =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()), text.size());
   // An id element must not start with a digit.
   std::string id = std::string(base) + ".n" + std::string(digest, 16);
   g_free(digest);

@@ -17,9 +17,7 @@ namespace {
 // longer than this.
 constexpr guint kStateWaitMs = 1000;
 
-json size_json(double width, double height) {
-  return {{"width", std::lround(width)}, {"height", std::lround(height)}};
-}
+json size_json(double width, double height) { return {{"width", std::lround(width)}, {"height", std::lround(height)}}; }
 json position_json(double x, double y) { return {{"x", std::lround(x)}, {"y", std::lround(y)}}; }
 
 json monitor_json(GdkMonitor* monitor) {
@@ -145,18 +143,25 @@ void on_window(PluginCall& call) {
   if (!main) return call.respond(std::unexpected(error));
   GtkWindow* window = main->window();
   GtkWidget* widget = GTK_WIDGET(window);
-  WindowCall on{call, main, window, widget, gtk_widget_get_window(widget), gtk_widget_get_display(widget),
+  WindowCall on{call,
+                main,
+                window,
+                widget,
+                gtk_widget_get_window(widget),
+                gtk_widget_get_display(widget),
                 gtk_widget_get_scale_factor(widget)};
   Handle(on);
 }
 
-void minimize(WindowCall& on) { change_state(on.window, GDK_WINDOW_STATE_ICONIFIED, true, gtk_window_iconify, on.call.respond); }
+void minimize(WindowCall& on) {
+  change_state(on.window, GDK_WINDOW_STATE_ICONIFIED, true, gtk_window_iconify, on.call.respond);
+}
 
 void toggle_maximize(WindowCall& on) {
   if (!gtk_window_get_resizable(on.window)) return on.reply(nullptr);
   const bool maximized = gtk_window_is_maximized(on.window);
-  change_state(on.window, GDK_WINDOW_STATE_MAXIMIZED, !maximized, maximized ? gtk_window_unmaximize : gtk_window_maximize,
-               on.call.respond);
+  change_state(on.window, GDK_WINDOW_STATE_MAXIMIZED, !maximized,
+               maximized ? gtk_window_unmaximize : gtk_window_maximize, on.call.respond);
 }
 
 void set_fullscreen(WindowCall& on) {

@@ -63,8 +63,8 @@ std::shared_ptr<LoadedDictionary> LoadedDictionary::load(const std::filesystem::
   }
   const char* encoding = Hunspell_get_dic_encoding(dictionary->handle_);
   dictionary->encoding_ = encoding ? encoding : "";
-  const bool utf8 = strcasecmp(dictionary->encoding_.c_str(), "UTF-8") == 0 ||
-                    strcasecmp(dictionary->encoding_.c_str(), "UTF8") == 0;
+  const bool utf8 =
+      strcasecmp(dictionary->encoding_.c_str(), "UTF-8") == 0 || strcasecmp(dictionary->encoding_.c_str(), "UTF8") == 0;
   if (!utf8 && !dictionary->encoding_.empty()) {
     dictionary->to_dictionary_ = Recoder::open(dictionary->encoding_.c_str(), "UTF-8");
     dictionary->from_dictionary_ = Recoder::open("UTF-8", dictionary->encoding_.c_str());

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "spellcheck/spellcheck_state.h"
 #include "core/utf8.h"
+#include "spellcheck/spellcheck_state.h"
 
 struct Hunhandle;
 
@@ -72,6 +72,5 @@ struct LoadedDictionary {
   std::optional<Recoder> to_dictionary_;
   std::optional<Recoder> from_dictionary_;
 };
-
 
 }  // namespace tovrin::spellcheck

@@ -21,7 +21,7 @@ bool is_readable_file(const std::filesystem::path& path) {
   // Non-blocking, so a named pipe in its place cannot stall the load.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat info{};
+  struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   ::close(fd);
   return regular;

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include "spellcheck/dictionary.h"
 #include "core/utf8.h"
+#include "spellcheck/dictionary.h"
 
 namespace tovrin::spellcheck {
 
@@ -59,8 +59,7 @@ std::size_t whitespace_at_or_after(std::string_view line, std::size_t from) {
   return line.size();
 }
 
-constexpr std::array<std::string_view, 6> kSkippedPrefixes = {"http://", "https://", "www.", "mailto:", "C:\\",
-                                                              "\\\\"};
+constexpr std::array<std::string_view, 6> kSkippedPrefixes = {"http://", "https://", "www.", "mailto:", "C:\\", "\\\\"};
 
 // The spans as sorted, disjoint byte ranges, so a word's test is a binary search however many
 // addresses a line holds.
@@ -86,8 +85,8 @@ bool in_span(const std::vector<SkippedSpan>& merged, std::size_t offset) {
 
 // The candidate made of line[begin, end), whose UTF-16 range is [u_begin, u_end); or nothing when
 // the word is left out.
-bool filter_word(std::string_view line, std::size_t begin, std::size_t end, std::uint32_t u_begin,
-                 std::uint32_t u_end, const std::vector<SkippedSpan>& spans, WordCandidate& out) {
+bool filter_word(std::string_view line, std::size_t begin, std::size_t end, std::uint32_t u_begin, std::uint32_t u_end,
+                 const std::vector<SkippedSpan>& spans, WordCandidate& out) {
   // Apostrophes wrapping a word ('hello', or the quote marks around a quoted phrase) are quotation
   // marks, not part of the word; checked with them, every quoted word would be flagged.
   while (begin < end) {

@@ -2,11 +2,11 @@
 
 #include "base/error_or.h"
 #include "core/app_state.h"
-#include "spellcheck/spellcheck_state.h"
 #include "spellcheck/dictionaries_folder.h"
 #include "spellcheck/languages.h"
 #include "spellcheck/line_check.h"
 #include "spellcheck/manifest.h"
+#include "spellcheck/spellcheck_state.h"
 
 namespace tovrin::spellcheck {
 

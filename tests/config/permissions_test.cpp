@@ -51,11 +51,11 @@ TEST(Permissions, EveryGrantIsForTheMainWindowFromTheAppsOwnOrigin) {
 
 TEST(Permissions, LeavesOutWhatThePageMustNotReach) {
   const auto allowed = resolved_permissions().allowed;
-  for (const char* name : {"plugin:window|set_title", "plugin:window|show", "plugin:window|create",
-                           "plugin:window|set_size", "plugin:webview|create_webview", "plugin:dialog|message",
-                           "plugin:dialog|ask", "plugin:dialog|confirm",
-                           "plugin:clipboard-manager|clear", "plugin:fs|remove",
-                           "plugin:fs|write_file", "plugin:updater|check", "plugin:updater|download_and_install"}) {
+  for (const char* name :
+       {"plugin:window|set_title", "plugin:window|show", "plugin:window|create", "plugin:window|set_size",
+        "plugin:webview|create_webview", "plugin:dialog|message", "plugin:dialog|ask", "plugin:dialog|confirm",
+        "plugin:clipboard-manager|clear", "plugin:fs|remove", "plugin:fs|write_file", "plugin:updater|check",
+        "plugin:updater|download_and_install"}) {
     EXPECT_FALSE(allowed.contains(name)) << name;
   }
 }

@@ -126,8 +126,8 @@ TEST(ImportText, GridsFarBeyondTheirCellsFallBackToOneCell) {
     std::size_t cells;
   } cases[] = {
       {"100000*100000**", 1},
-      {"65536*1**", 1},    // a short line may not ask for a large grid
-      {"16*16**", 256},    // a small grid is padded with empty cells
+      {"65536*1**", 1},  // a short line may not ask for a large grid
+      {"16*16**", 256},  // a small grid is padded with empty cells
       {"3*1**|||", 3},
   };
   for (const auto& c : cases) {
@@ -163,7 +163,8 @@ TEST(ListNumber, CountsRunsAtEachIndent) {
   const Case cases[] = {
       {"plain run", {{O, 0, 0, "a"}, {O, 0, 0, "b"}, {O, 0, 0, "c"}}, {1, 2, 3}},
       {"explicit start continues", {{O, 0, 3, "a"}, {O, 0, 0, "b"}, {O, 0, 7, "c"}, {O, 0, 0, "d"}}, {3, 4, 7, 8}},
-      {"deeper items pass over", {{O, 0, 0, "a"}, {O, 1, 0, "x"}, {B, 1, 0, "y"}, {O, 1, 0, "z"}, {O, 0, 0, "b"}},
+      {"deeper items pass over",
+       {{O, 0, 0, "a"}, {O, 1, 0, "x"}, {B, 1, 0, "y"}, {O, 1, 0, "z"}, {O, 0, 0, "b"}},
        {1, 1, 0, 1, 2}},
       {"a shallower block restarts deeper runs", {{O, 1, 0, "a"}, {O, 0, 0, "b"}, {O, 1, 0, "c"}}, {1, 1, 1}},
       {"empty paragraph passes over", {{O, 0, 0, "a"}, {P, 0, 0, ""}, {O, 0, 0, "b"}}, {1, 0, 2}},

@@ -45,7 +45,8 @@ TEST(ReplaceBlocks, UndoAndRedoRestoreEachState) {
     Document doc = three();
     const Document before = doc;
     History h;
-    ASSERT_TRUE(replace_blocks(doc, h, c.from, c.count, c.insert.empty() ? std::vector<Block>{} : blocks_of(c.insert), 0));
+    ASSERT_TRUE(
+        replace_blocks(doc, h, c.from, c.count, c.insert.empty() ? std::vector<Block>{} : blocks_of(c.insert), 0));
     EXPECT_EQ(texts(doc), c.after);
     const Document after = doc;
     ASSERT_TRUE(undo(doc, h));
@@ -109,7 +110,8 @@ TEST(HistoryText, RoundTripsWithinTheLimits) {
     std::size_t max_undo, max_redo;
     std::size_t kept_undo, kept_redo;
   };
-  const Case cases[] = {{3, 2, 500, 200, 3, 2}, {520, 0, 500, 200, 500, 0}, {10, 230, 500, 200, 10, 200}, {4, 4, 0, 0, 0, 0}};
+  const Case cases[] = {
+      {3, 2, 500, 200, 3, 2}, {520, 0, 500, 200, 500, 0}, {10, 230, 500, 200, 10, 200}, {4, 4, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.undo) + "/" + std::to_string(c.redo));
     Document doc = three();

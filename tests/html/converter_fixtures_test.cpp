@@ -147,7 +147,11 @@ TEST(ConverterFixtures, ANotebookConvertsWithTheSectionsItsFolderHolds) {
   });
   std::string pattern = (stdfs::temp_directory_path() / "tovrin-fixture-XXXXXX").string();
   stdfs::path out = ::mkdtemp(pattern.data());
-  auto failed = convert_to_html((kFixtures / "libmson-sample-text" / "Notizbuch \xC3\xB6""ffnen.onetoc2").string(), out.string());
+  auto failed = convert_to_html((kFixtures / "libmson-sample-text" /
+                                 "Notizbuch \xC3\xB6"
+                                 "ffnen.onetoc2")
+                                    .string(),
+                                out.string());
   parser::set_log_sink(previous);
   ASSERT_FALSE(failed) << failed->message;
   auto sections = read_converted_output(out.string());

@@ -61,8 +61,14 @@ TEST(SectionOutput, PageFileNamesAndNavigation) {
                        titled("  Notes  "), titled("CON"), titled(long_title), titled(long_title)}),
       context, out.str(), used);
   ASSERT_TRUE(folder);
-  std::vector<std::string> expected = {"Plan.html", "Plan_1.html", "Plan_B.html", "Untitled Page 1.html", "plan_2.html",
-                                       "Notes.html", "Untitled Page 2.html", std::string(250, 'a') + ".html",
+  std::vector<std::string> expected = {"Plan.html",
+                                       "Plan_1.html",
+                                       "Plan_B.html",
+                                       "Untitled Page 1.html",
+                                       "plan_2.html",
+                                       "Notes.html",
+                                       "Untitled Page 2.html",
+                                       std::string(250, 'a') + ".html",
                                        std::string(248, 'a') + "_1.html"};
   for (const auto& name : expected) EXPECT_TRUE(stdfs::exists(out.path / "S" / name)) << name;
   std::string nav = read(out.path / "S.html");
@@ -81,8 +87,9 @@ TEST(SectionOutput, SectionsThatMeetAfterSanitisingStayApart) {
   SectionGroup group{"Old", {SectionEntry{section_of("2019", {titled("five")})}}};
   notebook.entries.push_back(SectionEntry{group});
   ASSERT_FALSE(render_notebook(notebook, "Work", out.str()));
-  for (const char* path : {"Work/AB.html", "Work/ab_1.html", "Work/AB_2.html", "Work/Untitled Section.html",
-                           "Work/Old/2019.html", "Work/AB/one.html", "Work/ab_1/two.html", "Work/Old/2019/five.html", "Work.html"})
+  for (const char* path :
+       {"Work/AB.html", "Work/ab_1.html", "Work/AB_2.html", "Work/Untitled Section.html", "Work/Old/2019.html",
+        "Work/AB/one.html", "Work/ab_1/two.html", "Work/Old/2019/five.html", "Work.html"})
     EXPECT_TRUE(stdfs::exists(out.path / path)) << path;
   auto sections = read_converted_output(out.str());
   ASSERT_TRUE(sections);
@@ -146,8 +153,13 @@ TEST(Reader, TextFunctions) {
   struct Case {
     std::string in, out;
   };
-  const Case entities[] = {{"&nbsp;", " "}, {"&#x41;&#65;&#+66;", "AAB"}, {"&#xD800;", "&#xD800;"}, {"&copy;", "&copy;"},
-                           {"&LT;", "&LT;"}, {"&#0000000000065;", "&#0000000000065;"}, {"&amp;\xC3\xA9t\xC3\xA9", "&\xC3\xA9t\xC3\xA9"},
+  const Case entities[] = {{"&nbsp;", " "},
+                           {"&#x41;&#65;&#+66;", "AAB"},
+                           {"&#xD800;", "&#xD800;"},
+                           {"&copy;", "&copy;"},
+                           {"&LT;", "&LT;"},
+                           {"&#0000000000065;", "&#0000000000065;"},
+                           {"&amp;\xC3\xA9t\xC3\xA9", "&\xC3\xA9t\xC3\xA9"},
                            {"a &lt;b&gt; &quot;&apos;", "a <b> \"'"}};
   for (const auto& c : entities) EXPECT_EQ(decode_entities(c.in), c.out) << c.in;
   EXPECT_EQ(percent_decode("a%20b%2Fc%zz%"), "a b/c%zz%");
@@ -176,15 +188,15 @@ std::string section_file(std::string_view title, std::string_view links) {
 
 TEST(Reader, LevelsTitlesAndSources) {
   TempDir out;
-  write(out.path / "S.html",
-        section_file("Tom &amp; Jerry", "<a href=\"S/p1.html\" class=\"l1\"><b>One</b> &lt;</a>"
-                                       "<a href=\"S/p1.html\" class=\"lead l4\">Two</a>"
-                                       "<a href=\"S/p1.html\" class=\"l-3\">Three</a>"
-                                       "<a href=\"S/p1.html\" class=\"l99999999999\">Four</a>"
-                                       "<a href='S/p1.html' class=\"l2\">Skipped</a>"
-                                       "<a href=\"\">Empty</a>"
-                                       "<a href=\"../outside.html\">Outside</a>"
-                                       "<a href=\"S/sp%20ace.html\" class=\"l2\">Five</a>"));
+  write(out.path / "S.html", section_file("Tom &amp; Jerry",
+                                          "<a href=\"S/p1.html\" class=\"l1\"><b>One</b> &lt;</a>"
+                                          "<a href=\"S/p1.html\" class=\"lead l4\">Two</a>"
+                                          "<a href=\"S/p1.html\" class=\"l-3\">Three</a>"
+                                          "<a href=\"S/p1.html\" class=\"l99999999999\">Four</a>"
+                                          "<a href='S/p1.html' class=\"l2\">Skipped</a>"
+                                          "<a href=\"\">Empty</a>"
+                                          "<a href=\"../outside.html\">Outside</a>"
+                                          "<a href=\"S/sp%20ace.html\" class=\"l2\">Five</a>"));
   write(out.path / "S/p1.html",
         "<html><body>\n<div class=\"title\"><div>T</div></div>\n<p>name=\"content\"</p><img src=\"pic.png\">"
         "<img src=\"../../secret.txt\"><img src=\"/etc/hostname\"><img src=\"link.png\"><img src=\"HTTP://x\">"

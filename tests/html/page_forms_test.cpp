@@ -77,20 +77,23 @@ TEST(Templates, EscapingAndLinks) {
   EXPECT_NE(page.find("<body>\n\nBODY\n\n"), std::string::npos);
 
   std::string section = render_section_template("S", {{"Tom & Jerry's <Notes>", "My Notes/Untitled Page 1.html", 2}});
-  EXPECT_NE(section.find("        <li><a href=\"My%20Notes/Untitled%20Page%201%2Ehtml\" target=\"content\" class=\"l2\" "
-                         "title=\"Tom &#38; Jerry&#39;s &#60;Notes&#62;\">Tom &#38; Jerry&#39;s &#60;Notes&#62;</a></li>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      section.find("        <li><a href=\"My%20Notes/Untitled%20Page%201%2Ehtml\" target=\"content\" class=\"l2\" "
+                   "title=\"Tom &#38; Jerry&#39;s &#60;Notes&#62;\">Tom &#38; Jerry&#39;s &#60;Notes&#62;</a></li>\n"),
+      std::string::npos);
   EXPECT_NE(section.find(kSectionFrame), std::string::npos);
   EXPECT_EQ(section.find("name=\"section\""), std::string::npos);
 
-  std::string notebook = render_notebook_template(
-      "Work", {{false, "Plans", "Work/Plans", TabColour{204, 0, 0, 1.0f}, 0}, {true, "Old", {}, std::nullopt, 0},
-               {false, "2019", "Work/Old/2019", TabColour{1, 2, 3, 0.5f}, 1}});
-  EXPECT_NE(notebook.find("    <li style=\"margin-left: 0rem; border-left-color: rgba(204, 0, 0, 1);\">\n"
-                          "        <a href=\"Work/Plans.html\" target=\"section\" title=\"Plans\">Plans</a>\n    </li>\n"
-                          "<li class=\"group\" style=\"margin-left: 0rem;\">Old</li>"
-                          "    <li style=\"margin-left: 1rem; border-left-color: rgba(1, 2, 3, 0.5);\">"),
-            std::string::npos);
+  std::string notebook =
+      render_notebook_template("Work", {{false, "Plans", "Work/Plans", TabColour{204, 0, 0, 1.0f}, 0},
+                                        {true, "Old", {}, std::nullopt, 0},
+                                        {false, "2019", "Work/Old/2019", TabColour{1, 2, 3, 0.5f}, 1}});
+  EXPECT_NE(
+      notebook.find("    <li style=\"margin-left: 0rem; border-left-color: rgba(204, 0, 0, 1);\">\n"
+                    "        <a href=\"Work/Plans.html\" target=\"section\" title=\"Plans\">Plans</a>\n    </li>\n"
+                    "<li class=\"group\" style=\"margin-left: 0rem;\">Old</li>"
+                    "    <li style=\"margin-left: 1rem; border-left-color: rgba(1, 2, 3, 0.5);\">"),
+      std::string::npos);
   EXPECT_NE(notebook.find(kNotebookFrame), std::string::npos);
   EXPECT_EQ(notebook.find("name=\"content\""), std::string::npos);
 }
@@ -117,10 +120,11 @@ TEST_F(PageFixture, TitleBlockAndOutlineBoxes) {
   page.created = parser::DateTime{2000, 1, 1, 0, 0};
   auto html = render_page(context, page);
   ASSERT_TRUE(html);
-  EXPECT_NE(html->find("<body>\n\n<div class=\"title\" style=\"left: 96px; position: absolute; top: 72px;\"></div>"
-                       "<div class=\"container-outline\" style=\"max-width: 624px;\"></div>"
-                       "<div class=\"container-outline\" style=\"position: absolute; top: 96px; width: 624px;\"></div>"),
-            std::string::npos);
+  EXPECT_NE(
+      html->find("<body>\n\n<div class=\"title\" style=\"left: 96px; position: absolute; top: 72px;\"></div>"
+                 "<div class=\"container-outline\" style=\"max-width: 624px;\"></div>"
+                 "<div class=\"container-outline\" style=\"position: absolute; top: 96px; width: 624px;\"></div>"),
+      std::string::npos);
   EXPECT_NE(html->find("<title>Untitled Page</title>"), std::string::npos);
   EXPECT_NE(html->find("content=\"946684800\"/>\n    <meta name=\"X-Updated-Time\" content=\"946684800\"/>"),
             std::string::npos);
@@ -135,14 +139,17 @@ TEST_F(PageFixture, ElementsIndentAndParagraphForms) {
   const Case cases[] = {
       {"", std::nullopt, "\xC2\xA0"},
       {"a\r\nb", std::nullopt, "a<br><br>b"},
-      {"a\n  b", std::nullopt, "a<br>\xC2\xA0\xC2\xA0" "b"},
+      {"a\n  b", std::nullopt,
+       "a<br>\xC2\xA0\xC2\xA0"
+       "b"},
       {"x", "h1", "<h1 >x</h1>"},
       {"x", "PageTitle", "x"},
       // Only a plain tag name becomes an element.
       {"x", "p onclick=alert(1)", "x"},
       {"x", "h1><script", "x"},
       // The auto-link's href copy keeps the escaped ampersand and escapes the quote.
-      {"https://x/?a=1&b=\"2\"", std::nullopt, "<a href=\"https://x/?a=1&amp;b=&quot;2&quot;\">https://x/?a=1&amp;b=\"2\"</a>"},
+      {"https://x/?a=1&b=\"2\"", std::nullopt,
+       "<a href=\"https://x/?a=1&amp;b=&quot;2&quot;\">https://x/?a=1&amp;b=\"2\"</a>"},
   };
   for (const auto& c : cases) {
     RichText rich;
@@ -170,7 +177,8 @@ TEST_F(PageFixture, TextRuns) {
   EXPECT_EQ(render_text_run("\xEF\xB7\x9FHYPERLINK \"https://x/?a=1&b=2\"", &hidden, address), "");
   EXPECT_EQ(render_text_run("site", &shown, address), "<a href=\"https://x/?a=1&amp;b=2\" style=\"\">site</a>");
   EXPECT_EQ(render_text_run("site", &shown, address), "site");
-  EXPECT_EQ(link_bracketed_urls(escape_text("see <https://x/a>")), "see &lt;<a href=\"https://x/a\">https://x/a</a>&gt;");
+  EXPECT_EQ(link_bracketed_urls(escape_text("see <https://x/a>")),
+            "see &lt;<a href=\"https://x/a\">https://x/a</a>&gt;");
   EXPECT_EQ(link_bracketed_urls(escape_text("see <https://x y>")), "see &lt;https://x y&gt;");
   EXPECT_EQ(render_text_run("https://x  ", &plain, address),
             "<a href=\"https://x\" style=\"font-weight: bold;\">https://x</a>  ");
@@ -207,7 +215,10 @@ TEST_F(PageFixture, ListsGroupAndTag) {
   std::vector<OutlineItem> items = {{numbered}, {bullet}, {tagged}, {wing}, {text_element("p")}};
   auto html = render_item_sequence(context, items, 0, 1, {});
   ASSERT_TRUE(html);
-  EXPECT_EQ(html->find("<ol class=\"list-0\" start=\"3\" style=\"left: -10px; list-style-type: upper-roman; position: relative;\">"), 0u);
+  EXPECT_EQ(
+      html->find(
+          "<ol class=\"list-0\" start=\"3\" style=\"left: -10px; list-style-type: upper-roman; position: relative;\">"),
+      0u);
   EXPECT_NE(html->find("</li>\n</ol><ul class=\"tagged-list\"><li"), std::string::npos);
   EXPECT_NE(html->find("</ul><ul class=\"list-1\" style=\"left: -10px; position: relative;\">"), std::string::npos);
   EXPECT_NE(html->find("</ul><div class=\"outline-element\""), std::string::npos);
@@ -247,10 +258,12 @@ TEST_F(PageFixture, NoteTagIcons) {
   glyph.shape = NoteTagShape::Home;
   NoteTagDefinition square;
   square.shape = NoteTagShape::RedSquare;
-  std::string html = wrap_with_note_tags(context, {done, NoteTag{glyph, std::nullopt, {}}, NoteTag{square, std::nullopt, {}}}, "X");
-  EXPECT_EQ(html.find("<div style=\"background-color: rgb(255,255,0);\"><span aria-checked=\"true\" aria-disabled=\"true\" "
-                      "class=\"note-tag-icon icon-0 -checkbox -large\" role=\"checkbox\"><svg"),
-            0u);
+  std::string html =
+      wrap_with_note_tags(context, {done, NoteTag{glyph, std::nullopt, {}}, NoteTag{square, std::nullopt, {}}}, "X");
+  EXPECT_EQ(
+      html.find("<div style=\"background-color: rgb(255,255,0);\"><span aria-checked=\"true\" aria-disabled=\"true\" "
+                "class=\"note-tag-icon icon-0 -checkbox -large\" role=\"checkbox\"><svg"),
+      0u);
   EXPECT_NE(html.find("<title>Checked</title>"), std::string::npos);
   EXPECT_NE(html.find("<span class=\"note-tag-icon -normal\"><svg"), std::string::npos);
   EXPECT_NE(html.find("<span class=\"note-tag-icon icon-1 -large\"><svg"), std::string::npos);
@@ -258,7 +271,8 @@ TEST_F(PageFixture, NoteTagIcons) {
   EXPECT_EQ(style_declarations(context.css_rules.at(".icon-0 > svg, .icon-0 > img")), "fill: #369950;");
   EXPECT_EQ(style_declarations(context.css_rules.at(".icon-1 > svg, .icon-1 > img")), "fill: #db5b4d;");
   EXPECT_EQ(wrap_with_note_tags(context, {}, "X"), "X");
-  EXPECT_EQ(wrap_with_note_tags(context, {NoteTag{NoteTagDefinition{}, std::nullopt, {}}}, "X"), "<div style=\"\">X</div>");
+  EXPECT_EQ(wrap_with_note_tags(context, {NoteTag{NoteTagDefinition{}, std::nullopt, {}}}, "X"),
+            "<div style=\"\">X</div>");
 }
 
 Ink drawing(std::vector<InkStroke> strokes) {
@@ -273,10 +287,11 @@ TEST(InkSvg, ViewBoxPathAndEmptyDrawings) {
   InkGroup group{false, {}, {}};
   EXPECT_EQ(flush_ink_group(group), "");
   add_to_ink_group(group, drawing({dot}), std::nullopt);
-  EXPECT_EQ(flush_ink_group(group),
-            "<svg style=\"height: 7px; left: 35.15px; pointer-events: none; position: absolute; top: 72.94px; width: 7px;\" "
-            "viewBox=\"35.15 72.94 7 7\"><path d=\"M 37 75 l 0 0\" fill=\"none\" opacity=\"1.00\" stroke=\"WindowText\" "
-            "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"0\" /></svg>");
+  EXPECT_EQ(
+      flush_ink_group(group),
+      "<svg style=\"height: 7px; left: 35.15px; pointer-events: none; position: absolute; top: 72.94px; width: 7px;\" "
+      "viewBox=\"35.15 72.94 7 7\"><path d=\"M 37 75 l 0 0\" fill=\"none\" opacity=\"1.00\" stroke=\"WindowText\" "
+      "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"0\" /></svg>");
   // A drawing whose strokes all lack points draws nothing and writes no infinite numbers.
   InkStroke empty;
   add_to_ink_group(group, drawing({empty, empty}), std::nullopt);
@@ -307,7 +322,8 @@ TEST_F(PageFixture, TableForms) {
   auto html = render_table(context, table);
   ASSERT_TRUE(html);
   EXPECT_EQ(*html,
-            "<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" style=\"border: 1pt solid #A3A3A3; border-collapse: collapse;\">"
+            "<table border=\"1\" cellpadding=\"0\" cellspacing=\"0\" style=\"border: 1pt solid #A3A3A3; "
+            "border-collapse: collapse;\">"
             "<tr><td style=\"background: rgb(255, 255, 0); min-width: 48px; padding: 2pt; vertical-align: top;\">"
             "<div class=\"outline-element\" style=\"margin-left: 36px;\">a</div>\n</td>"
             "<td style=\"min-width: 48px; padding: 2pt; vertical-align: top; width: 96px;\"></td>"
@@ -388,9 +404,15 @@ TEST_F(PageFixture, OnlyWebMailAndOneNoteLinksAreFollowed) {
     std::string address;
     bool followed;
   } cases[] = {
-      {"javascript:alert(1)", false}, {" JaVa\tScript:alert(1)", false}, {"data:text/html,<script>x</script>", false},
-      {"file:///etc/passwd", false},  {"vbscript:msgbox", false},         {"x.html", false},
-      {"HTTPS://example.org/a", true}, {"http://example.org", true},      {"mailto:ada@example.org", true},
+      {"javascript:alert(1)", false},
+      {" JaVa\tScript:alert(1)", false},
+      {"data:text/html,<script>x</script>", false},
+      {"file:///etc/passwd", false},
+      {"vbscript:msgbox", false},
+      {"x.html", false},
+      {"HTTPS://example.org/a", true},
+      {"http://example.org", true},
+      {"mailto:ada@example.org", true},
       {"onenote:#Plans&section-id=1", true},
   };
   for (const auto& c : cases) {
@@ -451,7 +473,8 @@ TEST_F(PageFixture, PicturesThatAreNotImagesBecomeOneLinkedFile) {
   std::string second = *render_image(context, picture("Page two"));
   EXPECT_EQ(first,
             "<a class=\"attachment\" href=\"Minutes.pdf.xps\" download=\"Minutes.pdf\" data-size=\"3000\">Minutes.pdf "
-            "<span class=\"attachment-size\">(2.9 KB)</span></a><div class=\"picture-text\">Sunday morning &lt;notes&gt;</div>");
+            "<span class=\"attachment-size\">(2.9 KB)</span></a><div class=\"picture-text\">Sunday morning "
+            "&lt;notes&gt;</div>");
   EXPECT_EQ(second, "<div class=\"picture-text\">Page two</div>");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "Minutes.pdf.xps"), xps.size());

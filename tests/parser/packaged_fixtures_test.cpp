@@ -10,8 +10,8 @@
 #include <set>
 
 #include "parser/fsshttpb/packaging.h"
-#include "parser/onepkg/cabinet.h"
 #include "parser/onenote/store_entry.h"
+#include "parser/onepkg/cabinet.h"
 #include "parser/onepkg/package_fs.h"
 #include "parser/onestore/fsshttpb/packaging_entry.h"
 #include "parser/onestore/fsshttpb/packaging_store.h"
@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = TOVRIN_FIXTURES_DIR;
 
-#define REQUIRE_FIXTURES()                                                                        \
-  if (!fs::is_directory(kFixtures / "onenote") || !fs::is_directory(kFixtures / "cab"))           \
+#define REQUIRE_FIXTURES()                                                              \
+  if (!fs::is_directory(kFixtures / "onenote") || !fs::is_directory(kFixtures / "cab")) \
   GTEST_SKIP() << "fixtures folder " << kFixtures << " is absent; packaged fixture tests skipped"
 
 std::vector<std::uint8_t> read_file(const fs::path& path) {
@@ -35,7 +35,8 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 // Through the store entry, which must choose the packaged form for these files.
 ErrorOr<ParsedStore> open_packaged(std::vector<std::uint8_t> bytes) {
   auto parsed = TOVRIN_TRY(parse_store(make_memory_source(std::move(bytes))));
-  if (parsed.form != ParsedStore::Form::Packaged || dynamic_cast<const fsshttpb::PackagingStore*>(parsed.store.get()) == nullptr)
+  if (parsed.form != ParsedStore::Form::Packaged ||
+      dynamic_cast<const fsshttpb::PackagingStore*>(parsed.store.get()) == nullptr)
     return make_error(ErrorKind::MalformedData, "the store entry did not choose the packaged form");
   return parsed;
 }
@@ -105,10 +106,10 @@ TEST(PackagedFixturesTest, FileNamedAsOldFormatIsAPackagedSection) {
 
 TEST(CabinetFixturesTest, MalformedCabinetsEndInErrors) {
   REQUIRE_FIXTURES();
-  for (const char* name : {"bad_folderindex.cab", "bad_nofolders.cab", "bad_signature.cab",
-                           "cve-2010-2800-mszip-infinite-loop.cab", "cve-2014-9732-folders-segfault.cab",
-                           "cve-2015-4470-mszip-over-read.cab", "cve-2015-4471-lzx-under-read.cab",
-                           "lzx-premature-matches.cab", "partial_nodata.cab"}) {
+  for (const char* name :
+       {"bad_folderindex.cab", "bad_nofolders.cab", "bad_signature.cab", "cve-2010-2800-mszip-infinite-loop.cab",
+        "cve-2014-9732-folders-segfault.cab", "cve-2015-4470-mszip-over-read.cab", "cve-2015-4471-lzx-under-read.cab",
+        "lzx-premature-matches.cab", "partial_nodata.cab"}) {
     auto package = onepkg::read_onepkg(read_file(kFixtures / "cab" / name));
     ASSERT_TRUE(package.is_error()) << name;
     EXPECT_TRUE(package.error().kind == ErrorKind::MalformedPackage || package.error().kind == ErrorKind::IO)
@@ -146,8 +147,7 @@ TEST(CabinetFixturesTest, ReadableCabinetsWithoutTableOfContents) {
                            "encoding-latin1.cab", "utf8-stresstest.cab"}) {
     auto package = onepkg::read_onepkg(read_file(kFixtures / "cab" / name));
     ASSERT_TRUE(package.is_error()) << name;
-    EXPECT_EQ(package.error().message(), "Malformed OneNote package: package does not contain a .onetoc2 file")
-        << name;
+    EXPECT_EQ(package.error().message(), "Malformed OneNote package: package does not contain a .onetoc2 file") << name;
   }
 }
 
@@ -179,7 +179,8 @@ TEST(OnePkgFixturesTest, SyntheticPackageWithNestedGroup) {
   if (std::system("command -v gcab >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcab is not installed";
   ScratchDir scratch;
   fs::create_directories(scratch.path / "Notebook/Group");
-  fs::copy_file(kFixtures / "onenote/interop-AlternativePackaging.onetoc2", scratch.path / "Notebook/Open Notebook.onetoc2");
+  fs::copy_file(kFixtures / "onenote/interop-AlternativePackaging.onetoc2",
+                scratch.path / "Notebook/Open Notebook.onetoc2");
   fs::copy_file(kFixtures / "onenote/interop-AlternativePackaging.one", scratch.path / "Notebook/First.one");
   fs::copy_file(kFixtures / "onenote/tika-testOneNoteFromOffice365.one", scratch.path / "Notebook/Group/Second.one");
   std::string command = "cd '" + scratch.path.string() +
@@ -200,9 +201,9 @@ TEST(OnePkgFixturesTest, SyntheticPackageWithNestedGroup) {
     const char* path;
     StoreType type;
   };
-  for (const Expect& e : {Expect{"Notebook/Open Notebook.onetoc2", StoreType::TableOfContents},
-                          Expect{"Notebook/First.one", StoreType::Section},
-                          Expect{"Notebook/Group/Second.one", StoreType::Section}}) {
+  for (const Expect& e :
+       {Expect{"Notebook/Open Notebook.onetoc2", StoreType::TableOfContents},
+        Expect{"Notebook/First.one", StoreType::Section}, Expect{"Notebook/Group/Second.one", StoreType::Section}}) {
     auto bytes = onepkg::package_read_file(*package, onepkg::TaggedPath::slash(e.path));
     ASSERT_FALSE(bytes.is_error()) << e.path;
     auto store = open_packaged(std::move(*bytes));

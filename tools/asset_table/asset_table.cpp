@@ -49,7 +49,8 @@ std::string sha256_source(std::string_view text) {
 }
 
 std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -69,7 +70,8 @@ std::vector<std::string> inline_scripts(const std::string& html) {
       char before = tag[at - 1];
       std::size_t after = at + 3;
       while (after < tag.size() && tag[after] == ' ') ++after;
-      if ((before == ' ' || before == '\t' || before == '\n') && after < tag.size() && tag[after] == '=') has_src = true;
+      if ((before == ' ' || before == '\t' || before == '\n') && after < tag.size() && tag[after] == '=')
+        has_src = true;
     }
     if (!has_src) bodies.push_back(html.substr(tag_end + 1, close - tag_end - 1));
     pos = close;

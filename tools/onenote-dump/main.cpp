@@ -99,8 +99,10 @@ int main(int argc, char** argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (argc == 2 && (first == "--help" || first == "-h")) {
     std::fputs(kUsage, stdout);
-    std::fputs("Prints what a OneNote file holds (its object spaces, revisions and objects), or why it\n"
-               "cannot be read. --model prints the document model: notebooks, sections, pages.\n", stdout);
+    std::fputs(
+        "Prints what a OneNote file holds (its object spaces, revisions and objects), or why it\n"
+        "cannot be read. --model prints the document model: notebooks, sections, pages.\n",
+        stdout);
     return 0;
   }
   if (argc == 2 && first == "--version") {

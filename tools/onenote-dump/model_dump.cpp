@@ -27,10 +27,8 @@ std::string tags_text(const std::vector<NoteTag>& tags) {
 std::string list_marker(const List& list) {
   std::string marker;
   for (char32_t c : list.format) {
-    if (c == 0xFFFD)
-      marker += "#";
-    else if (c >= 0x20)
-      base::append_utf8(marker, c);
+    if (c == 0xFFFD) marker += "#";
+    else if (c >= 0x20) base::append_utf8(marker, c);
   }
   return marker;
 }
@@ -56,7 +54,8 @@ std::size_t stroke_count(const Ink& ink) {
 
 void print_image(const Image& image, int depth) {
   fmt::print("{}image {}{} ({} bytes){}\n", pad(depth), image.file_name.value_or("(unnamed)"),
-             image.extension ? " " + *image.extension : "", image.data ? image.data->length : 0, tags_text(image.note_tags));
+             image.extension ? " " + *image.extension : "", image.data ? image.data->length : 0,
+             tags_text(image.note_tags));
 }
 
 void print_file(const EmbeddedFile& file, int depth) {
@@ -132,8 +131,7 @@ void print_section(const Section& section, int depth) {
 
 void print_entries(const std::vector<SectionEntry>& entries, int depth) {
   for (const auto& entry : entries) {
-    if (const auto* section = entry.section())
-      print_section(*section, depth);
+    if (const auto* section = entry.section()) print_section(*section, depth);
     else if (const auto* group = entry.group()) {
       fmt::print("{}section group \"{}\"\n", pad(depth), group->display_name);
       print_entries(group->entries, depth + 1);

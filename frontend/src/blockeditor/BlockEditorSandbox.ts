@@ -33,17 +33,25 @@ const checks = {
   mount: mountNoteEditor,
 };
 
-const IMAGE = "data:image/svg+xml;base64," + btoa(
-  '<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect width="240" height="120" rx="8" fill="#c2703d"/>' +
-  '<circle cx="60" cy="60" r="30" fill="#f6efe2"/><path d="M110 95 L150 40 L190 95 Z" fill="#f6efe2"/></svg>');
+const IMAGE =
+  "data:image/svg+xml;base64," +
+  btoa(
+    '<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect width="240" height="120" rx="8" fill="#c2703d"/>' +
+      '<circle cx="60" cy="60" r="30" fill="#f6efe2"/><path d="M110 95 L150 40 L190 95 Z" fill="#f6efe2"/></svg>',
+  );
 
-const TASKS = JSON.stringify({ v: 1, title: "This week", tasks: [
-  { id: "task0001", title: "Draft the outline", description: "", done: true, steps: [] },
-  { id: "task0002", title: "Review with Sam", description: "", done: false, steps: [] }] });
+const TASKS = JSON.stringify({
+  v: 1,
+  title: "This week",
+  tasks: [
+    { id: "task0001", title: "Draft the outline", description: "", done: true, steps: [] },
+    { id: "task0002", title: "Review with Sam", description: "", done: false, steps: [] },
+  ],
+});
 
 export const SCRATCH_NOTE = [
   "<h1>Block editor sandbox</h1>",
-  '<p>Plain, <strong>bold</strong>, <em>italic</em>, <u>underline</u>, <s>strike</s>, <code>code</code>, ',
+  "<p>Plain, <strong>bold</strong>, <em>italic</em>, <u>underline</u>, <s>strike</s>, <code>code</code>, ",
   '<a href="https://example.com">a link</a>, <span style="color:rgb(194, 112, 61)">colour</span>, ',
   '<span style="background-color:rgb(255, 243, 163)">highlight</span>, <span style="font-size:20px">size</span> and ',
   `<span style="font-family:'JetBrains Mono', 'Segoe UI', system-ui, -apple-system, sans-serif">font</span>.</p>`,
@@ -67,14 +75,40 @@ export const SCRATCH_NOTE = [
 ].join("");
 
 const BUTTONS: [string, string][] = [
-  ["P", "paragraph"], ["H1", "heading:1"], ["H2", "heading:2"], ["H3", "heading:3"], ["•", "bullet"], ["1.", "ordered"],
-  ["☐", "task"], ["❝", "quote"], ["💡", "callout"], ["{}", "code"], ["→", "indent"], ["←", "outdent"],
-  ["B", "mark:bold"], ["I", "mark:italic"], ["U", "mark:underline"], ["S", "mark:strike"], ["`", "mark:code"],
-  ["Link", "mark:link:https://example.com"], ["Colour", "mark:color:rgb(194, 112, 61)"],
-  ["Highlight", "mark:highlight:rgb(255, 243, 163)"], ["Size", "mark:fontSize:20px"], ["Mono", "mark:fontFamily:jetbrains"],
-  ["⇤", "align:1"], ["↔", "align:2"], ["⇥", "align:3"], ["LTR", "dir:1"], ["RTL", "dir:2"],
-  ["—", "divider"], ["Table", "table"], ["Tasks", "tasks"], ["Image", `image:${IMAGE}`], ["Video", "video:youtube:dQw4w9WgXcQ"],
-  ["Emoji", "emoji"], ["Marker", "marker-style"],
+  ["P", "paragraph"],
+  ["H1", "heading:1"],
+  ["H2", "heading:2"],
+  ["H3", "heading:3"],
+  ["•", "bullet"],
+  ["1.", "ordered"],
+  ["☐", "task"],
+  ["❝", "quote"],
+  ["💡", "callout"],
+  ["{}", "code"],
+  ["→", "indent"],
+  ["←", "outdent"],
+  ["B", "mark:bold"],
+  ["I", "mark:italic"],
+  ["U", "mark:underline"],
+  ["S", "mark:strike"],
+  ["`", "mark:code"],
+  ["Link", "mark:link:https://example.com"],
+  ["Colour", "mark:color:rgb(194, 112, 61)"],
+  ["Highlight", "mark:highlight:rgb(255, 243, 163)"],
+  ["Size", "mark:fontSize:20px"],
+  ["Mono", "mark:fontFamily:jetbrains"],
+  ["⇤", "align:1"],
+  ["↔", "align:2"],
+  ["⇥", "align:3"],
+  ["LTR", "dir:1"],
+  ["RTL", "dir:2"],
+  ["—", "divider"],
+  ["Table", "table"],
+  ["Tasks", "tasks"],
+  ["Image", `image:${IMAGE}`],
+  ["Video", "video:youtube:dQw4w9WgXcQ"],
+  ["Emoji", "emoji"],
+  ["Marker", "marker-style"],
 ];
 
 export async function mountSandbox(root: HTMLElement): Promise<NoteEditorHandle> {
@@ -123,10 +157,13 @@ export async function mountSandbox(root: HTMLElement): Promise<NoteEditorHandle>
     ["Undo", () => editor.undo()],
     ["Redo", () => editor.redo()],
     ["Theme", () => document.documentElement.classList.toggle("dark")],
-    ["Clear", () => {
-      editor.setText("<p></p>");
-      fileText.textContent = editor.getText();
-    }],
+    [
+      "Clear",
+      () => {
+        editor.setText("<p></p>");
+        fileText.textContent = editor.getText();
+      },
+    ],
   ];
   for (const [label, run] of extra) {
     const button = document.createElement("button");

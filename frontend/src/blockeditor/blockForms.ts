@@ -5,10 +5,34 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { encodeBlock, type BlockRecord } from "./model";
 import { parseImportLine } from "./importText";
 import { recordsReader } from "./recordsReader";
-import { addColumn, addRow, cellText, hasHeader, isLineCell, isTextCell, nextCell, removeColumn, removeRow, setCellLines, setCellText, toggleHeader } from "./tableEdit";
+import {
+  addColumn,
+  addRow,
+  cellText,
+  hasHeader,
+  isLineCell,
+  isTextCell,
+  nextCell,
+  removeColumn,
+  removeRow,
+  setCellLines,
+  setCellText,
+  toggleHeader,
+} from "./tableEdit";
 import { parseTasksData, type TasksData } from "./tasksData";
 import type { TaskTimerPort } from "./types";
-import { addStep, addTask, applyTimerActions, removeStep, setStepDone, setStepText, setTaskDone, setTaskDue, setTaskTitle, setTasksTitle } from "./tasksEdit";
+import {
+  addStep,
+  addTask,
+  applyTimerActions,
+  removeStep,
+  setStepDone,
+  setStepText,
+  setTaskDone,
+  setTaskDue,
+  setTaskTitle,
+  setTasksTitle,
+} from "./tasksEdit";
 import { tableHtml } from "./writer";
 import type { EditorTexts } from "./editorTexts";
 
@@ -57,8 +81,14 @@ abstract class FormView implements NodeView {
   /** The field value this view last showed or wrote; an update carrying it needs no new render. */
   protected shown = "";
 
-  constructor(protected node: PmNode, protected view: EditorView, protected getPos: () => number | undefined,
-    protected readOnly: boolean, protected texts: EditorTexts, protected resolveAsset?: (ref: string) => Promise<string>) {
+  constructor(
+    protected node: PmNode,
+    protected view: EditorView,
+    protected getPos: () => number | undefined,
+    protected readOnly: boolean,
+    protected texts: EditorTexts,
+    protected resolveAsset?: (ref: string) => Promise<string>,
+  ) {
     this.dom = document.createElement("div");
     this.dom.contentEditable = "false";
   }
@@ -95,8 +125,14 @@ abstract class FormView implements NodeView {
 export class TableView extends FormView {
   private current = 0;
 
-  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean, texts: EditorTexts,
-    resolveAsset?: (ref: string) => Promise<string>) {
+  constructor(
+    node: PmNode,
+    view: EditorView,
+    getPos: () => number | undefined,
+    readOnly: boolean,
+    texts: EditorTexts,
+    resolveAsset?: (ref: string) => Promise<string>,
+  ) {
     super(node, view, getPos, readOnly, texts, resolveAsset);
     this.render();
   }
@@ -114,7 +150,9 @@ export class TableView extends FormView {
     const record = encodeBlock(next);
     if (record === this.node.attrs.record) return;
     // A changed grid is rendered anew; a typed cell is already on screen.
-    const sameGrid = next.table?.rows === this.record().table?.rows && next.table?.cols === this.record().table?.cols &&
+    const sameGrid =
+      next.table?.rows === this.record().table?.rows &&
+      next.table?.cols === this.record().table?.cols &&
       next.attr === this.node.attrs.attr;
     this.commit({ record, attr: next.attr }, sameGrid ? record : "", typed);
   }
@@ -148,11 +186,21 @@ export class TableView extends FormView {
       const col = () => this.current % t.cols;
       const x = this.texts;
       tools.append(
-        button(x.tableAddRow, x.tableAddRowHint, "be-table-add-row", () => this.write(addRow(this.record(), row() + 1), (row() + 1) * t.cols + col())),
-        button(x.tableRemoveRow, x.tableRemoveRowHint, "be-table-remove-row", () => this.write(removeRow(this.record(), row()), Math.max(0, row() - 1) * t.cols + col())),
-        button(x.tableAddColumn, x.tableAddColumnHint, "be-table-add-col", () => this.write(addColumn(this.record(), col() + 1), row() * (t.cols + 1) + col() + 1)),
-        button(x.tableRemoveColumn, x.tableRemoveColumnHint, "be-table-remove-col", () => this.write(removeColumn(this.record(), col()), row() * (t.cols - 1) + Math.max(0, col() - 1))),
-        button(x.tableHeader, x.tableHeaderHint, "be-table-header", () => this.write(toggleHeader(this.record()), this.current)),
+        button(x.tableAddRow, x.tableAddRowHint, "be-table-add-row", () =>
+          this.write(addRow(this.record(), row() + 1), (row() + 1) * t.cols + col()),
+        ),
+        button(x.tableRemoveRow, x.tableRemoveRowHint, "be-table-remove-row", () =>
+          this.write(removeRow(this.record(), row()), Math.max(0, row() - 1) * t.cols + col()),
+        ),
+        button(x.tableAddColumn, x.tableAddColumnHint, "be-table-add-col", () =>
+          this.write(addColumn(this.record(), col() + 1), row() * (t.cols + 1) + col() + 1),
+        ),
+        button(x.tableRemoveColumn, x.tableRemoveColumnHint, "be-table-remove-col", () =>
+          this.write(removeColumn(this.record(), col()), row() * (t.cols - 1) + Math.max(0, col() - 1)),
+        ),
+        button(x.tableHeader, x.tableHeaderHint, "be-table-header", () =>
+          this.write(toggleHeader(this.record()), this.current),
+        ),
       );
       tools.querySelector(".be-table-header")?.setAttribute("aria-pressed", String(hasHeader(r)));
       dom.append(tools);
@@ -161,12 +209,16 @@ export class TableView extends FormView {
     holder.className = "be-table-scroll";
     // The writer escapes every text and attribute; links are made inert here.
     holder.innerHTML = tableHtml(recordsReader([r]), 0);
-    for (const a of Array.from(holder.querySelectorAll("a"))) if (!safeHref(a.getAttribute("href") ?? "")) a.removeAttribute("href");
+    for (const a of Array.from(holder.querySelectorAll("a")))
+      if (!safeHref(a.getAttribute("href") ?? "")) a.removeAttribute("href");
     for (const img of Array.from(holder.querySelectorAll("img"))) {
       const src = img.getAttribute("src") ?? "";
       if (src.startsWith("asset://")) {
         img.removeAttribute("src");
-        this.resolveAsset?.(src).then((url) => (img.src = url), () => undefined);
+        this.resolveAsset?.(src).then(
+          (url) => (img.src = url),
+          () => undefined,
+        );
       } else if (!/^(https?:|data:image\/)/i.test(src)) {
         img.removeAttribute("src");
       }
@@ -177,7 +229,9 @@ export class TableView extends FormView {
       if (this.readOnly || !isLineCell(t.cells[c])) return;
       // A cell of one line is a text field where Enter commits; a cell of several lines (or of
       // list items or code) is a box of lines where Enter starts a new line in the cell.
-      const input = isTextCell(t.cells[c]) ? textInput("be-cell-input", cellText(t.cells[c]), "", false) : linesInput(cellText(t.cells[c]));
+      const input = isTextCell(t.cells[c])
+        ? textInput("be-cell-input", cellText(t.cells[c]), "", false)
+        : linesInput(cellText(t.cells[c]));
       input.dataset.cell = String(c);
       input.addEventListener("focus", () => (this.current = c));
       // Each typed character is part of the note at once: a click on a button or box right after
@@ -214,10 +268,16 @@ export class TasksView extends FormView {
   /** The running timer this view last drew, to redraw only when it changes. */
   private timerShown = "null";
 
-  constructor(node: PmNode, view: EditorView, getPos: () => number | undefined, readOnly: boolean, texts: EditorTexts,
-    timers?: TaskTimerPort) {
+  constructor(
+    node: PmNode,
+    view: EditorView,
+    getPos: () => number | undefined,
+    readOnly: boolean,
+    texts: EditorTexts,
+    timers?: TaskTimerPort,
+  ) {
     super(node, view, getPos, readOnly, texts);
-    this.timers = readOnly ? null : timers ?? null;
+    this.timers = readOnly ? null : (timers ?? null);
     this.render();
     if (this.timers) {
       // Store changes arrive while the store is notifying; the block answers after it.
@@ -264,14 +324,26 @@ export class TasksView extends FormView {
       const paused = running.pausedAt !== null;
       const show = () => {
         const elapsed = Math.max(0, (running.pausedAt ?? timers.now()) - running.startedAt - running.pausedMs);
-        clock.textContent = timers.formatClock(elapsed) + (running.plannedMs ? ` / ${timers.formatClock(running.plannedMs)}` : "");
-        clock.dataset.timerState = paused ? "paused" : running.plannedMs && elapsed >= running.plannedMs ? "up" : "running";
+        clock.textContent =
+          timers.formatClock(elapsed) + (running.plannedMs ? ` / ${timers.formatClock(running.plannedMs)}` : "");
+        clock.dataset.timerState = paused
+          ? "paused"
+          : running.plannedMs && elapsed >= running.plannedMs
+            ? "up"
+            : "running";
       };
       show();
       if (!paused) this.tick = setInterval(show, 1000);
-      row.append(clock,
-        button(paused ? x.timerResume : x.timerPause, paused ? x.timerResumeHint : x.timerPauseHint, "be-timer-pause", () => (paused ? timers.resume() : timers.pause())),
-        button(x.timerStop, x.timerStopHint, "be-timer-stop", () => timers.stop()));
+      row.append(
+        clock,
+        button(
+          paused ? x.timerResume : x.timerPause,
+          paused ? x.timerResumeHint : x.timerPauseHint,
+          "be-timer-pause",
+          () => (paused ? timers.resume() : timers.pause()),
+        ),
+        button(x.timerStop, x.timerStopHint, "be-timer-stop", () => timers.stop()),
+      );
       return null;
     }
     if (task.tookMs) {
@@ -281,11 +353,13 @@ export class TasksView extends FormView {
       took.textContent = timers.formatClock(task.tookMs);
       row.append(took);
     }
-    row.append(button("⏱", x.timerOpenHint, "be-timer-open", () => {
-      this.timerFormFor = this.timerFormFor === task.id ? null : task.id;
-      this.render();
-      this.dom.querySelector<HTMLInputElement>(".be-timer-length")?.focus();
-    }));
+    row.append(
+      button("⏱", x.timerOpenHint, "be-timer-open", () => {
+        this.timerFormFor = this.timerFormFor === task.id ? null : task.id;
+        this.render();
+        this.dom.querySelector<HTMLInputElement>(".be-timer-length")?.focus();
+      }),
+    );
     if (this.timerFormFor !== task.id) return null;
     const form = document.createElement("div");
     form.className = "be-timer-form";
@@ -309,8 +383,14 @@ export class TasksView extends FormView {
         this.render();
       }
     });
-    form.append(length, button(x.timerStart, x.timerStartHint, "be-timer-start", start),
-      button(x.timerCancel, x.timerCancelHint, "be-timer-cancel", () => { this.timerFormFor = null; this.render(); }));
+    form.append(
+      length,
+      button(x.timerStart, x.timerStartHint, "be-timer-start", start),
+      button(x.timerCancel, x.timerCancelHint, "be-timer-cancel", () => {
+        this.timerFormFor = null;
+        this.render();
+      }),
+    );
     return form;
   }
 
@@ -404,12 +484,20 @@ export class TasksView extends FormView {
         if (next) this.write(next, false);
       });
       const taskCheck = `.be-task-row[data-task-id="${task.id}"] .be-task-check`;
-      row.append(this.check("be-task-check", task.done, taskCheck, () => this.write(setTaskDone(this.data(), t, !task.done), true)), label, due);
+      row.append(
+        this.check("be-task-check", task.done, taskCheck, () =>
+          this.write(setTaskDone(this.data(), t, !task.done), true),
+        ),
+        label,
+        due,
+      );
       if (!ro) {
-        row.append(button(x.stepAdd, x.stepAddHint, "be-step-add", () => {
-          this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
-          this.write(addStep(this.data(), t), true);
-        }));
+        row.append(
+          button(x.stepAdd, x.stepAddHint, "be-step-add", () => {
+            this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
+            this.write(addStep(this.data(), t), true);
+          }),
+        );
       }
       const timerForm = this.timerControls(task, row);
       dom.append(row);
@@ -424,16 +512,26 @@ export class TasksView extends FormView {
         this.onTyped(text, (typed) => this.write(setStepText(this.data(), t, s, text.value), false, typed));
         stepRow.dataset.stepId = step.id;
         const stepCheck = `.be-step-row[data-step-id="${step.id}"] .be-step-check`;
-        stepRow.append(this.check("be-step-check", step.done, stepCheck, () => this.write(setStepDone(this.data(), t, s, !step.done), true)), text);
-        if (!ro) stepRow.append(button("×", x.stepRemoveHint, "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)));
+        stepRow.append(
+          this.check("be-step-check", step.done, stepCheck, () =>
+            this.write(setStepDone(this.data(), t, s, !step.done), true),
+          ),
+          text,
+        );
+        if (!ro)
+          stepRow.append(
+            button("×", x.stepRemoveHint, "be-step-remove", () => this.write(removeStep(this.data(), t, s), true)),
+          );
         dom.append(stepRow);
       });
     });
     if (!ro) {
-      dom.append(button(x.taskAdd, x.taskAddHint, "be-task-add", () => {
-        this.focusAfter = ".be-task-row:last-of-type .be-task-title";
-        this.write(addTask(this.data()), true);
-      }));
+      dom.append(
+        button(x.taskAdd, x.taskAddHint, "be-task-add", () => {
+          this.focusAfter = ".be-task-row:last-of-type .be-task-title";
+          this.write(addTask(this.data()), true);
+        }),
+      );
     }
     // A freshly added step or task is where typing goes next.
     if (this.focusAfter) dom.querySelector<HTMLElement>(this.focusAfter)?.focus();

@@ -17,7 +17,11 @@ function stateOf(): EditorState {
 describe("a bullet preset applied to the selection", () => {
   it("turns text lines into bullets with the glyph, keeping a marker's style, and leaves code alone", () => {
     let state = stateOf();
-    expect(setBulletGlyph("alpha:lower")(state, (tr) => { state = state.apply(tr); })).toBe(true);
+    expect(
+      setBulletGlyph("alpha:lower")(state, (tr) => {
+        state = state.apply(tr);
+      }),
+    ).toBe(true);
     const blocks: Array<[string, string]> = [];
     state.doc.forEach((node) => blocks.push([node.type.name, node.attrs.attr]));
     expect(blocks.map(([name]) => name)).toEqual(["bullet_item", "bullet_item", "code_block"]);

@@ -1,5 +1,12 @@
 // Editing commands of the note editor: block kinds, indent, marks, Enter and Backspace.
-import { chainCommands, joinBackward, selectNodeBackward, splitBlockAs, toggleMark, deleteSelection } from "prosemirror-commands";
+import {
+  chainCommands,
+  joinBackward,
+  selectNodeBackward,
+  splitBlockAs,
+  toggleMark,
+  deleteSelection,
+} from "prosemirror-commands";
 import type { Node as PmNode, NodeType } from "prosemirror-model";
 import { TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import { allowedLink } from "./linkSchemes";
@@ -36,7 +43,8 @@ export function setKind(typeName: string, level?: number): Command {
       for (const { node, pos } of blocks) {
         const attrs: Record<string, unknown> = { ...node.attrs };
         // A checked state or glyph belongs to its own kind.
-        if (type !== node.type) attrs.attr = joinAttr(typeName === "code_block" ? "" : "", splitAttr(node.attrs.attr).style);
+        if (type !== node.type)
+          attrs.attr = joinAttr(typeName === "code_block" ? "" : "", splitAttr(node.attrs.attr).style);
         if (typeName === "heading") attrs.level = level ?? 1;
         if (type.spec.code) {
           tr.setNodeMarkup(pos, type, attrs);
@@ -97,7 +105,8 @@ export function setBlockAttrs(change: (node: PmNode) => Record<string, unknown>)
   };
 }
 
-export const tagsOfNode = (node: PmNode): string[] => (node.attrs.tags ? String(node.attrs.tags).split(TAG_SEPARATOR) : []);
+export const tagsOfNode = (node: PmNode): string[] =>
+  node.attrs.tags ? String(node.attrs.tags).split(TAG_SEPARATOR) : [];
 
 /** Puts a line tag on every selected block, or takes it off when they all carry it already. */
 export function toggleLineTag(tag: string): Command {
@@ -117,7 +126,10 @@ export function toggleTask(pos: number): (state: EditorState, dispatch?: (tr: Tr
     const node = state.doc.nodeAt(pos);
     if (!node || node.type.name !== "task_item") return false;
     const { base, style } = splitAttr(node.attrs.attr);
-    if (dispatch) dispatch(state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, attr: joinAttr(base === "1" ? "" : "1", style) }));
+    if (dispatch)
+      dispatch(
+        state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, attr: joinAttr(base === "1" ? "" : "1", style) }),
+      );
     return true;
   };
 }
@@ -135,7 +147,10 @@ export const enter: Command = (state, dispatch) => {
     const attrs: Record<string, unknown> = { ...node.attrs, attr: "" };
     if (node.attrs.indent > 0) attrs.indent = node.attrs.indent - 1;
     const type = node.attrs.indent > 0 ? node.type : schema.nodes.paragraph;
-    if (dispatch) dispatch(state.tr.setNodeMarkup($from.before(1), type, type === node.type ? { ...attrs, attr: node.attrs.attr } : attrs));
+    if (dispatch)
+      dispatch(
+        state.tr.setNodeMarkup($from.before(1), type, type === node.type ? { ...attrs, attr: node.attrs.attr } : attrs),
+      );
     return true;
   }
   return splitBlockAs((parent, atEnd) => {
@@ -151,21 +166,26 @@ export const enter: Command = (state, dispatch) => {
 };
 
 /** Backspace at the start of a block: first back to a paragraph, then out of its indent, then join. */
-export const backspace: Command = chainCommands(deleteSelection, (state, dispatch) => {
-  const { $from, empty } = state.selection;
-  if (!empty || $from.depth !== 1 || $from.parentOffset > 0) return false;
-  const node = $from.parent;
-  const pos = $from.before(1);
-  if (node.type !== schema.nodes.paragraph) {
-    if (dispatch) dispatch(state.tr.setNodeMarkup(pos, schema.nodes.paragraph, { ...node.attrs, attr: "" }));
-    return true;
-  }
-  if (node.attrs.indent > 0) {
-    if (dispatch) dispatch(state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: node.attrs.indent - 1 }));
-    return true;
-  }
-  return false;
-}, joinBackward, selectNodeBackward);
+export const backspace: Command = chainCommands(
+  deleteSelection,
+  (state, dispatch) => {
+    const { $from, empty } = state.selection;
+    if (!empty || $from.depth !== 1 || $from.parentOffset > 0) return false;
+    const node = $from.parent;
+    const pos = $from.before(1);
+    if (node.type !== schema.nodes.paragraph) {
+      if (dispatch) dispatch(state.tr.setNodeMarkup(pos, schema.nodes.paragraph, { ...node.attrs, attr: "" }));
+      return true;
+    }
+    if (node.attrs.indent > 0) {
+      if (dispatch) dispatch(state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: node.attrs.indent - 1 }));
+      return true;
+    }
+    return false;
+  },
+  joinBackward,
+  selectNodeBackward,
+);
 
 export const softBreak: Command = (state, dispatch) => {
   const { $from } = state.selection;
@@ -191,7 +211,9 @@ export function insertBlock(node: PmNode): Command {
       const tr = emptyParagraph ? state.tr.replaceWith(at, $to.after(1), node) : state.tr.insert(at, node);
       const after = at + node.nodeSize;
       if (after >= tr.doc.content.size) tr.insert(after, schema.nodes.paragraph.create());
-      dispatch(tr.setSelection(TextSelection.near(tr.doc.resolve(Math.min(after + 1, tr.doc.content.size)))).scrollIntoView());
+      dispatch(
+        tr.setSelection(TextSelection.near(tr.doc.resolve(Math.min(after + 1, tr.doc.content.size)))).scrollIntoView(),
+      );
     }
     return true;
   };

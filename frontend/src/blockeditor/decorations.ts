@@ -60,31 +60,51 @@ function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
 
 // The glyph each line-tag icon shows in the gutter.
 const TAG_GLYPHS: Record<string, string> = {
-  check: "✓", bullet: "•", speech: "❝", link: "↗", star: "★", question: "?", idea: "✦", heart: "♥", flag: "⚑",
-  "arrow-right": "→", bookmark: "▮", calendar: "▦", bell: "◔", pin: "◉", sparkle: "✧", study: "✎",
+  check: "✓",
+  bullet: "•",
+  speech: "❝",
+  link: "↗",
+  star: "★",
+  question: "?",
+  idea: "✦",
+  heart: "♥",
+  flag: "⚑",
+  "arrow-right": "→",
+  bookmark: "▮",
+  calendar: "▦",
+  bell: "◔",
+  pin: "◉",
+  sparkle: "✧",
+  study: "✎",
 };
 
 // The tags of a block as marks in the margin before it; a tag with no known look shows as a dot.
 function tagGutter(node: PmNode, pos: number, looks: Map<string, LineTagLook>, out: Decoration[]): void {
   const tags = tagsOfNode(node);
   if (!tags.length || !node.isTextblock) return;
-  out.push(Decoration.widget(pos + 1, () => {
-    const gutter = document.createElement("span");
-    gutter.className = "be-tag-gutter";
-    gutter.contentEditable = "false";
-    gutter.dataset.tags = tags.join(",");
-    for (const id of tags) {
-      const look = looks.get(id);
-      const mark = document.createElement("span");
-      mark.className = "be-line-tag";
-      mark.dataset.tag = id;
-      mark.title = look?.name ?? id;
-      mark.textContent = TAG_GLYPHS[look?.icon ?? ""] ?? "•";
-      if (look?.color) mark.style.setProperty("--be-tag-color", look.color);
-      gutter.append(mark);
-    }
-    return gutter;
-  }, { side: -1, key: `tags-${tags.join(",")}`, ignoreSelection: true }));
+  out.push(
+    Decoration.widget(
+      pos + 1,
+      () => {
+        const gutter = document.createElement("span");
+        gutter.className = "be-tag-gutter";
+        gutter.contentEditable = "false";
+        gutter.dataset.tags = tags.join(",");
+        for (const id of tags) {
+          const look = looks.get(id);
+          const mark = document.createElement("span");
+          mark.className = "be-line-tag";
+          mark.dataset.tag = id;
+          mark.title = look?.name ?? id;
+          mark.textContent = TAG_GLYPHS[look?.icon ?? ""] ?? "•";
+          if (look?.color) mark.style.setProperty("--be-tag-color", look.color);
+          gutter.append(mark);
+        }
+        return gutter;
+      },
+      { side: -1, key: `tags-${tags.join(",")}`, ignoreSelection: true },
+    ),
+  );
 }
 
 function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
@@ -98,13 +118,24 @@ function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
   return button;
 }
 
-export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS, looks: Map<string, LineTagLook> = new Map()): DecorationSet {
+export function buildDecorations(
+  doc: PmNode,
+  texts: EditorTexts = ENGLISH_TEXTS,
+  looks: Map<string, LineTagLook> = new Map(),
+): DecorationSet {
   const decorations: Decoration[] = [];
   const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
   const needsNumbers = blocks.some((b) => b.kind === BlockKind.OrderedItem);
   const numbers = needsNumbers
-    ? listNumbers(blocks.map((b) => ({ kind: b.kind, indent: b.node.attrs.indent, text: b.node.content.size ? "x" : "", listStart: b.node.attrs.listStart })))
+    ? listNumbers(
+        blocks.map((b) => ({
+          kind: b.kind,
+          indent: b.node.attrs.indent,
+          text: b.node.content.size ? "x" : "",
+          listStart: b.node.attrs.listStart,
+        })),
+      )
     : [];
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {
@@ -119,13 +150,19 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
     }
     if (name === "heading") {
       const folded = node.attrs.attr === "folded";
-      decorations.push(Decoration.widget(pos + 1, () => {
-        const button = document.createElement("span");
-        button.className = "be-fold-toggle";
-        button.dataset.folded = String(folded);
-        button.contentEditable = "false";
-        return button;
-      }, { side: -1, key: `fold-${folded}`, ignoreSelection: true }));
+      decorations.push(
+        Decoration.widget(
+          pos + 1,
+          () => {
+            const button = document.createElement("span");
+            button.className = "be-fold-toggle";
+            button.dataset.folded = String(folded);
+            button.contentEditable = "false";
+            return button;
+          },
+          { side: -1, key: `fold-${folded}`, ignoreSelection: true },
+        ),
+      );
       if (folded) foldLevel = node.attrs.level;
       return;
     }
@@ -141,7 +178,12 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
             const b = blocks[j];
             if (b.kind === BlockKind.Paragraph && b.node.content.size === 0) continue;
             if (b.node.attrs.indent > node.attrs.indent) continue;
-            if (b.node.attrs.indent < node.attrs.indent || b.kind !== BlockKind.BulletItem || b.node.attrs.attr !== node.attrs.attr) break;
+            if (
+              b.node.attrs.indent < node.attrs.indent ||
+              b.kind !== BlockKind.BulletItem ||
+              b.node.attrs.attr !== node.attrs.attr
+            )
+              break;
             n++;
           }
           marker = `${letters(n, base === "alpha:upper")}.`;
@@ -158,8 +200,13 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
     }
     if (name === "callout") {
       const emoji = calloutEmojiOf(node.attrs.attr);
-      decorations.push(Decoration.widget(pos + 1, () => calloutEmojiWidget(emoji, texts.calloutEmoji),
-        { side: -1, key: `emoji-${emoji}-${texts.calloutEmoji}`, ignoreSelection: true }));
+      decorations.push(
+        Decoration.widget(pos + 1, () => calloutEmojiWidget(emoji, texts.calloutEmoji), {
+          side: -1,
+          key: `emoji-${emoji}-${texts.calloutEmoji}`,
+          ignoreSelection: true,
+        }),
+      );
       return;
     }
     if (name === "code_block") codeDecorations(node, pos, decorations);
@@ -170,7 +217,10 @@ export function buildDecorations(doc: PmNode, texts: EditorTexts = ENGLISH_TEXTS
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
 /** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
-export function decorationsPlugin(texts: () => EditorTexts = () => ENGLISH_TEXTS, lineTags: LineTagLook[] = []): Plugin<DecorationSet> {
+export function decorationsPlugin(
+  texts: () => EditorTexts = () => ENGLISH_TEXTS,
+  lineTags: LineTagLook[] = [],
+): Plugin<DecorationSet> {
   const looks = new Map(lineTags.map((look) => [look.id, look]));
   return new Plugin<DecorationSet>({
     key: decorationsKey,
@@ -194,7 +244,10 @@ export function decorationsPlugin(texts: () => EditorTexts = () => ENGLISH_TEXTS
           if (!many && changed >= 0) {
             const x = a.child(changed);
             const y = b.child(changed);
-            const plain = x.type === y.type && x.type.name === "paragraph" && x.attrs === y.attrs &&
+            const plain =
+              x.type === y.type &&
+              x.type.name === "paragraph" &&
+              x.attrs === y.attrs &&
               (x.content.size === 0) === (y.content.size === 0);
             if (plain) return old.map(tr.mapping, b);
           }

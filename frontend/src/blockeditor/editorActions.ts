@@ -3,7 +3,18 @@
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import type { EditorView } from "prosemirror-view";
 import { BlockKind } from "./engineLoader";
-import { changeIndent, clearFormatting, insertBlock, mark, setBlockAttrs, setBulletGlyph, setKind, setLink, toggleFold, toggleLineTag } from "./commands";
+import {
+  changeIndent,
+  clearFormatting,
+  insertBlock,
+  mark,
+  setBlockAttrs,
+  setBulletGlyph,
+  setKind,
+  setLink,
+  toggleFold,
+  toggleLineTag,
+} from "./commands";
 import { applyFormat, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
 import { imageAttr, parseImageData, videoAttr } from "./mediaData";
 import { line, type BlockRecord } from "./model";
@@ -24,7 +35,11 @@ export function newBlock(record: BlockRecord): PmNode {
 function newTable(rows: number, cols: number): BlockRecord {
   return line(BlockKind.Table, "", {
     attr: "header=1",
-    table: { rows, cols, cells: Array.from({ length: rows * cols }, () => ({ attr: "", lines: [line(BlockKind.Paragraph)] })) },
+    table: {
+      rows,
+      cols,
+      cells: Array.from({ length: rows * cols }, () => ({ attr: "", lines: [line(BlockKind.Paragraph)] })),
+    },
   });
 }
 
@@ -38,7 +53,8 @@ export function attrSetter(view: EditorView, pos: number, type: string): { attr(
     attr: () => node()?.attrs.attr ?? "",
     apply: (attr: string) => {
       const current = node();
-      if (current && current.attrs.attr !== attr) view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, attr }));
+      if (current && current.attrs.attr !== attr)
+        view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, attr }));
     },
   };
 }
@@ -78,12 +94,19 @@ function shownSize(view: EditorView, pos: number): number {
 }
 
 const KIND_OF_FORM: Record<Exclude<BlockForm, "heading">, string> = {
-  paragraph: "paragraph", bullet: "bullet_item", ordered: "ordered_item", task: "task_item", quote: "quote", callout: "callout", code: "code_block",
+  paragraph: "paragraph",
+  bullet: "bullet_item",
+  ordered: "ordered_item",
+  task: "task_item",
+  quote: "quote",
+  callout: "callout",
+  code: "code_block",
 };
 
 /** The editor's actions on `view`; each gives the focus back to the editor unless a picker opened. */
 export function editorActions(view: EditorView, options: NoteEditorOptions = { text: "" }): EditorActions {
-  const run = (command: (state: EditorView["state"], dispatch: EditorView["dispatch"]) => boolean) => () => command(view.state, view.dispatch);
+  const run = (command: (state: EditorView["state"], dispatch: EditorView["dispatch"]) => boolean) => () =>
+    command(view.state, view.dispatch);
   const insert = (record: BlockRecord) => run(insertBlock(newBlock(record)))();
   // A new table or Tasks block is where typing goes next: its first field gets the caret.
   let formFocused = false;
@@ -99,7 +122,8 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     return true;
   };
   const actions: EditorActions = {
-    setBlockKind: (form, level) => run(form === "heading" ? setKind("heading", level || 1) : setKind(KIND_OF_FORM[form]))(),
+    setBlockKind: (form, level) =>
+      run(form === "heading" ? setKind("heading", level || 1) : setKind(KIND_OF_FORM[form]))(),
     setBullet: (glyph) => run(setBulletGlyph(glyph))(),
     indent: (step) => run(changeIndent(step))(),
     setAlign: (align) => run(setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, align || 0)) })))(),
@@ -117,11 +141,18 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     applyFormat: (format) => Array.isArray(format) && run(applyFormat(format))(),
     insertBlock: (block) => {
       if (block === "table") return insertForm(newTable(2, 2), ".be-cell-input");
-      if (block === "tasks") return insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title");
+      if (block === "tasks")
+        return insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title");
       return insert(line(BlockKind.Divider));
     },
-    insertImage: (image) => insert(line(BlockKind.Image, "", { attr: imageAttr(typeof image === "string" ? { src: image } : parseImageData(JSON.stringify(image))) })),
-    insertVideo: (provider, videoId) => insert(line(BlockKind.Video, "", { attr: videoAttr({ provider, videoId, aspectRatio: 16 / 9 }) })),
+    insertImage: (image) =>
+      insert(
+        line(BlockKind.Image, "", {
+          attr: imageAttr(typeof image === "string" ? { src: image } : parseImageData(JSON.stringify(image))),
+        }),
+      ),
+    insertVideo: (provider, videoId) =>
+      insert(line(BlockKind.Video, "", { attr: videoAttr({ provider, videoId, aspectRatio: 16 / 9 }) })),
     insertText: (text) => {
       const parent = view.state.selection.$from.parent;
       if (!text || !parent.isTextblock) return false;
@@ -139,7 +170,10 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     clearFormatting: (all) => run(clearFormatting(all))(),
     openEmojiPicker: () => {
       const block = selectedBlock(view);
-      return !!block && openEmojiFor(view, block.pos, block.dom.querySelector<HTMLElement>(".be-callout-emoji") ?? block.dom, options);
+      return (
+        !!block &&
+        openEmojiFor(view, block.pos, block.dom.querySelector<HTMLElement>(".be-callout-emoji") ?? block.dom, options)
+      );
     },
     setCalloutEmoji: (emoji) => {
       const block = selectedBlock(view);
@@ -153,17 +187,27 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     },
   };
   // Each action ends with the editor focused again, unless it opened a picker of its own.
-  const focused = Object.fromEntries(Object.entries(actions).map(([name, action]) => [name, (...args: unknown[]) => {
-    formFocused = false;
-    const done = (action as (...args: unknown[]) => boolean)(...args);
-    if (!formFocused && !document.querySelector(".be-popover")) view.focus();
-    return done;
-  }]));
+  const focused = Object.fromEntries(
+    Object.entries(actions).map(([name, action]) => [
+      name,
+      (...args: unknown[]) => {
+        formFocused = false;
+        const done = (action as (...args: unknown[]) => boolean)(...args);
+        if (!formFocused && !document.querySelector(".be-popover")) view.focus();
+        return done;
+      },
+    ]),
+  );
   return focused as unknown as EditorActions;
 }
 
 const FORMS = new Set<string>(["paragraph", "heading", "bullet", "ordered", "task", "quote", "callout", "code"]);
-const VALUE_MARKS: Record<string, ValueMark> = { "text-color": "color", highlight: "highlight", "font-family": "fontFamily", "font-size": "fontSize" };
+const VALUE_MARKS: Record<string, ValueMark> = {
+  "text-color": "color",
+  highlight: "highlight",
+  "font-family": "fontFamily",
+  "font-size": "fontSize",
+};
 
 /**
  * The actions by name, as the sandbox's buttons and tests type them: "paragraph", "heading:1"…
@@ -186,20 +230,36 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
     return actions.setValueMark(VALUE_MARKS[kind], tail);
   }
   switch (kind) {
-    case "divider": case "table": case "tasks": return actions.insertBlock(kind);
-    case "image": return actions.insertImage(tail.startsWith("{") ? parseImageData(tail) : tail);
-    case "video": return actions.insertVideo(arg === "vimeo" ? "vimeo" : "youtube", value);
-    case "align": return actions.setAlign(Number(arg) || 0);
-    case "dir": return actions.setDirection(Number(arg) || 0);
-    case "fold": return actions.toggleFold();
-    case "tag": return actions.toggleLineTag(arg);
-    case "indent": return actions.indent(1);
-    case "outdent": return actions.indent(-1);
-    case "text": return actions.insertText(tail);
-    case "link": return actions.setLink(tail);
-    case "clear": return actions.clearFormatting(arg === "all");
-    case "emoji": return name.includes(":") ? actions.setCalloutEmoji(tail) : actions.openEmojiPicker();
-    case "marker-style": return actions.openMarkerStyle();
+    case "divider":
+    case "table":
+    case "tasks":
+      return actions.insertBlock(kind);
+    case "image":
+      return actions.insertImage(tail.startsWith("{") ? parseImageData(tail) : tail);
+    case "video":
+      return actions.insertVideo(arg === "vimeo" ? "vimeo" : "youtube", value);
+    case "align":
+      return actions.setAlign(Number(arg) || 0);
+    case "dir":
+      return actions.setDirection(Number(arg) || 0);
+    case "fold":
+      return actions.toggleFold();
+    case "tag":
+      return actions.toggleLineTag(arg);
+    case "indent":
+      return actions.indent(1);
+    case "outdent":
+      return actions.indent(-1);
+    case "text":
+      return actions.insertText(tail);
+    case "link":
+      return actions.setLink(tail);
+    case "clear":
+      return actions.clearFormatting(arg === "all");
+    case "emoji":
+      return name.includes(":") ? actions.setCalloutEmoji(tail) : actions.openEmojiPicker();
+    case "marker-style":
+      return actions.openMarkerStyle();
     case "format": {
       let format: unknown = null;
       try {
@@ -209,7 +269,8 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
       }
       return actions.applyFormat(format as TextFormat[]);
     }
-    case "mark": return value ? actions.setMark(arg as SetMark, value) : actions.toggleMark(arg as ToggleMark);
+    case "mark":
+      return value ? actions.setMark(arg as SetMark, value) : actions.toggleMark(arg as ToggleMark);
     default:
       if (!document.querySelector(".be-popover")) view.focus();
       return false;

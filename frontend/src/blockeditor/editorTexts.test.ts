@@ -5,11 +5,17 @@ import { createNoteEditor } from "./noteEditor";
 import { engineBuilt, loadTestEngine } from "./testEngine";
 
 // Every text marked, so a control still showing an English text is seen.
-const marked = Object.fromEntries(Object.entries(ENGLISH_TEXTS).map(([name, text]) => [name, `«${text}»`])) as EditorTexts;
+const marked = Object.fromEntries(
+  Object.entries(ENGLISH_TEXTS).map(([name, text]) => [name, `«${text}»`]),
+) as EditorTexts;
 
 function shown(root: HTMLElement): string[] {
-  const controls = [...root.querySelectorAll<HTMLElement>(".be-table button, .be-tasks button, .be-tasks input, .be-callout-emoji")];
-  return controls.flatMap((c) => [c.textContent ?? "", c.title, (c as HTMLInputElement).placeholder ?? ""]).filter((t) => /\p{L}/u.test(t));
+  const controls = [
+    ...root.querySelectorAll<HTMLElement>(".be-table button, .be-tasks button, .be-tasks input, .be-callout-emoji"),
+  ];
+  return controls
+    .flatMap((c) => [c.textContent ?? "", c.title, (c as HTMLInputElement).placeholder ?? ""])
+    .filter((t) => /\p{L}/u.test(t));
 }
 
 describe.skipIf(!engineBuilt)("the editor's own texts", () => {
@@ -24,7 +30,9 @@ describe.skipIf(!engineBuilt)("the editor's own texts", () => {
     expect(editor.command("tasks")).toBe(true);
     const text = editor.getText();
     const before = shown(host);
-    expect(before).toEqual(expect.arrayContaining(["+ Row", "Header row on or off", "+ Task", "Title", "YYYY-MM-DD", "Callout emoji"]));
+    expect(before).toEqual(
+      expect.arrayContaining(["+ Row", "Header row on or off", "+ Task", "Title", "YYYY-MM-DD", "Callout emoji"]),
+    );
 
     editor.setTexts(marked);
     const after = shown(host);

@@ -7,7 +7,12 @@ import type { EditorTexts } from "./editorTexts";
 const COLUMNS = 8;
 
 /** Opens the picker under `anchor`; `onPick` gets the callout's new attr ("" for the default). */
-export function openEmojiPicker(anchor: HTMLElement, current: string, texts: EditorTexts, onPick: (attr: string) => void): Popover {
+export function openEmojiPicker(
+  anchor: HTMLElement,
+  current: string,
+  texts: EditorTexts,
+  onPick: (attr: string) => void,
+): Popover {
   const popover = openPopover(anchor, "be-emoji-picker", texts.calloutEmoji);
   const grid = document.createElement("div");
   grid.className = "be-emoji-grid";
@@ -34,7 +39,12 @@ export function openEmojiPicker(anchor: HTMLElement, current: string, texts: Edi
     if (at < 0) return;
     const rtl = popover.panel.dir === "rtl";
     const step: Record<string, number> = {
-      ArrowRight: rtl ? -1 : 1, ArrowLeft: rtl ? 1 : -1, ArrowDown: COLUMNS, ArrowUp: -COLUMNS, Home: -at, End: buttons.length - 1 - at,
+      ArrowRight: rtl ? -1 : 1,
+      ArrowLeft: rtl ? 1 : -1,
+      ArrowDown: COLUMNS,
+      ArrowUp: -COLUMNS,
+      Home: -at,
+      End: buttons.length - 1 - at,
     };
     if (!(event.key in step)) return;
     event.preventDefault();

@@ -186,30 +186,70 @@ export class BlockDocument {
     this.e.import_text(this.handle);
   }
 
-  block_count(): number { return this.e.block_count(this.handle); }
-  block_kind(i: number): BlockKind { return this.e.block_kind(this.handle, i); }
-  block_indent(i: number): number { return this.e.block_indent(this.handle, i); }
-  block_align(i: number): number { return this.e.block_align(this.handle, i); }
-  block_dir(i: number): number { return this.e.block_dir(this.handle, i); }
-  block_id(i: number): number { return this.e.block_id(this.handle, i) >>> 0; }
-  block_list_start(i: number): number { return this.e.block_list_start(this.handle, i); }
-  block_text(i: number): string { return readOut(this.e, this.e.block_text(this.handle, i)); }
-  block_attr(i: number): string { return readOut(this.e, this.e.block_attr(this.handle, i)); }
-  block_tags(i: number): string { return readOut(this.e, this.e.block_tags(this.handle, i)); }
-  block_mark_count(i: number): number { return this.e.block_mark_count(this.handle, i); }
+  block_count(): number {
+    return this.e.block_count(this.handle);
+  }
+  block_kind(i: number): BlockKind {
+    return this.e.block_kind(this.handle, i);
+  }
+  block_indent(i: number): number {
+    return this.e.block_indent(this.handle, i);
+  }
+  block_align(i: number): number {
+    return this.e.block_align(this.handle, i);
+  }
+  block_dir(i: number): number {
+    return this.e.block_dir(this.handle, i);
+  }
+  block_id(i: number): number {
+    return this.e.block_id(this.handle, i) >>> 0;
+  }
+  block_list_start(i: number): number {
+    return this.e.block_list_start(this.handle, i);
+  }
+  block_text(i: number): string {
+    return readOut(this.e, this.e.block_text(this.handle, i));
+  }
+  block_attr(i: number): string {
+    return readOut(this.e, this.e.block_attr(this.handle, i));
+  }
+  block_tags(i: number): string {
+    return readOut(this.e, this.e.block_tags(this.handle, i));
+  }
+  block_mark_count(i: number): number {
+    return this.e.block_mark_count(this.handle, i);
+  }
   block_marks_json(i: number, start = 0, end = 0x7fffffff): string {
     return readOut(this.e, this.e.block_marks_json(this.handle, i, start, end));
   }
   /** The block as one line of import text. */
-  block_encoded(i: number): string { return readOut(this.e, this.e.block_encoded(this.handle, i)); }
-  list_number(i: number): number { return this.e.list_number(this.handle, i); }
-  table_rows(i: number): number { return this.e.table_rows(this.handle, i); }
-  table_cols(i: number): number { return this.e.table_cols(this.handle, i); }
-  table_cell_attr(i: number, c: number): string { return readOut(this.e, this.e.table_cell_attr(this.handle, i, c)); }
-  table_cell_line_count(i: number, c: number): number { return this.e.table_cell_line_count(this.handle, i, c); }
-  table_cell_line_kind(i: number, c: number, l: number): BlockKind { return this.e.table_cell_line_kind(this.handle, i, c, l); }
-  table_cell_line_indent(i: number, c: number, l: number): number { return this.e.table_cell_line_indent(this.handle, i, c, l); }
-  table_cell_line_dir(i: number, c: number, l: number): number { return this.e.table_cell_line_dir(this.handle, i, c, l); }
+  block_encoded(i: number): string {
+    return readOut(this.e, this.e.block_encoded(this.handle, i));
+  }
+  list_number(i: number): number {
+    return this.e.list_number(this.handle, i);
+  }
+  table_rows(i: number): number {
+    return this.e.table_rows(this.handle, i);
+  }
+  table_cols(i: number): number {
+    return this.e.table_cols(this.handle, i);
+  }
+  table_cell_attr(i: number, c: number): string {
+    return readOut(this.e, this.e.table_cell_attr(this.handle, i, c));
+  }
+  table_cell_line_count(i: number, c: number): number {
+    return this.e.table_cell_line_count(this.handle, i, c);
+  }
+  table_cell_line_kind(i: number, c: number, l: number): BlockKind {
+    return this.e.table_cell_line_kind(this.handle, i, c, l);
+  }
+  table_cell_line_indent(i: number, c: number, l: number): number {
+    return this.e.table_cell_line_indent(this.handle, i, c, l);
+  }
+  table_cell_line_dir(i: number, c: number, l: number): number {
+    return this.e.table_cell_line_dir(this.handle, i, c, l);
+  }
   table_cell_line_attr(i: number, c: number, l: number): string {
     return readOut(this.e, this.e.table_cell_line_attr(this.handle, i, c, l));
   }
@@ -231,10 +271,18 @@ export class BlockDocument {
     if (importText !== null) writeIn(this.e, importText);
     return this.e.replace_blocks(this.handle, from, count, importText === null ? 0 : 1, group) === 1;
   }
-  undo(): boolean { return this.e.undo(this.handle) === 1; }
-  redo(): boolean { return this.e.redo(this.handle) === 1; }
-  can_undo(): boolean { return this.e.can_undo(this.handle) === 1; }
-  can_redo(): boolean { return this.e.can_redo(this.handle) === 1; }
+  undo(): boolean {
+    return this.e.undo(this.handle) === 1;
+  }
+  redo(): boolean {
+    return this.e.redo(this.handle) === 1;
+  }
+  can_undo(): boolean {
+    return this.e.can_undo(this.handle) === 1;
+  }
+  can_redo(): boolean {
+    return this.e.can_redo(this.handle) === 1;
+  }
   /** What the last edit, undo or redo changed. */
   last_change(): BlockChange {
     return {
@@ -243,8 +291,12 @@ export class BlockDocument {
       inserted: this.e.change_inserted(this.handle),
     };
   }
-  break_group(): void { this.e.break_group(this.handle); }
-  clear_history(): void { this.e.history_clear(this.handle); }
+  break_group(): void {
+    this.e.break_group(this.handle);
+  }
+  clear_history(): void {
+    this.e.history_clear(this.handle);
+  }
   /** The history as text ("PEMRO-HISTORY 1" …), keeping the newest `maxUndo` and `maxRedo` steps. */
   export_history(maxUndo: number, maxRedo: number): string {
     return readOut(this.e, this.e.history_export(this.handle, maxUndo, maxRedo));

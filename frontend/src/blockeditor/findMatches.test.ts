@@ -5,9 +5,15 @@ describe("find and replace", () => {
   it("finds every match in every run, case-insensitively unless asked", () => {
     const runs = ["Cat and cat", "concatenate", "CAT"];
     expect(findMatches(runs, "cat", false)).toEqual([
-      { run: 0, start: 0, end: 3 }, { run: 0, start: 8, end: 11 }, { run: 1, start: 3, end: 6 }, { run: 2, start: 0, end: 3 },
+      { run: 0, start: 0, end: 3 },
+      { run: 0, start: 8, end: 11 },
+      { run: 1, start: 3, end: 6 },
+      { run: 2, start: 0, end: 3 },
     ]);
-    expect(findMatches(runs, "cat", true)).toEqual([{ run: 0, start: 8, end: 11 }, { run: 1, start: 3, end: 6 }]);
+    expect(findMatches(runs, "cat", true)).toEqual([
+      { run: 0, start: 8, end: 11 },
+      { run: 1, start: 3, end: 6 },
+    ]);
     expect(findMatches(runs, "", false)).toEqual([]);
   });
 

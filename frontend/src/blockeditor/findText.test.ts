@@ -14,11 +14,18 @@ import { writeNoteHtml } from "./writer";
 
 const cell = (text: string) => ({ attr: "", lines: [line(BlockKind.Paragraph, text)] });
 const tasks = normaliseTasksData({
-  v: 1, title: "cat plans", tasks: [{
-    id: "task1", title: "feed the cat", description: "", done: false,
-    titleFormat: { marks: [{ k: MarkKind.Italic, s: 9, e: 12 }] },
-    steps: [{ id: "step1", text: "buy cat food", done: false }],
-  }],
+  v: 1,
+  title: "cat plans",
+  tasks: [
+    {
+      id: "task1",
+      title: "feed the cat",
+      description: "",
+      done: false,
+      titleFormat: { marks: [{ k: MarkKind.Italic, s: 9, e: 12 }] },
+      steps: [{ id: "step1", text: "buy cat food", done: false }],
+    },
+  ],
 });
 const records = () => [
   line(BlockKind.Paragraph, "A cat\nand a Cat", { id: 1, marks: [{ k: MarkKind.Italic, s: 12, e: 15, v: "" }] }),
@@ -31,7 +38,13 @@ const docOf = () => schema.nodes.doc.create(null, records().map(nodeOfRecord));
 describe("find and replace over a note's texts", () => {
   it("finds in block text (past line breaks), table cells and Tasks fields, in reading order", () => {
     expect(findText(docOf(), "cat", false).map((m) => `${m.block}/${m.field}/${m.start}`)).toEqual([
-      "0//2", "0//12", "1/cell:0:0/0", "2/title/0", "2/task:0/9", "2/step:0:0/4", "3//3",
+      "0//2",
+      "0//12",
+      "1/cell:0:0/0",
+      "2/title/0",
+      "2/task:0/9",
+      "2/step:0:0/4",
+      "3//3",
     ]);
     expect(findText(docOf(), "Cat", true).map((m) => m.block)).toEqual([0]);
     expect(findText(docOf(), "", false)).toEqual([]);
@@ -46,7 +59,11 @@ describe("find and replace over a note's texts", () => {
     expect(para.marks.map((m) => [m.s, m.e])).toEqual([[13, 17]]);
     expect(table.table?.cells.map((c) => c.lines[0].text)).toEqual(["lion", "dog"]);
     const data = parseTasksData(block.attr);
-    expect([data.title, data.tasks[0].title, data.tasks[0].steps[0].text]).toEqual(["lion plans", "feed the lion", "buy lion food"]);
+    expect([data.title, data.tasks[0].title, data.tasks[0].steps[0].text]).toEqual([
+      "lion plans",
+      "feed the lion",
+      "buy lion food",
+    ]);
     expect(data.tasks[0].titleFormat?.marks).toEqual([{ k: MarkKind.Italic, s: 9, e: 13 }]);
     expect(callout.text).toBe("no lions here? one");
     expect(findText(tr.doc, "cat", false)).toEqual([]);

@@ -26,7 +26,7 @@ interface Field {
 /** A text block's text with each line break as "\n", so an offset is also a position inside the block. */
 function inlineText(node: PmNode): string {
   let text = "";
-  node.forEach((child) => (text += child.isText ? child.text ?? "" : "\n"));
+  node.forEach((child) => (text += child.isText ? (child.text ?? "") : "\n"));
   return text;
 }
 
@@ -39,10 +39,13 @@ function blockFields(node: PmNode, block: number, pos: number): Field[] {
   }
   if (node.type.name === "tasks_block") {
     const data = parseTasksData(node.attrs.attr);
-    return [at("title", data.title), ...data.tasks.flatMap((task, t) => [
-      at(`task:${t}`, task.title),
-      ...task.steps.map((step, s) => at(`step:${t}:${s}`, step.text)),
-    ])];
+    return [
+      at("title", data.title),
+      ...data.tasks.flatMap((task, t) => [
+        at(`task:${t}`, task.title),
+        ...task.steps.map((step, s) => at(`step:${t}:${s}`, step.text)),
+      ]),
+    ];
   }
   return [];
 }
@@ -55,8 +58,15 @@ function fieldsOf(doc: PmNode): Field[] {
 
 export function findText(doc: PmNode, query: string, matchCase: boolean): TextMatch[] {
   const fields = fieldsOf(doc);
-  return findMatches(fields.map((f) => f.text), query, matchCase).map((m) => ({
-    block: fields[m.run].block, field: fields[m.run].field, start: m.start, end: m.end,
+  return findMatches(
+    fields.map((f) => f.text),
+    query,
+    matchCase,
+  ).map((m) => ({
+    block: fields[m.run].block,
+    field: fields[m.run].field,
+    start: m.start,
+    end: m.end,
   }));
 }
 
@@ -82,8 +92,14 @@ function replaced(text: string, ranges: Match[], replacement: string): string {
 }
 
 /** Marks laid over a text keep covering the same words after a replacement; emptied marks go. */
-function remapMarks<M extends { s: number; e: number }>(marks: M[] | undefined, ranges: Match[], replacement: string): M[] | undefined {
-  return marks?.map((m) => ({ ...m, s: mapOffset(m.s, ranges, replacement), e: mapOffset(m.e, ranges, replacement) })).filter((m) => m.e > m.s);
+function remapMarks<M extends { s: number; e: number }>(
+  marks: M[] | undefined,
+  ranges: Match[],
+  replacement: string,
+): M[] | undefined {
+  return marks
+    ?.map((m) => ({ ...m, s: mapOffset(m.s, ranges, replacement), e: mapOffset(m.e, ranges, replacement) }))
+    .filter((m) => m.e > m.s);
 }
 
 function rangesByField(matches: TextMatch[]): Map<string, Match[]> {
@@ -98,8 +114,16 @@ function rangesByField(matches: TextMatch[]): Map<string, Match[]> {
 }
 
 /** The attrs of an atom block with its fields' ranges replaced, or null when nothing applies. */
-function replacedAtom(node: PmNode, byField: Map<string, Match[]>, replacement: string): Record<string, unknown> | null {
-  const edit = <T extends { marks?: FormatMark[] } | undefined>(text: string, field: string, format: T): [string, T] => {
+function replacedAtom(
+  node: PmNode,
+  byField: Map<string, Match[]>,
+  replacement: string,
+): Record<string, unknown> | null {
+  const edit = <T extends { marks?: FormatMark[] } | undefined>(
+    text: string,
+    field: string,
+    format: T,
+  ): [string, T] => {
     const ranges = byField.get(field);
     if (!ranges) return [text, format];
     const marks = remapMarks(format?.marks, ranges, replacement);
@@ -113,7 +137,9 @@ function replacedAtom(node: PmNode, byField: Map<string, Match[]>, replacement: 
       ...cell,
       lines: cell.lines.map((l, i) => {
         const ranges = byField.get(`cell:${c}:${i}`);
-        return ranges ? { ...l, text: replaced(l.text, ranges, replacement), marks: remapMarks(l.marks, ranges, replacement) ?? [] } : l;
+        return ranges
+          ? { ...l, text: replaced(l.text, ranges, replacement), marks: remapMarks(l.marks, ranges, replacement) ?? [] }
+          : l;
       }),
     }));
     return { record: encodeBlock({ ...record, table: { ...table, cells } }) };

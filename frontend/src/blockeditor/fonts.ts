@@ -20,7 +20,10 @@ export function fontFamilyValue(key: string): string {
 }
 
 export function fontKeyOfFamily(family: string): string | null {
-  const first = family.split(",")[0].trim().replace(/^["']|["']$/g, "");
+  const first = family
+    .split(",")[0]
+    .trim()
+    .replace(/^["']|["']$/g, "");
   for (const [key, name] of Object.entries(FONT_FAMILIES)) if (name === first) return key;
   return null;
 }

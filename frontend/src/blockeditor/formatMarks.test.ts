@@ -26,7 +26,10 @@ function run(state: EditorState, command: Command): EditorState {
 function runs(doc: PmNode): string[] {
   const out: string[] = [];
   doc.descendants((n) => {
-    if (n.isText) out.push(`${n.text}[${n.marks.map((m) => `${m.type.name}=${m.attrs.value ?? m.attrs.weight ?? m.attrs.href ?? ""}`).join(",")}]`);
+    if (n.isText)
+      out.push(
+        `${n.text}[${n.marks.map((m) => `${m.type.name}=${m.attrs.value ?? m.attrs.weight ?? m.attrs.href ?? ""}`).join(",")}]`,
+      );
   });
   return out;
 }
@@ -39,7 +42,10 @@ const fileOf = (doc: PmNode) => {
 
 // "one two three": "two" is at 5 to 8.
 const words = (...wordMarks: PmMark[][]) =>
-  nodes.paragraph.create({ id: 1 }, ["one ", "two", " three"].map((w, i) => schema.text(w, wordMarks[i] ?? [])));
+  nodes.paragraph.create(
+    { id: 1 },
+    ["one ", "two", " three"].map((w, i) => schema.text(w, wordMarks[i] ?? [])),
+  );
 
 describe("colour, highlight, font and size on the selection", () => {
   it.each([
@@ -47,7 +53,11 @@ describe("colour, highlight, font and size on the selection", () => {
     ["highlight", "rgb(255, 243, 163)", '<span style="background-color:rgb(255, 243, 163)">two</span>'],
     ["fontSize", "20", '<span style="font-size:20px">two</span>'],
     ["fontSize", "200px", '<span style="font-size:72px">two</span>'],
-    ["fontFamily", "cairo", "<span style=\"font-family:&#39;Cairo&#39;, &#39;Segoe UI&#39;, system-ui, -apple-system, sans-serif\">two</span>"],
+    [
+      "fontFamily",
+      "cairo",
+      '<span style="font-family:&#39;Cairo&#39;, &#39;Segoe UI&#39;, system-ui, -apple-system, sans-serif">two</span>',
+    ],
   ] as const)("%s %s is written into the note file", (name, value, html) => {
     const state = run(stateOf([words()], 5, 8), setValueMark(name, value));
     const file = fileOf(state.doc);
@@ -59,7 +69,11 @@ describe("colour, highlight, font and size on the selection", () => {
 
   it("replaces an earlier value of the same kind and keeps the other marks", () => {
     const state = stateOf([words([], [marks.color.create({ value: "red" }), marks.bold.create()])], 5, 8);
-    expect(runs(run(state, setValueMark("color", "#0b6e99")).doc)).toEqual(["one []", "two[bold=,color=#0b6e99]", " three[]"]);
+    expect(runs(run(state, setValueMark("color", "#0b6e99")).doc)).toEqual([
+      "one []",
+      "two[bold=,color=#0b6e99]",
+      " three[]",
+    ]);
   });
 
   it("takes the value off with none", () => {
@@ -73,7 +87,11 @@ describe("colour, highlight, font and size on the selection", () => {
     ["fontFamily", "comic-sans"],
     ["fontSize", "big"],
   ] as [ValueMark, string][])("refuses %s %s and leaves the note as it is", (name, value) => {
-    expect(setValueMark(name, value)(stateOf([words()], 5, 8), () => { throw new Error("changed"); })).toBe(false);
+    expect(
+      setValueMark(name, value)(stateOf([words()], 5, 8), () => {
+        throw new Error("changed");
+      }),
+    ).toBe(false);
   });
 
   it("at a caret, sets the value for the text typed next", () => {
@@ -83,29 +101,49 @@ describe("colour, highlight, font and size on the selection", () => {
   });
 
   it("does not apply inside code", () => {
-    expect(setValueMark("color", "red")(stateOf([nodes.code_block.create(null, schema.text("x = 1"))], 2, 4))).toBe(false);
+    expect(setValueMark("color", "red")(stateOf([nodes.code_block.create(null, schema.text("x = 1"))], 2, 4))).toBe(
+      false,
+    );
   });
 });
 
 describe("size steps", () => {
   it.each([
-    [14, 1, 16], [14, -1, 12], [15, 1, 16], [15, -1, 14], [72, 1, 72], [8, -1, 8], [100, -1, 72], [4, 1, 8],
+    [14, 1, 16],
+    [14, -1, 12],
+    [15, 1, 16],
+    [15, -1, 14],
+    [72, 1, 72],
+    [8, -1, 8],
+    [100, -1, 72],
+    [4, 1, 8],
   ] as const)("%i stepped %i gives %i", (size, direction, expected) => {
     expect(steppedSize(size, direction)).toBe(expected);
   });
 
   it("steps each run from its own size, unsized text from the size its block shows", () => {
     const state = stateOf([words([], [marks.fontSize.create({ value: "20px" })])], 1, 14);
-    const up = run(state, stepFontSize(1, () => 14));
+    const up = run(
+      state,
+      stepFontSize(1, () => 14),
+    );
     expect(runs(up.doc)).toEqual(["one [fontSize=16px]", "two[fontSize=24px]", " three[fontSize=16px]"]);
-    const down = run(up, stepFontSize(-1, () => 14));
+    const down = run(
+      up,
+      stepFontSize(-1, () => 14),
+    );
     expect(runs(down.doc)).toEqual(["one [fontSize=14px]", "two[fontSize=20px]", " three[fontSize=14px]"]);
   });
 });
 
 describe("copying and pasting formatting", () => {
-  const source = [marks.bold.create(), marks.italic.create(), marks.color.create({ value: "#e03e3e" }),
-    marks.fontFamily.create({ value: "outfit" }), marks.link.create({ href: "https://a.example" })];
+  const source = [
+    marks.bold.create(),
+    marks.italic.create(),
+    marks.color.create({ value: "#e03e3e" }),
+    marks.fontFamily.create({ value: "outfit" }),
+    marks.link.create({ href: "https://a.example" }),
+  ];
 
   it("takes the caret's formatting without its link and gives it to the selection, keeping the selection's link", () => {
     const doc = [words(source, [marks.underline.create(), marks.link.create({ href: "#b" })])];
@@ -124,7 +162,14 @@ describe("copying and pasting formatting", () => {
   });
 
   it("drops copied values that are not valid marks", () => {
-    const pasted = run(stateOf([words()], 5, 8), applyFormat([{ name: "color", value: "url(x)" }, { name: "strike", value: "" }, { name: "nope", value: "" }]));
+    const pasted = run(
+      stateOf([words()], 5, 8),
+      applyFormat([
+        { name: "color", value: "url(x)" },
+        { name: "strike", value: "" },
+        { name: "nope", value: "" },
+      ]),
+    );
     expect(runs(pasted.doc)[1]).toBe("two[strike=]");
   });
 });

@@ -35,7 +35,8 @@ function pxOf(value: string): number | null {
 
 /** The next size of the steps above (direction 1) or below (-1) `size`; the size itself at either end. */
 export function steppedSize(size: number, direction: 1 | -1): number {
-  if (direction > 0) return FONT_SIZE_STEPS.find((s) => s > size) ?? Math.min(MAX_FONT_SIZE, Math.max(size, MIN_FONT_SIZE));
+  if (direction > 0)
+    return FONT_SIZE_STEPS.find((s) => s > size) ?? Math.min(MAX_FONT_SIZE, Math.max(size, MIN_FONT_SIZE));
   return [...FONT_SIZE_STEPS].reverse().find((s) => s < size) ?? Math.max(MIN_FONT_SIZE, Math.min(size, MAX_FONT_SIZE));
 }
 
@@ -92,7 +93,8 @@ export function stepFontSize(direction: 1 | -1, shownSize: (blockPos: number) =>
     if (empty) {
       const marks = caretMarks(state);
       const next = steppedSize(sizeOf(marks, $from.before(1)), direction);
-      if (dispatch) dispatch(state.tr.setStoredMarks(type.create({ value: `${next}px` }).addToSet(type.removeFromSet(marks))));
+      if (dispatch)
+        dispatch(state.tr.setStoredMarks(type.create({ value: `${next}px` }).addToSet(type.removeFromSet(marks))));
       return true;
     }
     if (dispatch) {
@@ -116,7 +118,10 @@ export function stepFontSize(direction: 1 | -1, shownSize: (blockPos: number) =>
 export function formatAtCaret(state: EditorState): TextFormat[] {
   return caretMarks(state)
     .filter((m) => m.type !== schema.marks.link)
-    .map((m) => ({ name: m.type.name, value: String(m.type === schema.marks.bold ? m.attrs.weight : m.attrs.value ?? "") }));
+    .map((m) => ({
+      name: m.type.name,
+      value: String(m.type === schema.marks.bold ? m.attrs.weight : (m.attrs.value ?? "")),
+    }));
 }
 
 function markOfFormat(f: TextFormat): PmMark | null {

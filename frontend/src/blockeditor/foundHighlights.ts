@@ -11,8 +11,13 @@ function fieldElement(block: HTMLElement, field: string): HTMLElement | null {
   const [kind, a, b] = field.split(":");
   if (kind === "cell") return block.querySelectorAll<HTMLElement>("th, td")[Number(a)] ?? null;
   if (kind === "title") return block.querySelector<HTMLElement>(".be-tasks-title");
-  if (kind === "task") return block.querySelectorAll<HTMLElement>(".be-task-row")[Number(a)]?.querySelector<HTMLElement>(".be-task-title") ?? null;
-  if (kind === "step") return block.querySelector<HTMLElement>(`.be-step-text[data-task="${Number(a)}"][data-step="${Number(b)}"]`);
+  if (kind === "task")
+    return (
+      block.querySelectorAll<HTMLElement>(".be-task-row")[Number(a)]?.querySelector<HTMLElement>(".be-task-title") ??
+      null
+    );
+  if (kind === "step")
+    return block.querySelector<HTMLElement>(`.be-step-text[data-task="${Number(a)}"][data-step="${Number(b)}"]`);
   return null;
 }
 

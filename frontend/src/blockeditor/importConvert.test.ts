@@ -2,7 +2,15 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
-import { acceptedLink, convertForeignHtml, convertForeignPage, convertForeignPageInSlices, convertInline, convertText, MAX_IMPORT_DEPTH } from "./importConvert";
+import {
+  acceptedLink,
+  convertForeignHtml,
+  convertForeignPage,
+  convertForeignPageInSlices,
+  convertInline,
+  convertText,
+  MAX_IMPORT_DEPTH,
+} from "./importConvert";
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
@@ -12,15 +20,31 @@ import { writeNoteHtml } from "./writer";
 describe("text and Markdown to note HTML", () => {
   it.each([
     ["empty", "", "<p></p>"],
-    ["restarted numbers", "1. a\n1. b\n5. c",
-      '<ol><li data-pemro-list-start="1"><p>a</p></li><li><p>b</p></li><li data-pemro-list-start="5"><p>c</p></li></ol>'],
-    ["checked task", "- [x] done", '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>done</p></li></ul>'],
-    ["box glyph tasks", "☐ a\n☑ b",
-      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>a</p></li><li data-type="taskItem" data-checked="true"><p>b</p></li></ul>'],
-    ["continuation and blank line inside a list", "- a\n  more\n\n- b",
-      '<ul><li><p>a<br data-pemro-soft-break="true">more</p></li><li><p>b</p></li></ul>'],
-    ["nested and mixed lists", "- a\n    1. b\n- c",
-      '<ul><li><p>a</p><ol><li data-pemro-list-start="1"><p>b</p></li></ol></li><li><p>c</p></li></ul>'],
+    [
+      "restarted numbers",
+      "1. a\n1. b\n5. c",
+      '<ol><li data-pemro-list-start="1"><p>a</p></li><li><p>b</p></li><li data-pemro-list-start="5"><p>c</p></li></ol>',
+    ],
+    [
+      "checked task",
+      "- [x] done",
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>done</p></li></ul>',
+    ],
+    [
+      "box glyph tasks",
+      "☐ a\n☑ b",
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>a</p></li><li data-type="taskItem" data-checked="true"><p>b</p></li></ul>',
+    ],
+    [
+      "continuation and blank line inside a list",
+      "- a\n  more\n\n- b",
+      '<ul><li><p>a<br data-pemro-soft-break="true">more</p></li><li><p>b</p></li></ul>',
+    ],
+    [
+      "nested and mixed lists",
+      "- a\n    1. b\n- c",
+      '<ul><li><p>a</p><ol><li data-pemro-list-start="1"><p>b</p></li></ol></li><li><p>c</p></li></ul>',
+    ],
     ["blank line ends the list", "- a\n\ntext", "<ul><li><p>a</p></li></ul><p></p><p>text</p>"],
     ["unclosed fence", "```\nx < y\n", "<pre><code>x &lt; y\n</code></pre>"],
     ["closed fence of tildes", "~~~~\na\n~~~\n~~~~~\nb", "<pre><code>a\n~~~</code></pre><p>b</p>"],
@@ -40,47 +64,89 @@ describe("text and Markdown to note HTML", () => {
 
 describe("foreign HTML to note HTML", () => {
   it.each([
-    ["own style of a block is not read", '<p style="font-weight:700">a</p><p><span style="font-weight:700">b</span></p>',
-      "<p>a</p><p><strong>b</strong></p>"],
-    ["a table keeps its grid, short rows padded", "<table><tr><td> a </td><td>b\n c</td></tr><tr><td> </td></tr></table>",
-      "<table><tbody><tr><td>a</td><td>b c</td></tr><tr><td><br></td><td><br></td></tr></tbody></table>"],
-    ["a header row, and spans keeping their content in their first place",
+    [
+      "own style of a block is not read",
+      '<p style="font-weight:700">a</p><p><span style="font-weight:700">b</span></p>',
+      "<p>a</p><p><strong>b</strong></p>",
+    ],
+    [
+      "a table keeps its grid, short rows padded",
+      "<table><tr><td> a </td><td>b\n c</td></tr><tr><td> </td></tr></table>",
+      "<table><tbody><tr><td>a</td><td>b c</td></tr><tr><td><br></td><td><br></td></tr></tbody></table>",
+    ],
+    [
+      "a header row, and spans keeping their content in their first place",
       '<table><thead><tr><th colspan="2">H</th></tr></thead><tr><td rowspan="2">x</td><td>y</td></tr><tr><td>z</td></tr></table>',
       '<table data-table-attr="header=1"><thead><tr><th scope="col">H</th><th scope="col"><br></th></tr></thead>' +
-      "<tbody><tr><td>x</td><td>y</td></tr><tr><td><br></td><td>z</td></tr></tbody></table>"],
-    ["a cell's paragraphs become its lines, a table inside it rows of text",
+        "<tbody><tr><td>x</td><td>y</td></tr><tr><td><br></td><td>z</td></tr></tbody></table>",
+    ],
+    [
+      "a cell's paragraphs become its lines, a table inside it rows of text",
       "<table><tr><td><p>a</p><p><b>b</b></p><table><tr><td>c</td><td>d</td></tr></table></td></tr></table>",
-      "<table><tbody><tr><td>a<br><strong>b</strong><br>c\td</td></tr></tbody></table>"],
-    ["a grid larger than a note table holds is kept as rows of text",
-      '<table><tr><td colspan="40000">wide</td></tr><tr><td colspan="40000">x</td></tr></table>', "<p>wide</p><p>x</p>"],
-    ["an icon's title never becomes text", '<p><span class="note-tag-icon -normal"><svg><title>Checked</title></svg></span>kept</p>', "<p>kept</p>"],
-    ["links by top-level domain", '<p><a href="https://x.example">a</a> <a href="https://x.com/p">b</a> <a href="#top">c</a></p>',
-      '<p>a <a href="https://x.com/p">b</a> c</p>'],
-    ["scripts vanish, images need an accepted source", '<script>x</script><p><img src="javascript:1">t<img src="https://e.com/i.png" alt="i"></p>',
-      '<p>t<img src="https://e.com/i.png" alt="i"></p>'],
-    ["checkbox paragraph with its continuation", "<p>☐ buy milk</p><p>  2 litres</p><p>next</p>",
-      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>buy milk</p><p>2 litres</p></li></ul><p>next</p>'],
-    ["lists with values and checkboxes", '<ol start="3"><li>a</li><li value="9">b</li></ol><ul><li><input type="checkbox" checked> t</li></ul>',
+      "<table><tbody><tr><td>a<br><strong>b</strong><br>c\td</td></tr></tbody></table>",
+    ],
+    [
+      "a grid larger than a note table holds is kept as rows of text",
+      '<table><tr><td colspan="40000">wide</td></tr><tr><td colspan="40000">x</td></tr></table>',
+      "<p>wide</p><p>x</p>",
+    ],
+    [
+      "an icon's title never becomes text",
+      '<p><span class="note-tag-icon -normal"><svg><title>Checked</title></svg></span>kept</p>',
+      "<p>kept</p>",
+    ],
+    [
+      "links by top-level domain",
+      '<p><a href="https://x.example">a</a> <a href="https://x.com/p">b</a> <a href="#top">c</a></p>',
+      '<p>a <a href="https://x.com/p">b</a> c</p>',
+    ],
+    [
+      "scripts vanish, images need an accepted source",
+      '<script>x</script><p><img src="javascript:1">t<img src="https://e.com/i.png" alt="i"></p>',
+      '<p>t<img src="https://e.com/i.png" alt="i"></p>',
+    ],
+    [
+      "checkbox paragraph with its continuation",
+      "<p>☐ buy milk</p><p>  2 litres</p><p>next</p>",
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>buy milk</p><p>2 litres</p></li></ul><p>next</p>',
+    ],
+    [
+      "lists with values and checkboxes",
+      '<ol start="3"><li>a</li><li value="9">b</li></ol><ul><li><input type="checkbox" checked> t</li></ul>',
       '<ol><li data-pemro-list-start="3"><p>a</p></li><li data-pemro-list-start="9"><p>b</p></li></ol>' +
-      '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>t</p></li></ul>'],
+        '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>t</p></li></ul>',
+    ],
     ["nested divs and loose text", "<div><div><p>a</p></div>loose</div>", "<p>a</p><p>loose</p>"],
-    ["colour and background spans", '<p><span style="color: red; background-color: yellow">x</span></p>',
-      '<p><mark data-color="yellow" style="background-color: yellow"><span style="color: red">x</span></mark></p>'],
+    [
+      "colour and background spans",
+      '<p><span style="color: red; background-color: yellow">x</span></p>',
+      '<p><mark data-color="yellow" style="background-color: yellow"><span style="color: red">x</span></mark></p>',
+    ],
   ])("%s", (_name, html, expected) => {
     expect(convertForeignHtml(html)).toBe(expected);
   });
 
   it.each([
-    ["pemro://note/abc/block/7", true], ["pemro://note/abc/block/4294967295", false], ["pemro://guide/step_1/", true],
-    ["mailto:a@b.de", true], ["mailto:a@b.zz", false], ["tel:+1", false], ["http://localhost:3000/x", true],
-    ["http://10.0.0.1/", true], ["https://a.unknowntld", false], ["javascript:alert(1)", false], ["/local", false],
+    ["pemro://note/abc/block/7", true],
+    ["pemro://note/abc/block/4294967295", false],
+    ["pemro://guide/step_1/", true],
+    ["mailto:a@b.de", true],
+    ["mailto:a@b.zz", false],
+    ["tel:+1", false],
+    ["http://localhost:3000/x", true],
+    ["http://10.0.0.1/", true],
+    ["https://a.unknowntld", false],
+    ["javascript:alert(1)", false],
+    ["/local", false],
   ])("link %s accepted: %s", (href, accepted) => {
     expect(acceptedLink(href)).toBe(accepted);
   });
 });
 
 const K = BlockKind;
-const pages: Record<string, string> = JSON.parse(readFileSync(`${__dirname}/fixtures/onenote-pages.json`, "utf8")).pages;
+const pages: Record<string, string> = JSON.parse(
+  readFileSync(`${__dirname}/fixtures/onenote-pages.json`, "utf8"),
+).pages;
 const lineOf = (r: Pick<BlockRecord, "kind" | "text" | "tags">) => ({ kind: r.kind, text: r.text, tags: r.tags });
 
 describe("OneNote pages as the converter gives them", () => {
@@ -92,10 +158,16 @@ describe("OneNote pages as the converter gives them", () => {
     expect([table.kind, t.rows, t.cols]).toEqual([K.Table, 3, 3]);
     const cell = (row: number, col: number) => t.cells[row * t.cols + col].lines;
     const [country, region] = cell(1, 1);
-    expect([country.text, country.marks]).toEqual(["United Kingdom", [{ k: MarkKind.Link, s: 0, e: 14, v: "https://en.wikipedia.org/wiki/United_Kingdom" }]]);
+    expect([country.text, country.marks]).toEqual([
+      "United Kingdom",
+      [{ k: MarkKind.Link, s: 0, e: 14, v: "https://en.wikipedia.org/wiki/United_Kingdom" }],
+    ]);
     expect(region.text).toBe("Europe");
     expect(cell(1, 2)[0].marks).toEqual([{ k: MarkKind.Highlight, s: 0, e: 9, v: "rgb(255, 255, 0)" }]);
-    expect(cell(2, 0).map((l) => [l.kind, l.text])).toEqual([[K.BulletItem, "first point"], [K.BulletItem, "second point"]]);
+    expect(cell(2, 0).map((l) => [l.kind, l.text])).toEqual([
+      [K.BulletItem, "first point"],
+      [K.BulletItem, "second point"],
+    ]);
     expect(cell(2, 2).map((l) => l.text)).toEqual([""]);
     expect(rest.map(lineOf)).toEqual([
       { kind: K.TaskItem, text: "Buy stamps", tags: [] },
@@ -110,7 +182,9 @@ describe("OneNote pages as the converter gives them", () => {
     const data = JSON.parse(image.attr);
     expect([image.kind, data.displayWidth, data.displayHeight, data.intrinsicWidth]).toEqual([K.Image, 172, 204, 172]);
     const svg = atob(data.src.replace("data:image/svg+xml;base64,", ""));
-    expect(svg).toMatch(/^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" viewBox="213.35 158.17 172 204" width="172" height="204"><path d="M 216 342 /);
+    expect(svg).toMatch(
+      /^<svg xmlns="http:\/\/www.w3.org\/2000\/svg" viewBox="213.35 158.17 172 204" width="172" height="204"><path d="M 216 342 /,
+    );
     expect(svg).toContain('stroke="rgb(49, 101, 187)"');
     expect(svg).not.toMatch(/style=|pointer-events/);
   });
@@ -130,8 +204,13 @@ describe("OneNote pages as the converter gives them", () => {
     expect([table.kind, t.rows, t.cols]).toEqual([K.Table, 10, 3]);
     const [picture] = t.cells[0].lines;
     expect([picture.kind, JSON.parse(picture.attr).alt]).toEqual([K.Image, expect.stringContaining("Shopping list")]);
-    expect(t.cells[2].lines.map((l) => [l.kind, l.text])).toEqual([[K.Paragraph, "Remember everything"], [K.Paragraph, "▹Add Tags to any notes"],
-      [K.Paragraph, "▹Make checklists and to-do lists"], [K.Paragraph, "▹Create your own custom tags"], [K.Image, ""]]);
+    expect(t.cells[2].lines.map((l) => [l.kind, l.text])).toEqual([
+      [K.Paragraph, "Remember everything"],
+      [K.Paragraph, "▹Add Tags to any notes"],
+      [K.Paragraph, "▹Make checklists and to-do lists"],
+      [K.Paragraph, "▹Create your own custom tags"],
+      [K.Image, ""],
+    ]);
   });
 
   it("reads back the same once the editor has written the note", () => {
@@ -152,19 +231,46 @@ describe("OneNote pages as the converter gives them", () => {
 
 describe("what a page carries besides text", () => {
   it.each([
-    ["a download link", '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>', "📎 report v2.docx, 876 KB — not imported", { name: "report v2.docx", size: 876000 }],
-    ["a link naming its download", '<a href="x" download="plan.pdf" data-size="2048">plan</a>', "📎 plan.pdf, 2 KB — not imported", { name: "plan.pdf", size: 2048 }],
-    ["an embedded file", '<embed src="data:application/pdf;base64,AAAA" />', "📎 attachment.pdf, 3 B — not imported", { name: "attachment.pdf", size: 3 }],
-    ["an embedded file known by its bytes", `<embed src="data:application/octet-stream;base64,${btoa("PK\x03\x04....xl/workbook.xml")}" />`,
-      "📎 attachment.xlsx, 23 B — not imported", { name: "attachment.xlsx", size: 23 }],
-    ["a recording", '<audio controls src="data:audio/mpeg;base64,AAAAAA=="></audio>', "📎 attachment.mp3, 4 B — not imported", { name: "attachment.mp3", size: 4 }],
+    [
+      "a download link",
+      '<p><a href="report%20v2.docx" download>report v2.docx (876 KB)</a></p>',
+      "📎 report v2.docx, 876 KB — not imported",
+      { name: "report v2.docx", size: 876000 },
+    ],
+    [
+      "a link naming its download",
+      '<a href="x" download="plan.pdf" data-size="2048">plan</a>',
+      "📎 plan.pdf, 2 KB — not imported",
+      { name: "plan.pdf", size: 2048 },
+    ],
+    [
+      "an embedded file",
+      '<embed src="data:application/pdf;base64,AAAA" />',
+      "📎 attachment.pdf, 3 B — not imported",
+      { name: "attachment.pdf", size: 3 },
+    ],
+    [
+      "an embedded file known by its bytes",
+      `<embed src="data:application/octet-stream;base64,${btoa("PK\x03\x04....xl/workbook.xml")}" />`,
+      "📎 attachment.xlsx, 23 B — not imported",
+      { name: "attachment.xlsx", size: 23 },
+    ],
+    [
+      "a recording",
+      '<audio controls src="data:audio/mpeg;base64,AAAAAA=="></audio>',
+      "📎 attachment.mp3, 4 B — not imported",
+      { name: "attachment.mp3", size: 4 },
+    ],
   ])("%s becomes a named line", (_name, html, line, attachment) => {
     const page = convertForeignPage(html);
     expect([page.html, page.attachments]).toEqual([`<p>${line}</p>`, [attachment]]);
   });
 
   it("writes the attachment line the caller gives", () => {
-    const page = convertForeignPage('<embed src="data:text/plain;base64,QQ==">', { unnamedAttachment: "مرفق", attachmentLine: (name, size) => `${name}|${size}` });
+    const page = convertForeignPage('<embed src="data:text/plain;base64,QQ==">', {
+      unnamedAttachment: "مرفق",
+      attachmentLine: (name, size) => `${name}|${size}`,
+    });
     expect(page.html).toBe("<p>مرفق.txt|1</p>");
   });
 });
@@ -173,17 +279,29 @@ describe("deep and long pages", () => {
   const nested = (depth: number, inner: string) => "<div>".repeat(depth) + inner + "</div>".repeat(depth);
 
   it("reads nesting past the cap as the plain text of the deepest block it reaches, at once and in slices", async () => {
-    const html = nested(MAX_IMPORT_DEPTH + 400, "<p>deep <b>bold</b></p><script>hidden()</script><ul><li>item</li></ul>");
+    const html = nested(
+      MAX_IMPORT_DEPTH + 400,
+      "<p>deep <b>bold</b></p><script>hidden()</script><ul><li>item</li></ul>",
+    );
     expect(convertForeignHtml(html)).toBe("<p>deep bold item</p>");
     expect((await convertForeignPageInSlices(html)).html).toBe("<p>deep bold item</p>");
     expect(convertForeignHtml(nested(MAX_IMPORT_DEPTH - 10, "<p>a <b>b</b></p>"))).toBe("<p>a <strong>b</strong></p>");
   });
 
   it.each([
-    ["nesting past the cap loses its deeper tags, not its text", "<div><span>a<div>b</div></span></div>c", 2, "<div><span>ab</span></div>c"],
+    [
+      "nesting past the cap loses its deeper tags, not its text",
+      "<div><span>a<div>b</div></span></div>c",
+      2,
+      "<div><span>ab</span></div>c",
+    ],
     ["an end tag closes what it matches", "<div><b>a</div><div>b</div>", 2, "<div><b>a</div><div>b</div>"],
-    ["tags in scripts, styles and comments are not counted", "<div><!--<div>--><script>'<div>'</script><div>x</div></div>", 1,
-      "<div><!--<div>--><script>'<div>'</script>x</div>"],
+    [
+      "tags in scripts, styles and comments are not counted",
+      "<div><!--<div>--><script>'<div>'</script><div>x</div></div>",
+      1,
+      "<div><!--<div>--><script>'<div>'</script>x</div>",
+    ],
     ["attributes holding > are read whole", '<div title="a>b"><div>x</div></div>', 1, '<div title="a>b">x</div>'],
   ])("%s", (_name, html, cap, expected) => {
     expect(runAtOnce(capNesting(html, cap))).toBe(expected);
@@ -192,7 +310,13 @@ describe("deep and long pages", () => {
   it("pauses between slices and stops at the first pause after a cancel", async () => {
     let pauses = 0;
     const html = "<p>x</p>".repeat(2000);
-    const slicing = { budgetMs: 0, pause: async () => { pauses++; }, isCancelled: () => pauses >= 3 };
+    const slicing = {
+      budgetMs: 0,
+      pause: async () => {
+        pauses++;
+      },
+      isCancelled: () => pauses >= 3,
+    };
     await expect(convertForeignPageInSlices(html, {}, slicing)).rejects.toThrow(CANCELLED);
     expect(pauses).toBe(3);
   });

@@ -94,7 +94,8 @@ export function convertText(input: string): string {
         text = text.slice(box[0].length);
       }
       while (lists.length && lists[lists.length - 1].indent > indent) closeList();
-      if (lists.length && lists[lists.length - 1].indent === indent && lists[lists.length - 1].kind !== kind) closeList();
+      if (lists.length && lists[lists.length - 1].indent === indent && lists[lists.length - 1].kind !== kind)
+        closeList();
       const top = lists[lists.length - 1];
       let opened = false;
       if (!top || top.indent < indent) {
@@ -144,9 +145,13 @@ export function convertText(input: string): string {
 
 // ---- Foreign HTML ----
 
-const TLDS = new Set(("com org net edu gov mil int io ai app dev co me tv fm gg info biz name pro mobi jobs site online store " +
-  "shop blog news live cloud tech xyz us uk ca au nz de fr es it nl se no dk fi ch at be ie pt pl cz gr tr jp kr cn in sg hk " +
-  "tw id my ph th vn br mx ar cl za eg ae sa il").split(" "));
+const TLDS = new Set(
+  (
+    "com org net edu gov mil int io ai app dev co me tv fm gg info biz name pro mobi jobs site online store " +
+    "shop blog news live cloud tech xyz us uk ca au nz de fr es it nl se no dk fi ch at be ie pt pl cz gr tr jp kr cn in sg hk " +
+    "tw id my ph th vn br mx ar cl za eg ae sa il"
+  ).split(" "),
+);
 
 function knownTld(host: string): boolean {
   const at = host.lastIndexOf(".");
@@ -171,7 +176,24 @@ function acceptedImage(src: string): boolean {
   return /^(data:image\/|https?:)/i.test(src.trim());
 }
 
-const BLOCK_CHILDREN = new Set(["P", "DIV", "UL", "OL", "TABLE", "BLOCKQUOTE", "PRE", "HR", "SECTION", "ARTICLE", "H1", "H2", "H3", "H4", "H5", "H6"]);
+const BLOCK_CHILDREN = new Set([
+  "P",
+  "DIV",
+  "UL",
+  "OL",
+  "TABLE",
+  "BLOCKQUOTE",
+  "PRE",
+  "HR",
+  "SECTION",
+  "ARTICLE",
+  "H1",
+  "H2",
+  "H3",
+  "H4",
+  "H5",
+  "H6",
+]);
 const GONE = new Set(["SCRIPT", "STYLE", "NOSCRIPT", "HEAD", "TEMPLATE"]);
 const quoteAttr = (s: string) => escapeHtml(s).replace(/"/g, "&quot;");
 
@@ -214,11 +236,19 @@ const englishAttachmentLine = (name: string, size: number | undefined) =>
   `📎 ${name}${size !== undefined ? `, ${fileSizeText(size)}` : ""} — not imported`;
 
 const MIME_EXTENSIONS: Record<string, string> = {
-  "application/pdf": "pdf", "application/msword": "doc", "application/vnd.ms-excel": "xls", "application/vnd.ms-powerpoint": "ppt",
+  "application/pdf": "pdf",
+  "application/msword": "doc",
+  "application/vnd.ms-excel": "xls",
+  "application/vnd.ms-powerpoint": "ppt",
   "application/vnd.openxmlformats-officedocument.wordprocessingml.document": "docx",
   "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet": "xlsx",
   "application/vnd.openxmlformats-officedocument.presentationml.presentation": "pptx",
-  "application/zip": "zip", "text/plain": "txt", "text/csv": "csv", "audio/mpeg": "mp3", "audio/wav": "wav", "video/mp4": "mp4",
+  "application/zip": "zip",
+  "text/plain": "txt",
+  "text/csv": "csv",
+  "audio/mpeg": "mp3",
+  "audio/wav": "wav",
+  "video/mp4": "mp4",
 };
 
 function hasBlockChild(el: Element): boolean {
@@ -240,8 +270,9 @@ const SEPARATING = new Set([...BLOCK_CHILDREN, "LI", "BR", "TR", "TD", "TH", "DT
 /** The text of a subtree with blocks kept apart by a space, walked without recursion. */
 function* textOfBlocks(root: Element): Walk<string> {
   // What never shows (a script's or a style's text) is passed over with its whole subtree.
-  const walker = root.ownerDocument.createTreeWalker(root, 1 | 4,
-    { acceptNode: (n) => (n.nodeType === 1 && GONE.has((n as Element).tagName) ? 2 : 1) });
+  const walker = root.ownerDocument.createTreeWalker(root, 1 | 4, {
+    acceptNode: (n) => (n.nodeType === 1 && GONE.has((n as Element).tagName) ? 2 : 1),
+  });
   const parts: string[] = [];
   let seen = 0;
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -287,7 +318,8 @@ function sniffedExtension(base64: string): string | undefined {
   } catch {
     return undefined;
   }
-  if (head.startsWith("PK\x03\x04")) return head.includes("word/") ? "docx" : head.includes("xl/") ? "xlsx" : head.includes("ppt/") ? "pptx" : "zip";
+  if (head.startsWith("PK\x03\x04"))
+    return head.includes("word/") ? "docx" : head.includes("xl/") ? "xlsx" : head.includes("ppt/") ? "pptx" : "zip";
   if (head.startsWith("%PDF")) return "pdf";
   if (head.startsWith("\x89PNG")) return "png";
   if (head.startsWith("\xff\xd8\xff")) return "jpg";
@@ -308,14 +340,22 @@ function attachmentOf(el: Element, ctx: Context): Attachment | null {
   const given = Number.isFinite(declared) && declared >= 0 && el.hasAttribute("data-size") ? declared : undefined;
   if (tag === "A" && el.hasAttribute("download")) {
     const href = el.getAttribute("href") ?? "";
-    const name = (el.getAttribute("download") ?? "").trim() || (href && !href.startsWith("data:") ? lastPart(href) : "") || flatText(el) || unnamed;
+    const name =
+      (el.getAttribute("download") ?? "").trim() ||
+      (href && !href.startsWith("data:") ? lastPart(href) : "") ||
+      flatText(el) ||
+      unnamed;
     return { name, size: given ?? (href.startsWith("data:") ? dataSize(href) : sizeInText(flatText(el))) };
   }
   if (tag !== "EMBED" && tag !== "OBJECT" && tag !== "AUDIO" && tag !== "VIDEO") return null;
-  const src = el.getAttribute("src") ?? el.getAttribute("data") ?? el.querySelector("source")?.getAttribute("src") ?? "";
+  const src =
+    el.getAttribute("src") ?? el.getAttribute("data") ?? el.querySelector("source")?.getAttribute("src") ?? "";
   if (src.startsWith("data:")) {
     const type = /^data:([^;,]*)/.exec(src)?.[1].toLowerCase() ?? "";
-    const known = type === "application/octet-stream" ? undefined : MIME_EXTENSIONS[type] ?? /\/(?:x-)?([a-z0-9]{1,5})$/.exec(type)?.[1];
+    const known =
+      type === "application/octet-stream"
+        ? undefined
+        : (MIME_EXTENSIONS[type] ?? /\/(?:x-)?([a-z0-9]{1,5})$/.exec(type)?.[1]);
     const ext = known ?? sniffedExtension(src.slice(src.indexOf(",") + 1));
     return { name: ext ? `${unnamed}.${ext}` : unnamed, size: given ?? dataSize(src) };
   }
@@ -329,7 +369,19 @@ function attachmentText(attachment: Attachment, ctx: Context): string {
 
 // ---- Inline content ----
 
-const WRAP: Record<string, string> = { STRONG: "strong", B: "strong", EM: "em", I: "em", U: "u", INS: "u", S: "s", STRIKE: "s", DEL: "s", CODE: "code", MARK: "mark" };
+const WRAP: Record<string, string> = {
+  STRONG: "strong",
+  B: "strong",
+  EM: "em",
+  I: "em",
+  U: "u",
+  INS: "u",
+  S: "s",
+  STRIKE: "s",
+  DEL: "s",
+  CODE: "code",
+  MARK: "mark",
+};
 
 function* inline(node: Node, depth: number, ctx: Context): Walk<string> {
   // A line end in HTML text is a space between words.
@@ -362,7 +414,8 @@ function* inline(node: Node, depth: number, ctx: Context): Walk<string> {
   const style = (el.getAttribute("style") ?? "").toLowerCase();
   if (style) {
     const weight = styleValue(style, "font-weight");
-    if (weight && (weight === "bold" || weight === "bolder" || Number(weight) >= 600)) html = `<strong>${html}</strong>`;
+    if (weight && (weight === "bold" || weight === "bolder" || Number(weight) >= 600))
+      html = `<strong>${html}</strong>`;
     if (styleValue(style, "font-style") === "italic") html = `<em>${html}</em>`;
     const decoration = `${styleValue(style, "text-decoration") ?? ""} ${styleValue(style, "text-decoration-line") ?? ""}`;
     if (decoration.includes("underline")) html = `<u>${html}</u>`;
@@ -387,11 +440,19 @@ function* inlineOfChildren(el: Element, depth: number, ctx: Context, skip?: (n: 
 const trimmed = (html: string) => html.replace(/[ \t]+((?:<\/[a-z]+>)*)$/, "$1");
 
 function isBlankHtml(html: string): boolean {
-  return html.replace(/<br>/g, "").replace(/&nbsp;|\u00a0/g, " ").trim() === "" && !html.includes("<img");
+  return (
+    html
+      .replace(/<br>/g, "")
+      .replace(/&nbsp;|\u00a0/g, " ")
+      .trim() === "" && !html.includes("<img")
+  );
 }
 
 function isCheckbox(el: Element): boolean {
-  return (el.tagName === "INPUT" && (el.getAttribute("type") ?? "").toLowerCase() === "checkbox") || el.getAttribute("role") === "checkbox";
+  return (
+    (el.tagName === "INPUT" && (el.getAttribute("type") ?? "").toLowerCase() === "checkbox") ||
+    el.getAttribute("role") === "checkbox"
+  );
 }
 
 // ---- Blocks ----
@@ -425,10 +486,18 @@ function* convertList(list: Element, depth: number, ctx: Context): Walk<string> 
     yield;
     const meanings = takeIcons(li);
     const tagBox = meanings.find((m) => m.checkbox)?.checkbox;
-    const box = Array.from(li.querySelectorAll("input, [role=checkbox]")).find((b) => isCheckbox(b) && b.closest("li") === li);
+    const box = Array.from(li.querySelectorAll("input, [role=checkbox]")).find(
+      (b) => isCheckbox(b) && b.closest("li") === li,
+    );
     const task = tagBox !== undefined || li.getAttribute("data-type") === "taskItem" || box !== undefined;
-    const checked = tagBox?.checked || li.getAttribute("data-checked") === "true" || (box !== undefined && (box.getAttribute("aria-checked") === "true" ||
-      box.getAttribute("data-checked") === "true" || (box as HTMLInputElement).checked || box.hasAttribute("checked")));
+    const checked =
+      tagBox?.checked ||
+      li.getAttribute("data-checked") === "true" ||
+      (box !== undefined &&
+        (box.getAttribute("aria-checked") === "true" ||
+          box.getAttribute("data-checked") === "true" ||
+          (box as HTMLInputElement).checked ||
+          box.hasAttribute("checked")));
     if (task && box) {
       const label = li.querySelector("label") ?? box;
       label?.remove();
@@ -436,7 +505,8 @@ function* convertList(list: Element, depth: number, ctx: Context): Walk<string> 
     const kind = task ? "task" : taggedParagraphs ? "paragraph" : list.tagName === "OL" ? "ordered" : "bullet";
     if (kind !== open) {
       close();
-      if (kind !== "paragraph") out += kind === "task" ? '<ul data-type="taskList">' : kind === "ordered" ? "<ol>" : "<ul>";
+      if (kind !== "paragraph")
+        out += kind === "task" ? '<ul data-type="taskList">' : kind === "ordered" ? "<ol>" : "<ul>";
       open = kind === "paragraph" ? null : kind;
       first = true;
     }
@@ -451,7 +521,11 @@ function* convertList(list: Element, depth: number, ctx: Context): Walk<string> 
     else if (kind === "ordered" && (first || hasValue)) attrs += ` data-pemro-list-start="${number}"`;
     if (kind === "ordered") number++;
     let inner = "";
-    for (const n of nested) inner += depth + 2 >= MAX_IMPORT_DEPTH ? `<ul><li><p>${escapeHtml(flatText(n))}</p></li></ul>` : yield* convertList(n, depth + 2, ctx);
+    for (const n of nested)
+      inner +=
+        depth + 2 >= MAX_IMPORT_DEPTH
+          ? `<ul><li><p>${escapeHtml(flatText(n))}</p></li></ul>`
+          : yield* convertList(n, depth + 2, ctx);
     if (kind === "paragraph") out += (isBlankHtml(content) ? "" : `<p${attrs}>${content}</p>`) + inner;
     else out += `<li${attrs}><p>${isBlankHtml(content) ? "<br>" : content}</p>${inner}</li>`;
     first = false;
@@ -466,11 +540,16 @@ function withMeanings(html: string, meanings: IconMeaning[]): string {
   const box = meanings.find((m) => m.checkbox)?.checkbox;
   const first = /^<(p|h[1-6])>([\s\S]*?)<\/\1>/.exec(html);
   if (box && first) {
-    return `<ul data-type="taskList"><li data-type="taskItem" data-checked="${box.checked}"${tagsAttr}><p>${first[2]}</p></li></ul>` +
-      html.slice(first[0].length);
+    return (
+      `<ul data-type="taskList"><li data-type="taskItem" data-checked="${box.checked}"${tagsAttr}><p>${first[2]}</p></li></ul>` +
+      html.slice(first[0].length)
+    );
   }
-  return tagsAttr ? html.replace(/^<(p|h[1-6]|li)(?=[\s>])|^(<(?:ul|ol)[^>]*>)<li(?=[\s>])/, (_all, block, list) =>
-    block ? `<${block}${tagsAttr}` : `${list}<li${tagsAttr}`) : html;
+  return tagsAttr
+    ? html.replace(/^<(p|h[1-6]|li)(?=[\s>])|^(<(?:ul|ol)[^>]*>)<li(?=[\s>])/, (_all, block, list) =>
+        block ? `<${block}${tagsAttr}` : `${list}<li${tagsAttr}`,
+      )
+    : html;
 }
 
 function* convertChildren(el: Element, depth: number, ctx: Context): Walk<string> {
@@ -551,7 +630,7 @@ function* checkboxParagraphs(root: Element): Walk<void> {
         continue;
       }
       const el = child as Element;
-      const text = isBlock(el) ? el.textContent ?? "" : "";
+      const text = isBlock(el) ? (el.textContent ?? "") : "";
       const box = isBlock(el) ? BOX.exec(text) : null;
       if (box) {
         const doc = el.ownerDocument;
@@ -572,7 +651,13 @@ function* checkboxParagraphs(root: Element): Walk<void> {
         lastItem = li;
         continue;
       }
-      if (list && lastItem && isBlock(el) && /^[ \t\u00a0]{2,}/.test(text) && !/^[ \t\u00a0]+([☐☑] |• |\d+\. )/.test(text)) {
+      if (
+        list &&
+        lastItem &&
+        isBlock(el) &&
+        /^[ \t\u00a0]{2,}/.test(text) &&
+        !/^[ \t\u00a0]+([☐☑] |• |\d+\. )/.test(text)
+      ) {
         const p = el.ownerDocument.createElement("p");
         stripLeading(el, /^[ \t\u00a0]+/);
         p.append(...Array.from(el.childNodes));
@@ -608,7 +693,11 @@ export function* documentTitle(doc: Document): Walk<string> {
   return line ? [...line[1].trim().slice(0, 160)].slice(0, 80).join("") : "";
 }
 
-function* foreignHtml(html: string, options: ForeignOptions, parse: (html: string) => Walk<Document>): Walk<ConvertedPage> {
+function* foreignHtml(
+  html: string,
+  options: ForeignOptions,
+  parse: (html: string) => Walk<Document>,
+): Walk<ConvertedPage> {
   const ctx: Context = { options, attachments: [] };
   const doc = yield* parse(html);
   const title = yield* documentTitle(doc);
@@ -621,9 +710,17 @@ function* foreignHtml(html: string, options: ForeignOptions, parse: (html: strin
 }
 
 /** Foreign HTML to note HTML at once (a paste, a small page); `parse` is the page's HTML parser. */
-export function convertForeignPage(html: string, options: ForeignOptions = {}, parse: (html: string) => Document = parseWhole): ConvertedPage {
+export function convertForeignPage(
+  html: string,
+  options: ForeignOptions = {},
+  parse: (html: string) => Document = parseWhole,
+): ConvertedPage {
   // eslint-disable-next-line require-yield
-  return runAtOnce(foreignHtml(html, options, function* (h) { return parse(h); }));
+  return runAtOnce(
+    foreignHtml(html, options, function* (h) {
+      return parse(h);
+    }),
+  );
 }
 
 export function convertForeignHtml(html: string, parse: (html: string) => Document = parseWhole): string {
@@ -631,7 +728,11 @@ export function convertForeignHtml(html: string, parse: (html: string) => Docume
 }
 
 /** Foreign HTML to note HTML in slices that leave the page its frames; rejects when cancelled. */
-export function convertForeignPageInSlices(html: string, options: ForeignOptions = {}, slicing: Slicing = {}): Promise<ConvertedPage> {
+export function convertForeignPageInSlices(
+  html: string,
+  options: ForeignOptions = {},
+  slicing: Slicing = {},
+): Promise<ConvertedPage> {
   const parse = function* (h: string): Walk<Document> {
     return yield* parseInPieces(yield* capNesting(h, MAX_IMPORT_DEPTH + 8), parseWhole);
   };

@@ -32,7 +32,8 @@ function layout(rows: Element[]): { grid: (Element | null)[][]; cols: number } {
       while (grid[r][c] !== undefined) c++;
       const down = span(cell, "rowspan", rows.length - r);
       const across = span(cell, "colspan", MAX_TABLE_CELLS);
-      for (let dr = 0; dr < down; dr++) for (let dc = 0; dc < across; dc++) grid[r + dr][c + dc] = dr === 0 && dc === 0 ? cell : null;
+      for (let dr = 0; dr < down; dr++)
+        for (let dc = 0; dc < across; dc++) grid[r + dr][c + dc] = dr === 0 && dc === 0 ? cell : null;
       c += across;
     }
   }
@@ -49,7 +50,8 @@ function flattened(rows: Element[]): string {
   return out;
 }
 
-const nodeHtml = (n: Node) => (n.nodeType === 3 ? escapeHtml(n.nodeValue ?? "") : n.nodeType === 1 ? (n as Element).outerHTML : "");
+const nodeHtml = (n: Node) =>
+  n.nodeType === 3 ? escapeHtml(n.nodeValue ?? "") : n.nodeType === 1 ? (n as Element).outerHTML : "";
 
 /** Converted blocks laid out as the content of one table cell. */
 export function cellContent(blocks: string, doc: Document): string {
@@ -108,7 +110,9 @@ export function* convertTable(table: Element, depth: number, convertCell: Conver
   const { grid, cols } = layout(rows);
   if (rows.length * cols > MAX_TABLE_CELLS) return flattened(rows);
   const firstCells = Array.from(rows[0].children).filter(isCell);
-  const head = rows[0].parentElement?.tagName === "THEAD" || (firstCells.length > 0 && firstCells.every((c) => c.tagName === "TH"));
+  const head =
+    rows[0].parentElement?.tagName === "THEAD" ||
+    (firstCells.length > 0 && firstCells.every((c) => c.tagName === "TH"));
   const doc = table.ownerDocument;
   const row = function* (cells: (Element | null)[], cellTag: string): Walk<string> {
     let html = "<tr>";

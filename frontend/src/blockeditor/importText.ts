@@ -12,17 +12,24 @@ function fromHex(hex: string): string {
 
 function marksOf(text: string): Mark[] {
   if (!text) return [];
-  return text.split(",").map((entry) => {
-    const [k, s, e, v] = entry.split(":");
-    return { k: Number(k), s: Number(s), e: Number(e), v: fromHex(v ?? "") };
-  }).filter((m) => m.e > m.s);
+  return text
+    .split(",")
+    .map((entry) => {
+      const [k, s, e, v] = entry.split(":");
+      return { k: Number(k), s: Number(s), e: Number(e), v: fromHex(v ?? "") };
+    })
+    .filter((m) => m.e > m.s);
 }
 
 function headOf(fields: string[]): Omit<LineRecord, "text" | "marks" | "attr"> {
   const tags = fromHex(fields[7] ?? "");
   return {
-    kind: Number(fields[0]) || 0, indent: Number(fields[1]) || 0, align: Number(fields[2]) || 0,
-    dir: Number(fields[4]) || 0, id: Number(fields[5]) || 0, listStart: Number(fields[6]) || 0,
+    kind: Number(fields[0]) || 0,
+    indent: Number(fields[1]) || 0,
+    align: Number(fields[2]) || 0,
+    dir: Number(fields[4]) || 0,
+    id: Number(fields[5]) || 0,
+    listStart: Number(fields[6]) || 0,
     tags: tags ? tags.split(TAG_SEPARATOR) : [],
   };
 }
@@ -31,7 +38,9 @@ export function parseImportLine(text: string): BlockRecord {
   const [head, marks = "", body = ""] = text.split("\t");
   const fields = head.split(":");
   const r: BlockRecord = {
-    ...headOf(fields), attr: "", marks: [],
+    ...headOf(fields),
+    attr: "",
+    marks: [],
     text: body.replace(/\\(.)/g, (_m, c: string) => (c === "n" ? "\n" : c)),
   };
   r.marks = marksOf(marks);

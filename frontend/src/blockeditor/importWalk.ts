@@ -111,10 +111,38 @@ export function* parseInPieces(html: string, whole: (html: string) => Document):
 }
 
 // Elements that close only where their end tag stands, so their nesting can be followed in the text.
-const CONTAINERS = new Set(["div", "span", "section", "article", "aside", "main", "header", "footer", "nav", "blockquote",
-  "font", "b", "i", "u", "s", "em", "strong", "small", "big", "sub", "sup", "mark", "center", "a", "ul", "ol", "dl"]);
+const CONTAINERS = new Set([
+  "div",
+  "span",
+  "section",
+  "article",
+  "aside",
+  "main",
+  "header",
+  "footer",
+  "nav",
+  "blockquote",
+  "font",
+  "b",
+  "i",
+  "u",
+  "s",
+  "em",
+  "strong",
+  "small",
+  "big",
+  "sub",
+  "sup",
+  "mark",
+  "center",
+  "a",
+  "ul",
+  "ol",
+  "dl",
+]);
 // Comments and the text of raw-text elements are passed over whole; any other tag is matched with its attributes.
-const TAG = /<!--[\s\S]*?(?:-->|$)|<(script|style|textarea|title|xmp|noscript)\b[\s\S]*?(?:<\/\1\s*>|$)|<(\/?)([a-zA-Z][\w:-]*)(?:"[^"]*"|'[^']*'|[^'">])*>/g;
+const TAG =
+  /<!--[\s\S]*?(?:-->|$)|<(script|style|textarea|title|xmp|noscript)\b[\s\S]*?(?:<\/\1\s*>|$)|<(\/?)([a-zA-Z][\w:-]*)(?:"[^"]*"|'[^']*'|[^'">])*>/g;
 
 /**
  * Drops the tags of container elements nested deeper than `cap` in the text, keeping everything

@@ -4,9 +4,32 @@
 
 const SHAPES = new Set(["svg", "g", "path", "polyline", "polygon", "line", "circle", "ellipse", "rect"]);
 const PAINT = new Set([
-  "d", "points", "x1", "y1", "x2", "y2", "cx", "cy", "r", "rx", "ry", "x", "y", "width", "height", "transform",
-  "fill", "fill-rule", "fill-opacity", "stroke", "stroke-width", "stroke-linecap", "stroke-linejoin", "stroke-opacity",
-  "stroke-miterlimit", "opacity",
+  "d",
+  "points",
+  "x1",
+  "y1",
+  "x2",
+  "y2",
+  "cx",
+  "cy",
+  "r",
+  "rx",
+  "ry",
+  "x",
+  "y",
+  "width",
+  "height",
+  "transform",
+  "fill",
+  "fill-rule",
+  "fill-opacity",
+  "stroke",
+  "stroke-width",
+  "stroke-linecap",
+  "stroke-linejoin",
+  "stroke-opacity",
+  "stroke-miterlimit",
+  "opacity",
 ]);
 // Numbers, colours by name, hex or rgb(), and path letters: nothing that can name another resource.
 const SAFE_VALUE = /^[#\w\s.,()%+-]*$/;
@@ -14,7 +37,11 @@ const SAFE_VALUE = /^[#\w\s.,()%+-]*$/;
 const MAX_WIDTH = 720;
 
 function numberList(text: string | null): number[] {
-  return (text ?? "").trim().split(/[\s,]+/).map(Number).filter((n) => Number.isFinite(n));
+  return (text ?? "")
+    .trim()
+    .split(/[\s,]+/)
+    .map(Number)
+    .filter((n) => Number.isFinite(n));
 }
 
 function stylePx(style: string, name: string): number | undefined {
@@ -62,7 +89,12 @@ export function inkPicture(svg: Element): InkPicture | null {
   const viewBox = box.length === 4 && box[2] > 0 && box[3] > 0 ? box.join(" ") : `0 0 ${width} ${height}`;
   const w = Math.ceil(width);
   const h = Math.ceil(height);
-  const alt = Array.from(svg.children).filter((c) => c.localName === "title").map((t) => t.textContent ?? "").join(" ").replace(/\s+/g, " ").trim();
+  const alt = Array.from(svg.children)
+    .filter((c) => c.localName === "title")
+    .map((t) => t.textContent ?? "")
+    .join(" ")
+    .replace(/\s+/g, " ")
+    .trim();
   return {
     svg: `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${viewBox}" width="${w}" height="${h}">${shapes}</svg>`,
     width: w,
@@ -71,12 +103,15 @@ export function inkPicture(svg: Element): InkPicture | null {
   };
 }
 
-const quote = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+const quote = (s: string) =>
+  s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 
 /** The image element of a drawing; its SVG travels as a data address until it is stored. */
 export function inkImageHtml(picture: InkPicture): string {
   const displayWidth = Math.min(picture.width, MAX_WIDTH);
   const displayHeight = Math.max(1, Math.round((displayWidth * picture.height) / picture.width));
-  return `<img src="data:image/svg+xml;base64,${base64Utf8(picture.svg)}" alt="${quote(picture.alt)}" width="${displayWidth}" ` +
-    `height="${displayHeight}" data-iw="${picture.width}" data-ih="${picture.height}">`;
+  return (
+    `<img src="data:image/svg+xml;base64,${base64Utf8(picture.svg)}" alt="${quote(picture.alt)}" width="${displayWidth}" ` +
+    `height="${displayHeight}" data-iw="${picture.width}" data-ih="${picture.height}">`
+  );
 }

@@ -11,7 +11,10 @@ function stateOf(blocks: PmNode[], from: number, to = from): EditorState {
   return EditorState.create({ doc, selection: TextSelection.create(doc, from, to) });
 }
 
-function apply(state: EditorState, command: (s: EditorState, d: (tr: import("prosemirror-state").Transaction) => void) => boolean): EditorState {
+function apply(
+  state: EditorState,
+  command: (s: EditorState, d: (tr: import("prosemirror-state").Transaction) => void) => boolean,
+): EditorState {
   let next = state;
   expect(command(state, (tr) => (next = state.apply(tr)))).toBe(true);
   return next;
@@ -19,7 +22,9 @@ function apply(state: EditorState, command: (s: EditorState, d: (tr: import("pro
 
 const marksOf = (doc: PmNode) => {
   const found: string[] = [];
-  doc.descendants((n) => { n.marks.forEach((m) => found.push(m.type.name === "link" ? `link:${m.attrs.href}` : m.type.name)); });
+  doc.descendants((n) => {
+    n.marks.forEach((m) => found.push(m.type.name === "link" ? `link:${m.attrs.href}` : m.type.name));
+  });
   return found;
 };
 

@@ -42,8 +42,19 @@ export function letters(n: number, upper = false): string {
 export function roman(n: number): string {
   if (n < 1 || n > 3999) return String(n);
   const table: [number, string][] = [
-    [1000, "m"], [900, "cm"], [500, "d"], [400, "cd"], [100, "c"], [90, "xc"],
-    [50, "l"], [40, "xl"], [10, "x"], [9, "ix"], [5, "v"], [4, "iv"], [1, "i"],
+    [1000, "m"],
+    [900, "cm"],
+    [500, "d"],
+    [400, "cd"],
+    [100, "c"],
+    [90, "xc"],
+    [50, "l"],
+    [40, "xl"],
+    [10, "x"],
+    [9, "ix"],
+    [5, "v"],
+    [4, "iv"],
+    [1, "i"],
   ];
   let out = "";
   let v = n;
@@ -61,9 +72,13 @@ export function orderedMarkerText(n: number, indent: number, style: OrderedStyle
   const type = markerType(indent, style);
   const body = type === "letters" ? letters(n) : type === "roman" ? roman(n) : String(n);
   switch (style.label) {
-    case "dash": return `${body}-`;
-    case "close-paren": return `${body})`;
-    case "wrapped-paren": return `(${body})`;
-    default: return `${body}.`;
+    case "dash":
+      return `${body}-`;
+    case "close-paren":
+      return `${body})`;
+    case "wrapped-paren":
+      return `(${body})`;
+    default:
+      return `${body}.`;
   }
 }

@@ -8,11 +8,24 @@ import { openPopover, type Popover } from "./popover";
 import type { EditorTexts } from "./editorTexts";
 
 export const MARKER_COLOURS = ["#e03e3e", "#d9730d", "#dfab01", "#0f7b6c", "#0b6e99", "#6940a5", "#ad1a72", "#787774"];
-export const MARKER_HIGHLIGHTS = ["#fbecdd", "#fbf3db", "#ddedea", "#ddebf1", "#eae4f2", "#f4dfeb", "#e3e2e0", "#fff3a3"];
+export const MARKER_HIGHLIGHTS = [
+  "#fbecdd",
+  "#fbf3db",
+  "#ddedea",
+  "#ddebf1",
+  "#eae4f2",
+  "#f4dfeb",
+  "#e3e2e0",
+  "#fff3a3",
+];
 export const MARKER_SIZES = [10, 12, 14, 16, 18, 20, 24, 28, 32];
 
 /** The attr with one setting of its marker style changed (undefined removes it). */
-export function withMarkerSetting<K extends keyof MarkerStyle>(attr: string, key: K, value: MarkerStyle[K] | undefined): string {
+export function withMarkerSetting<K extends keyof MarkerStyle>(
+  attr: string,
+  key: K,
+  value: MarkerStyle[K] | undefined,
+): string {
   const { base, style } = splitAttr(attr);
   const next: MarkerStyle = { ...style };
   if (value === undefined || value === false) delete next[key];
@@ -34,7 +47,14 @@ export interface MarkerEditorTarget {
   apply(attr: string): void;
 }
 
-function swatches(label: string, values: string[], current: string | undefined, none: string, pick: (value: string | undefined) => void, key: string): HTMLElement {
+function swatches(
+  label: string,
+  values: string[],
+  current: string | undefined,
+  none: string,
+  pick: (value: string | undefined) => void,
+  key: string,
+): HTMLElement {
   const group = document.createElement("div");
   group.className = "be-marker-row";
   group.setAttribute("role", "group");
@@ -67,7 +87,13 @@ function swatches(label: string, values: string[], current: string | undefined, 
   return group;
 }
 
-function select(label: string, options: [string, string][], current: string, change: (value: string) => void, key: string): HTMLElement {
+function select(
+  label: string,
+  options: [string, string][],
+  current: string,
+  change: (value: string) => void,
+  key: string,
+): HTMLElement {
   const row = document.createElement("label");
   row.className = "be-marker-row";
   const title = document.createElement("span");
@@ -95,15 +121,34 @@ export function openMarkerEditor(anchor: HTMLElement, target: MarkerEditorTarget
       target.apply(withMarkerSetting(target.attr(), key, value));
       render();
     };
-    const focused = (document.activeElement as HTMLElement | null)?.closest("[data-setting]")?.getAttribute("data-setting");
+    const focused = (document.activeElement as HTMLElement | null)
+      ?.closest("[data-setting]")
+      ?.getAttribute("data-setting");
     const rows: HTMLElement[] = [
       swatches(texts.markerColour, MARKER_COLOURS, style.c, texts.markerNone, (v) => set("c", v), "c"),
-      select(texts.markerSize, [["", texts.defaultChoice], ...MARKER_SIZES.map((n): [string, string] => [String(n), `${n}px`])],
-        style.s !== undefined ? String(style.s) : "", (v) => set("s", v ? Number(v) : undefined), "s"),
+      select(
+        texts.markerSize,
+        [["", texts.defaultChoice], ...MARKER_SIZES.map((n): [string, string] => [String(n), `${n}px`])],
+        style.s !== undefined ? String(style.s) : "",
+        (v) => set("s", v ? Number(v) : undefined),
+        "s",
+      ),
     ];
     if (!target.reduced) {
-      rows.splice(1, 0, swatches(texts.markerHighlight, MARKER_HIGHLIGHTS, style.h, texts.markerNone, (v) => set("h", v), "h"));
-      rows.push(select(texts.markerFont, [["", texts.defaultChoice], ...Object.entries(FONT_FAMILIES)], style.f ?? "", (v) => set("f", v || undefined), "f"));
+      rows.splice(
+        1,
+        0,
+        swatches(texts.markerHighlight, MARKER_HIGHLIGHTS, style.h, texts.markerNone, (v) => set("h", v), "h"),
+      );
+      rows.push(
+        select(
+          texts.markerFont,
+          [["", texts.defaultChoice], ...Object.entries(FONT_FAMILIES)],
+          style.f ?? "",
+          (v) => set("f", v || undefined),
+          "f",
+        ),
+      );
       const toggles = document.createElement("div");
       toggles.className = "be-marker-row be-marker-toggles";
       toggles.dataset.setting = "toggles";
@@ -119,7 +164,12 @@ export function openMarkerEditor(anchor: HTMLElement, target: MarkerEditorTarget
         b.addEventListener("click", () => set(key, !style[key]));
         return b;
       };
-      toggles.append(toggle("b", texts.markerBold, "B"), toggle("i", texts.markerItalic, "I"), toggle("u", texts.markerUnderline, "U"), toggle("x", texts.markerStrike, "S"));
+      toggles.append(
+        toggle("b", texts.markerBold, "B"),
+        toggle("i", texts.markerItalic, "I"),
+        toggle("u", texts.markerUnderline, "U"),
+        toggle("x", texts.markerStrike, "S"),
+      );
       rows.push(toggles);
     }
     const clear = document.createElement("button");

@@ -37,7 +37,9 @@ function text(value: unknown): string | undefined {
 function parseObject(attr: string): Record<string, unknown> | null {
   try {
     const value: unknown = JSON.parse(attr);
-    return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+    return typeof value === "object" && value !== null && !Array.isArray(value)
+      ? (value as Record<string, unknown>)
+      : null;
   } catch {
     return null;
   }

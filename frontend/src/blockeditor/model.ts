@@ -63,18 +63,30 @@ export function isListKind(kind: BlockKind): boolean {
 
 export function headingLevel(kind: BlockKind): number {
   switch (kind) {
-    case BlockKind.Heading1: return 1;
-    case BlockKind.Heading2: return 2;
-    case BlockKind.Heading3: return 3;
-    case BlockKind.Heading4: return 4;
-    case BlockKind.Heading5: return 5;
-    case BlockKind.Heading6: return 6;
-    default: return 0;
+    case BlockKind.Heading1:
+      return 1;
+    case BlockKind.Heading2:
+      return 2;
+    case BlockKind.Heading3:
+      return 3;
+    case BlockKind.Heading4:
+      return 4;
+    case BlockKind.Heading5:
+      return 5;
+    case BlockKind.Heading6:
+      return 6;
+    default:
+      return 0;
   }
 }
 
 export const HEADING_KINDS = [
-  BlockKind.Heading1, BlockKind.Heading2, BlockKind.Heading3, BlockKind.Heading4, BlockKind.Heading5, BlockKind.Heading6,
+  BlockKind.Heading1,
+  BlockKind.Heading2,
+  BlockKind.Heading3,
+  BlockKind.Heading4,
+  BlockKind.Heading5,
+  BlockKind.Heading6,
 ];
 
 const encoder = new TextEncoder();
@@ -120,10 +132,17 @@ export function parseMarks(json: string): Mark[] {
   try {
     const value: unknown = JSON.parse(json);
     if (!Array.isArray(value)) return [];
-    return value.filter(
-      (m): m is Mark => typeof m === "object" && m !== null && typeof m.k === "number" && typeof m.s === "number" &&
-        typeof m.e === "number" && m.e > m.s,
-    ).map((m) => ({ k: m.k, s: m.s, e: m.e, v: typeof m.v === "string" ? m.v : "" }));
+    return value
+      .filter(
+        (m): m is Mark =>
+          typeof m === "object" &&
+          m !== null &&
+          typeof m.k === "number" &&
+          typeof m.s === "number" &&
+          typeof m.e === "number" &&
+          m.e > m.s,
+      )
+      .map((m) => ({ k: m.k, s: m.s, e: m.e, v: typeof m.v === "string" ? m.v : "" }));
   } catch {
     return [];
   }

@@ -9,7 +9,10 @@ import type { NoteEditorOptions } from "./types";
 
 export class AtomView implements NodeView {
   dom: HTMLElement;
-  constructor(private node: PmNode, private options: NoteEditorOptions) {
+  constructor(
+    private node: PmNode,
+    private options: NoteEditorOptions,
+  ) {
     this.dom = document.createElement("div");
     this.render();
   }
@@ -49,7 +52,10 @@ export class AtomView implements NodeView {
         img.alt = data.alt ?? "";
         if (data.displayWidth) img.width = Math.round(data.displayWidth);
         if (data.src.startsWith("asset://")) {
-          this.options.resolveAsset?.(data.src).then((url) => (img.src = url), () => undefined);
+          this.options.resolveAsset?.(data.src).then(
+            (url) => (img.src = url),
+            () => undefined,
+          );
         } else if (/^(https?:|data:image\/)/i.test(data.src)) {
           img.src = data.src;
         }
@@ -67,7 +73,9 @@ export class AtomView implements NodeView {
         const box = document.createElement("div");
         box.className = "be-video-box";
         if (data?.aspectRatio) box.style.aspectRatio = String(data.aspectRatio);
-        const name = data ? `${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}` : "";
+        const name = data
+          ? `${data.provider === "youtube" ? "YouTube" : "Vimeo"} · ${data.caption ?? data.videoId}`
+          : "";
         const address = data ? playerAddress(data) : null;
         if (address) {
           const texts = this.options.texts ?? ENGLISH_TEXTS;
@@ -92,7 +100,11 @@ export class AtomView implements NodeView {
 export class TaskItemView implements NodeView {
   dom: HTMLElement;
   contentDOM: HTMLElement;
-  constructor(private node: PmNode, view: EditorView, getPos: () => number | undefined) {
+  constructor(
+    private node: PmNode,
+    view: EditorView,
+    getPos: () => number | undefined,
+  ) {
     this.dom = document.createElement("div");
     const check = document.createElement("span");
     check.className = "be-check";

@@ -6,7 +6,17 @@ import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
 import { BlockDocument, loadEngine } from "./engineLoader";
-import { backspace, changeIndent, enter, mark, selectedBlocks, setKind, softBreak, tagsOfNode, toggleFold } from "./commands";
+import {
+  backspace,
+  changeIndent,
+  enter,
+  mark,
+  selectedBlocks,
+  setKind,
+  softBreak,
+  tagsOfNode,
+  toggleFold,
+} from "./commands";
 import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { findText, replaceText } from "./findText";
 import { showFound } from "./foundHighlights";
@@ -53,22 +63,24 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   host.className = "be-host";
   element.replaceChildren(host);
 
-  const engineUndo = (redo: boolean) => (state: EditorState, dispatch?: (tr: Transaction) => void): boolean => {
-    if (!(redo ? engine.can_redo() : engine.can_undo())) return false;
-    if (!dispatch) return true;
-    if (!(redo ? engine.redo() : engine.undo())) return false;
-    const { from, removed, inserted } = engine.last_change();
-    const nodes: PmNode[] = [];
-    for (let i = from; i < from + inserted; i++) nodes.push(nodeOfRecord(parseImportLine(engine.block_encoded(i))));
-    const start = posOfIndex(state.doc, from);
-    const end = posOfIndex(state.doc, from + removed);
-    const tr = state.tr.replaceWith(start, end, nodes).setMeta(FROM_ENGINE, true).setMeta("addToHistory", false);
-    const after = start + nodes.reduce((n, node) => n + node.nodeSize, 0);
-    tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
-    dispatch(tr.scrollIntoView());
-    lastTyping = { index: -1, at: 0 };
-    return true;
-  };
+  const engineUndo =
+    (redo: boolean) =>
+    (state: EditorState, dispatch?: (tr: Transaction) => void): boolean => {
+      if (!(redo ? engine.can_redo() : engine.can_undo())) return false;
+      if (!dispatch) return true;
+      if (!(redo ? engine.redo() : engine.undo())) return false;
+      const { from, removed, inserted } = engine.last_change();
+      const nodes: PmNode[] = [];
+      for (let i = from; i < from + inserted; i++) nodes.push(nodeOfRecord(parseImportLine(engine.block_encoded(i))));
+      const start = posOfIndex(state.doc, from);
+      const end = posOfIndex(state.doc, from + removed);
+      const tr = state.tr.replaceWith(start, end, nodes).setMeta(FROM_ENGINE, true).setMeta("addToHistory", false);
+      const after = start + nodes.reduce((n, node) => n + node.nodeSize, 0);
+      tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
+      dispatch(tr.scrollIntoView());
+      lastTyping = { index: -1, at: 0 };
+      return true;
+    };
 
   // Tab indents; after Escape it leaves the note's text as it does everywhere else.
   let escaped = false;
@@ -118,7 +130,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     spellingPlugin(),
   ];
 
-  const newState = (records: ReturnType<typeof readNoteHtml>) => EditorState.create({ schema, doc: docOfRecords(records), plugins });
+  const newState = (records: ReturnType<typeof readNoteHtml>) =>
+    EditorState.create({ schema, doc: docOfRecords(records), plugins });
 
   const load = (text: string) => {
     const records = readNoteHtml(text);
@@ -145,7 +158,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     const records = [];
     for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
     const now = Date.now();
-    const typing = !ownStep && oldEnd - from === 1 && newEnd - from === 1 && before.child(from).type === after.child(from).type &&
+    const typing =
+      !ownStep &&
+      oldEnd - from === 1 &&
+      newEnd - from === 1 &&
+      before.child(from).type === after.child(from).type &&
       (before.child(from).attrs === after.child(from).attrs || formTyping);
     let group = 0;
     if (typing) {
@@ -175,12 +192,19 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     state: load(options.text),
     editable: () => !options.readOnly,
     // No "auto" direction on the root: WebKit would rescan the whole note's text on every change below it.
-    attributes: options.dir ? { class: "be-editor", dir: options.dir, spellcheck: "false" } : { class: "be-editor", spellcheck: "false" },
+    attributes: options.dir
+      ? { class: "be-editor", dir: options.dir, spellcheck: "false" }
+      : { class: "be-editor", spellcheck: "false" },
     nodeViews: nodeViews(),
     handleClickOn(v, _pos, node, nodePos, event) {
       const target = event.target as HTMLElement;
       if (node.type.name === "heading" && target.classList.contains("be-fold-toggle")) {
-        v.dispatch(v.state.tr.setNodeMarkup(nodePos, undefined, { ...node.attrs, attr: node.attrs.attr === "folded" ? "" : "folded" }));
+        v.dispatch(
+          v.state.tr.setNodeMarkup(nodePos, undefined, {
+            ...node.attrs,
+            attr: node.attrs.attr === "folded" ? "" : "folded",
+          }),
+        );
         return true;
       }
       return false;
@@ -231,7 +255,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       contextmenu: (v, event) => {
         if (options.readOnly) return false;
         const target = event.target as HTMLElement;
-        const marker = target.closest?.(".be-check") ? target.closest<HTMLElement>(".be-task") : markerHit(target, event);
+        const marker = target.closest?.(".be-check")
+          ? target.closest<HTMLElement>(".be-task")
+          : markerHit(target, event);
         if (!marker) return false;
         event.preventDefault();
         event.stopPropagation();
@@ -320,7 +346,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     recolour(recolouring: RecolourOptions | RecolourOptions[]) {
       const tr = view.state.tr;
       let changed = false;
-      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring]) changed = recolourMarks(tr, pass) || changed;
+      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring])
+        changed = recolourMarks(tr, pass) || changed;
       if (!changed) return false;
       // One undo step of its own, never gathered with typing.
       view.dispatch(tr.setMeta(OWN_STEP, true));

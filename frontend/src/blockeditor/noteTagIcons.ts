@@ -20,7 +20,8 @@ export interface IconMeaning {
 }
 
 export function iconMeaning(icon: Element): IconMeaning {
-  if (icon.getAttribute("role") === "checkbox") return { checkbox: { checked: icon.getAttribute("aria-checked") === "true" } };
+  if (icon.getAttribute("role") === "checkbox")
+    return { checkbox: { checked: icon.getAttribute("aria-checked") === "true" } };
   const svg = Array.from(icon.children).find((c) => c.localName === "svg");
   if (!svg) return {};
   for (const path of Array.from(svg.getElementsByTagName("path"))) {

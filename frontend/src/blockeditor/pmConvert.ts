@@ -8,8 +8,10 @@ import { HEADING_KIND_BY_LEVEL, MARK_NAMES, kindOfNode, nodeNameOfKind, schema }
 function pmMark(m: Mark): PmMark {
   const name = MARK_NAMES[m.k];
   switch (m.k) {
-    case MarkKind.Bold: return schema.marks.bold.create({ weight: m.v });
-    case MarkKind.Link: return schema.marks.link.create({ href: m.v });
+    case MarkKind.Bold:
+      return schema.marks.bold.create({ weight: m.v });
+    case MarkKind.Link:
+      return schema.marks.link.create({ href: m.v });
     case MarkKind.Color:
     case MarkKind.Highlight:
     case MarkKind.FontSize:
@@ -45,8 +47,14 @@ function inlineNodes(text: string, marks: Mark[]): PmNode[] {
 export function nodeOfRecord(r: BlockRecord): PmNode {
   const name = nodeNameOfKind(r.kind);
   const attrs: Record<string, unknown> = {
-    id: r.id, indent: r.indent, align: r.align, dir: r.dir, attr: r.attr,
-    tags: r.tags.join(TAG_SEPARATOR), listStart: r.listStart, record: r.kind === BlockKind.Table ? encodeBlock(r) : "",
+    id: r.id,
+    indent: r.indent,
+    align: r.align,
+    dir: r.dir,
+    attr: r.attr,
+    tags: r.tags.join(TAG_SEPARATOR),
+    listStart: r.listStart,
+    record: r.kind === BlockKind.Table ? encodeBlock(r) : "",
   };
   if (name === "heading") attrs.level = headingLevel(r.kind);
   const type = schema.nodes[name];
@@ -87,8 +95,14 @@ export function recordOfNode(node: PmNode): BlockRecord {
   });
   const a = node.attrs;
   return line(kind, text, {
-    id: a.id, indent: a.indent, align: a.align, dir: a.dir, attr: a.attr,
-    tags: a.tags ? String(a.tags).split(TAG_SEPARATOR) : [], listStart: a.listStart, marks,
+    id: a.id,
+    indent: a.indent,
+    align: a.align,
+    dir: a.dir,
+    attr: a.attr,
+    tags: a.tags ? String(a.tags).split(TAG_SEPARATOR) : [],
+    listStart: a.listStart,
+    marks,
   });
 }
 

@@ -6,17 +6,53 @@ import { normaliseLanguage } from "./codeLanguages";
 import { fontKeyOfFamily } from "./fonts";
 import { allowedLink } from "./linkSchemes";
 import { imageAttr, videoAttr, type ImageData } from "./mediaData";
-import { cleanMarkerStyle, isMarkerColour, joinAttr, parseSettingsList, reducedStyle, type MarkerStyle } from "./markerStyle";
-import { MarkKind, encodeImportText, line, type BlockRecord, type CellRecord, type LineRecord, type Mark } from "./model";
+import {
+  cleanMarkerStyle,
+  isMarkerColour,
+  joinAttr,
+  parseSettingsList,
+  reducedStyle,
+  type MarkerStyle,
+} from "./markerStyle";
+import {
+  MarkKind,
+  encodeImportText,
+  line,
+  type BlockRecord,
+  type CellRecord,
+  type LineRecord,
+  type Mark,
+} from "./model";
 import { normaliseTags } from "./tags";
 import { emptyTasksData, parseTasksData } from "./tasksData";
 
 const MAX_ID = 4294967294;
 const HEADINGS: Record<string, BlockKind> = {
-  H1: BlockKind.Heading1, H2: BlockKind.Heading2, H3: BlockKind.Heading3,
-  H4: BlockKind.Heading4, H5: BlockKind.Heading5, H6: BlockKind.Heading6,
+  H1: BlockKind.Heading1,
+  H2: BlockKind.Heading2,
+  H3: BlockKind.Heading3,
+  H4: BlockKind.Heading4,
+  H5: BlockKind.Heading5,
+  H6: BlockKind.Heading6,
 };
-const DIV_BLOCK_CHILDREN = new Set(["P", "DIV", "UL", "OL", "BLOCKQUOTE", "PRE", "HR", "H1", "H2", "H3", "H4", "H5", "H6", "TABLE", "FIGURE", "IMG"]);
+const DIV_BLOCK_CHILDREN = new Set([
+  "P",
+  "DIV",
+  "UL",
+  "OL",
+  "BLOCKQUOTE",
+  "PRE",
+  "HR",
+  "H1",
+  "H2",
+  "H3",
+  "H4",
+  "H5",
+  "H6",
+  "TABLE",
+  "FIGURE",
+  "IMG",
+]);
 
 // ---- Attributes ----
 
@@ -211,7 +247,12 @@ function imageBlock(img: Element, holder: Element | null): BlockRecord {
   const id = readId(holder) || readId(img);
   const tags = readTags(img).length ? readTags(img) : readTags(holder);
   const extra = holder ? { indent: readIndent(holder), align: readAlign(holder), dir: readDir(holder) } : {};
-  return line(BlockKind.Image, img.getAttribute("alt") ?? "", { id, tags, ...extra, attr: imageAttr(imageDataOf(img)) });
+  return line(BlockKind.Image, img.getAttribute("alt") ?? "", {
+    id,
+    tags,
+    ...extra,
+    attr: imageAttr(imageDataOf(img)),
+  });
 }
 
 function videoAttrOf(el: Element): string | null {
@@ -243,8 +284,14 @@ function childElements(el: Element): Element[] {
 
 function isTaskList(ul: Element): boolean {
   if (ul.getAttribute("data-type") === "taskList") return true;
-  return childElements(ul).some((li) => li.tagName === "LI" && (li.getAttribute("data-type") === "taskItem" ||
-    childElements(li).some((c) => c.tagName === "LABEL" && Array.from(c.querySelectorAll("input")).some(isCheckbox))));
+  return childElements(ul).some(
+    (li) =>
+      li.tagName === "LI" &&
+      (li.getAttribute("data-type") === "taskItem" ||
+        childElements(li).some(
+          (c) => c.tagName === "LABEL" && Array.from(c.querySelectorAll("input")).some(isCheckbox),
+        )),
+  );
 }
 
 function readList(list: Element, depth: number, out: BlockRecord[]): void {
@@ -258,25 +305,45 @@ function readList(list: Element, depth: number, out: BlockRecord[]): void {
     const li = child;
     const nested = childElements(li).filter((c) => c.tagName === "UL" || c.tagName === "OL");
     const indentAttr = li.getAttribute("data-indent");
-    const indent = indentAttr !== null && /^\s*\d+\s*$/.test(indentAttr) ? Math.min(8, Number(indentAttr)) : Math.min(8, depth);
+    const indent =
+      indentAttr !== null && /^\s*\d+\s*$/.test(indentAttr) ? Math.min(8, Number(indentAttr)) : Math.min(8, depth);
     const base = { id: readId(li), tags: readTags(li), align: readAlign(li), dir: readDir(li), indent };
     const style = readMarkerStyle(li);
     if (task) {
-      const checked = li.getAttribute("data-checked") === "true" ||
-        childElements(li).some((c) => c.tagName === "LABEL" && Array.from(c.querySelectorAll("input")).some((i) => isCheckbox(i) && (i as HTMLInputElement).checked)) ||
+      const checked =
+        li.getAttribute("data-checked") === "true" ||
+        childElements(li).some(
+          (c) =>
+            c.tagName === "LABEL" &&
+            Array.from(c.querySelectorAll("input")).some((i) => isCheckbox(i) && (i as HTMLInputElement).checked),
+        ) ||
         Array.from(li.querySelectorAll("input")).some((i) => isCheckbox(i) && i.hasAttribute("checked"));
-      const inline = inlineOfElement(li, (n) => nested.includes(n as Element) ||
-        (n.nodeType === 1 && (isCheckbox(n as Element) || (n as Element).tagName === "LABEL")));
-      out.push(line(BlockKind.TaskItem, inline.text, { ...base, marks: inline.marks, attr: joinAttr(checked ? "1" : "", reducedStyle(style)) }));
+      const inline = inlineOfElement(
+        li,
+        (n) =>
+          nested.includes(n as Element) ||
+          (n.nodeType === 1 && (isCheckbox(n as Element) || (n as Element).tagName === "LABEL")),
+      );
+      out.push(
+        line(BlockKind.TaskItem, inline.text, {
+          ...base,
+          marks: inline.marks,
+          attr: joinAttr(checked ? "1" : "", reducedStyle(style)),
+        }),
+      );
     } else if (list.tagName === "OL") {
       const listStyle = li.getAttribute("data-pemro-list-style") ?? "";
       const startRaw = li.getAttribute("data-pemro-list-start");
       const start = startRaw && /^\d+$/.test(startRaw.trim()) ? Number(startRaw) : 0;
       const inline = inlineOfElement(li, (n) => nested.includes(n as Element));
-      out.push(line(BlockKind.OrderedItem, inline.text, {
-        ...base, marks: inline.marks, listStart: start > 0 && start < 2 ** 31 ? start : 0,
-        attr: joinAttr(listStyle.startsWith("ordered-style:") ? listStyle : "", style),
-      }));
+      out.push(
+        line(BlockKind.OrderedItem, inline.text, {
+          ...base,
+          marks: inline.marks,
+          listStart: start > 0 && start < 2 ** 31 ? start : 0,
+          attr: joinAttr(listStyle.startsWith("ordered-style:") ? listStyle : "", style),
+        }),
+      );
     } else {
       const glyph = li.getAttribute("data-pemro-bullet") ?? li.getAttribute("data-bullet") ?? "";
       const inline = inlineOfElement(li, (n) => nested.includes(n as Element));
@@ -315,15 +382,21 @@ function isListedCellNode(node: Node | null): boolean {
   const tag = el.tagName;
   if (tag === "UL" || tag === "OL" || HEADINGS[tag] !== undefined || tag === "PRE" || tag === "IMG") return true;
   if (tag === "DIV" && el.hasAttribute("data-pemro-video-id")) return true;
-  return tag === "SPAN" && (el.hasAttribute("data-pemro-tags") || el.hasAttribute("dir") ||
-    el.hasAttribute("data-pemro-marker-color") || el.hasAttribute("data-pemro-marker-style"));
+  return (
+    tag === "SPAN" &&
+    (el.hasAttribute("data-pemro-tags") ||
+      el.hasAttribute("dir") ||
+      el.hasAttribute("data-pemro-marker-color") ||
+      el.hasAttribute("data-pemro-marker-style"))
+  );
 }
 
 function cellLines(cell: Element): LineRecord[] {
   // White space between blocks is layout, but a space between two pieces of inline text is text,
   // and so is a space on one line with the cell's first or last inline element (" <s>a</s>").
   const all = Array.from(cell.childNodes);
-  const inline = (n: Node | null) => n !== null && !isListedCellNode(n) && !(n.nodeType === 1 && (n as Element).tagName === "BR");
+  const inline = (n: Node | null) =>
+    n !== null && !isListedCellNode(n) && !(n.nodeType === 1 && (n as Element).tagName === "BR");
   const nodes = all.filter((n, i) => {
     if (!(n.nodeType === 3 && (n.nodeValue ?? "").trim() === "")) return true;
     const before = all[i - 1] ?? null;
@@ -349,10 +422,26 @@ function cellLines(cell: Element): LineRecord[] {
   for (const node of nodes) {
     const el = node.nodeType === 1 ? (node as Element) : null;
     const tag = el?.tagName ?? "";
-    const listedSpan = tag === "SPAN" && el && (el.hasAttribute("data-pemro-tags") || el.hasAttribute("dir") ||
-      el.hasAttribute("data-pemro-marker-color") || el.hasAttribute("data-pemro-marker-style"));
+    const listedSpan =
+      tag === "SPAN" &&
+      el &&
+      (el.hasAttribute("data-pemro-tags") ||
+        el.hasAttribute("dir") ||
+        el.hasAttribute("data-pemro-marker-color") ||
+        el.hasAttribute("data-pemro-marker-style"));
     const isVideo = tag === "DIV" && el!.hasAttribute("data-pemro-video-id");
-    if (!el || !(tag === "UL" || tag === "OL" || HEADINGS[tag] !== undefined || tag === "PRE" || tag === "IMG" || isVideo || listedSpan)) {
+    if (
+      !el ||
+      !(
+        tag === "UL" ||
+        tag === "OL" ||
+        HEADINGS[tag] !== undefined ||
+        tag === "PRE" ||
+        tag === "IMG" ||
+        isVideo ||
+        listedSpan
+      )
+    ) {
       run.push(node);
       continue;
     }
@@ -368,7 +457,17 @@ function cellLines(cell: Element): LineRecord[] {
     } else if (tag === "PRE") {
       const lang = languageOf(el);
       const text = (el.textContent ?? "").replace(/\r\n?/g, "\n");
-      text.split("\n").forEach((t, i) => out.push(line(BlockKind.CodeBlock, t, i === 0 ? { attr: lang, tags: readTags(el), dir: readDir(el) } : { attr: lang })));
+      text
+        .split("\n")
+        .forEach((t, i) =>
+          out.push(
+            line(
+              BlockKind.CodeBlock,
+              t,
+              i === 0 ? { attr: lang, tags: readTags(el), dir: readDir(el) } : { attr: lang },
+            ),
+          ),
+        );
     } else if (tag === "IMG") {
       out.push(line(BlockKind.Image, "", { tags: readTags(el), attr: imageAttr(imageDataOf(el)) }));
     } else if (isVideo) {
@@ -378,8 +477,13 @@ function cellLines(cell: Element): LineRecord[] {
       const style = reducedStyle(readMarkerStyle(el));
       const extra = { tags: readTags(el), dir: readDir(el), attr: joinAttr("", style) };
       // A lone br only keeps an empty line open.
-      const only = el.childNodes.length === 1 && el.firstChild!.nodeType === 1 && (el.firstChild as Element).tagName === "BR";
-      out.push(...(only ? [line(BlockKind.Paragraph, "", extra)] : splitLines(inlineOfCellRun(Array.from(el.childNodes)), extra)));
+      const only =
+        el.childNodes.length === 1 && el.firstChild!.nodeType === 1 && (el.firstChild as Element).tagName === "BR";
+      out.push(
+        ...(only
+          ? [line(BlockKind.Paragraph, "", extra)]
+          : splitLines(inlineOfCellRun(Array.from(el.childNodes)), extra)),
+      );
     }
   }
   flush(false);
@@ -408,11 +512,18 @@ function readTable(table: Element): BlockRecord {
   for (let r = 0; r < rowCount; r++) {
     for (let c = 0; c < cols; c++) {
       const cell = grid[r]?.[c];
-      cells.push(cell ? { attr: cell.getAttribute("data-cell-attr") ?? "", lines: cellLines(cell) } : { attr: "", lines: [emptyLine()] });
+      cells.push(
+        cell
+          ? { attr: cell.getAttribute("data-cell-attr") ?? "", lines: cellLines(cell) }
+          : { attr: "", lines: [emptyLine()] },
+      );
     }
   }
   let settings = table.getAttribute("data-table-attr") ?? "";
-  if (!settings.split(";").some((e) => e.startsWith("header=")) && childElements(table).some((c) => c.tagName === "THEAD")) {
+  if (
+    !settings.split(";").some((e) => e.startsWith("header=")) &&
+    childElements(table).some((c) => c.tagName === "THEAD")
+  ) {
     settings = settings ? `${settings};header=1` : "header=1";
   }
   return line(BlockKind.Table, "", { id: readId(table), attr: settings, table: { rows: rowCount, cols, cells } });
@@ -456,14 +567,20 @@ function readElement(el: Element, out: BlockRecord[]): void {
   if (SKIPPED.has(tag)) return;
   if (HEADINGS[tag] !== undefined) {
     const inline = inlineOfElement(el);
-    out.push(line(HEADINGS[tag], inline.text, {
-      ...common(el), marks: inline.marks, attr: el.getAttribute("data-pemro-folded") === "true" ? "folded" : "",
-    }));
+    out.push(
+      line(HEADINGS[tag], inline.text, {
+        ...common(el),
+        marks: inline.marks,
+        attr: el.getAttribute("data-pemro-folded") === "true" ? "folded" : "",
+      }),
+    );
   } else if (tag === "UL" || tag === "OL") {
     readList(el, 0, out);
   } else if (tag === "BLOCKQUOTE") {
     const kind = el.getAttribute("data-callout") === "true" ? BlockKind.Callout : BlockKind.Quote;
-    const parts = childElements(el).filter((c) => c.tagName === "P" || c.tagName === "DIV" || HEADINGS[c.tagName] !== undefined);
+    const parts = childElements(el).filter(
+      (c) => c.tagName === "P" || c.tagName === "DIV" || HEADINGS[c.tagName] !== undefined,
+    );
     for (const part of parts.length ? parts : [el]) {
       const inline = inlineOfElement(part);
       const attr = kind === BlockKind.Callout ? cleanCalloutEmoji(el.getAttribute("data-pemro-callout-emoji")) : "";
@@ -471,7 +588,12 @@ function readElement(el: Element, out: BlockRecord[]): void {
     }
   } else if (tag === "PRE") {
     const code = childElements(el).find((c) => c.tagName === "CODE") ?? el;
-    out.push(line(BlockKind.CodeBlock, (code.textContent ?? "").replace(/\r\n?/g, "\n"), { ...common(el), attr: languageOf(el) }));
+    out.push(
+      line(BlockKind.CodeBlock, (code.textContent ?? "").replace(/\r\n?/g, "\n"), {
+        ...common(el),
+        attr: languageOf(el),
+      }),
+    );
   } else if (tag === "HR") {
     out.push(line(BlockKind.Divider, "", common(el)));
   } else if (tag === "IMG") {
@@ -504,7 +626,8 @@ function readElement(el: Element, out: BlockRecord[]): void {
 /** The page's HTML parser; tests may hand in another. */
 export type HtmlParser = (html: string) => Document;
 
-export const parseHtml: HtmlParser = (html) => new DOMParser().parseFromString(`<!doctype html><body>${html}`, "text/html");
+export const parseHtml: HtmlParser = (html) =>
+  new DOMParser().parseFromString(`<!doctype html><body>${html}`, "text/html");
 
 /** Gives every block without an id the smallest unused positive number. */
 export function assignIds(records: BlockRecord[]): void {

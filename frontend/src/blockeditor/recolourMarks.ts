@@ -35,7 +35,11 @@ function runs(doc: PmNode, type: string): { from: number; to: number; mark: PmMa
 }
 
 /** The marks of one table cell line recoloured, or null when none changed. */
-export function recolourLineMarks(marks: Mark[], options: RecolourOptions, target: Target = targetOf(options.mapping)): Mark[] | null {
+export function recolourLineMarks(
+  marks: Mark[],
+  options: RecolourOptions,
+  target: Target = targetOf(options.mapping),
+): Mark[] | null {
   let out = marks.map((m) => ({ ...m }));
   let changed = false;
   if (options.highlight) {
@@ -52,8 +56,14 @@ export function recolourLineMarks(marks: Mark[], options: RecolourOptions, targe
     });
     for (const c of contrast) {
       // The contrast colour replaces any text colour over the highlighted range.
-      out = out.flatMap((m) => m.k !== MarkKind.Color || m.e <= c.s || m.s >= c.e ? [m]
-        : [{ ...m, e: c.s }, { ...m, s: c.e }].filter((part) => part.e > part.s));
+      out = out.flatMap((m) =>
+        m.k !== MarkKind.Color || m.e <= c.s || m.s >= c.e
+          ? [m]
+          : [
+              { ...m, e: c.s },
+              { ...m, s: c.e },
+            ].filter((part) => part.e > part.s),
+      );
       out.push(c);
     }
   }

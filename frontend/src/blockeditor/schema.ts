@@ -50,7 +50,10 @@ function atomBlock(kindClass: string): NodeSpec {
     selectable: true,
     draggable: false,
     attrs: BLOCK_ATTRS,
-    toDOM: (node): DOMOutputSpec => ["div", blockDomAttrs(node, { class: `be-block ${kindClass}`, contenteditable: "false" })],
+    toDOM: (node): DOMOutputSpec => [
+      "div",
+      blockDomAttrs(node, { class: `be-block ${kindClass}`, contenteditable: "false" }),
+    ],
   };
 }
 
@@ -67,7 +70,11 @@ export const schema = new Schema({
     task_item: textBlock("div", "be-list be-task"),
     quote: textBlock("blockquote", "be-quote"),
     callout: textBlock("div", "be-callout", {
-      toDOM: (node) => ["div", blockDomAttrs(node, { class: "be-block be-callout", "data-emoji": calloutEmojiOf(node.attrs.attr) }), 0],
+      toDOM: (node) => [
+        "div",
+        blockDomAttrs(node, { class: "be-block be-callout", "data-emoji": calloutEmojiOf(node.attrs.attr) }),
+        0,
+      ],
     }),
     code_block: textBlock("pre", "be-code", { content: "text*", marks: "", code: true }),
     divider: atomBlock("be-divider"),
@@ -103,16 +110,34 @@ export const schema = new Schema({
       toDOM: (mark) => ["a", { href: mark.attrs.href, title: mark.attrs.href, rel: "noopener noreferrer" }, 0],
     },
     color: { attrs: { value: {} }, toDOM: (mark) => ["span", { style: `color:${mark.attrs.value}` }, 0] },
-    highlight: { attrs: { value: {} }, toDOM: (mark) => ["span", { style: `background-color:${mark.attrs.value}` }, 0] },
+    highlight: {
+      attrs: { value: {} },
+      toDOM: (mark) => ["span", { style: `background-color:${mark.attrs.value}` }, 0],
+    },
     fontSize: { attrs: { value: {} }, toDOM: (mark) => ["span", { style: `font-size:${mark.attrs.value}` }, 0] },
     fontFamily: {
       attrs: { value: {} },
-      toDOM: (mark) => ["span", { style: FONT_FAMILIES[mark.attrs.value] ? `font-family:${fontFamilyValue(mark.attrs.value)}` : "" }, 0],
+      toDOM: (mark) => [
+        "span",
+        { style: FONT_FAMILIES[mark.attrs.value] ? `font-family:${fontFamilyValue(mark.attrs.value)}` : "" },
+        0,
+      ],
     },
   },
 });
 
-export const MARK_NAMES = ["bold", "italic", "underline", "strike", "code", "link", "color", "highlight", "fontSize", "fontFamily"] as const;
+export const MARK_NAMES = [
+  "bold",
+  "italic",
+  "underline",
+  "strike",
+  "code",
+  "link",
+  "color",
+  "highlight",
+  "fontSize",
+  "fontFamily",
+] as const;
 
 const KIND_TO_NODE: Partial<Record<BlockKind, string>> = {
   [BlockKind.Paragraph]: "paragraph",
@@ -130,15 +155,22 @@ const KIND_TO_NODE: Partial<Record<BlockKind, string>> = {
 };
 
 export const HEADING_KIND_BY_LEVEL = [
-  BlockKind.Paragraph, BlockKind.Heading1, BlockKind.Heading2, BlockKind.Heading3,
-  BlockKind.Heading4, BlockKind.Heading5, BlockKind.Heading6,
+  BlockKind.Paragraph,
+  BlockKind.Heading1,
+  BlockKind.Heading2,
+  BlockKind.Heading3,
+  BlockKind.Heading4,
+  BlockKind.Heading5,
+  BlockKind.Heading6,
 ];
 
 export function nodeNameOfKind(kind: BlockKind): string {
   return KIND_TO_NODE[kind] ?? "heading";
 }
 
-const NODE_TO_KIND = new Map<string, BlockKind>(Object.entries(KIND_TO_NODE).map(([kind, name]) => [name, Number(kind) as BlockKind]));
+const NODE_TO_KIND = new Map<string, BlockKind>(
+  Object.entries(KIND_TO_NODE).map(([kind, name]) => [name, Number(kind) as BlockKind]),
+);
 
 export function kindOfNode(node: PmNode): BlockKind {
   if (node.type.name === "heading") return HEADING_KIND_BY_LEVEL[node.attrs.level] ?? BlockKind.Heading1;

@@ -31,7 +31,9 @@ export function spellingDecorations(doc: PmNode, ranges: TextRange[][]): Decorat
     if (!block.isTextblock || block.type.spec.code) return;
     for (const r of ranges[index] ?? []) {
       if (r.end <= r.start) continue;
-      decorations.push(Decoration.inline(positionIn(block, pos, r.start), positionIn(block, pos, r.end), { class: "be-misspelled" }));
+      decorations.push(
+        Decoration.inline(positionIn(block, pos, r.start), positionIn(block, pos, r.end), { class: "be-misspelled" }),
+      );
     }
   });
   return DecorationSet.create(doc, decorations);

@@ -1,17 +1,31 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { collectColours, imageAssetName, imageDisplaySize, imageExtension, normaliseColour, recolourHtml, storedNoteLines } from "./storedNotes";
+import {
+  collectColours,
+  imageAssetName,
+  imageDisplaySize,
+  imageExtension,
+  normaliseColour,
+  recolourHtml,
+  storedNoteLines,
+} from "./storedNotes";
 
 describe("lines of a stored note", () => {
   it("numbers the lines, gives missing ids the next free number above the largest and asks for a save", () => {
-    const result = storedNoteLines('<h1 data-pemro-block-id="3">T</h1><p></p><ul><li data-pemro-block-id="7"><p>a</p></li></ul>' +
-      '<blockquote><p>q</p></blockquote><table><tr><td><p>cell</p></td></tr></table><hr>' +
-      '<div data-pemro-tasks="{}"><p>inside</p></div>');
+    const result = storedNoteLines(
+      '<h1 data-pemro-block-id="3">T</h1><p></p><ul><li data-pemro-block-id="7"><p>a</p></li></ul>' +
+        "<blockquote><p>q</p></blockquote><table><tr><td><p>cell</p></td></tr></table><hr>" +
+        '<div data-pemro-tasks="{}"><p>inside</p></div>',
+    );
     expect(result.ok).toBe(true);
     if (!result.ok) return;
     expect(result.lines).toEqual([
-      { line: 1, id: 3, label: "T" }, { line: 2, id: 8, label: "Paragraph 2" }, { line: 3, id: 7, label: "a" },
-      { line: 4, id: 9, label: "q" }, { line: 5, id: 10, label: "cell" }, { line: 6, id: 11, label: "Divider 6" },
+      { line: 1, id: 3, label: "T" },
+      { line: 2, id: 8, label: "Paragraph 2" },
+      { line: 3, id: 7, label: "a" },
+      { line: 4, id: 9, label: "q" },
+      { line: 5, id: 10, label: "cell" },
+      { line: 6, id: 11, label: "Divider 6" },
       { line: 7, id: 12, label: "inside" },
     ]);
     expect(result.changed).toBe(true);
@@ -23,7 +37,12 @@ describe("lines of a stored note", () => {
     const long = "x".repeat(95);
     const html = `<p data-pemro-block-id="1">${long}</p>`;
     const result = storedNoteLines(html);
-    expect(result).toEqual({ ok: true, changed: false, html, lines: [{ line: 1, id: 1, label: `${"x".repeat(87)}...` }] });
+    expect(result).toEqual({
+      ok: true,
+      changed: false,
+      html,
+      lines: [{ line: 1, id: 1, label: `${"x".repeat(87)}...` }],
+    });
   });
 
   it("wraps to low ids above the largest and fails when none is free", () => {
@@ -34,16 +53,21 @@ describe("lines of a stored note", () => {
 
 describe("image names", () => {
   it.each([
-    ["photo.JPEG", "image/jpeg", "jpg"], ["a.b.png", "", "png"], ["noext", "image/gif", "noext"],
-    ["weird.toolong", "image/webp", "webp"], ["x.", "image/bmp", "png"], ["scan.tiff", "", "tiff"],
+    ["photo.JPEG", "image/jpeg", "jpg"],
+    ["a.b.png", "", "png"],
+    ["noext", "image/gif", "noext"],
+    ["weird.toolong", "image/webp", "webp"],
+    ["x.", "image/bmp", "png"],
+    ["scan.tiff", "", "tiff"],
   ])("%s (%s) → %s", (name, type, ext) => {
     expect(imageExtension(name, type)).toBe(ext);
   });
 
   it("names by the first 32 hex digits of the SHA-256", async () => {
     // SHA-256 of "abc"
-    expect(await imageAssetName(new TextEncoder().encode("abc"), "a.png", "image/png"))
-      .toBe("ba7816bf8f01cfea414140de5dae2223.png");
+    expect(await imageAssetName(new TextEncoder().encode("abc"), "a.png", "image/png")).toBe(
+      "ba7816bf8f01cfea414140de5dae2223.png",
+    );
   });
 
   it("caps the display width at 720", () => {
@@ -54,30 +78,62 @@ describe("image names", () => {
 
 describe("recolouring", () => {
   it.each([
-    ["red", "#ff0000"], ["#F00", "#ff0000"], ["ff0000", "#ff0000"], ["rgb(255, 0, 0)", "#ff0000"],
-    ["rgba(300, -2, 0.4, 0.5)", "#ff0000"], ["hsl(0, 100%, 50%)", null], ["banana", null],
+    ["red", "#ff0000"],
+    ["#F00", "#ff0000"],
+    ["ff0000", "#ff0000"],
+    ["rgb(255, 0, 0)", "#ff0000"],
+    ["rgba(300, -2, 0.4, 0.5)", "#ff0000"],
+    ["hsl(0, 100%, 50%)", null],
+    ["banana", null],
   ])("normalises %s", (value, expected) => {
     expect(normaliseColour(value)).toBe(expected);
   });
 
   it("removes marks of a colour and recolours text in its forms", () => {
-    const html = '<p><mark data-color="#ff0" style="background-color: #ff0">hi</mark> <span style="color: red">a</span>' +
+    const html =
+      '<p><mark data-color="#ff0" style="background-color: #ff0">hi</mark> <span style="color: red">a</span>' +
       '<span style="color:rgb(255, 0, 0);font-size:12px">b</span><span style="background-color: red">c</span></p>';
-    expect(recolourHtml(html, { mapping: { yellow: "__remove__", "#ff0000": "#00f" }, text: true, highlight: false, autoContrast: false }))
-      .toBe('<p><mark data-color="#ff0" style="background-color: #ff0">hi</mark> <span style="color: #00f;">a</span>' +
-        '<span style="color: #00f;font-size:12px">b</span><span style="background-color: red">c</span></p>');
-    expect(recolourHtml(html, { mapping: { yellow: "__remove__", red: "__remove__" }, text: true, highlight: true, autoContrast: false }))
-      .toBe('<p>hi <span>a</span><span style="font-size:12px">b</span><span>c</span></p>');
+    expect(
+      recolourHtml(html, {
+        mapping: { yellow: "__remove__", "#ff0000": "#00f" },
+        text: true,
+        highlight: false,
+        autoContrast: false,
+      }),
+    ).toBe(
+      '<p><mark data-color="#ff0" style="background-color: #ff0">hi</mark> <span style="color: #00f;">a</span>' +
+        '<span style="color: #00f;font-size:12px">b</span><span style="background-color: red">c</span></p>',
+    );
+    expect(
+      recolourHtml(html, {
+        mapping: { yellow: "__remove__", red: "__remove__" },
+        text: true,
+        highlight: true,
+        autoContrast: false,
+      }),
+    ).toBe('<p>hi <span>a</span><span style="font-size:12px">b</span><span>c</span></p>');
   });
 
   it("gives recoloured highlights a contrasting text colour", () => {
     const html = '<mark data-color="#ff0">x</mark><mark data-color="#00f"><span style="color: #333">y</span></mark>';
-    expect(recolourHtml(html, { mapping: { "#ff0": "#000", "#00f": "#fff" }, text: false, highlight: true, autoContrast: true }))
-      .toBe('<mark data-color="#000"><span style="color: #f9f9f9">x</span></mark><mark data-color="#fff"><span style="color: #1a1a1a">y</span></mark>');
+    expect(
+      recolourHtml(html, {
+        mapping: { "#ff0": "#000", "#00f": "#fff" },
+        text: false,
+        highlight: true,
+        autoContrast: true,
+      }),
+    ).toBe(
+      '<mark data-color="#000"><span style="color: #f9f9f9">x</span></mark><mark data-color="#fff"><span style="color: #1a1a1a">y</span></mark>',
+    );
   });
 
   it("collects colours in order of first appearance", () => {
-    expect(collectColours(['<span style="color: red;background-color: #ff0">', '<span style="color:#FF0000"><mark style="background: rgb(0,0,255)">']))
-      .toEqual({ text: ["#ff0000"], highlight: ["#ffff00", "#0000ff"] });
+    expect(
+      collectColours([
+        '<span style="color: red;background-color: #ff0">',
+        '<span style="color:#FF0000"><mark style="background: rgb(0,0,255)">',
+      ]),
+    ).toEqual({ text: ["#ff0000"], highlight: ["#ffff00", "#0000ff"] });
   });
 });

@@ -12,13 +12,13 @@ export interface StoredLine {
 }
 
 export type LinesResult =
-  | { ok: true; lines: StoredLine[]; changed: boolean; html: string }
-  | { ok: false; error: string };
+  { ok: true; lines: StoredLine[]; changed: boolean; html: string } | { ok: false; error: string };
 
 function isLine(el: Element): boolean {
   if (el.tagName !== "TABLE" && el.parentElement?.closest("td, th")) return false;
   if (el.parentElement?.closest("div[data-pemro-tasks]")) return false;
-  if (el.tagName === "BLOCKQUOTE" && Array.from(el.children).some((c) => /^(P|DIV|H[1-6])$/.test(c.tagName))) return false;
+  if (el.tagName === "BLOCKQUOTE" && Array.from(el.children).some((c) => /^(P|DIV|H[1-6])$/.test(c.tagName)))
+    return false;
   // A list item's paragraph belongs to the item, which is the line.
   if (el.tagName === "P" && el.parentElement?.tagName === "LI") return false;
   return true;
@@ -34,7 +34,14 @@ function lineId(el: Element): number {
 function label(el: Element, line: number): string {
   const text = (el.textContent ?? "").replace(/\s+/g, " ").trim();
   if (text) return text.length > 90 ? `${text.slice(0, 87)}...` : text;
-  const kind = el.tagName === "TABLE" ? "Table" : el.tagName === "HR" ? "Divider" : el.tagName === "FIGURE" ? "Image" : "Paragraph";
+  const kind =
+    el.tagName === "TABLE"
+      ? "Table"
+      : el.tagName === "HR"
+        ? "Divider"
+        : el.tagName === "FIGURE"
+          ? "Image"
+          : "Paragraph";
   return `${kind} ${line}`;
 }
 
@@ -77,7 +84,11 @@ export function storedNoteLines(html: string, parse: HtmlParser = parseHtml): Li
 // ---- Image names ----
 
 const TYPE_EXTENSIONS: Record<string, string> = {
-  "image/jpeg": "jpg", "image/png": "png", "image/gif": "gif", "image/webp": "webp", "image/svg+xml": "svg",
+  "image/jpeg": "jpg",
+  "image/png": "png",
+  "image/gif": "gif",
+  "image/webp": "webp",
+  "image/svg+xml": "svg",
 };
 
 export function imageExtension(fileName: string, type: string): string {
@@ -103,9 +114,24 @@ export function imageDisplaySize(width: number, height: number): { displayWidth:
 // ---- Recolouring ----
 
 const NAMED: Record<string, string> = {
-  black: "#000000", silver: "#c0c0c0", gray: "#808080", grey: "#808080", white: "#ffffff", maroon: "#800000",
-  red: "#ff0000", purple: "#800080", fuchsia: "#ff00ff", green: "#008000", lime: "#00ff00", olive: "#808000",
-  yellow: "#ffff00", navy: "#000080", blue: "#0000ff", teal: "#008080", aqua: "#00ffff", orange: "#ffa500",
+  black: "#000000",
+  silver: "#c0c0c0",
+  gray: "#808080",
+  grey: "#808080",
+  white: "#ffffff",
+  maroon: "#800000",
+  red: "#ff0000",
+  purple: "#800080",
+  fuchsia: "#ff00ff",
+  green: "#008000",
+  lime: "#00ff00",
+  olive: "#808000",
+  yellow: "#ffff00",
+  navy: "#000080",
+  blue: "#0000ff",
+  teal: "#008080",
+  aqua: "#00ffff",
+  orange: "#ffa500",
 };
 
 /** A colour as "#rrggbb", or null when it is not one this feature compares. */
@@ -113,12 +139,22 @@ export function normaliseColour(value: string): string | null {
   const v = value.trim().toLowerCase();
   if (NAMED[v]) return NAMED[v];
   let m = /^#?([0-9a-f]{3})$/.exec(v);
-  if (m) return `#${m[1].split("").map((c) => c + c).join("")}`;
+  if (m)
+    return `#${m[1]
+      .split("")
+      .map((c) => c + c)
+      .join("")}`;
   m = /^#?([0-9a-f]{6})$/.exec(v);
   if (m) return `#${m[1]}`;
   m = /^rgba?\(\s*([-\d.]+)\s*,\s*([-\d.]+)\s*,\s*([-\d.]+)/.exec(v);
   if (m) {
-    return `#${[m[1], m[2], m[3]].map((n) => Math.min(255, Math.max(0, Math.round(Number(n)))).toString(16).padStart(2, "0")).join("")}`;
+    return `#${[m[1], m[2], m[3]]
+      .map((n) =>
+        Math.min(255, Math.max(0, Math.round(Number(n))))
+          .toString(16)
+          .padStart(2, "0"),
+      )
+      .join("")}`;
   }
   return null;
 }
@@ -162,18 +198,23 @@ export function recolourHtml(html: string, options: RecolourOptions): string {
   };
   let out = html;
   if (options.highlight) {
-    out = out.replace(MARK, (whole, attrs: string, content: string) => (target(markColour(attrs)) === REMOVE_COLOUR ? content : whole));
+    out = out.replace(MARK, (whole, attrs: string, content: string) =>
+      target(markColour(attrs)) === REMOVE_COLOUR ? content : whole,
+    );
     if (options.autoContrast) {
       out = out.replace(MARK, (whole, attrs: string, content: string) => {
         const to = target(markColour(attrs));
         if (!to || to === REMOVE_COLOUR) return whole;
         const contrast = contrastColour(to);
         let done = false;
-        const recoloured = content.replace(COLOR_DECL, (decl, before: string, name: string, _v: string, semi: string) => {
-          if (done) return decl;
-          done = true;
-          return `${before}${name}: ${contrast}${semi}`;
-        });
+        const recoloured = content.replace(
+          COLOR_DECL,
+          (decl, before: string, name: string, _v: string, semi: string) => {
+            if (done) return decl;
+            done = true;
+            return `${before}${name}: ${contrast}${semi}`;
+          },
+        );
         const inner = done ? recoloured : `<span style="color: ${contrast}">${content}</span>`;
         return `<mark${attrs}>${inner}</mark>`;
       });

@@ -1,7 +1,15 @@
 // Editing a table's grid: cell text, rows, columns and the header row. Functions return a new
 // record and keep the settings' column widths and row heights in step with the grid.
 import { BlockKind } from "./engineLoader";
-import { headingLevel, isListKind, line, type BlockRecord, type CellRecord, type LineRecord, type TableRecord } from "./model";
+import {
+  headingLevel,
+  isListKind,
+  line,
+  type BlockRecord,
+  type CellRecord,
+  type LineRecord,
+  type TableRecord,
+} from "./model";
 
 function settingsEntries(attr: string): string[] {
   return attr ? attr.split(";") : [];
@@ -13,14 +21,16 @@ function emptyCell(): CellRecord {
 
 /** Rewrites the "cols=" or "rows=" list of the settings; an absent list stays absent. */
 function editList(attr: string, key: "cols" | "rows", count: number, edit: (values: string[]) => void): string {
-  return settingsEntries(attr).map((entry) => {
-    if (!entry.startsWith(`${key}=`)) return entry;
-    const values = entry.slice(key.length + 1).split(",");
-    // A list whose count is off is ignored by readers; leave it as it was.
-    if (values.length !== count) return entry;
-    edit(values);
-    return `${key}=${values.join(",")}`;
-  }).join(";");
+  return settingsEntries(attr)
+    .map((entry) => {
+      if (!entry.startsWith(`${key}=`)) return entry;
+      const values = entry.slice(key.length + 1).split(",");
+      // A list whose count is off is ignored by readers; leave it as it was.
+      if (values.length !== count) return entry;
+      edit(values);
+      return `${key}=${values.join(",")}`;
+    })
+    .join(";");
 }
 
 function withTable(r: BlockRecord, table: TableRecord, attr = r.attr): BlockRecord {
@@ -42,7 +52,8 @@ export function isLineCell(cell: CellRecord): boolean {
 // A line added inside a cell continues the list or code it follows; after a heading or a
 // paragraph it is a paragraph. A new task starts unticked.
 function continuing(before: LineRecord | undefined, text: string): LineRecord {
-  if (!before || !(isListKind(before.kind) || before.kind === BlockKind.CodeBlock)) return line(BlockKind.Paragraph, text, { dir: before?.dir ?? 0 });
+  if (!before || !(isListKind(before.kind) || before.kind === BlockKind.CodeBlock))
+    return line(BlockKind.Paragraph, text, { dir: before?.dir ?? 0 });
   const attr = before.kind === BlockKind.TaskItem ? "" : before.attr;
   return line(before.kind, text, { attr, indent: before.indent, dir: before.dir });
 }
@@ -66,7 +77,12 @@ export function setCellLines(r: BlockRecord, cell: number, text: string): BlockR
   let head = 0;
   while (head < old.length && head < texts.length && old[head].text === texts[head]) head++;
   let tail = 0;
-  while (tail < old.length - head && tail < texts.length - head && old[old.length - 1 - tail].text === texts[texts.length - 1 - tail]) tail++;
+  while (
+    tail < old.length - head &&
+    tail < texts.length - head &&
+    old[old.length - 1 - tail].text === texts[texts.length - 1 - tail]
+  )
+    tail++;
   const lines: LineRecord[] = old.slice(0, head);
   for (let i = head; i < texts.length - tail; i++) {
     const same = old[i];

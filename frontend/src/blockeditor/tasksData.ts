@@ -46,7 +46,17 @@ const MAX_TASKS = 200;
 const MAX_STEPS = 100;
 const ID = /^[A-Za-z0-9]{4,24}$/;
 const UNITS = ["minutes", "hours", "days", "weeks", "months"] as const;
-const FONT_KEYS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist", "noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"];
+const FONT_KEYS = [
+  "inter",
+  "outfit",
+  "ibm-plex",
+  "jetbrains",
+  "geist",
+  "noto-naskh",
+  "cairo",
+  "ibm-plex-arabic",
+  "tajawal",
+];
 
 export function randomId(random: () => number = Math.random): string {
   let id = "";
@@ -59,7 +69,9 @@ function str(value: unknown): string {
 }
 
 function title(value: unknown, max: number): string {
-  return str(value).replace(/\r\n?|\n/g, " ").slice(0, max);
+  return str(value)
+    .replace(/\r\n?|\n/g, " ")
+    .slice(0, max);
 }
 
 function body(value: unknown, max: number): string {
@@ -79,18 +91,30 @@ function validDate(value: unknown): string | undefined {
 function markValueValid(kind: MarkKind, v: unknown): boolean {
   if (typeof v !== "string") return false;
   switch (kind) {
-    case MarkKind.Bold: return /^[1-9]00$/.test(v);
+    case MarkKind.Bold:
+      return /^[1-9]00$/.test(v);
     case MarkKind.Color:
-    case MarkKind.Highlight: return /^#[0-9a-fA-F]{3,8}$/.test(v) || /^rgba?\([^()]*\)$/i.test(v);
-    case MarkKind.FontSize: return /^\d{1,3}(\.\d+)?px$/.test(v);
-    case MarkKind.FontFamily: return FONT_KEYS.includes(v);
-    default: return true;
+    case MarkKind.Highlight:
+      return /^#[0-9a-fA-F]{3,8}$/.test(v) || /^rgba?\([^()]*\)$/i.test(v);
+    case MarkKind.FontSize:
+      return /^\d{1,3}(\.\d+)?px$/.test(v);
+    case MarkKind.FontFamily:
+      return FONT_KEYS.includes(v);
+    default:
+      return true;
   }
 }
 
 const FORMAT_KINDS = [
-  MarkKind.Bold, MarkKind.Italic, MarkKind.Underline, MarkKind.Strike, MarkKind.Code,
-  MarkKind.Color, MarkKind.Highlight, MarkKind.FontSize, MarkKind.FontFamily,
+  MarkKind.Bold,
+  MarkKind.Italic,
+  MarkKind.Underline,
+  MarkKind.Strike,
+  MarkKind.Code,
+  MarkKind.Color,
+  MarkKind.Highlight,
+  MarkKind.FontSize,
+  MarkKind.FontFamily,
 ];
 const VALUED = [MarkKind.Bold, MarkKind.Color, MarkKind.Highlight, MarkKind.FontSize, MarkKind.FontFamily];
 
@@ -176,8 +200,12 @@ export function normaliseTasksData(value: unknown, random: () => number = Math.r
     withOptional(task, "due", validDate(t.due));
     if (typeof t.duration === "object" && t.duration !== null) {
       const d = t.duration as Record<string, unknown>;
-      if (Number.isInteger(d.amount) && (d.amount as number) >= 1 && (d.amount as number) <= 99999 &&
-          UNITS.includes(d.unit as (typeof UNITS)[number])) {
+      if (
+        Number.isInteger(d.amount) &&
+        (d.amount as number) >= 1 &&
+        (d.amount as number) <= 99999 &&
+        UNITS.includes(d.unit as (typeof UNITS)[number])
+      ) {
         task.duration = { amount: d.amount as number, unit: d.unit as (typeof UNITS)[number] };
       }
     }
@@ -186,8 +214,13 @@ export function normaliseTasksData(value: unknown, random: () => number = Math.r
       const startedAt = r.startedAt;
       const pausedAt = r.pausedAt ?? null;
       const pausedMs = r.pausedMs ?? 0;
-      if (typeof startedAt === "number" && startedAt > 0 && typeof pausedMs === "number" && pausedMs >= 0 &&
-          (pausedAt === null || (typeof pausedAt === "number" && pausedAt >= startedAt))) {
+      if (
+        typeof startedAt === "number" &&
+        startedAt > 0 &&
+        typeof pausedMs === "number" &&
+        pausedMs >= 0 &&
+        (pausedAt === null || (typeof pausedAt === "number" && pausedAt >= startedAt))
+      ) {
         task.timer = { startedAt, pausedAt: pausedAt as number | null, pausedMs };
       }
     }
@@ -210,5 +243,8 @@ export function parseTasksData(text: string, random?: () => number): TasksData {
 }
 
 export function newTasksData(random?: () => number): TasksData {
-  return normaliseTasksData({ v: 1, title: "", tasks: [{ title: "", description: "", done: false, steps: [] }] }, random);
+  return normaliseTasksData(
+    { v: 1, title: "", tasks: [{ title: "", description: "", done: false, steps: [] }] },
+    random,
+  );
 }

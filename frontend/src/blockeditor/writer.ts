@@ -267,7 +267,8 @@ function cellHtml(doc: DocumentReader, i: number, c: number): string {
         } else {
           out += "<li";
           if (k === BlockKind.BulletItem && base) out += ` data-bullet="${quoteOnly(base)}"`;
-          if (k === BlockKind.OrderedItem && base.startsWith("ordered-style:")) out += ` data-pemro-list-style="${quoteOnly(base)}"`;
+          if (k === BlockKind.OrderedItem && base.startsWith("ordered-style:"))
+            out += ` data-pemro-list-style="${quoteOnly(base)}"`;
           out += markerAttrs(style, quoteOnly);
         }
         out += `${indentAttr}${tagsAttr(lt)}${dirAttr(ld)}`;

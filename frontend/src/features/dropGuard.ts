@@ -7,7 +7,10 @@ export const SAME_DROP_MS = 750;
 
 /** What identifies the files of a drop: their addresses, else their names. */
 export function dropKey(data: Pick<DataTransfer, "getData" | "files"> | null | undefined): string {
-  const uris = (data?.getData("text/uri-list") ?? "").split(/\r?\n/).map((l) => l.trim()).filter((l) => l && !l.startsWith("#"));
+  const uris = (data?.getData("text/uri-list") ?? "")
+    .split(/\r?\n/)
+    .map((l) => l.trim())
+    .filter((l) => l && !l.startsWith("#"));
   const names = uris.length ? uris : Array.from(data?.files ?? [], (f) => f.name);
   return [...names].sort().join("\n");
 }

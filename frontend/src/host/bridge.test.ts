@@ -28,6 +28,9 @@ describe("bridge", () => {
     };
     await expect(invoke("save_note", { path: "/n.md" })).resolves.toBe("ok");
     listen("reminder-toast-clicked", () => undefined);
-    expect(calls).toEqual([["save_note", { path: "/n.md" }], ["listen", "reminder-toast-clicked"]]);
+    expect(calls).toEqual([
+      ["save_note", { path: "/n.md" }],
+      ["listen", "reminder-toast-clicked"],
+    ]);
   });
 });

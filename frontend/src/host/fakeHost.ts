@@ -72,7 +72,11 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
     },
     list_notes: (args) => {
       const dir = guard(args.directory).replace(/\/$/, "");
-      return [...files.keys()].filter((path) => path.startsWith(`${dir}/`) && !path.slice(dir.length + 1).includes("/") && path.endsWith(".md")).sort();
+      return [...files.keys()]
+        .filter(
+          (path) => path.startsWith(`${dir}/`) && !path.slice(dir.length + 1).includes("/") && path.endsWith(".md"),
+        )
+        .sort();
     },
     note_folders_exist: (args) => (args.paths as string[]).map((path) => isFolder(abs(path))),
     list_note_files: () =>
@@ -159,7 +163,10 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
     },
     list_backups: (args) =>
       [...files.keys()]
-        .filter((path) => path.startsWith(`${args.backupDir}/`) && !path.slice(String(args.backupDir).length + 1).includes("/"))
+        .filter(
+          (path) =>
+            path.startsWith(`${args.backupDir}/`) && !path.slice(String(args.backupDir).length + 1).includes("/"),
+        )
         .filter((path) => {
           const name = path.slice(path.lastIndexOf("/") + 1);
           return name.startsWith(String(args.noteFilename)) && name.endsWith(".backup");

@@ -61,7 +61,12 @@ describe("data folder", () => {
     }) as Invoke;
     const resolve = createDataFolderResolver(call, async () => "/home/u/");
     const [a, b] = await Promise.all([resolve(), resolve()]);
-    expect(a).toEqual({ path: "/home/u/Documents/Tovrin", outcome: "ready", backupsDir: "/home/u/Documents/Tovrin/.backups", quickNotesDir: "/home/u/Documents/Tovrin/.quick-notes" });
+    expect(a).toEqual({
+      path: "/home/u/Documents/Tovrin",
+      outcome: "ready",
+      backupsDir: "/home/u/Documents/Tovrin/.backups",
+      quickNotesDir: "/home/u/Documents/Tovrin/.quick-notes",
+    });
     expect(b).toBe(a);
     expect(asked).toBe(1);
     expect(currentNotices()).toEqual([]);

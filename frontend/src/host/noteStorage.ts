@@ -5,7 +5,8 @@
 import { invoke as bridgeInvoke, type Invoke } from "./bridge";
 import { readTextFile, writeTextFile } from "./fs";
 
-export type ReadNoteStatus = { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
+export type ReadNoteStatus =
+  { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
 
 export interface MovedFileQuery {
   dateFolder: string;

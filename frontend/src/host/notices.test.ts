@@ -8,9 +8,17 @@ afterEach(() => {
 
 describe("notices", () => {
   const cases: [string, string, string][] = [
-    ["a failure with its error number", "Failed to write temporary note file: Operation not permitted (os error 1)", "Failed to write temporary note file: Operation not permitted"],
+    [
+      "a failure with its error number",
+      "Failed to write temporary note file: Operation not permitted (os error 1)",
+      "Failed to write temporary note file: Operation not permitted",
+    ],
     ["a text without one", "Disk full, try again", "Disk full, try again"],
-    ["two numbers", "Could not rename a: No such file or directory (os error 2); b (os error 20)", "Could not rename a: No such file or directory; b"],
+    [
+      "two numbers",
+      "Could not rename a: No such file or directory (os error 2); b (os error 20)",
+      "Could not rename a: No such file or directory; b",
+    ],
   ];
   it.each(cases)("shows %s without the system's number and logs it whole", (_name, text, expected) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);

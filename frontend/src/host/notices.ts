@@ -36,7 +36,11 @@ function shown(input: NoticeInput): NoticeInput {
   const texts = [input.detail, ...Object.values(input.params ?? {})].filter((v): v is string => typeof v === "string");
   if (!texts.some((text) => shownFailureText(text) !== text)) return input;
   console.warn("Notice with a system error:", texts.join(" | "));
-  const params = input.params && Object.fromEntries(Object.entries(input.params).map(([k, v]) => [k, typeof v === "string" ? shownFailureText(v) : v]));
+  const params =
+    input.params &&
+    Object.fromEntries(
+      Object.entries(input.params).map(([k, v]) => [k, typeof v === "string" ? shownFailureText(v) : v]),
+    );
   return { ...input, params, detail: input.detail === undefined ? undefined : shownFailureText(input.detail) };
 }
 

@@ -1,8 +1,21 @@
 // The user's folders and "/"-separated path arithmetic.
 import { invoke } from "./bridge";
 
-type Directory = "home" | "desktop" | "document" | "download" | "picture" | "audio" | "video" | "temp" | "cache" |
-  "config" | "data" | "appData" | "appCache" | "appConfig";
+type Directory =
+  | "home"
+  | "desktop"
+  | "document"
+  | "download"
+  | "picture"
+  | "audio"
+  | "video"
+  | "temp"
+  | "cache"
+  | "config"
+  | "data"
+  | "appData"
+  | "appCache"
+  | "appConfig";
 
 export function resolveDirectory(directory: Directory, path?: string): Promise<string> {
   return invoke<string>("plugin:path|resolve_directory", path === undefined ? { directory } : { directory, path });

@@ -42,13 +42,21 @@ afterEach(() => {
 describe("page wrappers of the plugin commands", () => {
   it("send the names and arguments the shell reads", async () => {
     const cases: [() => Promise<unknown>, Call][] = [
-      [() => dialog.openFile({ title: "Import", filters: [{ name: "Markdown", extensions: ["md"] }] }),
-        ["plugin:dialog|open", { title: "Import", filters: [{ name: "Markdown", extensions: ["md"] }], multiple: false }]],
+      [
+        () => dialog.openFile({ title: "Import", filters: [{ name: "Markdown", extensions: ["md"] }] }),
+        [
+          "plugin:dialog|open",
+          { title: "Import", filters: [{ name: "Markdown", extensions: ["md"] }], multiple: false },
+        ],
+      ],
       [() => dialog.saveFile({ defaultPath: "Untitled.md" }), ["plugin:dialog|save", { defaultPath: "Untitled.md" }]],
       [() => fs.readTextFile("/a/b.md"), ["plugin:fs|read_text_file", { path: "/a/b.md" }]],
       [() => clipboard.readText(), ["plugin:clipboard-manager|read_text", {}]],
       [() => clipboard.writeText("x"), ["plugin:clipboard-manager|write_text", { text: "x" }]],
-      [() => clipboard.writeHtml("<b>x</b>", "x"), ["plugin:clipboard-manager|write_html", { html: "<b>x</b>", altText: "x" }]],
+      [
+        () => clipboard.writeHtml("<b>x</b>", "x"),
+        ["plugin:clipboard-manager|write_html", { html: "<b>x</b>", altText: "x" }],
+      ],
       [() => clipboard.writeHtml("<b>x</b>"), ["plugin:clipboard-manager|write_html", { html: "<b>x</b>" }]],
       [() => win.minimize(), ["plugin:window|minimize", { label: "main" }]],
       [() => win.toggleMaximize(), ["plugin:window|toggle_maximize", { label: "main" }]],
@@ -74,10 +82,10 @@ describe("page wrappers of the plugin commands", () => {
   });
 
   it("writes a chosen file as a raw body with the path percent-encoded in a header", async () => {
-    await fs.writeTextFile("/home/u/Tovrin settings é.json", "{\"a\": \"é\"}");
+    await fs.writeTextFile("/home/u/Tovrin settings é.json", '{"a": "é"}');
     const [command, body, options] = calls[0];
     expect(command).toBe("plugin:fs|write_text_file");
-    expect(new TextDecoder().decode(body as Uint8Array)).toBe("{\"a\": \"é\"}");
+    expect(new TextDecoder().decode(body as Uint8Array)).toBe('{"a": "é"}');
     expect(options).toEqual({ headers: { path: "%2Fhome%2Fu%2FTovrin%20settings%20%C3%A9.json" } });
   });
 

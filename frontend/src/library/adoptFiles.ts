@@ -27,12 +27,14 @@ function layoutParts(path: string): { notebook: string; section: string; day: st
   return { notebook: parts[0], section: parts[1], day: parts[2], name: parts[3].slice(0, -3) };
 }
 
-
 async function readContents(ctx: LibraryContext, root: string, paths: string[]): Promise<string[]> {
   const out: string[] = [];
   for (let i = 0; i < paths.length; i += READ_BATCH) {
     const batch = paths.slice(i, i + READ_BATCH);
-    const answer = arrayOfLength<ReadNoteStatus>(await ctx.storage.readNotes(batch.map((p) => joinPath(root, p))).catch(() => null), batch.length);
+    const answer = arrayOfLength<ReadNoteStatus>(
+      await ctx.storage.readNotes(batch.map((p) => joinPath(root, p))).catch(() => null),
+      batch.length,
+    );
     batch.forEach((_, k) => out.push(answer?.[k]?.status === "ok" ? (answer[k] as { content: string }).content : ""));
   }
   return out;
@@ -43,16 +45,25 @@ async function readContents(ctx: LibraryContext, root: string, paths: string[]):
  * files that already belong to a note although it is filed elsewhere (the older place a note's
  * text was read from, which is left in place).
  */
-export async function adoptUnlistedNoteFiles(ctx: LibraryContext, root: string, alsoListed: string[] = []): Promise<number> {
+export async function adoptUnlistedNoteFiles(
+  ctx: LibraryContext,
+  root: string,
+  alsoListed: string[] = [],
+): Promise<number> {
   const files = await ctx.storage.listNoteFiles().catch((error) => {
     console.error("Failed to list the note files:", error);
     return [];
   });
   const s = ctx.main.getState();
   const listed = new Set(
-    [...placedNotes(s.notebooks, s.trashItems).map((p) => noteRelativePath(s, p.notebookId, p.folderId, p.note)), ...alsoListed].map((p) => p.toLowerCase()),
+    [
+      ...placedNotes(s.notebooks, s.trashItems).map((p) => noteRelativePath(s, p.notebookId, p.folderId, p.note)),
+      ...alsoListed,
+    ].map((p) => p.toLowerCase()),
   );
-  const unlisted = (Array.isArray(files) ? files : []).filter((f): f is string => typeof f === "string" && !listed.has(f.toLowerCase()) && layoutParts(f) !== null);
+  const unlisted = (Array.isArray(files) ? files : []).filter(
+    (f): f is string => typeof f === "string" && !listed.has(f.toLowerCase()) && layoutParts(f) !== null,
+  );
   if (unlisted.length === 0) return 0;
   const contents = await readContents(ctx, root, unlisted);
 
@@ -99,7 +110,11 @@ export async function adoptUnlistedNoteFiles(ctx: LibraryContext, root: string, 
   });
   const withNotes = notebooks.map((nb) =>
     nb.folders.some((f) => added.has(f.id))
-      ? { ...nb, updatedAt: Date.now(), folders: nb.folders.map((f) => (added.has(f.id) ? { ...f, notes: [...f.notes, ...added.get(f.id)!] } : f)) }
+      ? {
+          ...nb,
+          updatedAt: Date.now(),
+          folders: nb.folders.map((f) => (added.has(f.id) ? { ...f, notes: [...f.notes, ...added.get(f.id)!] } : f)),
+        }
       : nb,
   );
   ctx.main.getState().update({ notebooks: withNotes, notebookDirs, folderDirs } as Partial<MainStore>);

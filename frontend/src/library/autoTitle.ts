@@ -20,9 +20,13 @@ export const DEFAULT_NOTE_TITLE = "Untitled";
 export const DEFAULT_QUICK_NOTE_TITLE = "Untitled quick note";
 
 /** Whether the title follows the content; without a title source, when it is blank or the default. */
-export function titleFollowsContent(note: { titleSource?: string; title: string }, defaultTitle = DEFAULT_NOTE_TITLE): boolean {
+export function titleFollowsContent(
+  note: { titleSource?: string; title: string },
+  defaultTitle = DEFAULT_NOTE_TITLE,
+): boolean {
   if (note.titleSource === "auto") return true;
-  if (note.titleSource === undefined) return !note.title.trim() || note.title.trim().toLowerCase() === defaultTitle.toLowerCase();
+  if (note.titleSource === undefined)
+    return !note.title.trim() || note.title.trim().toLowerCase() === defaultTitle.toLowerCase();
   return false;
 }
 

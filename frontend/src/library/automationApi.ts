@@ -21,7 +21,8 @@ export function automationApi() {
     },
     state: () => useStore.getState(),
     update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
-    notices: () => currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),
+    notices: () =>
+      currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),
     pendingSaves: () => libraryContext().queue.pendingKeys(),
     flush: () => flushMainStore(),
     exportSettings: () => exportSettings(),

@@ -10,5 +10,7 @@ declare global {
 
 export function installAutomationHandle(): void {
   if (typeof navigator === "undefined" || !navigator.webdriver) return;
-  window.__tovrinDataReady = import("./automationApi").then(({ automationApi }) => (window.__tovrinData = automationApi()));
+  window.__tovrinDataReady = import("./automationApi").then(
+    ({ automationApi }) => (window.__tovrinData = automationApi()),
+  );
 }

@@ -11,7 +11,11 @@ import { createSaveQueue, type SaveQueue } from "./saveQueue";
 import { findNote } from "./tree";
 import { joinPath, noteRelativePath } from "./notePaths";
 
-type StoreApi<S> = { getState(): S; setState(partial: Partial<S> | ((s: S) => Partial<S>)): void; subscribe(listener: (s: S, prev: S) => void): () => void };
+type StoreApi<S> = {
+  getState(): S;
+  setState(partial: Partial<S> | ((s: S) => Partial<S>)): void;
+  subscribe(listener: (s: S, prev: S) => void): () => void;
+};
 
 export interface LibraryContext {
   storage: NoteStorage;

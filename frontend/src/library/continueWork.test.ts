@@ -18,13 +18,20 @@ describe("clearing where the user left off", () => {
     await db.commit({ runId: "cw-1", noteId: "n", createdAt: 1 });
     prepare(lib);
     expect(await clearContinueWork(lib.ctx, db)).toBe(true);
-    expect([await db.loadBaseline("n"), await db.loadLocation("n"), await db.allSessions()]).toEqual([undefined, undefined, []]);
+    expect([await db.loadBaseline("n"), await db.loadLocation("n"), await db.allSessions()]).toEqual([
+      undefined,
+      undefined,
+      [],
+    ]);
     expect(lib.store.getState().continueWork.dailyPrepared).toBeNull();
   });
 
   it("keeps the prepared recap when the stores could not be cleared", async () => {
     const lib = testLibrary();
-    const db = { ...createContinueWork(memoryDatabase(DATABASES.continueWork)), clear: () => Promise.reject(new Error("blocked")) };
+    const db = {
+      ...createContinueWork(memoryDatabase(DATABASES.continueWork)),
+      clear: () => Promise.reject(new Error("blocked")),
+    };
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     prepare(lib);
     expect(await clearContinueWork(lib.ctx, db)).toBe(false);

@@ -3,7 +3,10 @@ import { continueWorkDb, type ContinueWorkDb } from "../store/continueWork";
 import { libraryContext, type LibraryContext } from "./context";
 
 /** Clears every baseline, edit location and recap session, and forgets a prepared daily recap. */
-export async function clearContinueWork(ctx: LibraryContext = libraryContext(), db: ContinueWorkDb = continueWorkDb()): Promise<boolean> {
+export async function clearContinueWork(
+  ctx: LibraryContext = libraryContext(),
+  db: ContinueWorkDb = continueWorkDb(),
+): Promise<boolean> {
   try {
     await db.clear();
   } catch (error) {

@@ -39,7 +39,11 @@ function dropped(store: EditorSessions): Set<string> {
   return set;
 }
 
-export function wireEditorSession(noteId: string, editor: SessionEditor, store: EditorSessions = editorSessions()): EditorSessionWiring {
+export function wireEditorSession(
+  noteId: string,
+  editor: SessionEditor,
+  store: EditorSessions = editorSessions(),
+): EditorSessionWiring {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let extras: SessionExtras = {};
   let loading = false;

@@ -9,7 +9,16 @@ import { settle, testLibrary } from "./testLibrary";
 const T = Date.UTC(2025, 2, 2, 9);
 const DAY = "2025-03-02";
 const note = (id: string, title: string, extra: Partial<Note> = {}): Note => ({
-  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: title, ...extra,
+  id,
+  title,
+  titleSource: "manual",
+  content: "",
+  includeInAiContext: true,
+  titleDirection: "ltr",
+  createdAt: T,
+  updatedAt: T,
+  fileName: title,
+  ...extra,
 });
 
 let lib: ReturnType<typeof testLibrary>;
@@ -18,7 +27,15 @@ beforeEach(() => {
   noticeStore.setState({ notices: [] });
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   lib.store.getState().update({
-    notebooks: [{ id: "nb", name: "Work", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "Inbox", notes: [note("a", "Alpha"), note("b", "Beta"), note("c", "Gamma")] }] }],
+    notebooks: [
+      {
+        id: "nb",
+        name: "Work",
+        createdAt: T,
+        updatedAt: T,
+        folders: [{ id: "s", name: "Inbox", notes: [note("a", "Alpha"), note("b", "Beta"), note("c", "Gamma")] }],
+      },
+    ],
     notebookDirs: { nb: "Work" },
     folderDirs: { s: "Inbox" },
     editorTabs: [],
@@ -29,7 +46,8 @@ beforeEach(() => {
 // The main store writes behind a timer; none is left to fire after the file.
 afterEach(() => lib.entryStorage.flush());
 
-const contents = () => Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, n.content]));
+const contents = () =>
+  Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, n.content]));
 
 describe("reading note texts at start", () => {
   it("reads the open note first, in batches, and records missing notes", async () => {
@@ -54,9 +72,15 @@ describe("reading note texts at start", () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     lib.host.write(`Work/Other/${DAY}/Other 1202.md`, "<p>last</p>");
     const seen: boolean[] = [];
-    lib.store.subscribe((state) => seen.push(state.shownNotesRead && !state.noteContentsHydrated && contents().a === "<p>a</p>"));
+    lib.store.subscribe((state) =>
+      seen.push(state.shownNotesRead && !state.noteContentsHydrated && contents().a === "<p>a</p>"),
+    );
     let readsBeforeRepairs = -1;
-    await hydrateNoteContentsFromFiles(lib.ctx, { prepare: async () => { readsBeforeRepairs = lib.host.callsOf("read_notes").length; } });
+    await hydrateNoteContentsFromFiles(lib.ctx, {
+      prepare: async () => {
+        readsBeforeRepairs = lib.host.callsOf("read_notes").length;
+      },
+    });
     const sizes = (lib.host.callsOf("read_notes") as { paths: string[] }[]).map((b) => b.paths.length);
     // Beta (open), then Alpha and Gamma (shown section), then the other section with the shown
     // notes found missing (Beta and Gamma), which the repairs may have found again.
@@ -121,10 +145,17 @@ describe("reading note texts at start", () => {
     ]);
     // Each adopted note is filed where its file already is: nothing was moved or written.
     expect(adopted.map(({ nb, f, n }) => noteRelativePath(s, nb.id, f.id, n).toLowerCase())).toEqual([
-      `work/inbox/${DAY}/stray.md`, `work/other/${DAY}/lone.md`, `second/ideas/2025-03-01/two.md`, `second/ideas/${DAY}/one.md`,
+      `work/inbox/${DAY}/stray.md`,
+      `work/other/${DAY}/lone.md`,
+      `second/ideas/2025-03-01/two.md`,
+      `second/ideas/${DAY}/one.md`,
     ]);
-    expect((lib.host.callsOf("save_note") as { path: string }[]).map((c) => c.path)).toEqual([`${lib.host.root}/Work/Inbox/${DAY}/Beta.md`]);
-    expect(currentNotices().map((n) => [n.title, n.text, n.params?.count])).toEqual([["noticeFoundNotesTitle", "noticeFoundNotes", 4]]);
+    expect((lib.host.callsOf("save_note") as { path: string }[]).map((c) => c.path)).toEqual([
+      `${lib.host.root}/Work/Inbox/${DAY}/Beta.md`,
+    ]);
+    expect(currentNotices().map((n) => [n.title, n.text, n.params?.count])).toEqual([
+      ["noticeFoundNotesTitle", "noticeFoundNotes", 4],
+    ]);
   });
 
   it("adopts nothing when every file is listed, and goes on when the files cannot be listed", async () => {
@@ -146,7 +177,14 @@ describe("reading note texts at start", () => {
 
   it("writes out a text held only in memory", async () => {
     const s = lib.store.getState();
-    s.update({ notebooks: [{ ...s.notebooks[0], folders: [{ ...s.notebooks[0].folders[0], notes: [note("a", "Alpha", { content: "<p>guide</p>" })] }] }] });
+    s.update({
+      notebooks: [
+        {
+          ...s.notebooks[0],
+          folders: [{ ...s.notebooks[0].folders[0], notes: [note("a", "Alpha", { content: "<p>guide</p>" })] }],
+        },
+      ],
+    });
     await hydrateNoteContentsFromFiles(lib.ctx);
     expect(lib.host.read(`Work/Inbox/${DAY}/Alpha.md`)).toBe("<p>guide</p>");
     expect(lib.store.getState().missingNoteIds).toEqual([]);
@@ -174,7 +212,15 @@ describe("edits made while the texts load", () => {
     lib.host.answerNext("read_notes", (args) => {
       // the user types into Alpha while the open note's batch is on its way
       const s = lib.store.getState();
-      s.update({ notebooks: s.notebooks.map((nb) => ({ ...nb, folders: nb.folders.map((f) => ({ ...f, notes: f.notes.map((n) => (n.id === "a" ? { ...n, content: "<p>typed</p>" } : n)) })) })) });
+      s.update({
+        notebooks: s.notebooks.map((nb) => ({
+          ...nb,
+          folders: nb.folders.map((f) => ({
+            ...f,
+            notes: f.notes.map((n) => (n.id === "a" ? { ...n, content: "<p>typed</p>" } : n)),
+          })),
+        })),
+      });
       return (args.paths as string[]).map((path) => ({ status: "ok", content: lib.host.files.get(path) }));
     });
     await hydrateNoteContentsFromFiles(lib.ctx);

@@ -11,7 +11,16 @@ import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
 import { adoptUnlistedNoteFiles } from "./adoptFiles";
 import { libraryContext, type LibraryContext } from "./context";
 import {
-  dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, joinPath, legacyLookupName, legacyName, noteRelativePath, placedNotes, samePath,
+  dayOf,
+  defaultFolderDir,
+  defaultNotebookDir,
+  fileNameOf,
+  joinPath,
+  legacyLookupName,
+  legacyName,
+  noteRelativePath,
+  placedNotes,
+  samePath,
   type PlacedNote,
 } from "./notePaths";
 
@@ -44,10 +53,19 @@ async function readBatch(ctx: LibraryContext, paths: string[]): Promise<(string 
   );
 }
 
-async function readAll(ctx: LibraryContext, root: string, notes: { id: string; rel: string }[], texts: Texts, onBatch?: () => void) {
+async function readAll(
+  ctx: LibraryContext,
+  root: string,
+  notes: { id: string; rel: string }[],
+  texts: Texts,
+  onBatch?: () => void,
+) {
   for (let i = 0; i < notes.length; i += READ_BATCH) {
     const batch = notes.slice(i, i + READ_BATCH);
-    const results = await readBatch(ctx, batch.map((n) => joinPath(root, n.rel)));
+    const results = await readBatch(
+      ctx,
+      batch.map((n) => joinPath(root, n.rel)),
+    );
     batch.forEach((n, k) => texts.set(n.id, results[k]));
     onBatch?.();
   }
@@ -60,7 +78,10 @@ async function readBulk(ctx: LibraryContext, root: string, notes: { id: string; 
     while (next < notes.length) {
       const batch = notes.slice(next, next + BULK_READ_BATCH);
       next += batch.length;
-      const results = await readBatch(ctx, batch.map((n) => joinPath(root, n.rel)));
+      const results = await readBatch(
+        ctx,
+        batch.map((n) => joinPath(root, n.rel)),
+      );
       batch.forEach((n, k) => texts.set(n.id, results[k]));
     }
   };
@@ -93,7 +114,11 @@ function sectionsWith(sections: Section[], texts: Texts, before?: Before): Secti
   return changed ? result : sections;
 }
 
-export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, texts: Texts, before?: Before): { notebooks: Notebook[]; trashItems: ArchiveEntry[] } {
+export function applyContents(
+  s: Pick<MainStore, "notebooks" | "trashItems">,
+  texts: Texts,
+  before?: Before,
+): { notebooks: Notebook[]; trashItems: ArchiveEntry[] } {
   const notebooks = s.notebooks.map((nb) => {
     const sections = sectionsWith(nb.folders, texts, before);
     return sections === nb.folders ? nb : { ...nb, folders: sections };
@@ -105,10 +130,14 @@ export function applyContents(s: Pick<MainStore, "notebooks" | "trashItems">, te
     }
     if (entry.type === "folder") {
       const [section, ...subsections] = sectionsWith([entry.folder, ...(entry.subfolders ?? [])], texts, before);
-      return section === entry.folder && subsections.every((f, i) => f === entry.subfolders?.[i]) ? entry : { ...entry, folder: section, ...(entry.subfolders ? { subfolders: subsections } : {}) };
+      return section === entry.folder && subsections.every((f, i) => f === entry.subfolders?.[i])
+        ? entry
+        : { ...entry, folder: section, ...(entry.subfolders ? { subfolders: subsections } : {}) };
     }
     const sections = sectionsWith(entry.notebook.folders, texts, before);
-    return sections === entry.notebook.folders ? entry : { ...entry, notebook: { ...entry.notebook, folders: sections } };
+    return sections === entry.notebook.folders
+      ? entry
+      : { ...entry, notebook: { ...entry.notebook, folders: sections } };
   });
   return { notebooks, trashItems };
 }
@@ -118,7 +147,13 @@ export function legacyPath(p: PlacedNote): string {
   return `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${dayOf(p.note.createdAt)}/${legacyLookupName(p.note.title)}.md`;
 }
 
-async function reconnectMoved(ctx: LibraryContext, root: string, s: MainStore, missing: PlacedNote[], texts: Texts): Promise<number> {
+async function reconnectMoved(
+  ctx: LibraryContext,
+  root: string,
+  s: MainStore,
+  missing: PlacedNote[],
+  texts: Texts,
+): Promise<number> {
   if (missing.length === 0) return 0;
   const queries = missing.flatMap((p) => {
     const day = dayOf(p.note.createdAt);
@@ -127,14 +162,19 @@ async function reconnectMoved(ctx: LibraryContext, root: string, s: MainStore, m
   });
   const answer = await ctx.storage.findMovedNoteFiles(queries).catch(() => null);
   const lists = Array.isArray(answer) ? answer : [];
-  const current = new Set(placedNotes(s.notebooks, s.trashItems).map((p) => noteRelativePath(s, p.notebookId, p.folderId, p.note).toLowerCase()));
+  const current = new Set(
+    placedNotes(s.notebooks, s.trashItems).map((p) =>
+      noteRelativePath(s, p.notebookId, p.folderId, p.note).toLowerCase(),
+    ),
+  );
   let q = 0;
   let reconnected = 0;
   for (const p of missing) {
     const count = fileNameOf(p.note) === legacyName(p.note) ? 1 : 2;
     const found = new Set<string>();
     for (let k = 0; k < count; k++, q++) {
-      for (const rel of Array.isArray(lists[q]) ? lists[q] : []) if (typeof rel === "string" && !current.has(rel.toLowerCase())) found.add(rel);
+      for (const rel of Array.isArray(lists[q]) ? lists[q] : [])
+        if (typeof rel === "string" && !current.has(rel.toLowerCase())) found.add(rel);
     }
     if (found.size !== 1) continue;
     const [rel] = [...found];
@@ -142,7 +182,9 @@ async function reconnectMoved(ctx: LibraryContext, root: string, s: MainStore, m
       const text = await ctx.storage.readNote(joinPath(root, rel));
       const target = joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, p.note));
       await ctx.queue.saveNoteQueued(`note:${p.note.id}`, target, text);
-      await ctx.storage.deleteNote(joinPath(root, rel)).catch((error) => console.error("Failed to delete a reconnected note's old file:", error));
+      await ctx.storage
+        .deleteNote(joinPath(root, rel))
+        .catch((error) => console.error("Failed to delete a reconnected note's old file:", error));
       texts.set(p.note.id, text);
       reconnected++;
     } catch (error) {
@@ -193,8 +235,12 @@ async function readShownNotes(ctx: LibraryContext, root: string, texts: Texts, s
   return new Set(shown.map((p) => p.note.id));
 }
 
-export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = libraryContext(), hooks: HydrateHooks = {}): Promise<void> {
-  const finish = (partial: Partial<MainStore> = {}) => ctx.main.getState().update({ ...partial, shownNotesRead: true, noteContentsHydrated: true });
+export async function hydrateNoteContentsFromFiles(
+  ctx: LibraryContext = libraryContext(),
+  hooks: HydrateHooks = {},
+): Promise<void> {
+  const finish = (partial: Partial<MainStore> = {}) =>
+    ctx.main.getState().update({ ...partial, shownNotesRead: true, noteContentsHydrated: true });
   if (ctx.main.getState().storageLoadFailed) return finish();
   const folder = await ctx.dataFolder();
   if (!folder) return finish();
@@ -202,7 +248,8 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
   const texts: Texts = new Map();
   // Texts a note had when reading began; a note edited since keeps the edit.
   const before: Before = new Map();
-  for (const p of placedNotes(ctx.main.getState().notebooks, ctx.main.getState().trashItems)) before.set(p.note.id, p.note.content);
+  for (const p of placedNotes(ctx.main.getState().notebooks, ctx.main.getState().trashItems))
+    before.set(p.note.id, p.note.content);
   // What was shown counts as the note's text.
   const show = () => {
     ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
@@ -236,7 +283,9 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
       try {
         const text = await ctx.storage.readNote(joinPath(root, legacy));
         texts.set(p.note.id, text);
-        await ctx.storage.saveNote(joinPath(root, current), text).catch((error) => console.error("Failed to copy a legacy note file:", error));
+        await ctx.storage
+          .saveNote(joinPath(root, current), text)
+          .catch((error) => console.error("Failed to copy a legacy note file:", error));
       } catch {
         // still missing
       }
@@ -245,12 +294,22 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
     const stillMissing = all.filter((p) => texts.get(p.note.id) === null);
     const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts);
     if (reconnected > 0) {
-      raiseNotice({ kind: "info", title: "noticeReconnectedTitle", text: "noticeReconnected", params: { count: reconnected } });
+      raiseNotice({
+        kind: "info",
+        title: "noticeReconnectedTitle",
+        text: "noticeReconnected",
+        params: { count: reconnected },
+      });
     }
 
     const adopted = await adoptUnlistedNoteFiles(ctx, root, all.map(legacyPath));
     if (adopted > 0) {
-      raiseNotice({ kind: "info", title: "noticeFoundNotesTitle", text: "noticeFoundNotes", params: { count: adopted } });
+      raiseNotice({
+        kind: "info",
+        title: "noticeFoundNotesTitle",
+        text: "noticeFoundNotes",
+        params: { count: adopted },
+      });
     }
 
     // Texts held only in memory (a new library's guide, or storage of older versions).
@@ -266,7 +325,12 @@ export async function hydrateNoteContentsFromFiles(ctx: LibraryContext = library
 
     const restored = await restoreJournal(ctx, root, texts);
     if (restored.length > 0) {
-      raiseNotice({ kind: "info", title: "noticeJournalRestoredTitle", text: "noticeJournalRestoredText", params: { count: restored.length } });
+      raiseNotice({
+        kind: "info",
+        title: "noticeJournalRestoredTitle",
+        text: "noticeJournalRestoredText",
+        params: { count: restored.length },
+      });
     }
     const missingNoteIds = all.filter((p) => !p.trashed && texts.get(p.note.id) === null).map((p) => p.note.id);
     finish({ ...applyContents(ctx.main.getState(), texts, before), missingNoteIds });

@@ -9,18 +9,41 @@ const existing = [{ title: "Plan" } as Note];
 
 describe("import titles", () => {
   it.each([
-    ["two files titled Notes into one section", [{ title: "Notes" }, { title: " notes " }], { kind: "newSection", notebookId: "n", name: "x" }, [1]],
+    [
+      "two files titled Notes into one section",
+      [{ title: "Notes" }, { title: " notes " }],
+      { kind: "newSection", notebookId: "n", name: "x" },
+      [1],
+    ],
     ["an empty title", [{ title: "  " }], { kind: "newSection", notebookId: "n", name: "x" }, [0]],
     ["a title already in the existing section", [{ title: "PLAN" }], { kind: "existing", folderId: "s" }, [0]],
-    ["equal titles in different source folders", [{ title: "A", folders: ["x"] }, { title: "A", folders: ["y"] }], { kind: "perFolder", notebookId: "n", looseName: "Loose" }, []],
-    ["composed and decomposed accents", [{ title: "Café" }, { title: "Cafe\u0301" }], { kind: "newSection", notebookId: "n", name: "x" }, [1]],
+    [
+      "equal titles in different source folders",
+      [
+        { title: "A", folders: ["x"] },
+        { title: "A", folders: ["y"] },
+      ],
+      { kind: "perFolder", notebookId: "n", looseName: "Loose" },
+      [],
+    ],
+    [
+      "composed and decomposed accents",
+      [{ title: "Café" }, { title: "Cafe\u0301" }],
+      { kind: "newSection", notebookId: "n", name: "x" },
+      [1],
+    ],
   ])("finds conflicts: %s", (_name, items, placement, expected) => {
     const withContent = items.map((i) => ({ content: "", ...i }));
     expect(findTitleConflicts(withContent, placement as Placement, existing)).toEqual(expected);
   });
 
   it("renames automatically with a number from 2", () => {
-    const items = [{ title: "Notes", content: "" }, { title: "Notes", content: "" }, { title: "", content: "" }, { title: "Plan", content: "" }];
+    const items = [
+      { title: "Notes", content: "" },
+      { title: "Notes", content: "" },
+      { title: "", content: "" },
+      { title: "Plan", content: "" },
+    ];
     const renamed = autoRenameTitles(items, { kind: "existing", folderId: "s" }, existing).map((i) => i.title);
     expect(renamed).toEqual(["Notes", "Notes (2)", "Untitled (2)", "Plan (2)"]);
   });
@@ -47,7 +70,13 @@ describe("import placement", () => {
     await settle(lib.ctx);
     const sections = lib.store.getState().notebooks[0].folders;
     const byId = new Map(sections.map((f) => [f.id, f]));
-    expect(sections.map((f) => [f.name, f.parentFolderId ? byId.get(f.parentFolderId)!.name : null, f.notes.map((n) => n.title)])).toEqual([
+    expect(
+      sections.map((f) => [
+        f.name,
+        f.parentFolderId ? byId.get(f.parentFolderId)!.name : null,
+        f.notes.map((n) => n.title),
+      ]),
+    ).toEqual([
       ["Loose files", null, ["Top"]],
       ["Work", null, ["Shallow"]],
       ["2024", "Work", ["Deep"]],
@@ -57,23 +86,39 @@ describe("import placement", () => {
   });
 
   it("makes the named notebook first when the library has none, and places into it", async () => {
-    await placeImport([{ title: "Soup", content: "<p>hot</p>", folders: ["Recipes"] }],
-      { kind: "perFolder", notebookId: "", looseName: "Loose", newNotebook: "Recipes" }, lib.ctx);
+    await placeImport(
+      [{ title: "Soup", content: "<p>hot</p>", folders: ["Recipes"] }],
+      { kind: "perFolder", notebookId: "", looseName: "Loose", newNotebook: "Recipes" },
+      lib.ctx,
+    );
     await settle(lib.ctx);
     const notebooks = lib.store.getState().notebooks;
-    expect(notebooks.map((nb) => [nb.name, nb.folders.map((f) => [f.name, f.notes.map((n) => n.title)])])).toEqual([["Recipes", [["Recipes", ["Soup"]]]]]);
+    expect(notebooks.map((nb) => [nb.name, nb.folders.map((f) => [f.name, f.notes.map((n) => n.title)])])).toEqual([
+      ["Recipes", [["Recipes", ["Soup"]]]],
+    ]);
     const day = new Date().toISOString().slice(0, 10);
     expect(lib.host.read(`Recipes/Recipes/${day}/Soup.md`)).toBe("<p>hot</p>");
   });
 
   it("keeps an existing notebook rather than making another", async () => {
     const notebook = createNotebook("Mine", {}, lib.ctx);
-    await placeImport([{ title: "A", content: "" }], { kind: "newSection", notebookId: notebook.id, name: "In", newNotebook: "Other" }, lib.ctx);
+    await placeImport(
+      [{ title: "A", content: "" }],
+      { kind: "newSection", notebookId: notebook.id, name: "In", newNotebook: "Other" },
+      lib.ctx,
+    );
     expect(lib.store.getState().notebooks.map((nb) => nb.name)).toEqual(["Mine"]);
   });
 
   it.each([
-    ["a folder", [{ title: "a", content: "" }, { title: "b", content: "", folders: ["Old notes", "2024"] }], "Old notes"],
+    [
+      "a folder",
+      [
+        { title: "a", content: "" },
+        { title: "b", content: "", folders: ["Old notes", "2024"] },
+      ],
+      "Old notes",
+    ],
     ["a OneNote notebook", [{ title: "a", content: "", onenoteSection: "S", notebook: "Work" }], "Work"],
     ["loose files", [{ title: "a", content: "" }], undefined],
   ])("names the import after %s", (_name, items, expected) => {

@@ -81,8 +81,12 @@ export function autoRenameTitles(items: ImportItem[], placement: Placement, exis
 
 // Creates the sections the placement needs and the notes in them, one after another;
 // `onCreated` hears the count of notes handled so far.
-export async function placeImport(items: ImportItem[], placement: Placement, ctx: LibraryContext = libraryContext(),
-  onCreated: (handled: number) => void = () => undefined): Promise<Note[]> {
+export async function placeImport(
+  items: ImportItem[],
+  placement: Placement,
+  ctx: LibraryContext = libraryContext(),
+  onCreated: (handled: number) => void = () => undefined,
+): Promise<Note[]> {
   if (placement.kind !== "existing" && placement.newNotebook !== undefined) {
     const wanted = placement.notebookId;
     if (!ctx.main.getState().notebooks.some((nb) => nb.id === wanted)) {
@@ -90,7 +94,10 @@ export async function placeImport(items: ImportItem[], placement: Placement, ctx
     }
   }
   if (placement.kind !== "perFolder") {
-    const section = placement.kind === "existing" ? { id: placement.folderId } : createSection(placement.notebookId, placement.name, undefined, ctx);
+    const section =
+      placement.kind === "existing"
+        ? { id: placement.folderId }
+        : createSection(placement.notebookId, placement.name, undefined, ctx);
     if (!section) return [];
     const created: Note[] = [];
     for (const [index, item] of items.entries()) {
@@ -119,7 +126,8 @@ export async function placeImport(items: ImportItem[], placement: Placement, ctx
   const created: Note[] = [];
   for (const [index, item] of items.entries()) {
     const folderId = sectionFor(targetPath(item, placement));
-    if (folderId && findSection(ctx.main.getState().notebooks, folderId)) created.push(...(await importNotes(folderId, [item], ctx)));
+    if (folderId && findSection(ctx.main.getState().notebooks, folderId))
+      created.push(...(await importNotes(folderId, [item], ctx)));
     onCreated(index + 1);
   }
   ctx.main.getState().update({ lastImportedNoteIds: created.map((n) => n.id) });

@@ -3,7 +3,12 @@ export * from "./operations";
 export { renameNotebook, renameSection, nameNoteFolders, missingNoteRestores, noteRestorePaths } from "./noteFolders";
 export { startDataLayer, startLibraryWriters } from "./startup";
 export { backUpNotesToday, localDayKey } from "./dailyBackup";
-export { exportSettings, chooseSettingsImport, applySettingsImport, type SettingsImportChoice } from "./settingsTransfer";
+export {
+  exportSettings,
+  chooseSettingsImport,
+  applySettingsImport,
+  type SettingsImportChoice,
+} from "./settingsTransfer";
 export { exportKeymap, importKeymap, type KeymapReport } from "./keymapTransfer";
 export * as shortcuts from "./shortcuts";
 export { findNote, findSection, sectionWithDescendants, allNotes } from "./tree";

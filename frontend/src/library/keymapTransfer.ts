@@ -3,7 +3,15 @@ import { openFile, saveFile } from "../host/dialog";
 import { readTextFile, writeTextFile } from "../host/fs";
 import { downloadDir } from "../host/path";
 import type { StringKey, StringParams } from "../strings";
-import { activeProfile, addProfile, keymapFileName, keymapFileText, keymapFromText, loadProfiles, withJsonExtension } from "./shortcuts";
+import {
+  activeProfile,
+  addProfile,
+  keymapFileName,
+  keymapFileText,
+  keymapFromText,
+  loadProfiles,
+  withJsonExtension,
+} from "./shortcuts";
 
 export interface KeymapHost {
   saveFile: typeof saveFile;
@@ -23,7 +31,11 @@ export async function exportKeymap(host: KeymapHost = shellHost): Promise<Keymap
   const name = keymapFileName(profile.name);
   const folder = await host.downloadDir().catch(() => "");
   const chosen = await host
-    .saveFile({ title: "Export keymap profile", defaultPath: folder ? `${folder}/${name}` : name, filters: [{ name: "Tovrin keymap profile", extensions: ["json"] }] })
+    .saveFile({
+      title: "Export keymap profile",
+      defaultPath: folder ? `${folder}/${name}` : name,
+      filters: [{ name: "Tovrin keymap profile", extensions: ["json"] }],
+    })
     .catch(() => null);
   if (!chosen) return null;
   let path = withJsonExtension(chosen);
@@ -32,7 +44,8 @@ export async function exportKeymap(host: KeymapHost = shellHost): Promise<Keymap
   } catch (error) {
     // Only the file named in the dialog may be written: when the name with ".json" added is
     // refused, the file goes under the name the user gave.
-    if (path === chosen || !String(error).startsWith("forbidden path")) return { ok: false, message: "keymapExportFailed" };
+    if (path === chosen || !String(error).startsWith("forbidden path"))
+      return { ok: false, message: "keymapExportFailed" };
     path = chosen;
     try {
       await host.writeText(path, keymapFileText(profile));
@@ -44,7 +57,9 @@ export async function exportKeymap(host: KeymapHost = shellHost): Promise<Keymap
 }
 
 export async function importKeymap(host: KeymapHost = shellHost): Promise<KeymapReport> {
-  const path = await host.openFile({ filters: [{ name: "Tovrin keymap profile", extensions: ["json"] }] }).catch(() => null);
+  const path = await host
+    .openFile({ filters: [{ name: "Tovrin keymap profile", extensions: ["json"] }] })
+    .catch(() => null);
   if (!path) return null;
   let text: string;
   try {
@@ -53,7 +68,8 @@ export async function importKeymap(host: KeymapHost = shellHost): Promise<Keymap
     return { ok: false, message: "keymapImportNotJson" };
   }
   const result = keymapFromText(text, loadProfiles().profiles);
-  if (!result.ok) return { ok: false, message: result.reason === "notJson" ? "keymapImportNotJson" : "keymapImportInvalid" };
+  if (!result.ok)
+    return { ok: false, message: result.reason === "notJson" ? "keymapImportNotJson" : "keymapImportInvalid" };
   addProfile(result.profile, true);
   return { ok: true, message: "keymapImported", params: { name: result.profile.name } };
 }

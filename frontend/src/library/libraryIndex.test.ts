@@ -5,7 +5,15 @@ import { currentNotices, noticeStore } from "../host/notices";
 import type { MainStore } from "../store/mainStore";
 import { useTagsStore } from "../store/smallStores";
 import type { Notebook } from "../store/types";
-import { buildLibraryIndex, indexFileText, libraryIndexBody, libraryIndexText, parseLibraryIndex, restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
+import {
+  buildLibraryIndex,
+  indexFileText,
+  libraryIndexBody,
+  libraryIndexText,
+  parseLibraryIndex,
+  restoreLibraryFromDisk,
+  startLibraryIndex,
+} from "./libraryIndex";
 import { testLibrary } from "./testLibrary";
 
 const golden = `${__dirname}/fixtures/library.golden.json`;
@@ -22,8 +30,28 @@ function sampleLibrary(): Partial<MainStore> {
         id: "s-parent-1",
         name: "Projects",
         notes: [
-          { id: "n1", title: "Plan", titleSource: "manual", content: "<p>secret text</p>", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: "Plan", tagIds: ["t1"] },
-          { id: "n2", title: "Old", titleSource: "auto", content: "", includeInAiContext: false, titleDirection: "rtl", createdAt: T, updatedAt: T },
+          {
+            id: "n1",
+            title: "Plan",
+            titleSource: "manual",
+            content: "<p>secret text</p>",
+            includeInAiContext: true,
+            titleDirection: "ltr",
+            createdAt: T,
+            updatedAt: T,
+            fileName: "Plan",
+            tagIds: ["t1"],
+          },
+          {
+            id: "n2",
+            title: "Old",
+            titleSource: "auto",
+            content: "",
+            includeInAiContext: false,
+            titleDirection: "rtl",
+            createdAt: T,
+            updatedAt: T,
+          },
         ],
       },
       { id: "s-child-22", name: "Child", notes: [], parentFolderId: "s-parent-1", color: "#aabbcc" },
@@ -34,12 +62,32 @@ function sampleLibrary(): Partial<MainStore> {
     notebooks: [notebook],
     trashItems: [
       {
-        id: "a1", type: "note", deletedAt: T, originalIndex: 2, originalNotebookId: "nb-1111-aaaa", originalNotebookName: "Work",
-        originalFolderId: "s-parent-1", originalFolderName: "Projects",
-        note: { id: "n3", title: "Gone", titleSource: "manual", content: "<p>x</p>", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T },
+        id: "a1",
+        type: "note",
+        deletedAt: T,
+        originalIndex: 2,
+        originalNotebookId: "nb-1111-aaaa",
+        originalNotebookName: "Work",
+        originalFolderId: "s-parent-1",
+        originalFolderName: "Projects",
+        note: {
+          id: "n3",
+          title: "Gone",
+          titleSource: "manual",
+          content: "<p>x</p>",
+          includeInAiContext: true,
+          titleDirection: "ltr",
+          createdAt: T,
+          updatedAt: T,
+        },
       },
       {
-        id: "a2", type: "folder", deletedAt: T, originalIndex: 0, originalNotebookId: "nb-1111-aaaa", originalNotebookName: "Work",
+        id: "a2",
+        type: "folder",
+        deletedAt: T,
+        originalIndex: 0,
+        originalNotebookId: "nb-1111-aaaa",
+        originalNotebookName: "Work",
         folder: { id: "s-old", name: "Old", notes: [] },
       },
     ],
@@ -65,7 +113,21 @@ describe("library.json form", () => {
   it("matches the golden file byte for byte and holds no note text", () => {
     lib.store.getState().update(sampleLibrary());
     const tags = [{ id: "t1", name: "Urgent", description: "", createdAt: T, updatedAt: T }];
-    const quick = { items: [{ id: "q1", title: "Q", titleSource: "manual" as const, content: "<p>q</p>", tagIds: [], createdAt: T, updatedAt: T, finalized: false }], archivedItems: [] };
+    const quick = {
+      items: [
+        {
+          id: "q1",
+          title: "Q",
+          titleSource: "manual" as const,
+          content: "<p>q</p>",
+          tagIds: [],
+          createdAt: T,
+          updatedAt: T,
+          finalized: false,
+        },
+      ],
+      archivedItems: [],
+    };
     const text = indexFileText(buildLibraryIndex(lib.store.getState(), tags, quick), new Date(T));
     if (process.env.UPDATE_GOLDEN) writeFileSync(golden, text);
     expect(text).toBe(readFileSync(golden, "utf8"));
@@ -99,11 +161,20 @@ describe("restoring from library.json", () => {
     useTagsStore.setState({ tags: [{ id: "mine", name: "Mine", description: "", createdAt: 1, updatedAt: 1 }] });
     expect(await restoreLibraryFromDisk(lib.ctx)).toBe(true);
     const s = lib.store.getState();
-    expect(s.notebooks[0].folders.map((f) => [f.id, f.parentFolderId])).toEqual([["s-parent-1", undefined], ["s-child-22", "s-parent-1"]]);
+    expect(s.notebooks[0].folders.map((f) => [f.id, f.parentFolderId])).toEqual([
+      ["s-parent-1", undefined],
+      ["s-child-22", "s-parent-1"],
+    ]);
     expect(s.notebooks[0].folders[0].notes[0]).not.toHaveProperty("file");
     expect(s.trashItems.map((e) => e.type)).toEqual(["note", "folder"]);
     expect(s.folderDirs).toEqual({ "s-parent-1": "Projects" });
-    expect([s.activeNotebookId, s.activeFolderId, s.activeNoteId, s.activeTabId, s.editorTabs]).toEqual(["nb-1111-aaaa", "s-parent-1", null, null, []]);
+    expect([s.activeNotebookId, s.activeFolderId, s.activeNoteId, s.activeTabId, s.editorTabs]).toEqual([
+      "nb-1111-aaaa",
+      "s-parent-1",
+      null,
+      null,
+      [],
+    ]);
     expect(useTagsStore.getState().tags.map((t) => t.id)).toEqual(["mine"]);
     expect(lib.quickNotes.getState().items.map((q) => q.id)).toEqual(["q1"]);
     expect(currentNotices()[0].params).toEqual({ notebooks: 1, count: 2 });
@@ -111,7 +182,10 @@ describe("restoring from library.json", () => {
 
   it.each([
     ["no file", null],
-    ["no notebooks", JSON.stringify({ format: "pemro-library", version: 1, notebooks: [], quickNotes: { items: [{ id: "q" }] } })],
+    [
+      "no notebooks",
+      JSON.stringify({ format: "pemro-library", version: 1, notebooks: [], quickNotes: { items: [{ id: "q" }] } }),
+    ],
   ])("leaves the library alone with %s", async (_name, text) => {
     lib.host.answerNext("read_library_index", () => text);
     const before = lib.store.getState().notebooks;
@@ -120,7 +194,11 @@ describe("restoring from library.json", () => {
   });
 
   it("fails as a whole, changing nothing, on a section without notes", async () => {
-    const bad = { format: "pemro-library", version: 1, notebooks: [{ id: "x", name: "X", sections: [{ id: "s", name: "S" }] }] };
+    const bad = {
+      format: "pemro-library",
+      version: 1,
+      notebooks: [{ id: "x", name: "X", sections: [{ id: "s", name: "S" }] }],
+    };
     lib.host.answerNext("read_library_index", () => JSON.stringify(bad));
     const before = lib.store.getState().notebooks;
     await expect(restoreLibraryFromDisk(lib.ctx)).rejects.toThrow();
@@ -168,7 +246,9 @@ describe("library.json writer", () => {
     window.dispatchEvent(new Event("pagehide"));
     await vi.advanceTimersByTimeAsync(0);
     expect(writes()).toBe(2);
-    expect(parseLibraryIndex(JSON.parse(JSON.stringify(lib.host.callsOf("save_library_index")[1])).content)).not.toBeNull();
+    expect(
+      parseLibraryIndex(JSON.parse(JSON.stringify(lib.host.callsOf("save_library_index")[1])).content),
+    ).not.toBeNull();
     window.dispatchEvent(new Event("pagehide"));
     await vi.advanceTimersByTimeAsync(0);
     expect(writes()).toBe(2);

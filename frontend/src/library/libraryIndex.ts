@@ -15,7 +15,7 @@ export const LIBRARY_FORMAT = "pemro-library";
 export const LIBRARY_VERSION = 1;
 export const LIBRARY_WRITE_DELAY_MS = 3000;
 export const LIBRARY_ABOUT =
-  'Tovrin\'s list of your notebooks, sections and notes. Each note\'s text is in the .md file named by "file" (relative to this folder). Tovrin uses this to rebuild your library if its own storage is lost.';
+  "Tovrin's list of your notebooks, sections and notes. Each note's text is in the .md file named by \"file\" (relative to this folder). Tovrin uses this to rebuild your library if its own storage is lost.";
 
 type Json = Record<string, unknown>;
 
@@ -37,8 +37,20 @@ const LIBRARY_VALUES: [stateKey: keyof MainStore, fileKey: string][] = [
 ];
 
 const NOTE_ORDER = [
-  "id", "title", "titleSource", "includeInAiContext", "titleDirection", "documentDirection", "createdAt", "updatedAt", "fileName",
-  "tagIds", "linkColor", "iconId", "iconColor", "iconStyle",
+  "id",
+  "title",
+  "titleSource",
+  "includeInAiContext",
+  "titleDirection",
+  "documentDirection",
+  "createdAt",
+  "updatedAt",
+  "fileName",
+  "tagIds",
+  "linkColor",
+  "iconId",
+  "iconColor",
+  "iconStyle",
 ];
 const SECTION_ORDER = ["id", "name", "notes", "notebookRoot", "color"];
 const NOTEBOOK_ORDER = ["id", "name", "color", "createdAt", "updatedAt", "kind", "profileNotes", "sections"];
@@ -82,11 +94,16 @@ const notebookCache = new WeakMap<Notebook, { notebookDirs: unknown; folderDirs:
 
 function indexNotebook(state: MainStore, notebook: Notebook): Json {
   const cached = notebookCache.get(notebook);
-  if (cached && cached.notebookDirs === state.notebookDirs && cached.folderDirs === state.folderDirs) return cached.value;
+  if (cached && cached.notebookDirs === state.notebookDirs && cached.folderDirs === state.folderDirs)
+    return cached.value;
   const nbDir = notebookDir(state, notebook.id);
   const sections = notebook.folders.map((folder) => {
     const base = `${nbDir}/${folderDir(state, folder.id)}`;
-    const section = ordered({ ...folder, notes: folder.notes.map((note) => indexNote(note, base)) }, SECTION_ORDER, SECTION_SKIP);
+    const section = ordered(
+      { ...folder, notes: folder.notes.map((note) => indexNote(note, base)) },
+      SECTION_ORDER,
+      SECTION_SKIP,
+    );
     if (folder.parentFolderId !== undefined) section.parentSectionId = folder.parentFolderId;
     return section;
   });
@@ -95,7 +112,11 @@ function indexNotebook(state: MainStore, notebook: Notebook): Json {
   return value;
 }
 
-export function buildLibraryIndex(state: MainStore, tags: Tag[], quick: Pick<QuickNotesState, "items" | "archivedItems">): Json {
+export function buildLibraryIndex(
+  state: MainStore,
+  tags: Tag[],
+  quick: Pick<QuickNotesState, "items" | "archivedItems">,
+): Json {
   const library: Json = {};
   for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
   return {
@@ -177,11 +198,16 @@ const notebookTextCache = new WeakMap<Notebook, { notebookDirs: unknown; folderD
 
 function notebookText(state: MainStore, notebook: Notebook): string {
   const cached = notebookTextCache.get(notebook);
-  if (cached && cached.notebookDirs === state.notebookDirs && cached.folderDirs === state.folderDirs) return cached.text;
+  if (cached && cached.notebookDirs === state.notebookDirs && cached.folderDirs === state.folderDirs)
+    return cached.text;
   const nbDir = notebookDir(state, notebook.id);
   const sections = notebook.folders.map((folder) => {
     const base = `${nbDir}/${folderDir(state, folder.id)}`;
-    const section = ordered({ ...folder, notes: folder.notes.map((note) => fastIndexNote(note, base)) }, SECTION_ORDER, SECTION_SKIP);
+    const section = ordered(
+      { ...folder, notes: folder.notes.map((note) => fastIndexNote(note, base)) },
+      SECTION_ORDER,
+      SECTION_SKIP,
+    );
     if (folder.parentFolderId !== undefined) section.parentSectionId = folder.parentFolderId;
     return section;
   });
@@ -194,7 +220,11 @@ function notebookText(state: MainStore, notebook: Notebook): string {
 }
 
 // The file's text up to (not including) its save time: what the writer compares.
-export function libraryIndexBody(state: MainStore, tags: Tag[], quick: Pick<QuickNotesState, "items" | "archivedItems">): string {
+export function libraryIndexBody(
+  state: MainStore,
+  tags: Tag[],
+  quick: Pick<QuickNotesState, "items" | "archivedItems">,
+): string {
   const library: Json = {};
   for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
   const pad = " ";
@@ -202,14 +232,21 @@ export function libraryIndexBody(state: MainStore, tags: Tag[], quick: Pick<Quic
     member("format", LIBRARY_FORMAT, pad),
     member("version", LIBRARY_VERSION, pad),
     member("about", LIBRARY_ABOUT, pad),
-    `${pad}"notebooks": ${listText(state.notebooks.map((nb) => notebookText(state, nb)), pad)}`,
+    `${pad}"notebooks": ${listText(
+      state.notebooks.map((nb) => notebookText(state, nb)),
+      pad,
+    )}`,
     member("archive", state.trashItems.map(archiveEntryToStored), pad),
     member("library", library, pad),
     member("tags", tags, pad),
-    member("quickNotes", {
-      items: quick.items.map((q) => ({ ...q, content: "" })),
-      archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
-    }, pad),
+    member(
+      "quickNotes",
+      {
+        items: quick.items.map((q) => ({ ...q, content: "" })),
+        archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
+      },
+      pad,
+    ),
   ];
   return `{\n${parts.join(",\n")}`;
 }
@@ -242,8 +279,18 @@ export function parseLibraryIndex(text: string | null | undefined): ParsedLibrar
   } catch {
     return null;
   }
-  if (!isPlainObject(value) || value.format !== LIBRARY_FORMAT || typeof value.version !== "number" || value.version > LIBRARY_VERSION) return null;
-  if (!Array.isArray(value.notebooks) || !value.notebooks.every((nb) => isPlainObject(nb) && typeof nb.id === "string" && Array.isArray(nb.sections))) return null;
+  if (
+    !isPlainObject(value) ||
+    value.format !== LIBRARY_FORMAT ||
+    typeof value.version !== "number" ||
+    value.version > LIBRARY_VERSION
+  )
+    return null;
+  if (
+    !Array.isArray(value.notebooks) ||
+    !value.notebooks.every((nb) => isPlainObject(nb) && typeof nb.id === "string" && Array.isArray(nb.sections))
+  )
+    return null;
   const quick = isPlainObject(value.quickNotes) ? value.quickNotes : {};
   return {
     format: value.format,
@@ -286,7 +333,8 @@ export async function restoreLibraryFromDisk(ctx: LibraryContext = libraryContex
   for (const [stateKey, fileKey] of LIBRARY_VALUES) {
     if (index.library[fileKey] !== undefined) values[stateKey] = index.library[fileKey];
   }
-  if (index.library.savedPrompts !== undefined) values.savedPrompts = normaliseSavedPrompts(index.library.savedPrompts, Date.now());
+  if (index.library.savedPrompts !== undefined)
+    values.savedPrompts = normaliseSavedPrompts(index.library.savedPrompts, Date.now());
   const first = notebooks[0];
   ctx.main.getState().update({
     ...(values as Partial<MainStore>),
@@ -298,20 +346,37 @@ export async function restoreLibraryFromDisk(ctx: LibraryContext = libraryContex
     activeTabId: null,
     editorTabs: [],
   });
-  if (ctx.tags.getState().tags.length === 0 && index.tags.length > 0) ctx.tags.getState().update({ tags: index.tags as unknown as Tag[] });
+  if (ctx.tags.getState().tags.length === 0 && index.tags.length > 0)
+    ctx.tags.getState().update({ tags: index.tags as unknown as Tag[] });
   const quick = ctx.quickNotes.getState();
   const { items, archivedItems } = index.quickNotes;
   if (quick.items.length === 0 && quick.archivedItems.length === 0 && (items.length > 0 || archivedItems.length > 0)) {
     quick.update({ items: items as never, archivedItems: archivedItems as never, contentsLoaded: false });
   }
   const count = notebooks.reduce((sum, nb) => sum + nb.folders.reduce((n, f) => n + f.notes.length, 0), 0);
-  raiseNotice({ kind: "info", title: "noticeLibraryRestoredTitle", text: "noticeLibraryRestoredText", params: { notebooks: notebooks.length, count } });
+  raiseNotice({
+    kind: "info",
+    title: "noticeLibraryRestoredTitle",
+    text: "noticeLibraryRestoredText",
+    params: { notebooks: notebooks.length, count },
+  });
   return true;
 }
 
 const WATCHED: (keyof MainStore)[] = [
-  "notebooks", "trashItems", "goalNoteIds", "goalKeptAt", "tagDefinitions", "pemroHub", "notebookTypes", "noteAiConfigs",
-  "folderSortConfigs", "notebookSortConfig", "notebookDirs", "folderDirs", "savedPrompts",
+  "notebooks",
+  "trashItems",
+  "goalNoteIds",
+  "goalKeptAt",
+  "tagDefinitions",
+  "pemroHub",
+  "notebookTypes",
+  "noteAiConfigs",
+  "folderSortConfigs",
+  "notebookSortConfig",
+  "notebookDirs",
+  "folderDirs",
+  "savedPrompts",
 ];
 
 // Starts the writer of library.json; answers the stop operation.

@@ -11,13 +11,24 @@ const DAY = "2025-03-02";
 const NB = "0a1b2c3d-0000-4000-8000-000000000001";
 const S = "5e6f7a8b-0000-4000-8000-000000000002";
 const note = (id: string, title: string, extra: Partial<Note> = {}): Note => ({
-  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, ...extra,
+  id,
+  title,
+  titleSource: "manual",
+  content: "",
+  includeInAiContext: true,
+  titleDirection: "ltr",
+  createdAt: T,
+  updatedAt: T,
+  ...extra,
 });
 
 let lib: ReturnType<typeof testLibrary>;
 const files = () => [...lib.host.files.keys()].map((p) => p.slice(lib.host.root.length + 1)).sort();
 
-function library(notes: Note[], maps: { notebookDirs?: Record<string, string>; folderDirs?: Record<string, string> } = {}) {
+function library(
+  notes: Note[],
+  maps: { notebookDirs?: Record<string, string>; folderDirs?: Record<string, string> } = {},
+) {
   lib.store.getState().update({
     notebooks: [{ id: NB, name: "Projects", createdAt: T, updatedAt: T, folders: [{ id: S, name: "Inbox", notes }] }],
     trashItems: [],
@@ -39,9 +50,9 @@ describe("folder naming at start-up", () => {
     lib.host.write(`notebook-0a1b2c3d/section-5e6f7a8b/${DAY}/Plan.md`, "<p>p</p>");
     await nameNoteFolders(lib.ctx);
     expect(files()).toEqual([`Projects/Inbox/${DAY}/Plan.md`]);
-    expect(lib.host.calls.map((c) => c.command).filter((c) => c === "backup_notes_now" || c === "move_note_paths")).toEqual([
-      "backup_notes_now", "move_note_paths", "move_note_paths",
-    ]);
+    expect(
+      lib.host.calls.map((c) => c.command).filter((c) => c === "backup_notes_now" || c === "move_note_paths"),
+    ).toEqual(["backup_notes_now", "move_note_paths", "move_note_paths"]);
     const s = lib.store.getState();
     expect([s.notebookDirs[NB], s.folderDirs[S]]).toEqual(["Projects", "Inbox"]);
   });
@@ -73,7 +84,10 @@ describe("folder naming at start-up", () => {
   });
 
   it("gives a note its readable file name once, after the folders", async () => {
-    library([note("n1", "Café notes", { fileName: "Caf notes" })], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    library([note("n1", "Café notes", { fileName: "Caf notes" })], {
+      notebookDirs: { [NB]: "Projects" },
+      folderDirs: { [S]: "Inbox" },
+    });
     lib.store.getState().update({ noteFileNamesReadable: false });
     lib.host.write(`Projects/Inbox/${DAY}/Caf notes.md`, "<p>c</p>");
     await nameNoteFolders(lib.ctx);
@@ -84,17 +98,22 @@ describe("folder naming at start-up", () => {
 
   it("keeps readable file names apart within a section's day only", async () => {
     const nextDay = T + 24 * 3600 * 1000;
-    library([
-      note("taken", "Other", { fileName: "Café" }),
-      note("same-day", "Café", { fileName: "Caf" }),
-      note("next-day", "Café", { fileName: "Caf", createdAt: nextDay }),
-    ], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    library(
+      [
+        note("taken", "Other", { fileName: "Café" }),
+        note("same-day", "Café", { fileName: "Caf" }),
+        note("next-day", "Café", { fileName: "Caf", createdAt: nextDay }),
+      ],
+      { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } },
+    );
     lib.store.getState().update({ noteFileNamesReadable: false });
     lib.host.write(`Projects/Inbox/${DAY}/Café.md`, "<p>other</p>");
     lib.host.write(`Projects/Inbox/${DAY}/Caf.md`, "<p>same day</p>");
     lib.host.write("Projects/Inbox/2025-03-03/Caf.md", "<p>next day</p>");
     await nameNoteFolders(lib.ctx);
-    const names = Object.fromEntries(["taken", "same-day", "next-day"].map((id) => [id, findNote(lib.store.getState().notebooks, id)!.note.fileName]));
+    const names = Object.fromEntries(
+      ["taken", "same-day", "next-day"].map((id) => [id, findNote(lib.store.getState().notebooks, id)!.note.fileName]),
+    );
     expect(names.taken).toBe("Café");
     expect(names["same-day"]).toMatch(/^Café \(.+\)$/);
     expect(names["next-day"]).toBe("Café");
@@ -104,18 +123,26 @@ describe("folder naming at start-up", () => {
   });
 
   it("gives notes that shared one file their own, the oldest keeping it", async () => {
-    library([note("new-note-id", "Same", { createdAt: T + 5 }), note("old", "Same")], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    library([note("new-note-id", "Same", { createdAt: T + 5 }), note("old", "Same")], {
+      notebookDirs: { [NB]: "Projects" },
+      folderDirs: { [S]: "Inbox" },
+    });
     lib.host.write(`Projects/Inbox/${DAY}/Same.md`, "<p>shared</p>");
     await nameNoteFolders(lib.ctx);
     await settle(lib.ctx);
     expect(files()).toEqual([`Projects/Inbox/${DAY}/Same (newnot).md`, `Projects/Inbox/${DAY}/Same.md`]);
     expect(lib.host.read(`Projects/Inbox/${DAY}/Same (newnot).md`)).toBe("<p>shared</p>");
     expect(findNote(lib.store.getState().notebooks, "old")!.note.fileName).toBe("Same");
-    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([["noticeSharedFilesTitle", { titles: "“Same”" }]]);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([
+      ["noticeSharedFilesTitle", { titles: "“Same”" }],
+    ]);
   });
 
   it("finds a folder renamed by hand to its id-suffixed name", async () => {
-    library([note("n1", "Plan", { fileName: "Plan" })], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    library([note("n1", "Plan", { fileName: "Plan" })], {
+      notebookDirs: { [NB]: "Projects" },
+      folderDirs: { [S]: "Inbox" },
+    });
     lib.host.write(`Projects (0a1b2c)/Inbox/${DAY}/Plan.md`, "<p>p</p>");
     await nameNoteFolders(lib.ctx);
     expect(lib.store.getState().notebookDirs[NB]).toBe("Projects (0a1b2c)");
@@ -133,11 +160,18 @@ describe("folder naming at start-up", () => {
 
 describe("renaming a notebook", () => {
   it("moves its folder and sends a save queued before the move to the new place", async () => {
-    library([note("n1", "Plan", { fileName: "Plan" })], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    library([note("n1", "Plan", { fileName: "Plan" })], {
+      notebookDirs: { [NB]: "Projects" },
+      folderDirs: { [S]: "Inbox" },
+    });
     lib.host.write(`Projects/Inbox/${DAY}/Plan.md`, "<p>p</p>");
     let release!: () => void;
     lib.ctx.queue.enqueueFileWork("note:n1", () => new Promise<void>((resolve) => (release = resolve)));
-    const save = lib.ctx.queue.saveNoteQueued("note:n1", `${lib.host.root}/Projects/Inbox/${DAY}/Plan.md`, "<p>new</p>");
+    const save = lib.ctx.queue.saveNoteQueued(
+      "note:n1",
+      `${lib.host.root}/Projects/Inbox/${DAY}/Plan.md`,
+      "<p>new</p>",
+    );
     const rename = renameNotebook(NB, "Clients", lib.ctx);
     release();
     await rename;

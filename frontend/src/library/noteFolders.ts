@@ -10,8 +10,21 @@ import type { Note, Notebook } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { backUpNotesToday } from "./dailyBackup";
 import {
-  dayOf, defaultFolderDir, defaultNotebookDir, fileNameOf, folderDir, joinPath, legacyName, notebookDir, noteRelativePath, placedNotes,
-  readableSectionBase, readableFolderName, readableNoteFileName, type FolderMaps, type PlacedNote,
+  dayOf,
+  defaultFolderDir,
+  defaultNotebookDir,
+  fileNameOf,
+  folderDir,
+  joinPath,
+  legacyName,
+  notebookDir,
+  noteRelativePath,
+  placedNotes,
+  readableSectionBase,
+  readableFolderName,
+  readableNoteFileName,
+  type FolderMaps,
+  type PlacedNote,
 } from "./notePaths";
 import { findSection } from "./tree";
 
@@ -27,12 +40,19 @@ interface Owner {
 }
 
 function ownersAt(s: MainStore, level: Level): Owner[] {
-  if (level.kind === "notebook") return s.notebooks.map((nb) => ({ id: nb.id, name: nb.name, holdsNotes: nb.folders.some((f) => f.notes.length > 0) }));
+  if (level.kind === "notebook")
+    return s.notebooks.map((nb) => ({
+      id: nb.id,
+      name: nb.name,
+      holdsNotes: nb.folders.some((f) => f.notes.length > 0),
+    }));
   return level.notebook.folders.map((f) => ({ id: f.id, name: f.name, holdsNotes: f.notes.length > 0 }));
 }
 
-const dirOf = (s: FolderMaps, level: Level, id: string) => (level.kind === "notebook" ? notebookDir(s, id) : folderDir(s, id));
-const parentPath = (s: FolderMaps, level: Level) => (level.kind === "notebook" ? "" : `${notebookDir(s, level.notebook.id)}/`);
+const dirOf = (s: FolderMaps, level: Level, id: string) =>
+  level.kind === "notebook" ? notebookDir(s, id) : folderDir(s, id);
+const parentPath = (s: FolderMaps, level: Level) =>
+  level.kind === "notebook" ? "" : `${notebookDir(s, level.notebook.id)}/`;
 const fallback = (level: Level) => (level.kind === "notebook" ? "Notebook" : "Section");
 const mapKey = (level: Level) => (level.kind === "notebook" ? "notebookDirs" : "folderDirs");
 
@@ -135,7 +155,10 @@ async function findLostFolders(ctx: LibraryContext, level: Level): Promise<void>
   const s = ctx.main.getState();
   const owners = ownersAt(s, level);
   const prefix = parentPath(s, level);
-  const exists = await existing(ctx, owners.map((o) => `${prefix}${dirOf(s, level, o.id)}`));
+  const exists = await existing(
+    ctx,
+    owners.map((o) => `${prefix}${dirOf(s, level, o.id)}`),
+  );
   if (!exists) return;
   const map = s[mapKey(level)];
   const lost = owners.filter((o, i) => !exists[i] && (map[o.id] !== undefined || o.holdsNotes));
@@ -147,23 +170,32 @@ async function findLostFolders(ctx: LibraryContext, level: Level): Promise<void>
     return { owner: o, plain: unique, suffixed: unique.flatMap((name) => withSuffixes(name, o.id)) };
   });
   const all = [...new Set(candidates.flatMap((c) => [...c.plain, ...c.suffixed]))];
-  const found = await existing(ctx, all.map((name) => `${prefix}${name}`));
+  const found = await existing(
+    ctx,
+    all.map((name) => `${prefix}${name}`),
+  );
   if (!found) return;
   const there = new Set(all.filter((_, i) => found[i]).map((n) => n.toLowerCase()));
-  const inUse = (name: string, id: string) => owners.some((o) => o.id !== id && dirOf(s, level, o.id).toLowerCase() === name.toLowerCase());
+  const inUse = (name: string, id: string) =>
+    owners.some((o) => o.id !== id && dirOf(s, level, o.id).toLowerCase() === name.toLowerCase());
   const chosen = new Map<string, string>();
   for (const c of candidates) {
     const suffixed = c.suffixed.find((n) => there.has(n.toLowerCase()) && !inUse(n, c.owner.id));
     if (suffixed) chosen.set(c.owner.id, suffixed);
   }
-  const takenByChoice = (name: string, id: string) => [...chosen].some(([other, n]) => other !== id && n.toLowerCase() === name.toLowerCase());
+  const takenByChoice = (name: string, id: string) =>
+    [...chosen].some(([other, n]) => other !== id && n.toLowerCase() === name.toLowerCase());
   for (const c of candidates) {
     if (chosen.has(c.owner.id)) continue;
-    const plain = c.plain.find((n) => there.has(n.toLowerCase()) && !inUse(n, c.owner.id) && !takenByChoice(n, c.owner.id));
+    const plain = c.plain.find(
+      (n) => there.has(n.toLowerCase()) && !inUse(n, c.owner.id) && !takenByChoice(n, c.owner.id),
+    );
     if (plain) chosen.set(c.owner.id, plain);
   }
   if (chosen.size === 0) return;
-  ctx.main.getState().update({ [mapKey(level)]: { ...ctx.main.getState()[mapKey(level)], ...Object.fromEntries(chosen) } } as Partial<MainStore>);
+  ctx.main.getState().update({
+    [mapKey(level)]: { ...ctx.main.getState()[mapKey(level)], ...Object.fromEntries(chosen) },
+  } as Partial<MainStore>);
 }
 
 // ---- File names --------------------------------------------------------------------------------
@@ -197,7 +229,18 @@ export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
     const spot = spotOf(p.notebookId, p.folderId, day);
     const others = (notesAt.get(spot) ?? []).filter((o) => o.note.id !== p.note.id && !renamed.has(o.note.id));
     const given = givenAt.get(spot) ?? [];
-    const fileName = readableNoteFileName(s, others, { noteId: p.note.id, title: p.note.title, notebookId: p.notebookId, folderId: p.folderId, createdAt: p.note.createdAt }, given);
+    const fileName = readableNoteFileName(
+      s,
+      others,
+      {
+        noteId: p.note.id,
+        title: p.note.title,
+        notebookId: p.notebookId,
+        folderId: p.folderId,
+        createdAt: p.note.createdAt,
+      },
+      given,
+    );
     if (fileName === legacy) continue;
     renamed.add(p.note.id);
     givenAt.set(spot, [...given, { notebookId: p.notebookId, folderId: p.folderId, day, fileName }]);
@@ -223,9 +266,21 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
   const trashItems = s.trashItems.map((entry) => {
     if (entry.type === "note") return names.has(entry.note.id) ? { ...entry, note: change(entry.note) } : entry;
     if (entry.type === "folder") {
-      return { ...entry, folder: { ...entry.folder, notes: entry.folder.notes.map(change) }, ...(entry.subfolders ? { subfolders: entry.subfolders.map((f) => ({ ...f, notes: f.notes.map(change) })) } : {}) };
+      return {
+        ...entry,
+        folder: { ...entry.folder, notes: entry.folder.notes.map(change) },
+        ...(entry.subfolders
+          ? { subfolders: entry.subfolders.map((f) => ({ ...f, notes: f.notes.map(change) })) }
+          : {}),
+      };
     }
-    return { ...entry, notebook: { ...entry.notebook, folders: entry.notebook.folders.map((f) => ({ ...f, notes: f.notes.map(change) })) } };
+    return {
+      ...entry,
+      notebook: {
+        ...entry.notebook,
+        folders: entry.notebook.folders.map((f) => ({ ...f, notes: f.notes.map(change) })),
+      },
+    };
   });
   s.update({ notebooks, trashItems });
 }
@@ -234,7 +289,9 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
 export async function separateSharedFiles(ctx: LibraryContext, root: string): Promise<void> {
   const s0 = ctx.main.getState();
   const all0 = placedNotes(s0.notebooks, s0.trashItems);
-  const unnamed = new Map(all0.filter((p) => p.note.fileName === undefined).map((p) => [p.note.id, legacyName(p.note)]));
+  const unnamed = new Map(
+    all0.filter((p) => p.note.fileName === undefined).map((p) => [p.note.id, legacyName(p.note)]),
+  );
   setFileNames(ctx, unnamed);
   const s = ctx.main.getState();
   const all = placedNotes(s.notebooks, s.trashItems);
@@ -252,11 +309,25 @@ export async function separateSharedFiles(ctx: LibraryContext, root: string): Pr
     const sharedPath = joinPath(root, noteRelativePath(s, keeper.notebookId, keeper.folderId, keeper.note));
     const text = await ctx.storage.readNote(sharedPath).catch(() => null);
     for (const p of others) {
-      const fileName = readableNoteFileName(s, all.filter((o) => o.note.id !== p.note.id), { noteId: p.note.id, title: p.note.title, notebookId: p.notebookId, folderId: p.folderId, createdAt: p.note.createdAt }, given);
+      const fileName = readableNoteFileName(
+        s,
+        all.filter((o) => o.note.id !== p.note.id),
+        {
+          noteId: p.note.id,
+          title: p.note.title,
+          notebookId: p.notebookId,
+          folderId: p.folderId,
+          createdAt: p.note.createdAt,
+        },
+        given,
+      );
       given.push({ notebookId: p.notebookId, folderId: p.folderId, day: dayOf(p.note.createdAt), fileName });
       if (text !== null) {
         const rel = noteRelativePath(s, p.notebookId, p.folderId, { ...p.note, fileName });
-        const saved = await ctx.queue.saveNoteQueued(`note:${p.note.id}`, joinPath(root, rel), text).then(() => true, () => false);
+        const saved = await ctx.queue.saveNoteQueued(`note:${p.note.id}`, joinPath(root, rel), text).then(
+          () => true,
+          () => false,
+        );
         if (!saved) continue;
       }
       names.set(p.note.id, fileName);
@@ -315,19 +386,31 @@ export function renameFoldersToMatch(ctx: LibraryContext = libraryContext()): Pr
   });
 }
 
-export async function renameNotebook(notebookId: string, name: string, ctx: LibraryContext = libraryContext()): Promise<void> {
+export async function renameNotebook(
+  notebookId: string,
+  name: string,
+  ctx: LibraryContext = libraryContext(),
+): Promise<void> {
   const s = ctx.main.getState();
-  s.update({ notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, name, updatedAt: Date.now() } : nb)) });
+  s.update({
+    notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, name, updatedAt: Date.now() } : nb)),
+  });
   await renameFoldersToMatch(ctx);
 }
 
-export async function renameSection(folderId: string, name: string, ctx: LibraryContext = libraryContext()): Promise<void> {
+export async function renameSection(
+  folderId: string,
+  name: string,
+  ctx: LibraryContext = libraryContext(),
+): Promise<void> {
   const s = ctx.main.getState();
   const found = findSection(s.notebooks, folderId);
   if (!found) return;
   s.update({
     notebooks: s.notebooks.map((nb) =>
-      nb.id === found.notebook.id ? { ...nb, updatedAt: Date.now(), folders: nb.folders.map((f) => (f.id === folderId ? { ...f, name } : f)) } : nb,
+      nb.id === found.notebook.id
+        ? { ...nb, updatedAt: Date.now(), folders: nb.folders.map((f) => (f.id === folderId ? { ...f, name } : f)) }
+        : nb,
     ),
   });
   await renameFoldersToMatch(ctx);
@@ -343,13 +426,23 @@ export function watchNewFolders(ctx: LibraryContext = libraryContext()): () => v
     let changed = false;
     for (const nb of s.notebooks) {
       if (!seen.has(nb.id) && notebookDirs[nb.id] === undefined) {
-        notebookDirs[nb.id] = readableFolderName(nb.name, "Notebook", nb.id, s.notebooks.filter((o) => o.id !== nb.id).map((o) => notebookDirs[o.id] ?? defaultNotebookDir(o.id)));
+        notebookDirs[nb.id] = readableFolderName(
+          nb.name,
+          "Notebook",
+          nb.id,
+          s.notebooks.filter((o) => o.id !== nb.id).map((o) => notebookDirs[o.id] ?? defaultNotebookDir(o.id)),
+        );
         changed = true;
       }
       seen.add(nb.id);
       for (const f of nb.folders) {
         if (!seen.has(f.id) && folderDirs[f.id] === undefined) {
-          folderDirs[f.id] = readableFolderName(f.name, "Section", f.id, nb.folders.filter((o) => o.id !== f.id).map((o) => folderDirs[o.id] ?? defaultFolderDir(o.id)));
+          folderDirs[f.id] = readableFolderName(
+            f.name,
+            "Section",
+            f.id,
+            nb.folders.filter((o) => o.id !== f.id).map((o) => folderDirs[o.id] ?? defaultFolderDir(o.id)),
+          );
           changed = true;
         }
         seen.add(f.id);
@@ -372,7 +465,11 @@ export function watchNewFolders(ctx: LibraryContext = libraryContext()): () => v
 export function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
   const day = dayOf(p.note.createdAt);
   const defaults = `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${day}/`;
-  const paths = [noteRelativePath(s, p.notebookId, p.folderId, p.note), `${defaults}${fileNameOf(p.note)}.md`, `${defaults}${legacyName(p.note)}.md`];
+  const paths = [
+    noteRelativePath(s, p.notebookId, p.folderId, p.note),
+    `${defaults}${fileNameOf(p.note)}.md`,
+    `${defaults}${legacyName(p.note)}.md`,
+  ];
   return paths.filter((path, i) => paths.findIndex((o) => o === path) === i);
 }
 
@@ -385,4 +482,3 @@ export function missingNoteRestores(s: MainStore): { target: string; sources: st
       return { target: sources[0], sources };
     });
 }
-

@@ -1,9 +1,25 @@
 import { describe, expect, it } from "vitest";
 import type { Note } from "../store/types";
-import { legacyName, noteRelativePath, placedNotes, readableFolderName, readableNoteFileName, sanitizeName, uniqueName } from "./notePaths";
+import {
+  legacyName,
+  noteRelativePath,
+  placedNotes,
+  readableFolderName,
+  readableNoteFileName,
+  sanitizeName,
+  uniqueName,
+} from "./notePaths";
 
 const note = (id: string, title: string, createdAt: number, extra: Partial<Note> = {}): Note => ({
-  id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt, updatedAt: createdAt, ...extra,
+  id,
+  title,
+  titleSource: "manual",
+  content: "",
+  includeInAiContext: true,
+  titleDirection: "ltr",
+  createdAt,
+  updatedAt: createdAt,
+  ...extra,
 });
 
 describe("sanitised names", () => {
@@ -37,7 +53,9 @@ describe("names", () => {
     expect(uniqueName("Notes", id, new Set())).toBe("Notes");
     expect(uniqueName("Notes", id, new Set(["notes"]))).toBe("Notes (abcdef)");
     expect(uniqueName("Notes", id, new Set(["notes", "notes (abcdef)"]))).toBe("Notes (abcdef123456)");
-    expect(uniqueName("Notes", id, new Set(["notes", "notes (abcdef)", "notes (abcdef123456)"]))).toBe("Notes (abcdef1234567890)");
+    expect(uniqueName("Notes", id, new Set(["notes", "notes (abcdef)", "notes (abcdef123456)"]))).toBe(
+      "Notes (abcdef1234567890)",
+    );
     expect(uniqueName("N", "---", new Set(["n"]))).toBe("N (copy)");
   });
 
@@ -53,9 +71,18 @@ describe("note paths", () => {
 
   it("files a note by section folder, UTC day and readable name, unique within that day", () => {
     const first = note("11111111-aaaa", "Meeting: 10/12", march2, { fileName: "Meeting 10 12" });
-    const all = placedNotes([{ id: "nb", name: "P", createdAt: 0, updatedAt: 0, folders: [{ id: "s", name: "W", notes: [first] }] }], []);
+    const all = placedNotes(
+      [{ id: "nb", name: "P", createdAt: 0, updatedAt: 0, folders: [{ id: "s", name: "W", notes: [first] }] }],
+      [],
+    );
     expect(noteRelativePath(maps, "nb", "s", first)).toBe("Projects/Work/2025-03-02/Meeting 10 12.md");
-    const target = { noteId: "2222-22bb-cc", title: "Meeting: 10/12", notebookId: "nb", folderId: "s", createdAt: march2 };
+    const target = {
+      noteId: "2222-22bb-cc",
+      title: "Meeting: 10/12",
+      notebookId: "nb",
+      folderId: "s",
+      createdAt: march2,
+    };
     expect(readableNoteFileName(maps, all, target)).toBe("Meeting 10 12 (222222)");
     // another day, or another section, has its own names
     expect(readableNoteFileName(maps, all, { ...target, createdAt: march2 + 86400000 })).toBe("Meeting 10 12");
@@ -66,11 +93,28 @@ describe("note paths", () => {
 
   it("counts trashed notes and names given earlier in the same operation", () => {
     const trashed = note("t1", "Plan", march2);
-    const all = placedNotes([], [
-      { id: "e", type: "note", deletedAt: 1, originalIndex: 0, originalNotebookId: "nb", originalNotebookName: "P", originalFolderId: "s", originalFolderName: "W", note: trashed },
-    ]);
+    const all = placedNotes(
+      [],
+      [
+        {
+          id: "e",
+          type: "note",
+          deletedAt: 1,
+          originalIndex: 0,
+          originalNotebookId: "nb",
+          originalNotebookName: "P",
+          originalFolderId: "s",
+          originalFolderName: "W",
+          note: trashed,
+        },
+      ],
+    );
     const target = { noteId: "n2xxxxxx", title: "plan", notebookId: "nb", folderId: "s", createdAt: march2 };
     expect(readableNoteFileName(maps, all, target)).toBe("plan (n2xxxx)");
-    expect(readableNoteFileName(maps, [], target, [{ notebookId: "nb", folderId: "s", day: "2025-03-02", fileName: "PLAN" }])).toBe("plan (n2xxxx)");
+    expect(
+      readableNoteFileName(maps, [], target, [
+        { notebookId: "nb", folderId: "s", day: "2025-03-02", fileName: "PLAN" },
+      ]),
+    ).toBe("plan (n2xxxx)");
   });
 });

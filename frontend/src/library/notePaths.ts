@@ -67,16 +67,28 @@ export function uniqueName(wanted: string, id: string, taken: Set<string>): stri
 }
 
 export const readableBaseName = (title: string) => sanitizeName(title, 60) || "Untitled";
-export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") => sanitizeName(name, 40) || fallback;
+export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") =>
+  sanitizeName(name, 40) || fallback;
 
 export const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
 
-export function readableFolderName(name: string, fallback: "Notebook" | "Section", id: string, taken: Iterable<string>): string {
+export function readableFolderName(
+  name: string,
+  fallback: "Notebook" | "Section",
+  id: string,
+  taken: Iterable<string>,
+): string {
   const set = new Set([...taken, ...RESERVED_ROOT_NAMES].map((n) => n.toLowerCase()));
   return uniqueName(readableSectionBase(name, fallback), id, set);
 }
 
-export function noteRelativePath(maps: FolderMaps, notebookId: string, folderId: string, note: Note, now = Date.now()): string {
+export function noteRelativePath(
+  maps: FolderMaps,
+  notebookId: string,
+  folderId: string,
+  note: Note,
+  now = Date.now(),
+): string {
   return `${notebookDir(maps, notebookId)}/${folderDir(maps, folderId)}/${dayOf(note.createdAt, now)}/${fileNameOf(note, now)}.md`;
 }
 
@@ -101,9 +113,16 @@ export function placedNotes(notebooks: Notebook[], trash: import("../store/types
   };
   for (const notebook of notebooks) for (const folder of notebook.folders) fromSection(notebook.id, folder, false);
   for (const entry of trash) {
-    if (entry.type === "note") result.push({ note: entry.note, notebookId: entry.originalNotebookId, folderId: entry.originalFolderId, trashed: true });
+    if (entry.type === "note")
+      result.push({
+        note: entry.note,
+        notebookId: entry.originalNotebookId,
+        folderId: entry.originalFolderId,
+        trashed: true,
+      });
     else if (entry.type === "folder") {
-      for (const folder of [entry.folder, ...(entry.subfolders ?? [])]) fromSection(entry.originalNotebookId, folder, true);
+      for (const folder of [entry.folder, ...(entry.subfolders ?? [])])
+        fromSection(entry.originalNotebookId, folder, true);
     } else for (const folder of entry.notebook.folders) fromSection(entry.notebook.id, folder, true);
   }
   return result;
@@ -123,11 +142,15 @@ export function readableNoteFileName(
   const day = dayOf(target.createdAt, now);
   const taken = new Set<string>();
   const sameSpot = (notebookId: string, folderId: string, d: string) =>
-    notebookDir(maps, notebookId).toLowerCase() === nbDir && folderDir(maps, folderId).toLowerCase() === fDir && d === day;
+    notebookDir(maps, notebookId).toLowerCase() === nbDir &&
+    folderDir(maps, folderId).toLowerCase() === fDir &&
+    d === day;
   for (const placed of all) {
     if (placed.note.id === target.noteId) continue;
-    if (sameSpot(placed.notebookId, placed.folderId, dayOf(placed.note.createdAt, now))) taken.add(fileNameOf(placed.note, now).toLowerCase());
+    if (sameSpot(placed.notebookId, placed.folderId, dayOf(placed.note.createdAt, now)))
+      taken.add(fileNameOf(placed.note, now).toLowerCase());
   }
-  for (const name of extra) if (sameSpot(name.notebookId, name.folderId, name.day)) taken.add(name.fileName.toLowerCase());
+  for (const name of extra)
+    if (sameSpot(name.notebookId, name.folderId, name.day)) taken.add(name.fileName.toLowerCase());
   return uniqueName(readableBaseName(target.title), target.noteId, taken);
 }

@@ -37,12 +37,15 @@ export function createNoteSaver(deps: NoteSaverDeps) {
     failures: number,
   ): Promise<SaveOutcome> => {
     const slow = setTimeout(() => {
-      show(noteId, raiseNotice({
-        kind: "warning",
-        title: "noticeSlowSaveTitle",
-        text: "noticeSlowSaveText",
-        params: { title: deps.noteInfo(noteId)?.title ?? "" },
-      }));
+      show(
+        noteId,
+        raiseNotice({
+          kind: "warning",
+          title: "noticeSlowSaveTitle",
+          text: "noticeSlowSaveText",
+          params: { title: deps.noteInfo(noteId)?.title ?? "" },
+        }),
+      );
     }, SLOW_SAVE_MS);
     try {
       await deps.queue.saveNoteQueued(`note:${noteId}`, path, content);
@@ -50,12 +53,15 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       clearTimeout(slow);
       console.error(`Failed to save note ${noteId}:`, error);
       if (failures >= RETRY_DELAYS_MS.length) {
-        show(noteId, raiseNotice({
-          kind: "error",
-          title: "noticeSaveFailedTitle",
-          text: "noticeSaveFailedText",
-          params: { title: deps.noteInfo(noteId)?.title ?? "", error: failureText(error) },
-        }));
+        show(
+          noteId,
+          raiseNotice({
+            kind: "error",
+            title: "noticeSaveFailedTitle",
+            text: "noticeSaveFailedText",
+            params: { title: deps.noteInfo(noteId)?.title ?? "", error: failureText(error) },
+          }),
+        );
         return "failed";
       }
       await new Promise((resolve) => setTimeout(resolve, RETRY_DELAYS_MS[failures]));
@@ -73,7 +79,12 @@ export function createNoteSaver(deps: NoteSaverDeps) {
   };
 
   return {
-    async saveNoteWithRetry(noteId: string, path: string, content: string, onSaved?: () => unknown): Promise<SaveOutcome> {
+    async saveNoteWithRetry(
+      noteId: string,
+      path: string,
+      content: string,
+      onSaved?: () => unknown,
+    ): Promise<SaveOutcome> {
       await deps.journal.record(noteId, content);
       return attempt(noteId, path, content, onSaved, 0);
     },

@@ -3,7 +3,17 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { useTagsStore } from "../store/smallStores";
 import { buildLibraryIndex } from "./libraryIndex";
 import { setNotebookColor } from "./notebookColor";
-import { cleanTagName, deleteTag, ensureTag, renameTag, setNoteTags, tagCounts, tagNote, tagsOfNote, untagNote } from "./noteTags";
+import {
+  cleanTagName,
+  deleteTag,
+  ensureTag,
+  renameTag,
+  setNoteTags,
+  tagCounts,
+  tagNote,
+  tagsOfNote,
+  untagNote,
+} from "./noteTags";
 import { createNote, createNotebook, createSection, trashNote } from "./operations";
 import { testLibrary } from "./testLibrary";
 import { findNote } from "./tree";
@@ -28,8 +38,14 @@ const tag = (name: string) => ensureTag(name) as Tag;
 type IndexNote = { id: string; tagIds?: string[] };
 type Index = { notebooks: { color?: string; sections: { notes: IndexNote[] }[] }[]; tags: { name: string }[] };
 // The index as library.json holds it.
-const index = () => JSON.parse(JSON.stringify(buildLibraryIndex(lib.store.getState(), useTagsStore.getState().tags, lib.quickNotes.getState()))) as Index;
-const indexNote = (id: string) => index().notebooks.flatMap((nb) => nb.sections.flatMap((s) => s.notes)).find((n) => n.id === id)!;
+const index = () =>
+  JSON.parse(
+    JSON.stringify(buildLibraryIndex(lib.store.getState(), useTagsStore.getState().tags, lib.quickNotes.getState())),
+  ) as Index;
+const indexNote = (id: string) =>
+  index()
+    .notebooks.flatMap((nb) => nb.sections.flatMap((s) => s.notes))
+    .find((n) => n.id === id)!;
 const noteOf = (id: string) => findNote(lib.store.getState().notebooks, id)!.note;
 
 describe("note tags", () => {
@@ -82,7 +98,20 @@ describe("note tags", () => {
     setNoteTags(a.id, [work.id, keep.id]);
     tagNote(b.id, work.id);
     trashNote(b.id);
-    lib.quickNotes.getState().update({ items: [{ id: "q", title: "", titleSource: "auto", content: "", tagIds: [work.id], createdAt: 1, updatedAt: 1, finalized: false }] });
+    lib.quickNotes.getState().update({
+      items: [
+        {
+          id: "q",
+          title: "",
+          titleSource: "auto",
+          content: "",
+          tagIds: [work.id],
+          createdAt: 1,
+          updatedAt: 1,
+          finalized: false,
+        },
+      ],
+    });
 
     expect(deleteTag(work.id)).toBe(true);
     const text = JSON.stringify(index());

@@ -34,7 +34,14 @@ export function ensureTag(name: string, ctx: LibraryContext = libraryContext()):
   const existing = findTagByName(tags, clean);
   if (existing) return existing;
   const now = Date.now();
-  const tag: Tag = { id: newId(), name: clean, description: "", color: TAG_COLORS[tags.length % TAG_COLORS.length], createdAt: now, updatedAt: now };
+  const tag: Tag = {
+    id: newId(),
+    name: clean,
+    description: "",
+    color: TAG_COLORS[tags.length % TAG_COLORS.length],
+    createdAt: now,
+    updatedAt: now,
+  };
   ctx.tags.getState().update({ tags: [...tags, tag] });
   return tag;
 }
@@ -46,7 +53,9 @@ export function renameTag(tagId: string, name: string, ctx: LibraryContext = lib
   if (!tags.some((t) => t.id === tagId)) return "missing";
   const other = findTagByName(tags, clean);
   if (other && other.id !== tagId) return "exists";
-  ctx.tags.getState().update({ tags: tags.map((t) => (t.id === tagId ? { ...t, name: clean, updatedAt: Date.now() } : t)) });
+  ctx.tags
+    .getState()
+    .update({ tags: tags.map((t) => (t.id === tagId ? { ...t, name: clean, updatedAt: Date.now() } : t)) });
   return null;
 }
 
@@ -54,7 +63,9 @@ export function setTagColor(tagId: string, color: string, ctx: LibraryContext = 
   if (!isHexColor(color)) return false;
   const tags = ctx.tags.getState().tags;
   if (!tags.some((t) => t.id === tagId)) return false;
-  ctx.tags.getState().update({ tags: tags.map((t) => (t.id === tagId ? { ...t, color: color.toLowerCase(), updatedAt: Date.now() } : t)) });
+  ctx.tags.getState().update({
+    tags: tags.map((t) => (t.id === tagId ? { ...t, color: color.toLowerCase(), updatedAt: Date.now() } : t)),
+  });
   return true;
 }
 
@@ -70,9 +81,16 @@ function stripArchive(entry: ArchiveEntry, tagId: string): ArchiveEntry {
   const notes = (list: Note[]) => list.map((n) => without(n, tagId));
   if (entry.type === "note") return { ...entry, note: without(entry.note, tagId) };
   if (entry.type === "folder") {
-    return { ...entry, folder: { ...entry.folder, notes: notes(entry.folder.notes) }, ...(entry.subfolders ? { subfolders: entry.subfolders.map((f) => ({ ...f, notes: notes(f.notes) })) } : {}) };
+    return {
+      ...entry,
+      folder: { ...entry.folder, notes: notes(entry.folder.notes) },
+      ...(entry.subfolders ? { subfolders: entry.subfolders.map((f) => ({ ...f, notes: notes(f.notes) })) } : {}),
+    };
   }
-  return { ...entry, notebook: { ...entry.notebook, folders: entry.notebook.folders.map((f) => ({ ...f, notes: notes(f.notes) })) } };
+  return {
+    ...entry,
+    notebook: { ...entry.notebook, folders: entry.notebook.folders.map((f) => ({ ...f, notes: notes(f.notes) })) },
+  };
 }
 
 // Removing a tag takes it off every note, archived and quick notes included, so no note keeps an
@@ -81,13 +99,15 @@ export function deleteTag(tagId: string, ctx: LibraryContext = libraryContext())
   const tags = ctx.tags.getState().tags;
   if (!tags.some((t) => t.id === tagId)) return false;
   const s = ctx.main.getState();
-  const notebooks = s.notebooks.map((nb) => (
+  const notebooks = s.notebooks.map((nb) =>
     nb.folders.some((f) => f.notes.some((n) => n.tagIds?.includes(tagId)))
       ? { ...nb, folders: nb.folders.map((f) => ({ ...f, notes: f.notes.map((n) => without(n, tagId)) })) }
-      : nb));
+      : nb,
+  );
   s.update({ notebooks, trashItems: s.trashItems.map((e) => stripArchive(e, tagId)) });
   const quick = ctx.quickNotes.getState();
-  const strip = (list: QuickNote[]) => list.map((q) => (q.tagIds.includes(tagId) ? { ...q, tagIds: q.tagIds.filter((id) => id !== tagId) } : q));
+  const strip = (list: QuickNote[]) =>
+    list.map((q) => (q.tagIds.includes(tagId) ? { ...q, tagIds: q.tagIds.filter((id) => id !== tagId) } : q));
   quick.update({ items: strip(quick.items), archivedItems: strip(quick.archivedItems) });
   ctx.tags.getState().update({ tags: tags.filter((t) => t.id !== tagId) });
   return true;
@@ -113,7 +133,12 @@ export function tagNote(noteId: string, tagId: string, ctx: LibraryContext = lib
 
 export function untagNote(noteId: string, tagId: string, ctx: LibraryContext = libraryContext()): void {
   const note = noteById(ctx.main.getState().notebooks, noteId);
-  if (note?.tagIds?.includes(tagId)) setNoteTags(noteId, note.tagIds.filter((id) => id !== tagId), ctx);
+  if (note?.tagIds?.includes(tagId))
+    setNoteTags(
+      noteId,
+      note.tagIds.filter((id) => id !== tagId),
+      ctx,
+    );
 }
 
 function noteById(notebooks: Notebook[], noteId: string): Note | undefined {
@@ -134,13 +159,18 @@ export interface TaggedNote {
 }
 
 export function notesWithTag(notebooks: Notebook[], tagId: string): TaggedNote[] {
-  return notebooks.flatMap((notebook) => notebook.folders.flatMap((section) =>
-    section.notes.filter((n) => n.tagIds?.includes(tagId)).map((note) => ({ notebook, folderId: section.id, note }))));
+  return notebooks.flatMap((notebook) =>
+    notebook.folders.flatMap((section) =>
+      section.notes.filter((n) => n.tagIds?.includes(tagId)).map((note) => ({ notebook, folderId: section.id, note })),
+    ),
+  );
 }
 
 // How many live notes carry each tag.
 export function tagCounts(notebooks: Notebook[]): Map<string, number> {
   const counts = new Map<string, number>();
-  for (const nb of notebooks) for (const f of nb.folders) for (const n of f.notes) for (const id of n.tagIds ?? []) counts.set(id, (counts.get(id) ?? 0) + 1);
+  for (const nb of notebooks)
+    for (const f of nb.folders)
+      for (const n of f.notes) for (const id of n.tagIds ?? []) counts.set(id, (counts.get(id) ?? 0) + 1);
   return counts;
 }

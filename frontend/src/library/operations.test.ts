@@ -1,6 +1,22 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createNote, createNotebook, createSection, copyNote, deleteFromTrash, discardNote, importNotes, moveNote, promoteQuickNote, renameNote, restoreFromTrash, trashNote, trashSection, updateNoteContent, copySection } from "./operations";
+import {
+  createNote,
+  createNotebook,
+  createSection,
+  copyNote,
+  deleteFromTrash,
+  discardNote,
+  importNotes,
+  moveNote,
+  promoteQuickNote,
+  renameNote,
+  restoreFromTrash,
+  trashNote,
+  trashSection,
+  updateNoteContent,
+  copySection,
+} from "./operations";
 import { settle, testLibrary } from "./testLibrary";
 import { findNote } from "./tree";
 
@@ -28,7 +44,9 @@ describe("library operations", () => {
     const second = (await createNote(notebook.id, section.id, { title: "meeting: 10/12" }))!;
     await settle(lib.ctx);
     const suffix = second.id.replace(/-/g, "").slice(0, 6);
-    expect(files()).toEqual([`Work/Inbox/${DAY}/Meeting 10 12.md`, `Work/Inbox/${DAY}/meeting 10 12 (${suffix}).md`].sort());
+    expect(files()).toEqual(
+      [`Work/Inbox/${DAY}/Meeting 10 12.md`, `Work/Inbox/${DAY}/meeting 10 12 (${suffix}).md`].sort(),
+    );
   });
 
   it("follows an automatic title with the file name and removes the old file after the save", async () => {
@@ -62,7 +80,11 @@ describe("library operations", () => {
     ["through the automatic title", (id: string) => updateNoteContent(id, "<p>ABC</p>")],
   ])("keeps one file when a rename changes only the case (%s)", async (_how, rename) => {
     const { notebook, section } = setup();
-    const note = (await createNote(notebook.id, section.id, { title: "abc", titleSource: "auto", content: "<p>abc</p>" }))!;
+    const note = (await createNote(notebook.id, section.id, {
+      title: "abc",
+      titleSource: "auto",
+      content: "<p>abc</p>",
+    }))!;
     await settle(lib.ctx);
     await rename(note.id);
     await settle(lib.ctx);
@@ -81,7 +103,15 @@ describe("library operations", () => {
     const twin = (await createNote(notebook.id, other.id, { title: "Twin" }))!;
     await settle(lib.ctx);
     const s = lib.store.getState();
-    s.update({ notebooks: s.notebooks.map((nb) => ({ ...nb, folders: nb.folders.map((f) => ({ ...f, notes: f.notes.map((n) => (n.id === twin.id ? { ...n, fileName: "Plan" } : n)) })) })) });
+    s.update({
+      notebooks: s.notebooks.map((nb) => ({
+        ...nb,
+        folders: nb.folders.map((f) => ({
+          ...f,
+          notes: f.notes.map((n) => (n.id === twin.id ? { ...n, fileName: "Plan" } : n)),
+        })),
+      })),
+    });
     trashNote(note.id);
     await deleteFromTrash(lib.store.getState().trashItems.map((e) => e.id));
     await settle(lib.ctx);
@@ -113,7 +143,10 @@ describe("library operations", () => {
     const { notebook, section } = setup();
     const later = Date.now() + 60_000;
     await createNote(notebook.id, section.id, { title: "Newest", createdAt: later });
-    const notes = await importNotes(section.id, [{ title: "One", content: "<p>1</p>" }, { title: "Two", content: "<p>2</p>" }]);
+    const notes = await importNotes(section.id, [
+      { title: "One", content: "<p>1</p>" },
+      { title: "Two", content: "<p>2</p>" },
+    ]);
     await settle(lib.ctx);
     expect(notes.map((n) => n.createdAt)).toEqual([later + 1, later + 2]);
     expect(lib.host.read(`Work/Inbox/${DAY}/Two.md`)).toBe("<p>2</p>");
@@ -121,14 +154,40 @@ describe("library operations", () => {
 
   it("promotes a quick note and deletes its file only after the note is saved", async () => {
     const { notebook, section } = setup();
-    lib.quickNotes.getState().update({ items: [{ id: "q1", title: "Idea", titleSource: "manual", content: "<p>i</p>", tagIds: [], createdAt: Date.now(), updatedAt: Date.now(), finalized: false }] });
+    lib.quickNotes.getState().update({
+      items: [
+        {
+          id: "q1",
+          title: "Idea",
+          titleSource: "manual",
+          content: "<p>i</p>",
+          tagIds: [],
+          createdAt: Date.now(),
+          updatedAt: Date.now(),
+          finalized: false,
+        },
+      ],
+    });
     lib.host.write(".quick-notes/q1.md", "<p>i</p>");
     lib.host.failNext("save_note", "Failed to commit note file: Input/output error (os error 5)");
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     await promoteQuickNote("q1", section.id);
     await settle(lib.ctx);
     expect(files()).toEqual([".quick-notes/q1.md"]);
-    lib.quickNotes.getState().update({ items: [{ id: "q2", title: "Two", titleSource: "manual", content: "<p>2</p>", tagIds: [], createdAt: Date.now(), updatedAt: Date.now(), finalized: true }] });
+    lib.quickNotes.getState().update({
+      items: [
+        {
+          id: "q2",
+          title: "Two",
+          titleSource: "manual",
+          content: "<p>2</p>",
+          tagIds: [],
+          createdAt: Date.now(),
+          updatedAt: Date.now(),
+          finalized: true,
+        },
+      ],
+    });
     lib.host.write(".quick-notes/q2.md", "<p>2</p>");
     const note = await promoteQuickNote("q2", section.id);
     await settle(lib.ctx);

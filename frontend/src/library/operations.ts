@@ -10,8 +10,17 @@ import type { SaveOutcome } from "./noteSaver";
 import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
 import {
-  dayOf, joinPath, noteRelativePath, placedNotes, quickNoteRelativePath, readableFolderName, readableNoteFileName, samePath,
-  notebookDir, folderDir, type PlacedNote,
+  dayOf,
+  joinPath,
+  noteRelativePath,
+  placedNotes,
+  quickNoteRelativePath,
+  readableFolderName,
+  readableNoteFileName,
+  samePath,
+  notebookDir,
+  folderDir,
+  type PlacedNote,
 } from "./notePaths";
 import { findSection, findNote, sectionWithDescendants, mapSection, mapNote } from "./tree";
 
@@ -40,7 +49,9 @@ function placed(s: MainStore): PlacedNote[] {
 
 // Whether a note other than `exceptId` has its file at this relative path.
 export function pathUsedByOther(s: MainStore, relative: string, exceptId: string): boolean {
-  return placed(s).some((p) => p.note.id !== exceptId && samePath(noteRelativePath(s, p.notebookId, p.folderId, p.note), relative));
+  return placed(s).some(
+    (p) => p.note.id !== exceptId && samePath(noteRelativePath(s, p.notebookId, p.folderId, p.note), relative),
+  );
 }
 
 function log(what: string) {
@@ -119,16 +130,24 @@ export function createNotebook(name: string, options: { color?: string } = {}, c
   return notebook;
 }
 
-export function createSection(notebookId: string, name: string, parentFolderId?: string, ctx = libraryContext()): Section | null {
+export function createSection(
+  notebookId: string,
+  name: string,
+  parentFolderId?: string,
+  ctx = libraryContext(),
+): Section | null {
   const s = state(ctx);
   const notebook = s.notebooks.find((nb) => nb.id === notebookId);
   if (!notebook) return null;
   const folder: Section = { id: newId(), name, notes: [] };
-  if (parentFolderId && notebook.folders.some((f) => f.id === parentFolderId && !f.notebookRoot)) folder.parentFolderId = parentFolderId;
+  if (parentFolderId && notebook.folders.some((f) => f.id === parentFolderId && !f.notebookRoot))
+    folder.parentFolderId = parentFolderId;
   const dir = readableFolderName(name, "Section", folder.id, takenFolderDirs(s, notebook, folder.id));
   const folders = [...notebook.folders];
   // A child goes after its parent's last descendant, so the list stays in tree order.
-  const insertAt = folder.parentFolderId ? folders.indexOf(sectionWithDescendants(notebook, folder.parentFolderId).at(-1)!) + 1 : folders.length;
+  const insertAt = folder.parentFolderId
+    ? folders.indexOf(sectionWithDescendants(notebook, folder.parentFolderId).at(-1)!) + 1
+    : folders.length;
   folders.splice(insertAt, 0, folder);
   s.update({
     notebooks: s.notebooks.map((nb) => (nb.id === notebookId ? { ...nb, folders, updatedAt: Date.now() } : nb)),
@@ -148,7 +167,13 @@ export interface NewNoteOptions {
   extra?: Partial<Note>;
 }
 
-function buildNote(s: MainStore, notebookId: string, folderId: string, options: NewNoteOptions, earlier: Parameters<typeof readableNoteFileName>[3] = []): Note {
+function buildNote(
+  s: MainStore,
+  notebookId: string,
+  folderId: string,
+  options: NewNoteOptions,
+  earlier: Parameters<typeof readableNoteFileName>[3] = [],
+): Note {
   const now = Date.now();
   const title = options.title?.trim() || DEFAULT_NOTE_TITLE;
   const note: Note = {
@@ -162,7 +187,12 @@ function buildNote(s: MainStore, notebookId: string, folderId: string, options: 
     updatedAt: now,
     ...options.extra,
   };
-  note.fileName = readableNoteFileName(s, placed(s), { noteId: note.id, title, notebookId, folderId, createdAt: note.createdAt }, earlier);
+  note.fileName = readableNoteFileName(
+    s,
+    placed(s),
+    { noteId: note.id, title, notebookId, folderId, createdAt: note.createdAt },
+    earlier,
+  );
   return note;
 }
 
@@ -170,12 +200,19 @@ function insertNotes(s: MainStore, folderId: string, notes: Note[]): Notebook[] 
   return mapSection(s.notebooks, folderId, (folder) => ({ ...folder, notes: [...folder.notes, ...notes] }), Date.now());
 }
 
-export async function createNote(notebookId: string, folderId: string, options: NewNoteOptions = {}, ctx = libraryContext()): Promise<Note | null> {
+export async function createNote(
+  notebookId: string,
+  folderId: string,
+  options: NewNoteOptions = {},
+  ctx = libraryContext(),
+): Promise<Note | null> {
   const s = state(ctx);
   if (!findSection(s.notebooks, folderId)) return null;
   const note = buildNote(s, notebookId, folderId, options);
   s.update({ notebooks: insertNotes(s, folderId, [note]) });
-  await saveQueued(ctx, note.id, noteRelativePath(state(ctx), notebookId, folderId, note), note.content).catch(log("Failed to write a new note:"));
+  await saveQueued(ctx, note.id, noteRelativePath(state(ctx), notebookId, folderId, note), note.content).catch(
+    log("Failed to write a new note:"),
+  );
   return note;
 }
 
@@ -192,7 +229,13 @@ export async function updateNoteContent(noteId: string, content: string, ctx = l
   if (titleFollowsContent(found.note)) {
     const title = deriveAutoTitle(content) || DEFAULT_NOTE_TITLE;
     if (title !== found.note.title) {
-      const fileName = readableNoteFileName(s, placed(s), { noteId, title, notebookId: found.notebook.id, folderId: found.section.id, createdAt: found.note.createdAt });
+      const fileName = readableNoteFileName(s, placed(s), {
+        noteId,
+        title,
+        notebookId: found.notebook.id,
+        folderId: found.section.id,
+        createdAt: found.note.createdAt,
+      });
       change = { ...change, title, titleSource: "auto", fileName };
     }
   }
@@ -207,7 +250,12 @@ export async function updateNoteContent(noteId: string, content: string, ctx = l
     const nowPath = now ? await absolute(ctx, now) : null;
     return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content) : "failed";
   }
-  return ctx.saver.saveNoteWithRetry(noteId, path, content, moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined);
+  return ctx.saver.saveNoteWithRetry(
+    noteId,
+    path,
+    content,
+    moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined,
+  );
 }
 
 export async function renameNote(noteId: string, title: string, ctx = libraryContext()): Promise<void> {
@@ -220,7 +268,13 @@ export async function renameNote(noteId: string, title: string, ctx = libraryCon
   const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const change: Partial<Note> = { title: newTitle, titleSource, updatedAt: Date.now() };
   if (newTitle !== found.note.title) {
-    change.fileName = readableNoteFileName(s, placed(s), { noteId, title: newTitle, notebookId: found.notebook.id, folderId: found.section.id, createdAt: found.note.createdAt });
+    change.fileName = readableNoteFileName(s, placed(s), {
+      noteId,
+      title: newTitle,
+      notebookId: found.notebook.id,
+      folderId: found.section.id,
+      createdAt: found.note.createdAt,
+    });
   }
   s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, ...change }), Date.now()) });
   await moveNoteFile(ctx, noteId, oldRel, relativeOf(state(ctx), noteId)!).catch(log("Failed to move a renamed note:"));
@@ -233,18 +287,33 @@ export async function moveNote(noteId: string, targetFolderId: string, ctx = lib
   if (!found || !target || found.section.id === targetFolderId) return;
   const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const fileName = readableNoteFileName(s, placed(s), {
-    noteId, title: found.note.title, notebookId: target.notebook.id, folderId: targetFolderId, createdAt: found.note.createdAt,
+    noteId,
+    title: found.note.title,
+    notebookId: target.notebook.id,
+    folderId: targetFolderId,
+    createdAt: found.note.createdAt,
   });
   const moved = { ...found.note, fileName };
   const now = Date.now();
-  let notebooks = mapSection(s.notebooks, found.section.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), now);
+  let notebooks = mapSection(
+    s.notebooks,
+    found.section.id,
+    (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }),
+    now,
+  );
   notebooks = mapSection(notebooks, targetFolderId, (f) => ({ ...f, notes: [...f.notes, moved] }), now);
   s.update({ notebooks });
   await moveNoteFile(ctx, noteId, oldRel, relativeOf(state(ctx), noteId)!).catch(log("Failed to move a note's file:"));
 }
 
 // The text of a note for copying: memory's, else its file's (a missing file gives empty text).
-async function noteText(ctx: LibraryContext, s: MainStore, notebookId: string, folderId: string, note: Note): Promise<string> {
+async function noteText(
+  ctx: LibraryContext,
+  s: MainStore,
+  notebookId: string,
+  folderId: string,
+  note: Note,
+): Promise<string> {
   if (note.content) return note.content;
   const path = await absolute(ctx, noteRelativePath(s, notebookId, folderId, note));
   if (!path) return "";
@@ -258,16 +327,37 @@ export async function copyNote(noteId: string, targetFolderId?: string, ctx = li
   const target = findSection(s.notebooks, targetFolderId ?? found.section.id);
   if (!target) return null;
   const content = await noteText(ctx, s, found.notebook.id, found.section.id, found.note);
-  const { id: _id, fileName: _fileName, createdAt: _c, updatedAt: _u, title: _t, titleSource: _s, content: _x, ...rest } = found.note;
-  return createNote(target.notebook.id, target.section.id, { title: `${found.note.title} (Copy)`, titleSource: "manual", content, extra: rest as Partial<Note> }, ctx)
-    .then((note) => note);
+  const {
+    id: _id,
+    fileName: _fileName,
+    createdAt: _c,
+    updatedAt: _u,
+    title: _t,
+    titleSource: _s,
+    content: _x,
+    ...rest
+  } = found.note;
+  return createNote(
+    target.notebook.id,
+    target.section.id,
+    { title: `${found.note.title} (Copy)`, titleSource: "manual", content, extra: rest as Partial<Note> },
+    ctx,
+  ).then((note) => note);
 }
 
 // Copies sections with their notes; a notebook copy copies all its sections.
-async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Section[], targetNotebookId: string, renameFirst: boolean): Promise<Section[]> {
+async function copyFolders(
+  ctx: LibraryContext,
+  source: Notebook,
+  folders: Section[],
+  targetNotebookId: string,
+  renameFirst: boolean,
+): Promise<Section[]> {
   const s = state(ctx);
   const idMap = new Map(folders.map((f) => [f.id, newId()]));
-  const texts = await Promise.all(folders.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))));
+  const texts = await Promise.all(
+    folders.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))),
+  );
   const now = Date.now();
   const earlier: Parameters<typeof readableNoteFileName>[3] = [];
   const copies: Section[] = [];
@@ -292,9 +382,26 @@ async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Secti
   folders.forEach((folder, index) => {
     copies[index].notes = folder.notes.map((n, k) => {
       const { id: _id, fileName: _f, title: _t, titleSource: _s, content: _x, createdAt: _c, ...rest } = n;
-      const note = buildNote(withDirs, targetNotebookId, copies[index].id, { title: n.title, titleSource: n.titleSource, createdAt: now, content: texts[index][k], extra: rest as Partial<Note> }, earlier);
+      const note = buildNote(
+        withDirs,
+        targetNotebookId,
+        copies[index].id,
+        {
+          title: n.title,
+          titleSource: n.titleSource,
+          createdAt: now,
+          content: texts[index][k],
+          extra: rest as Partial<Note>,
+        },
+        earlier,
+      );
       note.createdAt = now;
-      earlier.push({ notebookId: targetNotebookId, folderId: copies[index].id, day: dayOf(now), fileName: note.fileName! });
+      earlier.push({
+        notebookId: targetNotebookId,
+        folderId: copies[index].id,
+        day: dayOf(now),
+        fileName: note.fileName!,
+      });
       return note;
     });
   });
@@ -305,7 +412,13 @@ async function copyFolders(ctx: LibraryContext, source: Notebook, folders: Secti
 async function saveAllNotes(ctx: LibraryContext, notebookId: string, folders: Section[]): Promise<void> {
   const s = state(ctx);
   await Promise.all(
-    folders.flatMap((f) => f.notes.map((n) => saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(log("Failed to write a copied note:")))),
+    folders.flatMap((f) =>
+      f.notes.map((n) =>
+        saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(
+          log("Failed to write a copied note:"),
+        ),
+      ),
+    ),
   );
 }
 
@@ -331,11 +444,21 @@ export async function copyNotebook(notebookId: string, ctx = libraryContext()): 
   const source = state(ctx).notebooks.find((nb) => nb.id === notebookId);
   if (!source) return null;
   const now = Date.now();
-  const notebook: Notebook = { ...source, id: newId(), name: `${source.name} (Copy)`, createdAt: now, updatedAt: now, folders: [] };
+  const notebook: Notebook = {
+    ...source,
+    id: newId(),
+    name: `${source.name} (Copy)`,
+    createdAt: now,
+    updatedAt: now,
+    folders: [],
+  };
   const s0 = state(ctx);
   s0.update({
     notebooks: [...s0.notebooks, notebook],
-    notebookDirs: { ...s0.notebookDirs, [notebook.id]: readableFolderName(notebook.name, "Notebook", notebook.id, takenNotebookDirs(s0, notebook.id)) },
+    notebookDirs: {
+      ...s0.notebookDirs,
+      [notebook.id]: readableFolderName(notebook.name, "Notebook", notebook.id, takenNotebookDirs(s0, notebook.id)),
+    },
   });
   const copies = await copyFolders(ctx, source, source.folders, notebook.id, false);
   const s = state(ctx);
@@ -346,7 +469,11 @@ export async function copyNotebook(notebookId: string, ctx = libraryContext()): 
 
 // Imported notes are dated just after the newest note of the section, one millisecond apart,
 // so they keep their order; each is saved at once.
-export async function importNotes(folderId: string, items: { title: string; content: string }[], ctx = libraryContext()): Promise<Note[]> {
+export async function importNotes(
+  folderId: string,
+  items: { title: string; content: string }[],
+  ctx = libraryContext(),
+): Promise<Note[]> {
   const found = findSection(state(ctx).notebooks, folderId);
   if (!found) return [];
   const created: Note[] = [];
@@ -354,32 +481,51 @@ export async function importNotes(folderId: string, items: { title: string; cont
     const folder = findSection(state(ctx).notebooks, folderId)!.section;
     const newest = Math.max(0, ...folder.notes.map((n) => n.createdAt ?? 0));
     const createdAt = Math.max(Date.now(), newest + 1);
-    const note = await createNote(found.notebook.id, folderId, { title: item.title, content: item.content, createdAt, titleSource: "manual" }, ctx);
+    const note = await createNote(
+      found.notebook.id,
+      folderId,
+      { title: item.title, content: item.content, createdAt, titleSource: "manual" },
+      ctx,
+    );
     if (note) created.push(note);
   }
   state(ctx).update({ lastImportedNoteIds: created.map((n) => n.id) });
   return created;
 }
 
-export async function promoteQuickNote(quickNoteId: string, folderId: string, ctx = libraryContext()): Promise<Note | null> {
+export async function promoteQuickNote(
+  quickNoteId: string,
+  folderId: string,
+  ctx = libraryContext(),
+): Promise<Note | null> {
   const quick = ctx.quickNotes.getState();
   const item = quick.items.find((q) => q.id === quickNoteId) ?? quick.archivedItems.find((q) => q.id === quickNoteId);
   const target = findSection(state(ctx).notebooks, folderId);
   if (!item || !target) return null;
-  const note = await createNote(target.notebook.id, folderId, {
-    // A quick note's automatic title becomes a note's: "Untitled" rather than "Untitled quick note".
-    id: item.id, title: titleFollowsContent(item, DEFAULT_QUICK_NOTE_TITLE) ? deriveAutoTitle(item.content) : item.title,
-    titleSource: item.titleSource, content: item.content, createdAt: item.createdAt,
-  }, ctx);
+  const note = await createNote(
+    target.notebook.id,
+    folderId,
+    {
+      // A quick note's automatic title becomes a note's: "Untitled" rather than "Untitled quick note".
+      id: item.id,
+      title: titleFollowsContent(item, DEFAULT_QUICK_NOTE_TITLE) ? deriveAutoTitle(item.content) : item.title,
+      titleSource: item.titleSource,
+      content: item.content,
+      createdAt: item.createdAt,
+    },
+    ctx,
+  );
   if (!note) return null;
   ctx.quickNotes.getState().update((q) => ({
     items: q.items.filter((x) => x.id !== quickNoteId),
     archivedItems: q.archivedItems.filter((x) => x.id !== quickNoteId),
   }));
-  await ctx.queue.settleFileWork(noteKey(note.id)).then(
-    () => deleteQuickNoteFile(quickNoteId, ctx),
-    log("The promoted note was not saved; its quick note file stays:"),
-  );
+  await ctx.queue
+    .settleFileWork(noteKey(note.id))
+    .then(
+      () => deleteQuickNoteFile(quickNoteId, ctx),
+      log("The promoted note was not saved; its quick note file stays:"),
+    );
   return note;
 }
 
@@ -403,12 +549,23 @@ export function trashNote(noteId: string, ctx = libraryContext()): void {
   const found = findNote(s.notebooks, noteId);
   if (!found) return;
   const entry: ArchiveEntry = {
-    id: newId(), type: "note", deletedAt: Date.now(), originalIndex: found.section.notes.indexOf(found.note),
-    originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name,
-    originalFolderId: found.section.id, originalFolderName: found.section.name, note: found.note,
+    id: newId(),
+    type: "note",
+    deletedAt: Date.now(),
+    originalIndex: found.section.notes.indexOf(found.note),
+    originalNotebookId: found.notebook.id,
+    originalNotebookName: found.notebook.name,
+    originalFolderId: found.section.id,
+    originalFolderName: found.section.name,
+    note: found.note,
   };
   s.update({
-    notebooks: mapSection(s.notebooks, found.section.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), Date.now()),
+    notebooks: mapSection(
+      s.notebooks,
+      found.section.id,
+      (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }),
+      Date.now(),
+    ),
     trashItems: [entry, ...s.trashItems],
     ...closeTabsOf(s, [noteId]),
   });
@@ -420,15 +577,27 @@ export function trashSection(folderId: string, ctx = libraryContext()): void {
   if (!found || found.section.notebookRoot) return;
   const [folder, ...subfolders] = sectionWithDescendants(found.notebook, folderId);
   const entry: ArchiveEntry = {
-    id: newId(), type: "folder", deletedAt: Date.now(), originalIndex: found.notebook.folders.indexOf(folder),
-    originalNotebookId: found.notebook.id, originalNotebookName: found.notebook.name, folder,
+    id: newId(),
+    type: "folder",
+    deletedAt: Date.now(),
+    originalIndex: found.notebook.folders.indexOf(folder),
+    originalNotebookId: found.notebook.id,
+    originalNotebookName: found.notebook.name,
+    folder,
     ...(subfolders.length ? { subfolders } : {}),
   };
   const gone = new Set([folder, ...subfolders].map((f) => f.id));
   s.update({
-    notebooks: s.notebooks.map((nb) => (nb.id === found.notebook.id ? { ...nb, folders: nb.folders.filter((f) => !gone.has(f.id)), updatedAt: Date.now() } : nb)),
+    notebooks: s.notebooks.map((nb) =>
+      nb.id === found.notebook.id
+        ? { ...nb, folders: nb.folders.filter((f) => !gone.has(f.id)), updatedAt: Date.now() }
+        : nb,
+    ),
     trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(s, [folder, ...subfolders].flatMap((f) => f.notes.map((n) => n.id))),
+    ...closeTabsOf(
+      s,
+      [folder, ...subfolders].flatMap((f) => f.notes.map((n) => n.id)),
+    ),
   });
 }
 
@@ -441,7 +610,10 @@ export function trashNotebook(notebookId: string, ctx = libraryContext()): void 
   s.update({
     notebooks: s.notebooks.filter((nb) => nb.id !== notebookId),
     trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(s, notebook.folders.flatMap((f) => f.notes.map((n) => n.id))),
+    ...closeTabsOf(
+      s,
+      notebook.folders.flatMap((f) => f.notes.map((n) => n.id)),
+    ),
   });
 }
 
@@ -458,7 +630,11 @@ function closeTabsOf(s: MainStore, noteIds: string[]): Partial<MainStore> {
 
 // Restores an archive entry: to where it came from when that still exists (no file work), or
 // into `target` (a section for notes and sections), moving the files there.
-export async function restoreFromTrash(entryId: string, target: { notebookId?: string; folderId?: string } = {}, ctx = libraryContext()): Promise<boolean> {
+export async function restoreFromTrash(
+  entryId: string,
+  target: { notebookId?: string; folderId?: string } = {},
+  ctx = libraryContext(),
+): Promise<boolean> {
   const s = state(ctx);
   const entry = s.trashItems.find((e) => e.id === entryId);
   if (!entry) return false;
@@ -478,22 +654,45 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
     const sameSection = destination.section.id === entry.originalFolderId;
     const note = sameSection
       ? entry.note
-      : { ...entry.note, fileName: readableNoteFileName(s, placed(s), { noteId: entry.note.id, title: entry.note.title, notebookId: destination.notebook.id, folderId: destination.section.id, createdAt: entry.note.createdAt }) };
-    const notebooks = mapSection(s.notebooks, destination.section.id, (f) => {
-      const notes = [...f.notes];
-      notes.splice(sameSection ? Math.min(entry.originalIndex, notes.length) : notes.length, 0, note);
-      return { ...f, notes };
-    }, Date.now());
+      : {
+          ...entry.note,
+          fileName: readableNoteFileName(s, placed(s), {
+            noteId: entry.note.id,
+            title: entry.note.title,
+            notebookId: destination.notebook.id,
+            folderId: destination.section.id,
+            createdAt: entry.note.createdAt,
+          }),
+        };
+    const notebooks = mapSection(
+      s.notebooks,
+      destination.section.id,
+      (f) => {
+        const notes = [...f.notes];
+        notes.splice(sameSection ? Math.min(entry.originalIndex, notes.length) : notes.length, 0, note);
+        return { ...f, notes };
+      },
+      Date.now(),
+    );
     s.update({ notebooks, trashItems });
-    if (!sameSection) await moveNoteFile(ctx, note.id, oldRel, relativeOf(state(ctx), note.id)!).catch(log("Failed to move a restored note:"));
+    if (!sameSection)
+      await moveNoteFile(ctx, note.id, oldRel, relativeOf(state(ctx), note.id)!).catch(
+        log("Failed to move a restored note:"),
+      );
     return true;
   }
-  const notebookId = s.notebooks.some((nb) => nb.id === entry.originalNotebookId) && !target.notebookId ? entry.originalNotebookId : target.notebookId;
+  const notebookId =
+    s.notebooks.some((nb) => nb.id === entry.originalNotebookId) && !target.notebookId
+      ? entry.originalNotebookId
+      : target.notebookId;
   const notebook = s.notebooks.find((nb) => nb.id === notebookId);
   if (!notebook) return false;
   const folders = [entry.folder, ...(entry.subfolders ?? [])];
   const parent = entry.folder.parentFolderId;
-  const first = parent && notebook.folders.some((f) => f.id === parent) ? entry.folder : { ...entry.folder, parentFolderId: undefined };
+  const first =
+    parent && notebook.folders.some((f) => f.id === parent)
+      ? entry.folder
+      : { ...entry.folder, parentFolderId: undefined };
   if (first.parentFolderId === undefined) delete first.parentFolderId;
   const restored = [first, ...folders.slice(1)];
   s.update({
@@ -508,11 +707,16 @@ export async function restoreFromTrash(entryId: string, target: { notebookId?: s
   if (notebook.id !== entry.originalNotebookId) {
     // Same names, new notebook folder.
     const after = state(ctx);
-    const oldMaps = { ...after, notebookDirs: { ...after.notebookDirs, [notebook.id]: notebookDir(after, entry.originalNotebookId) } };
+    const oldMaps = {
+      ...after,
+      notebookDirs: { ...after.notebookDirs, [notebook.id]: notebookDir(after, entry.originalNotebookId) },
+    };
     for (const folder of restored) {
       for (const note of folder.notes) {
         const from = noteRelativePath(oldMaps, notebook.id, folder.id, note);
-        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, folder.id, note)).catch(log("Failed to move a restored note:"));
+        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, folder.id, note)).catch(
+          log("Failed to move a restored note:"),
+        );
       }
     }
   }
@@ -537,23 +741,34 @@ function sectionsInOrder(folders: Section[]): Section[] {
 }
 
 function entryNotes(entry: ArchiveEntry): { note: Note; notebookId: string; folderId: string }[] {
-  if (entry.type === "note") return [{ note: entry.note, notebookId: entry.originalNotebookId, folderId: entry.originalFolderId }];
+  if (entry.type === "note")
+    return [{ note: entry.note, notebookId: entry.originalNotebookId, folderId: entry.originalFolderId }];
   if (entry.type === "folder") {
-    return [entry.folder, ...(entry.subfolders ?? [])].flatMap((f) => f.notes.map((note) => ({ note, notebookId: entry.originalNotebookId, folderId: f.id })));
+    return [entry.folder, ...(entry.subfolders ?? [])].flatMap((f) =>
+      f.notes.map((note) => ({ note, notebookId: entry.originalNotebookId, folderId: f.id })),
+    );
   }
-  return entry.notebook.folders.flatMap((f) => f.notes.map((note) => ({ note, notebookId: entry.notebook.id, folderId: f.id })));
+  return entry.notebook.folders.flatMap((f) =>
+    f.notes.map((note) => ({ note, notebookId: entry.notebook.id, folderId: f.id })),
+  );
 }
 
 // Deleting for good removes each note's file unless another note points at the same file.
 export async function deleteFromTrash(entryIds: string[], ctx = libraryContext()): Promise<void> {
   const before = state(ctx);
   const entries = before.trashItems.filter((e) => entryIds.includes(e.id));
-  const files = entries.flatMap(entryNotes).map((p) => ({ id: p.note.id, rel: noteRelativePath(before, p.notebookId, p.folderId, p.note) }));
+  const files = entries
+    .flatMap(entryNotes)
+    .map((p) => ({ id: p.note.id, rel: noteRelativePath(before, p.notebookId, p.folderId, p.note) }));
   before.update({ trashItems: before.trashItems.filter((e) => !entryIds.includes(e.id)) });
   await Promise.all(files.map((f) => deleteIfUnshared(ctx, f.id, f.rel)));
 }
 
-export const emptyTrash = (ctx = libraryContext()) => deleteFromTrash(state(ctx).trashItems.map((e) => e.id), ctx);
+export const emptyTrash = (ctx = libraryContext()) =>
+  deleteFromTrash(
+    state(ctx).trashItems.map((e) => e.id),
+    ctx,
+  );
 
 const MEDIA = /<(img|table|hr|iframe|video|audio|svg|canvas)\b/i;
 
@@ -571,7 +786,12 @@ export async function discardNote(noteId: string, ctx = libraryContext()): Promi
   if (!found) return;
   const rel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   s.update({
-    notebooks: mapSection(s.notebooks, found.section.id, (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }), Date.now()),
+    notebooks: mapSection(
+      s.notebooks,
+      found.section.id,
+      (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }),
+      Date.now(),
+    ),
     ...closeTabsOf(s, [noteId]),
   });
   await deleteIfUnshared(ctx, noteId, rel);

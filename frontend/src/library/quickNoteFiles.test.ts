@@ -4,7 +4,15 @@ import { archiveQuickNote, loadQuickNoteContents, restoreQuickNotes, setQuickNot
 import { settle, testLibrary } from "./testLibrary";
 
 const quick = (id: string, extra: Partial<QuickNote> = {}): QuickNote => ({
-  id, title: "", titleSource: "auto", content: "", tagIds: [], createdAt: 1, updatedAt: 1, finalized: false, ...extra,
+  id,
+  title: "",
+  titleSource: "auto",
+  content: "",
+  tagIds: [],
+  createdAt: 1,
+  updatedAt: 1,
+  finalized: false,
+  ...extra,
 });
 
 let lib: ReturnType<typeof testLibrary>;

@@ -28,12 +28,19 @@ export async function loadQuickNoteContents(ctx: LibraryContext = libraryContext
   }
   // The file wins, unless the text in memory changed while the files were read.
   store.getState().update((s) => ({
-    items: s.items.map((q) => (texts.has(q.id) && q.content === before.get(q.id) ? { ...q, content: texts.get(q.id)! } : q)),
+    items: s.items.map((q) =>
+      texts.has(q.id) && q.content === before.get(q.id) ? { ...q, content: texts.get(q.id)! } : q,
+    ),
     contentsLoaded: true,
   }));
 }
 
-export function setQuickNoteContent(id: string, content: string, changes: Partial<QuickNote> = {}, ctx: LibraryContext = libraryContext()): Promise<void> {
+export function setQuickNoteContent(
+  id: string,
+  content: string,
+  changes: Partial<QuickNote> = {},
+  ctx: LibraryContext = libraryContext(),
+): Promise<void> {
   let updated: QuickNote | undefined;
   ctx.quickNotes.getState().update((s) => ({
     items: s.items.map((q) => {
@@ -47,7 +54,16 @@ export function setQuickNoteContent(id: string, content: string, changes: Partia
 
 export function createQuickNote(ctx: LibraryContext = libraryContext()): QuickNote {
   const now = Date.now();
-  const note: QuickNote = { id: newId(), title: DEFAULT_QUICK_NOTE_TITLE, titleSource: "auto", content: "", tagIds: [], createdAt: now, updatedAt: now, finalized: false };
+  const note: QuickNote = {
+    id: newId(),
+    title: DEFAULT_QUICK_NOTE_TITLE,
+    titleSource: "auto",
+    content: "",
+    tagIds: [],
+    createdAt: now,
+    updatedAt: now,
+    finalized: false,
+  };
   ctx.quickNotes.getState().update((s) => ({ items: [note, ...s.items] }));
   return note;
 }
@@ -60,7 +76,10 @@ export async function archiveQuickNote(id: string, ctx: LibraryContext = library
     items: s.items.filter((q) => q.id !== id),
     archivedItems: [{ ...item, archivedAt: Date.now() }, ...s.archivedItems],
   }));
-  const worth = item.finalized || item.content.replace(/<[^>]*>/g, "").trim() !== "" || (item.titleSource === "manual" && item.title.trim() !== "");
+  const worth =
+    item.finalized ||
+    item.content.replace(/<[^>]*>/g, "").trim() !== "" ||
+    (item.titleSource === "manual" && item.title.trim() !== "");
   if (!worth) await deleteQuickNoteFile(id, ctx);
 }
 
@@ -90,10 +109,17 @@ export async function restoreQuickNotes(ids: string[], ctx: LibraryContext = lib
     items: [...restored, ...s.items],
     archivedItems: s.archivedItems.filter((q) => !ids.includes(q.id)),
   }));
-  await Promise.all(restored.map((q) => saveQuickNoteFile(q, ctx).catch((error) => console.error("Failed to save a restored quick note:", error))));
+  await Promise.all(
+    restored.map((q) =>
+      saveQuickNoteFile(q, ctx).catch((error) => console.error("Failed to save a restored quick note:", error)),
+    ),
+  );
 }
 
-export async function duplicateQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<QuickNote | null> {
+export async function duplicateQuickNote(
+  id: string,
+  ctx: LibraryContext = libraryContext(),
+): Promise<QuickNote | null> {
   const item = ctx.quickNotes.getState().items.find((q) => q.id === id);
   if (!item) return null;
   const now = Date.now();

@@ -21,7 +21,9 @@ describe("quick-note titles", () => {
   ])("%s is titled %j", async (_name, changes: Partial<QuickNote>, content, title) => {
     const created = createQuickNote(lib.ctx);
     expect(created.title).toBe("Untitled quick note");
-    lib.quickNotes.getState().update((q) => ({ items: q.items.map((x) => (x.id === created.id ? { ...x, ...changes } : x)) }));
+    lib.quickNotes
+      .getState()
+      .update((q) => ({ items: q.items.map((x) => (x.id === created.id ? { ...x, ...changes } : x)) }));
     await setQuickNoteContent(created.id, content, {}, lib.ctx);
     expect(item(created.id).title).toBe(title);
   });

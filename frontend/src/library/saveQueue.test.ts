@@ -123,11 +123,19 @@ describe("saving with retries", () => {
     const outcome = saver.saveNoteWithRetry("n1", "/r/plan.md", "v1");
     await vi.advanceTimersByTimeAsync(30_000);
     expect(await outcome).toBe("failed");
-    expect(attempts).toEqual([[0, "/r/plan.md"], [2000, "/r/renamed.md"], [7000, "/r/renamed.md"], [22000, "/r/renamed.md"]]);
+    expect(attempts).toEqual([
+      [0, "/r/plan.md"],
+      [2000, "/r/renamed.md"],
+      [7000, "/r/renamed.md"],
+      [22000, "/r/renamed.md"],
+    ]);
     const notices = currentNotices();
     expect(notices.map((n) => n.title)).toEqual(["noticeSaveFailedTitle"]);
     // The notice shows the failure without the system's error number, which goes to the log.
-    expect(notices[0].params).toEqual({ title: "Plan", error: "Failed to write temporary note file: No space left on device" });
+    expect(notices[0].params).toEqual({
+      title: "Plan",
+      error: "Failed to write temporary note file: No space left on device",
+    });
     expect((await journal.readAll()).map((r) => [r.noteId, r.content])).toEqual([["n1", "v1"]]);
   });
 

@@ -25,10 +25,11 @@ export interface SaveQueue {
   pendingKeys(): string[];
 }
 
-const settled = (promise: Promise<unknown>) => promise.then(
-  () => undefined,
-  () => undefined,
-);
+const settled = (promise: Promise<unknown>) =>
+  promise.then(
+    () => undefined,
+    () => undefined,
+  );
 
 const withSlash = (path: string) => (path.endsWith("/") ? path : `${path}/`);
 
@@ -40,15 +41,17 @@ export function createSaveQueue(saveNote: (path: string, content: string) => Pro
   const moves: FolderMove[] = [];
   let moveCounter = 0;
 
-  const rewriterFor = (snapshot: number): PathRewriter => (path) => {
-    let result = path;
-    for (const move of moves) {
-      if (move.after > snapshot && result.toLowerCase().startsWith(move.from.toLowerCase())) {
-        result = move.to + result.slice(move.from.length);
+  const rewriterFor =
+    (snapshot: number): PathRewriter =>
+    (path) => {
+      let result = path;
+      for (const move of moves) {
+        if (move.after > snapshot && result.toLowerCase().startsWith(move.from.toLowerCase())) {
+          result = move.to + result.slice(move.from.length);
+        }
       }
-    }
-    return result;
-  };
+      return result;
+    };
 
   const enqueueFileWork = <T>(key: string, work: FileWork<T>): Promise<T> => {
     const previous = entries.get(key);

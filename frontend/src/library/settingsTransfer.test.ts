@@ -4,8 +4,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
 import { APP_SETTING_KEYS } from "../store/preferences";
 import {
-  applySettingsSnapshot, buildSettingsSnapshot, chooseSettingsImport, exportSettings, parseSettingsSnapshot, restoreSettingsFromDisk,
-  settingsFileText, startSettingsFile, type SettingsSnapshot,
+  applySettingsSnapshot,
+  buildSettingsSnapshot,
+  chooseSettingsImport,
+  exportSettings,
+  parseSettingsSnapshot,
+  restoreSettingsFromDisk,
+  settingsFileText,
+  startSettingsFile,
+  type SettingsSnapshot,
 } from "./settingsTransfer";
 import { BINDINGS_KEY, loadProfiles, PROFILES_KEY } from "./shortcuts";
 import { testLibrary } from "./testLibrary";
@@ -20,7 +27,12 @@ beforeEach(() => {
 afterEach(() => vi.useRealTimers());
 
 const snapshot = (app: Record<string, unknown>, extra: Partial<SettingsSnapshot> = {}): SettingsSnapshot => ({
-  format: "pemro-settings", version: 1, app, quickNotes: {}, shortcuts: {}, ...extra,
+  format: "pemro-settings",
+  version: 1,
+  app,
+  quickNotes: {},
+  shortcuts: {},
+  ...extra,
 });
 
 describe("settings.json form", () => {
@@ -48,15 +60,36 @@ describe("settings.json form", () => {
 
 describe("applying settings", () => {
   it("skips values of the wrong type one by one and takes any value where the current one is null", () => {
-    const count = applySettingsSnapshot(snapshot({ theme: 7, language: "ar", dateTimeLocaleOverride: "fr", appScale: "big", customDictionaryWords: ["x"], textStyles: { h1: { size: 500 } } }), "replace", lib.ctx);
+    const count = applySettingsSnapshot(
+      snapshot({
+        theme: 7,
+        language: "ar",
+        dateTimeLocaleOverride: "fr",
+        appScale: "big",
+        customDictionaryWords: ["x"],
+        textStyles: { h1: { size: 500 } },
+      }),
+      "replace",
+      lib.ctx,
+    );
     const s = lib.store.getState();
     expect(count).toBe(4);
-    expect([s.theme, s.language, s.dateTimeLocaleOverride, s.appScale, s.customDictionaryWords]).toEqual(["dark", "ar", "fr", 100, ["x"]]);
+    expect([s.theme, s.language, s.dateTimeLocaleOverride, s.appScale, s.customDictionaryWords]).toEqual([
+      "dark",
+      "ar",
+      "fr",
+      100,
+      ["x"],
+    ]);
     expect(s.textStyles.h1.size).toBe(128);
   });
 
   it("writes shortcut entries given as text in replace mode only", () => {
-    const count = applySettingsSnapshot(snapshot({}, { shortcuts: { [BINDINGS_KEY]: '{"bold":["Ctrl","B"]}', [PROFILES_KEY]: 5 } }), "replace", lib.ctx);
+    const count = applySettingsSnapshot(
+      snapshot({}, { shortcuts: { [BINDINGS_KEY]: '{"bold":["Ctrl","B"]}', [PROFILES_KEY]: 5 } }),
+      "replace",
+      lib.ctx,
+    );
     expect(count).toBe(1);
     expect(lib.localStorage.getItem(BINDINGS_KEY)).toBe('{"bold":["Ctrl","B"]}');
     expect(lib.localStorage.getItem(PROFILES_KEY)).toBeNull();
@@ -64,17 +97,29 @@ describe("applying settings", () => {
 
   it.each([
     ["the same bindings as the default profile", [{ name: "Mine", bindings: {} }], []],
-    ["a profile named Default", [{ name: "Default", bindings: { bold: ["Ctrl", "Alt", "B"] } }], ["Default (imported)"]],
+    [
+      "a profile named Default",
+      [{ name: "Default", bindings: { bold: ["Ctrl", "Alt", "B"] } }],
+      ["Default (imported)"],
+    ],
     ["no known shortcut", [{ name: "X", bindings: { nothing: ["Ctrl", "Q"] } }], []],
   ])("adds imported profiles: %s", (_name, profiles, added) => {
     loadProfiles();
-    const count = applySettingsSnapshot(snapshot({}, { shortcuts: { [PROFILES_KEY]: JSON.stringify(profiles) } }), "addAsProfiles", lib.ctx);
+    const count = applySettingsSnapshot(
+      snapshot({}, { shortcuts: { [PROFILES_KEY]: JSON.stringify(profiles) } }),
+      "addAsProfiles",
+      lib.ctx,
+    );
     expect(count).toBe(added.length);
     expect(loadProfiles().profiles.map((p) => p.name)).toEqual(["Default", ...added]);
   });
 
   it("turns a bindings entry without profiles into one profile", () => {
-    const count = applySettingsSnapshot(snapshot({}, { shortcuts: { [BINDINGS_KEY]: '{"bold":["Ctrl","Alt","B"]}' } }), "addAsProfiles", lib.ctx);
+    const count = applySettingsSnapshot(
+      snapshot({}, { shortcuts: { [BINDINGS_KEY]: '{"bold":["Ctrl","Alt","B"]}' } }),
+      "addAsProfiles",
+      lib.ctx,
+    );
     expect(count).toBe(1);
     const { profiles, activeId } = loadProfiles();
     expect(profiles.map((p) => p.name)).toEqual(["Default", "Imported shortcuts"]);

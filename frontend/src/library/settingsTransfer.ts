@@ -6,13 +6,29 @@ import { isPlainObject, readKey, writeKey } from "../store/localStore";
 import type { MainStore } from "../store/mainStore";
 import { normaliseTextStyles } from "../store/preferenceRules";
 import { APP_SETTING_KEYS } from "../store/preferences";
-import { normaliseAppearance, normaliseWindowPreferences, QUICK_NOTE_SETTING_KEYS, type QuickNotesState } from "../store/quickNotesStore";
+import {
+  normaliseAppearance,
+  normaliseWindowPreferences,
+  QUICK_NOTE_SETTING_KEYS,
+  type QuickNotesState,
+} from "../store/quickNotesStore";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { localDayKey } from "./dailyBackup";
 import {
-  ACTIVE_PROFILE_KEY, BINDINGS_KEY, loadProfiles, newProfileId, normaliseBindings, normaliseSecondaryBindings, PROFILES_KEY,
-  readUnbound, saveProfiles, SHORTCUT_STORAGE_KEYS, UNBOUND_KEY, uniqueProfileName, type ShortcutProfile,
+  ACTIVE_PROFILE_KEY,
+  BINDINGS_KEY,
+  loadProfiles,
+  newProfileId,
+  normaliseBindings,
+  normaliseSecondaryBindings,
+  PROFILES_KEY,
+  readUnbound,
+  saveProfiles,
+  SHORTCUT_STORAGE_KEYS,
+  UNBOUND_KEY,
+  uniqueProfileName,
+  type ShortcutProfile,
 } from "./shortcuts";
 
 export const SETTINGS_FORMAT = "pemro-settings";
@@ -52,7 +68,13 @@ export function buildSettingsSnapshot(ctx: LibraryContext = libraryContext()): S
     const text = readKey(key);
     if (text !== null) shortcuts[key] = text;
   }
-  return { format: SETTINGS_FORMAT, version: SETTINGS_VERSION, app, quickNotes: quickNotePreferences(ctx.quickNotes.getState()), shortcuts };
+  return {
+    format: SETTINGS_FORMAT,
+    version: SETTINGS_VERSION,
+    app,
+    quickNotes: quickNotePreferences(ctx.quickNotes.getState()),
+    shortcuts,
+  };
 }
 
 export function settingsFileText(snapshot: SettingsSnapshot = buildSettingsSnapshot(), savedAt = new Date()): string {
@@ -68,7 +90,13 @@ export function parseSettingsSnapshot(text: string | null | undefined): Settings
   } catch {
     return null;
   }
-  if (!isPlainObject(value) || value.format !== SETTINGS_FORMAT || typeof value.version !== "number" || value.version > SETTINGS_VERSION) return null;
+  if (
+    !isPlainObject(value) ||
+    value.format !== SETTINGS_FORMAT ||
+    typeof value.version !== "number" ||
+    value.version > SETTINGS_VERSION
+  )
+    return null;
   if (!isPlainObject(value.app)) return null;
   return {
     format: value.format,
@@ -118,7 +146,11 @@ export function addImportedShortcutProfiles(shortcuts: Json, now = Date.now()): 
   const list = [...existing];
   const known = new Set(Object.keys(normaliseBindings(null)));
   const sameAs = (p: ShortcutProfile) =>
-    list.some((o) => JSON.stringify(o.bindings) === JSON.stringify(p.bindings) && JSON.stringify(o.bindings2) === JSON.stringify(p.bindings2));
+    list.some(
+      (o) =>
+        JSON.stringify(o.bindings) === JSON.stringify(p.bindings) &&
+        JSON.stringify(o.bindings2) === JSON.stringify(p.bindings2),
+    );
   let added = 0;
   for (const raw of incoming) {
     if (!isPlainObject(raw)) continue;
@@ -142,7 +174,11 @@ export function addImportedShortcutProfiles(shortcuts: Json, now = Date.now()): 
   return added;
 }
 
-export function applySettingsSnapshot(snapshot: SettingsSnapshot, mode: "replace" | "addAsProfiles" = "replace", ctx: LibraryContext = libraryContext()): number {
+export function applySettingsSnapshot(
+  snapshot: SettingsSnapshot,
+  mode: "replace" | "addAsProfiles" = "replace",
+  ctx: LibraryContext = libraryContext(),
+): number {
   let count = 0;
   const state = ctx.main.getState();
   const app: Json = {};
@@ -222,7 +258,10 @@ export interface SettingsDialogs {
 const shellDialogs: SettingsDialogs = { saveFile, openFile };
 const SETTINGS_FILTER = () => [{ name: "Tovrin settings", extensions: ["json"] }];
 
-export async function exportSettings(ctx: LibraryContext = libraryContext(), dialogs: SettingsDialogs = shellDialogs): Promise<string | null> {
+export async function exportSettings(
+  ctx: LibraryContext = libraryContext(),
+  dialogs: SettingsDialogs = shellDialogs,
+): Promise<string | null> {
   let path: string | null;
   try {
     path = await dialogs.saveFile({ defaultPath: `Tovrin settings ${localDayKey()}.json`, filters: SETTINGS_FILTER() });
@@ -241,10 +280,14 @@ export async function exportSettings(ctx: LibraryContext = libraryContext(), dia
   return path;
 }
 
-export type SettingsImportChoice = { kind: "cancelled" } | { kind: "failed" } | { kind: "ready"; snapshot: SettingsSnapshot };
+export type SettingsImportChoice =
+  { kind: "cancelled" } | { kind: "failed" } | { kind: "ready"; snapshot: SettingsSnapshot };
 
 // Picks and reads a settings file; the interface asks "Replace your settings?" before applying it.
-export async function chooseSettingsImport(ctx: LibraryContext = libraryContext(), dialogs: SettingsDialogs = shellDialogs): Promise<SettingsImportChoice> {
+export async function chooseSettingsImport(
+  ctx: LibraryContext = libraryContext(),
+  dialogs: SettingsDialogs = shellDialogs,
+): Promise<SettingsImportChoice> {
   let text: string;
   try {
     const path = await dialogs.openFile({ filters: SETTINGS_FILTER() });

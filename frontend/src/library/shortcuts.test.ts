@@ -3,8 +3,21 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "../store/memoryStorage";
 import { BUILTIN_BULLET_PRESETS } from "../store/preferences";
 import {
-  BINDINGS_KEY, createProfile, deleteProfile, findClash, keymapFileName, keymapFromText, keysOfPress, loadProfiles, matchesShortcut,
-  normaliseBindings, PROFILES_KEY, SHORTCUTS, UNBOUND_KEY, updateActiveBindings, type ShortcutProfile,
+  BINDINGS_KEY,
+  createProfile,
+  deleteProfile,
+  findClash,
+  keymapFileName,
+  keymapFromText,
+  keysOfPress,
+  loadProfiles,
+  matchesShortcut,
+  normaliseBindings,
+  PROFILES_KEY,
+  SHORTCUTS,
+  UNBOUND_KEY,
+  updateActiveBindings,
+  type ShortcutProfile,
 } from "./shortcuts";
 
 let storage: MemoryStorage;
@@ -13,7 +26,12 @@ beforeEach(() => {
 });
 
 const profileWith = (bindings: Record<string, string[]> = {}): ShortcutProfile => ({
-  id: "p", name: "P", createdAt: 0, updatedAt: 0, bindings: normaliseBindings(bindings), bindings2: {},
+  id: "p",
+  name: "P",
+  createdAt: 0,
+  updatedAt: 0,
+  bindings: normaliseBindings(bindings),
+  bindings2: {},
 });
 
 describe("shortcut catalogue", () => {
@@ -80,15 +98,20 @@ describe("clashes", () => {
     ["a bullet preset's keys", ["Ctrl", "Alt", "1"], { shortcutId: "italic" }, "circle"],
     ["a quick-notes key for a bullet preset", ["Ctrl", "Shift", "D"], { presetId: "star" }, null],
   ])("%s", (_name, keys, target, expected) => {
-    const presets = BUILTIN_BULLET_PRESETS.map((p) => (p.id === "circle" ? { ...p, shortcut: ["Ctrl", "Alt", "1"] } : p));
+    const presets = BUILTIN_BULLET_PRESETS.map((p) =>
+      p.id === "circle" ? { ...p, shortcut: ["Ctrl", "Alt", "1"] } : p,
+    );
     const clash = findClash(keys, target as never, profile, presets);
     expect(clash ? ("id" in clash ? clash.id : clash.presetId) : null).toBe(expected);
   });
 });
 
 describe("matching key presses", () => {
-  const press = (key: string, code: string, mods: Partial<Record<"ctrlKey" | "altKey" | "shiftKey" | "metaKey", boolean>> = {}) =>
-    keysOfPress({ key, code, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, ...mods });
+  const press = (
+    key: string,
+    code: string,
+    mods: Partial<Record<"ctrlKey" | "altKey" | "shiftKey" | "metaKey", boolean>> = {},
+  ) => keysOfPress({ key, code, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, ...mods });
 
   it.each([
     [press("f", "KeyF", { ctrlKey: true }), ["Ctrl", "F"]],
@@ -131,7 +154,10 @@ describe("keymap files", () => {
     const existing = [profileWith()];
     existing[0].name = "Imported Profile";
     const result = keymapFromText(JSON.stringify({ bold: ["Ctrl", "Alt", "B"] }), existing);
-    expect(result.ok && [result.profile.name, result.profile.bindings.bold]).toEqual(["Imported Profile (2)", ["Ctrl", "Alt", "B"]]);
+    expect(result.ok && [result.profile.name, result.profile.bindings.bold]).toEqual([
+      "Imported Profile (2)",
+      ["Ctrl", "Alt", "B"],
+    ]);
   });
 });
 
@@ -147,7 +173,11 @@ describe("keymap round trip", () => {
       downloadDir: async () => "/home/u/Downloads",
     };
     updateActiveBindings({ ...loadProfiles().profiles[0].bindings, bold: ["Ctrl", "Alt", "B"] });
-    expect(await exportKeymap(host)).toEqual({ ok: true, message: "keymapExported", params: { name: "Default", path: "/home/u/Downloads/keys.json" } });
+    expect(await exportKeymap(host)).toEqual({
+      ok: true,
+      message: "keymapExported",
+      params: { name: "Default", path: "/home/u/Downloads/keys.json" },
+    });
     expect(await importKeymap(host)).toEqual({ ok: true, message: "keymapImported", params: { name: "Default (2)" } });
     const { profiles, activeId } = loadProfiles();
     expect(profiles.map((p) => p.name)).toEqual(["Default", "Default (2)"]);

@@ -125,7 +125,8 @@ const CATALOGUE_ROWS: [string, string, string, string][] = [
   ["zoom-in", "Ctrl+=", "", "Zoom in focused panel"],
   ["zoom-out", "Ctrl+-", "", "Zoom out focused panel"],
   ["zoom-reset", "Ctrl+0", "", "Reset focused panel zoom"],
-  ["reuse-last-action", "Alt+R", "", "Reuse last command-palette action"],];
+  ["reuse-last-action", "Alt+R", "", "Reuse last command-palette action"],
+];
 
 export function parseKeys(text: string): KeyList {
   if (!text) return [];
@@ -146,7 +147,10 @@ export interface ShortcutDefinition {
 }
 
 export const SHORTCUTS: ShortcutDefinition[] = CATALOGUE_ROWS.map(([id, keys, keys2, action]) => ({
-  id, keys: parseKeys(keys), keys2: parseKeys(keys2), action,
+  id,
+  keys: parseKeys(keys),
+  keys2: parseKeys(keys2),
+  action,
 }));
 const BY_ID = new Map(SHORTCUTS.map((s) => [s.id, s]));
 export const QUICK_NOTES_WINDOW_SHORTCUTS = ["new-quick-note", "open-quick-note-drafts", "search-quick-notes"];
@@ -165,9 +169,18 @@ const RETIRED: Record<string, string[][]> = {
   "open-insert-menu": [["", "Ctrl+Shift+A"]],
   outdent: [["", "Shift+Tab"]],
   indent: [["", "Tab"]],
-  "paste-plain": [["", "Ctrl+Alt+V"], ["Ctrl+Shift+V", "Ctrl+Alt+V"]],
-  "dir-ltr": [["Ctrl+Alt+L", ""], ["Ctrl+Shift+←", ""]],
-  "dir-rtl": [["Ctrl+Alt+R", ""], ["Ctrl+Shift+→", ""]],
+  "paste-plain": [
+    ["", "Ctrl+Alt+V"],
+    ["Ctrl+Shift+V", "Ctrl+Alt+V"],
+  ],
+  "dir-ltr": [
+    ["Ctrl+Alt+L", ""],
+    ["Ctrl+Shift+←", ""],
+  ],
+  "dir-rtl": [
+    ["Ctrl+Alt+R", ""],
+    ["Ctrl+Shift+→", ""],
+  ],
   aligncenter: [["Ctrl+E", ""]],
   "open-alignment-menu": [["", "Ctrl+E"]],
   "add-edit-link": [["", "Ctrl+Shift+K"]],
@@ -182,7 +195,9 @@ export function isValidKeyList(keys: KeyList): boolean {
   if (keys.length === 0) return true;
   const last = keys[keys.length - 1];
   if (MODIFIERS.includes(last)) return false;
-  return keys.some((k) => k === "Ctrl" || k === "Alt" || k === "Shift") || /^F([1-9]|1[0-2])$/.test(last) || last === "Tab";
+  return (
+    keys.some((k) => k === "Ctrl" || k === "Alt" || k === "Shift") || /^F([1-9]|1[0-2])$/.test(last) || last === "Tab"
+  );
 }
 
 function readKeyList(value: unknown): KeyList {
@@ -222,8 +237,10 @@ export function normaliseSecondaryBindings(stored: unknown): Bindings {
   return result;
 }
 
-export const primaryKeys = (profile: ShortcutProfile, id: string): KeyList => profile.bindings[id] ?? BY_ID.get(id)?.keys ?? [];
-export const secondaryKeys = (profile: ShortcutProfile, id: string): KeyList => profile.bindings2[id] ?? BY_ID.get(id)?.keys2 ?? [];
+export const primaryKeys = (profile: ShortcutProfile, id: string): KeyList =>
+  profile.bindings[id] ?? BY_ID.get(id)?.keys ?? [];
+export const secondaryKeys = (profile: ShortcutProfile, id: string): KeyList =>
+  profile.bindings2[id] ?? BY_ID.get(id)?.keys2 ?? [];
 
 // ---- Storage -----------------------------------------------------------------------------------
 
@@ -351,7 +368,10 @@ export function createProfile(now = Date.now()): ShortcutProfile {
 export function renameProfile(id: string, name: string): void {
   if (!name.trim()) return;
   const { profiles, activeId } = loadProfiles();
-  saveProfiles(profiles.map((p) => (p.id === id ? { ...p, name, updatedAt: Date.now() } : p)), activeId);
+  saveProfiles(
+    profiles.map((p) => (p.id === id ? { ...p, name, updatedAt: Date.now() } : p)),
+    activeId,
+  );
 }
 
 export function deleteProfile(id: string): boolean {
@@ -382,21 +402,33 @@ export function updateActiveBindings(bindings: Bindings, bindings2?: Bindings): 
     bindings2: bindings2 ? normaliseSecondaryBindings(bindings2) : active.bindings2,
     updatedAt: Date.now(),
   };
-  saveProfiles(profiles.map((p) => (p.id === activeId ? next : p)), activeId);
+  saveProfiles(
+    profiles.map((p) => (p.id === activeId ? next : p)),
+    activeId,
+  );
 }
 
 // Resetting answers the bindings it replaced, so that they can be put back for a while.
 export function resetActiveBindings(): { bindings: Bindings; bindings2: Bindings } {
   const { profiles, activeId } = loadProfiles();
   const active = profiles.find((p) => p.id === activeId)!;
-  const next = { ...active, bindings: Object.fromEntries(SHORTCUTS.map((s) => [s.id, [...s.keys]])), bindings2: {}, updatedAt: Date.now() };
-  saveProfiles(profiles.map((p) => (p.id === activeId ? next : p)), activeId);
+  const next = {
+    ...active,
+    bindings: Object.fromEntries(SHORTCUTS.map((s) => [s.id, [...s.keys]])),
+    bindings2: {},
+    updatedAt: Date.now(),
+  };
+  saveProfiles(
+    profiles.map((p) => (p.id === activeId ? next : p)),
+    activeId,
+  );
   return { bindings: active.bindings, bindings2: active.bindings2 };
 }
 
 // ---- Clashes -----------------------------------------------------------------------------------
 
-export type Clash = { kind: "shortcut"; id: string; action: string } | { kind: "bullet"; presetId: string; name: string };
+export type Clash =
+  { kind: "shortcut"; id: string; action: string } | { kind: "bullet"; presetId: string; name: string };
 
 // What already uses these keys, when giving them to `target` (a shortcut id, or a bullet preset).
 export function findClash(
@@ -420,7 +452,10 @@ export function findClash(
   if (targetQuick) return null;
   for (const preset of presets) {
     if ("presetId" in target && preset.id === target.presetId) continue;
-    if ((preset.shortcut && sameKeys(preset.shortcut, keys)) || (preset.shortcut2 && sameKeys(preset.shortcut2, keys))) {
+    if (
+      (preset.shortcut && sameKeys(preset.shortcut, keys)) ||
+      (preset.shortcut2 && sameKeys(preset.shortcut2, keys))
+    ) {
       return { kind: "bullet", presetId: preset.id, name: preset.name };
     }
   }
@@ -430,14 +465,39 @@ export function findClash(
 // ---- Key presses -------------------------------------------------------------------------------
 
 const CODE_KEYS: Record<string, [string, string]> = {
-  Semicolon: [";", ":"], Quote: ["'", '"'], Comma: [",", "<"], Period: [".", ">"], Slash: ["/", "?"], Backslash: ["\\", "|"],
-  BracketLeft: ["[", "{"], BracketRight: ["]", "}"], Backquote: ["`", "~"], Minus: ["-", "_"], Equal: ["=", "+"],
+  Semicolon: [";", ":"],
+  Quote: ["'", '"'],
+  Comma: [",", "<"],
+  Period: [".", ">"],
+  Slash: ["/", "?"],
+  Backslash: ["\\", "|"],
+  BracketLeft: ["[", "{"],
+  BracketRight: ["]", "}"],
+  Backquote: ["`", "~"],
+  Minus: ["-", "_"],
+  Equal: ["=", "+"],
 };
 const NAMED: Record<string, string> = {
-  " ": "Space", Spacebar: "Space", ArrowUp: "↑", ArrowDown: "↓", ArrowLeft: "←", ArrowRight: "→", Backspace: "⌫", Enter: "↵",
-  Escape: "Esc", PageUp: "PgUp", PageDown: "PgDn",
+  " ": "Space",
+  Spacebar: "Space",
+  ArrowUp: "↑",
+  ArrowDown: "↓",
+  ArrowLeft: "←",
+  ArrowRight: "→",
+  Backspace: "⌫",
+  Enter: "↵",
+  Escape: "Esc",
+  PageUp: "PgUp",
+  PageDown: "PgDn",
 };
-const NUMPAD: Record<string, string> = { NumpadAdd: "Num+", NumpadSubtract: "Num-", NumpadMultiply: "Num*", NumpadDivide: "Num/", NumpadDecimal: "Num.", NumpadEnter: "NumEnter" };
+const NUMPAD: Record<string, string> = {
+  NumpadAdd: "Num+",
+  NumpadSubtract: "Num-",
+  NumpadMultiply: "Num*",
+  NumpadDivide: "Num/",
+  NumpadDecimal: "Num.",
+  NumpadEnter: "NumEnter",
+};
 
 export interface KeyPress {
   key: string;
@@ -476,9 +536,16 @@ export interface MatchContext {
   quickNotesLibraryShown?: boolean;
 }
 
-export function matchesShortcut(id: string, keys: KeyList, profile: ShortcutProfile = activeProfile(), context: MatchContext = {}): boolean {
+export function matchesShortcut(
+  id: string,
+  keys: KeyList,
+  profile: ShortcutProfile = activeProfile(),
+  context: MatchContext = {},
+): boolean {
   if (context.capturing || keys.length === 0) return false;
-  const hit = (sid: string) => sameKeys(primaryKeys(profile, sid), keys) || (secondaryKeys(profile, sid).length > 0 && sameKeys(secondaryKeys(profile, sid), keys));
+  const hit = (sid: string) =>
+    sameKeys(primaryKeys(profile, sid), keys) ||
+    (secondaryKeys(profile, sid).length > 0 && sameKeys(secondaryKeys(profile, sid), keys));
   if (!hit(id)) return false;
   if (context.quickNotesLibraryShown && !QUICK_NOTES_WINDOW_SHORTCUTS.includes(id)) {
     if (QUICK_NOTES_WINDOW_SHORTCUTS.some(hit)) return false;
@@ -489,7 +556,10 @@ export function matchesShortcut(id: string, keys: KeyList, profile: ShortcutProf
 // ---- Keymap files ------------------------------------------------------------------------------
 
 export function keymapFileName(profileName: string): string {
-  const slug = profileName.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-+|-+$/g, "");
+  const slug = profileName
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, "-")
+    .replace(/^-+|-+$/g, "");
   return `pemro-keymap-${slug || "profile"}.json`;
 }
 
@@ -511,7 +581,8 @@ export function keymapFromText(text: string, existing: ShortcutProfile[], now = 
   }
   if (!isPlainObject(value)) return { ok: false, reason: "invalid" };
   const bindings = "bindings" in value ? value.bindings : value;
-  if (!isPlainObject(bindings) || !Object.keys(bindings).some((id) => BY_ID.has(id))) return { ok: false, reason: "invalid" };
+  if (!isPlainObject(bindings) || !Object.keys(bindings).some((id) => BY_ID.has(id)))
+    return { ok: false, reason: "invalid" };
   const name = typeof value.name === "string" && value.name.trim() ? value.name : "Imported Profile";
   return {
     ok: true,
@@ -530,4 +601,3 @@ export function addProfile(profile: ShortcutProfile, makeActive: boolean): void 
   const { profiles, activeId } = loadProfiles();
   saveProfiles([...profiles, profile], makeActive ? profile.id : activeId);
 }
-

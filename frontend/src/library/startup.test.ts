@@ -21,7 +21,11 @@ describe("data layer start-up", () => {
     const { startDataLayer: start } = await import("./startup");
     await start(lib.ctx, lib.load);
     const s = lib.store.getState();
-    expect(lib.host.calls.map((c) => c.command).slice(0, 3)).toEqual(["read_library_index", "read_settings_file", "data_folder"]);
+    expect(lib.host.calls.map((c) => c.command).slice(0, 3)).toEqual([
+      "read_library_index",
+      "read_settings_file",
+      "data_folder",
+    ]);
     expect([s.notebooks[0].name, s.theme, s.noteContentsHydrated]).toEqual(["Work", "light", true]);
     expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");
   });

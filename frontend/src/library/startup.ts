@@ -23,8 +23,12 @@ export function startDataLayer(ctx: LibraryContext = libraryContext(), load = ma
       return;
     }
     if (!load.hadEntry && localStorageAvailable()) {
-      await restoreLibraryFromDisk(ctx).catch((error) => console.error("Failed to restore the library from library.json:", error));
-      await restoreSettingsFromDisk(ctx).catch((error) => console.error("Failed to restore settings from settings.json:", error));
+      await restoreLibraryFromDisk(ctx).catch((error) =>
+        console.error("Failed to restore the library from library.json:", error),
+      );
+      await restoreSettingsFromDisk(ctx).catch((error) =>
+        console.error("Failed to restore settings from settings.json:", error),
+      );
     }
     await hydrateNoteContentsFromFiles(ctx, { prepare: nameNoteFolders });
   })();
@@ -37,7 +41,13 @@ let stopWriters: (() => void) | null = null;
 // stop operation.
 export function startLibraryWriters(ctx: LibraryContext = libraryContext()): () => void {
   if (!stopWriters) {
-    const stops = [watchNewFolders(ctx), startLibraryIndex(ctx), startSettingsFile(ctx), startDailyBackups(ctx), startVanishWatch(ctx)];
+    const stops = [
+      watchNewFolders(ctx),
+      startLibraryIndex(ctx),
+      startSettingsFile(ctx),
+      startDailyBackups(ctx),
+      startVanishWatch(ctx),
+    ];
     stopWriters = () => {
       stops.forEach((stop) => stop());
       stopWriters = null;

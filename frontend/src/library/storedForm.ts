@@ -41,12 +41,18 @@ export function archiveEntryToStored(entry: ArchiveEntry): Json {
   switch (entry.type) {
     case "note": {
       const { originalFolderId, originalFolderName, note, ...rest } = entry;
-      return { ...rest, originalSectionId: originalFolderId, originalSectionName: originalFolderName, note: archivedNote(note) };
+      return {
+        ...rest,
+        originalSectionId: originalFolderId,
+        originalSectionName: originalFolderName,
+        note: archivedNote(note),
+      };
     }
     case "folder": {
       const { folder: section, subfolders: subsections, ...rest } = entry;
       const stored: Json = { ...rest, type: "section", section: sectionToStored(section, archivedNote) };
-      if (subsections && subsections.length > 0) stored.subsections = subsections.map((f) => sectionToStored(f, archivedNote));
+      if (subsections && subsections.length > 0)
+        stored.subsections = subsections.map((f) => sectionToStored(f, archivedNote));
       return stored;
     }
     case "notebook":

@@ -13,7 +13,9 @@ import { onTeardown } from "../host/testTeardown";
 import { createLibraryContext, setLibraryContext } from "./context";
 
 export function testLibrary(options: { keepStorage?: boolean } = {}) {
-  const localStorage = options.keepStorage ? (globalThis.localStorage as unknown as ReturnType<typeof installMemoryStorage>) : installMemoryStorage();
+  const localStorage = options.keepStorage
+    ? (globalThis.localStorage as unknown as ReturnType<typeof installMemoryStorage>)
+    : installMemoryStorage();
   const host = createFakeHost();
   const { store, load, storage: entryStorage } = createMainStore();
   const quickNotes = createQuickNotesStore();
@@ -44,13 +46,31 @@ export async function settle(ctx: ReturnType<typeof testLibrary>["ctx"]): Promis
 
 /** A note made and changed at `at`, its file named after its title. */
 export function testNote(id: string, title: string, at: number): Note {
-  return { id, title, titleSource: "manual", content: "", includeInAiContext: true, titleDirection: "ltr", createdAt: at, updatedAt: at, fileName: title };
+  return {
+    id,
+    title,
+    titleSource: "manual",
+    content: "",
+    includeInAiContext: true,
+    titleDirection: "ltr",
+    createdAt: at,
+    updatedAt: at,
+    fileName: title,
+  };
 }
 
 /** Fills the library with one notebook ("nb", folder `notebook`) of one section ("s", folder `section`). */
-export function putOneSection(lib: ReturnType<typeof testLibrary>, notebook: string, section: string, notes: Note[], at: number): void {
+export function putOneSection(
+  lib: ReturnType<typeof testLibrary>,
+  notebook: string,
+  section: string,
+  notes: Note[],
+  at: number,
+): void {
   lib.store.getState().update({
-    notebooks: [{ id: "nb", name: notebook, createdAt: at, updatedAt: at, folders: [{ id: "s", name: section, notes }] }],
+    notebooks: [
+      { id: "nb", name: notebook, createdAt: at, updatedAt: at, folders: [{ id: "s", name: section, notes }] },
+    ],
     notebookDirs: { nb: notebook },
     folderDirs: { s: section },
   });

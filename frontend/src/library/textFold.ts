@@ -10,7 +10,8 @@ const IGNORED_ALL = new RegExp(`[${IGNORED_RANGES}]+`, "g");
 /* eslint-enable no-misleading-character-class */
 
 /** Whether a UTF-16 code unit is one the folded form leaves out. */
-export const ignoredInFold = (code: number) => code >= 0x0610 && code <= 0x06ed && IGNORED.test(String.fromCharCode(code));
+export const ignoredInFold = (code: number) =>
+  code >= 0x0610 && code <= 0x06ed && IGNORED.test(String.fromCharCode(code));
 
 /** The folded form of a text. */
 export function fold(text: string): string {

@@ -31,11 +31,20 @@ export function findSection(notebooks: Notebook[], folderId: string): SectionLoc
   return null;
 }
 
-export function mapNotebook(notebooks: Notebook[], notebookId: string, change: (notebook: Notebook) => Notebook): Notebook[] {
+export function mapNotebook(
+  notebooks: Notebook[],
+  notebookId: string,
+  change: (notebook: Notebook) => Notebook,
+): Notebook[] {
   return notebooks.map((notebook) => (notebook.id === notebookId ? change(notebook) : notebook));
 }
 
-export function mapSection(notebooks: Notebook[], folderId: string, change: (section: Section) => Section, now?: number): Notebook[] {
+export function mapSection(
+  notebooks: Notebook[],
+  folderId: string,
+  change: (section: Section) => Section,
+  now?: number,
+): Notebook[] {
   return notebooks.map((notebook) => {
     if (!notebook.folders.some((f) => f.id === folderId)) return notebook;
     const updated = { ...notebook, folders: notebook.folders.map((f) => (f.id === folderId ? change(f) : f)) };
@@ -47,7 +56,12 @@ export function mapSection(notebooks: Notebook[], folderId: string, change: (sec
 export function mapNote(notebooks: Notebook[], noteId: string, change: (note: Note) => Note, now?: number): Notebook[] {
   const found = findNote(notebooks, noteId);
   if (!found) return notebooks;
-  return mapSection(notebooks, found.section.id, (section) => ({ ...section, notes: section.notes.map((n) => (n.id === noteId ? change(n) : n)) }), now);
+  return mapSection(
+    notebooks,
+    found.section.id,
+    (section) => ({ ...section, notes: section.notes.map((n) => (n.id === noteId ? change(n) : n)) }),
+    now,
+  );
 }
 
 // A section and all its descendants, parents first, wherever they stand in the notebook's list. A

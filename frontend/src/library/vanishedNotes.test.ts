@@ -22,8 +22,18 @@ const notices = () => currentNotices().map((n) => [n.title, n.params?.count]);
 describe("notes whose files vanish while the app runs", () => {
   const cases: [string, () => void, boolean, string[]][] = [
     ["the whole notes folder", () => lib.host.files.clear(), false, ["A", "B", "C"]],
-    ["one file, found by the check of every file", () => lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/B.md`), true, ["B"]],
-    ["one file, left to the check of every file", () => lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/B.md`), false, []],
+    [
+      "one file, found by the check of every file",
+      () => lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/B.md`),
+      true,
+      ["B"],
+    ],
+    [
+      "one file, left to the check of every file",
+      () => lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/B.md`),
+      false,
+      [],
+    ],
   ];
   it.each(cases)("%s", async (_name, vanish, everyFile, back) => {
     vanish();
@@ -31,7 +41,9 @@ describe("notes whose files vanish while the app runs", () => {
     const saved = lib.host.callsOf("save_note").length;
     expect(await writeBackVanishedNotes(lib.ctx, everyFile)).toBe(back.length);
     await settle(lib.ctx);
-    expect(["A", "B", "C"].filter((t) => lib.host.read(`${DAY}/${t}.md`) === `<p>${t} text</p>`)).toEqual([...left, ...back].sort());
+    expect(["A", "B", "C"].filter((t) => lib.host.read(`${DAY}/${t}.md`) === `<p>${t} text</p>`)).toEqual(
+      [...left, ...back].sort(),
+    );
     expect(lib.host.callsOf("save_note").length - saved).toBe(back.length);
     expect(notices()).toEqual(back.length ? [["noticeNotesWrittenBackTitle", back.length]] : []);
   });
@@ -48,7 +60,10 @@ describe("notes whose files vanish while the app runs", () => {
     // Only the watch's own timer is faked; the saves settle on real timers.
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     let shown: () => void = () => undefined;
-    const stop = startVanishWatch(lib.ctx, (listener) => { shown = listener; return () => (shown = () => undefined); });
+    const stop = startVanishWatch(lib.ctx, (listener) => {
+      shown = listener;
+      return () => (shown = () => undefined);
+    });
     lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/C.md`);
     await vi.advanceTimersByTimeAsync(FOLDER_CHECK_MS);
     expect(lib.host.read(`${DAY}/C.md`)).toBeUndefined();
@@ -60,7 +75,10 @@ describe("notes whose files vanish while the app runs", () => {
     await vi.advanceTimersByTimeAsync(FOLDER_CHECK_MS);
     await vi.waitFor(() => expect(lib.host.read(`${DAY}/A.md`)).toBe("<p>A text</p>"));
     await settle(lib.ctx);
-    expect(notices()).toEqual([["noticeNotesWrittenBackTitle", 1], ["noticeNotesWrittenBackTitle", 3]]);
+    expect(notices()).toEqual([
+      ["noticeNotesWrittenBackTitle", 1],
+      ["noticeNotesWrittenBackTitle", 3],
+    ]);
     stop();
   });
 });

@@ -40,7 +40,9 @@ async function inMissingFolders(ctx: LibraryContext, notes: HeldNote[]): Promise
     const batch = dirs.slice(i, i + FOLDERS_PER_CHECK);
     const answer = arrayOfLength<boolean>(await ctx.storage.noteFoldersExist(batch), batch.length);
     if (!answer) return [];
-    batch.forEach((dir, k) => { if (answer[k] === false) gone.add(dir); });
+    batch.forEach((dir, k) => {
+      if (answer[k] === false) gone.add(dir);
+    });
   }
   return notes.filter((n) => gone.has(n.dir));
 }
@@ -64,15 +66,24 @@ async function missingFiles(ctx: LibraryContext, root: string, notes: HeldNote[]
  * on the folder chain behind the save barrier, so it never sees a folder halfway through a move.
  */
 export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), everyFile = false): Promise<number> {
-  const run = ctx.folderChain.tail.then(() => ctx.queue.runWithSavesHeld(async () => {
-    const folder = await ctx.dataFolder();
-    const notes = heldNotes(ctx);
-    if (!folder || notes.length === 0) return [];
-    const gone = await inMissingFolders(ctx, notes);
-    if (!everyFile) return gone;
-    const goneIds = new Set(gone.map((n) => n.id));
-    return [...gone, ...(await missingFiles(ctx, folder.path, notes.filter((n) => !goneIds.has(n.id))))];
-  }));
+  const run = ctx.folderChain.tail.then(() =>
+    ctx.queue.runWithSavesHeld(async () => {
+      const folder = await ctx.dataFolder();
+      const notes = heldNotes(ctx);
+      if (!folder || notes.length === 0) return [];
+      const gone = await inMissingFolders(ctx, notes);
+      if (!everyFile) return gone;
+      const goneIds = new Set(gone.map((n) => n.id));
+      return [
+        ...gone,
+        ...(await missingFiles(
+          ctx,
+          folder.path,
+          notes.filter((n) => !goneIds.has(n.id)),
+        )),
+      ];
+    }),
+  );
   ctx.folderChain.tail = run.catch(() => undefined);
   // The saves start after the barrier ends; each note's queue orders them with any edit meanwhile.
   return run.then(async (gone) => {
@@ -97,7 +108,9 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
 export type ShownEvents = (listener: () => void) => () => void;
 
 const windowShown: ShownEvents = (listener) => {
-  const visible = () => { if (document.visibilityState === "visible") listener(); };
+  const visible = () => {
+    if (document.visibilityState === "visible") listener();
+  };
   document.addEventListener("visibilitychange", visible);
   window.addEventListener("focus", listener);
   return () => {
@@ -119,7 +132,9 @@ export function startVanishWatch(ctx: LibraryContext = libraryContext(), shown: 
       .finally(() => (running = false));
   };
   const timer = setInterval(() => check(false), FOLDER_CHECK_MS);
-  const stopShown = shown(() => { if (Date.now() - lastFileCheck >= FILE_CHECK_MS) check(true); });
+  const stopShown = shown(() => {
+    if (Date.now() - lastFileCheck >= FILE_CHECK_MS) check(true);
+  });
   return () => {
     clearInterval(timer);
     stopShown();

@@ -14,8 +14,22 @@ const setContent = (content: string) => {
 
 beforeEach(() => {
   lib = testLibrary();
-  const note: Note = { id: "n1", title: "Café plan", titleSource: "manual", content: "<p>one</p>", includeInAiContext: true, titleDirection: "ltr", createdAt: T, updatedAt: T, fileName: "Café plan" };
-  lib.store.getState().update({ notebooks: [{ id: "nb", name: "W", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "S", notes: [note] }] }], notebookDirs: { nb: "W" }, folderDirs: { s: "S" } });
+  const note: Note = {
+    id: "n1",
+    title: "Café plan",
+    titleSource: "manual",
+    content: "<p>one</p>",
+    includeInAiContext: true,
+    titleDirection: "ltr",
+    createdAt: T,
+    updatedAt: T,
+    fileName: "Café plan",
+  };
+  lib.store.getState().update({
+    notebooks: [{ id: "nb", name: "W", createdAt: T, updatedAt: T, folders: [{ id: "s", name: "S", notes: [note] }] }],
+    notebookDirs: { nb: "W" },
+    folderDirs: { s: "S" },
+  });
 });
 
 describe("version copies", () => {
@@ -23,8 +37,14 @@ describe("version copies", () => {
     ["<h1>A</h1><p> b </p>", "A\nb"],
     ["plain  text", "plain  text"],
     ["<p>x</p><p></p><ul><li>1</li></ul>", "x\n1"],
-    ["<ul><li><p>Book the photographer</p></li><li><p>Send the brief</p><ul><li><p>today</p></li></ul></li></ul>", "Book the photographer\nSend the brief\ntoday"],
-    ["<table><tbody><tr><th>day</th><th>cost</th></tr><tr><td>mon</td><td>9</td></tr></tbody></table>", "day | cost\nmon | 9"],
+    [
+      "<ul><li><p>Book the photographer</p></li><li><p>Send the brief</p><ul><li><p>today</p></li></ul></li></ul>",
+      "Book the photographer\nSend the brief\ntoday",
+    ],
+    [
+      "<table><tbody><tr><th>day</th><th>cost</th></tr><tr><td>mon</td><td>9</td></tr></tbody></table>",
+      "day | cost\nmon | 9",
+    ],
     ["<p>one<br>two</p>", "one\ntwo"],
   ])("reads %j as %j", (html, expected) => {
     expect(visibleText(html)).toBe(expected);

@@ -8,12 +8,37 @@ import { findNote, mapNote } from "./tree";
 export const KEEP_VERSIONS = 50;
 
 // Elements that start a line of their own; the cells of a table row share one line.
-const LINE_TAGS = new Set(["P", "DIV", "LI", "UL", "OL", "H1", "H2", "H3", "H4", "H5", "H6", "BLOCKQUOTE", "PRE", "TABLE", "TR", "FIGURE", "FIGCAPTION", "HR"]);
+const LINE_TAGS = new Set([
+  "P",
+  "DIV",
+  "LI",
+  "UL",
+  "OL",
+  "H1",
+  "H2",
+  "H3",
+  "H4",
+  "H5",
+  "H6",
+  "BLOCKQUOTE",
+  "PRE",
+  "TABLE",
+  "TR",
+  "FIGURE",
+  "FIGCAPTION",
+  "HR",
+]);
 
 // The text a reader sees: each paragraph, list item, heading and table row on its own line (the
 // cells of a row joined by " | "), blank lines dropped.
 export function visibleText(html: string): string {
-  if (typeof DOMParser === "undefined") return html.replace(/<[^>]*>/g, "\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+  if (typeof DOMParser === "undefined")
+    return html
+      .replace(/<[^>]*>/g, "\n")
+      .split("\n")
+      .map((l) => l.trim())
+      .filter(Boolean)
+      .join("\n");
   const lines: string[] = [];
   let current = "";
   const flush = () => {
@@ -36,7 +61,12 @@ export function visibleText(html: string): string {
   };
   walk(new DOMParser().parseFromString(html, "text/html").body);
   flush();
-  return lines.join("\n").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+  return lines
+    .join("\n")
+    .split("\n")
+    .map((l) => l.trim())
+    .filter(Boolean)
+    .join("\n");
 }
 
 export interface VersionCopy {
@@ -49,7 +79,11 @@ async function notePaths(ctx: LibraryContext, noteId: string) {
   const s = ctx.main.getState();
   const found = findNote(s.notebooks, noteId);
   if (!folder || !found || s.storageLoadFailed) return null;
-  return { found, path: joinPath(folder.path, noteRelativePath(s, found.notebook.id, found.section.id, found.note)), backupDir: folder.backupsDir };
+  return {
+    found,
+    path: joinPath(folder.path, noteRelativePath(s, found.notebook.id, found.section.id, found.note)),
+    backupDir: folder.backupsDir,
+  };
 }
 
 export async function listVersions(noteId: string, ctx: LibraryContext = libraryContext()): Promise<VersionCopy[]> {
@@ -61,7 +95,13 @@ export async function listVersions(noteId: string, ctx: LibraryContext = library
 
 // Steps shared by a checkpoint and a restore: skip when the newest copy reads the same, else
 // copy the note file and prune beyond the 50 newest. Answers whether a copy was made.
-async function copyUnlessSame(ctx: LibraryContext, noteId: string, path: string, backupDir: string, content: string): Promise<boolean> {
+async function copyUnlessSame(
+  ctx: LibraryContext,
+  noteId: string,
+  path: string,
+  backupDir: string,
+  content: string,
+): Promise<boolean> {
   const newest = (await ctx.storage.listBackups(backupDir, noteId).catch(() => []))[0];
   if (newest) {
     const text = await ctx.storage.readNote(newest[0]).catch(() => null);
@@ -87,7 +127,11 @@ export async function createNoteVersion(noteId: string, ctx: LibraryContext = li
 }
 
 // Puts a version's text back as the note's content, keeping the current text as a version first.
-export async function restoreNoteVersion(noteId: string, versionPath: string, ctx: LibraryContext = libraryContext()): Promise<string | null> {
+export async function restoreNoteVersion(
+  noteId: string,
+  versionPath: string,
+  ctx: LibraryContext = libraryContext(),
+): Promise<string | null> {
   const where = await notePaths(ctx, noteId);
   if (!where) return null;
   await ctx.storage.saveNote(where.path, where.found.note.content);
@@ -95,7 +139,9 @@ export async function restoreNoteVersion(noteId: string, versionPath: string, ct
   const text = await ctx.storage.readNote(versionPath);
   await ctx.storage.saveNote(where.path, text);
   const s = ctx.main.getState();
-  s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, content: text, updatedAt: Date.now() }), Date.now()) });
+  s.update({
+    notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, content: text, updatedAt: Date.now() }), Date.now()),
+  });
   return text;
 }
 

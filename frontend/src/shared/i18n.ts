@@ -20,5 +20,7 @@ export function dateLocale(language: string): string {
 
 /** A percentage as the language writes it, with its own marks so that it never reads "% 100" in Arabic. */
 export function percentText(value: number, language: string): string {
-  return new Intl.NumberFormat(dateLocale(language), { style: "percent", maximumFractionDigits: 0 }).format(value / 100);
+  return new Intl.NumberFormat(dateLocale(language), { style: "percent", maximumFractionDigits: 0 }).format(
+    value / 100,
+  );
 }

@@ -16,10 +16,34 @@ export function textMenu(target: HTMLElement): MenuItem[] {
   // The menu takes the focus; the editable gets it back before the edit is made.
   const refocus = () => target.focus();
   return [
-    { label: t("cut"), shortcut: "Ctrl+X", disabled: !text, action: () => { refocus(); void writeText(text).then(() => document.execCommand("delete")); } },
+    {
+      label: t("cut"),
+      shortcut: "Ctrl+X",
+      disabled: !text,
+      action: () => {
+        refocus();
+        void writeText(text).then(() => document.execCommand("delete"));
+      },
+    },
     { label: t("copy"), shortcut: "Ctrl+C", disabled: !text, action: () => void writeText(text) },
-    { label: t("paste"), shortcut: "Ctrl+V", action: () => { refocus(); void readText().then((clip) => { if (clip) document.execCommand("insertText", false, clip); }); } },
+    {
+      label: t("paste"),
+      shortcut: "Ctrl+V",
+      action: () => {
+        refocus();
+        void readText().then((clip) => {
+          if (clip) document.execCommand("insertText", false, clip);
+        });
+      },
+    },
     { separator: true, label: "" },
-    { label: t("selectAll"), shortcut: "Ctrl+A", action: () => { refocus(); document.execCommand("selectAll"); } },
+    {
+      label: t("selectAll"),
+      shortcut: "Ctrl+A",
+      action: () => {
+        refocus();
+        document.execCommand("selectAll");
+      },
+    },
   ];
 }

@@ -21,15 +21,21 @@ export function createAiEditTexts(db: Database | null) {
     }
   };
   return {
-    put: (record: AiEditTexts) => guard(false, (d) => d.run(["edits"], "readwrite", (s) => s.edits.put(record)).then(() => true)),
+    put: (record: AiEditTexts) =>
+      guard(false, (d) => d.run(["edits"], "readwrite", (s) => s.edits.put(record)).then(() => true)),
     getMany: (messageIds: string[]) =>
       guard([] as AiEditTexts[], (d) =>
-        d.run(["edits"], "readonly", async (s) => (await Promise.all(messageIds.map((id) => s.edits.get(id)))).filter(Boolean) as AiEditTexts[]),
+        d.run(
+          ["edits"],
+          "readonly",
+          async (s) => (await Promise.all(messageIds.map((id) => s.edits.get(id)))).filter(Boolean) as AiEditTexts[],
+        ),
       ),
     prune: (keep: Set<string>) =>
       guard(undefined, (d) =>
         d.run(["edits"], "readwrite", async (s) => {
-          for (const record of (await s.edits.getAll()) as AiEditTexts[]) if (!keep.has(record.messageId)) await s.edits.delete(record.messageId);
+          for (const record of (await s.edits.getAll()) as AiEditTexts[])
+            if (!keep.has(record.messageId)) await s.edits.delete(record.messageId);
         }),
       ),
   };

@@ -25,10 +25,13 @@ export interface EditLocation {
 
 export function createContinueWork(db: Database) {
   return {
-    loadBaseline: (noteId: string) => db.run(["baselines"], "readonly", (s) => s.baselines.get(noteId) as Promise<Baseline | undefined>),
+    loadBaseline: (noteId: string) =>
+      db.run(["baselines"], "readonly", (s) => s.baselines.get(noteId) as Promise<Baseline | undefined>),
     saveBaseline: (baseline: Baseline) => db.run(["baselines"], "readwrite", (s) => s.baselines.put(baseline)),
-    loadSession: (runId: string) => db.run(["sessions"], "readonly", (s) => s.sessions.get(runId) as Promise<RecapSession | undefined>),
-    sessionsOf: (noteId: string) => db.run(["sessions"], "readonly", (s) => s.sessions.getAllByIndex("noteId", noteId) as Promise<RecapSession[]>),
+    loadSession: (runId: string) =>
+      db.run(["sessions"], "readonly", (s) => s.sessions.get(runId) as Promise<RecapSession | undefined>),
+    sessionsOf: (noteId: string) =>
+      db.run(["sessions"], "readonly", (s) => s.sessions.getAllByIndex("noteId", noteId) as Promise<RecapSession[]>),
     allSessions: () => db.run(["sessions"], "readonly", (s) => s.sessions.getAll() as Promise<RecapSession[]>),
     // The session, the baseline and the pruning of older sessions in one transaction.
     commit: (session: RecapSession, baseline?: Baseline) =>
@@ -39,7 +42,8 @@ export function createContinueWork(db: Database) {
         all.sort((a, b) => b.createdAt - a.createdAt);
         for (const old of all.slice(SESSIONS_PER_NOTE)) await s.sessions.delete(old.runId);
       }),
-    loadLocation: (noteId: string) => db.run(["locations"], "readonly", (s) => s.locations.get(noteId) as Promise<EditLocation | undefined>),
+    loadLocation: (noteId: string) =>
+      db.run(["locations"], "readonly", (s) => s.locations.get(noteId) as Promise<EditLocation | undefined>),
     saveLocation: (location: EditLocation) => db.run(["locations"], "readwrite", (s) => s.locations.put(location)),
     clear: () =>
       db.run(["sessions", "baselines", "locations"], "readwrite", async (s) => {
@@ -55,6 +59,9 @@ export type ContinueWorkDb = ReturnType<typeof createContinueWork>;
 let db: ContinueWorkDb | null = null;
 
 export function continueWorkDb(): ContinueWorkDb {
-  if (!db) db = createContinueWork(indexedDbAvailable() ? indexedDatabase(DATABASES.continueWork) : memoryDatabase(DATABASES.continueWork));
+  if (!db)
+    db = createContinueWork(
+      indexedDbAvailable() ? indexedDatabase(DATABASES.continueWork) : memoryDatabase(DATABASES.continueWork),
+    );
   return db;
 }

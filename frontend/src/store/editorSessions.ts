@@ -32,9 +32,16 @@ export function createEditorSessions(db: Database | null, undoDb: Database | nul
       }
     });
   return {
-    save: (record) => run("could not save", undefined, (d) => d.run(["notes"], "readwrite", (s) => s.notes.put(record))),
+    save: (record) =>
+      run("could not save", undefined, (d) => d.run(["notes"], "readwrite", (s) => s.notes.put(record))),
     load: (noteId) =>
-      run("could not load", null, (d) => d.run(["notes"], "readonly", async (s) => ((await s.notes.get(noteId)) as EditorSessionRecord | undefined) ?? null)),
+      run("could not load", null, (d) =>
+        d.run(
+          ["notes"],
+          "readonly",
+          async (s) => ((await s.notes.get(noteId)) as EditorSessionRecord | undefined) ?? null,
+        ),
+      ),
     delete: (noteId) =>
       run("could not delete", undefined, async (d) => {
         await d.run(["notes"], "readwrite", (s) => s.notes.delete(noteId));

@@ -11,13 +11,31 @@ export const GETTING_STARTED_HTML = [
 ].join("");
 
 export const FIRST_NOTEBOOK_TYPES: NotebookType[] = [
-  { id: "marketing-tools", name: "Marketing Tools", description: "Tools and software used for marketing", assignedNotebookIds: [] },
-  { id: "target-audience", name: "Target Audience", description: "Customer avatars and demographics", assignedNotebookIds: [] },
+  {
+    id: "marketing-tools",
+    name: "Marketing Tools",
+    description: "Tools and software used for marketing",
+    assignedNotebookIds: [],
+  },
+  {
+    id: "target-audience",
+    name: "Target Audience",
+    description: "Customer avatars and demographics",
+    assignedNotebookIds: [],
+  },
   { id: "competitors", name: "Competitors", description: "Competitor analysis and research", assignedNotebookIds: [] },
 ];
 
 export function emptyHub(): HubState {
-  return { activeProfileId: null, skipCount: 0, dontShowAgain: false, mutedNoteIds: [], researchOnIds: [], researchMeta: {}, aiItems: [] };
+  return {
+    activeProfileId: null,
+    skipCount: 0,
+    dontShowAgain: false,
+    mutedNoteIds: [],
+    researchOnIds: [],
+    researchMeta: {},
+    aiItems: [],
+  };
 }
 
 export function firstLibrary(now = Date.now()) {

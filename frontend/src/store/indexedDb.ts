@@ -25,7 +25,11 @@ export interface TxStore {
 
 export interface Database {
   // Runs `work` in one transaction over the named stores; it resolves when the transaction ends.
-  run<T>(stores: string[], mode: "readonly" | "readwrite", work: (stores: Record<string, TxStore>) => Promise<T>): Promise<T>;
+  run<T>(
+    stores: string[],
+    mode: "readonly" | "readwrite",
+    work: (stores: Record<string, TxStore>) => Promise<T>,
+  ): Promise<T>;
 }
 
 export function indexedDbAvailable(): boolean {
@@ -104,7 +108,9 @@ export function memoryDatabase(spec: DbSpec): Database {
           getAll: async () => [...map.values()].map((v) => structuredClone(v)),
           getAllByIndex: async (index, key) => {
             const path = spec_.indexes?.find((i) => i.name === index)?.keyPath ?? index;
-            return [...map.values()].filter((v) => (v as Record<string, unknown>)[path] === key).map((v) => structuredClone(v));
+            return [...map.values()]
+              .filter((v) => (v as Record<string, unknown>)[path] === key)
+              .map((v) => structuredClone(v));
           },
           put: async (value) => void map.set(keyOf(spec_, value), structuredClone(value)),
           delete: async (key) => void map.delete(key),
@@ -121,7 +127,11 @@ export function memoryDatabase(spec: DbSpec): Database {
 export const DATABASES = {
   noteJournal: { name: "pemro-note-journal", version: 1, stores: [{ name: "bodies", keyPath: "noteId" }] },
   editorSessions: { name: "pemro-editor-sessions", version: 1, stores: [{ name: "notes", keyPath: "noteId" }] },
-  persistentUndo: { name: "vestimor-persistent-undo", version: 1, stores: [{ name: "noteUndoStacks", keyPath: "noteId" }] },
+  persistentUndo: {
+    name: "vestimor-persistent-undo",
+    version: 1,
+    stores: [{ name: "noteUndoStacks", keyPath: "noteId" }],
+  },
   continueWork: {
     name: "pemro-continue-work",
     version: 1,

@@ -56,9 +56,13 @@ export function normaliseNotebook(notebook: Notebook, position: number, now: num
     ...section,
     notes: (Array.isArray(section.notes) ? section.notes : []).map(normaliseNote),
   }));
-  const times = folders.flatMap((f) => f.notes.flatMap((n) => [n.createdAt, n.updatedAt])).filter((t) => typeof t === "number");
-  const createdAt = typeof notebook.createdAt === "number" ? notebook.createdAt : times.length ? Math.min(...times) : now + position;
-  const updatedAt = typeof notebook.updatedAt === "number" ? notebook.updatedAt : times.length ? Math.max(...times) : createdAt;
+  const times = folders
+    .flatMap((f) => f.notes.flatMap((n) => [n.createdAt, n.updatedAt]))
+    .filter((t) => typeof t === "number");
+  const createdAt =
+    typeof notebook.createdAt === "number" ? notebook.createdAt : times.length ? Math.min(...times) : now + position;
+  const updatedAt =
+    typeof notebook.updatedAt === "number" ? notebook.updatedAt : times.length ? Math.max(...times) : createdAt;
   return { ...notebook, createdAt, updatedAt, folders: sectionsInTreeOrder(folders) };
 }
 
@@ -87,7 +91,8 @@ export function normaliseLineTags(value: unknown): LineTag[] {
     if (isColour(raw.highlightColor)) tag.highlightColor = raw.highlightColor;
     result.push(builtin ? { ...builtin, ...tag, name: tag.name || builtin.name, builtin: true } : tag);
   });
-  for (const builtin of BUILTIN_LINE_TAGS) if (!result.some((tag) => tag.id === builtin.id)) result.push({ ...builtin });
+  for (const builtin of BUILTIN_LINE_TAGS)
+    if (!result.some((tag) => tag.id === builtin.id)) result.push({ ...builtin });
   return result;
 }
 
@@ -95,7 +100,12 @@ export function normaliseLineTags(value: unknown): LineTag[] {
 export function promptTitleFrom(text: string): string {
   const line = text
     .split(/\r?\n/)
-    .map((l) => l.replace(/^\s*(#{1,6}\s+|[-*+]\s+|\d+[.)]\s+|>\s*)/, "").replace(/\s+/g, " ").trim())
+    .map((l) =>
+      l
+        .replace(/^\s*(#{1,6}\s+|[-*+]\s+|\d+[.)]\s+|>\s*)/, "")
+        .replace(/\s+/g, " ")
+        .trim(),
+    )
     .find((l) => l !== "");
   if (!line) return "";
   if (line.length <= 60) return line;

@@ -12,6 +12,20 @@ export const BUILTIN_LINE_TAGS: LineTag[] = [
 ];
 
 export const LINE_TAG_ICONS = [
-  "check", "bullet", "speech", "link", "star", "question", "idea", "heart", "flag",
-  "arrow-right", "bookmark", "calendar", "bell", "pin", "sparkle", "study",
+  "check",
+  "bullet",
+  "speech",
+  "link",
+  "star",
+  "question",
+  "idea",
+  "heart",
+  "flag",
+  "arrow-right",
+  "bookmark",
+  "calendar",
+  "bell",
+  "pin",
+  "sparkle",
+  "study",
 ] as const;

@@ -27,6 +27,9 @@ describe("small local-storage keys", () => {
 
   it("keeps ten searches, newest first, without repeats in another case", () => {
     for (let i = 0; i < 12; i++) addSearchHistory("find-replace-find", `term ${i}`);
-    expect(addSearchHistory("find-replace-find", "TERM 11")).toEqual(["TERM 11", ...Array.from({ length: 9 }, (_, i) => `term ${10 - i}`)]);
+    expect(addSearchHistory("find-replace-find", "TERM 11")).toEqual([
+      "TERM 11",
+      ...Array.from({ length: 9 }, (_, i) => `term ${10 - i}`),
+    ]);
   });
 });

@@ -54,8 +54,16 @@ const colourSlots = (key: string): KeySpec<(string | null)[]> => ({
 
 export const LOCAL_KEYS = {
   startupTheme: choice("pemro.startup-theme", ["light", "dark"] as const, "dark"),
-  welcome: { key: "pemro.welcome", read: (t: string | null) => (t === "pending" || t === "done" ? t : null), write: (v: "pending" | "done" | null) => v ?? "" } as KeySpec<"pending" | "done" | null>,
-  lastSeenVersion: { key: "pemro.lastSeenVersion", read: (t: string | null) => t, write: (v: string | null) => v ?? "" } as KeySpec<string | null>,
+  welcome: {
+    key: "pemro.welcome",
+    read: (t: string | null) => (t === "pending" || t === "done" ? t : null),
+    write: (v: "pending" | "done" | null) => v ?? "",
+  } as KeySpec<"pending" | "done" | null>,
+  lastSeenVersion: {
+    key: "pemro.lastSeenVersion",
+    read: (t: string | null) => t,
+    write: (v: string | null) => v ?? "",
+  } as KeySpec<string | null>,
   minimapVisible: { key: "pemro.editor.minimapVisible", read: (t: string | null) => t === "true" } as KeySpec<boolean>,
   bulletLettersMigrated: flag("pemro.bullet.alphaLowerDefaultMigrated", false),
   calendarDayPreviewHidden: flag("pemro.calendar.dayPreviewHidden", false),
@@ -80,19 +88,33 @@ export const LOCAL_KEYS = {
     },
     write: (v: string[]) => JSON.stringify(v),
   } as KeySpec<string[]>,
-  inlineCodeHighlightColor: { key: "pemro.editor.inlineCodeHighlightColor.v1", read: (t: string | null) => t || "#545092", write: (v: string) => v } as KeySpec<string>,
+  inlineCodeHighlightColor: {
+    key: "pemro.editor.inlineCodeHighlightColor.v1",
+    read: (t: string | null) => t || "#545092",
+    write: (v: string) => v,
+  } as KeySpec<string>,
   customFontColors: colourSlots("pemro.editor.customFontColors.v1"),
   customHighlightColors: colourSlots("pemro.editor.customHighlightColors.v1"),
   recentFontColors: stringList("pemro.editor.recentFontColors.v1", 8),
   recentHighlightColors: stringList("pemro.editor.recentHighlightColors.v1", 8),
-  lastFontColor: { key: "pemro.editor.lastFontColor.v1", read: (t: string | null) => t || null, write: (v: string | null) => v ?? "" } as KeySpec<string | null>,
-  lastHighlightColor: { key: "pemro.editor.lastHighlightColor.v1", read: (t: string | null) => t || null, write: (v: string | null) => v ?? "" } as KeySpec<string | null>,
+  lastFontColor: {
+    key: "pemro.editor.lastFontColor.v1",
+    read: (t: string | null) => t || null,
+    write: (v: string | null) => v ?? "",
+  } as KeySpec<string | null>,
+  lastHighlightColor: {
+    key: "pemro.editor.lastHighlightColor.v1",
+    read: (t: string | null) => t || null,
+    write: (v: string | null) => v ?? "",
+  } as KeySpec<string | null>,
   lastCustomTableSize: {
     key: "pemro.editor.lastCustomTableSize.v1",
     read: (t: string | null) => {
       const v = json(t);
       const ok = (n: unknown) => Number.isInteger(n) && (n as number) > 0;
-      return isPlainObject(v) && ok(v.cols) && ok(v.rows) ? { cols: v.cols as number, rows: v.rows as number } : { cols: 3, rows: 2 };
+      return isPlainObject(v) && ok(v.cols) && ok(v.rows)
+        ? { cols: v.cols as number, rows: v.rows as number }
+        : { cols: 3, rows: 2 };
     },
     write: (v: { cols: number; rows: number }) => JSON.stringify(v),
   } as KeySpec<{ cols: number; rows: number }>,
@@ -105,12 +127,28 @@ export const LOCAL_KEYS = {
     write: (v: number) => String(v),
   } as KeySpec<number>,
   lastListType: choice("pemro.toolbar.lastListType", ["bullet", "ordered"] as const, "bullet"),
-  lastOrderedListStyle: choice("pemro.toolbar.lastOrderedListStyle", ["period", "dash", "close-paren", "wrapped-paren"] as const, "period"),
+  lastOrderedListStyle: choice(
+    "pemro.toolbar.lastOrderedListStyle",
+    ["period", "dash", "close-paren", "wrapped-paren"] as const,
+    "period",
+  ),
   myPemroCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
   notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
-  recolorAutoContrast: { key: "pemro.recolor-auto-contrast", read: (t: string | null) => t !== "0", write: (v: boolean) => (v ? "1" : "0") } as KeySpec<boolean>,
-  compareOverviewRuler: { key: "pemro.compare.overview-ruler", read: (t: string | null) => t !== "0", write: (v: boolean) => (v ? "1" : "0") } as KeySpec<boolean>,
-  resizeDiagnosticMode: choice("pemro.resizeDiagnosticMode", ["off", "no-chrome", "no-panels", "minimal"] as const, "off"),
+  recolorAutoContrast: {
+    key: "pemro.recolor-auto-contrast",
+    read: (t: string | null) => t !== "0",
+    write: (v: boolean) => (v ? "1" : "0"),
+  } as KeySpec<boolean>,
+  compareOverviewRuler: {
+    key: "pemro.compare.overview-ruler",
+    read: (t: string | null) => t !== "0",
+    write: (v: boolean) => (v ? "1" : "0"),
+  } as KeySpec<boolean>,
+  resizeDiagnosticMode: choice(
+    "pemro.resizeDiagnosticMode",
+    ["off", "no-chrome", "no-panels", "minimal"] as const,
+    "off",
+  ),
 };
 
 export function readLocal<T>(spec: KeySpec<T>): T {
@@ -139,7 +177,10 @@ export function readSearchHistory(field: string): string[] {
 export function addSearchHistory(field: string, search: string): string[] {
   const trimmed = search.trim();
   if (!trimmed) return readSearchHistory(field);
-  const list = [trimmed, ...readSearchHistory(field).filter((s) => s.toLowerCase() !== trimmed.toLowerCase())].slice(0, 10);
+  const list = [trimmed, ...readSearchHistory(field).filter((s) => s.toLowerCase() !== trimmed.toLowerCase())].slice(
+    0,
+    10,
+  );
   writeKey(searchHistoryKey(field), JSON.stringify(list));
   return list;
 }

@@ -38,7 +38,10 @@ export function migrateMainState(input: Json, version: number): Json {
     state.pemroModelId = "openai/gpt-4o-mini";
     const urls: Json = { ...LOCAL_AI_DEFAULT_URLS };
     urls.custom = typeof state.customLocalBaseUrl === "string" ? state.customLocalBaseUrl : "";
-    urls[local] = typeof state.localBaseUrl === "string" && state.localBaseUrl ? state.localBaseUrl : (LOCAL_AI_DEFAULT_URLS[local] ?? "");
+    urls[local] =
+      typeof state.localBaseUrl === "string" && state.localBaseUrl
+        ? state.localBaseUrl
+        : (LOCAL_AI_DEFAULT_URLS[local] ?? "");
     state.localBaseUrlByProvider = urls;
   }
   if (version < 3 && Array.isArray(state.notebooks)) {

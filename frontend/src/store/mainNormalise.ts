@@ -46,7 +46,10 @@ function normaliseContinueWork(value: unknown): ContinueWork {
     dailyNotice: typeof stored.dailyNotice === "boolean" ? stored.dailyNotice : true,
     dailyLastCheck: isPlainObject(lastCheck) ? (lastCheck as unknown as ContinueWork["dailyLastCheck"]) : null,
     dailyPrepared:
-      isPlainObject(prepared) && typeof prepared.runId === "string" && typeof prepared.noteId === "string" && typeof prepared.accountKey === "string"
+      isPlainObject(prepared) &&
+      typeof prepared.runId === "string" &&
+      typeof prepared.noteId === "string" &&
+      typeof prepared.accountKey === "string"
         ? (prepared as ContinueWork["dailyPrepared"])
         : null,
     homeResumeDismissed:
@@ -60,7 +63,8 @@ const isHttpUrl = (url: unknown) => typeof url === "string" && url.length <= 200
 
 export function normaliseHub(value: unknown): HubState {
   const stored = isPlainObject(value) ? value : {};
-  const ids = (v: unknown, max: number) => (Array.isArray(v) ? v.filter((id): id is string => typeof id === "string").slice(0, max) : []);
+  const ids = (v: unknown, max: number) =>
+    Array.isArray(v) ? v.filter((id): id is string => typeof id === "string").slice(0, max) : [];
   const meta: Record<string, unknown> = {};
   for (const [id, raw] of Object.entries(isPlainObject(stored.researchMeta) ? stored.researchMeta : {}).slice(0, 500)) {
     if (!isPlainObject(raw)) continue;
@@ -77,9 +81,16 @@ export function normaliseHub(value: unknown): HubState {
     };
   }
   const items = (Array.isArray(stored.aiItems) ? stored.aiItems : [])
-    .filter((i): i is Record<string, unknown> => isPlainObject(i) && typeof i.noteId === "string" && ["rule", "about", "skill"].includes(i.kind as string))
+    .filter(
+      (i): i is Record<string, unknown> =>
+        isPlainObject(i) && typeof i.noteId === "string" && ["rule", "about", "skill"].includes(i.kind as string),
+    )
     .slice(0, 300)
-    .map((i) => (i.memory === true ? { noteId: i.noteId as string, kind: i.kind, memory: true as const } : { noteId: i.noteId as string, kind: i.kind }));
+    .map((i) =>
+      i.memory === true
+        ? { noteId: i.noteId as string, kind: i.kind, memory: true as const }
+        : { noteId: i.noteId as string, kind: i.kind },
+    );
   return {
     ...emptyHub(),
     activeProfileId: typeof stored.activeProfileId === "string" ? stored.activeProfileId : null,
@@ -135,7 +146,17 @@ function normaliseConversations(state: MainState): Partial<MainState> {
     const title = typeof firstUser?.content === "string" ? firstUser.content.slice(0, 50).trim() : "";
     const at = typeof legacy[0].timestamp === "number" ? legacy[0].timestamp : Date.now();
     const id = `conv-${at}`;
-    conversations = [{ id, title: title || "Previous Chat", messages: legacy, contextItems: [], createdAt: at, updatedAt: at, archived: false }];
+    conversations = [
+      {
+        id,
+        title: title || "Previous Chat",
+        messages: legacy,
+        contextItems: [],
+        createdAt: at,
+        updatedAt: at,
+        archived: false,
+      },
+    ];
     activeConversationId = id;
     openIds = [id];
   }
@@ -160,7 +181,12 @@ function noteRolesToConfigs(state: MainState): Partial<MainState> {
     for (const pair of stored.noteRoles) {
       const [id, role] = Array.isArray(pair) ? pair : [];
       if (typeof id !== "string" || configs[id]) continue;
-      configs[id] = { role: role === "context" ? "context" : "rules", scope: "both", aiInstructions: "", selfInstructions: "" };
+      configs[id] = {
+        role: role === "context" ? "context" : "rules",
+        scope: "both",
+        aiInstructions: "",
+        selfInstructions: "",
+      };
     }
   }
   return { noteAiConfigs: configs };
@@ -168,7 +194,9 @@ function noteRolesToConfigs(state: MainState): Partial<MainState> {
 
 export function normaliseMainState<S extends MainState>(input: S, now = Date.now()): S {
   const state = { ...input } as S & { noteRoles?: unknown; aiMessages?: unknown };
-  const notebooks = (Array.isArray(state.notebooks) ? state.notebooks : []).map((nb, i) => normaliseNotebook(nb, i, now));
+  const notebooks = (Array.isArray(state.notebooks) ? state.notebooks : []).map((nb, i) =>
+    normaliseNotebook(nb, i, now),
+  );
   const noteIds = new Set(notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => n.id))));
   const withLibrary = { ...state, notebooks } as S;
   Object.assign(
@@ -177,10 +205,14 @@ export function normaliseMainState<S extends MainState>(input: S, now = Date.now
     { continueWork: normaliseContinueWork(state.continueWork), pemroHub: normaliseHub(state.pemroHub) },
     enforcePreferences(state as unknown as Record<string, unknown>),
     {
-      collapsedFolders: new Set(Array.isArray(state.collapsedFolders) ? state.collapsedFolders : [...(state.collapsedFolders ?? [])]),
+      collapsedFolders: new Set(
+        Array.isArray(state.collapsedFolders) ? state.collapsedFolders : [...(state.collapsedFolders ?? [])],
+      ),
       notebooks,
       trashItems: Array.isArray(state.trashItems) ? state.trashItems : [],
-      noteEditorPositions: keepRecords(state.noteEditorPositions, (v) => wholeFields(v, ["selectionFrom", "selectionTo", "scrollTop"])),
+      noteEditorPositions: keepRecords(state.noteEditorPositions, (v) =>
+        wholeFields(v, ["selectionFrom", "selectionTo", "scrollTop"]),
+      ),
       blockEditorViewports: keepRecords(state.blockEditorViewports, (v) => wholeFields(v, ["block", "offset"])),
       chatDrafts: keepRecords(state.chatDrafts, (v) => typeof v === "string" && v !== ""),
       noteReviewExclusions: keepRecords(state.noteReviewExclusions, (v) => Array.isArray(v) && v.length > 0),

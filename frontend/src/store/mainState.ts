@@ -4,7 +4,16 @@ import { firstLibrary, emptyHub, FIRST_NOTEBOOK_TYPES } from "./firstLibrary";
 import { BUILTIN_LINE_TAGS } from "./lineTags";
 import { defaultPreferences, type Preferences } from "./preferences";
 import type {
-  ArchiveEntry, ContextItem, EditorTab, HubState, LineTag, Notebook, NotebookType, NoteAiConfig, SavedPrompt, SortConfig,
+  ArchiveEntry,
+  ContextItem,
+  EditorTab,
+  HubState,
+  LineTag,
+  Notebook,
+  NotebookType,
+  NoteAiConfig,
+  SavedPrompt,
+  SortConfig,
 } from "./types";
 import { HOME_TAB_NOTE_ID } from "./types";
 
@@ -70,7 +79,10 @@ export interface InterfaceState {
   isAiChatOpen: boolean;
   collapsedFolders: Set<string>;
   closedTabsHistory: EditorTab[];
-  noteEditorPositions: Record<string, { selectionFrom: number; selectionTo: number; scrollTop: number; updatedAt: number }>;
+  noteEditorPositions: Record<
+    string,
+    { selectionFrom: number; selectionTo: number; scrollTop: number; updatedAt: number }
+  >;
   blockEditorViewports: Record<string, { block: number; offset: number; updatedAt: number }>;
   blockEditorSelections: Record<string, { selection: unknown; updatedAt: number }>;
 }
@@ -98,17 +110,57 @@ export interface RunState {
 export type MainState = Preferences & LibraryState & InterfaceState & RunState;
 
 export const INTERFACE_KEYS: (keyof InterfaceState)[] = [
-  "recentNoteIds", "recentNoteOpenedAt", "noteFileNamesReadable", "activeNotebookId", "activeFolderId", "activeNoteId",
-  "editorTabs", "activeTabId", "hasSeenMarkdownAutoformatHint", "hasSeenAiReviewLegend", "showAiChangeDetails",
-  "confirmTaskDeletion", "settingsActiveSection", "lastViewWasArchive", "archiveScrollTop", "hasSeenZoomAreaHint",
-  "hwRecommendationCollapsed", "hasSeenGuideAiIntro", "conversations", "activeConversationId", "chatDrafts", "noteReviews",
-  "noteReviewExclusions", "reviewPanel", "continueWork", "noteChats", "openConversationIds", "isSidebarOpen", "isAiChatOpen",
-  "collapsedFolders", "closedTabsHistory", "noteEditorPositions", "blockEditorViewports", "blockEditorSelections",
+  "recentNoteIds",
+  "recentNoteOpenedAt",
+  "noteFileNamesReadable",
+  "activeNotebookId",
+  "activeFolderId",
+  "activeNoteId",
+  "editorTabs",
+  "activeTabId",
+  "hasSeenMarkdownAutoformatHint",
+  "hasSeenAiReviewLegend",
+  "showAiChangeDetails",
+  "confirmTaskDeletion",
+  "settingsActiveSection",
+  "lastViewWasArchive",
+  "archiveScrollTop",
+  "hasSeenZoomAreaHint",
+  "hwRecommendationCollapsed",
+  "hasSeenGuideAiIntro",
+  "conversations",
+  "activeConversationId",
+  "chatDrafts",
+  "noteReviews",
+  "noteReviewExclusions",
+  "reviewPanel",
+  "continueWork",
+  "noteChats",
+  "openConversationIds",
+  "isSidebarOpen",
+  "isAiChatOpen",
+  "collapsedFolders",
+  "closedTabsHistory",
+  "noteEditorPositions",
+  "blockEditorViewports",
+  "blockEditorSelections",
 ];
 
 export const LIBRARY_KEYS: (keyof LibraryState)[] = [
-  "notebooks", "trashItems", "notebookDirs", "folderDirs", "notebookTypes", "pemroHub", "tagDefinitions", "savedPrompts",
-  "gettingStartedNoteId", "goalNoteIds", "goalKeptAt", "noteAiConfigs", "folderSortConfigs", "defaultContextItems",
+  "notebooks",
+  "trashItems",
+  "notebookDirs",
+  "folderDirs",
+  "notebookTypes",
+  "pemroHub",
+  "tagDefinitions",
+  "savedPrompts",
+  "gettingStartedNoteId",
+  "goalNoteIds",
+  "goalKeptAt",
+  "noteAiConfigs",
+  "folderSortConfigs",
+  "defaultContextItems",
 ];
 
 // State names whose stored entry uses another name.

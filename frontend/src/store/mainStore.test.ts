@@ -6,7 +6,8 @@ import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
 import { HOME_TAB_NOTE_ID } from "./types";
 
 const fixture = (name: string) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), "utf8");
-const storedState = (storage: MemoryStorage) => JSON.parse(storage.getItem(MAIN_STORE_KEY)!) as { state: Record<string, any>; version: number };
+const storedState = (storage: MemoryStorage) =>
+  JSON.parse(storage.getItem(MAIN_STORE_KEY)!) as { state: Record<string, any>; version: number };
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -43,7 +44,12 @@ describe("main store migrations", () => {
         expect(s.aiConnectionMode).toBe("pemro");
         expect(s.arabicFont).toBe("ibm-plex-arabic");
         expect(s.interfaceArabicFont).toBe("ibm-plex-arabic");
-        expect(s.noteAiConfigs.n1).toEqual({ role: "context", scope: "both", aiInstructions: "", selfInstructions: "" });
+        expect(s.noteAiConfigs.n1).toEqual({
+          role: "context",
+          scope: "both",
+          aiInstructions: "",
+          selfInstructions: "",
+        });
         expect(s.notebooks[0].folders[0].notes[0].quickNoteOriginCategoryIds).toEqual(["t1"]);
       },
     },
@@ -89,7 +95,9 @@ describe("main store load", () => {
     storage.setItem(
       MAIN_STORE_KEY,
       entry({
-        notebooks: [{ id: "nb", name: "N", createdAt: 1, updatedAt: 1, sections: [{ id: "s", name: "S", notes: [note("a")] }] }],
+        notebooks: [
+          { id: "nb", name: "N", createdAt: 1, updatedAt: 1, sections: [{ id: "s", name: "S", notes: [note("a")] }] },
+        ],
         editorTabs: [
           { id: "t1", noteId: "a", notebookId: "nb", sectionId: "s", preview: false },
           { id: "t2", noteId: "gone", notebookId: "nb", sectionId: "s", preview: false, isDirty: false },
@@ -107,14 +115,21 @@ describe("main store load", () => {
   });
 
   it.each([
-    ["a parent in another notebook", [{ id: "s1", name: "A", notes: [], parentSectionId: "other" }], [["s1", undefined]]],
+    [
+      "a parent in another notebook",
+      [{ id: "s1", name: "A", notes: [], parentSectionId: "other" }],
+      [["s1", undefined]],
+    ],
     [
       "a cycle",
       [
         { id: "s1", name: "A", notes: [], parentSectionId: "s2" },
         { id: "s2", name: "B", notes: [], parentSectionId: "s1" },
       ],
-      [["s1", undefined], ["s2", undefined]],
+      [
+        ["s1", undefined],
+        ["s2", undefined],
+      ],
     ],
     [
       "a child before its parent",
@@ -122,7 +137,10 @@ describe("main store load", () => {
         { id: "c", name: "C", notes: [], parentSectionId: "p" },
         { id: "p", name: "P", notes: [] },
       ],
-      [["p", undefined], ["c", "p"]],
+      [
+        ["p", undefined],
+        ["c", "p"],
+      ],
     ],
   ])("puts sections in tree order with %s", (_name, sections, expected) => {
     storage.setItem(MAIN_STORE_KEY, entry({ notebooks: [{ id: "nb", name: "N", sections }] }));
@@ -213,15 +231,21 @@ describe("loading the main entry", () => {
 
 describe("per-note interface maps", () => {
   it("drops positions that are not whole numbers from 0, empty drafts and empty exclusion lists", () => {
-    storage.setItem(MAIN_STORE_KEY, JSON.stringify({
-      version: 5,
-      state: {
-        noteEditorPositions: { a: { selectionFrom: 1, selectionTo: 2, scrollTop: 0, updatedAt: 1 }, b: { selectionFrom: -1, selectionTo: 0, scrollTop: 0 } },
-        blockEditorViewports: { a: { block: 1.5, offset: 0 } },
-        chatDrafts: { c1: "hello", c2: "" },
-        noteReviewExclusions: { a: ["x"], b: [] },
-      },
-    }));
+    storage.setItem(
+      MAIN_STORE_KEY,
+      JSON.stringify({
+        version: 5,
+        state: {
+          noteEditorPositions: {
+            a: { selectionFrom: 1, selectionTo: 2, scrollTop: 0, updatedAt: 1 },
+            b: { selectionFrom: -1, selectionTo: 0, scrollTop: 0 },
+          },
+          blockEditorViewports: { a: { block: 1.5, offset: 0 } },
+          chatDrafts: { c1: "hello", c2: "" },
+          noteReviewExclusions: { a: ["x"], b: [] },
+        },
+      }),
+    );
     const s = createMainStore().store.getState();
     expect(Object.keys(s.noteEditorPositions)).toEqual(["a"]);
     expect(s.blockEditorViewports).toEqual({});

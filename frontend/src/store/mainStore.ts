@@ -3,7 +3,14 @@
 // that runs after every load.
 import { create } from "zustand";
 import { persist, type StorageValue } from "zustand/middleware";
-import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored, notebookToStored, tabFromStored, tabToStored } from "../library/storedForm";
+import {
+  archiveEntryFromStored,
+  archiveEntryToStored,
+  notebookFromStored,
+  notebookToStored,
+  tabFromStored,
+  tabToStored,
+} from "../library/storedForm";
 import type { Section, Note, Notebook } from "./types";
 import { readKey, localStorageAvailable, removeKey, writeKey, isPlainObject } from "./localStore";
 import { migrateMainState } from "./mainMigrations";
@@ -129,7 +136,11 @@ function setAsideUnreadableEntry(): void {
 export function createMainStore(now = Date.now()) {
   const storageHadEntries = storageLength() > 0;
   setAsideUnreadableEntry();
-  const load: MainStoreLoad = { hadEntry: localStorageAvailable() && readKey(MAIN_STORE_KEY) !== null, failed: false, storageHadEntries };
+  const load: MainStoreLoad = {
+    hadEntry: localStorageAvailable() && readKey(MAIN_STORE_KEY) !== null,
+    failed: false,
+    storageHadEntries,
+  };
   const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme);
   // Loading runs inside create(), before its result is assigned, so the post-load step reaches
   // the store through the setter handed to the state creator.

@@ -22,4 +22,5 @@ export function oneOf<const T extends string>(value: unknown, allowed: readonly 
   return allowed.includes(value as T) ? (value as T) : fallback;
 }
 
-export const isColour = (value: unknown): value is string => typeof value === "string" && /^#[0-9a-fA-F]{6}$/.test(value);
+export const isColour = (value: unknown): value is string =>
+  typeof value === "string" && /^#[0-9a-fA-F]{6}$/.test(value);

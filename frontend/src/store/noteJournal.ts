@@ -30,7 +30,9 @@ export function createNoteJournal(db: Database | null): NoteJournal {
     });
   return {
     record: (noteId, content) =>
-      run("could not record note text", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.put({ noteId, content, at: Date.now() }))),
+      run("could not record note text", undefined, (d) =>
+        d.run(["bodies"], "readwrite", (s) => s.bodies.put({ noteId, content, at: Date.now() })),
+      ),
     clear: (noteId, content) =>
       run("could not clear note text", undefined, (d) =>
         d.run(["bodies"], "readwrite", async (s) => {
@@ -38,8 +40,12 @@ export function createNoteJournal(db: Database | null): NoteJournal {
           if (stored && stored.content === content) await s.bodies.delete(noteId);
         }),
       ),
-    readAll: () => run("could not read", [] as JournalRecord[], (d) => d.run(["bodies"], "readonly", (s) => s.bodies.getAll() as Promise<JournalRecord[]>)),
-    drop: (noteId) => run("could not drop", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId))),
+    readAll: () =>
+      run("could not read", [] as JournalRecord[], (d) =>
+        d.run(["bodies"], "readonly", (s) => s.bodies.getAll() as Promise<JournalRecord[]>),
+      ),
+    drop: (noteId) =>
+      run("could not drop", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId))),
   };
 }
 

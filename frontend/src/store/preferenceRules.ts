@@ -2,13 +2,31 @@
 import { readKey, writeKey, isPlainObject } from "./localStore";
 import { boolOr, clamp, isColour, isFiniteNumber, normaliseInterfaceScale, normaliseZoom, oneOf } from "./normalisers";
 import {
-  ARABIC_FONTS, BUILTIN_BULLET_PRESETS, DEFAULT_NOTEBOOK_SORT_CONFIG, defaultHomePreferences, defaultPreferences,
-  defaultTextStyles, ENGLISH_FONTS, HOME_SECTIONS, LOCAL_AI_DEFAULT_URLS,
-  type BulletPreset, type HomePreferences, type HomeSection, type Preferences, type TextStyle, type TextStyleKey, type TextStyles,
+  ARABIC_FONTS,
+  BUILTIN_BULLET_PRESETS,
+  DEFAULT_NOTEBOOK_SORT_CONFIG,
+  defaultHomePreferences,
+  defaultPreferences,
+  defaultTextStyles,
+  ENGLISH_FONTS,
+  HOME_SECTIONS,
+  LOCAL_AI_DEFAULT_URLS,
+  type BulletPreset,
+  type HomePreferences,
+  type HomeSection,
+  type Preferences,
+  type TextStyle,
+  type TextStyleKey,
+  type TextStyles,
 } from "./preferences";
 
 const CONTINUOUS_WEIGHTS: Record<string, [number, number]> = {
-  inter: [400, 700], "ibm-plex": [400, 700], jetbrains: [400, 700], geist: [400, 700], "noto-naskh": [400, 700], cairo: [400, 700],
+  inter: [400, 700],
+  "ibm-plex": [400, 700],
+  jetbrains: [400, 700],
+  geist: [400, 700],
+  "noto-naskh": [400, 700],
+  cairo: [400, 700],
   outfit: [100, 900],
 };
 const FIXED_WEIGHTS: Record<string, number[]> = { "ibm-plex-arabic": [400, 500, 600, 700], tajawal: [400, 500, 700] };
@@ -49,7 +67,8 @@ export function normaliseTextStyles(value: unknown): TextStyles {
   return result;
 }
 
-const isKeyList = (value: unknown): value is string[] => Array.isArray(value) && value.every((k) => typeof k === "string");
+const isKeyList = (value: unknown): value is string[] =>
+  Array.isArray(value) && value.every((k) => typeof k === "string");
 
 export const BULLET_LETTERS_MARKER = "pemro.bullet.alphaLowerDefaultMigrated";
 
@@ -70,13 +89,21 @@ export function normaliseBulletPresets(value: unknown): BulletPreset[] {
   // A missing built-in goes back after the nearest earlier built-in present.
   BUILTIN_BULLET_PRESETS.forEach((builtin, order) => {
     if (list.some((p) => p.id === builtin.id)) return;
-    const earlier = builtinIds.slice(0, order).reverse().find((id) => list.some((p) => p.id === id));
+    const earlier = builtinIds
+      .slice(0, order)
+      .reverse()
+      .find((id) => list.some((p) => p.id === id));
     if (earlier !== undefined) {
       list.splice(list.findIndex((p) => p.id === earlier) + 1, 0, { ...builtin });
       return;
     }
     const later = builtinIds.slice(order + 1).find((id) => list.some((p) => p.id === id));
-    if (later !== undefined) list.splice(list.findIndex((p) => p.id === later), 0, { ...builtin });
+    if (later !== undefined)
+      list.splice(
+        list.findIndex((p) => p.id === later),
+        0,
+        { ...builtin },
+      );
     else list.push({ ...builtin });
   });
   // The built-ins always stay; of the user's own, only the first four.
@@ -136,14 +163,21 @@ export function rebuildAiConnection(state: Record<string, unknown>): Partial<Pre
     ["pemro", "openai", "local"],
     "pemro",
   );
-  const pemroModelId = typeof state.pemroModelId === "string" && state.pemroModelId ? state.pemroModelId : "openai/gpt-4o-mini";
+  const pemroModelId =
+    typeof state.pemroModelId === "string" && state.pemroModelId ? state.pemroModelId : "openai/gpt-4o-mini";
   const stored = isPlainObject(state.localBaseUrlByProvider) ? state.localBaseUrlByProvider : {};
   const urls: Record<string, string> = { ...LOCAL_AI_DEFAULT_URLS };
   for (const [key, url] of Object.entries(stored)) if (typeof url === "string") urls[key] = url;
   urls.custom =
-    typeof state.customLocalBaseUrl === "string" ? state.customLocalBaseUrl : typeof stored.custom === "string" ? stored.custom : "";
+    typeof state.customLocalBaseUrl === "string"
+      ? state.customLocalBaseUrl
+      : typeof stored.custom === "string"
+        ? stored.custom
+        : "";
   urls[localAiProvider] =
-    typeof state.localBaseUrl === "string" && state.localBaseUrl ? state.localBaseUrl : (LOCAL_AI_DEFAULT_URLS[localAiProvider] ?? "");
+    typeof state.localBaseUrl === "string" && state.localBaseUrl
+      ? state.localBaseUrl
+      : (LOCAL_AI_DEFAULT_URLS[localAiProvider] ?? "");
   return {
     localAiProvider,
     aiConnectionMode,
@@ -177,8 +211,13 @@ export function enforcePreferences(state: Record<string, unknown>): Partial<Pref
     showMarkedKeywordTip: bool("showMarkedKeywordTip", true),
     timeFormat: oneOf(state.timeFormat, ["12h", "24h"], "12h"),
     dateTimeDateFormat:
-      typeof state.dateTimeDateFormat === "string" && state.dateTimeDateFormat.trim() ? state.dateTimeDateFormat : d.dateTimeDateFormat,
-    dateTimeLocaleOverride: state.dateTimeLocaleOverride === "en" || state.dateTimeLocaleOverride === "ar" ? state.dateTimeLocaleOverride : null,
+      typeof state.dateTimeDateFormat === "string" && state.dateTimeDateFormat.trim()
+        ? state.dateTimeDateFormat
+        : d.dateTimeDateFormat,
+    dateTimeLocaleOverride:
+      state.dateTimeLocaleOverride === "en" || state.dateTimeLocaleOverride === "ar"
+        ? state.dateTimeLocaleOverride
+        : null,
     deleteDelayEnabled: bool("deleteDelayEnabled", true),
     confirmNoteDeletion: bool("confirmNoteDeletion", true),
     pasteFormattingFallbackToPlain: bool("pasteFormattingFallbackToPlain", true),

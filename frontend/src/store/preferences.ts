@@ -21,7 +21,15 @@ export interface TextStyle {
 export type TextStyleKey = "paragraph" | "h1" | "h2" | "h3" | "h4" | "h5" | "h6";
 export type TextStyles = Record<TextStyleKey, TextStyle>;
 
-export const ZOOM_AREAS = ["editor", "noteChrome", "explorer", "chat", "archive", "notebookOverview", "notebookList"] as const;
+export const ZOOM_AREAS = [
+  "editor",
+  "noteChrome",
+  "explorer",
+  "chat",
+  "archive",
+  "notebookOverview",
+  "notebookList",
+] as const;
 export type ZoomArea = (typeof ZOOM_AREAS)[number];
 
 export const HOME_SECTIONS = ["resume", "goals", "today", "recent"] as const;

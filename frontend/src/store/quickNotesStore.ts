@@ -42,7 +42,11 @@ export interface QuickNotesPreferences {
 }
 
 export const QUICK_NOTE_SETTING_KEYS: (keyof QuickNotesPreferences)[] = [
-  "appearance", "startupView", "windowPreferences", "libraryLayout", "sortConfig",
+  "appearance",
+  "startupView",
+  "windowPreferences",
+  "libraryLayout",
+  "sortConfig",
 ];
 
 export function normaliseAppearance(value: unknown): QuickNotesAppearance {
@@ -50,7 +54,8 @@ export function normaliseAppearance(value: unknown): QuickNotesAppearance {
   const placement = oneOf(s.placement, ["footer", "floating"], "floating");
   const result: QuickNotesAppearance = {
     placement,
-    calendarPlacement: s.calendarPlacement === undefined ? placement : oneOf(s.calendarPlacement, ["footer", "floating"], "floating"),
+    calendarPlacement:
+      s.calendarPlacement === undefined ? placement : oneOf(s.calendarPlacement, ["footer", "floating"], "floating"),
     backgroundOpacity: isFiniteNumber(s.backgroundOpacity) ? clamp(Math.round(s.backgroundOpacity), 15, 100) : 60,
     showHistoryGutter: s.showHistoryGutter !== false,
     showLineNumbers: s.showLineNumbers !== false,
@@ -79,7 +84,10 @@ export function normaliseQuickNotesPreferences(s: Record<string, unknown>): Quic
     startupView: oneOf(s.startupView, ["library", "composer"], "library"),
     windowPreferences: normaliseWindowPreferences(s.windowPreferences),
     libraryLayout: oneOf(s.libraryLayout, ["rows", "cards"], "rows"),
-    sortConfig: { by: oneOf(sort.by, ["none", "title", "created", "updated"], "updated"), dir: oneOf(sort.dir, ["asc", "desc"], "desc") },
+    sortConfig: {
+      by: oneOf(sort.by, ["none", "title", "created", "updated"], "updated"),
+      dir: oneOf(sort.dir, ["asc", "desc"], "desc"),
+    },
   };
 }
 

@@ -1,6 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
-import { ADD_DRAFT_KEY, GROUP_SORT_KEY, readGroupSort, readReminderDraft, saveReminderDraft, SNOOZED_SOONEST_MARKER } from "./reminderKeys";
+import {
+  ADD_DRAFT_KEY,
+  GROUP_SORT_KEY,
+  readGroupSort,
+  readReminderDraft,
+  saveReminderDraft,
+  SNOOZED_SOONEST_MARKER,
+} from "./reminderKeys";
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -9,7 +16,13 @@ beforeEach(() => {
 
 describe("reminder keys", () => {
   it("cuts draft fields to their lengths and removes an empty draft", () => {
-    saveReminderDraft({ title: "x".repeat(300), description: "", date: "", time: "", source: { type: "note", id: "n", title: "T", sourceLineText: "y".repeat(200) } });
+    saveReminderDraft({
+      title: "x".repeat(300),
+      description: "",
+      date: "",
+      time: "",
+      source: { type: "note", id: "n", title: "T", sourceLineText: "y".repeat(200) },
+    });
     const draft = readReminderDraft()!;
     expect([draft.title.length, draft.source?.sourceLineText?.length]).toEqual([256, 120]);
     saveReminderDraft({ title: " ", description: "", date: "2026-01-01", time: "", source: null });
@@ -17,9 +30,22 @@ describe("reminder keys", () => {
   });
 
   it("ignores a stored snoozed order once and a today order of due ascending", () => {
-    storage.setItem(GROUP_SORT_KEY, JSON.stringify({ snoozed: { by: "title", dir: "asc" }, today: { by: "due", dir: "asc" }, upcoming: { by: "title", dir: "desc" }, history: { by: "nonsense", dir: "asc" } }));
+    storage.setItem(
+      GROUP_SORT_KEY,
+      JSON.stringify({
+        snoozed: { by: "title", dir: "asc" },
+        today: { by: "due", dir: "asc" },
+        upcoming: { by: "title", dir: "desc" },
+        history: { by: "nonsense", dir: "asc" },
+      }),
+    );
     const first = readGroupSort();
-    expect([first.snoozed.by, first.today.by, first.upcoming.by, first.history.by]).toEqual(["backSoonest", "closest", "title", "finished"]);
+    expect([first.snoozed.by, first.today.by, first.upcoming.by, first.history.by]).toEqual([
+      "backSoonest",
+      "closest",
+      "title",
+      "finished",
+    ]);
     expect(storage.getItem(SNOOZED_SOONEST_MARKER)).toBe("1");
     storage.setItem(GROUP_SORT_KEY, JSON.stringify({ snoozed: { by: "title", dir: "asc" } }));
     expect(readGroupSort().snoozed.by).toBe("title");

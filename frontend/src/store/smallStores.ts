@@ -26,13 +26,18 @@ export function normaliseTag(raw: Record<string, unknown>, now: number): Tag {
 
 export function mergeTags(stored: unknown, now = Date.now()): Tag[] {
   const list = isPlainObject(stored) && Array.isArray(stored.tags) ? stored.tags : null;
-  if (list) return list.filter((t): t is Record<string, unknown> => isPlainObject(t) && typeof t.id === "string").map((t) => normaliseTag(t, now));
+  if (list)
+    return list
+      .filter((t): t is Record<string, unknown> => isPlainObject(t) && typeof t.id === "string")
+      .map((t) => normaliseTag(t, now));
   // Tags were once the quick notes' categories.
   const quick = readJson(QUICK_NOTES_KEY);
   const state = isPlainObject(quick) && isPlainObject(quick.state) ? quick.state : {};
   const categories = Array.isArray(state.categories) ? state.categories : [];
   return categories
-    .filter((c): c is Record<string, unknown> => isPlainObject(c) && typeof c.id === "string" && typeof c.name === "string")
+    .filter(
+      (c): c is Record<string, unknown> => isPlainObject(c) && typeof c.id === "string" && typeof c.name === "string",
+    )
     .map((c) => normaliseTag(c, now));
 }
 
@@ -116,7 +121,10 @@ export const useCalendarSortStore = create<CalendarSortState>()(
     version: 0,
     storage: writeThroughStorage(),
     partialize: (s) => ({ sortConfig: s.sortConfig }) as never,
-    merge: (stored, current) => ({ ...current, sortConfig: normaliseCalendarSort(isPlainObject(stored) ? stored.sortConfig : null) }),
+    merge: (stored, current) => ({
+      ...current,
+      sortConfig: normaliseCalendarSort(isPlainObject(stored) ? stored.sortConfig : null),
+    }),
   }),
 );
 
@@ -133,7 +141,8 @@ export function normaliseTaskTemplates(value: unknown): TaskTemplate[] {
   const result: TaskTemplate[] = [];
   for (const raw of Array.isArray(value) ? value : []) {
     if (result.length >= 200) break;
-    if (!isPlainObject(raw) || typeof raw.id !== "string" || raw.id.length > 64 || typeof raw.name !== "string") continue;
+    if (!isPlainObject(raw) || typeof raw.id !== "string" || raw.id.length > 64 || typeof raw.name !== "string")
+      continue;
     const name = raw.name.trim();
     if (name === "" || name.length > 80) continue;
     const category = typeof raw.category === "string" ? raw.category.trim() : "";
@@ -159,6 +168,9 @@ export const useTaskTemplateStore = create<TaskTemplateState>()(
     version: 0,
     storage: plainJsonStorage(),
     partialize: (s) => ({ templates: s.templates }) as never,
-    merge: (stored, current) => ({ ...current, templates: normaliseTaskTemplates(isPlainObject(stored) ? stored.templates : null) }),
+    merge: (stored, current) => ({
+      ...current,
+      templates: normaliseTaskTemplates(isPlainObject(stored) ? stored.templates : null),
+    }),
   }),
 );

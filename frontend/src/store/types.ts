@@ -95,8 +95,22 @@ export interface QuickNote {
 }
 
 export type LineTagIcon =
-  | "check" | "bullet" | "speech" | "link" | "star" | "question" | "idea" | "heart" | "flag"
-  | "arrow-right" | "bookmark" | "calendar" | "bell" | "pin" | "sparkle" | "study";
+  | "check"
+  | "bullet"
+  | "speech"
+  | "link"
+  | "star"
+  | "question"
+  | "idea"
+  | "heart"
+  | "flag"
+  | "arrow-right"
+  | "bookmark"
+  | "calendar"
+  | "bell"
+  | "pin"
+  | "sparkle"
+  | "study";
 
 export interface LineTag {
   id: string;

@@ -22,7 +22,11 @@ export function finishWelcome(): void {
 
 // Records the running version; answers whether "What's new" for it should show, given whether
 // the change log has notes for it.
-export function whatsNewOnStart(currentVersion: string, load: Pick<MainStoreLoad, "storageHadEntries">, hasNotes: (version: string) => boolean): boolean {
+export function whatsNewOnStart(
+  currentVersion: string,
+  load: Pick<MainStoreLoad, "storageHadEntries">,
+  hasNotes: (version: string) => boolean,
+): boolean {
   const stored = readKey(LAST_SEEN_VERSION_KEY);
   writeKey(LAST_SEEN_VERSION_KEY, currentVersion);
   if (stored === currentVersion) return false;

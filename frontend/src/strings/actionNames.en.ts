@@ -115,5 +115,8 @@ export type ShortcutActionKey = keyof typeof shortcutActionsEn;
 
 // The string key of a catalogue id: "save-as" gives "actionSaveAs".
 export function shortcutActionKey(id: string): ShortcutActionKey {
-  return `action${id.split("-").map((word) => word.charAt(0).toUpperCase() + word.slice(1)).join("")}` as ShortcutActionKey;
+  return `action${id
+    .split("-")
+    .map((word) => word.charAt(0).toUpperCase() + word.slice(1))
+    .join("")}` as ShortcutActionKey;
 }

@@ -70,10 +70,12 @@ export const en = {
   saveAsMarkdown: "Save as Markdown…",
   saveAsHtml: "Save as HTML…",
   settingsResume: "Continue where you left off",
-  resumeNote: "Tovrin keeps where you last edited each note and how it looked when you started, to help you pick up again. Your notes are not touched.",
+  resumeNote:
+    "Tovrin keeps where you last edited each note and how it looked when you started, to help you pick up again. Your notes are not touched.",
   resumeClear: "Clear…",
   resumeClearTitle: "Clear where you left off?",
-  resumeClearBody: "Tovrin forgets where you last edited each note and how it looked before. Your notes stay as they are.",
+  resumeClearBody:
+    "Tovrin forgets where you last edited each note and how it looked before. Your notes stay as they are.",
   resumeClearConfirm: "Clear",
   resumeCleared: "Cleared where you left off.",
   resumeClearFailed: "Couldn’t clear where you left off.",

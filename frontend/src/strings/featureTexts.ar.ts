@@ -20,7 +20,10 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeSharedFilesText:
     "كان لهذه الملاحظات العنوان والمجلد واليوم نفسه، فحُفظت في ملف واحد: {{titles}}. صار لكل منها ملفها الآن. إن ظهر في إحداها نص غيرها فافتح سجل إصداراتها.",
   noticeReconnectedTitle: "أُعيد ربط الملاحظات",
-  noticeReconnected: { one: "ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.", other: "{{count}} ملاحظات نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده." },
+  noticeReconnected: {
+    one: "ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
+    other: "{{count}} ملاحظات نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
+  },
   noticeJournalRestoredTitle: "استُعيد نص غير محفوظ",
   noticeFoundNotesTitle: "ملاحظات عُثر عليها",
   noticeNotesWrittenBackTitle: "أُعيدت كتابة الملاحظات",
@@ -84,7 +87,11 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   backupsRestoreFailedTitle: "فشلت الاستعادة",
 
   missingTitle: { one: "ملاحظة مفقودة", other: "{{count}} ملاحظة مفقودة" },
-  missingText: { one: "لم يُعثر على نص ملاحظة واحدة في مجلد Tovrin ‏(Documents/Tovrin). يحدث هذا حين يُحذف المجلد أو بعض ملفاته أو يُنقل.", other: "لم يُعثر على نص {{count}} ملاحظة في مجلد Tovrin ‏(Documents/Tovrin). يحدث هذا حين يُحذف المجلد أو بعض ملفاته أو يُنقل." },
+  missingText: {
+    one: "لم يُعثر على نص ملاحظة واحدة في مجلد Tovrin ‏(Documents/Tovrin). يحدث هذا حين يُحذف المجلد أو بعض ملفاته أو يُنقل.",
+    other:
+      "لم يُعثر على نص {{count}} ملاحظة في مجلد Tovrin ‏(Documents/Tovrin). يحدث هذا حين يُحذف المجلد أو بعض ملفاته أو يُنقل.",
+  },
   missingAvailable: "نسخة {{date}} فيها {{available}} منها. الاستعادة تعيد المفقود فقط ولا تستبدل أي ملاحظة.",
   missingNotInBackup:
     "ليست في النسخة الاحتياطية أيضًا، فلا يمكن استعادتها. إن كانت مهمة فابحث عن ملفاتها في سلة المهملات. وإن لم تحتجها فاختر النقل إلى الأرشيف ولن تظهر هذه الرسالة.",
@@ -94,7 +101,10 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   missingMoveToArchive: "النقل إلى الأرشيف",
   missingOk: "حسنًا",
   missingArchivedTitle: "نُقلت إلى الأرشيف",
-  missingArchived: { one: "الملاحظة المفقودة في الأرشيف الآن. يمكنك استعادتها أو حذفها من هناك.", other: "الملاحظات المفقودة ({{count}}) في الأرشيف الآن. يمكنك استعادتها أو حذفها من هناك." },
+  missingArchived: {
+    one: "الملاحظة المفقودة في الأرشيف الآن. يمكنك استعادتها أو حذفها من هناك.",
+    other: "الملاحظات المفقودة ({{count}}) في الأرشيف الآن. يمكنك استعادتها أو حذفها من هناك.",
+  },
 
   remindersTitle: "التذكيرات",
   remindersManyDue: "حان موعد {{count}} تذكيرات",
@@ -210,7 +220,8 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   updatesFailedText: "تحقق من اتصالك بالإنترنت ثم حاول مرة أخرى.",
   updatesAvailableTitle: "الإصدار {{version}} من Tovrin متاح",
   updatesAvailableText: "لديك الإصدار {{currentVersion}}. سيُعاد تشغيل Tovrin بعد تثبيت التحديث.",
-  updatesAvailableElsewhere: "لديك الإصدار {{currentVersion}}. ثبّت التحديث بمدير الحزم في نظامك، أو نزّله من tovrin.app.",
+  updatesAvailableElsewhere:
+    "لديك الإصدار {{currentVersion}}. ثبّت التحديث بمدير الحزم في نظامك، أو نزّله من tovrin.app.",
   updatesWhatsNew: "ما الجديد",
   updatesInstall: "التثبيت وإعادة التشغيل",
   updatesInstalling: "جارٍ تنزيل التحديث وتثبيته…",

@@ -17,13 +17,18 @@ export const featureTextsEn = {
   noticeSharedFilesText:
     "These notes had the same title, folder and day, so they were saved in one file: {{titles}}. Each now has its own file. If one shows another’s text, open its Version history.",
   noticeReconnectedTitle: "Notes reconnected",
-  noticeReconnected: { one: "A note moved to another folder had left its text in the old folder. Tovrin found it and put it back.", other: "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back." },
+  noticeReconnected: {
+    one: "A note moved to another folder had left its text in the old folder. Tovrin found it and put it back.",
+    other:
+      "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back.",
+  },
   noticeJournalRestoredTitle: "Unsaved text restored",
   noticeFoundNotesTitle: "Found notes",
   noticeNotesWrittenBackTitle: "Notes written back",
   noticeNotesWrittenBack: {
     one: "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin wrote the note back from the text it holds.",
-    other: "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds.",
+    other:
+      "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds.",
   },
   noticeFoundNotes: {
     one: "A note file that the library did not list was added to it.",
@@ -72,17 +77,23 @@ export const featureTextsEn = {
   backupsSkippedText:
     "The Tovrin folder in Documents is missing or has no notes, so the earlier copies were kept as they are.",
   backupsFailedTitle: "Backup failed",
-  backupsConfirmText: "These {{count}} notes will be put back from the copy of {{date}}. Notes you have now are never replaced.",
+  backupsConfirmText:
+    "These {{count}} notes will be put back from the copy of {{date}}. Notes you have now are never replaced.",
   backupsConfirmOther: "{{count}} other missing notes aren’t in that copy, so they stay missing.",
   backupsRestoredTitle: "Notes restored",
   backupsRestoredText: "{{count}} notes were put back from the backup.",
   backupsNothingTitle: "Nothing to restore",
-  backupsNothingMissing: "{{count}} notes are missing, but the newest backup doesn’t have them, so nothing was changed.",
+  backupsNothingMissing:
+    "{{count}} notes are missing, but the newest backup doesn’t have them, so nothing was changed.",
   backupsNothingNone: "No notes were missing, so nothing was changed.",
   backupsRestoreFailedTitle: "Restore failed",
 
   missingTitle: { one: "A note is missing", other: "{{count}} notes are missing" },
-  missingText: { one: "The text of 1 note wasn’t found in your Tovrin folder (Documents/Tovrin). This happens when the folder or some of its files are deleted or moved.", other: "The text of {{count}} notes wasn’t found in your Tovrin folder (Documents/Tovrin). This happens when the folder or some of its files are deleted or moved." },
+  missingText: {
+    one: "The text of 1 note wasn’t found in your Tovrin folder (Documents/Tovrin). This happens when the folder or some of its files are deleted or moved.",
+    other:
+      "The text of {{count}} notes wasn’t found in your Tovrin folder (Documents/Tovrin). This happens when the folder or some of its files are deleted or moved.",
+  },
   missingAvailable:
     "The backup from {{date}} has {{available}} of them. Restoring puts back only what’s missing and never replaces a note.",
   missingNotInBackup:
@@ -93,7 +104,10 @@ export const featureTextsEn = {
   missingMoveToArchive: "Move to Archive",
   missingOk: "OK",
   missingArchivedTitle: "Moved to Archive",
-  missingArchived: { one: "The missing note is in Archive now. You can restore or delete it there.", other: "The {{count}} missing notes are in Archive now. You can restore or delete them there." },
+  missingArchived: {
+    one: "The missing note is in Archive now. You can restore or delete it there.",
+    other: "The {{count}} missing notes are in Archive now. You can restore or delete them there.",
+  },
 
   remindersTitle: "Reminders",
   remindersManyDue: "{{count}} reminders are due",
@@ -209,7 +223,8 @@ export const featureTextsEn = {
   updatesFailedText: "Check your internet connection and try again.",
   updatesAvailableTitle: "Tovrin {{version}} is available",
   updatesAvailableText: "You have version {{currentVersion}}. Tovrin restarts once the update is installed.",
-  updatesAvailableElsewhere: "You have version {{currentVersion}}. Install the update with your system’s package manager, or download it from tovrin.app.",
+  updatesAvailableElsewhere:
+    "You have version {{currentVersion}}. Install the update with your system’s package manager, or download it from tovrin.app.",
   updatesWhatsNew: "What’s new",
   updatesInstall: "Install and restart",
   updatesInstalling: "Downloading and installing the update…",

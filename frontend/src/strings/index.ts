@@ -10,8 +10,7 @@ const tables: Record<Language, StringTable> = { en, ar };
 
 // Fills "{{name}}" placeholders; a placeholder without a value stays visible rather than vanishing.
 export function fillPlaceholders(text: string, params: StringParams): string {
-  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) =>
-    name in params ? String(params[name]) : whole);
+  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => (name in params ? String(params[name]) : whole));
 }
 
 const pluralRules = new Map<Language, Intl.PluralRules>();

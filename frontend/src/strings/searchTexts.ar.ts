@@ -1,7 +1,11 @@
 // Arabic texts of the search of all notes and of the quick notes' filter.
 import type { searchTextsEn } from "./searchTexts.en";
 
-type Texts = { [K in keyof typeof searchTextsEn]: (typeof searchTextsEn)[K] extends string ? string : Partial<Record<Intl.LDMLPluralRule, string>> };
+type Texts = {
+  [K in keyof typeof searchTextsEn]: (typeof searchTextsEn)[K] extends string
+    ? string
+    : Partial<Record<Intl.LDMLPluralRule, string>>;
+};
 
 export const searchTextsAr: Texts = {
   searchTitle: "البحث في كل الملاحظات",

@@ -10,13 +10,16 @@ describe("interface strings", () => {
     const placeholders = (value: unknown) => [...new Set(JSON.stringify(value).match(/\{\{\w+\}\}/g) ?? [])].sort();
     for (const key of Object.keys(en) as Array<keyof typeof en>) {
       expect(ar[key], key).toBeDefined();
-      expect(placeholders(ar[key]).filter((p) => p !== "{{count}}"), key)
-        .toEqual(placeholders(en[key]).filter((p) => p !== "{{count}}"));
+      expect(
+        placeholders(ar[key]).filter((p) => p !== "{{count}}"),
+        key,
+      ).toEqual(placeholders(en[key]).filter((p) => p !== "{{count}}"));
     }
   });
 
   it("gives the editor the same English texts as its own fallback", () => {
-    for (const [name, text] of Object.entries(ENGLISH_TEXTS)) expect(translate("en", editorTextKey(name as keyof typeof ENGLISH_TEXTS)), name).toBe(text);
+    for (const [name, text] of Object.entries(ENGLISH_TEXTS))
+      expect(translate("en", editorTextKey(name as keyof typeof ENGLISH_TEXTS)), name).toBe(text);
   });
 
   it.each([

@@ -51,7 +51,11 @@ function useDocumentPreferences(): void {
   useEffect(() => {
     const root = document.documentElement;
     root.classList.toggle("dark", theme === "dark");
-    try { window.localStorage.setItem("pemro.startup-theme", theme); } catch { /* storage unavailable */ }
+    try {
+      window.localStorage.setItem("pemro.startup-theme", theme);
+    } catch {
+      /* storage unavailable */
+    }
     commands.setTitlebarTheme({ theme }).catch(() => undefined);
   }, [theme]);
 
@@ -68,7 +72,10 @@ function useDocumentPreferences(): void {
     style.setProperty("--font-ui", `${english}, ${arabic}, system-ui, sans-serif`);
     style.setProperty("--font-editor", `${english}, ${arabic}, system-ui, sans-serif`);
     style.setProperty("--editor-size", `${language === "ar" ? sizeAr : sizeEn}px`);
-    style.setProperty("--note-measure", noteWidth === "full" ? "none" : `${(noteWidth === "wide" ? 72 : 50) * sizeEn}px`);
+    style.setProperty(
+      "--note-measure",
+      noteWidth === "full" ? "none" : `${(noteWidth === "wide" ? 72 : 50) * sizeEn}px`,
+    );
     style.setProperty("zoom", appScale === 100 ? "" : String(appScale / 100));
   }, [englishFont, arabicFont, sizeEn, sizeAr, appScale, noteWidth, language]);
 }
@@ -79,7 +86,23 @@ function MainArea() {
   if (!tab) return <p className="empty-hint">{t("noNoteOpen", { key: "Ctrl+N" })}</p>;
   if (tab.noteId === HOME_TAB) return <HomeTab />;
   if (tab.noteId === SETTINGS_TAB) {
-    return <SettingsPage extra={{ library: <LibrarySettings />, textStyles: <TextStyleSettings />, bullets: <BulletSettings />, zoom: <ZoomSettings />, panels: <PlacementSettings />, shortcuts: <ShortcutSettings />, transfer: <TransferSettings />, resume: <ResumeSettings />, backups: <BackupsPanel />, account: <AccountSettings />, updates: <UpdatesSettings /> }} />;
+    return (
+      <SettingsPage
+        extra={{
+          library: <LibrarySettings />,
+          textStyles: <TextStyleSettings />,
+          bullets: <BulletSettings />,
+          zoom: <ZoomSettings />,
+          panels: <PlacementSettings />,
+          shortcuts: <ShortcutSettings />,
+          transfer: <TransferSettings />,
+          resume: <ResumeSettings />,
+          backups: <BackupsPanel />,
+          account: <AccountSettings />,
+          updates: <UpdatesSettings />,
+        }}
+      />
+    );
   }
   return <EditorFrame key={tab.noteId} noteId={tab.noteId} />;
 }
@@ -108,7 +131,9 @@ export default function App() {
   useEffect(() => {
     void library.start();
     void checkWhatsNew();
-    const hide = () => { if (document.visibilityState === "hidden") flushPendingSaves(); };
+    const hide = () => {
+      if (document.visibilityState === "hidden") flushPendingSaves();
+    };
     document.addEventListener("visibilitychange", hide);
     window.addEventListener("pagehide", flushPendingSaves);
     // The web view's own menu (Back, Reload…) never shows; ours open where they are wanted.
@@ -127,16 +152,25 @@ export default function App() {
   }, []);
 
   return (
-    <div className={[focusMode ? "app focus-mode" : "app", docked === "footer" ? "with-footer" : ""].join(" ").trim()} data-hydrated={hydrated ? "true" : "false"}>
+    <div
+      className={[focusMode ? "app focus-mode" : "app", docked === "footer" ? "with-footer" : ""].join(" ").trim()}
+      data-hydrated={hydrated ? "true" : "false"}
+    >
       <TitleBar />
       <div className="workspace">
         {!focusMode && sidebarOpen && <NavColumn />}
         {!focusMode && sidebarOpen && <Explorer />}
-        <main className="main-area"><MainArea /></main>
+        <main className="main-area">
+          <MainArea />
+        </main>
         <PanelDock where="floating" />
       </div>
       <PanelDock where="footer" />
-      {historyNoteId && <Suspense fallback={null}><NoteHistory noteId={historyNoteId} /></Suspense>}
+      {historyNoteId && (
+        <Suspense fallback={null}>
+          <NoteHistory noteId={historyNoteId} />
+        </Suspense>
+      )}
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
       <RemindersHost openNote={library.openNote} />

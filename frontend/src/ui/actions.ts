@@ -15,7 +15,13 @@ const lib = () => useStore.getState();
 
 export async function newNotebook(): Promise<void> {
   const t = currentT();
-  const name = await ask({ title: t("newNotebook"), label: t("name"), input: true, initial: "", confirmLabel: t("ok") });
+  const name = await ask({
+    title: t("newNotebook"),
+    label: t("name"),
+    input: true,
+    initial: "",
+    confirmLabel: t("ok"),
+  });
   if (name?.trim()) {
     const id = library.createNotebook(name);
     const sectionId = library.createSection(id, t("firstSection"));
@@ -25,7 +31,12 @@ export async function newNotebook(): Promise<void> {
 
 export async function newSection(notebookId: string, parentId?: string): Promise<void> {
   const t = currentT();
-  const name = await ask({ title: parentId ? t("newSubsection") : t("newSection"), label: t("name"), input: true, initial: "" });
+  const name = await ask({
+    title: parentId ? t("newSubsection") : t("newSection"),
+    label: t("name"),
+    input: true,
+    initial: "",
+  });
   if (name?.trim()) library.createSection(notebookId, name, parentId);
 }
 
@@ -34,7 +45,9 @@ export async function newNote(): Promise<string | null> {
   const state = lib();
   let found = state.activeFolderId ? findSection(state.notebooks, state.activeFolderId) : null;
   if (!found) {
-    const notebook = state.notebooks.find((n) => n.id === state.activeNotebookId && n.folders.length) ?? state.notebooks.find((n) => n.folders.length);
+    const notebook =
+      state.notebooks.find((n) => n.id === state.activeNotebookId && n.folders.length) ??
+      state.notebooks.find((n) => n.folders.length);
     if (notebook) found = { notebook, section: notebook.folders[0] };
   }
   if (!found) {
@@ -72,11 +85,20 @@ export async function renameNote(id: string): Promise<void> {
 }
 
 function sectionChoices(excludeNotebookId?: string) {
-  return lib().notebooks.flatMap((notebook) => notebook.folders.map((section) => {
-    let depth = 1;
-    for (let p = section.parentFolderId; p; p = notebook.folders.find((f) => f.id === p)?.parentFolderId) depth++;
-    return { value: section.id, label: `${notebook.name} / ${section.name}`, depth: depth - 1, notebookId: notebook.id };
-  })).filter((c) => c.notebookId !== excludeNotebookId);
+  return lib()
+    .notebooks.flatMap((notebook) =>
+      notebook.folders.map((section) => {
+        let depth = 1;
+        for (let p = section.parentFolderId; p; p = notebook.folders.find((f) => f.id === p)?.parentFolderId) depth++;
+        return {
+          value: section.id,
+          label: `${notebook.name} / ${section.name}`,
+          depth: depth - 1,
+          notebookId: notebook.id,
+        };
+      }),
+    )
+    .filter((c) => c.notebookId !== excludeNotebookId);
 }
 
 export async function moveNoteTo(id: string): Promise<void> {
@@ -85,7 +107,11 @@ export async function moveNoteTo(id: string): Promise<void> {
   if (!found) return;
   const choices = sectionChoices().filter((c) => c.value !== found.section.id);
   if (!choices.length) return;
-  const target = await ask({ title: t("moveDialogTitle", { name: found.note.title }), choices, confirmLabel: t("moveTo").replace("…", "") });
+  const target = await ask({
+    title: t("moveDialogTitle", { name: found.note.title }),
+    choices,
+    confirmLabel: t("moveTo").replace("…", ""),
+  });
   if (target) await library.moveNote(id, target);
 }
 
@@ -93,9 +119,15 @@ export async function moveSectionTo(id: string): Promise<void> {
   const t = currentT();
   const found = findSection(lib().notebooks, id);
   if (!found) return;
-  const choices = lib().notebooks.filter((n) => n.id !== found.notebook.id).map((n) => ({ value: n.id, label: n.name }));
+  const choices = lib()
+    .notebooks.filter((n) => n.id !== found.notebook.id)
+    .map((n) => ({ value: n.id, label: n.name }));
   if (!choices.length) return;
-  const target = await ask({ title: t("moveDialogTitle", { name: found.section.name }), choices, confirmLabel: t("moveTo").replace("…", "") });
+  const target = await ask({
+    title: t("moveDialogTitle", { name: found.section.name }),
+    choices,
+    confirmLabel: t("moveTo").replace("…", ""),
+  });
   if (target) await library.moveSection(id, target);
 }
 
@@ -104,17 +136,30 @@ export async function archiveNote(id: string): Promise<void> {
   const found = findNote(lib().notebooks, id);
   if (!found) return;
   if (lib().confirmNoteDeletion) {
-    const ok = await ask({ title: t("confirmArchiveNoteTitle"), body: t("confirmArchiveNoteBody", { name: found.note.title }), confirmLabel: t("moveToArchive"), danger: true });
+    const ok = await ask({
+      title: t("confirmArchiveNoteTitle"),
+      body: t("confirmArchiveNoteBody", { name: found.note.title }),
+      confirmLabel: t("moveToArchive"),
+      danger: true,
+    });
     if (!ok) return;
   }
   library.archiveNote(id);
   const entry = lib().trashItems[0];
-  toast(t("confirmArchiveNoteBody", { name: found.note.title }), { actionLabel: t("undo"), action: () => void library.restoreTrashItem(entry.id) });
+  toast(t("confirmArchiveNoteBody", { name: found.note.title }), {
+    actionLabel: t("undo"),
+    action: () => void library.restoreTrashItem(entry.id),
+  });
 }
 
 export async function deleteTrashItem(id: string, name: string): Promise<void> {
   const t = currentT();
-  const ok = await ask({ title: t("confirmDeleteTitle"), body: t("confirmDeleteBody", { name }), confirmLabel: t("deleteForever"), danger: true });
+  const ok = await ask({
+    title: t("confirmDeleteTitle"),
+    body: t("confirmDeleteBody", { name }),
+    confirmLabel: t("deleteForever"),
+    danger: true,
+  });
   if (ok) await library.deleteTrashItem(id);
 }
 
@@ -125,13 +170,18 @@ export function openSettings(): void {
 export async function colourNotebook(id: string): Promise<void> {
   const notebook = lib().notebooks.find((n) => n.id === id);
   if (!notebook) return;
-  const color = await chooseColor(currentT()("notebookColourTitle", { name: notebook.name }), notebook.color ?? NOTEBOOK_COLORS[0]);
+  const color = await chooseColor(
+    currentT()("notebookColourTitle", { name: notebook.name }),
+    notebook.color ?? NOTEBOOK_COLORS[0],
+  );
   if (color) setNotebookColor(id, color);
 }
 
 export function setGoal(noteId: string, on: boolean): void {
   useStore.getState().update((s) => ({
-    goalNoteIds: on ? [...s.goalNoteIds.filter((g) => g !== noteId), noteId] : s.goalNoteIds.filter((g) => g !== noteId),
+    goalNoteIds: on
+      ? [...s.goalNoteIds.filter((g) => g !== noteId), noteId]
+      : s.goalNoteIds.filter((g) => g !== noteId),
   }));
 }
 
@@ -151,13 +201,30 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
   const notebook = lib().notebooks.find((n) => n.id === notebookId);
   const hasOtherNotebooks = lib().notebooks.length > 1;
   return [
-    { label: t("newNote"), shortcut: "Ctrl+N", action: () => { library.selectSection(notebookId, id); newNote(); } },
+    {
+      label: t("newNote"),
+      shortcut: "Ctrl+N",
+      action: () => {
+        library.selectSection(notebookId, id);
+        newNote();
+      },
+    },
     { label: t("newSubsection"), action: () => void newSection(notebookId, id) },
     { label: t("rename"), action: () => void renameSection(id) },
-    { label: t("moveTo"), disabled: !hasOtherNotebooks || !!notebook?.folders.find((f) => f.id === id)?.parentFolderId, action: () => void moveSectionTo(id) },
+    {
+      label: t("moveTo"),
+      disabled: !hasOtherNotebooks || !!notebook?.folders.find((f) => f.id === id)?.parentFolderId,
+      action: () => void moveSectionTo(id),
+    },
     { separator: true, label: "" },
     // Imports go into the section the menu was opened on unless the user picks another.
-    ...importMenuItems().map((item) => ({ ...item, action: () => { library.selectSection(notebookId, id); item.action(); } })),
+    ...importMenuItems().map((item) => ({
+      ...item,
+      action: () => {
+        library.selectSection(notebookId, id);
+        item.action();
+      },
+    })),
     { separator: true, label: "" },
     { label: t("moveToArchive"), danger: true, action: () => library.archiveSection(id) },
   ];

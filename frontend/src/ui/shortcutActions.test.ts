@@ -16,16 +16,27 @@ describe("shortcut actions", () => {
   });
 
   // Away from a note, editing keys keep their ordinary meaning (Tab moves on, Ctrl+Z undoes a field).
-  it.each([["undo"], ["redo"], ["indent"], ["outdent"], ["bold"], ["heading1"], ["insert-date"], ["open-heading-menu"], ["paste-plain"]])(
-    "%s does not take the key outside a note", (id) => {
-      expect(runShortcut(id, { editor: null })).toBe(false);
-    });
+  it.each([
+    ["undo"],
+    ["redo"],
+    ["indent"],
+    ["outdent"],
+    ["bold"],
+    ["heading1"],
+    ["insert-date"],
+    ["open-heading-menu"],
+    ["paste-plain"],
+  ])("%s does not take the key outside a note", (id) => {
+    expect(runShortcut(id, { editor: null })).toBe(false);
+  });
 
   // The first note a user reads must not teach a key that does nothing.
   it("the Getting Started note names only keys that run an action", () => {
     const named = GETTING_STARTED_HTML.match(/(?:Ctrl|Alt|Shift)(?:\+[^\s.<]+)+/g) ?? [];
     expect(named.length).toBeGreaterThan(0);
-    const dead = named.filter((text) => !SHORTCUTS.some((s) => ACTIONS[s.id] && s.keys.join("+") === parseKeys(text).join("+")));
+    const dead = named.filter(
+      (text) => !SHORTCUTS.some((s) => ACTIONS[s.id] && s.keys.join("+") === parseKeys(text).join("+")),
+    );
     expect(dead).toEqual([]);
   });
 });

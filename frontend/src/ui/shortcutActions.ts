@@ -11,7 +11,16 @@ import { library } from "./state/store";
 import { findNote } from "../library/tree";
 import { useStore } from "../store";
 import { useView } from "./state/view";
-import { newNote, newNotebook, newSection, openSettings, renameNote, renameNotebook, renameSection, saveNoteFileAs } from "./actions";
+import {
+  newNote,
+  newNotebook,
+  newSection,
+  openSettings,
+  renameNote,
+  renameNotebook,
+  renameSection,
+  saveNoteFileAs,
+} from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
@@ -22,7 +31,16 @@ import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
 import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
 import { shortcutActionKey } from "../strings/actionNames.en";
-import { applyColour, colourMenu, copyFormat, fontFamilyMenu, fontSizeMenu, lastColour, pasteFormat, type ColourKind } from "./editor/formatMenus";
+import {
+  applyColour,
+  colourMenu,
+  copyFormat,
+  fontFamilyMenu,
+  fontSizeMenu,
+  lastColour,
+  pasteFormat,
+  type ColourKind,
+} from "./editor/formatMenus";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
 export interface ShortcutContext {
@@ -36,13 +54,23 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   // Copying a note as Markdown.
   "copy-markdown",
   // The editor shows no line numbers and no minimap.
-  "toggle-line-numbers", "toggle-minimap", "gotoline",
+  "toggle-line-numbers",
+  "toggle-minimap",
+  "gotoline",
   // The command palette.
-  "palette", "reuse-last-action",
+  "palette",
+  "reuse-last-action",
   // The AI assistant.
-  "acceptai", "rejectai", "prev-change", "next-change", "toggle-ai-chat", "reference-ai",
+  "acceptai",
+  "rejectai",
+  "prev-change",
+  "next-change",
+  "toggle-ai-chat",
+  "reference-ai",
   // Marking and recolouring words.
-  "mark", "quick-mark", "recolor",
+  "mark",
+  "quick-mark",
+  "recolor",
   // The quick-notes drafts.
   "open-quick-note-drafts",
 ];
@@ -95,7 +123,10 @@ function openSettingsAt(selector: string): void {
 }
 
 /** An editing action on the focused note; elsewhere the key is left alone. */
-const edit = (action: (editor: NoteEditorHandle) => boolean): Action => ({ editor }) => (editor ? (action(editor), true) : false);
+const edit =
+  (action: (editor: NoteEditorHandle) => boolean): Action =>
+  ({ editor }) =>
+    editor ? (action(editor), true) : false;
 
 function typeStamp(editor: NoteEditorHandle | null, kind: "date" | "time" | "both"): boolean {
   if (!editor) return false;
@@ -115,13 +146,21 @@ function currentLinkAddress(): string {
 
 async function editLink(editor: NoteEditorHandle): Promise<void> {
   const t = currentT();
-  const address = await ask({ title: t("linkTitle"), label: t("linkAddress"), input: true, initial: currentLinkAddress(), confirmLabel: t("ok") });
+  const address = await ask({
+    title: t("linkTitle"),
+    label: t("linkAddress"),
+    input: true,
+    initial: currentLinkAddress(),
+    confirmLabel: t("ok"),
+  });
   if (address !== null) editor.setLink(address.trim());
   else editor.focus();
 }
 
 async function insertImage(editor: NoteEditorHandle): Promise<void> {
-  const path = await openFile({ filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }] });
+  const path = await openFile({
+    filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }],
+  });
   if (!path) return editor.focus();
   try {
     const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
@@ -149,9 +188,15 @@ function menuPosition(): { x: number; y: number } {
 function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra: MenuItem[] = []): boolean {
   const t = currentT();
   const profile = activeProfile();
-  const items: MenuItem[] = ids.map((id) => (id === null
-    ? { separator: true, label: "" }
-    : { label: t(shortcutActionKey(id)), shortcut: keysText(primaryKeys(profile, id)) || undefined, action: () => void ACTIONS[id](context) }));
+  const items: MenuItem[] = ids.map((id) =>
+    id === null
+      ? { separator: true, label: "" }
+      : {
+          label: t(shortcutActionKey(id)),
+          shortcut: keysText(primaryKeys(profile, id)) || undefined,
+          action: () => void ACTIONS[id](context),
+        },
+  );
   items.push(...extra);
   const { x, y } = menuPosition();
   useOverlays.getState().openMenu(x, y, items);
@@ -159,25 +204,42 @@ function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra:
 }
 
 /** A menu of values for the focused note's selection, built when the key is pressed. */
-const valueMenu = (items: (editor: NoteEditorHandle) => MenuItem[]): Action => ({ editor }) => {
-  if (!editor) return false;
-  const { x, y } = menuPosition();
-  useOverlays.getState().openMenu(x, y, items(editor));
-  return true;
-};
+const valueMenu =
+  (items: (editor: NoteEditorHandle) => MenuItem[]): Action =>
+  ({ editor }) => {
+    if (!editor) return false;
+    const { x, y } = menuPosition();
+    useOverlays.getState().openMenu(x, y, items(editor));
+    return true;
+  };
 
-const applyLastColour = (kind: ColourKind): Action => ({ editor }) => (editor ? (applyColour(editor, kind, lastColour(kind)), true) : false);
+const applyLastColour =
+  (kind: ColourKind): Action =>
+  ({ editor }) =>
+    editor ? (applyColour(editor, kind, lastColour(kind)), true) : false;
 
-const editorMenu = (ids: (string | null)[]): Action => (context) => (context.editor ? openActionMenu(ids, context) : false);
+const editorMenu =
+  (ids: (string | null)[]): Action =>
+  (context) =>
+    context.editor ? openActionMenu(ids, context) : false;
 
 export const ACTIONS: Record<string, Action> = {
   save: () => {
     const id = activeNoteTab();
-    if (id) void library.saveVersion(id).then((made) => { if (made) toast(currentT()("versionSaved")); });
+    if (id)
+      void library.saveVersion(id).then((made) => {
+        if (made) toast(currentT()("versionSaved"));
+      });
   },
   // "Save as" works on the note of the active tab; elsewhere the key does nothing.
-  "save-as": () => { const id = activeNoteTab(); return id ? saveNoteFileAs(id, "markdown") : false; },
-  "save-as-html": () => { const id = activeNoteTab(); return id ? saveNoteFileAs(id, "html") : false; },
+  "save-as": () => {
+    const id = activeNoteTab();
+    return id ? saveNoteFileAs(id, "markdown") : false;
+  },
+  "save-as-html": () => {
+    const id = activeNoteTab();
+    return id ? saveNoteFileAs(id, "html") : false;
+  },
   undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
   redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
   "paste-plain": ({ editor }) => (editor ? (void pastePlain(editor), true) : false),
@@ -193,12 +255,37 @@ export const ACTIONS: Record<string, Action> = {
   heading4: edit((e) => e.setBlockKind("heading", 4)),
   heading5: edit((e) => e.setBlockKind("heading", 5)),
   heading6: edit((e) => e.setBlockKind("heading", 6)),
-  "open-heading-menu": editorMenu(["paragraph", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"]),
+  "open-heading-menu": editorMenu([
+    "paragraph",
+    "heading1",
+    "heading2",
+    "heading3",
+    "heading4",
+    "heading5",
+    "heading6",
+  ]),
   "clear-formatting": edit((e) => e.clearFormatting(false)),
   "clear-everything": edit((e) => e.clearFormatting(true)),
-  "open-format-menu": editorMenu(["bold", "italic", "underline", "strike", "inline-code", null,
-    "open-text-color-palette", "open-highlight-color-palette", "open-font-family-menu", "open-font-size-menu",
-    "increase-font-size", "decrease-font-size", null, "copy-formatting", "paste-formatting", null, "clear-formatting", "clear-everything"]),
+  "open-format-menu": editorMenu([
+    "bold",
+    "italic",
+    "underline",
+    "strike",
+    "inline-code",
+    null,
+    "open-text-color-palette",
+    "open-highlight-color-palette",
+    "open-font-family-menu",
+    "open-font-size-menu",
+    "increase-font-size",
+    "decrease-font-size",
+    null,
+    "copy-formatting",
+    "paste-formatting",
+    null,
+    "clear-formatting",
+    "clear-everything",
+  ]),
   "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
   "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
   "apply-text-color": applyLastColour("text"),
@@ -241,22 +328,67 @@ export const ACTIONS: Record<string, Action> = {
     const editor = context.editor;
     if (!editor) return false;
     const t = currentT();
-    return openActionMenu(["insert-image", "add-edit-link", "horizontal-divider", "code-block", "blockquote", null,
-      "insert-date", "insert-time", "insert-date-time"], context, [
-      { separator: true, label: "" },
-      { label: t("insertTasks"), action: () => { editor.focus(); editor.insertBlock("tasks"); } },
-      { label: t("insertTable"), action: () => { editor.focus(); editor.insertBlock("table"); } },
-    ]);
+    return openActionMenu(
+      [
+        "insert-image",
+        "add-edit-link",
+        "horizontal-divider",
+        "code-block",
+        "blockquote",
+        null,
+        "insert-date",
+        "insert-time",
+        "insert-date-time",
+      ],
+      context,
+      [
+        { separator: true, label: "" },
+        {
+          label: t("insertTasks"),
+          action: () => {
+            editor.focus();
+            editor.insertBlock("tasks");
+          },
+        },
+        {
+          label: t("insertTable"),
+          action: () => {
+            editor.focus();
+            editor.insertBlock("table");
+          },
+        },
+      ],
+    );
   },
-  "open-view-menu": (context) => openActionMenu(["toggle-sidebar", "toggle-status-bar", "toggle-breadcrumb", "toggle-spellcheck",
-    "toggle-theme", "focus-mode", null, "zoom-in", "zoom-out", "zoom-reset"], context),
+  "open-view-menu": (context) =>
+    openActionMenu(
+      [
+        "toggle-sidebar",
+        "toggle-status-bar",
+        "toggle-breadcrumb",
+        "toggle-spellcheck",
+        "toggle-theme",
+        "focus-mode",
+        null,
+        "zoom-in",
+        "zoom-out",
+        "zoom-reset",
+      ],
+      context,
+    ),
   "toggle-spellcheck": () => toggle("spellcheckEnabled"),
   "open-tags-menu": ({ editor }) => (editor ? (openLineTagsMenu(editor, caretPoint() ?? { x: 0, y: 0 }), true) : false),
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
   "toggle-theme": () => library.setPreference("theme", useStore.getState().theme === "dark" ? "light" : "dark"),
-  "version-history": () => { const id = activeNoteTab(); if (id) useView.getState().setHistoryNote(id); },
-  closetab: () => { const s = useStore.getState(); if (s.activeTabId) library.closeTab(s.activeTabId); },
+  "version-history": () => {
+    const id = activeNoteTab();
+    if (id) useView.getState().setHistoryNote(id);
+  },
+  closetab: () => {
+    const s = useStore.getState();
+    if (s.activeTabId) library.closeTab(s.activeTabId);
+  },
   nexttab: () => cycleTab(1),
   lefttab: () => cycleTab(-1),
   righttab: () => cycleTab(1),
@@ -273,13 +405,17 @@ export const ACTIONS: Record<string, Action> = {
     const focus = document.activeElement as HTMLElement | null;
     const section = focus?.closest<HTMLElement>(".section-row[data-section-id]")?.dataset.sectionId;
     if (section) return void renameSection(section);
-    const notebook = focus?.closest(".notebook-row") ? focus.closest<HTMLElement>("[data-notebook-id]")?.dataset.notebookId : undefined;
+    const notebook = focus?.closest(".notebook-row")
+      ? focus.closest<HTMLElement>("[data-notebook-id]")?.dataset.notebookId
+      : undefined;
     if (notebook) return void renameNotebook(notebook);
     const focused = focus?.closest<HTMLElement>(".note-row[data-note-id]")?.dataset.noteId;
     const id = focused ?? activeNoteTab();
     if (id) void renameNote(id);
   },
-  replace: () => { if (activeNoteTab()) useView.getState().setFindOpen(true); },
+  replace: () => {
+    if (activeNoteTab()) useView.getState().setFindOpen(true);
+  },
   "open-settings": openSettings,
   "open-home": openHome,
   // The notebooks' overview is the Home tab.
@@ -290,10 +426,19 @@ export const ACTIONS: Record<string, Action> = {
   "toggle-sidebar": () => useStore.getState().update({ isSidebarOpen: !useStore.getState().isSidebarOpen }),
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "new-notebook": () => void newNotebook(),
-  "new-section": () => { const id = useStore.getState().activeNotebookId; if (id) void newSection(id); },
-  "new-note": () => { useView.getState().setView("library"); void newNote(); },
+  "new-section": () => {
+    const id = useStore.getState().activeNotebookId;
+    if (id) void newSection(id);
+  },
+  "new-note": () => {
+    useView.getState().setView("library");
+    void newNote();
+  },
   "open-quick-notes": () => useView.getState().setView("quick"),
-  "new-quick-note": () => { if (useView.getState().view !== "quick") return false; addQuickNote(); },
+  "new-quick-note": () => {
+    if (useView.getState().view !== "quick") return false;
+    addQuickNote();
+  },
   find: () => useView.getState().setSearchOpen(true),
   "search-quick-notes": () => {
     if (useView.getState().view !== "quick") return false;

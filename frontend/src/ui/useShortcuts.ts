@@ -39,7 +39,9 @@ export function shortcutsFor(event: KeyboardEvent): string[] {
   if (!keys.length) return [];
   const profile = activeProfile();
   const quick = useView.getState().view === "quick";
-  return SHORTCUTS.filter((s) => ACTIONS[s.id] && matchesShortcut(s.id, keys, profile, { quickNotesLibraryShown: quick })).map((s) => s.id);
+  return SHORTCUTS.filter(
+    (s) => ACTIONS[s.id] && matchesShortcut(s.id, keys, profile, { quickNotesLibraryShown: quick }),
+  ).map((s) => s.id);
 }
 
 // One listener in the capture phase, so shortcuts work from the first screen and inside the editor.

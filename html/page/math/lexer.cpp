@@ -19,10 +19,8 @@ bool is_printable(char32_t c) {
     case U_UNASSIGNED:
     case U_LINE_SEPARATOR:
     case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return false;
-    default:
-      return true;
+    case U_SPACE_SEPARATOR: return false;
+    default: return true;
   }
 }
 
@@ -79,10 +77,8 @@ std::string debug_quoted(std::string_view text) {
 std::string debug_form(const MathInlineObject& object) {
   auto number = [](unsigned v) { return std::to_string(v); };
   return "MathInlineObject { object_type: " + name_of(object.object_type) +
-         ", arg_count: " + std::to_string(object.arg_count) +
-         ", column: " + debug_optional(object.column, number) +
-         ", align: " + debug_optional(object.align, number) +
-         ", char: " + debug_optional(object.char_, debug_char) +
+         ", arg_count: " + std::to_string(object.arg_count) + ", column: " + debug_optional(object.column, number) +
+         ", align: " + debug_optional(object.align, number) + ", char: " + debug_optional(object.char_, debug_char) +
          ", char1: " + debug_optional(object.char1, debug_char) +
          ", char2: " + debug_optional(object.char2, debug_char) + " }";
 }
@@ -99,8 +95,7 @@ std::string display_token(const Token& token) {
 }
 
 MathLexer::MathLexer(std::vector<MathItem> items)
-    : items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())),
-      current_(token::Eof{}) {
+    : items_(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end())), current_(token::Eof{}) {
   current_ = next_token();
 }
 

@@ -6,8 +6,6 @@
 
 namespace tovrin::html::math {
 
-ErrorOr<std::string> render_math(NodeList nodes, bool display) {
-  return render_mathml(std::move(nodes), display);
-}
+ErrorOr<std::string> render_math(NodeList nodes, bool display) { return render_mathml(std::move(nodes), display); }
 
 }  // namespace tovrin::html::math

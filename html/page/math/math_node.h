@@ -48,10 +48,21 @@ enum class PhantomKind : std::uint8_t {
 };
 
 namespace node {
-struct Text { std::string text; };
-struct Accent { char32_t accent; NodeList base; };
-struct Box { std::optional<BoxOptions> options; NodeList base; };
-struct BoxedFormula { std::optional<std::uint8_t> align; NodeList base; };
+struct Text {
+  std::string text;
+};
+struct Accent {
+  char32_t accent;
+  NodeList base;
+};
+struct Box {
+  std::optional<BoxOptions> options;
+  NodeList base;
+};
+struct BoxedFormula {
+  std::optional<std::uint8_t> align;
+  NodeList base;
+};
 struct Brackets {
   BracketSize size;
   std::optional<char32_t> open;
@@ -70,10 +81,24 @@ struct EquationArray {
   std::optional<std::uint8_t> align;  // 0, 4 or 12
   CellList rows;
 };
-struct Fraction { bool small; NodeList numerator; NodeList denominator; };
-struct FunctionApply { NodeList function; NodeList argument; };
-struct LeftSubSup { NodeList subscript; NodeList superscript; NodeList base; };
-struct LowerLimit { NodeList base; NodeList limit; };
+struct Fraction {
+  bool small;
+  NodeList numerator;
+  NodeList denominator;
+};
+struct FunctionApply {
+  NodeList function;
+  NodeList argument;
+};
+struct LeftSubSup {
+  NodeList subscript;
+  NodeList superscript;
+  NodeList base;
+};
+struct LowerLimit {
+  NodeList base;
+  NodeList limit;
+};
 struct Matrix {
   std::uint8_t columns;
   std::optional<std::uint8_t> align;  // 0, 1 top row, 3 bottom row, 8 placeholders
@@ -87,33 +112,61 @@ struct Nary {
   NodeList upper_limit;
   NodeList base;
 };
-struct Overbar { NodeList base; };
-struct Phantom {
-  PhantomKind kind;
-  std::optional<std::uint8_t> display;  // at most 31: 0x01 visible, 0x02/0x04/0x08 zero width/height/depth, 0x10 transparent
+struct Overbar {
   NodeList base;
 };
-struct Radical { NodeList degree; NodeList radicand; };
-struct SlashedFraction { bool slashed; NodeList numerator; NodeList denominator; };
-struct Stack { NodeList top; NodeList bottom; };
+struct Phantom {
+  PhantomKind kind;
+  std::optional<std::uint8_t>
+      display;  // at most 31: 0x01 visible, 0x02/0x04/0x08 zero width/height/depth, 0x10 transparent
+  NodeList base;
+};
+struct Radical {
+  NodeList degree;
+  NodeList radicand;
+};
+struct SlashedFraction {
+  bool slashed;
+  NodeList numerator;
+  NodeList denominator;
+};
+struct Stack {
+  NodeList top;
+  NodeList bottom;
+};
 struct StretchStack {
   std::uint8_t position;  // 0 char below, 1 char above, 2 base below, 3 base above
   char32_t stretch;
   NodeList base;
 };
-struct Subscript { NodeList base; NodeList subscript; };
-struct SubSup { bool aligned; NodeList base; NodeList subscript; NodeList superscript; };
-struct Superscript { NodeList base; NodeList superscript; };
-struct Underbar { NodeList base; };
-struct UpperLimit { NodeList base; NodeList limit; };
+struct Subscript {
+  NodeList base;
+  NodeList subscript;
+};
+struct SubSup {
+  bool aligned;
+  NodeList base;
+  NodeList subscript;
+  NodeList superscript;
+};
+struct Superscript {
+  NodeList base;
+  NodeList superscript;
+};
+struct Underbar {
+  NodeList base;
+};
+struct UpperLimit {
+  NodeList base;
+  NodeList limit;
+};
 }  // namespace node
 
 struct MathNode {
   using Kind = std::variant<node::Text, node::Accent, node::Box, node::BoxedFormula, node::Brackets,
-                            node::BracketsWithSeps, node::EquationArray, node::Fraction,
-                            node::FunctionApply, node::LeftSubSup, node::LowerLimit, node::Matrix,
-                            node::Nary, node::Overbar, node::Phantom, node::Radical,
-                            node::SlashedFraction, node::Stack, node::StretchStack, node::Subscript,
+                            node::BracketsWithSeps, node::EquationArray, node::Fraction, node::FunctionApply,
+                            node::LeftSubSup, node::LowerLimit, node::Matrix, node::Nary, node::Overbar, node::Phantom,
+                            node::Radical, node::SlashedFraction, node::Stack, node::StretchStack, node::Subscript,
                             node::SubSup, node::Superscript, node::Underbar, node::UpperLimit>;
   Kind kind;
 };

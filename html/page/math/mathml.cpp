@@ -85,9 +85,7 @@ void append_run(std::string& out, TextType type, std::u32string_view run) {
       // The characters are not written, and several spaces still make one element.
       out += kSpace0222;
       return;
-    case TextType::Raw:
-      out += escaped(run);
-      return;
+    case TextType::Raw: out += escaped(run); return;
     case TextType::DoubleOperator: {
       // Differential d: written as the italic letter after a thin space.
       std::u32string letter(run);
@@ -202,7 +200,10 @@ std::string render_matrix(const node::Matrix& m) {
   const bool placeholders = m.align == 8;
   std::string_view open, close;
   switch (m.brackets) {
-    case MatrixBrackets::Parentheses: open = "("; close = ")"; break;
+    case MatrixBrackets::Parentheses:
+      open = "(";
+      close = ")";
+      break;
     case MatrixBrackets::Bars: open = close = "|"; break;
     case MatrixBrackets::DoubleBars: open = close = "\u2016"; break;
     case MatrixBrackets::None: break;
@@ -249,10 +250,10 @@ std::string render_nary(const node::Nary& n) {
     }
     op += escaped(n.op) + "</mo>";
     constexpr std::string_view kWhiteSquare = "<mrow><mo>\u25A1</mo></mrow>";
-    lower = (o.flags & 0x08) && n.lower_limit.empty() ? std::string(kWhiteSquare)
-                                                       : mathml_render_argument(n.lower_limit);
-    upper = (o.flags & 0x10) && n.upper_limit.empty() ? std::string(kWhiteSquare)
-                                                       : mathml_render_argument(n.upper_limit);
+    lower =
+        (o.flags & 0x08) && n.lower_limit.empty() ? std::string(kWhiteSquare) : mathml_render_argument(n.lower_limit);
+    upper =
+        (o.flags & 0x10) && n.upper_limit.empty() ? std::string(kWhiteSquare) : mathml_render_argument(n.upper_limit);
     if (o.flags & 0x04) std::swap(lower, upper);
     side = side || o.limit_location == 2 || o.limit_location == 3;
   }
@@ -299,8 +300,8 @@ std::string render_slashed_fraction(const node::SlashedFraction& f) {
 
 std::string render_stretch_stack(const node::StretchStack& s) {
   const std::string name = s.position == 1 || s.position == 2 ? "mover" : "munder";
-  return "<" + name + " accent=\"true\">" + mathml_render_argument(s.base) + "<mo>" + escaped(s.stretch) +
-         "</mo></" + name + ">";
+  return "<" + name + " accent=\"true\">" + mathml_render_argument(s.base) + "<mo>" + escaped(s.stretch) + "</mo></" +
+         name + ">";
 }
 
 struct ObjectWriter {
@@ -344,8 +345,7 @@ struct ObjectWriter {
   }
   std::string operator()(const node::SlashedFraction& f) const { return render_slashed_fraction(f); }
   std::string operator()(const node::Stack& s) const {
-    return "<mtable><mtr><mtd>" + arg(s.top) + "</mtd></mtr><mtr><mtd>" + arg(s.bottom) +
-           "</mtd></mtr></mtable>";
+    return "<mtable><mtr><mtd>" + arg(s.top) + "</mtd></mtr><mtr><mtd>" + arg(s.bottom) + "</mtd></mtr></mtable>";
   }
   std::string operator()(const node::StretchStack& s) const { return render_stretch_stack(s); }
   std::string operator()(const node::Subscript& s) const {
@@ -353,8 +353,7 @@ struct ObjectWriter {
   }
   std::string operator()(const node::SubSup& s) const {
     if (s.aligned && warnings_enabled()) emit_warning("mathml", feature_warning("sub-sup alignment"));
-    return "<msubsup>" + arg(s.base) + script_or_square(s.subscript) + script_or_square(s.superscript) +
-           "</msubsup>";
+    return "<msubsup>" + arg(s.base) + script_or_square(s.subscript) + script_or_square(s.superscript) + "</msubsup>";
   }
   std::string operator()(const node::Superscript& s) const {
     return "<msup>" + arg(s.base) + script_or_square(s.superscript) + "</msup>";

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "html/page/math/math_node.h"
 #include "html/page/math/math_error.h"
+#include "html/page/math/math_node.h"
 
 namespace tovrin::html::math {
 

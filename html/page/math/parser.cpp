@@ -48,7 +48,11 @@ std::optional<PhantomKind> phantom_kind(char32_t c) {
 BracketSize bracket_size(std::optional<std::uint8_t> align) {
   if (!align) return std::nullopt;
   switch (*align) {
-    case 0x20: case 0x40: case 0x60: case 0xA0: case 0xE0: return *align;
+    case 0x20:
+    case 0x40:
+    case 0x60:
+    case 0xA0:
+    case 0xE0: return *align;
     default: return std::nullopt;
   }
 }
@@ -63,8 +67,7 @@ std::optional<BoxOptions> box_options(std::optional<std::uint8_t> align) {
 std::optional<NaryOptions> nary_options(std::optional<std::uint8_t> align) {
   if (!align) return std::nullopt;
   const std::uint8_t b = *align;
-  NaryOptions options{static_cast<std::uint8_t>(b & 0x03), static_cast<std::uint8_t>(b & 0x1C),
-                      std::nullopt};
+  NaryOptions options{static_cast<std::uint8_t>(b & 0x03), static_cast<std::uint8_t>(b & 0x1C), std::nullopt};
   if ((b & 0xC0) == 0x40) options.grow = false;
   if ((b & 0xC0) == 0x80) options.grow = true;
   return options;
@@ -92,8 +95,7 @@ class Parser {
     }
     if (const auto* start = std::get_if<token::Start>(&current)) {
       if (depth_ >= kMaxMathNesting) {
-        return math_error("Math objects are nested more than " + std::to_string(kMaxMathNesting) +
-                          " levels deep");
+        return math_error("Math objects are nested more than " + std::to_string(kMaxMathNesting) + " levels deep");
       }
       ++depth_;
       auto node = parse_object(start->object.object_type);
@@ -134,23 +136,23 @@ class Parser {
   std::optional<MathError> expect_sep(MathObjectType type) {
     Token taken = lexer_.advance();
     if (const auto* sep = std::get_if<token::Sep>(&taken); sep && sep->type == type) return std::nullopt;
-    return math_error("Unexpected math token: " + display_token(taken) +
-                      " (expected math object separator " + name_of(type) + ")");
+    return math_error("Unexpected math token: " + display_token(taken) + " (expected math object separator " +
+                      name_of(type) + ")");
   }
 
   std::optional<MathError> expect_end(MathObjectType type) {
     Token taken = lexer_.advance();
     if (const auto* end = std::get_if<token::End>(&taken); end && end->type == type) return std::nullopt;
-    return math_error("Unexpected math token: " + display_token(taken) +
-                      " (expected math object end " + name_of(type) + ")");
+    return math_error("Unexpected math token: " + display_token(taken) + " (expected math object end " + name_of(type) +
+                      ")");
   }
 
   template <std::size_t N>
   ErrorOr<Fixed<N>> parse_fixed(MathObjectType type) {
     Fixed<N> fixed{expect_start(), {}};
     if (fixed.object.arg_count != N) {
-      return math_error("Unexpected argument count: " + std::to_string(fixed.object.arg_count) +
-                        " (expected " + std::to_string(N) + ")");
+      return math_error("Unexpected argument count: " + std::to_string(fixed.object.arg_count) + " (expected " +
+                        std::to_string(N) + ")");
     }
     for (std::size_t i = 0; i < N; ++i) {
       auto arg = TOVRIN_TRY(parse_argument(type));
@@ -209,8 +211,7 @@ class Parser {
         auto c = TOVRIN_TRY(parse_cells(type));
         const auto& o = c.object;
         if (!o.char2) return math_error("Brackets with seps has no separator character");
-        return MathNode{node::BracketsWithSeps{bracket_size(o.align), o.char_, o.char1, *o.char2,
-                                               std::move(c.cells)}};
+        return MathNode{node::BracketsWithSeps{bracket_size(o.align), o.char_, o.char1, *o.char2, std::move(c.cells)}};
       }
       case T::EquationArray: {
         auto c = TOVRIN_TRY(parse_cells(type));
@@ -224,8 +225,7 @@ class Parser {
       case T::Fraction: {
         auto f = TOVRIN_TRY(parse_fixed<2>(type));
         if (auto e = check_no_align(f.object)) return *e;
-        return MathNode{node::Fraction{f.object.char_ == U'\u2298', std::move(f.args[0]),
-                                       std::move(f.args[1])}};
+        return MathNode{node::Fraction{f.object.char_ == U'\u2298', std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::FunctionApply: {
         auto f = TOVRIN_TRY(parse_fixed<2>(type));
@@ -235,8 +235,7 @@ class Parser {
       case T::LeftSubSup: {
         auto f = TOVRIN_TRY(parse_fixed<3>(type));
         if (auto e = check_no_align(f.object)) return *e;
-        return MathNode{node::LeftSubSup{std::move(f.args[0]), std::move(f.args[1]),
-                                         std::move(f.args[2])}};
+        return MathNode{node::LeftSubSup{std::move(f.args[0]), std::move(f.args[1]), std::move(f.args[2])}};
       }
       case T::LowerLimit: {
         auto f = TOVRIN_TRY(parse_fixed<2>(type));
@@ -259,11 +258,10 @@ class Parser {
         auto f = TOVRIN_TRY(parse_fixed<3>(type));
         const auto& o = f.object;
         if (!o.char_) return math_error("N-ary has no operator char");
-        return MathNode{node::Nary{nary_options(o.align), *o.char_, std::move(f.args[0]),
-                                   std::move(f.args[1]), std::move(f.args[2])}};
+        return MathNode{node::Nary{nary_options(o.align), *o.char_, std::move(f.args[0]), std::move(f.args[1]),
+                                   std::move(f.args[2])}};
       }
-      case T::OpChar:
-        return parse_op_char();
+      case T::OpChar: return parse_op_char();
       case T::Overbar: {
         auto f = TOVRIN_TRY(parse_fixed<1>(type));
         if (auto e = check_no_align(f.object)) return *e;
@@ -288,8 +286,7 @@ class Parser {
       case T::SlashedFraction: {
         auto f = TOVRIN_TRY(parse_fixed<2>(type));
         if (auto e = check_no_align(f.object)) return *e;
-        return MathNode{node::SlashedFraction{f.object.char_ == U'\u2215', std::move(f.args[0]),
-                                              std::move(f.args[1])}};
+        return MathNode{node::SlashedFraction{f.object.char_ == U'\u2215', std::move(f.args[0]), std::move(f.args[1])}};
       }
       case T::Stack: {
         auto f = TOVRIN_TRY(parse_fixed<2>(type));
@@ -315,8 +312,8 @@ class Parser {
         if (o.align && *o.align != 1) {
           return math_error("Invalid sub sup alignment: " + std::to_string(*o.align));
         }
-        return MathNode{node::SubSup{o.align.has_value(), std::move(f.args[0]),
-                                     std::move(f.args[1]), std::move(f.args[2])}};
+        return MathNode{
+            node::SubSup{o.align.has_value(), std::move(f.args[0]), std::move(f.args[1]), std::move(f.args[2])}};
       }
       case T::Superscript: {
         auto f = TOVRIN_TRY(parse_fixed<2>(type));
@@ -343,8 +340,7 @@ class Parser {
   ErrorOr<MathNode> parse_op_char() {
     const MathInlineObject object = expect_start();
     if (object.arg_count != 0) {
-      return math_error("Unexpected argument count: " + std::to_string(object.arg_count) +
-                        " (expected 0)");
+      return math_error("Unexpected argument count: " + std::to_string(object.arg_count) + " (expected 0)");
     }
     if (auto e = expect_end(MathObjectType::OpChar)) return *e;
     std::string text = object.char_ ? base::utf8_of(*object.char_) : std::string();

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "html/page/math/lexer.h"
-#include "html/page/math/math_node.h"
 #include "html/page/math/math_error.h"
+#include "html/page/math/math_node.h"
 
 namespace tovrin::html::math {
 

@@ -20,26 +20,19 @@ struct NamedRange {
 // The math alphabets and symbol blocks, in code point order and not overlapping. Unassigned code
 // points inside a range (such as U+1D455, whose letter lives at U+210E) take the range's class.
 constexpr std::array<NamedRange, 20> kNamedRanges = {{
-    {0x2190, 0x21FF, TextType::Operator},         // arrows
-    {0x2200, 0x22FF, TextType::Operator},         // operators
-    {0x1D400, 0x1D433, TextType::Bold},
-    {0x1D434, 0x1D467, TextType::Italic},
-    {0x1D468, 0x1D49B, TextType::BoldItalic},
-    {0x1D49C, 0x1D4CF, TextType::Script},
-    {0x1D4D0, 0x1D503, TextType::BoldScript},
-    {0x1D504, 0x1D537, TextType::Fraktur},
-    {0x1D538, 0x1D56B, TextType::Double},
-    {0x1D56C, 0x1D59F, TextType::FrakturBold},
-    {0x1D5A0, 0x1D5D3, TextType::Sans},
-    {0x1D5D4, 0x1D607, TextType::SansBold},
-    {0x1D608, 0x1D63B, TextType::SansItalic},
-    {0x1D63C, 0x1D66F, TextType::SansBoldItalic},
-    {0x1D670, 0x1D6A3, TextType::Monospace},
-    {0x1D6A8, 0x1D6E1, TextType::Bold},            // greek bold
-    {0x1D6E2, 0x1D71B, TextType::Italic},          // greek italic
-    {0x1D71C, 0x1D755, TextType::BoldItalic},      // greek bold italic
-    {0x1D756, 0x1D78F, TextType::SansBold},        // greek sans bold
-    {0x1D790, 0x1D7C9, TextType::SansBoldItalic},  // greek sans bold italic
+    {0x2190, 0x21FF, TextType::Operator},  // arrows
+    {0x2200, 0x22FF, TextType::Operator},  // operators
+    {0x1D400, 0x1D433, TextType::Bold},           {0x1D434, 0x1D467, TextType::Italic},
+    {0x1D468, 0x1D49B, TextType::BoldItalic},     {0x1D49C, 0x1D4CF, TextType::Script},
+    {0x1D4D0, 0x1D503, TextType::BoldScript},     {0x1D504, 0x1D537, TextType::Fraktur},
+    {0x1D538, 0x1D56B, TextType::Double},         {0x1D56C, 0x1D59F, TextType::FrakturBold},
+    {0x1D5A0, 0x1D5D3, TextType::Sans},           {0x1D5D4, 0x1D607, TextType::SansBold},
+    {0x1D608, 0x1D63B, TextType::SansItalic},     {0x1D63C, 0x1D66F, TextType::SansBoldItalic},
+    {0x1D670, 0x1D6A3, TextType::Monospace},      {0x1D6A8, 0x1D6E1, TextType::Bold},  // greek bold
+    {0x1D6E2, 0x1D71B, TextType::Italic},                                              // greek italic
+    {0x1D71C, 0x1D755, TextType::BoldItalic},                                          // greek bold italic
+    {0x1D756, 0x1D78F, TextType::SansBold},                                            // greek sans bold
+    {0x1D790, 0x1D7C9, TextType::SansBoldItalic},                                      // greek sans bold italic
 }};
 
 const NamedRange* find_named_range(char32_t c) {
@@ -51,8 +44,7 @@ const NamedRange* find_named_range(char32_t c) {
 }
 
 bool is_numeric(std::int8_t category) {
-  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
-         category == U_OTHER_NUMBER;
+  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "parser/fsshttpb/data/compact_u64.h"
 
-#include <bit>
 #include <fmt/format.h>
+#include <bit>
 
 namespace tovrin::parser::fsshttpb {
 
-std::string SerialNumber::debug() const { return fmt::format("SerialNumber {{ guid: {}, serial: {} }}", guid.debug(), serial); }
+std::string SerialNumber::debug() const {
+  return fmt::format("SerialNumber {{ guid: {}, serial: {} }}", guid.debug(), serial);
+}
 
 ErrorOr<std::uint64_t> read_compact_u64(Reader& reader) {
   auto next = TOVRIN_TRY(reader.peek_bytes(1));

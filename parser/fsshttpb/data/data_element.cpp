@@ -36,8 +36,7 @@ ErrorOr<StorageIndex> read_storage_index(Reader& reader) {
         index.revision_mappings.insert_or_assign(revision_id, {mapping_id, serial});
         break;
       }
-      default:
-        return unexpected_object_type(header.object_type);
+      default: return unexpected_object_type(header.object_type);
     }
   }
   TOVRIN_TRY(read_stream_object_end_8(reader, T::DataElement));
@@ -82,8 +81,7 @@ ErrorOr<RevisionManifest> read_revision_manifest(Reader& reader) {
       case T::RevisionManifestGroupReference:
         manifest.group_references.push_back(TOVRIN_TRY(read_compact_ex_guid(reader)));
         break;
-      default:
-        return unexpected_object_type(header.object_type);
+      default: return unexpected_object_type(header.object_type);
     }
   }
   TOVRIN_TRY(read_stream_object_end_8(reader, T::DataElement));
@@ -111,8 +109,7 @@ ErrorOr<ObjectGroupDeclaration> read_declaration(Reader& reader) {
       d.cell_ref_count = TOVRIN_TRY(read_compact_u64(reader));
       return ObjectGroupDeclaration{d};
     }
-    default:
-      return unexpected_object_type(header.object_type);
+    default: return unexpected_object_type(header.object_type);
   }
 }
 
@@ -141,8 +138,7 @@ ErrorOr<ObjectGroupDataEntry> read_data_entry(Reader& reader) {
       e.blob_id = TOVRIN_TRY(read_compact_ex_guid(reader));
       return ObjectGroupDataEntry{std::move(e)};
     }
-    default:
-      return unexpected_object_type(header.object_type);
+    default: return unexpected_object_type(header.object_type);
   }
 }
 
@@ -224,7 +220,9 @@ ErrorOr<DataElementPackage> read_data_element_package(Reader& reader) {
       case 0x03: package.cell_manifests.insert_or_assign(id, TOVRIN_TRY(read_cell_manifest(reader))); break;
       case 0x04: package.revision_manifests.insert_or_assign(id, TOVRIN_TRY(read_revision_manifest(reader))); break;
       case 0x05: package.object_groups.insert_or_assign(id, TOVRIN_TRY(read_object_group(reader))); break;
-      case 0x06: package.data_element_fragments.insert_or_assign(id, TOVRIN_TRY(read_data_element_fragment(reader))); break;
+      case 0x06:
+        package.data_element_fragments.insert_or_assign(id, TOVRIN_TRY(read_data_element_fragment(reader)));
+        break;
       case 0x0A: package.object_data_blobs.insert_or_assign(id, TOVRIN_TRY(read_object_data_blob(reader))); break;
       default: return malformed(fmt::format("invalid element type: 0x{:X}", type));
     }

@@ -24,12 +24,30 @@ ErrorOr<void> require_type(StreamObjectType found, StreamObjectType expected) {
 
 std::optional<StreamObjectType> stream_object_type_from_number(std::uint32_t number) {
   switch (number) {
-    case 0x01: case 0x02: case 0x03: case 0x05: case 0x07: case 0x0A: case 0x0B: case 0x0C:
-    case 0x0D: case 0x0E: case 0x11: case 0x15: case 0x16: case 0x18: case 0x19: case 0x1A:
-    case 0x1C: case 0x1D: case 0x1E: case 0x6A: case 0x78: case 0x79: case 0x7A:
-      return static_cast<StreamObjectType>(number);
-    default:
-      return std::nullopt;
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x05:
+    case 0x07:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x11:
+    case 0x15:
+    case 0x16:
+    case 0x18:
+    case 0x19:
+    case 0x1A:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x6A:
+    case 0x78:
+    case 0x79:
+    case 0x7A: return static_cast<StreamObjectType>(number);
+    default: return std::nullopt;
   }
 }
 
@@ -49,14 +67,16 @@ ErrorOr<StreamObjectHeader> read_stream_object_start(Reader& reader) {
 
 ErrorOr<StreamObjectHeader> read_stream_object_start_16(Reader& reader) {
   std::uint16_t word = TOVRIN_TRY(reader.read_u16());
-  if ((word & 0x3) != 0) return malformed(fmt::format("unexpected object header type for 16 bit header: 0x{:x}", word & 0x3));
+  if ((word & 0x3) != 0)
+    return malformed(fmt::format("unexpected object header type for 16 bit header: 0x{:x}", word & 0x3));
   StreamObjectType type = TOVRIN_TRY(known_type((word >> 3) & 0x3F));
   return StreamObjectHeader{type, static_cast<std::uint64_t>(word >> 9), (word & 0x4) != 0};
 }
 
 ErrorOr<StreamObjectHeader> read_stream_object_start_32(Reader& reader) {
   std::uint32_t word = TOVRIN_TRY(reader.read_u32());
-  if ((word & 0x3) != 2) return malformed(fmt::format("unexpected object header type for 32 bit header: 0x{:x}", word & 0x3));
+  if ((word & 0x3) != 2)
+    return malformed(fmt::format("unexpected object header type for 32 bit header: 0x{:x}", word & 0x3));
   StreamObjectType type = TOVRIN_TRY(known_type((word >> 3) & 0x3FFF));
   std::uint64_t length = word >> 17;
   if (length == 0x7FFF) {
@@ -85,14 +105,16 @@ ErrorOr<StreamObjectHeader> expect_stream_object_start_16(Reader& reader, Stream
 
 ErrorOr<void> read_stream_object_end_8(Reader& reader, StreamObjectType expected) {
   std::uint8_t byte = TOVRIN_TRY(reader.read_u8());
-  if ((byte & 0x3) != 1) return malformed(fmt::format("unexpected object header type for 8 bit end header: {:x}", byte & 0x3));
+  if ((byte & 0x3) != 1)
+    return malformed(fmt::format("unexpected object header type for 8 bit end header: {:x}", byte & 0x3));
   StreamObjectType type = TOVRIN_TRY(known_type(byte >> 2));
   return require_type(type, expected);
 }
 
 ErrorOr<void> read_stream_object_end_16(Reader& reader, StreamObjectType expected) {
   std::uint16_t word = TOVRIN_TRY(reader.read_u16());
-  if ((word & 0x3) != 3) return malformed(fmt::format("unexpected object header type for 16 bit end header: {:x}", word & 0x3));
+  if ((word & 0x3) != 3)
+    return malformed(fmt::format("unexpected object header type for 16 bit end header: {:x}", word & 0x3));
   StreamObjectType type = TOVRIN_TRY(known_type(word >> 2));
   return require_type(type, expected);
 }

@@ -9,7 +9,9 @@ namespace {
 
 using Type = PropertyValue::Type;
 
-Error file_data_error(std::string message) { return make_error(ErrorKind::MalformedOneNoteFileData, std::move(message)); }
+Error file_data_error(std::string message) {
+  return make_error(ErrorKind::MalformedOneNoteFileData, std::move(message));
+}
 
 std::uint64_t value_refs(const PropertyValue& value, Type single, Type many) {
   if (value.type == single) return 1;
@@ -112,7 +114,8 @@ ErrorOr<std::optional<std::vector<CellId>>> get_object_space_refs(std::uint32_t 
   for (std::uint64_t i = 0; i < value->number && offset + i < ids.size(); ++i) {
     if (!object.mapping) break;
     // The hint counts within this list only.
-    if (auto id = object.mapping->get_object_space_id(static_cast<std::size_t>(i), ids[static_cast<std::size_t>(offset + i)]))
+    if (auto id =
+            object.mapping->get_object_space_id(static_cast<std::size_t>(i), ids[static_cast<std::size_t>(offset + i)]))
       refs.push_back(*id);
   }
   return std::optional<std::vector<CellId>>{std::move(refs)};
@@ -140,7 +143,8 @@ ErrorOr<Object> nested_object(const Object& parent, JcId kind, std::uint32_t lis
   std::uint64_t object_offset = TOVRIN_TRY(object_ref_offset(list_property, parent));
   std::uint64_t space_offset = TOVRIN_TRY(object_space_ref_offset(list_property, parent));
   const std::vector<PropertySet>* sets = list_sets(parent, list_property);
-  if (sets == nullptr || k >= sets->size()) return file_data_error("no object offset for property " + property_name(list_property));
+  if (sets == nullptr || k >= sets->size())
+    return file_data_error("no object offset for property " + property_name(list_property));
   for (std::size_t i = 0; i < k; ++i) {
     object_offset += count_object_refs((*sets)[i].values);
     space_offset += count_object_space_refs((*sets)[i].values);

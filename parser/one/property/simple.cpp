@@ -1,8 +1,8 @@
 #include "parser/one/property/simple.h"
 
+#include <fmt/format.h>
 #include <bit>
 #include <cstring>
-#include <fmt/format.h>
 
 #include "base/utf8.h"
 #include "parser/reader/reader.h"
@@ -11,7 +11,9 @@
 namespace tovrin::parser {
 namespace {
 
-Error file_data_error(std::string message) { return make_error(ErrorKind::MalformedOneNoteFileData, std::move(message)); }
+Error file_data_error(std::string message) {
+  return make_error(ErrorKind::MalformedOneNoteFileData, std::move(message));
+}
 
 // The property's bytes when it is a vector; nothing when absent; the message when of another type.
 ErrorOr<const std::vector<std::uint8_t>*> vec_of(const Object& object, std::uint32_t wanted, const char* wrong_type) {
@@ -25,7 +27,6 @@ std::uint32_t le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-
 
 }  // namespace
 
@@ -93,8 +94,8 @@ ErrorOr<std::optional<LayoutAlignment>> get_layout_alignment(std::uint32_t wante
 }
 
 ErrorOr<std::optional<std::vector<float>>> get_outline_indent_distances(const Object& object) {
-  const auto* bytes = TOVRIN_TRY(vec_of(object, property_id(KnownPropertyId::RgOutlineIndentDistance),
-                                        "outline indent distance is not a vec"));
+  const auto* bytes = TOVRIN_TRY(
+      vec_of(object, property_id(KnownPropertyId::RgOutlineIndentDistance), "outline indent distance is not a vec"));
   if (bytes == nullptr) return std::optional<std::vector<float>>{};
   Reader reader = reader_from_bytes(*bytes);
   std::uint8_t count = TOVRIN_TRY(reader.read_u8());
@@ -112,8 +113,9 @@ ErrorOr<std::vector<InkDimension>> get_ink_dimensions(std::uint32_t wanted, cons
   std::vector<InkDimension> dimensions;
   if (bytes == nullptr) return dimensions;
   for (std::size_t offset = 0; offset + 32 <= bytes->size(); offset += 32) {
-    Reader reader = reader_from_bytes(std::vector<std::uint8_t>(bytes->begin() + static_cast<std::ptrdiff_t>(offset),
-                                                                bytes->begin() + static_cast<std::ptrdiff_t>(offset + 24)));
+    Reader reader =
+        reader_from_bytes(std::vector<std::uint8_t>(bytes->begin() + static_cast<std::ptrdiff_t>(offset),
+                                                    bytes->begin() + static_cast<std::ptrdiff_t>(offset + 24)));
     InkDimension dimension;
     dimension.guid = TOVRIN_TRY(reader.read_guid());
     dimension.limit_min = TOVRIN_TRY(reader.read_u32());

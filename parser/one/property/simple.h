@@ -53,7 +53,7 @@ ErrorOr<std::optional<std::vector<float>>> get_outline_indent_distances(const Ob
 // An empty list when absent.
 ErrorOr<std::vector<InkDimension>> get_ink_dimensions(std::uint32_t wanted, const Object& object);
 
-#define TOVRIN_KNOWN_OVERLOAD(name, result)                                  \
+#define TOVRIN_KNOWN_OVERLOAD(name, result)                                   \
   inline ErrorOr<result> name(KnownPropertyId wanted, const Object& object) { \
     return name(property_id(wanted), object);                                 \
   }

@@ -29,10 +29,8 @@ std::string DateTime::text() const {
   std::string out = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", year, month, day, seconds_of_day / 3600,
                                 (seconds_of_day / 60) % 60, seconds_of_day % 60);
   if (nanosecond != 0) {
-    if (nanosecond % 1000000 == 0)
-      out += fmt::format(".{:03}", nanosecond / 1000000);
-    else
-      out += fmt::format(".{:09}", nanosecond);
+    if (nanosecond % 1000000 == 0) out += fmt::format(".{:03}", nanosecond / 1000000);
+    else out += fmt::format(".{:09}", nanosecond);
   }
   return out;
 }

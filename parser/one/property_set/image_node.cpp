@@ -55,7 +55,8 @@ ErrorOr<IFrameData> parse_iframe_node(const Object& object) {
 ErrorOr<EmbeddedFileData> parse_embedded_file_node(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::EmbeddedFileNode));
   EmbeddedFileData data;
-  data.last_modified = TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "embedded file has no last modified time"));
+  data.last_modified =
+      TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "embedded file has no last modified time"));
   data.icon_container = TOVRIN_TRY(get_object_ref(P::PictureContainer, object));
   data.layout_max_width = TOVRIN_TRY(get_float(object, P::LayoutMaxWidth));
   data.layout_max_height = TOVRIN_TRY(get_float(object, P::LayoutMaxHeight));
@@ -69,12 +70,9 @@ ErrorOr<EmbeddedFileData> parse_embedded_file_node(const Object& object) {
   data.source_path = TOVRIN_TRY(get_text(P::SourceFilepath, object));
   auto media = TOVRIN_TRY(get_u32(object, P::IRecordMedia, "file type status is not a u32"));
   if (media) {
-    if (*media == 1)
-      data.file_type = FileType::Audio;
-    else if (*media == 2)
-      data.file_type = FileType::Video;
-    else
-      return node_error(fmt::format("invalid file type: {}", *media));
+    if (*media == 1) data.file_type = FileType::Audio;
+    else if (*media == 2) data.file_type = FileType::Video;
+    else return node_error(fmt::format("invalid file type: {}", *media));
   }
   data.picture_width = TOVRIN_TRY(get_float(object, P::PictureWidth));
   data.picture_height = TOVRIN_TRY(get_float(object, P::PictureHeight));

@@ -30,12 +30,11 @@ ErrorOr<InkDataNodeData> parse_ink_data_node(const Object& object, onenote::Pars
   TOVRIN_TRY(check_kind(object, KnownJcId::InkDataNode));
   InkDataNodeData data;
   auto strokes = TOVRIN_TRY(get_object_refs(P::InkStrokes, object));
-  if (strokes)
-    data.strokes = std::move(*strokes);
-  else
-    onenote::warn(context, fmt::format("ink data node {} has no strokes", JcId{0x2003B}.text()));
+  if (strokes) data.strokes = std::move(*strokes);
+  else onenote::warn(context, fmt::format("ink data node {} has no strokes", JcId{0x2003B}.text()));
   auto box = TOVRIN_TRY(get_u32_list(P::InkBoundingBox, object));
-  if (box && box->size() == 4) data.bounding_box = std::array<std::uint32_t, 4>{(*box)[0], (*box)[1], (*box)[2], (*box)[3]};
+  if (box && box->size() == 4)
+    data.bounding_box = std::array<std::uint32_t, 4>{(*box)[0], (*box)[1], (*box)[2], (*box)[3]};
   return data;
 }
 
@@ -47,15 +46,12 @@ ErrorOr<InkStrokeData> parse_ink_stroke_node(const Object& object, onenote::Pars
   if (path->type != PropertyValue::Type::Vec) return node_error("vec value is not a vec");
   data.path = TOVRIN_TRY(decode_ink_path(path->bytes));
   auto bias = TOVRIN_TRY(get_u8(object, P::InkBias));
-  if (!bias)
-    onenote::warn(context, "Ink stroke node has no ink bias, defaulting to `Both`");
-  else if (*bias > 2)
-    return node_error(fmt::format("invalid ink bias value: {}", *bias));
-  else
-    data.bias = static_cast<InkBias>(*bias);
+  if (!bias) onenote::warn(context, "Ink stroke node has no ink bias, defaulting to `Both`");
+  else if (*bias > 2) return node_error(fmt::format("invalid ink bias value: {}", *bias));
+  else data.bias = static_cast<InkBias>(*bias);
   data.language_code = TOVRIN_TRY(get_u32(object, P::LanguageId));
-  data.properties =
-      TOVRIN_TRY(required(get_object_ref(P::InkStrokeProperties, object), "ink stroke node has no ink stroke properties"));
+  data.properties = TOVRIN_TRY(
+      required(get_object_ref(P::InkStrokeProperties, object), "ink stroke node has no ink stroke properties"));
   return data;
 }
 

@@ -82,8 +82,8 @@ ErrorOr<std::optional<ColorRef>> get_color_ref(const Object& object, P id) {
 }
 
 ErrorOr<std::optional<ParagraphAlignment>> get_paragraph_alignment(const Object& object) {
-  auto value =
-      TOVRIN_TRY(narrowed<std::uint8_t>(number_of(object, P::ParagraphAlignment, Type::U8, "paragraph alignment is not a u8")));
+  auto value = TOVRIN_TRY(
+      narrowed<std::uint8_t>(number_of(object, P::ParagraphAlignment, Type::U8, "paragraph alignment is not a u8")));
   if (!value) return std::optional<ParagraphAlignment>{};
   switch (*value) {
     case 0: return std::optional<ParagraphAlignment>{ParagraphAlignment::Left};

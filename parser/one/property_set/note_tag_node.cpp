@@ -15,10 +15,8 @@ onenote::NoteTagPropertyStatus property_status(std::uint32_t v) {
 onenote::ActionItemType action_item_type(std::uint16_t v) {
   using Kind = onenote::ActionItemType::Kind;
   Kind kind = Kind::Unknown;
-  if (v < 100)
-    kind = Kind::Numbered;
-  else if (v <= 105)
-    kind = static_cast<Kind>(v - 99);
+  if (v < 100) kind = Kind::Numbered;
+  else if (v <= 105) kind = static_cast<Kind>(v - 99);
   return {kind, v};
 }
 
@@ -35,15 +33,17 @@ ErrorOr<NoteTagDefinitionData> parse_note_tag_definition(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::NoteTagSharedDefinitionContainer));
   NoteTagDefinitionData data;
   data.label = TOVRIN_TRY(required(get_text(P::NoteTagLabel, object), "note tag container has no label"));
-  data.status = property_status(TOVRIN_TRY(required(
-      get_u32(object, P::NoteTagPropertyStatus, "note tag property status is not a u32"), "note tag container has no status")));
+  data.status = property_status(
+      TOVRIN_TRY(required(get_u32(object, P::NoteTagPropertyStatus, "note tag property status is not a u32"),
+                          "note tag container has no status")));
   std::uint16_t shape = TOVRIN_TRY(required(get_u16(object, P::NoteTagShape), "note tag container has no shape"));
   if (shape >= onenote::kNoteTagShapeCount) return node_error(fmt::format("invalid note tag shape: {}", shape));
   data.shape = static_cast<onenote::NoteTagShape>(shape);
   data.highlight_color = TOVRIN_TRY(get_color_ref(object, P::NoteTagHighlightColor));
   data.text_color = TOVRIN_TRY(get_color_ref(object, P::NoteTagTextColor));
-  data.action_item_type = action_item_type(TOVRIN_TRY(required(
-      get_u16(object, P::ActionItemType, "action item type is not a u16"), "note tag container has no action item type")));
+  data.action_item_type =
+      action_item_type(TOVRIN_TRY(required(get_u16(object, P::ActionItemType, "action item type is not a u16"),
+                                           "note tag container has no action item type")));
   return data;
 }
 
@@ -61,7 +61,8 @@ ErrorOr<NoteTagStateData> parse_note_tag_state(const Object& state) {
 ErrorOr<std::optional<std::vector<NoteTagStateData>>> get_note_tag_states(const Object& object) {
   const PropertyValue* value = find_property(object, P::NoteTags);
   if (value == nullptr) return std::optional<std::vector<NoteTagStateData>>{};
-  if (value->type != PropertyValue::Type::PropertyValues) return node_error("note tag state is not a property values list");
+  if (value->type != PropertyValue::Type::PropertyValues)
+    return node_error("note tag state is not a property values list");
   std::vector<NoteTagStateData> states;
   for (std::size_t k = 0; k < value->sets.size(); ++k) {
     Object nested = TOVRIN_TRY(nested_object(object, JcId{value->element_id.value}, property_id(P::NoteTags), k));
@@ -89,7 +90,8 @@ ErrorOr<MathInlineObjectProps> parse_math_inline_object_props(const Object& obje
 
 ErrorOr<onenote::MathInlineObject> parse_math_inline_object(const MathInlineObjectProps& props) {
   auto type = onenote::math_object_type_from_value(props.object_type.value_or(0));
-  if (!type) return node_error(fmt::format("MathInlineObject has invalid type: Some({})", props.object_type.value_or(0)));
+  if (!type)
+    return node_error(fmt::format("MathInlineObject has invalid type: Some({})", props.object_type.value_or(0)));
   onenote::MathInlineObject math;
   math.object_type = *type;
   math.arg_count = props.arg_count.value_or(0);

@@ -9,7 +9,8 @@ namespace tovrin::parser {
 ErrorOr<NumberListData> parse_number_list_node(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::NumberListNode));
   NumberListData data;
-  data.last_modified = TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "number list has no last modified time"));
+  data.last_modified =
+      TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "number list has no last modified time"));
   data.list_font = TOVRIN_TRY(get_text(P::ListFont, object));
   data.list_restart = TOVRIN_TRY(get_u32(object, P::ListRestart));
   auto units = TOVRIN_TRY(required(get_u16_list(P::NumberListFormat, object), "number list has no list format"));

@@ -37,10 +37,13 @@ ErrorOr<PageNodeData> parse_page_node(const Object& object) {
 ErrorOr<TitleData> parse_title_node(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::TitleNode));
   TitleData data;
-  data.last_modified = TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "title node has no last_modified time"));
+  data.last_modified =
+      TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "title node has no last_modified time"));
   data.children = TOVRIN_TRY(required(get_object_refs(P::ElementChildNodes, object), "title node has no child nodes"));
-  data.offset_horizontal = TOVRIN_TRY(required(get_float(object, P::OffsetFromParentHoriz), "title has no horizontal offset"));
-  data.offset_vertical = TOVRIN_TRY(required(get_float(object, P::OffsetFromParentVert), "title has no vertical offset"));
+  data.offset_horizontal =
+      TOVRIN_TRY(required(get_float(object, P::OffsetFromParentHoriz), "title has no horizontal offset"));
+  data.offset_vertical =
+      TOVRIN_TRY(required(get_float(object, P::OffsetFromParentVert), "title has no vertical offset"));
   data.layout_alignment_in_parent = TOVRIN_TRY(get_layout_alignment(P::LayoutAlignmentInParent, object));
   data.layout_alignment_self = TOVRIN_TRY(get_layout_alignment(P::LayoutAlignmentSelf, object));
   return data;
@@ -51,7 +54,8 @@ ErrorOr<OutlineNodeData> parse_outline_node(const Object& object) {
   OutlineNodeData data;
   data.last_modified = TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "outline has no last modified time"));
   data.children = TOVRIN_TRY(get_refs_or_empty(object, P::ElementChildNodes));
-  data.child_level = TOVRIN_TRY(required(get_u8(object, P::OutlineElementChildLevel), "outline node has no child level"));
+  data.child_level =
+      TOVRIN_TRY(required(get_u8(object, P::OutlineElementChildLevel), "outline node has no child level"));
   data.layout_max_height = TOVRIN_TRY(get_float(object, P::LayoutMaxHeight));
   data.layout_reserved_width = TOVRIN_TRY(get_float(object, P::LayoutOutlineReservedWidth));
   data.layout_minimum_outline_width = TOVRIN_TRY(get_float(object, P::LayoutMinimumOutlineWidth));
@@ -59,7 +63,8 @@ ErrorOr<OutlineNodeData> parse_outline_node(const Object& object) {
   data.layout_tight_alignment = TOVRIN_TRY(get_bool(object, P::LayoutTightAlignment)).value_or(false);
   data.is_layout_size_set_by_user = TOVRIN_TRY(get_bool(object, P::IsLayoutSizeSetByUser)).value_or(false);
   data.list_spacing = TOVRIN_TRY(get_float(object, P::ListSpacingMu));
-  data.indents = TOVRIN_TRY(required(get_outline_indent_distances(object), "outline node has no outline indent distance"));
+  data.indents =
+      TOVRIN_TRY(required(get_outline_indent_distances(object), "outline node has no outline indent distance"));
   data.offset_horizontal = TOVRIN_TRY(get_float(object, P::OffsetFromParentHoriz));
   data.offset_vertical = TOVRIN_TRY(get_float(object, P::OffsetFromParentVert));
   data.layout_alignment_in_parent = TOVRIN_TRY(get_layout_alignment(P::LayoutAlignmentInParent, object));
@@ -77,16 +82,19 @@ ErrorOr<OutlineNodeData> parse_outline_node(const Object& object) {
 ErrorOr<OutlineGroupData> parse_outline_group(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::OutlineGroup));
   OutlineGroupData data;
-  data.last_modified = TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "outline group has no last modified time"));
+  data.last_modified =
+      TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "outline group has no last modified time"));
   data.children = TOVRIN_TRY(get_refs_or_empty(object, P::ElementChildNodes));
-  data.child_level = TOVRIN_TRY(required(get_u8(object, P::OutlineElementChildLevel), "outline group has no child level"));
+  data.child_level =
+      TOVRIN_TRY(required(get_u8(object, P::OutlineElementChildLevel), "outline group has no child level"));
   return data;
 }
 
 ErrorOr<OutlineElementData> parse_outline_element_node(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::OutlineElementNode));
   OutlineElementData data;
-  data.created_at = TOVRIN_TRY(required(get_time(object, P::CreationTimeStamp), "outline element has no creation timestamp"));
+  data.created_at =
+      TOVRIN_TRY(required(get_time(object, P::CreationTimeStamp), "outline element has no creation timestamp"));
   data.last_modified =
       TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "outline element has no last modified time"));
   data.children = TOVRIN_TRY(get_refs_or_empty(object, P::ElementChildNodes));

@@ -16,10 +16,8 @@ ErrorOr<PageSeriesNodeData> parse_page_series_node(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::PageSeriesNode));
   PageSeriesNodeData data;
   auto guid = TOVRIN_TRY(get_guid(P::NotebookManagementEntityGuid, object));
-  if (guid)
-    data.guid = *guid;
-  else
-    log_warning("page series has no guid");
+  if (guid) data.guid = *guid;
+  else log_warning("page series has no guid");
   auto spaces = TOVRIN_TRY(get_object_space_refs(P::ChildGraphSpaceElementNodes, object));
   if (spaces) data.page_spaces = std::move(*spaces);
   Guid mask = TOVRIN_TRY(guid_from_text(kMetadataMask));
@@ -41,13 +39,14 @@ ErrorOr<ExGuid> parse_page_manifest_node(const Object& object) {
 ErrorOr<PageMetadataData> parse_page_metadata(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::PageMetadata));
   PageMetadataData data;
-  data.entity_guid = TOVRIN_TRY(required(get_guid(P::NotebookManagementEntityGuid, object), "page metadata has no guid"));
+  data.entity_guid =
+      TOVRIN_TRY(required(get_guid(P::NotebookManagementEntityGuid, object), "page metadata has no guid"));
   data.cached_title = TOVRIN_TRY(get_text(P::CachedTitleString, object));
   data.schema_revision_in_order_to_read = TOVRIN_TRY(get_u32(object, P::SchemaRevisionInOrderToRead));
   data.schema_revision_in_order_to_write = TOVRIN_TRY(get_u32(object, P::SchemaRevisionInOrderToWrite));
   data.page_level = TOVRIN_TRY(get_u32(object, P::PageLevel)).value_or(0);
-  data.created_at =
-      TOVRIN_TRY(required(get_timestamp(object, P::TopologyCreationTimeStamp), "page metadata has no creation timestamp"));
+  data.created_at = TOVRIN_TRY(
+      required(get_timestamp(object, P::TopologyCreationTimeStamp), "page metadata has no creation timestamp"));
   data.is_deleted = TOVRIN_TRY(get_bool(object, static_cast<P>(kIsDeletedGraphSpaceContent))).value_or(false);
   return data;
 }

@@ -46,9 +46,21 @@ PropertyValue::~PropertyValue() = default;
 std::string PropertyId::text() const { return fmt::format("PropertyId(0x{:08X})", value); }
 
 std::string_view type_name(PropertyValue::Type type) {
-  static constexpr std::string_view names[] = {
-      "Empty", "Bool", "U8", "U16", "U32", "U64", "Vec", "ObjectId", "ObjectIds", "ObjectSpaceId",
-      "ObjectSpaceIds", "ContextId", "ContextIds", "PropertyValues", "PropertySet"};
+  static constexpr std::string_view names[] = {"Empty",
+                                               "Bool",
+                                               "U8",
+                                               "U16",
+                                               "U32",
+                                               "U64",
+                                               "Vec",
+                                               "ObjectId",
+                                               "ObjectIds",
+                                               "ObjectSpaceId",
+                                               "ObjectSpaceIds",
+                                               "ContextId",
+                                               "ContextIds",
+                                               "PropertyValues",
+                                               "PropertySet"};
   return names[static_cast<int>(type)];
 }
 
@@ -58,21 +70,16 @@ std::string PropertyValue::debug() const {
     case T::Empty:
     case T::ObjectId:
     case T::ObjectSpaceId:
-    case T::ContextId:
-      return std::string(type_name(type));
-    case T::Bool:
-      return number ? "Bool(true)" : "Bool(false)";
-    case T::Vec:
-      return vec_debug(bytes);
+    case T::ContextId: return std::string(type_name(type));
+    case T::Bool: return number ? "Bool(true)" : "Bool(false)";
+    case T::Vec: return vec_debug(bytes);
     case T::PropertyValues: {
       std::string text = fmt::format("PropertyValues({}, [", element_id.text());
       for (std::size_t i = 0; i < sets.size(); ++i) text += (i ? ", " : "") + sets[i].debug();
       return text + "])";
     }
-    case T::PropertySet:
-      return fmt::format("PropertySet({})", sets.empty() ? std::string("{}") : sets.front().debug());
-    default:
-      return fmt::format("{}({})", type_name(type), number);
+    case T::PropertySet: return fmt::format("PropertySet({})", sets.empty() ? std::string("{}") : sets.front().debug());
+    default: return fmt::format("{}({})", type_name(type), number);
   }
 }
 
@@ -110,11 +117,26 @@ ErrorOr<PropertyValue> parse_property_value(PropertyId id, Reader& reader, int d
   PropertyValue value;
   switch (id.type()) {
     case 0x01: value.type = T::Empty; break;
-    case 0x02: value.type = T::Bool; value.number = id.bool_value(); break;
-    case 0x03: value.type = T::U8; value.number = TOVRIN_TRY(reader.read_u8()); break;
-    case 0x04: value.type = T::U16; value.number = TOVRIN_TRY(reader.read_u16()); break;
-    case 0x05: value.type = T::U32; value.number = TOVRIN_TRY(reader.read_u32()); break;
-    case 0x06: value.type = T::U64; value.number = TOVRIN_TRY(reader.read_u64()); break;
+    case 0x02:
+      value.type = T::Bool;
+      value.number = id.bool_value();
+      break;
+    case 0x03:
+      value.type = T::U8;
+      value.number = TOVRIN_TRY(reader.read_u8());
+      break;
+    case 0x04:
+      value.type = T::U16;
+      value.number = TOVRIN_TRY(reader.read_u16());
+      break;
+    case 0x05:
+      value.type = T::U32;
+      value.number = TOVRIN_TRY(reader.read_u32());
+      break;
+    case 0x06:
+      value.type = T::U64;
+      value.number = TOVRIN_TRY(reader.read_u64());
+      break;
     case 0x07: {
       std::uint32_t length = TOVRIN_TRY(reader.read_u32());
       SharedBytes bytes = TOVRIN_TRY(reader.read_bytes(length));
@@ -123,11 +145,20 @@ ErrorOr<PropertyValue> parse_property_value(PropertyId id, Reader& reader, int d
       break;
     }
     case 0x08: value.type = T::ObjectId; break;
-    case 0x09: value.type = T::ObjectIds; value.number = TOVRIN_TRY(reader.read_u32()); break;
+    case 0x09:
+      value.type = T::ObjectIds;
+      value.number = TOVRIN_TRY(reader.read_u32());
+      break;
     case 0x0A: value.type = T::ObjectSpaceId; break;
-    case 0x0B: value.type = T::ObjectSpaceIds; value.number = TOVRIN_TRY(reader.read_u32()); break;
+    case 0x0B:
+      value.type = T::ObjectSpaceIds;
+      value.number = TOVRIN_TRY(reader.read_u32());
+      break;
     case 0x0C: value.type = T::ContextId; break;
-    case 0x0D: value.type = T::ContextIds; value.number = TOVRIN_TRY(reader.read_u32()); break;
+    case 0x0D:
+      value.type = T::ContextIds;
+      value.number = TOVRIN_TRY(reader.read_u32());
+      break;
     case 0x10: {
       std::uint32_t count = TOVRIN_TRY(reader.read_u32());
       value.type = T::PropertyValues;
@@ -140,8 +171,7 @@ ErrorOr<PropertyValue> parse_property_value(PropertyId id, Reader& reader, int d
       value.type = T::PropertySet;
       value.sets.push_back(TOVRIN_TRY(parse_property_set(reader, depth + 1)));
       break;
-    default:
-      return one_store_error(fmt::format("unexpected property type: 0x{:x}", id.type()));
+    default: return one_store_error(fmt::format("unexpected property type: 0x{:x}", id.type()));
   }
   return value;
 }

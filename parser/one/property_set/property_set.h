@@ -83,9 +83,9 @@ struct ObjectPropSet {
 };
 
 struct StreamHeader {
-  std::uint32_t count = 0;  // bits 0-23
+  std::uint32_t count = 0;                // bits 0-23
   bool extended_streams_present = false;  // bit 30
-  bool osid_stream_not_present = false;  // bit 31
+  bool osid_stream_not_present = false;   // bit 31
 };
 
 // Deeper nesting of property sets (types 0x10 and 0x11) is refused as malformed, so crafted

@@ -7,12 +7,14 @@ namespace tovrin::parser {
 ErrorOr<RichTextData> parse_rich_text_node(const Object& object) {
   TOVRIN_TRY(check_kind(object, KnownJcId::RichTextNode));
   RichTextData data;
-  data.last_modified = TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "rich text node has no last_modified time"));
+  data.last_modified =
+      TOVRIN_TRY(required(get_time(object, P::LastModifiedTime), "rich text node has no last_modified time"));
   data.layout_tight_layout = TOVRIN_TRY(get_bool(object, P::LayoutTightLayout)).value_or(false);
   data.text_run_formatting = TOVRIN_TRY(get_refs_or_empty(object, P::TextRunFormatting));
   data.text_run_indices = TOVRIN_TRY(get_u32_list(P::TextRunIndex, object)).value_or(std::vector<std::uint32_t>{});
   data.text_run_data = TOVRIN_TRY(get_refs_or_empty(object, P::TextRunDataObject));
-  data.paragraph_style = TOVRIN_TRY(required(get_object_ref(P::ParagraphStyle, object), "rich text has no paragraph style"));
+  data.paragraph_style =
+      TOVRIN_TRY(required(get_object_ref(P::ParagraphStyle, object), "rich text has no paragraph style"));
   data.paragraph_space_before = TOVRIN_TRY(get_float(object, P::ParagraphSpaceBefore)).value_or(0.0f);
   data.paragraph_space_after = TOVRIN_TRY(get_float(object, P::ParagraphSpaceAfter)).value_or(0.0f);
   data.paragraph_line_spacing_exact = TOVRIN_TRY(get_float(object, P::ParagraphLineSpacingExact));
@@ -34,7 +36,8 @@ ErrorOr<RichTextData> parse_rich_text_node(const Object& object) {
 ErrorOr<std::optional<std::vector<Object>>> parse_text_run_data(const Object& object) {
   const PropertyValue* value = find_property(object, P::TextRunData);
   if (value == nullptr) return std::optional<std::vector<Object>>{};
-  if (value->type != PropertyValue::Type::PropertyValues) return node_error("text run data is not a property values list");
+  if (value->type != PropertyValue::Type::PropertyValues)
+    return node_error("text run data is not a property values list");
   auto objects = TOVRIN_TRY(get_text_run_data_objects(object, JcId{value->element_id.value}, value->sets));
   return std::optional<std::vector<Object>>{std::move(objects)};
 }

@@ -37,12 +37,11 @@ ErrorOr<SectionNodeData> parse_section_node(const Object& object, onenote::Parse
   TOVRIN_TRY(check_kind(object, KnownJcId::SectionNode));
   SectionNodeData data;
   auto guid = TOVRIN_TRY(get_guid(P::NotebookManagementEntityGuid, object));
-  if (guid)
-    data.guid = *guid;
-  else
-    onenote::warn(context, "Section has no GUID");
+  if (guid) data.guid = *guid;
+  else onenote::warn(context, "Section has no GUID");
   data.page_series = TOVRIN_TRY(get_refs_or_empty(object, P::ElementChildNodes));
-  data.created_at = TOVRIN_TRY(required(get_timestamp(object, P::TopologyCreationTimeStamp), "section has no creation timestamp"));
+  data.created_at =
+      TOVRIN_TRY(required(get_timestamp(object, P::TopologyCreationTimeStamp), "section has no creation timestamp"));
   data.context_id = object.context_id;
   return data;
 }

@@ -18,7 +18,8 @@ ErrorOr<TableData> parse_table_node(const Object& object) {
   if (locked && !locked->empty()) data.columns_locked.assign(locked->begin() + 1, locked->end());
   auto widths = TOVRIN_TRY(get_bytes(P::TableColumnWidths, object));
   if (widths)
-    for (std::uint32_t bits : skip_count_byte_u32_list(*widths)) data.column_widths.push_back(std::bit_cast<float>(bits));
+    for (std::uint32_t bits : skip_count_byte_u32_list(*widths))
+      data.column_widths.push_back(std::bit_cast<float>(bits));
   data.borders_visible = TOVRIN_TRY(get_bool(object, P::TableBordersVisible)).value_or(true);
   data.layout_alignment_in_parent = TOVRIN_TRY(get_layout_alignment(P::LayoutAlignmentInParent, object));
   data.layout_alignment_self = TOVRIN_TRY(get_layout_alignment(P::LayoutAlignmentSelf, object));

@@ -18,9 +18,11 @@ ErrorOr<std::vector<FreeChunkListFragment>> read_free_chunk_list(const Reader& f
   while (!ref.ends_chain()) {
     TOVRIN_TRY(check_range(ref.stp, ref.cb, length));
     if (!visited.insert(ref.stp).second)
-      return one_store_error(fmt::format("The free chunk list returns to the fragment at offset {}", ref.stp) + TOVRIN_HERE);
+      return one_store_error(fmt::format("The free chunk list returns to the fragment at offset {}", ref.stp) +
+                             TOVRIN_HERE);
     if (ref.cb > length - claimed)
-      return one_store_error(fmt::format("The free chunk list's fragments overlap at offset {}", ref.stp) + TOVRIN_HERE);
+      return one_store_error(fmt::format("The free chunk list's fragments overlap at offset {}", ref.stp) +
+                             TOVRIN_HERE);
     claimed += ref.cb;
     Reader reader = reader_for_range(file, ref.stp, ref.cb);
     FreeChunkListFragment fragment;

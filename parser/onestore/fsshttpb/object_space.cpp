@@ -83,18 +83,18 @@ ErrorOr<void> take_in_group(ObjectSpace& space, const DataElementPackage& packag
     std::vector<ExGuid> context_refs;
     std::vector<CellId> object_space_refs;
     for (const CellId& cell : data->cell_refs) {
-      if (cell.second == space.id)
-        context_refs.push_back(cell.first);
-      else
-        object_space_refs.push_back(cell);
+      if (cell.second == space.id) context_refs.push_back(cell.first);
+      else object_space_refs.push_back(cell);
     }
-    if (props.object_ids.size() < data->object_refs.size()) return one_store_error("object ref array sizes do not match");
+    if (props.object_ids.size() < data->object_refs.size())
+      return one_store_error("object ref array sizes do not match");
     if (props.object_space_ids.size() + props.context_ids.size() != data->cell_refs.size())
       return one_store_error("object space/context array sizes do not match");
 
     auto mapping = std::make_shared<const PackagingIdMapping>(
         build_id_mapping(props, data->object_refs, context_refs, object_space_refs));
-    space.objects.emplace(object_id, Object{space.context, jc_id, std::move(props), std::move(file_data), std::move(mapping)});
+    space.objects.emplace(object_id,
+                          Object{space.context, jc_id, std::move(props), std::move(file_data), std::move(mapping)});
   }
   return {};
 }
@@ -184,7 +184,8 @@ std::optional<ExGuid> ObjectSpace::metadata_root() const {
   return it->second;
 }
 
-ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(const std::vector<RevisionManifestRootDeclare>& declares) {
+ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(
+    const std::vector<RevisionManifestRootDeclare>& declares) {
   std::map<RevisionRole, ExGuid> roots;
   for (const auto& declare : declares) {
     RevisionRole role = TOVRIN_TRY(revision_role_from_root_id(declare.root_id));
@@ -205,14 +206,15 @@ GroupIndex index_group_entries(const ObjectGroup& group) {
   std::size_t n = std::min(group.declarations.size(), group.objects.size());
   for (std::size_t i = 0; i < n; ++i) {
     const auto& declaration = group.declarations[i];
-    index.insert_or_assign({declaration_object_id(declaration), declaration_partition_id(declaration)}, &group.objects[i]);
+    index.insert_or_assign({declaration_object_id(declaration), declaration_partition_id(declaration)},
+                           &group.objects[i]);
   }
   return index;
 }
 
 ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCellMapping& mapping,
-                                                           const StorageIndex& index,
-                                                           const DataElementPackage& package, RevisionCache& cache) {
+                                                           const StorageIndex& index, const DataElementPackage& package,
+                                                           RevisionCache& cache) {
   ObjectSpace space;
   space.id = mapping.cell_id.second;
   space.context = mapping.cell_id.first;
@@ -259,7 +261,8 @@ ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCel
 
     auto roots = TOVRIN_TRY(collect_revision_roots(manifest->root_declares));
     for (const auto& [role, object_id] : roots) space.roots.insert_or_assign(role, object_id);
-    for (const ExGuid& group_id : manifest->group_references) TOVRIN_TRY(take_in_group(space, package, group_id, cache));
+    for (const ExGuid& group_id : manifest->group_references)
+      TOVRIN_TRY(take_in_group(space, package, group_id, cache));
     CachedRevision cached = TOVRIN_TRY(cache_revision(space, package, *manifest, std::move(roots)));
     cache.revisions.insert_or_assign(key, std::move(cached));
   }

@@ -28,7 +28,7 @@ struct CompactIdHash {
 // Resolves an object's compact ids through the references stored beside its data. A compact id
 // may stand at several positions; the hint (the position of the reference) picks among them.
 class PackagingIdMapping final : public IdMapping {
-public:
+ public:
   std::unordered_map<CompactId, std::vector<std::pair<std::uint64_t, ExGuid>>, CompactIdHash> by_object_id;
   std::unordered_map<CompactId, std::vector<std::pair<std::uint64_t, CellId>>, CompactIdHash> by_object_space_id;
 
@@ -41,7 +41,7 @@ PackagingIdMapping build_id_mapping(const ObjectPropSet& props, const std::vecto
                                     const std::vector<CellId>& object_space_refs);
 
 class ObjectSpace final : public ObjectSpaceAccess {
-public:
+ public:
   ExGuid id;       // second extended GUID of the cell id
   ExGuid context;  // first extended GUID of the cell id
   std::map<RevisionRole, ExGuid> roots;
@@ -77,7 +77,8 @@ struct RevisionCache {
 // The assembly budget for a package: a generous multiple of the object data it holds.
 std::uint64_t assembly_budget(const DataElementPackage& package);
 
-ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(const std::vector<RevisionManifestRootDeclare>& declares);
+ErrorOr<std::map<RevisionRole, ExGuid>> collect_revision_roots(
+    const std::vector<RevisionManifestRootDeclare>& declares);
 
 struct GroupIndexKeyHash {
   std::size_t operator()(const std::pair<ExGuid, std::uint64_t>& key) const noexcept {
@@ -89,7 +90,7 @@ using GroupIndex = std::unordered_map<std::pair<ExGuid, std::uint64_t>, const Ob
 GroupIndex index_group_entries(const ObjectGroup& group);
 
 ErrorOr<std::pair<CellId, ObjectSpace>> build_object_space(const StorageIndexCellMapping& mapping,
-                                                           const StorageIndex& index,
-                                                           const DataElementPackage& package, RevisionCache& cache);
+                                                           const StorageIndex& index, const DataElementPackage& package,
+                                                           RevisionCache& cache);
 
 }  // namespace tovrin::parser::fsshttpb

@@ -29,7 +29,7 @@ struct StoreHeader {
 };
 
 class PackagingStore final : public OneStore {
-public:
+ public:
   Guid schema;
   StoreHeader header;
   ObjectSpace data_root_space;

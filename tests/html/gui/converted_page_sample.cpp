@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
   // A synchronous request: had the attachment been loaded into the page, the server has seen it
   // before the page finishes loading.
   const std::string script = fmt::format(
-      "<!DOCTYPE html><script>var r = new XMLHttpRequest(); r.open('GET', 'http://127.0.0.1:{}/attachment-ran', false); "
+      "<!DOCTYPE html><script>var r = new XMLHttpRequest(); r.open('GET', 'http://127.0.0.1:{}/attachment-ran', "
+      "false); "
       "r.send();</script>",
       port);
 
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
 
   Outline outline;
   outline.indents = {0.0f, 0.5f};
-  outline.items.push_back(OutlineItem{element_of(linked_text("javascript:fetch('http://127.0.0.1:" + port + "/link-ran')", "Script link"))});
+  outline.items.push_back(OutlineItem{
+      element_of(linked_text("javascript:fetch('http://127.0.0.1:" + port + "/link-ran')", "Script link"))});
   outline.items.push_back(OutlineItem{element_of(linked_text("https://example.org/", "Web link"))});
   outline.items.push_back(OutlineItem{element_of(attachment)});
   outline.items.push_back(OutlineItem{element_of(printout)});

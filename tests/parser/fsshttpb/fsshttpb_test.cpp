@@ -14,8 +14,8 @@
 namespace tovrin::parser::fsshttpb {
 namespace {
 
-using packaged_test::ByteWriter;
 using packaged_test::Bytes;
+using packaged_test::ByteWriter;
 
 constexpr const char* kG1 = "7B5C52E4-D88C-4DA7-AEB1-5378D02996D3";
 constexpr const char* kG2 = "43FF2FA1-EFD9-4C76-9EE2-10EA5722765F";
@@ -47,12 +47,12 @@ TEST(StreamObjectTest, EndHeadersOfEachType) {
     StreamObjectType type;
     bool sixteen;
   };
-  for (const Case& c : {Case{{0x05}, StreamObjectType::DataElement, false},
-                        Case{{0x55}, StreamObjectType::DataElementPackage, false},
-                        Case{{0x75}, StreamObjectType::ObjectGroupDeclarations, false},
-                        Case{{0x79}, StreamObjectType::ObjectGroupData, false},
-                        Case{{0xE7, 0x01}, StreamObjectType::ObjectGroupMetadataDeclarations, true},
-                        Case{{0xEB, 0x01}, StreamObjectType::OneNotePackaging, true}}) {
+  for (const Case& c :
+       {Case{{0x05}, StreamObjectType::DataElement, false}, Case{{0x55}, StreamObjectType::DataElementPackage, false},
+        Case{{0x75}, StreamObjectType::ObjectGroupDeclarations, false},
+        Case{{0x79}, StreamObjectType::ObjectGroupData, false},
+        Case{{0xE7, 0x01}, StreamObjectType::ObjectGroupMetadataDeclarations, true},
+        Case{{0xEB, 0x01}, StreamObjectType::OneNotePackaging, true}}) {
     Reader reader = reader_from_bytes(c.bytes);
     if (c.sixteen) {
       EXPECT_TRUE(peek_stream_object_end_16(reader, c.type));
@@ -73,7 +73,8 @@ TEST(StreamObjectTest, MalformedHeadersNameTheFault) {
   };
   const Case cases[] = {
       {"start where an end byte stands", {0x05}, "Malformed FSSHTTPB data: unexpected object header type: 5"},
-      {"unknown 16-bit type", {static_cast<std::uint8_t>(0x3F << 3), 0x01},
+      {"unknown 16-bit type",
+       {static_cast<std::uint8_t>(0x3F << 3), 0x01},
        "Malformed FSSHTTPB data: invalid object type: 0x3f"},
       {"header type 3", {0x03}, "Malformed FSSHTTPB data: unexpected object header type: 3"},
   };
@@ -131,9 +132,9 @@ TEST(CompactIntegerTest, ExtendedGuidForms) {
     std::uint32_t value;
   };
   const Case cases[] = {
-      {{0x0C}, 1},                          // 5-bit form
-      {{0x20 | 0x40, 0x01}, 5},             // 10-bit form: 1 | 1 << 2
-      {{0xC0, 0x02, 0x00}, 5},              // 17-bit form: 1 | 2 << 1
+      {{0x0C}, 1},               // 5-bit form
+      {{0x20 | 0x40, 0x01}, 5},  // 10-bit form: 1 | 1 << 2
+      {{0xC0, 0x02, 0x00}, 5},   // 17-bit form: 1 | 2 << 1
       {{0x80, 0x78, 0x56, 0x34, 0x12}, 0x12345678},
   };
   for (const Case& c : cases) {
@@ -271,12 +272,9 @@ TEST(DataElementPackageTest, ObjectGroupFaults) {
   };
   const Case cases[] = {
       {"change frequency 5",
-       [](ByteWriter& w) {
-         w.start16(0x1D, true).end8(0x1D).start32(0x79, true).start32(0x78).compact(5).end16(0x79);
-       },
+       [](ByteWriter& w) { w.start16(0x1D, true).end8(0x1D).start32(0x79, true).start32(0x78).compact(5).end16(0x79); },
        "Malformed FSSHTTPB data: unexpected change frequency: 5"},
-      {"data entry among declarations",
-       [](ByteWriter& w) { w.start16(0x1D, true).start16(0x16); },
+      {"data entry among declarations", [](ByteWriter& w) { w.start16(0x1D, true).start16(0x16); },
        "Malformed FSSHTTPB data: unexpected object type: 16"},
   };
   for (const Case& c : cases) {
@@ -314,7 +312,12 @@ TEST(DataElementPackageTest, BlobSharesTheFileBytes) {
 
 TEST(DataElementPackageTest, FragmentCarriesItsChunkBytes) {
   ByteWriter w;
-  element(w, packaged_test::ex(kG1, 4), 6).start32(0x6A).ex_guid(packaged_test::ex(kG2, 1)).compact(10).compact(2).compact(3);
+  element(w, packaged_test::ex(kG1, 4), 6)
+      .start32(0x6A)
+      .ex_guid(packaged_test::ex(kG2, 1))
+      .compact(10)
+      .compact(2)
+      .compact(3);
   w.u8(1).u8(2).u8(3).end8(0x01);
   auto package = read_package(w.out);
   ASSERT_FALSE(package.is_error()) << package.error().message();
@@ -326,7 +329,10 @@ TEST(DataElementPackageTest, FragmentCarriesItsChunkBytes) {
 
 Bytes packaging_bytes(std::uint32_t padding, const Bytes& trailer = {}) {
   ByteWriter w;
-  w.guid(packaged_test::guid_of(kG1)).guid(packaged_test::guid_of(kG2)).guid({}).guid(packaged_test::guid_of(kPackagingFormatGuid));
+  w.guid(packaged_test::guid_of(kG1))
+      .guid(packaged_test::guid_of(kG2))
+      .guid({})
+      .guid(packaged_test::guid_of(kPackagingFormatGuid));
   w.u32(padding).start32(0x7A, true).ex_guid(packaged_test::ex(kG1, 1)).guid(packaged_test::guid_of(kG2));
   w.start16(0x15, true).u8(0).end8(0x15).end16(0x7A).raw(trailer);
   return w.out;

@@ -23,7 +23,9 @@ using parser::PropertyValue;
 using P = parser::KnownPropertyId;
 
 inline ExGuid id(std::uint32_t n) { return ExGuid{parser::guid_constant("{0BEC7ED1-0000-4000-8000-000000000001}"), n}; }
-inline CellId space_id(std::uint32_t n) { return CellId{ExGuid{parser::guid_constant("{5BACE000-0000-4000-8000-000000000002}"), n}, {}}; }
+inline CellId space_id(std::uint32_t n) {
+  return CellId{ExGuid{parser::guid_constant("{5BACE000-0000-4000-8000-000000000002}"), n}, {}};
+}
 
 // One table for the whole store: compact id index i names objects[i] or spaces[i].
 struct TableMapping final : parser::IdMapping {

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 fs::path fixtures() { return fs::path(TOVRIN_FIXTURES_DIR) / "onenote"; }
 
-#define REQUIRE_FIXTURES()                                                                              \
-  if (!fs::is_directory(fixtures()))                                                                    \
+#define REQUIRE_FIXTURES()           \
+  if (!fs::is_directory(fixtures())) \
   GTEST_SKIP() << "OneNote fixtures not found at " << fixtures() << "; the shared fixtures folder is absent"
 
 std::string squeeze(const std::string& text) {

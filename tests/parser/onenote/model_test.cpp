@@ -3,8 +3,8 @@
 
 #include "parser/log.h"
 #include "parser/onenote/builders.h"
-#include "parser/onenote/section.h"
 #include "parser/onenote/model_builder.h"
+#include "parser/onenote/section.h"
 
 namespace tovrin::onenote::test {
 namespace {
@@ -15,8 +15,19 @@ const parser::Guid kPageGuid = parser::guid_constant("{0000A0A0-0000-4000-8000-0
 
 // The ids of the objects every page below uses.
 enum : std::uint32_t {
-  kMetadata = 1, kManifest, kPage, kTitle, kTitleOutline, kTitleElement, kTitleText, kPlainStyle, kHiddenStyle,
-  kOutline, kElement, kText, kFirst = 100,
+  kMetadata = 1,
+  kManifest,
+  kPage,
+  kTitle,
+  kTitleOutline,
+  kTitleElement,
+  kTitleText,
+  kPlainStyle,
+  kHiddenStyle,
+  kOutline,
+  kElement,
+  kText,
+  kFirst = 100,
 };
 
 std::vector<std::uint8_t> indents() { return {1, 0, 0, 0, 0, 0, 0x80, 0x3F}; }
@@ -42,9 +53,13 @@ Props outline(const std::vector<ExGuid>& items) {
                        .bytes(P::RgOutlineIndentDistance, indents()));
 }
 
-Props rich_text(std::u16string_view text, const std::vector<ExGuid>& runs = {}, const std::vector<std::uint32_t>& bounds = {}) {
+Props rich_text(std::u16string_view text, const std::vector<ExGuid>& runs = {},
+                const std::vector<std::uint32_t>& bounds = {}) {
   Props p(K::RichTextNode);
-  p.u32(P::LastModifiedTime, 1).refs(P::TextRunFormatting, runs).u32s(P::TextRunIndex, bounds).ref(P::ParagraphStyle, id(kPlainStyle));
+  p.u32(P::LastModifiedTime, 1)
+      .refs(P::TextRunFormatting, runs)
+      .u32s(P::TextRunIndex, bounds)
+      .ref(P::ParagraphStyle, id(kPlainStyle));
   p.text(P::RichEditTextUnicode, text);
   return p;
 }
@@ -93,7 +108,8 @@ void add_section(FakeStore& store) {
                               .u32(P::SchemaRevisionInOrderToRead, 1)
                               .u32(P::SchemaRevisionInOrderToWrite, 1)
                               .u32(P::SectionColor, 0x000000FF));
-  store.root().add(id(2), Props(K::SectionNode).refs(P::ElementChildNodes, {id(3)}).u64(P::TopologyCreationTimeStamp, 1));
+  store.root().add(id(2),
+                   Props(K::SectionNode).refs(P::ElementChildNodes, {id(3)}).u64(P::TopologyCreationTimeStamp, 1));
   store.root().add(id(3), Props(K::PageSeriesNode).space_refs(P::ChildGraphSpaceElementNodes, {space_id(1)}));
 }
 
@@ -134,8 +150,9 @@ TEST(Model, SectionWithATitledPage) {
 TEST(Model, PageSeriesSkipsASpaceWithoutPageMetadata) {
   FakeStore store;
   add_section(store);
-  store.root().add(id(3), Props(K::PageSeriesNode)
-                              .space_refs(P::ChildGraphSpaceElementNodes, {space_id(1), space_id(2), space_id(3)}));
+  store.root().add(
+      id(3),
+      Props(K::PageSeriesNode).space_refs(P::ChildGraphSpaceElementNodes, {space_id(1), space_id(2), space_id(3)}));
   for (std::uint32_t n : {1u, 2u, 3u}) page_space(store, {id(kText)}, n).add(id(kText), rich_text(u"Body"));
   store.space(space_id(2)).add(id(kMetadata), Props(0x20046u));
   auto section = build_section(store, "Plans.one");
@@ -156,14 +173,16 @@ TEST(Model, PageSeriesSkipsASpaceWithoutPageMetadata) {
 TEST(Model, ContentKindsOfAnElement) {
   FakeStore store;
   add_section(store);
-  FakeSpace& space = page_space(store, {id(kFirst), id(kFirst + 1), id(kFirst + 10), id(kFirst + 20), id(kFirst + 30),
-                                        id(kFirst + 40)});
+  FakeSpace& space = page_space(
+      store, {id(kFirst), id(kFirst + 1), id(kFirst + 10), id(kFirst + 20), id(kFirst + 30), id(kFirst + 40)});
   // A bullet list item tagged "To do".
   space.add(id(kFirst), rich_text(u"Item").sets(P::NoteTags, 0x40003489,
-                                                {std::move(Props(0).ref(P::NoteTagDefinitionOid, id(kFirst + 2))
+                                                {std::move(Props(0)
+                                                               .ref(P::NoteTagDefinitionOid, id(kFirst + 2))
                                                                .u32(P::NoteTagCreated, 5)
                                                                .u16(P::ActionItemStatus, 5))}));
-  space.add(id(kFirst + 1), Props(K::NumberListNode).u32(P::LastModifiedTime, 1).u16s(P::NumberListFormat, {1, 0x2022}));
+  space.add(id(kFirst + 1),
+            Props(K::NumberListNode).u32(P::LastModifiedTime, 1).u16s(P::NumberListFormat, {1, 0x2022}));
   space.add(id(kFirst + 2), Props(K::NoteTagSharedDefinitionContainer)
                                 .text(P::NoteTagLabel, u"To do")
                                 .u32(P::NoteTagPropertyStatus, 1)
@@ -185,11 +204,13 @@ TEST(Model, ContentKindsOfAnElement) {
   space.add(id(kFirst + 14), rich_text(u"Cell"));
   // A picture whose bytes are a range of the file's buffer.
   auto file = parser::make_memory_source(std::vector<std::uint8_t>{'x', 'P', 'N', 'G', 'y'});
-  space.add(id(kFirst + 20), Props(K::ImageNode).ref(P::PictureContainer, id(kFirst + 21)).text(P::ImageFilename, u"a.png"));
+  space.add(id(kFirst + 20),
+            Props(K::ImageNode).ref(P::PictureContainer, id(kFirst + 21)).text(P::ImageFilename, u"a.png"));
   space.add(id(kFirst + 21), Props(K::PictureContainer).text(P::PictureFileExtension, u".png"),
             parser::FileBlob{file, 1, 3});
   // An attachment without a name: no bytes, its container is not read.
-  space.add(id(kFirst + 30), Props(K::EmbeddedFileNode).u32(P::LastModifiedTime, 1).ref(P::EmbeddedFileContainer, id(777)));
+  space.add(id(kFirst + 30),
+            Props(K::EmbeddedFileNode).u32(P::LastModifiedTime, 1).ref(P::EmbeddedFileContainer, id(777)));
   // A kind the model does not build.
   space.add(id(kFirst + 40), Props(K::AuthorContainer));
   space.add(id(kElement), element({id(kFirst), id(kFirst + 10), id(kFirst + 20), id(kFirst + 30), id(kFirst + 40)}, {},
@@ -257,11 +278,17 @@ TEST(Model, EmbeddedRunsShareTheSlotList) {
   FakeSpace& space = page_space(store, {id(kText)});
   // Run 0: an ink space (stays off the slot list); run 1: an ink drawing from slot 0; run 2: a line
   // break; run 3: a drawing whose slot lies past the list.
-  space.add(id(50), Props(K::ParagraphStyleObject).boolean(P::TextRunIsEmbeddedObject, true).u32(P::EmbeddedObjectType, 0x20026));
+  space.add(
+      id(50),
+      Props(K::ParagraphStyleObject).boolean(P::TextRunIsEmbeddedObject, true).u32(P::EmbeddedObjectType, 0x20026));
   space.add(id(51), Props(K::ParagraphStyleObject).boolean(P::TextRunIsEmbeddedObject, true));
-  space.add(id(52), Props(K::ParagraphStyleObject).boolean(P::TextRunIsEmbeddedObject, true).u32(P::EmbeddedObjectType, 0x20027));
+  space.add(
+      id(52),
+      Props(K::ParagraphStyleObject).boolean(P::TextRunIsEmbeddedObject, true).u32(P::EmbeddedObjectType, 0x20027));
   space.add(id(60), Props(K::InkDataNode).refs(P::InkStrokes, {}).u32s(P::InkBoundingBox, {0, 0, 10, 20}));
-  auto run = [](float width) { return std::move(Props(0).f32(P::EmbeddedInkSpaceWidth, width).f32(P::EmbeddedInkSpaceHeight, 2)); };
+  auto run = [](float width) {
+    return std::move(Props(0).f32(P::EmbeddedInkSpaceWidth, width).f32(P::EmbeddedInkSpaceHeight, 2));
+  };
   space.add(id(kText), rich_text(u"text dropped", {id(50), id(51), id(52), id(51)}, {1, 2, 3})
                            .refs(P::TextRunDataObject, {id(60)})
                            .sets(P::TextRunData, 0x40003499, {run(7), run(1), run(1), run(1)}));
@@ -301,7 +328,8 @@ TEST(Model, RecognisedWordsReachTheirStrokes) {
     dims.insert(dims.end(), guid.begin(), guid.end());
     dims.resize(dims.size() + 16, 0);
   }
-  space.add(id(kFirst + 4), Props(K::StrokePropertiesNode).f32(P::InkHeight, 3).f32(P::InkWidth, 4).bytes(P::InkDimensions, dims));
+  space.add(id(kFirst + 4),
+            Props(K::StrokePropertiesNode).f32(P::InkHeight, 3).f32(P::InkWidth, 4).bytes(P::InkDimensions, dims));
   // Root -> line -> word recognised from stroke kFirst + 3.
   space.add(id(kFirst + 20), Props(K::RecognizedTextRoot).refs(P::RecognizedTextChildNodes, {id(kFirst + 21)}));
   space.add(id(kFirst + 21), Props(K::RecognizedTextLine).refs(P::RecognizedTextChildNodes, {id(kFirst + 22)}));
@@ -330,8 +358,7 @@ TEST(Model, NestingFailsWithAnErrorNotACrash) {
     std::string expected;
   };
   std::vector<Case> cases = {
-      {"element listing itself as a child",
-       [](FakeSpace& s) { s.add(id(kElement), element({}, {id(kElement)})); },
+      {"element listing itself as a child", [](FakeSpace& s) { s.add(id(kElement), element({}, {id(kElement)})); },
        "Malformed OneNote data: maximum content nesting depth exceeded"},
       {"table whose cell holds the element that holds it",
        [](FakeSpace& s) {
@@ -365,12 +392,12 @@ TEST(Model, NestingFailsWithAnErrorNotACrash) {
        [](FakeSpace& s) {
          s.add(id(kElement), element({id(kFirst)}));
          for (std::uint32_t level = 0; level < 16; ++level)
-           s.add(id(kFirst + level), Props(K::InkContainer).refs(P::ContentChildNodes, std::vector<ExGuid>(8, id(kFirst + level + 1))));
+           s.add(id(kFirst + level),
+                 Props(K::InkContainer).refs(P::ContentChildNodes, std::vector<ExGuid>(8, id(kFirst + level + 1))));
          s.add(id(kFirst + 16), Props(K::InkContainer));
        },
        "Malformed OneNote data: page content has too many items"},
-      {"outline item of a paragraph kind",
-       [](FakeSpace& s) { s.add(id(kOutline), outline({id(kText)})); },
+      {"outline item of a paragraph kind", [](FakeSpace& s) { s.add(id(kOutline), outline({id(kText)})); },
        "Malformed OneNote data: invalid outline item type: RichTextNode"},
       {"element content of an unknown kind",
        [](FakeSpace& s) {
@@ -381,7 +408,8 @@ TEST(Model, NestingFailsWithAnErrorNotACrash) {
       {"note tag without its definition",
        [](FakeSpace& s) {
          s.add(id(kText), rich_text(u"t").sets(P::NoteTags, 0x40003489,
-                                               {std::move(Props(0).ref(P::NoteTagDefinitionOid, id(404))
+                                               {std::move(Props(0)
+                                                              .ref(P::NoteTagDefinitionOid, id(404))
                                                               .u32(P::NoteTagCreated, 1)
                                                               .u16(P::ActionItemStatus, 0))}));
        },

@@ -41,7 +41,8 @@ TEST(NodeReaders, FailuresNameTheObjectAndTheField) {
        bad + "unexpected object type: 0x60011"},
       {"page size above 15", [] { return message_of(Props(K::PageNode).u8(P::PageSize, 16), parser::parse_page_node); },
        bad + "invalid page size: 16"},
-      {"page size not a byte", [] { return message_of(Props(K::PageNode).u16(P::PageSize, 1), parser::parse_page_node); },
+      {"page size not a byte",
+       [] { return message_of(Props(K::PageNode).u16(P::PageSize, 1), parser::parse_page_node); },
        bad + "page size is not a u8"},
       {"title without offsets",
        [] {
@@ -60,7 +61,8 @@ TEST(NodeReaders, FailuresNameTheObjectAndTheField) {
        bad + "time value is not a u32"},
       {"section without creation stamp",
        [&] {
-         return message_of(Props(K::SectionNode), [&](const parser::Object& o) { return parser::parse_section_node(o, context); });
+         return message_of(Props(K::SectionNode),
+                           [&](const parser::Object& o) { return parser::parse_section_node(o, context); });
        },
        bad + "section has no creation timestamp"},
       {"charset outside the set",
@@ -106,14 +108,18 @@ TEST(NodeReaders, FailuresNameTheObjectAndTheField) {
        [] { return message_of(Props(K::StrokePropertiesNode), parser::parse_ink_stroke_properties); },
        bad + "ink stroke properties has no height"},
       {"math character that is a surrogate",
-       [] { return message_of(Props(K::RichTextNode).u16(P::MathInlineObjectChar, 0xD800), parser::parse_math_inline_object_props); },
+       [] {
+         return message_of(Props(K::RichTextNode).u16(P::MathInlineObjectChar, 0xD800),
+                           parser::parse_math_inline_object_props);
+       },
        parser::utf16_error(0xD800, 0).message()},
   };
   for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
 }
 
 TEST(NodeReaders, DecodedValues) {
-  EXPECT_EQ(parser::color_ref_from_u32(0x00FF8040).value(), (parser::ColorRef{parser::ColorRef::Kind::Manual, 0x40, 0x80, 0xFF}));
+  EXPECT_EQ(parser::color_ref_from_u32(0x00FF8040).value(),
+            (parser::ColorRef{parser::ColorRef::Kind::Manual, 0x40, 0x80, 0xFF}));
   EXPECT_TRUE(parser::color_ref_from_u32(0xFF000000).value().is_auto());
   EXPECT_EQ(parser::color_from_u32(0xFF0000FF), (parser::Color{0, 255, 0, 0}));
   EXPECT_EQ(parser::jcid_of(0x6000B), 0x6000Bu);
@@ -123,13 +129,16 @@ TEST(NodeReaders, DecodedValues) {
   struct Math {
     std::optional<std::uint32_t> type;
     std::string expected;
-  } math[] = {{std::nullopt, "SimpleText"}, {16, "Fraction"}, {0x90000000, "PlainText"},
+  } math[] = {{std::nullopt, "SimpleText"},
+              {16, "Fraction"},
+              {0x90000000, "PlainText"},
               {9, "Malformed OneNote file data: MathInlineObject has invalid type: Some(9)"}};
   for (const auto& m : math) {
     parser::MathInlineObjectProps props;
     props.object_type = m.type;
     auto object = parser::parse_math_inline_object(props);
-    EXPECT_EQ(object.is_error() ? object.error().message() : std::string(math_object_type_name(object->object_type)), m.expected);
+    EXPECT_EQ(object.is_error() ? object.error().message() : std::string(math_object_type_name(object->object_type)),
+              m.expected);
   }
 
   struct Action {
@@ -181,7 +190,8 @@ TEST(NodeReaders, TableBytePropertiesDropTheirCountByte) {
 TEST(NodeReaders, EmptyListFormatIsAnEmptyFormat) {
   auto format = [](std::vector<std::uint16_t> units) {
     FakeStore store;
-    store.root().add(id(1), Props(KnownJcId::NumberListNode).u32(P::LastModifiedTime, 1).u16s(P::NumberListFormat, units));
+    store.root().add(id(1),
+                     Props(KnownJcId::NumberListNode).u32(P::LastModifiedTime, 1).u16s(P::NumberListFormat, units));
     return parser::parse_number_list_node(*store.root().get_object(id(1))).release_value().list_format;
   };
   EXPECT_TRUE(format({}).empty());

@@ -29,7 +29,8 @@ Bytes text_value(const std::u16string& text) {
   return w.bytes;
 }
 
-Node declare_refs(FileWriter& w, std::uint32_t jcid, std::uint8_t n, const std::vector<std::pair<std::uint32_t, Bytes>>& props,
+Node declare_refs(FileWriter& w, std::uint32_t jcid, std::uint8_t n,
+                  const std::vector<std::pair<std::uint32_t, Bytes>>& props,
                   const std::vector<std::uint32_t>& object_ids) {
   Chunk set = w.add(FileWriter::prop_set(props, object_ids));
   return single(0xA4, set, ByteWriter{}.u32(n).u32(jcid).u8(0).u8(1).bytes);
@@ -42,11 +43,13 @@ Bytes toc_file(const std::vector<std::pair<std::u16string, std::uint32_t>>& entr
   std::vector<std::uint32_t> children;
   std::uint8_t n = 2;
   for (const auto& [name, order] : entries) {
-    revision.push_back(declare_refs(w, kTocContainer, n,
-                                    {{kFolderChildFilename, text_value(name)}, {kOrderingId, ByteWriter{}.u32(order).bytes}}, {}));
+    revision.push_back(
+        declare_refs(w, kTocContainer, n,
+                     {{kFolderChildFilename, text_value(name)}, {kOrderingId, ByteWriter{}.u32(order).bytes}}, {}));
     children.push_back(n++);
   }
-  revision.push_back(declare_refs(w, kTocContainer, 1, {{kTocChildren, ByteWriter{}.u32(static_cast<std::uint32_t>(children.size())).bytes}},
+  revision.push_back(declare_refs(w, kTocContainer, 1,
+                                  {{kTocChildren, ByteWriter{}.u32(static_cast<std::uint32_t>(children.size())).bytes}},
                                   children));
   revision.push_back(root2(1, 0, 1));
   return section_with(w, {object_space(w, kSpaceGuid, {revision_list(w, {revision})})}, kSpaceGuid, kToc);
@@ -55,14 +58,16 @@ Bytes toc_file(const std::vector<std::pair<std::u16string, std::uint32_t>>& entr
 // A section without pages; its name comes from its file name.
 Bytes section_file() {
   FileWriter w;
-  return simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(),
-                            declare(w, 0x20031, 2, 0, {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
-                            declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)});
+  return simple_section(
+      w, {table_start(), table_entry(0, kObjectGuid), table_end(),
+          declare(w, 0x20031, 2, 0, {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
+          declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)});
 }
 
 void write(const fs::path& path, const Bytes& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct TempDir {
@@ -79,10 +84,8 @@ std::string outline_of(const std::vector<SectionEntry>& entries) {
   std::string out;
   for (const auto& entry : entries) {
     if (!out.empty()) out += " ";
-    if (const auto* section = entry.section())
-      out += section->display_name;
-    else
-      out += entry.group()->display_name + "[" + outline_of(entry.group()->entries) + "]";
+    if (const auto* section = entry.section()) out += section->display_name;
+    else out += entry.group()->display_name + "[" + outline_of(entry.group()->entries) + "]";
   }
   return out;
 }
@@ -90,8 +93,12 @@ std::string outline_of(const std::vector<SectionEntry>& entries) {
 // Second, First, a missing section, a group, a name with characters a file name cannot hold, the
 // recycle bin.
 void write_notebook(const fs::path& folder) {
-  write(folder / "Notebook.onetoc2", toc_file({{u"Second.one", 2}, {u"First.one", 1}, {u"Missing.one", 3}, {u"Group", 4},
-                                               {u"Wild*card?.one", 6}, {u"OneNote_RecycleBin", 7}}));
+  write(folder / "Notebook.onetoc2", toc_file({{u"Second.one", 2},
+                                               {u"First.one", 1},
+                                               {u"Missing.one", 3},
+                                               {u"Group", 4},
+                                               {u"Wild*card?.one", 6},
+                                               {u"OneNote_RecycleBin", 7}}));
   write(folder / "First.one", section_file());
   write(folder / "Second.one", section_file());
   write(folder / "Wildcard.one", section_file());
@@ -105,9 +112,13 @@ TEST(NotebookWalk, FolderGivesSectionsAndGroupsInOrder) {
   write_notebook(dir.path / "Notes");
   // A group folder that links back to the notebook's own folder.
   fs::create_directory_symlink(dir.path / "Notes", dir.path / "Notes" / "Loop");
-  write(dir.path / "Notes" / "Notebook.onetoc2",
-        toc_file({{u"Second.one", 2}, {u"First.one", 1}, {u"Missing.one", 3}, {u"Group", 4}, {u"Loop", 5},
-                  {u"Wild*card?.one", 6}, {u"OneNote_RecycleBin", 7}}));
+  write(dir.path / "Notes" / "Notebook.onetoc2", toc_file({{u"Second.one", 2},
+                                                           {u"First.one", 1},
+                                                           {u"Missing.one", 3},
+                                                           {u"Group", 4},
+                                                           {u"Loop", 5},
+                                                           {u"Wild*card?.one", 6},
+                                                           {u"OneNote_RecycleBin", 7}}));
 
   auto notebook = parse_notebook_dir((dir.path / "Notes" / "Notebook.onetoc2").string());
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
@@ -161,10 +172,12 @@ TEST(NotebookWalk, UnreadableEntriesBecomeWarnings) {
   EXPECT_TRUE(notebook->entries.empty());
   ASSERT_EQ(notebook->warnings.size(), 3u);
   EXPECT_EQ(notebook->warnings[0].message, "failed to import section " + (notes / "NoToc").string() +
-                                               ": Table of contents file is missing in dir " + (notes / "NoToc").string());
+                                               ": Table of contents file is missing in dir " +
+                                               (notes / "NoToc").string());
   EXPECT_EQ(notebook->warnings[1].message, "failed to import section " + (notes / "Toc.one").string() +
                                                ": Not a section file: " + (notes / "Toc.one").string());
-  EXPECT_TRUE(notebook->warnings[2].message.starts_with("failed to import section " + (notes / "Broken.one").string() + ": "));
+  EXPECT_TRUE(
+      notebook->warnings[2].message.starts_with("failed to import section " + (notes / "Broken.one").string() + ": "));
 
   write(notes / "Plain.one", section_file());
   EXPECT_EQ(parse_notebook_dir((notes / "Plain.one").string()).error().message(),

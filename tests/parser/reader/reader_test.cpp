@@ -52,8 +52,8 @@ TEST(Reader, RangeBeyondTheBufferIsRefusedNotRead) {
 }
 
 TEST(Reader, GuidLayoutAndCompactId) {
-  Reader r = reader_from_bytes({0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D, 0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29,
-                                0x96, 0xD3, 0x05, 0x03, 0x00, 0x00});
+  Reader r = reader_from_bytes({0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D, 0xAE, 0xB1,
+                                0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3, 0x05, 0x03, 0x00, 0x00});
   Guid guid = r.read_guid().value();
   EXPECT_EQ(guid.text(), "{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}");
   EXPECT_EQ(guid, guid_from_text("7b5c52e4-d88c-4da7-aeb1-5378d02996d3").value());
@@ -145,7 +145,8 @@ TEST(StoreEntry, FileNameOf) {
   EXPECT_EQ(file_name_of("/notes/Math.one").value(), "Math.one");
   EXPECT_EQ(file_name_of("/notes/bad\xff.one").value(), "bad\xEF\xBF\xBD.one");
   // A trailing separator or "." still leaves the last named component.
-  for (const char* path : {"/notes/Section Group/", "/notes/Section Group//", "/notes/Section Group/.", "Section Group"})
+  for (const char* path :
+       {"/notes/Section Group/", "/notes/Section Group//", "/notes/Section Group/.", "Section Group"})
     EXPECT_EQ(file_name_of(path).value(), "Section Group") << path;
   for (const char* path : {"/notes/..", "/notes/../", "/", "", ".", "./"}) {
     auto name = file_name_of(path);

@@ -21,8 +21,14 @@ inline std::vector<std::uint8_t> write_cabinet(const std::vector<CabEntry>& entr
   for (const auto& e : entries) data.insert(data.end(), e.bytes.begin(), e.bytes.end());
   std::vector<std::uint8_t> out;
   auto u8 = [&](std::uint8_t v) { out.push_back(v); };
-  auto u16 = [&](std::uint16_t v) { u8(v & 0xFF); u8(v >> 8); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](std::uint16_t v) {
+    u8(v & 0xFF);
+    u8(v >> 8);
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   auto patch32 = [&](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -30,16 +36,22 @@ inline std::vector<std::uint8_t> write_cabinet(const std::vector<CabEntry>& entr
   std::size_t blocks = (data.size() + 32767) / 32768;
   if (blocks == 0) blocks = 1;
   // Header.
-  u8('M'); u8('S'); u8('C'); u8('F');
+  u8('M');
+  u8('S');
+  u8('C');
+  u8('F');
   u32(0);
   u32(0);  // cabinet size, patched below
   u32(0);
   u32(36 + 8);  // first file entry right after the header and the one folder
   u32(0);
-  u8(3); u8(1);
+  u8(3);
+  u8(1);
   u16(1);
   u16(static_cast<std::uint16_t>(entries.size()));
-  u16(0); u16(0); u16(0);
+  u16(0);
+  u16(0);
+  u16(0);
   // Folder: data blocks start after the file entries, patched below.
   std::size_t folder_at = out.size();
   u32(0);
@@ -51,7 +63,8 @@ inline std::vector<std::uint8_t> write_cabinet(const std::vector<CabEntry>& entr
     u32(e.declared_offset.value_or(offset));
     offset += static_cast<std::uint32_t>(e.bytes.size());
     u16(0);
-    u16(0x5A21); u16(0x6000);  // some date and time
+    u16(0x5A21);
+    u16(0x6000);  // some date and time
     u16(0x20);
     for (char c : e.name) u8(static_cast<std::uint8_t>(c));
     u8(0);

@@ -15,12 +15,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct ByteWriter {
   Bytes bytes;
-  ByteWriter& u8(std::uint8_t v) { bytes.push_back(v); return *this; }
+  ByteWriter& u8(std::uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
   ByteWriter& u16(std::uint16_t v) { return le(v, 2); }
   ByteWriter& u32(std::uint32_t v) { return le(v, 4); }
   ByteWriter& u64(std::uint64_t v) { return le(v, 8); }
-  ByteWriter& raw(const Bytes& b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
-  ByteWriter& zeros(std::size_t n) { bytes.insert(bytes.end(), n, 0); return *this; }
+  ByteWriter& raw(const Bytes& b) {
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    return *this;
+  }
+  ByteWriter& zeros(std::size_t n) {
+    bytes.insert(bytes.end(), n, 0);
+    return *this;
+  }
   // A GUID in the file's layout, from its text form.
   ByteWriter& guid(const std::string& text) {
     Guid g = guid_constant(text);
@@ -60,9 +69,9 @@ struct Node {
 
   Bytes encode() const {
     ByteWriter w;
-    const std::uint32_t size = size_override ? size_override
-                                             : static_cast<std::uint32_t>(4 + (base_type == 1 || base_type == 2 ? 12 : 0) +
-                                                                          body.size());
+    const std::uint32_t size =
+        size_override ? size_override
+                      : static_cast<std::uint32_t>(4 + (base_type == 1 || base_type == 2 ? 12 : 0) + body.size());
     w.u32(id | (size << 10) | (0u << 23) | (0u << 25) | (base_type << 27));
     if (base_type == 1 || base_type == 2) w.u64(ref.stp).u32(static_cast<std::uint32_t>(ref.cb));
     w.raw(body);

@@ -21,7 +21,9 @@ inline Node table_entry(std::uint32_t index, const std::string& guid) {
   return plain(0x24, ByteWriter{}.u32(index).guid(guid).bytes);
 }
 inline Node table_end() { return plain(0x28); }
-inline Node table_remap(std::uint32_t from, std::uint32_t to) { return plain(0x25, ByteWriter{}.u32(from).u32(to).bytes); }
+inline Node table_remap(std::uint32_t from, std::uint32_t to) {
+  return plain(0x25, ByteWriter{}.u32(from).u32(to).bytes);
+}
 inline Node table_copy(std::uint32_t from, std::uint32_t count, std::uint32_t to) {
   return plain(0x26, ByteWriter{}.u32(from).u32(count).u32(to).bytes);
 }
@@ -45,10 +47,8 @@ inline Node root3(const std::string& guid, std::uint32_t n, std::uint32_t role) 
 inline Node revision_start(std::uint32_t rid, std::uint32_t dependent = 0) {
   ByteWriter b;
   b.ex_guid(kRevisionGuid, rid);
-  if (dependent)
-    b.ex_guid(kRevisionGuid, dependent);
-  else
-    b.zeros(20);
+  if (dependent) b.ex_guid(kRevisionGuid, dependent);
+  else b.zeros(20);
   return plain(0x1E, b.u32(1).u16(0).bytes);
 }
 inline Node revision_end() { return plain(0x1C); }

@@ -58,8 +58,11 @@ TEST(TokenReply, IsReadStrictly) {
   };
   const Case cases[] = {
       {R"({"access_token":"a","refresh_token":"r","user":{"id":"u"}})", true},
-      {R"({"access_token":"a","refresh_token":"r","expires_in":null,"user":{"id":"u","is_anonymous":null},"x":1,"x":2})", true},
-      {R"({"access_token":"a","refresh_token":"r","user":{"id":"u"}}  )" "\n", true},
+      {R"({"access_token":"a","refresh_token":"r","expires_in":null,"user":{"id":"u","is_anonymous":null},"x":1,"x":2})",
+       true},
+      {R"({"access_token":"a","refresh_token":"r","user":{"id":"u"}}  )"
+       "\n",
+       true},
       {R"({"access_token":"a","access_token":"b","refresh_token":"r","user":{"id":"u"}})", false},
       {R"({"access_token":"a","refresh_token":"r","user":{"id":"u","id":"v"}})", false},
       {R"({"access_token":"a","refresh_token":"r","expires_in":3600.0,"user":{"id":"u"}})", false},
@@ -95,7 +98,8 @@ TEST(Session, ExpiryComesFromExpiresAtThenExpiresInThenAnHour) {
   EXPECT_EQ(issued(std::numeric_limits<std::int64_t>::max(), std::nullopt)->expires_at,
             std::numeric_limits<std::int64_t>::max());
   auto session = issued(std::nullopt, 5);
-  EXPECT_EQ(session_json(*session).dump(), R"({"accessToken":"a","expiresAt":5,"userId":"u","email":null,"isAnonymous":false})");
+  EXPECT_EQ(session_json(*session).dump(),
+            R"({"accessToken":"a","expiresAt":5,"userId":"u","email":null,"isAnonymous":false})");
 }
 
 class AccountService : public ::testing::Test {
@@ -115,9 +119,9 @@ TEST_F(AccountService, RefreshClassifiesTheReplies) {
   const std::string valid = R"({"access_token":"a2","refresh_token":"r2","user":{"id":"u"}})";
   struct Case {
     std::optional<CannedReply> reply;
-    const char* error;     // null: success
-    bool session;          // a session answered
-    const char* stored;    // the refresh token afterwards; null: none
+    const char* error;   // null: success
+    bool session;        // a session answered
+    const char* stored;  // the refresh token afterwards; null: none
   };
   const Case cases[] = {
       {CannedReply{200, valid}, nullptr, true, "r2"},

@@ -33,8 +33,8 @@ class FakeAccountService {
     s.Get("/auth/v1/authorize", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       challenge_ = req.get_param_value("code_challenge");
-      authorize_query_ok_ = req.get_param_value("provider") == "google" &&
-                            req.get_param_value("code_challenge_method") == "s256";
+      authorize_query_ok_ =
+          req.get_param_value("provider") == "google" && req.get_param_value("code_challenge_method") == "s256";
       res.status = 302;
       res.set_header("Location", req.get_param_value("redirect_to") + "?code=the-code&state=ignored");
     });
@@ -73,9 +73,8 @@ class FakeAccountService {
       logouts.push_back(req.get_header_value("authorization"));
       res.status = 204;
     });
-    set_net_overrides({{https_.connect_to(), https_.ca_file().string()},
-                       {std::string("https://") + kAccountHost, kAccountKey},
-                       {}});
+    set_net_overrides(
+        {{https_.connect_to(), https_.ca_file().string()}, {std::string("https://") + kAccountHost, kAccountKey}, {}});
   }
   ~FakeAccountService() { set_net_overrides({}); }
 

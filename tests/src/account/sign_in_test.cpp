@@ -13,11 +13,11 @@
 #include <regex>
 #include <thread>
 
-#include "fake_account_service.h"
-#include "app/command_table.h"
-#include "core/dispatcher.h"
 #include "account/account_client.h"
 #include "account/browser_sign_in.h"
+#include "app/command_table.h"
+#include "core/dispatcher.h"
+#include "fake_account_service.h"
 #include "platform/credential_store.h"
 #include "support/net/secret_bus.h"
 #include "support/net/test_dispatch.h"
@@ -46,7 +46,8 @@ int callback_port(const std::string& authorize_url) {
 
 // Sends raw bytes to the loopback callback and reads the whole reply. Unless `keep_open`, the
 // sending side is closed after the bytes, so the listener sees the request end at once.
-std::string raw_exchange(int port, const std::string& bytes, const char* from_address = nullptr, bool keep_open = false) {
+std::string raw_exchange(int port, const std::string& bytes, const char* from_address = nullptr,
+                         bool keep_open = false) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (from_address) {
     sockaddr_in local{};
@@ -152,15 +153,18 @@ TEST_F(SignIn, SignInRefreshAndSignOutThroughTheCommands) {
 
   auto session = commands.call("pemro_account_sign_in_google");
   ASSERT_TRUE(session) << session.error();
-  EXPECT_EQ(session->dump(),
-            R"({"accessToken":"access-1","expiresAt":2000000000,"userId":"user-1","email":"u@example.com","isAnonymous":false})");
+  EXPECT_EQ(
+      session->dump(),
+      R"({"accessToken":"access-1","expiresAt":2000000000,"userId":"user-1","email":"u@example.com","isAnonymous":false})");
   const auto page = visited.get_future().get();
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("<h2>You're signed in to Tovrin</h2>"), std::string::npos);
   EXPECT_TRUE(service_.authorize_query_ok());
   EXPECT_EQ(platform::read_credential(kRefreshTokenTarget), "refresh-1");
-  EXPECT_TRUE(std::regex_search(opened_, std::regex(
-      R"(^https://testproj\.supabase\.co/auth/v1/authorize\?provider=google&redirect_to=http%3A%2F%2F127\.0\.0\.1%3A\d+%2Fauth%2Fcallback&code_challenge=[A-Za-z0-9_-]{43}&code_challenge_method=s256$)")))
+  EXPECT_TRUE(std::regex_search(
+      opened_,
+      std::regex(
+          R"(^https://testproj\.supabase\.co/auth/v1/authorize\?provider=google&redirect_to=http%3A%2F%2F127\.0\.0\.1%3A\d+%2Fauth%2Fcallback&code_challenge=[A-Za-z0-9_-]{43}&code_challenge_method=s256$)")))
       << opened_;
 
   auto refreshed = commands.call("pemro_account_refresh");
@@ -168,8 +172,9 @@ TEST_F(SignIn, SignInRefreshAndSignOutThroughTheCommands) {
   EXPECT_EQ((*refreshed)["accessToken"], "access-2");
   EXPECT_EQ(platform::read_credential(kRefreshTokenTarget), "refresh-2");
 
-  EXPECT_EQ(commands.call("pemro_account_sign_out", R"({"accessToken":5})").error(),
-            "invalid args `accessToken` for command `pemro_account_sign_out`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(
+      commands.call("pemro_account_sign_out", R"({"accessToken":5})").error(),
+      "invalid args `accessToken` for command `pemro_account_sign_out`: invalid type: integer `5`, expected a string");
   EXPECT_EQ(platform::read_credential(kRefreshTokenTarget), "refresh-2");
   auto out = commands.call("pemro_account_sign_out", R"({"accessToken":"access-2"})");
   ASSERT_TRUE(out);
@@ -195,10 +200,13 @@ TEST_F(SignIn, CallbackRequestsAreSortedOut) {
   const Case cases[] = {
       {{"GET /favicon.ico HTTP/1.1\r\n\r\n", "POST /auth/callback?code=the-code HTTP/1.1\r\n\r\n",
         "get /auth/callback?code=the-code HTTP/1.1\r\n\r\n", "GET /auth/callback/?code=the-code HTTP/1.1\r\n\r\n", ""},
-       "GET /auth/callback?error_description=x&code=the-code&state=s HTTP/1.1\r\n\r\n", nullptr},
+       "GET /auth/callback?error_description=x&code=the-code&state=s HTTP/1.1\r\n\r\n",
+       nullptr},
       {{}, "GET /auth/callback?code=first&code=the-code HTTP/1.1\r\n\r\n", nullptr},
       {{}, "GET /auth/callback?error=access_denied HTTP/1.1\r\n\r\n", "Sign-in didn't finish. Please try again."},
-      {{}, "GET /auth/callback?code=the-code&error_code=x HTTP/1.1\r\n\r\n", "Sign-in didn't finish. Please try again."},
+      {{},
+       "GET /auth/callback?code=the-code&error_code=x HTTP/1.1\r\n\r\n",
+       "Sign-in didn't finish. Please try again."},
       {{}, "GET /auth/callback?code=" + code513 + " HTTP/1.1\r\n\r\n", "Sign-in didn't finish. Please try again."},
       {{}, "GET /auth/callback HTTP/1.1\r\n\r\n", "Sign-in didn't finish. Please try again."},
   };
@@ -206,15 +214,17 @@ TEST_F(SignIn, CallbackRequestsAreSortedOut) {
     std::vector<std::string> replies;
     std::string callback_reply;
     auto result = sign_in_with_google(config_, browser([&](const std::string& url) {
-      authorize(url);
-      const int port = callback_port(url);
-      for (const auto& request : c.before) replies.push_back(raw_exchange(port, request));
-      callback_reply = raw_exchange(port, c.callback);
-    }));
+                                        authorize(url);
+                                        const int port = callback_port(url);
+                                        for (const auto& request : c.before)
+                                          replies.push_back(raw_exchange(port, request));
+                                        callback_reply = raw_exchange(port, c.callback);
+                                      }));
     browser_.join();
     for (const auto& reply : replies) EXPECT_TRUE(reply.starts_with("HTTP/1.1 404 Not Found\r\n")) << reply;
-    EXPECT_TRUE(callback_reply.starts_with("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\n"
-                                           "cache-control: no-store\r\nreferrer-policy: no-referrer\r\n"))
+    EXPECT_TRUE(
+        callback_reply.starts_with("HTTP/1.1 200 OK\r\ncontent-type: text/html; charset=utf-8\r\n"
+                                   "cache-control: no-store\r\nreferrer-policy: no-referrer\r\n"))
         << callback_reply;
     if (c.error) {
       ASSERT_FALSE(result) << c.callback;
@@ -230,10 +240,11 @@ TEST_F(SignIn, CallbackRequestsAreSortedOut) {
 
 TEST_F(SignIn, ARequestWithoutItsBlankLineIsReadAfterItsTimeOut) {
   std::string reply;
-  auto result = sign_in_with_google(config_, browser([&](const std::string& url) {
-    authorize(url);
-    reply = raw_exchange(callback_port(url), "GET /auth/callback?code=the-code HTTP/1.1\r\n", nullptr, true);
-  }));
+  auto result = sign_in_with_google(
+      config_, browser([&](const std::string& url) {
+        authorize(url);
+        reply = raw_exchange(callback_port(url), "GET /auth/callback?code=the-code HTTP/1.1\r\n", nullptr, true);
+      }));
   browser_.join();
   EXPECT_TRUE(result) << result.error();
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK")) << reply;
@@ -243,11 +254,13 @@ TEST_F(SignIn, ANonLoopbackPeerGetsNoReply) {
   const std::string address = non_loopback_address();
   if (address.empty()) GTEST_SKIP() << "no local address besides loopback";
   std::string foreign_reply;
-  auto result = sign_in_with_google(config_, browser([&](const std::string& url) {
-    authorize(url);
-    foreign_reply = raw_exchange(callback_port(url), "GET /auth/callback?code=the-code HTTP/1.1\r\n\r\n", address.c_str());
-    raw_exchange(callback_port(url), "GET /auth/callback?code=the-code HTTP/1.1\r\n\r\n");
-  }));
+  auto result = sign_in_with_google(
+      config_, browser([&](const std::string& url) {
+        authorize(url);
+        foreign_reply =
+            raw_exchange(callback_port(url), "GET /auth/callback?code=the-code HTTP/1.1\r\n\r\n", address.c_str());
+        raw_exchange(callback_port(url), "GET /auth/callback?code=the-code HTTP/1.1\r\n\r\n");
+      }));
   browser_.join();
   EXPECT_EQ(foreign_reply, "");
   EXPECT_TRUE(result) << result.error();
@@ -259,8 +272,8 @@ TEST_F(SignIn, EndsOnCancelTimeOutOrAClosedBrowserAndClosesItsPort) {
   // A cancel before the sign-in starts is forgotten.
   sign_in_cancelled = true;
   std::atomic<int> port = -1;
-  auto timed_out = sign_in_with_google(
-      config_, browser([&](const std::string& url) { port = callback_port(url); }), std::chrono::milliseconds(300));
+  auto timed_out = sign_in_with_google(config_, browser([&](const std::string& url) { port = callback_port(url); }),
+                                       std::chrono::milliseconds(300));
   browser_.join();
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error(), "Sign-in timed out. Please try again.");
@@ -315,7 +328,8 @@ TEST(AccountCommands, AnswerWithoutConfiguration) {
   };
   test::TestDispatch commands(host);
   EXPECT_EQ(commands.call("pemro_account_available"), json(false));
-  EXPECT_EQ(commands.call("pemro_account_sign_in_google").error(), "Tovrin accounts are not configured for this build.");
+  EXPECT_EQ(commands.call("pemro_account_sign_in_google").error(),
+            "Tovrin accounts are not configured for this build.");
   EXPECT_EQ(commands.call("pemro_account_refresh").error(), "Tovrin accounts are not configured for this build.");
   EXPECT_FALSE(opened);
   if (test::secret_bus()) {

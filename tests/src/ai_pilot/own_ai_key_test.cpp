@@ -34,9 +34,9 @@ class OwnAiKey : public ::testing::Test {
 TEST_F(OwnAiKey, SetThenGet) {
   const std::string not_a_key = "That doesn't look like an API key.";
   struct Case {
-    json key;            // the argument; a discarded value: absent
-    const char* error;   // null: answered null
-    json stored;         // what get answers afterwards
+    json key;           // the argument; a discarded value: absent
+    const char* error;  // null: answered null
+    json stored;        // what get answers afterwards
   };
   const Case cases[] = {
       {"sk-test", nullptr, "sk-test"},
@@ -132,17 +132,20 @@ TEST(AiPilotRequest, ReadsItsArgumentsInOrderThenRefuses) {
       {R"({"serviceUrl":"https://x","path":"/p","method":"POST","timeoutMs":0})",
        "The private-test AI bridge is disabled in release builds."},
       {R"({"path":5,"method":"POST","timeoutMs":10})",
-       "invalid args `serviceUrl` for command `pemro_ai_pilot_request`: command pemro_ai_pilot_request missing required key serviceUrl"},
+       "invalid args `serviceUrl` for command `pemro_ai_pilot_request`: command pemro_ai_pilot_request missing "
+       "required key serviceUrl"},
       {R"({"serviceUrl":"https://x","path":5,"timeoutMs":-1})",
        "invalid args `path` for command `pemro_ai_pilot_request`: invalid type: integer `5`, expected a string"},
       {R"({"serviceUrl":"https://x","path":"/p","method":"POST","body":1,"timeoutMs":10})",
        "invalid args `body` for command `pemro_ai_pilot_request`: invalid type: integer `1`, expected a string"},
       {R"({"serviceUrl":"https://x","path":"/p","method":"POST"})",
-       "invalid args `timeoutMs` for command `pemro_ai_pilot_request`: command pemro_ai_pilot_request missing required key timeoutMs"},
+       "invalid args `timeoutMs` for command `pemro_ai_pilot_request`: command pemro_ai_pilot_request missing required "
+       "key timeoutMs"},
       {R"({"serviceUrl":"https://x","path":"/p","method":"POST","timeoutMs":-1})",
        "invalid args `timeoutMs` for command `pemro_ai_pilot_request`: invalid value: integer `-1`, expected u64"},
       {R"({"serviceUrl":"https://x","path":"/p","method":"POST","timeoutMs":1.5})",
-       "invalid args `timeoutMs` for command `pemro_ai_pilot_request`: invalid type: floating point `1.5`, expected u64"},
+       "invalid args `timeoutMs` for command `pemro_ai_pilot_request`: invalid type: floating point `1.5`, expected "
+       "u64"},
   };
   for (const auto& c : cases) EXPECT_EQ(commands.call("pemro_ai_pilot_request", c.args).error(), c.error) << c.args;
 }

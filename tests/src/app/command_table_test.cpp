@@ -52,8 +52,7 @@ TEST(CommandTable, ListedArgumentKeysAreTheOnesTheCommandReads) {
     if (first.ends_with('?')) first.pop_back();
     auto r = home.run({name, "--body-file", body.string(), "--header", "x-file-name:a.one"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_TRUE(test::trimmed(r.err).starts_with("invalid args `" + first + "` for command `" + name + "`: "))
-        << r.err;
+    EXPECT_TRUE(test::trimmed(r.err).starts_with("invalid args `" + first + "` for command `" + name + "`: ")) << r.err;
     auto required = std::find_if(keys.begin(), keys.end(), [](const std::string& k) { return !k.ends_with('?'); });
     if (required == keys.end()) continue;
     r = home.invoke(name, "{}");

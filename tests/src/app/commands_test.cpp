@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 TEST(Dispatch, UnknownNamesAreNotFound) {
   ScratchHome home;
   const std::string names[] = {
-      "read_Note",                        // case matters
+      "read_Note",  // case matters
       "Read_note",
-      "data_fol",                         // 8 characters
-      "pemro_account_sign_in_google_x",   // 30 characters
-      "data_folder ",                     // no trimming
-      "data_folde",                       // no prefix matching
+      "data_fol",                        // 8 characters
+      "pemro_account_sign_in_google_x",  // 30 characters
+      "data_folder ",                    // no trimming
+      "data_folde",                      // no prefix matching
   };
   for (const auto& name : names) {
     SCOPED_TRACE(name);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "config/context.h"
 #include "app/core_commands.h"
 #include "app/startup.h"
+#include "config/context.h"
 
 namespace tovrin {
 namespace {
@@ -75,9 +75,10 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAn8MiBStack) {
 }
 
 TEST(Startup, ABuilderFailureComesBackAsTheContextFailure) {
-  auto context = startup::create_context_on_thread(config::embedded_front_end(), [](config::FrontEndAssets) -> config::Context {
-    throw std::runtime_error("compiled-in version does not parse");
-  });
+  auto context =
+      startup::create_context_on_thread(config::embedded_front_end(), [](config::FrontEndAssets) -> config::Context {
+        throw std::runtime_error("compiled-in version does not parse");
+      });
   ASSERT_FALSE(context.has_value());
   EXPECT_EQ(context.error(), "the generated application context failed during creation");
 }
@@ -86,8 +87,8 @@ TEST(Config, VersionParsing) {
   struct Case {
     const char* text;
     bool ok;
-  } cases[] = {{"0.1.2", true}, {"10.20.30", true}, {"0.1", false}, {"0.1.2.3", false},
-               {"01.1.2", false}, {"a.b.c", false}, {"", false}, {"0.1.2-", false}};
+  } cases[] = {{"0.1.2", true},   {"10.20.30", true}, {"0.1", false}, {"0.1.2.3", false},
+               {"01.1.2", false}, {"a.b.c", false},   {"", false},    {"0.1.2-", false}};
   for (const auto& c : cases) EXPECT_EQ(config::parse_version(c.text).has_value(), c.ok) << c.text;
 }
 

@@ -45,7 +45,8 @@ struct SigningKey {
   static std::optional<SigningKey> make(const std::filesystem::path& folder, const std::string& name) {
     SigningKey key{folder / (name + ".key"), {}};
     const auto pub = folder / (name + ".pub");
-    if (!run_quietly({"minisign", "-G", "-W", "-f", "-p", pub.string(), "-s", key.secret_file.string()})) return std::nullopt;
+    if (!run_quietly({"minisign", "-G", "-W", "-f", "-p", pub.string(), "-s", key.secret_file.string()}))
+      return std::nullopt;
     const std::string text = slurp(pub);
     // base64 of the file's text, as a release's configuration holds it.
     static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -67,7 +68,7 @@ struct SigningKey {
   std::optional<std::string> sign(const std::filesystem::path& file, bool legacy = false) const {
     const auto sig = file.string() + ".minisig";
     std::vector<std::string> args = {"minisign", "-S", "-s", secret_file.string(), "-m", file.string(),
-                                     "-x", sig, "-t", "tovrin test release"};
+                                     "-x",       sig,  "-t", "tovrin test release"};
     if (legacy) args.push_back("-l");
     if (!run_quietly(args)) return std::nullopt;
     return slurp(sig);

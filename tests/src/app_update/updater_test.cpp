@@ -25,9 +25,10 @@ constexpr const char* kFirst = "https://tovrin.test/updates/latest.json";
 constexpr const char* kSecond = "https://mirror.test/updates/latest.json";
 
 TEST(Semver, OrdersByNumbersThenPreReleaseThenBuild) {
-  const char* ascending[] = {"0.1.1",       "0.1.2-alpha", "0.1.2-alpha.1", "0.1.2-alpha.beta", "0.1.2-beta.2",
-                             "0.1.2-beta.11", "0.1.2-rc.1", "0.1.2",         "0.1.2+1",          "0.1.2+2",
-                             "0.1.2+10",    "0.1.2+a",     "0.1.10",        "0.2.0",            "1.0.0"};
+  const char* ascending[] = {"0.1.1",        "0.1.2-alpha",   "0.1.2-alpha.1", "0.1.2-alpha.beta",
+                             "0.1.2-beta.2", "0.1.2-beta.11", "0.1.2-rc.1",    "0.1.2",
+                             "0.1.2+1",      "0.1.2+2",       "0.1.2+10",      "0.1.2+a",
+                             "0.1.10",       "0.2.0",         "1.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     auto a = parse_version(ascending[i]), b = parse_version(ascending[i + 1]);
     ASSERT_TRUE(a && b) << ascending[i] << " " << ascending[i + 1];
@@ -102,9 +103,8 @@ class Updates : public ::testing::Test {
     unsetenv("APPIMAGE");
     key_ = test::SigningKey::make(scratch_.path(), "release");
     ASSERT_TRUE(key_);
-    test::set_net_overrides({{server_.https().connect_to(), server_.https().ca_file().string()},
-                             {},
-                             {{kFirst, kSecond}, key_->pubkey}});
+    test::set_net_overrides(
+        {{server_.https().connect_to(), server_.https().ca_file().string()}, {}, {{kFirst, kSecond}, key_->pubkey}});
   }
   void TearDown() override { test::set_net_overrides({}); }
 
@@ -137,7 +137,10 @@ class Updates : public ::testing::Test {
 TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
   const std::string sig = publish("Tovrin.AppImage", "new");
   const std::string url = "https://downloads.test/Tovrin.AppImage";
-  const json info = {{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"},
+  const json info = {{"version", "0.2.0"},
+                     {"currentVersion", "0.1.2"},
+                     {"notes", "Faster saves"},
+                     {"notesAr", "حفظ أسرع"},
                      {"canInstall", false}};
   auto edited = [&](const std::string& version, auto edit) {
     json m = manifest(version, url, sig);
@@ -157,20 +160,38 @@ TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
       {"same with no entry for this platform", edited("0.1.2", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
        json(nullptr)},
       {"build metadata counts as newer", manifest("0.1.2+1", url, sig),
-       json{{"version", "0.1.2+1"}, {"currentVersion", "0.1.2"}, {"notes", "Faster saves"}, {"notesAr", "حفظ أسرع"},
+       json{{"version", "0.1.2+1"},
+            {"currentVersion", "0.1.2"},
+            {"notes", "Faster saves"},
+            {"notesAr", "حفظ أسرع"},
             {"canInstall", false}}},
-      {"no notes, Arabic notes of another type", edited("0.2.0", [](json& m) { m.erase("notes"); m["notes_ar"] = 5; }),
-       json{{"version", "0.2.0"}, {"currentVersion", "0.1.2"}, {"notes", nullptr}, {"notesAr", nullptr},
+      {"no notes, Arabic notes of another type",
+       edited("0.2.0",
+              [](json& m) {
+                m.erase("notes");
+                m["notes_ar"] = 5;
+              }),
+       json{{"version", "0.2.0"},
+            {"currentVersion", "0.1.2"},
+            {"notes", nullptr},
+            {"notesAr", nullptr},
             {"canInstall", false}}},
       {"top-level url and signature",
-       edited("0.2.0", [&](json& m) { m.erase("platforms"); m["url"] = url; m["signature"] = sig; }), info},
+       edited("0.2.0",
+              [&](json& m) {
+                m.erase("platforms");
+                m["url"] = url;
+                m["signature"] = sig;
+              }),
+       info},
       {"no entry for this platform", edited("0.2.0", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
        std::unexpected(std::string("the platform `linux-x86_64` was not found on the response `platforms` object"))},
       {"no url", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"].erase("url"); }),
        std::unexpected(std::string("the `url` field was not set on the updater response"))},
       {"no signature", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }),
        std::unexpected(std::string("the `signature` field was not set on the updater response"))},
-      {"plain http artifact", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"]["url"] = "http://downloads.test/a.AppImage"; }),
+      {"plain http artifact",
+       edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"]["url"] = "http://downloads.test/a.AppImage"; }),
        std::unexpected(std::string("the update's address does not use https"))},
   };
   (void)same;
@@ -206,7 +227,9 @@ TEST_F(Updates, CheckSaysWhetherThisCopyCanInstallTheUpdate) {
       {"update of another kind", app.string(), "https://downloads.test/tovrin_0.2.0_amd64.deb", false},
   };
   // The superuser writes into any folder, so the folder's mode says nothing then.
-  if (geteuid() != 0) cases.push_back({"AppImage in a folder it cannot write", (locked / "Tovrin.AppImage").string(), appimage_url, false});
+  if (geteuid() != 0)
+    cases.push_back(
+        {"AppImage in a folder it cannot write", (locked / "Tovrin.AppImage").string(), appimage_url, false});
   for (const auto& c : cases) {
     if (c.appimage) {
       setenv("APPIMAGE", c.appimage->c_str(), 1);
@@ -243,7 +266,8 @@ TEST_F(Updates, ASecondEndpointStandsInForTheFirst) {
   }
   // Neither gives a manifest: the check fails with the last endpoint's reason.
   server_.route("mirror.test/updates/latest.json", 200, "[1]");
-  EXPECT_EQ(commands_.call("check_app_update").error(), "failed to deserialize update response: expected a JSON object");
+  EXPECT_EQ(commands_.call("check_app_update").error(),
+            "failed to deserialize update response: expected a JSON object");
 }
 
 TEST_F(Updates, InstallRefusesWhatItCannotTrustAndWritesNothing) {
@@ -290,7 +314,8 @@ TEST_F(Updates, InstallRefusesWhatItCannotTrustAndWritesNothing) {
 
   unsetenv("APPIMAGE");
   server_.route("tovrin.test/updates/latest.json", 200, manifest("0.2.0", url, sig).dump());
-  EXPECT_EQ(commands_.call("install_app_update").error(), "Tovrin is not running as an AppImage, so it cannot replace itself");
+  EXPECT_EQ(commands_.call("install_app_update").error(),
+            "Tovrin is not running as an AppImage, so it cannot replace itself");
 
   EXPECT_EQ(test::slurp(app), "#!/bin/sh\necho old\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(app.parent_path()), {}), 1);
@@ -343,8 +368,9 @@ TEST_F(Updates, InstallReplacesTheAppImageAndStartsIt) {
   server_.route("tovrin.test/updates/latest.json", 200,
                 manifest("0.2.0", "https://downloads.test/tampered.AppImage", tampered_sig).dump());
   auto check = home.invoke("check_app_update");
-  EXPECT_EQ(test::trimmed(check.out),
-            R"({"version":"0.2.0","currentVersion":"0.1.2","notes":"Faster saves","notesAr":"حفظ أسرع","canInstall":true})");
+  EXPECT_EQ(
+      test::trimmed(check.out),
+      R"({"version":"0.2.0","currentVersion":"0.1.2","notes":"Faster saves","notesAr":"حفظ أسرع","canInstall":true})");
   auto refused = home.invoke("install_app_update");
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(test::trimmed(refused.err), "the update's signature does not match its content");
@@ -356,7 +382,7 @@ TEST_F(Updates, InstallReplacesTheAppImageAndStartsIt) {
   auto installed = home.invoke("install_app_update");
   EXPECT_EQ(installed.exit_code, 0) << installed.err;
   EXPECT_EQ(test::slurp(app), replacement);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(app.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
   EXPECT_EQ(test::slurp(record), app.string() + "\ninstall_app_update\n{}\n");

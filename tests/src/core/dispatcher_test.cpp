@@ -14,7 +14,8 @@ TEST(Dispatch, FailedWorkAnswersItsJoinFailureText) {
     const char* answer;
   } cases[] = {
       {"read_note", "boom", R"(Failed to join read task: task 7 panicked with message "boom")"},
-      {"spellcheck_check", "a \"quoted\" word", R"(Failed to join spellcheck task: task 7 panicked with message "a \"quoted\" word")"},
+      {"spellcheck_check", "a \"quoted\" word",
+       R"(Failed to join spellcheck task: task 7 panicked with message "a \"quoted\" word")"},
       {"spellcheck_suggest", nullptr, "Failed to join suggestion task: task 7 panicked"},
       // Loading a dictionary answers the task's failure alone.
       {"spellcheck_ensure", "out of memory", R"(task 7 panicked with message "out of memory")"},

@@ -13,12 +13,16 @@ TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
   } cases[] = {
       {"plain", true, "plain"},
       {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", true, "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},                    // U+FFFD itself is kept as it is
-      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},                 // a byte that starts nothing
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong "/"
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},  // U+FFFD itself is kept as it is
+      {"a\xFF"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},                                                                            // a byte that starts nothing
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong "/"
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-      {"end\xE2\x82", false, "end\xEF\xBF\xBD\xEF\xBF\xBD"},      // cut short
+      {"end\xE2\x82", false, "end\xEF\xBF\xBD\xEF\xBF\xBD"},                            // cut short
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -1,6 +1,6 @@
 // Whole-file reads: a file is read to its end, whatever sizes its reads come back in.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>

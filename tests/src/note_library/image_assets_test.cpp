@@ -55,7 +55,7 @@ TEST(AssetFileName, ContentNameIsTheDigestPrefix) {
 TEST(ByteArrayReaders, TextAndParsedValueAgree) {
   struct Case {
     std::string args;
-    std::string key;     // failing key, empty when read
+    std::string key;  // failing key, empty when read
     std::string reason;
     std::vector<std::uint8_t> bytes;
   } cases[] = {

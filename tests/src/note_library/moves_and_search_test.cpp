@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "notes_folder/backup_lock.h"
 #include "note_library/note_moves.h"
+#include "notes_folder/backup_lock.h"
 #include "notes_folder/note_paths.h"
 #include "support/invoke.h"
 

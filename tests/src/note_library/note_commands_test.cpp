@@ -149,17 +149,21 @@ TEST_F(NoteCommands, ReadNotesAnswersOneEntryPerPath) {
   write_file(note("a.md"), "A");
   write_file(note("v.backup"), "version");
   write_file(note("bad.md"), "\xC3");
-  std::vector<std::string> paths = {note("a.md"), note("Missing/b.md"), home.path() / "x.md",
-                                    note("v.backup"), note("a.md"), note("bad.md")};
+  std::vector<std::string> paths = {note("a.md"),     note("Missing/b.md"), home.path() / "x.md",
+                                    note("v.backup"), note("a.md"),         note("bad.md")};
   ojson args = {{"paths", paths}};
   auto r = home.invoke("read_notes", args.dump());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(trimmed(r.out),
             "[{\"status\":\"ok\",\"content\":\"A\"},{\"status\":\"missing\"},"
-            "{\"status\":\"error\",\"error\":\"" + std::string(kGuard) + "\"},"
-            "{\"status\":\"error\",\"error\":\"" + std::string(kGuard) + "\"},"
-            "{\"status\":\"ok\",\"content\":\"A\"},"
-            "{\"status\":\"error\",\"error\":\"Failed to read file: stream did not contain valid UTF-8\"}]");
+            "{\"status\":\"error\",\"error\":\"" +
+                std::string(kGuard) +
+                "\"},"
+                "{\"status\":\"error\",\"error\":\"" +
+                std::string(kGuard) +
+                "\"},"
+                "{\"status\":\"ok\",\"content\":\"A\"},"
+                "{\"status\":\"error\",\"error\":\"Failed to read file: stream did not contain valid UTF-8\"}]");
   // A version copy is readable one by one.
   EXPECT_EQ(home.invoke("read_note", path_arg(note("v.backup"))).json(), "version");
 }
@@ -270,10 +274,23 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
     std::string content;
     bool valid;
   } cases[] = {
-      {"[1,2", false}, {"[] []", false}, {"[1,]", false}, {"", false}, {"1e400", false}, {"\"\\ud800\"", false},
-      {"{\"a\":1} x", false}, {"\f1", false}, {"\xEF\xBB\xBF{}", false}, {"/*c*/1", false}, {nested(129), false},
-      {"null", true}, {"42", true}, {" \t\r\n{\"a\":1,\"a\":2}\n", true}, {nested(128), true},
-      {"[{\"k\":" + nested(126) + "}]", true}, {"[{\"k\":" + nested(127) + "}]", false},
+      {"[1,2", false},
+      {"[] []", false},
+      {"[1,]", false},
+      {"", false},
+      {"1e400", false},
+      {"\"\\ud800\"", false},
+      {"{\"a\":1} x", false},
+      {"\f1", false},
+      {"\xEF\xBB\xBF{}", false},
+      {"/*c*/1", false},
+      {nested(129), false},
+      {"null", true},
+      {"42", true},
+      {" \t\r\n{\"a\":1,\"a\":2}\n", true},
+      {nested(128), true},
+      {"[{\"k\":" + nested(126) + "}]", true},
+      {"[{\"k\":" + nested(127) + "}]", false},
   };
   for (const auto& c : cases) {
     auto result = run("save_settings_file", c.content);
@@ -290,8 +307,8 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
 // A pipe is no settings file: the read fails at once instead of waiting or answering "".
 TEST_F(RootFiles, ANamedPipeInTheFilesPlaceIsARefusedRead) {
   fs::create_directories(home.notes());
-  for (const auto& [command, file] : {std::pair{"read_settings_file", "settings.json"},
-                                      std::pair{"read_library_index", "library.json"}}) {
+  for (const auto& [command, file] :
+       {std::pair{"read_settings_file", "settings.json"}, std::pair{"read_library_index", "library.json"}}) {
     ASSERT_EQ(::mkfifo((home.notes() / file).c_str(), 0600), 0);
     PipeWatchdog watchdog(home.notes() / file);
     auto r = home.invoke(command);

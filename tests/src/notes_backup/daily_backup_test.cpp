@@ -12,7 +12,9 @@ namespace tovrin::test {
 namespace {
 
 const std::vector<std::string> kNotes = {
-    "Work/Ideas/2024-05-01/Plan.md", "Work/Ideas/2024-05-01/Notes.md", "Home/Lists/2024-05-02/Shop.md",
+    "Work/Ideas/2024-05-01/Plan.md",
+    "Work/Ideas/2024-05-01/Notes.md",
+    "Home/Lists/2024-05-02/Shop.md",
     ".quick-notes/q1.md",
 };
 
@@ -43,8 +45,8 @@ TEST(DailyBackup, SecondDayLinksEveryUnchangedFileToTheFirst) {
   EXPECT_EQ(second.dump(), R"({"status":"saved","name":"2024-05-02","noteFiles":4,"copied":1,"linked":6})");
 
   const auto day1 = home.backups() / "2024-05-01", day2 = home.backups() / "2024-05-02";
-  for (const auto& rel : {kNotes[1], kNotes[2], kNotes[3], std::string("settings.json"),
-                          std::string("library.json"), std::string(".reminders/reminders.json")}) {
+  for (const auto& rel : {kNotes[1], kNotes[2], kNotes[3], std::string("settings.json"), std::string("library.json"),
+                          std::string(".reminders/reminders.json")}) {
     SCOPED_TRACE(rel);
     EXPECT_EQ(link_count(day2 / rel), 2u);
     EXPECT_EQ(inode(day1 / rel), inode(day2 / rel));
@@ -97,8 +99,8 @@ TEST(DailyBackup, RetentionKeepsTheSevenGreatestDayNames) {
   BackupHome home;
   home.note("a.md", "a");
   // Eight older days, a day from a clock later set back, and entries that are no days.
-  for (auto day : {"2024-04-20", "2024-04-21", "2024-04-22", "2024-04-23", "2024-04-24", "2024-04-25",
-                   "2024-04-26", "2099-01-01"}) {
+  for (auto day : {"2024-04-20", "2024-04-21", "2024-04-22", "2024-04-23", "2024-04-24", "2024-04-25", "2024-04-26",
+                   "2099-01-01"}) {
     fs::create_directories(home.backups() / day);
   }
   fs::create_directories(home.backups() / "notes");
@@ -115,8 +117,7 @@ TEST(DailyBackup, RetentionKeepsTheSevenGreatestDayNames) {
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(home.backups())) left.insert(e.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{".lock", "2099-01-01", "2024-05-01", "2024-04-26", "2024-04-25", "2024-04-24",
-                                         "2024-04-23", "2024-04-22", "notes", "2024-4-1", "2024-04-02",
-                                         "2024-04-03"}));
+                                         "2024-04-23", "2024-04-22", "notes", "2024-4-1", "2024-04-02", "2024-04-03"}));
   EXPECT_TRUE(fs::exists(home.path() / "elsewhere"));
 }
 
@@ -124,8 +125,7 @@ TEST(DailyBackup, TodaysBackupIsKeptWhenSevenDaysAreLater) {
   // Seven day folders from a clock that was later set back: today's backup must still be there.
   BackupHome home;
   home.note("a.md", "a");
-  for (auto day : {"2099-01-01", "2099-01-02", "2099-01-03", "2099-01-04", "2099-01-05", "2099-01-06",
-                   "2099-01-07"}) {
+  for (auto day : {"2099-01-01", "2099-01-02", "2099-01-03", "2099-01-04", "2099-01-05", "2099-01-06", "2099-01-07"}) {
     fs::create_directories(home.backups() / day);
   }
   auto outcome = home.backup("2024-05-01");
@@ -146,8 +146,8 @@ TEST(DailyBackup, NineDaysLeaveSevenAndThePoolStays) {
   std::vector<std::string> days;
   for (const auto& e : fs::directory_iterator(home.backups())) days.push_back(e.path().filename().string());
   std::sort(days.begin(), days.end());
-  EXPECT_EQ(days, (std::vector<std::string>{".lock", "2024-05-03", "2024-05-04", "2024-05-05", "2024-05-06", "2024-05-07",
-                                            "2024-05-08", "2024-05-09", "assets"}));
+  EXPECT_EQ(days, (std::vector<std::string>{".lock", "2024-05-03", "2024-05-04", "2024-05-05", "2024-05-06",
+                                            "2024-05-07", "2024-05-08", "2024-05-09", "assets"}));
   // Every day after the first linked the unchanged note to the day before.
   EXPECT_EQ(link_count(home.backups() / "2024-05-09" / "a.md"), 7u);
 }
@@ -161,8 +161,11 @@ TEST(DailyBackup, SkipsAndRefusalsTouchNothing) {
     bool error;
   } cases[] = {
       {"only settings", {"settings.json"}, "2024-05-01", R"({"status":"skipped","reason":"empty"})", false},
-      {"notes only below dot folders", {".backups/x.md", "NB/.quick-notes/y.md"}, "2024-05-01",
-       R"({"status":"skipped","reason":"empty"})", false},
+      {"notes only below dot folders",
+       {".backups/x.md", "NB/.quick-notes/y.md"},
+       "2024-05-01",
+       R"({"status":"skipped","reason":"empty"})",
+       false},
       {"no notes folder", {}, "2024-05-01", R"({"status":"skipped","reason":"missing"})", false},
       {"short month", {"a.md"}, "2024-1-05", "Invalid backup day", true},
       {"slashes", {"a.md"}, "2024/01/05", "Invalid backup day", true},
@@ -206,8 +209,9 @@ TEST(DailyBackup, CollectsNotesSettingsAndQuickNotesOnly) {
       "Ideas.MD", "Deep/er/still/Ideas.md", ".quick-notes/q.md", "settings.json", "library.json", "a..b.md",
   };
   const std::vector<std::string> passed_over = {
-      "x.md.txt", ".hidden.md", "NB/settings.json", "Settings.json", ".backups/v.md", ".assets/i.md",
-      ".reminders/r.md", "NB/.quick-notes/q.md", "NB/.hidden.md", "notes.markdown", ".quick-notes/.h.md",
+      "x.md.txt",      ".hidden.md",     "NB/settings.json",   "Settings.json",
+      ".backups/v.md", ".assets/i.md",   ".reminders/r.md",    "NB/.quick-notes/q.md",
+      "NB/.hidden.md", "notes.markdown", ".quick-notes/.h.md",
   };
   for (const auto& f : collected) home.note(f, f);
   for (const auto& f : passed_over) home.note(f, f);
@@ -297,8 +301,8 @@ TEST(DailyBackup, ARefreshThatFailsLeavesTheDayRestorable) {
   fs::remove(home.notes() / "NB" / "a.md");
   EXPECT_EQ(trimmed(home.invoke("backup_has_note_files", R"({"name":"2024-05-01","notes":[["NB/a.md"]]})").out),
             "[true]");
-  auto restored = home.invoke(
-      "restore_missing_from_backup", R"({"name":"2024-05-01","notes":[{"target":"NB/a.md","sources":["NB/a.md"]}]})");
+  auto restored = home.invoke("restore_missing_from_backup",
+                              R"({"name":"2024-05-01","notes":[{"target":"NB/a.md","sources":["NB/a.md"]}]})");
   EXPECT_EQ(trimmed(restored.out), R"({"notes":1,"other":0})") << restored.err;
   // Whichever copy the failed refresh reached first, the note comes back whole.
   const auto back = read_file(home.notes() / "NB" / "a.md");
@@ -308,8 +312,8 @@ TEST(DailyBackup, ARefreshThatFailsLeavesTheDayRestorable) {
 TEST(DailyBackupNames, DayNameAndPreviousDay) {
   using notes_backup::is_backup_day_name;
   for (auto ok : {"2024-05-01", "0000-00-00", "2024-13-45"}) EXPECT_TRUE(is_backup_day_name(ok)) << ok;
-  for (auto bad : {"2024-5-01", "2024-05-1", "2024/05/01", " 2024-05-01", "2024-05-01 ", "2024-05-0a", "",
-                   "2024_05-01", "２０24-05-01"}) {
+  for (auto bad : {"2024-5-01", "2024-05-1", "2024/05/01", " 2024-05-01", "2024-05-01 ", "2024-05-0a", "", "2024_05-01",
+                   "２０24-05-01"}) {
     EXPECT_FALSE(is_backup_day_name(bad)) << bad;
   }
   using notes_backup::previous_backup_day;

@@ -37,11 +37,10 @@ TEST(BackupListing, NewestFirstWithSummariesOrCountedNotes) {
   write_file(b / "2024-05-05", "a file");
 
   auto r = home.invoke("list_note_backups");
-  EXPECT_EQ(trimmed(r.out),
-            R"([{"name":"2024-05-04","noteFiles":1,"savedAt":0},)"
-            R"({"name":"renamed","noteFiles":1,"savedAt":5},)"
-            R"({"name":"2024-05-02","noteFiles":3,"savedAt":0},)"
-            R"({"name":"2024-05-01","noteFiles":12,"savedAt":1714550000000}])");
+  EXPECT_EQ(trimmed(r.out), R"([{"name":"2024-05-04","noteFiles":1,"savedAt":0},)"
+                            R"({"name":"renamed","noteFiles":1,"savedAt":5},)"
+                            R"({"name":"2024-05-02","noteFiles":3,"savedAt":0},)"
+                            R"({"name":"2024-05-01","noteFiles":12,"savedAt":1714550000000}])");
 }
 
 TEST(BackupListing, SummaryForms) {

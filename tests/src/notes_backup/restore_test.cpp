@@ -170,8 +170,9 @@ TEST(Restore, CheckAnswersPerNote) {
   home.note("NB/a.md", "a");
   home.backup("2024-05-01");
   fs::create_directories(home.backups() / "2024-05-01" / "dir.md");
-  auto r = home.invoke("backup_has_note_files",
-                       R"({"name":"2024-05-01","notes":[["NB/a.md"],["x.md","NB/a.md"],[],["dir.md"],["/NB/a.md"],["NB/A.md"]]})");
+  auto r = home.invoke(
+      "backup_has_note_files",
+      R"({"name":"2024-05-01","notes":[["NB/a.md"],["x.md","NB/a.md"],[],["dir.md"],["/NB/a.md"],["NB/A.md"]]})");
   EXPECT_EQ(trimmed(r.out), "[true,true,false,false,false,false]") << r.err;
 }
 
@@ -181,7 +182,8 @@ TEST(Restore, MissingDaysAndLimits) {
   home.backup("2024-05-01");
   for (auto day : {"2024-1-01", "2024-05-02", "../2024-05-01"}) {
     SCOPED_TRACE(day);
-    auto check = home.invoke("backup_has_note_files", std::string(R"({"name":")") + day + R"(","notes":[["NB/a.md"],[]]})");
+    auto check =
+        home.invoke("backup_has_note_files", std::string(R"({"name":")") + day + R"(","notes":[["NB/a.md"],[]]})");
     EXPECT_EQ(trimmed(check.out), "[false,false]");
     auto restore = home.invoke("restore_missing_from_backup", restore_args(day, "[]"));
     EXPECT_EQ(trimmed(restore.err), "That backup no longer exists.");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backup_home.h"
-#include "notes_folder/note_paths.h"
 #include "notes_backup/version_copies.h"
+#include "notes_folder/note_paths.h"
 
 namespace tovrin::test {
 namespace {
@@ -132,8 +132,8 @@ TEST_F(Versions, CreateRefusesPathsOutsideTheNotesFolderAndReportsCopyFailures) 
                                        R"(,"timestamp":1,"prefix":"p"})");
   EXPECT_TRUE(trimmed(r.err).starts_with("Failed to create backup directory: ")) << r.err;
 
-  r = home.invoke("create_backup", R"({"notePath":)" + q(note()) + R"(,"backupDir":)" + q(dir()) +
-                                       R"(,"timestamp":1.5,"prefix":"p"})");
+  r = home.invoke("create_backup",
+                  R"({"notePath":)" + q(note()) + R"(,"backupDir":)" + q(dir()) + R"(,"timestamp":1.5,"prefix":"p"})");
   EXPECT_EQ(trimmed(r.err),
             "invalid args `timestamp` for command `create_backup`: invalid type: floating point `1.5`, expected i64");
 }
@@ -249,8 +249,8 @@ TEST_F(Versions, RestoreOverANoteNamedNearTheLengthLimit) {
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const auto long_note = home.notes() / "NB" / (std::string(220, 'n') + ".md");
   write_file(long_note, "edited since");
-  auto r = home.invoke("restore_backup", R"({"backupPath":)" + q(made.json().get<std::string>()) +
-                                             R"(,"notePath":)" + q(long_note) + "}");
+  auto r = home.invoke("restore_backup", R"({"backupPath":)" + q(made.json().get<std::string>()) + R"(,"notePath":)" +
+                                             q(long_note) + "}");
   EXPECT_EQ(trimmed(r.out), "null") << r.err;
   EXPECT_EQ(read_file(long_note), "version one");
 }

@@ -93,7 +93,7 @@ TEST(NotesPathGuard, Extensions) {
     const char* path;
     const char* extension;
   } cases[] = {
-      {"/n/a.MD", "md"}, {"/n/a.md.txt", "txt"}, {"/n/a.", ""}, {"/n/a", ""},
+      {"/n/a.MD", "md"}, {"/n/a.md.txt", "txt"},    {"/n/a.", ""},    {"/n/a", ""},
       {"/n/.md", ""},    {"/n/a.Backup", "backup"}, {"/n/x.y/a", ""}, {"/n/a.md/", "md"},
   };
   for (const auto& c : cases) EXPECT_EQ(lower_extension(c.path), c.extension) << c.path;
@@ -103,8 +103,9 @@ TEST(NotesPathGuard, NameParts) {
   for (const std::string& ok : std::vector<std::string>{"2024-05-01 10-00", "", "con", "name.", "name ", "Ünïcode"}) {
     EXPECT_EQ(checked_name_part(ok).value_or("<refused>"), ok);
   }
-  for (const std::string& bad : std::vector<std::string>{"a..b", "..", "a/b", "a:b", "a|b", "a\tb", "a\u0085b", "a\x7f", "a\"b", "a*b", "a<b",
-                          "a>b", "a?b", "a\\b", std::string("a\0b", 3)}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"a..b", "..", "a/b", "a:b", "a|b", "a\tb", "a\u0085b", "a\x7f", "a\"b", "a*b", "a<b",
+                                "a>b", "a?b", "a\\b", std::string("a\0b", 3)}) {
     auto r = checked_name_part(bad);
     ASSERT_FALSE(r) << bad;
     EXPECT_EQ(r.error(), kGuardMessage);
@@ -136,8 +137,8 @@ TEST(NoteFileGuard, ChecksTheNotesFolderAndExtensions) {
   const std::string r = home.notes().string();
   EXPECT_TRUE(checked_note_file(r + "/a.MD", {"md"}));
   EXPECT_TRUE(checked_note_file(r + "/a.backup", {"md", "backup"}));
-  for (const std::string& bad : {r + "/a.backup", r + "/a.md.txt", r + "/a.", r + "/a", r + "/.md", r + "/a.txt",
-                                 r, home.documents().string() + "/a.md"}) {
+  for (const std::string& bad : {r + "/a.backup", r + "/a.md.txt", r + "/a.", r + "/a", r + "/.md", r + "/a.txt", r,
+                                 home.documents().string() + "/a.md"}) {
     auto result = checked_note_file(bad, {"md"});
     ASSERT_FALSE(result) << bad;
     EXPECT_EQ(result.error(), kGuardMessage);

@@ -44,8 +44,8 @@ struct Answer {
 Answer invoke(const Scratch& s, const std::string& arguments) {
   fs::path out = s.root / "out.txt", err = s.root / "err.txt";
   std::string command = "HOME=" + quote((s.root / "home").string()) + " TMPDIR=" + quote((s.root / "tmp").string()) +
-                        " XDG_DATA_HOME= XDG_CONFIG_HOME= " + quote(std::string(TOVRIN_BINARY_DIR) + "/tovrin-invoke") + " " +
-                        arguments + " >" + quote(out.string()) + " 2>" + quote(err.string());
+                        " XDG_DATA_HOME= XDG_CONFIG_HOME= " + quote(std::string(TOVRIN_BINARY_DIR) + "/tovrin-invoke") +
+                        " " + arguments + " >" + quote(out.string()) + " 2>" + quote(err.string());
   int raw = std::system(command.c_str());
   Answer a;
   a.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -61,7 +61,8 @@ Answer by_path(const Scratch& s, const fs::path& path) {
 }
 
 Answer by_body(const Scratch& s, const fs::path& body, const std::string& name) {
-  return invoke(s, "convert_onenote_bytes --body-file " + quote(body.string()) + " --header " + quote("x-file-name:" + name));
+  return invoke(
+      s, "convert_onenote_bytes --body-file " + quote(body.string()) + " --header " + quote("x-file-name:" + name));
 }
 
 // The answer's shape: sections with names and pages, each page with a title, html and a level. A
@@ -122,8 +123,12 @@ TEST(ImportCommands, NotebooksAndPackages) {
     if (!has_gcab) continue;
     fs::path package = s.root / (std::string(folder) + ".onepkg");
     std::string files;
-    for (const auto& entry : fs::directory_iterator(kFixtures / folder)) files += " " + quote(entry.path().filename().string());
-    ASSERT_EQ(std::system(("cd " + quote((kFixtures / folder).string()) + " && gcab -c -z " + quote(package.string()) + files).c_str()), 0);
+    for (const auto& entry : fs::directory_iterator(kFixtures / folder))
+      files += " " + quote(entry.path().filename().string());
+    ASSERT_EQ(
+        std::system(("cd " + quote((kFixtures / folder).string()) + " && gcab -c -z " + quote(package.string()) + files)
+                        .c_str()),
+        0);
     expect_sections(by_path(s, package), package.string());
     expect_sections(by_body(s, package, "Book.onepkg"), package.string());
   }
@@ -144,14 +149,18 @@ TEST(ImportCommands, Messages) {
     std::string arguments;
     std::string error;  // empty: converts
   } cases[] = {
-      {"convert_onenote " + quote(R"({"inputPath":"/x/notes.txt"})"), "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
+      {"convert_onenote " + quote(R"({"inputPath":"/x/notes.txt"})"),
+       "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
       {"convert_onenote " + quote(R"({"inputPath":"/x/.one"})"), "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
-      {"convert_onenote " + quote(json{{"inputPath", (s.root / "missing.one").string()}}.dump()), "Failed to convert OneNote file: "},
+      {"convert_onenote " + quote(json{{"inputPath", (s.root / "missing.one").string()}}.dump()),
+       "Failed to convert OneNote file: "},
       {"convert_onenote " + quote(json{{"inputPath", upper.string()}}.dump()), ""},
-      {"convert_onenote_bytes --body-file " + quote(empty.string()), "This OneNote file is empty or larger than 20 MB."},
+      {"convert_onenote_bytes --body-file " + quote(empty.string()),
+       "This OneNote file is empty or larger than 20 MB."},
       {"convert_onenote_bytes --body-file " + quote(big.string()) + " --header x-file-name:a.one",
        "This OneNote file is empty or larger than 20 MB."},
-      {"convert_onenote_bytes --body-file " + quote(one.string()), "Drop a OneNote section (.one) or package (.onepkg)."},
+      {"convert_onenote_bytes --body-file " + quote(one.string()),
+       "Drop a OneNote section (.one) or package (.onepkg)."},
       {"convert_onenote_bytes --body-file " + quote(one.string()) + " --header x-file-name:a.onetoc2",
        "Drop a OneNote section (.one) or package (.onepkg)."},
       {"convert_onenote_bytes --body-file " + quote(one.string()) + " --header x-file-name:a.one.txt",

@@ -32,7 +32,7 @@ const char* name_of(Hostile h) {
 struct Reader {
   const char* name;
   std::function<fs::path(const ScratchHome&)> file;  // where the hostile file is put
-  std::uintmax_t cap;                                  // the largest size the reader accepts
+  std::uintmax_t cap;                                // the largest size the reader accepts
   std::function<std::vector<std::string>(const ScratchHome&)> script;
   // The answer of the script's last command for each hostile case.
   ojson pipe, oversized, link_out;
@@ -48,44 +48,68 @@ std::vector<Reader> readers() {
   const std::string not_regular = "Not a regular file";
   const std::string outside = "The path leads out of its folder";
   return {
-      {"read_note", [](const ScratchHome& h) { return h.notes() / "n.md"; }, 256u << 20,
-       [](const ScratchHome& h) { return std::vector<std::string>{"read_note " + ojson{{"path", (h.notes() / "n.md").string()}}.dump()}; },
+      {"read_note",
+       [](const ScratchHome& h) { return h.notes() / "n.md"; },
+       256u << 20,
+       [](const ScratchHome& h) {
+         return std::vector<std::string>{"read_note " + ojson{{"path", (h.notes() / "n.md").string()}}.dump()};
+       },
        {{"error", "Failed to read file: " + not_regular}},
        {{"error", "Failed to read file: File is too large"}},
        {{"error", "Pemro only reads and writes files inside its own notes folder."}}},
-      {"read_notes", [](const ScratchHome& h) { return h.notes() / "n.md"; }, 256u << 20,
+      {"read_notes",
+       [](const ScratchHome& h) { return h.notes() / "n.md"; },
+       256u << 20,
        [](const ScratchHome& h) {
-         return std::vector<std::string>{"read_notes " + ojson{{"paths", {(h.notes() / "n.md").string(), (h.notes() / "ok.md").string()}}}.dump()};
+         return std::vector<std::string>{
+             "read_notes " + ojson{{"paths", {(h.notes() / "n.md").string(), (h.notes() / "ok.md").string()}}}.dump()};
        },
-       {{"ok", {{{"status", "error"}, {"error", "Failed to read file: " + not_regular}}, {{"status", "ok"}, {"content", "fine"}}}}},
-       {{"ok", {{{"status", "error"}, {"error", "Failed to read file: File is too large"}}, {{"status", "ok"}, {"content", "fine"}}}}},
-       {{"ok", {{{"status", "error"}, {"error", "Pemro only reads and writes files inside its own notes folder."}}, {{"status", "ok"}, {"content", "fine"}}}}}},
-      {"read_settings_file", [](const ScratchHome& h) { return h.notes() / "settings.json"; }, 4'194'304,
+       {{"ok",
+         {{{"status", "error"}, {"error", "Failed to read file: " + not_regular}},
+          {{"status", "ok"}, {"content", "fine"}}}}},
+       {{"ok",
+         {{{"status", "error"}, {"error", "Failed to read file: File is too large"}},
+          {{"status", "ok"}, {"content", "fine"}}}}},
+       {{"ok",
+         {{{"status", "error"}, {"error", "Pemro only reads and writes files inside its own notes folder."}},
+          {{"status", "ok"}, {"content", "fine"}}}}}},
+      {"read_settings_file",
+       [](const ScratchHome& h) { return h.notes() / "settings.json"; },
+       4'194'304,
        [](const ScratchHome&) { return std::vector<std::string>{"read_settings_file {}"}; },
        {{"error", "Failed to read settings.json: " + not_regular}},
        {{"error", "Failed to read settings.json: File is too large"}},
        {{"error", "Failed to read settings.json: " + outside}}},
-      {"read_library_index", [](const ScratchHome& h) { return h.notes() / "library.json"; }, 33'554'432,
+      {"read_library_index",
+       [](const ScratchHome& h) { return h.notes() / "library.json"; },
+       33'554'432,
        [](const ScratchHome&) { return std::vector<std::string>{"read_library_index {}"}; },
        {{"error", "Failed to read library.json: " + not_regular}},
        {{"error", "Failed to read library.json: File is too large"}},
        {{"error", "Failed to read library.json: " + outside}}},
-      {"load_reminders", [](const ScratchHome& h) { return h.notes() / ".reminders" / "reminders.json"; }, 8'000'000,
+      {"load_reminders",
+       [](const ScratchHome& h) { return h.notes() / ".reminders" / "reminders.json"; },
+       8'000'000,
        [](const ScratchHome&) { return std::vector<std::string>{"load_reminders {}"}; },
        {{"error", "Could not read reminder file: " + not_regular + "; no readable backup is available"}},
        {{"error", "Reminder file is too large; no readable backup is available"}},
        {{"error", "Could not read reminder file: " + outside + "; no readable backup is available"}}},
-      {"read_import_file", [](const ScratchHome& h) { return h.path() / "chosen" / "n.md"; }, 20'971'520,
+      {"read_import_file",
+       [](const ScratchHome& h) { return h.path() / "chosen" / "n.md"; },
+       20'971'520,
        [](const ScratchHome& h) {
-         return std::vector<std::string>{"pick_import_folder {}",
-                                         "read_import_file " + ojson{{"root", (h.path() / "chosen").string()}, {"relativePath", "n.md"}}.dump()};
+         return std::vector<std::string>{
+             "pick_import_folder {}",
+             "read_import_file " + ojson{{"root", (h.path() / "chosen").string()}, {"relativePath", "n.md"}}.dump()};
        },
        {{"error", "Couldn't read the file: " + not_regular}},
        {{"error", "This file is larger than 20 MB."}},
        {{"error", "That file isn't inside the chosen folder."}}},
       // A summary that cannot be read leaves the day listed by its own files, never by what the
       // link leads to.
-      {"list_note_backups", [](const ScratchHome& h) { return backups(h) / "2024-05-01" / "backup.json"; }, 1u << 20,
+      {"list_note_backups",
+       [](const ScratchHome& h) { return backups(h) / "2024-05-01" / "backup.json"; },
+       1u << 20,
        [](const ScratchHome&) { return std::vector<std::string>{"list_note_backups {}"}; },
        {{"ok", {{{"name", "2024-05-01"}, {"noteFiles", 0}, {"savedAt", 0}}}}},
        {{"ok", {{{"name", "2024-05-01"}, {"noteFiles", 0}, {"savedAt", 0}}}}},

@@ -1,7 +1,7 @@
 // The file primitives every reader goes through: what they refuse, and that nothing they are
 // handed can make them wait or read without end.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,9 +107,8 @@ TEST(IsInside, ComparesWholeComponentsExactly) {
     bool inside;
   };
   const Case cases[] = {
-      {"/a/b", "/a/b", true},      {"/a/b/c", "/a/b", true},  {"/a/b/", "/a/b", true},
-      {"/a/./b//c", "/a/b/", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
-      {"/A/b/c", "/a/b", false},   {"/x/a/b", "/a/b", false},
+      {"/a/b", "/a/b", true},   {"/a/b/c", "/a/b", true}, {"/a/b/", "/a/b", true},   {"/a/./b//c", "/a/b/", true},
+      {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},    {"/A/b/c", "/a/b", false}, {"/x/a/b", "/a/b", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_inside(c.inner, c.outer), c.inside) << c.inner << " in " << c.outer;
 }
@@ -130,8 +129,8 @@ TEST(OpenBeneath, StaysInsideTheFolder) {
     int error;  // 0: opens and reads "inside"
   };
   const Case cases[] = {
-      {"sub/note.md", 0}, {"sub/near", 0},          {"far", EXDEV},         {"up", EXDEV},
-      {"dir-out/outside.md", EXDEV}, {"../outside.md", EXDEV}, {"sub/missing", ENOENT},
+      {"sub/note.md", 0},       {"sub/near", 0},         {"far", EXDEV}, {"up", EXDEV}, {"dir-out/outside.md", EXDEV},
+      {"../outside.md", EXDEV}, {"sub/missing", ENOENT},
   };
   for (const auto& c : cases) {
     auto fd = open_beneath(root, c.relative);
@@ -182,9 +181,9 @@ TEST(TemporaryName, RecognisesOurFormsOnly) {
   };
   const Case cases[] = {
       {".note.md.1234-5-1765700000000000000.save.tmp", true},
-      {".note.md.1765700000000000000.tmp", true},              // note saves before
-      {"reminders.json.1765700000000000000.tmp", true},         // reminder saves before
-      {".a.md.1765700000000000000-42-7.restore.tmp", true},     // backups before
+      {".note.md.1765700000000000000.tmp", true},            // note saves before
+      {"reminders.json.1765700000000000000.tmp", true},      // reminder saves before
+      {".a.md.1765700000000000000-42-7.restore.tmp", true},  // backups before
       {"note.tmp", false},
       {".draft.2024.tmp", false},
       {"notes.md", false},

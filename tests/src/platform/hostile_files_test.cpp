@@ -58,7 +58,9 @@ const std::vector<Case>& cases() {
          return h.run("restore_missing_from_backup",
                       {{"name", "2024-05-01"}, {"notes", {{{"target", "NB/x.md"}, {"sources", {"NB/x.md"}}}}}});
        },
-       [](const Home&) { return ojson{{"ok", {{"notes", 0}, {"other", 0}}}}; }},
+       [](const Home&) {
+         return ojson{{"ok", {{"notes", 0}, {"other", 0}}}};
+       }},
       {"a day whose summary is gone is listed first by its name and still restores its notes",
        [](const Home& h) {
          write_file(h.notes() / "NB" / "x.md", "x");
@@ -82,7 +84,9 @@ const std::vector<Case>& cases() {
          fs::create_directories(h.backups());
          fs::create_directory_symlink(h.outside(), h.backups() / "2024-05-01");
        },
-       [](const Home& h) { return h.run("backup_notes_now", {{"today", "2024-05-01"}}); },
+       [](const Home& h) {
+         return h.run("backup_notes_now", {{"today", "2024-05-01"}});
+       },
        [](const Home& h) {
          return ojson{{"error", "Could not create " + (h.backups() / "2024-05-01").string() +
                                     ": Too many levels of symbolic links (os error 40)"}};
@@ -105,21 +109,28 @@ const std::vector<Case>& cases() {
        }},
       {"a note that is a link to a device is refused, not read",
        [](const Home& h) { fs::create_symlink("/dev/zero", h.notes() / "zero.md"); },
-       [](const Home& h) { return h.run("read_note", {{"path", (h.notes() / "zero.md").string()}}); },
-       [](const Home&) { return ojson{{"error", "Pemro only reads and writes files inside its own notes folder."}}; }},
+       [](const Home& h) {
+         return h.run("read_note", {{"path", (h.notes() / "zero.md").string()}});
+       },
+       [](const Home&) {
+         return ojson{{"error", "Pemro only reads and writes files inside its own notes folder."}};
+       }},
       {"settings that are a link to a device are refused, not read",
        [](const Home& h) { fs::create_symlink("/dev/zero", h.notes() / "settings.json"); },
        [](const Home& h) { return h.run("read_settings_file"); },
-       [](const Home&) { return ojson{{"error", "Failed to read settings.json: The path leads out of its folder"}}; }},
-      {"a note name of 255 bytes is saved and read back",
-       [](const Home&) {},
+       [](const Home&) {
+         return ojson{{"error", "Failed to read settings.json: The path leads out of its folder"}};
+       }},
+      {"a note name of 255 bytes is saved and read back", [](const Home&) {},
        [](const Home& h) {
          const auto path = (h.notes() / (std::string(252, 'n') + ".md")).string();
          auto saved = h.run("save_note", {{"path", path}, {"content", "long"}});
          if (!saved.contains("ok")) return saved;
          return h.run("read_note", {{"path", path}});
        },
-       [](const Home&) { return ojson{{"ok", "long"}}; }},
+       [](const Home&) {
+         return ojson{{"ok", "long"}};
+       }},
   };
   return all;
 }
@@ -139,7 +150,8 @@ TEST(HostileFiles, EachCaseAnswersSoundlyAndNothingOutsideChanges) {
 // under a backup half way.
 TEST(HostileFiles, BackupsFromSeveralProcessesAtOnceAllSucceed) {
   Home home;
-  for (int i = 0; i < 40; ++i) write_file(home.notes() / "NB" / ("n" + std::to_string(i) + ".md"), std::string(4096, 'x'));
+  for (int i = 0; i < 40; ++i)
+    write_file(home.notes() / "NB" / ("n" + std::to_string(i) + ".md"), std::string(4096, 'x'));
   write_file(home.notes() / ".assets" / "0123456789abcdef0123.png", "P");
   constexpr int kProcesses = 12;
   std::vector<pid_t> children;

@@ -128,10 +128,9 @@ class NotificationService : public testing::Test {
     g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
     g_variant_builder_add(&args, "v", g_variant_new_uint32(id));
     g_variant_builder_add(&args, "v", g_variant_new_string("default"));
-    GVariant* r = g_dbus_connection_call_sync(
-        bus_, kService, kPath, "org.freedesktop.DBus.Mock", "EmitSignal",
-        g_variant_new("(sssav)", kService, "ActionInvoked", "us", &args), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-        nullptr, nullptr);
+    GVariant* r = g_dbus_connection_call_sync(bus_, kService, kPath, "org.freedesktop.DBus.Mock", "EmitSignal",
+                                              g_variant_new("(sssav)", kService, "ActionInvoked", "us", &args), nullptr,
+                                              G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     ASSERT_NE(r, nullptr);
     g_variant_unref(r);
   }

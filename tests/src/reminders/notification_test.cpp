@@ -221,9 +221,7 @@ TEST(NotificationIcon, IsA32By32PngWithAlpha) {
   auto png = notification_icon_png();
   ASSERT_GE(png.size(), 26u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(png.data()), 8), "\x89PNG\r\n\x1a\n");
-  auto be32 = [&](std::size_t at) {
-    return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-  };
+  auto be32 = [&](std::size_t at) { return (png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]; };
   EXPECT_EQ(be32(16), 32);  // width
   EXPECT_EQ(be32(20), 32);  // height
   EXPECT_EQ(png[25], 6);    // colour type: RGBA

@@ -46,9 +46,25 @@ std::string record_with(const std::string& key, const std::string& value, std::s
 
 // A record in array form with the first n of its 18 fields.
 std::string record_array(std::size_t n) {
-  const std::vector<std::string> values = {R"("abcdefgh-1")", R"("T")", R"("")", R"("2024-01-02")", "null",
-                                           R"("pending")", "null", "null", "null", "null", "null", "null", "1", "2",
-                                           "null", "null", "null", "[]", R"("extra")"};
+  const std::vector<std::string> values = {R"("abcdefgh-1")",
+                                           R"("T")",
+                                           R"("")",
+                                           R"("2024-01-02")",
+                                           "null",
+                                           R"("pending")",
+                                           "null",
+                                           "null",
+                                           "null",
+                                           "null",
+                                           "null",
+                                           "null",
+                                           "1",
+                                           "2",
+                                           "null",
+                                           "null",
+                                           "null",
+                                           "[]",
+                                           R"("extra")"};
   std::string out = "[";
   for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + values[i];
   return out + "]";
@@ -166,9 +182,8 @@ TEST(FileReader, RecordArraysOfEachShortLength) {
 }
 
 TEST(FileReader, ArrayDefaultsAndMissingOptionals) {
-  auto c = json_from_slice_reminder_collection(
-      R"([1,7,[)" + record_array(18) + "," +
-      record_with("dueTime", "") + "]]");
+  auto c =
+      json_from_slice_reminder_collection(R"([1,7,[)" + record_array(18) + "," + record_with("dueTime", "") + "]]");
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(c->revision, 7u);
   EXPECT_TRUE(c->settings.daily_summary_enabled);
@@ -413,8 +428,7 @@ TEST(FileForm, SameBytesAsTheJsonValueForEveryKindOfText) {
 }
 
 TEST(FileForm, ReadingThenWritingNormalises) {
-  std::string file = R"( [1, 2, [)" + record_array(18) + R"(, {"zz": 1,)" + kRecord.substr(1) +
-                     R"(]] )";
+  std::string file = R"( [1, 2, [)" + record_array(18) + R"(, {"zz": 1,)" + kRecord.substr(1) + R"(]] )";
   auto c = json_from_slice_reminder_collection(file);
   ASSERT_TRUE(c) << c.error();
   auto written = encode_reminders_file(*c).value();

@@ -57,10 +57,12 @@ const Rule kRules[] = {
     {"IdUnderscore", [](auto& r) { r.id = "abc_defgh"; }, kId},
     {"IdNonAscii", [](auto& r) { r.id = "abcdefgh\u00e9"; }, kId},
     {"TitleBlank", [](auto& r) { r.title = " \t \u3000"; }, kText},
-    {"Title256Wide", [](auto& r) {
+    {"Title256Wide",
+     [](auto& r) {
        r.title.clear();
        for (int i = 0; i < 256; ++i) r.title += "\U0001F600";
-     }, kOk},
+     },
+     kOk},
     {"Title257", [](auto& r) { r.title = std::string(257, 'x'); }, kText},
     {"Description2000", [](auto& r) { r.description = std::string(2000, 'x'); }, kOk},
     {"Description2001", [](auto& r) { r.description = std::string(2001, 'x'); }, kText},
@@ -83,38 +85,159 @@ const Rule kRules[] = {
     {"StatusDeleted", [](auto& r) { r.status = "deleted"; }, kOk},
     {"CreatedAtZero", [](auto& r) { r.created_at = 0; }, kStatus},
     {"UpdatedAtNegative", [](auto& r) { r.updated_at = -1; }, kStatus},
-    {"CompletedAtUnchecked", [](auto& r) { r.completed_at = -5; r.snoozed_until = 0; }, kOk},
+    {"CompletedAtUnchecked",
+     [](auto& r) {
+       r.completed_at = -5;
+       r.snoozed_until = 0;
+     },
+     kOk},
     {"NoteWithoutId", [](auto& r) { r.source_type = "note"; }, kSource},
     {"IdWithoutType", [](auto& r) { r.source_id = "n1"; }, kSource},
-    {"UnknownSourceType", [](auto& r) { note_source(r); r.source_type = "Note"; }, kSource},
-    {"QuickNote", [](auto& r) { note_source(r); r.source_type = "quickNote"; }, kOk},
-    {"SourceId128Bytes", [](auto& r) { note_source(r); r.source_id = std::string(126, 'x') + "\u00e9"; }, kOk},
-    {"SourceId129Bytes", [](auto& r) { note_source(r); r.source_id = std::string(127, 'x') + "\u00e9"; }, kSource},
+    {"UnknownSourceType",
+     [](auto& r) {
+       note_source(r);
+       r.source_type = "Note";
+     },
+     kSource},
+    {"QuickNote",
+     [](auto& r) {
+       note_source(r);
+       r.source_type = "quickNote";
+     },
+     kOk},
+    {"SourceId128Bytes",
+     [](auto& r) {
+       note_source(r);
+       r.source_id = std::string(126, 'x') + "\u00e9";
+     },
+     kOk},
+    {"SourceId129Bytes",
+     [](auto& r) {
+       note_source(r);
+       r.source_id = std::string(127, 'x') + "\u00e9";
+     },
+     kSource},
     {"SourceTitleAlone", [](auto& r) { r.source_title = "t"; }, kOk},
     {"SourceTitle257", [](auto& r) { r.source_title = std::string(257, 't'); }, kSource},
-    {"BlockId", [](auto& r) { note_source(r); r.source_block_id = 4294967294u; r.source_line_text = "l"; }, kOk},
-    {"BlockIdZero", [](auto& r) { note_source(r); r.source_block_id = 0; }, kLine},
-    {"BlockIdMax", [](auto& r) { note_source(r); r.source_block_id = 4294967295u; }, kLine},
-    {"BlockIdQuickNote", [](auto& r) { note_source(r); r.source_type = "quickNote"; r.source_block_id = 1; }, kLine},
+    {"BlockId",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 4294967294u;
+       r.source_line_text = "l";
+     },
+     kOk},
+    {"BlockIdZero",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 0;
+     },
+     kLine},
+    {"BlockIdMax",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 4294967295u;
+     },
+     kLine},
+    {"BlockIdQuickNote",
+     [](auto& r) {
+       note_source(r);
+       r.source_type = "quickNote";
+       r.source_block_id = 1;
+     },
+     kLine},
     {"BlockIdNoSource", [](auto& r) { r.source_block_id = 1; }, kLine},
-    {"LineTextAlone", [](auto& r) { note_source(r); r.source_line_text = "l"; }, kLine},
-    {"LineText257", [](auto& r) { note_source(r); r.source_block_id = 1; r.source_line_text = std::string(257, 'l'); }, kLine},
-    {"TaskId", [](auto& r) { note_source(r); r.source_block_id = 1; r.source_task_id = "abC9"; }, kOk},
-    {"TaskIdNoBlock", [](auto& r) { note_source(r); r.source_task_id = "abcd"; }, kTask},
-    {"TaskId3", [](auto& r) { note_source(r); r.source_block_id = 1; r.source_task_id = "abc"; }, kTask},
-    {"TaskId25", [](auto& r) { note_source(r); r.source_block_id = 1; r.source_task_id = std::string(25, 'a'); }, kTask},
-    {"TaskIdHyphen", [](auto& r) { note_source(r); r.source_block_id = 1; r.source_task_id = "ab-cd"; }, kTask},
+    {"LineTextAlone",
+     [](auto& r) {
+       note_source(r);
+       r.source_line_text = "l";
+     },
+     kLine},
+    {"LineText257",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 1;
+       r.source_line_text = std::string(257, 'l');
+     },
+     kLine},
+    {"TaskId",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 1;
+       r.source_task_id = "abC9";
+     },
+     kOk},
+    {"TaskIdNoBlock",
+     [](auto& r) {
+       note_source(r);
+       r.source_task_id = "abcd";
+     },
+     kTask},
+    {"TaskId3",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 1;
+       r.source_task_id = "abc";
+     },
+     kTask},
+    {"TaskId25",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 1;
+       r.source_task_id = std::string(25, 'a');
+     },
+     kTask},
+    {"TaskIdHyphen",
+     [](auto& r) {
+       note_source(r);
+       r.source_block_id = 1;
+       r.source_task_id = "ab-cd";
+     },
+     kTask},
     {"AcknowledgedWord", [](auto& r) { r.acknowledged_on = "yesterday"; }, kHistory},
-    {"History500", [](auto& r) { r.history.assign(500, {"snoozed", 5, std::nullopt}); }, kOk},
-    {"History501", [](auto& r) { r.history.assign(501, {"snoozed", 5, std::nullopt}); }, kHistory},
+    {"History500",
+     [](auto& r) {
+       r.history.assign(500, {"snoozed", 5, std::nullopt});
+     },
+     kOk},
+    {"History501",
+     [](auto& r) {
+       r.history.assign(501, {"snoozed", 5, std::nullopt});
+     },
+     kHistory},
     {"EmptyHistory", [](auto& r) { r.history.clear(); }, kOk},
-    {"ActionCapital", [](auto& r) { r.history.push_back({"Edited", 5, std::nullopt}); }, kEvent},
-    {"EventAtZero", [](auto& r) { r.history.push_back({"edited", 0, std::nullopt}); }, kEvent},
-    {"PreviousDateBad", [](auto& r) { r.history.push_back({"edited", 5, "2024-02-30"}); }, kEvent},
-    {"PreviousDate", [](auto& r) { r.history.push_back({"edited", 5, "2024-02-29"}); }, kOk},
+    {"ActionCapital",
+     [](auto& r) {
+       r.history.push_back({"Edited", 5, std::nullopt});
+     },
+     kEvent},
+    {"EventAtZero",
+     [](auto& r) {
+       r.history.push_back({"edited", 0, std::nullopt});
+     },
+     kEvent},
+    {"PreviousDateBad",
+     [](auto& r) {
+       r.history.push_back({"edited", 5, "2024-02-30"});
+     },
+     kEvent},
+    {"PreviousDate",
+     [](auto& r) {
+       r.history.push_back({"edited", 5, "2024-02-29"});
+     },
+     kOk},
     // The first broken rule in check order wins.
-    {"TimeBeforeStatus", [](auto& r) { r.due_time = "25:00"; r.status = "x"; }, kTime},
-    {"TitleBeforeTime", [](auto& r) { r.title = ""; r.due_time = "25:00"; }, kText},
+    {"TimeBeforeStatus",
+     [](auto& r) {
+       r.due_time = "25:00";
+       r.status = "x";
+     },
+     kTime},
+    {"TitleBeforeTime",
+     [](auto& r) {
+       r.title = "";
+       r.due_time = "25:00";
+     },
+     kText},
 };
 
 class Validation : public testing::TestWithParam<Rule> {};
@@ -126,7 +249,8 @@ TEST_P(Validation, RecordRule) {
   EXPECT_EQ(message_for(c), GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, Validation, testing::ValuesIn(kRules), [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, Validation, testing::ValuesIn(kRules),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ValidationCollection, VersionSizeAndIds) {
   ReminderCollection c;

@@ -87,7 +87,8 @@ TEST_F(RepeatedSaves, WhatHappenedBetweenTwoSavesDecidesTheSecond) {
        },
        2, stale},
       {"replaced by hand", [](RepeatedSaves& t) { write_file(t.main_file(), file_at(4)); }, 2, stale},
-      {"replaced by hand, revision as expected", [](RepeatedSaves& t) { write_file(t.main_file(), file_at(4)); }, 4, ""},
+      {"replaced by hand, revision as expected", [](RepeatedSaves& t) { write_file(t.main_file(), file_at(4)); }, 4,
+       ""},
       {"damaged in place, the backup copy answers",
        [](RepeatedSaves& t) { write_file(t.main_file(), "{\"schemaVersion\": "); }, 1, ""},
   };

@@ -35,8 +35,8 @@ const std::string kRecord =
 
 std::string save_args(std::uint64_t revision, const std::string& reminders = "[" + kRecord + "]",
                       const std::string& settings = R"({"dailySummaryEnabled":false})") {
-  return R"({"expectedRevision":)" + std::to_string(revision) + R"(,"reminders":)" + reminders +
-         R"(,"settings":)" + settings + "}";
+  return R"({"expectedRevision":)" + std::to_string(revision) + R"(,"reminders":)" + reminders + R"(,"settings":)" +
+         settings + "}";
 }
 
 // A stored collection with the given revision and one reminder titled `title`.
@@ -188,8 +188,7 @@ TEST_F(Store, UnusableFilesAndTheirMessages) {
       {"RuleBroken", stored_file(1, "   "), stored_file(2), "backup"},
       {"ExactlyAtCap", big_valid, std::nullopt, "main"},
       {"OverCap", big_valid + " ", stored_file(2), "backup"},
-      {"OverCapNoBackup", big_valid + " ", std::nullopt,
-       "Reminder file is too large; no readable backup is available"},
+      {"OverCapNoBackup", big_valid + " ", std::nullopt, "Reminder file is too large; no readable backup is available"},
       {"RuleBrokenNoBackup", stored_file(1, "  "), "[]",
        "Invalid reminder title, description, or date; no readable backup is available"},
       {"ByteOrderMark", "\xEF\xBB\xBF" + stored_file(1), "{",

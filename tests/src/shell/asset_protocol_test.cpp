@@ -1,7 +1,7 @@
 #include "shell/asset_protocol.h"
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -63,11 +63,11 @@ TEST_F(AssetProtocol, RefusesEverythingElse) {
   fs::create_symlink(outside, documents / "Tovrin/.assets/link.png");
   fs::create_directories(documents / "Tovrin/.assets/folder");
   const std::string docs = documents.string();
-  for (const std::string& path : {outside.string(), docs + "/Tovrin/.assets/../../secret.png",
-                                  docs + "/Tovrin/.assets/sub/../keep.png", docs + "/Tovrin/.assets/link.png",
-                                  docs + "/Other/.assets/img.png", docs + "/Tovrin/note.md", docs + "/Tovrin/.assets",
-                                  docs + "/Tovrin/.assets/folder", docs + "/Tovrin/.assets/missing.png",
-                                  std::string("Tovrin/.assets/keep.png"), std::string("/etc/hostname")}) {
+  for (const std::string& path :
+       {outside.string(), docs + "/Tovrin/.assets/../../secret.png", docs + "/Tovrin/.assets/sub/../keep.png",
+        docs + "/Tovrin/.assets/link.png", docs + "/Other/.assets/img.png", docs + "/Tovrin/note.md",
+        docs + "/Tovrin/.assets", docs + "/Tovrin/.assets/folder", docs + "/Tovrin/.assets/missing.png",
+        std::string("Tovrin/.assets/keep.png"), std::string("/etc/hostname")}) {
     EXPECT_FALSE(resolve(path)) << path;
   }
   EXPECT_TRUE(resolve(inside.string()));

@@ -34,9 +34,8 @@ const std::map<std::string, std::string> kDirectives = {
 };
 
 TEST(CompletePolicy, AddsScriptHashesAndKeepsProtectedStyles) {
-  const std::vector<HashSource> sources = {{HashKind::Script, "'sha256-AAA='"},
-                                           {HashKind::Script, "'sha256-BBB='"},
-                                           {HashKind::Style, "'sha256-CCC='"}};
+  const std::vector<HashSource> sources = {
+      {HashKind::Script, "'sha256-AAA='"}, {HashKind::Script, "'sha256-BBB='"}, {HashKind::Style, "'sha256-CCC='"}};
   auto policy = parse_header(complete_policy(kDirectives, {"style-src"}, sources));
   EXPECT_EQ(policy["script-src"], "'self' 'wasm-unsafe-eval' 'sha256-AAA=' 'sha256-BBB='");
   // A hash in style-src would switch 'unsafe-inline' off; the protected directive stays as is.

@@ -7,8 +7,7 @@ namespace {
 
 TEST(EventScript, NameAndPayloadStayJsonLiterals) {
   // Quotes, script-ending text and line separators must not break out of the literals.
-  const std::string script =
-      event_script("x\"),alert(1),(\"", json{{"text", "</script>\u2028\u00e9"}, {"n", 1}});
+  const std::string script = event_script("x\"),alert(1),(\"", json{{"text", "</script>\u2028\u00e9"}, {"n", 1}});
   EXPECT_EQ(script,
             "window.__TOVRIN_DELIVER__&&window.__TOVRIN_DELIVER__(\"x\\\"),alert(1),(\\\"\","
             "{\"text\":\"</script>\\u2028\\u00e9\",\"n\":1})");

@@ -17,24 +17,40 @@ TEST(CheckPluginCall, OneGrantedAndOneRefusedCommandPerPlugin) {
     bool accepted;
   };
   const Case cases[] = {
-      {"plugin:app|version", true},          {"plugin:app|set_app_theme", false},
-      {"plugin:clipboard-manager|write_html", true}, {"plugin:clipboard-manager|clear", false},
-      {"plugin:dialog|save", true},          {"plugin:dialog|message", false},
-      {"plugin:event|listen", true},         {"plugin:event|listen_any", false},
-      {"plugin:fs|read_text_file", true},    {"plugin:fs|write_file", false},
-      {"plugin:image|rgba", true},           {"plugin:image|to_png", false},
-      {"plugin:menu|popup", true},           {"plugin:menu|destroy", false},
-      {"plugin:opener|reveal_item_in_dir", true}, {"plugin:opener|open_with", false},
-      {"plugin:path|resolve_directory", true}, {"plugin:path|home_dir", false},
-      {"plugin:resources|close", true},      {"plugin:resources|open", false},
-      {"plugin:tray|set_tooltip", true},     {"plugin:tray|destroy", false},
-      {"plugin:webview|set_webview_zoom", true}, {"plugin:webview|set_webview_size", false},
-      {"plugin:window|minimize", true},      {"plugin:window|set_title", false},
+      {"plugin:app|version", true},
+      {"plugin:app|set_app_theme", false},
+      {"plugin:clipboard-manager|write_html", true},
+      {"plugin:clipboard-manager|clear", false},
+      {"plugin:dialog|save", true},
+      {"plugin:dialog|message", false},
+      {"plugin:event|listen", true},
+      {"plugin:event|listen_any", false},
+      {"plugin:fs|read_text_file", true},
+      {"plugin:fs|write_file", false},
+      {"plugin:image|rgba", true},
+      {"plugin:image|to_png", false},
+      {"plugin:menu|popup", true},
+      {"plugin:menu|destroy", false},
+      {"plugin:opener|reveal_item_in_dir", true},
+      {"plugin:opener|open_with", false},
+      {"plugin:path|resolve_directory", true},
+      {"plugin:path|home_dir", false},
+      {"plugin:resources|close", true},
+      {"plugin:resources|open", false},
+      {"plugin:tray|set_tooltip", true},
+      {"plugin:tray|destroy", false},
+      {"plugin:webview|set_webview_zoom", true},
+      {"plugin:webview|set_webview_size", false},
+      {"plugin:window|minimize", true},
+      {"plugin:window|set_title", false},
       {"plugin:updater|check", false},
       // Names are compared exactly.
-      {"plugin:Window|minimize", false},     {"plugin:window|minimize ", false},
-      {"plugin:window|", false},             {"plugin:|minimize", false},
-      {"plugin:window", false},              {"plugin:", false},
+      {"plugin:Window|minimize", false},
+      {"plugin:window|minimize ", false},
+      {"plugin:window|", false},
+      {"plugin:|minimize", false},
+      {"plugin:window", false},
+      {"plugin:", false},
   };
   for (const auto& c : cases) {
     auto checked = check_plugin_call(list, c.name, kMainPage);
@@ -52,11 +68,9 @@ TEST(CheckPluginCall, OnlyTheMainWindowOnTheAppsOriginIsGranted) {
     bool accepted;
   };
   const Case cases[] = {
-      {{"main", "main", true}, true},
-      {{"main", "other", true}, true},
+      {{"main", "main", true}, true},    {{"main", "other", true}, true},
       {{"other", "main", true}, false},  // the web-view label alone matches no pattern of these grants
-      {{"mainx", "mainx", true}, false},
-      {{"Main", "Main", true}, false},
+      {{"mainx", "mainx", true}, false}, {{"Main", "Main", true}, false},
       {{"main", "main", false}, false},  // a remote page
   };
   for (const auto& c : cases) {
@@ -86,9 +100,21 @@ TEST(CheckPluginCall, ADeniedEntryWinsOverAGrant) {
 TEST(RegisteredPlugins, TheStartUpRegistersTheGuardBeforeThePlatformPlugins) {
   std::vector<std::string_view> names;
   for (const auto& plugin : registered_plugins()) names.push_back(plugin.name);
-  const std::vector<std::string_view> expected = {"app", "event", "path", "window", "webview", "image", "menu",
-                                                  "resources", "tray", "navigation-guard", "opener", "fs",
-                                                  "clipboard-manager", "dialog", "updater"};
+  const std::vector<std::string_view> expected = {"app",
+                                                  "event",
+                                                  "path",
+                                                  "window",
+                                                  "webview",
+                                                  "image",
+                                                  "menu",
+                                                  "resources",
+                                                  "tray",
+                                                  "navigation-guard",
+                                                  "opener",
+                                                  "fs",
+                                                  "clipboard-manager",
+                                                  "dialog",
+                                                  "updater"};
   EXPECT_EQ(names, expected);
 }
 
@@ -109,10 +135,18 @@ TEST(GlobMatch, MatchesTheWholeText) {
     bool matches;
   };
   const Case cases[] = {
-      {"main", "main", true},          {"main", "main2", false},         {"main", "", false},
-      {"*", "", true},                 {"*", "anything", true},          {"http://*", "http://", true},
-      {"http://*", "https://x", false}, {"http://*", "HTTP://x", false}, {"m?in", "main", true},
-      {"m?in", "min", false},          {"a*b*c", "aXbYc", true},         {"a*b*c", "aXbY", false},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "", false},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"http://*", "http://", true},
+      {"http://*", "https://x", false},
+      {"http://*", "HTTP://x", false},
+      {"m?in", "main", true},
+      {"m?in", "min", false},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},
       {"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.matches) << c.pattern << " " << c.text;

@@ -24,10 +24,17 @@ TEST(OpenerUrlAllowed, FollowsTheConfiguredScope) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.org/", false, true}, {"http://x", false, true},       {"mailto:a@b.c", false, true},
-      {"tel:+1", false, true},               {"https://example.org/", true, false}, {"HTTPS://example.org", false, false},
-      {"file:///etc/passwd", false, false},  {"javascript:alert(1)", false, false}, {" https://x", false, false},
-      {"https:x", false, false},             {"", false, false},
+      {"https://example.org/", false, true},
+      {"http://x", false, true},
+      {"mailto:a@b.c", false, true},
+      {"tel:+1", false, true},
+      {"https://example.org/", true, false},
+      {"HTTPS://example.org", false, false},
+      {"file:///etc/passwd", false, false},
+      {"javascript:alert(1)", false, false},
+      {" https://x", false, false},
+      {"https:x", false, false},
+      {"", false, false},
   };
   for (const auto& c : cases) EXPECT_EQ(opener_url_allowed(scope, c.url, c.program), c.allowed) << c.url;
   config::Scope denying = scope;

@@ -1,7 +1,7 @@
 #include "shell/ui_thread.h"
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -120,8 +120,12 @@ TEST_F(Languages, RangesAreUtf16Units) {
 
 TEST_F(Languages, EachWordIsJudgedByTheCheckersOfItsScript) {
   dicts.write("en-US", {"hello", "house"});
-  dicts.write("ru", {"\u043C\u0438\u0440"});                       // мир
-  dicts.write("de", {"Haus", "M\xE4" "dchen"}, "ISO8859-1");  // Mädchen in Latin-1
+  dicts.write("ru", {"\u043C\u0438\u0440"});  // мир
+  dicts.write("de",
+              {"Haus",
+               "M\xE4"
+               "dchen"},
+              "ISO8859-1");  // Mädchen in Latin-1
   load("en-US");
   load("ru");
   const std::string line = "hello \u043C\u0438\u0440 \u043C\u0438\u0440\u0440 Haus helo";  // hello мир мирр Haus helo

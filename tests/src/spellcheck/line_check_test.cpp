@@ -37,7 +37,8 @@ TEST(WordCandidates, SplitFilterAndCountUtf16) {
       {"emoji between words", "ab\U0001F600cd", {{"ab", 0, 2}, {"cd", 4, 6}}},
       {"two-byte letters count one unit", "\u00E9t\u00E9 x\u00E8s", {{"\u00E9t\u00E9", 0, 3}, {"x\u00E8s", 4, 7}}},
       {"tatweel is a word character", "\u0643\u0640\u062A\u0627\u0628", {{"\u0643\u0640\u062A\u0627\u0628", 0, 5}}},
-      {"web addresses", "see https://exmaple.com/path and www.foo.bar ok",
+      {"web addresses",
+       "see https://exmaple.com/path and www.foo.bar ok",
        {{"see", 0, 3}, {"and", 29, 32}, {"ok", 45, 47}}},
       {"http address up to the next whitespace", "http://a.b/c,d e\u00A0ok", {{"ok", 17, 19}}},
       {"letters glued to http://", "xyzhttp://foo.bar baz", {{"xyzhttp", 0, 7}, {"baz", 18, 21}}},
@@ -60,7 +61,8 @@ TEST(WordCandidates, SplitFilterAndCountUtf16) {
 TEST(SkippedSpans, AddressesAndPathsInOrderFound) {
   auto spans = [](std::string_view line) {
     std::string out;
-    for (const auto& span : skipped_spans(line)) out += "[" + std::to_string(span.start) + "," + std::to_string(span.end) + ")";
+    for (const auto& span : skipped_spans(line))
+      out += "[" + std::to_string(span.start) + "," + std::to_string(span.end) + ")";
     return out;
   };
   EXPECT_EQ(spans("go www.a.b now"), "[3,10)");

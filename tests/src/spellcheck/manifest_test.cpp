@@ -13,9 +13,9 @@ namespace tovrin::spellcheck {
 namespace {
 
 TEST(Manifest, ListsTheTwentyFourLanguagesSortedBytewise) {
-  const std::vector<std::string> expected = {"ar", "cs", "da", "de", "el", "en-GB", "en-US", "es",
-                                             "fr", "he", "hu", "id", "it", "ko", "nl",    "no",
-                                             "pl", "pt-BR", "pt-PT", "ro", "ru", "sv", "uk", "vi"};
+  const std::vector<std::string> expected = {"ar", "cs",    "da",    "de", "el", "en-GB", "en-US", "es",
+                                             "fr", "he",    "hu",    "id", "it", "ko",    "nl",    "no",
+                                             "pl", "pt-BR", "pt-PT", "ro", "ru", "sv",    "uk",    "vi"};
   EXPECT_EQ(available_languages(), expected);
 }
 
@@ -45,9 +45,7 @@ TEST(Manifest, CodesAreCaseSensitive) {
 
 TEST(Manifest, RefusesMalformedManifests) {
   const char* file = R"({"path":"a","sha256":"b","bytes":1})";
-  auto with_language = [&](const std::string& entry) {
-    return R"({"baseUrl":"u/","languages":{"x":)" + entry + "}}";
-  };
+  auto with_language = [&](const std::string& entry) { return R"({"baseUrl":"u/","languages":{"x":)" + entry + "}}"; };
   struct Case {
     std::string text;
     std::string reason;

@@ -56,12 +56,14 @@ TEST(SpellcheckCommands, RealDictionariesAcceptTheirWords) {
   } cases[] = {
       {"en-US", "\U0001F600 helo world, don't 'quote' https://exmaple.com NASA", R"([{"start":3,"end":7}])"},
       // Greek and German dictionaries are in 8-bit character sets.
-      {"el", "\u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03B5 "
-             "\u03BA\u03B1\u03BB\u03B7\u03BC\u03B5\u03C1\u03B1",
+      {"el",
+       "\u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03B5 "
+       "\u03BA\u03B1\u03BB\u03B7\u03BC\u03B5\u03C1\u03B1",
        R"([{"start":15,"end":23}])"},
       {"de", "Das M\u00E4dchen liest Stra\u00DFe Madchen", R"([{"start":25,"end":32}])"},
-      {"ar", "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
-             "\u0645\u0631\u062D\u0628\u0627\u0627\u0627\u0627",
+      {"ar",
+       "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+       "\u0645\u0631\u062D\u0628\u0627\u0627\u0627\u0627",
        R"([{"start":14,"end":22}])"},
   };
   std::vector<std::string> lines;
@@ -92,8 +94,12 @@ TEST(SpellcheckCommands, Suggestions) {
       R"(spellcheck_suggest {"langs":["de"],"word":"Madchen"})",
   });
   ASSERT_EQ(results.size(), 9u);
-  auto list = [](const Json& r) { return r.contains("ok") ? r["ok"].get<std::vector<std::string>>() : std::vector<std::string>{}; };
-  auto has = [](const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
+  auto list = [](const Json& r) {
+    return r.contains("ok") ? r["ok"].get<std::vector<std::string>>() : std::vector<std::string>{};
+  };
+  auto has = [](const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  };
   EXPECT_TRUE(has(list(results[3]), "hello")) << results[3].dump();
   auto merged = list(results[4]);
   for (const auto& s : list(results[5])) {
@@ -166,9 +172,12 @@ TEST(SpellcheckCommands, ArgumentErrors) {
       {"spellcheck_check", R"({"langs":[],"lines":[1]})", "invalid args `lines` for command `spellcheck_check`: "},
       {"spellcheck_suggest", R"({"langs":["en-US"]})",
        "invalid args `word` for command `spellcheck_suggest`: command spellcheck_suggest missing required key word"},
-      {"spellcheck_ensure", R"({"lang":5})", "invalid args `lang` for command `spellcheck_ensure`: invalid type: integer `5`"},
-      {"spellcheck_state", "{}", "invalid args `lang` for command `spellcheck_state`: command spellcheck_state missing"},
-      {"spellcheck_set_custom_words", R"({"words":"a"})", "invalid args `words` for command `spellcheck_set_custom_words`: "},
+      {"spellcheck_ensure", R"({"lang":5})",
+       "invalid args `lang` for command `spellcheck_ensure`: invalid type: integer `5`"},
+      {"spellcheck_state", "{}",
+       "invalid args `lang` for command `spellcheck_state`: command spellcheck_state missing"},
+      {"spellcheck_set_custom_words", R"({"words":"a"})",
+       "invalid args `words` for command `spellcheck_set_custom_words`: "},
   };
   for (const auto& c : cases) {
     auto r = home.invoke(c.command, c.args);

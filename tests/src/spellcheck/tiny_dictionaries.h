@@ -24,7 +24,8 @@ class TinyDictionaries {
   const std::filesystem::path& dir() const { return dir_; }
 
   // `encoding` is the SET line's value; the words are written as given, already in that set.
-  void write(const std::string& code, const std::vector<std::string>& words, const std::string& encoding = "UTF-8") const {
+  void write(const std::string& code, const std::vector<std::string>& words,
+             const std::string& encoding = "UTF-8") const {
     write_file(code + ".aff", "SET " + encoding + "\nTRY esianrtolcdugmphbyfvkwzxjq\n");
     std::string dic = std::to_string(words.size()) + "\n";
     for (const auto& w : words) dic += w + "\n";

@@ -39,8 +39,9 @@ void stop(pid_t pid) {
 bool name_has_owner(const std::string& address, const char* name) {
   GError* error = nullptr;
   GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address.c_str(), static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &error);
   if (!bus) {
     g_error_free(error);
@@ -154,8 +155,12 @@ std::optional<PrivateBus> PrivateBus::start(bool with_keyring, std::string& why_
 }
 
 PrivateBus::PrivateBus(PrivateBus&& other) noexcept
-    : root_(std::move(other.root_)), home_(std::move(other.home_)), runtime_(std::move(other.runtime_)),
-      address_(std::move(other.address_)), bus_pid_(other.bus_pid_), keyring_pid_(other.keyring_pid_) {
+    : root_(std::move(other.root_)),
+      home_(std::move(other.home_)),
+      runtime_(std::move(other.runtime_)),
+      address_(std::move(other.address_)),
+      bus_pid_(other.bus_pid_),
+      keyring_pid_(other.keyring_pid_) {
   other.bus_pid_ = other.keyring_pid_ = -1;
   other.root_.clear();
 }

@@ -21,8 +21,8 @@ inline const PrivateBus* secret_bus() {
   return bus ? &*bus : nullptr;
 }
 
-#define TOVRIN_REQUIRE_SECRET_BUS()                                                          \
-  do {                                                                                       \
+#define TOVRIN_REQUIRE_SECRET_BUS()                                                           \
+  do {                                                                                        \
     if (!::tovrin::test::secret_bus()) GTEST_SKIP() << "no private Secret Service available"; \
   } while (0)
 

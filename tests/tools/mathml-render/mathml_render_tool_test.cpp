@@ -17,10 +17,10 @@ struct ToolRun {
 
 // Runs the tool on `input` (as a file) with `flags`; standard error is folded into the output.
 ToolRun run_tool(const std::string& flags, const std::string& input) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("mathml-render-" + std::to_string(::getpid()) + ".txt");
+  const auto path = std::filesystem::temp_directory_path() / ("mathml-render-" + std::to_string(::getpid()) + ".txt");
   std::ofstream(path, std::ios::binary) << input;
-  const std::string command = std::string(TOVRIN_BINARY_DIR) + "/mathml-render " + flags + " '" + path.string() + "' 2>&1";
+  const std::string command =
+      std::string(TOVRIN_BINARY_DIR) + "/mathml-render " + flags + " '" + path.string() + "' 2>&1";
   ToolRun run{-1, {}};
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -37,9 +37,10 @@ const std::string kFraction = "# x over y\nFraction args=2: \\startx\\sep\nFract
 TEST(MathmlRenderTool, PrintsMathML) {
   ToolRun run = run_tool("--display", kFraction);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out,
-            "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mfrac><mrow><mi mathvariant=\"normal\">x"
-            "</mi></mrow><mrow><mi mathvariant=\"normal\">y</mi></mrow></mfrac><mo>&lt;</mo><mn>1</mn></math>\n");
+  EXPECT_EQ(
+      run.out,
+      "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mfrac><mrow><mi mathvariant=\"normal\">x"
+      "</mi></mrow><mrow><mi mathvariant=\"normal\">y</mi></mrow></mfrac><mo>&lt;</mo><mn>1</mn></math>\n");
 }
 
 TEST(MathmlRenderTool, PrintsTokens) {
@@ -57,7 +58,8 @@ TEST(MathmlRenderTool, ReportsParseErrors) {
 TEST(MathmlRenderTool, ReportsWarningsWhenAsked) {
   ToolRun run = run_tool("--warnings", "OpChar char=+: \\start\\end\n");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.out.find("warning (parser): Math feature not implemented: op-char handling."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("warning (parser): Math feature not implemented: op-char handling."), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("<mo>+</mo>"), std::string::npos) << run.out;
 }
 

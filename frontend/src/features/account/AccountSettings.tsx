@@ -25,18 +25,37 @@ function AccountState() {
     <div className="account-state" data-account-status={status} data-account-busy={busy ?? ""}>
       {status === "unavailable" && <p className="settings-note">{t("accountUnavailable")}</p>}
       {status === "loading" && <p className="settings-note">{t("accountLoading")}</p>}
-      {status === "signedIn" && <p className="settings-note account-who" dir="auto">{t("accountSignedInAs", { email: who })}</p>}
-      {status === "signedOut" && <p className="settings-note">{busy === "google" ? t("accountWaiting") : t("accountSignedOut")}</p>}
-      {error && <p className="settings-note account-error" role="alert">{error}</p>}
+      {status === "signedIn" && (
+        <p className="settings-note account-who" dir="auto">
+          {t("accountSignedInAs", { email: who })}
+        </p>
+      )}
+      {status === "signedOut" && (
+        <p className="settings-note">{busy === "google" ? t("accountWaiting") : t("accountSignedOut")}</p>
+      )}
+      {error && (
+        <p className="settings-note account-error" role="alert">
+          {error}
+        </p>
+      )}
       <div className="settings-actions">
         {status === "signedOut" && busy !== "google" && (
-          <button className="button primary" data-action="sign-in" onClick={() => void accountClient.signIn()}>{t("accountSignIn")}</button>
+          <button className="button primary" data-action="sign-in" onClick={() => void accountClient.signIn()}>
+            {t("accountSignIn")}
+          </button>
         )}
         {busy === "google" && (
-          <button className="button" data-action="cancel-sign-in" onClick={() => void accountClient.cancelSignIn()}>{t("accountCancel")}</button>
+          <button className="button" data-action="cancel-sign-in" onClick={() => void accountClient.cancelSignIn()}>
+            {t("accountCancel")}
+          </button>
         )}
         {status === "signedIn" && (
-          <button className="button" data-action="sign-out" disabled={busy === "signOut"} onClick={() => void accountClient.signOut()}>
+          <button
+            className="button"
+            data-action="sign-out"
+            disabled={busy === "signOut"}
+            onClick={() => void accountClient.signOut()}
+          >
             {busy === "signOut" ? t("accountSigningOut") : t("accountSignOut")}
           </button>
         )}
@@ -70,14 +89,38 @@ function OwnKey() {
       <p className="settings-note" data-own-key={key ? "saved" : "none"}>
         {key ? t("ownKeySaved", { masked: `\u2066${maskedKey(key)}\u2069` }) : t("ownKeyNone")}
       </p>
-      <form className="own-key-form" onSubmit={(e) => { e.preventDefault(); if (draft.trim()) void save(draft); }}>
-        <input className="text-input" type="password" name="own-ai-key" autoComplete="off" spellCheck={false} dir="ltr"
-          placeholder={t("ownKeyPlaceholder")} aria-label={t("ownKeyTitle")} value={draft} onChange={(e) => setDraft(e.target.value)} />
+      <form
+        className="own-key-form"
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (draft.trim()) void save(draft);
+        }}
+      >
+        <input
+          className="text-input"
+          type="password"
+          name="own-ai-key"
+          autoComplete="off"
+          spellCheck={false}
+          dir="ltr"
+          placeholder={t("ownKeyPlaceholder")}
+          aria-label={t("ownKeyTitle")}
+          value={draft}
+          onChange={(e) => setDraft(e.target.value)}
+        />
         <button className="button" type="submit" data-action="save-own-key" disabled={busy || !draft.trim()}>
           {key ? t("ownKeyReplace") : t("ownKeySave")}
         </button>
         {key && (
-          <button className="button" type="button" data-action="remove-own-key" disabled={busy} onClick={() => void save("")}>{t("ownKeyRemove")}</button>
+          <button
+            className="button"
+            type="button"
+            data-action="remove-own-key"
+            disabled={busy}
+            onClick={() => void save("")}
+          >
+            {t("ownKeyRemove")}
+          </button>
         )}
       </form>
     </div>

@@ -2,9 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAccountClient, SIGN_IN_FALLBACK, type AccountClient } from "./accountClient";
 import { createCommands } from "../../host/commands";
 
-const NOW = Date.UTC(2026, 4, 10, 9, 0) ;
+const NOW = Date.UTC(2026, 4, 10, 9, 0);
 const session = (token: string, secondsLeft: number, extra: Record<string, unknown> = {}) => ({
-  accessToken: token, expiresAt: Math.floor(NOW / 1000) + secondsLeft, userId: "u1", email: "sam@example.com", isAnonymous: false, ...extra,
+  accessToken: token,
+  expiresAt: Math.floor(NOW / 1000) + secondsLeft,
+  userId: "u1",
+  email: "sam@example.com",
+  isAnonymous: false,
+  ...extra,
 });
 
 type Answer = unknown | Error;
@@ -30,7 +35,10 @@ beforeEach(() => {
   vi.setSystemTime(NOW);
   calls = [];
 });
-afterEach(() => { client.stop(); vi.useRealTimers(); });
+afterEach(() => {
+  client.stop();
+  vi.useRealTimers();
+});
 
 describe("account client", () => {
   it("stays unavailable and never refreshes when the core offers no account service", async () => {
@@ -49,21 +57,31 @@ describe("account client", () => {
     ["an hour ahead", 3600, 3600_000 - 60_000],
     ["64 s ahead", 64, 5_000],
     ["already past", -30, 5_000],
-  ])("refreshes a session expiring %s 60 s before it expires, at least 5 s later", async (_name, secondsLeft, delay) => {
-    setUp({ pemro_account_available: [true], pemro_account_refresh: [session("tok-1", secondsLeft), session("tok-2", 3600)] });
-    await client.start();
-    expect(client.view.getState()).toMatchObject({ status: "signedIn", email: "sam@example.com" });
-    await vi.advanceTimersByTimeAsync(delay - 1);
-    expect(refreshes()).toBe(1);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(refreshes()).toBe(2);
-    expect(client.accessToken()).toBe("tok-2");
-  });
+  ])(
+    "refreshes a session expiring %s 60 s before it expires, at least 5 s later",
+    async (_name, secondsLeft, delay) => {
+      setUp({
+        pemro_account_available: [true],
+        pemro_account_refresh: [session("tok-1", secondsLeft), session("tok-2", 3600)],
+      });
+      await client.start();
+      expect(client.view.getState()).toMatchObject({ status: "signedIn", email: "sam@example.com" });
+      await vi.advanceTimersByTimeAsync(delay - 1);
+      expect(refreshes()).toBe(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(refreshes()).toBe(2);
+      expect(client.accessToken()).toBe("tok-2");
+    },
+  );
 
   it("keeps the signed-in state through a failed refresh and tries again a minute later", async () => {
     setUp({
       pemro_account_available: [true],
-      pemro_account_refresh: [session("tok-1", 70), new Error("Could not reach the account service."), session("tok-2", 3600)],
+      pemro_account_refresh: [
+        session("tok-1", 70),
+        new Error("Could not reach the account service."),
+        session("tok-2", 3600),
+      ],
     });
     await client.start();
     await vi.advanceTimersByTimeAsync(10_000);
@@ -87,7 +105,10 @@ describe("account client", () => {
   });
 
   it("holds the access token outside the state the screens read", async () => {
-    setUp({ pemro_account_available: [true], pemro_account_refresh: [session("secret-token-1", 3600, { email: null, isAnonymous: true })] });
+    setUp({
+      pemro_account_available: [true],
+      pemro_account_refresh: [session("secret-token-1", 3600, { email: null, isAnonymous: true })],
+    });
     await client.start();
     expect(client.view.getState()).toMatchObject({ status: "signedIn", email: null, isAnonymous: true });
     expect(JSON.stringify(client.view.getState())).not.toContain("secret-token-1");
@@ -108,8 +129,10 @@ describe("account client", () => {
 
   it("signs in, then signs out handing back the token even when the service fails, and stops refreshing", async () => {
     setUp({
-      pemro_account_available: [true], pemro_account_refresh: [null],
-      pemro_account_sign_in_google: [session("tok-9", 3600)], pemro_account_sign_out: [new Error("Sign-out stopped unexpectedly.")],
+      pemro_account_available: [true],
+      pemro_account_refresh: [null],
+      pemro_account_sign_in_google: [session("tok-9", 3600)],
+      pemro_account_sign_out: [new Error("Sign-out stopped unexpectedly.")],
     });
     await client.start();
     await client.signIn();

@@ -62,7 +62,11 @@ export function refreshDelay(expiresAt: number, now: number): number {
 
 export function createAccountClient(deps: AccountDeps): AccountClient {
   const view = createStore<AccountView>(() => ({
-    status: "unavailable", busy: null, email: null, isAnonymous: false, error: null,
+    status: "unavailable",
+    busy: null,
+    email: null,
+    isAnonymous: false,
+    error: null,
   }));
   let token: string | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
@@ -70,15 +74,22 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
 
   const schedule = (delay: number) => {
     if (timer !== null) clearTimeout(timer);
-    timer = stopped ? null : setTimeout(() => { timer = null; void refresh(); }, delay);
+    timer = stopped
+      ? null
+      : setTimeout(() => {
+          timer = null;
+          void refresh();
+        }, delay);
   };
 
   const apply = (answer: unknown) => {
     if (isSession(answer)) {
       token = answer.accessToken;
       view.setState({
-        status: "signedIn", error: null,
-        email: typeof answer.email === "string" ? answer.email : null, isAnonymous: answer.isAnonymous === true,
+        status: "signedIn",
+        error: null,
+        email: typeof answer.email === "string" ? answer.email : null,
+        isAnonymous: answer.isAnonymous === true,
       });
       schedule(refreshDelay(answer.expiresAt, deps.now()));
       return;

@@ -12,26 +12,57 @@ function harness(state: OwnKeyState, answers: Record<string, unknown>) {
       return answer ?? null;
     }) as never),
     get: () => state,
-    set: (patch: Partial<OwnKeyState>) => { state = { ...state, ...patch }; },
+    set: (patch: Partial<OwnKeyState>) => {
+      state = { ...state, ...patch };
+    },
   };
   return { deps, calls, state: () => state };
 }
 
 describe("own AI key at start", () => {
   it.each([
-    ["a stored key is taken as it is", { ownAiKey: null, aiConnectionMode: "openai" }, { own_ai_key_get: "sk-stored" },
-      { ownAiKey: "sk-stored", aiConnectionMode: "openai" }, []],
-    ["a failed read counts as none", { ownAiKey: null, aiConnectionMode: "openai" }, { own_ai_key_get: new Error("locked") },
-      { ownAiKey: null, aiConnectionMode: "pemro" }, []],
-    ["no key anywhere moves the own-key mode to the maker's service", { ownAiKey: null, aiConnectionMode: "openai" }, {},
-      { ownAiKey: null, aiConnectionMode: "pemro" }, []],
-    ["a local connection is left alone", { ownAiKey: null, aiConnectionMode: "local" }, {},
-      { ownAiKey: null, aiConnectionMode: "local" }, []],
-    ["an older version's key moves to the store", { ownAiKey: "sk-old", aiConnectionMode: "openai" }, {},
-      { ownAiKey: "sk-old", aiConnectionMode: "openai" }, [["own_ai_key_set", { key: "sk-old" }]]],
-    ["an older version's key the store refuses is dropped", { ownAiKey: "sk-old", aiConnectionMode: "openai" },
+    [
+      "a stored key is taken as it is",
+      { ownAiKey: null, aiConnectionMode: "openai" },
+      { own_ai_key_get: "sk-stored" },
+      { ownAiKey: "sk-stored", aiConnectionMode: "openai" },
+      [],
+    ],
+    [
+      "a failed read counts as none",
+      { ownAiKey: null, aiConnectionMode: "openai" },
+      { own_ai_key_get: new Error("locked") },
+      { ownAiKey: null, aiConnectionMode: "pemro" },
+      [],
+    ],
+    [
+      "no key anywhere moves the own-key mode to the maker's service",
+      { ownAiKey: null, aiConnectionMode: "openai" },
+      {},
+      { ownAiKey: null, aiConnectionMode: "pemro" },
+      [],
+    ],
+    [
+      "a local connection is left alone",
+      { ownAiKey: null, aiConnectionMode: "local" },
+      {},
+      { ownAiKey: null, aiConnectionMode: "local" },
+      [],
+    ],
+    [
+      "an older version's key moves to the store",
+      { ownAiKey: "sk-old", aiConnectionMode: "openai" },
+      {},
+      { ownAiKey: "sk-old", aiConnectionMode: "openai" },
+      [["own_ai_key_set", { key: "sk-old" }]],
+    ],
+    [
+      "an older version's key the store refuses is dropped",
+      { ownAiKey: "sk-old", aiConnectionMode: "openai" },
       { own_ai_key_set: new Error("Could not save your key securely.") },
-      { ownAiKey: null, aiConnectionMode: "openai" }, [["own_ai_key_set", { key: "sk-old" }]]],
+      { ownAiKey: null, aiConnectionMode: "openai" },
+      [["own_ai_key_set", { key: "sk-old" }]],
+    ],
   ] as const)("%s", async (_name, start, answers, end, sets) => {
     const h = harness({ ...start }, answers);
     await reconcileOwnAiKey(h.deps);
@@ -54,7 +85,10 @@ describe("own AI key from settings", () => {
   });
 
   it("keeps a key the store refused for this run and says so", async () => {
-    const h = harness({ ownAiKey: null, aiConnectionMode: "openai" }, { own_ai_key_set: new Error("Could not save your key securely.") });
+    const h = harness(
+      { ownAiKey: null, aiConnectionMode: "openai" },
+      { own_ai_key_set: new Error("Could not save your key securely.") },
+    );
     const notice = await saveOwnAiKey("sk-new", h.deps);
     expect(notice).toMatchObject({ kind: "error", title: "ownKeyFailed", detail: "Could not save your key securely." });
     expect(h.state().ownAiKey).toBe("sk-new");

@@ -5,7 +5,15 @@ import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { ask } from "../../shared/overlays";
 import "./backups.css";
-import { backUpNow, backupDayLabel, openBackupsFolder, loadBackupsOverview, planRestore, restoreFromBackup, type BackupsOverview } from "./backupsPanel";
+import {
+  backUpNow,
+  backupDayLabel,
+  openBackupsFolder,
+  loadBackupsOverview,
+  planRestore,
+  restoreFromBackup,
+  type BackupsOverview,
+} from "./backupsPanel";
 
 export function BackupsPanel() {
   const language = useStore((s) => s.language);
@@ -13,7 +21,9 @@ export function BackupsPanel() {
   const [overview, setOverview] = useState<BackupsOverview>({ folder: "", newest: null });
   const [busy, setBusy] = useState(false);
   const refresh = useCallback(() => loadBackupsOverview().then(setOverview), []);
-  useEffect(() => { void refresh(); }, [refresh]);
+  useEffect(() => {
+    void refresh();
+  }, [refresh]);
 
   const runBackup = async () => {
     setBusy(true);
@@ -33,9 +43,16 @@ export function BackupsPanel() {
       const plan = await planRestore(day);
       if (plan.available.length > 0) {
         const date = backupDayLabel(day, language);
-        const lines = [t("backupsConfirmText", { count: plan.available.length, date }), ...plan.available.map((title) => `• ${title}`)];
+        const lines = [
+          t("backupsConfirmText", { count: plan.available.length, date }),
+          ...plan.available.map((title) => `• ${title}`),
+        ];
         if (plan.other > 0) lines.push(t("backupsConfirmOther", { count: plan.other }));
-        const answer = await ask({ title: t("backupsRestoreMissing"), body: lines.join("\n"), confirmLabel: t("backupsRestoreMissing") });
+        const answer = await ask({
+          title: t("backupsRestoreMissing"),
+          body: lines.join("\n"),
+          confirmLabel: t("backupsRestoreMissing"),
+        });
         if (answer === null) return;
       }
       const outcome = await restoreFromBackup(day);
@@ -56,9 +73,18 @@ export function BackupsPanel() {
           : t("backupsNone")}
       </p>
       <div className="settings-actions">
-        <button className="button" data-action="open-backups-folder" onClick={() => void openBackupsFolder()}>{t("backupsOpenFolder")}</button>
-        <button className="button" data-action="back-up-now" disabled={busy} onClick={() => void runBackup()}>{t("backupsBackUpNow")}</button>
-        <button className="button" data-action="restore-missing" disabled={busy || !overview.newest} onClick={() => void runRestore()}>
+        <button className="button" data-action="open-backups-folder" onClick={() => void openBackupsFolder()}>
+          {t("backupsOpenFolder")}
+        </button>
+        <button className="button" data-action="back-up-now" disabled={busy} onClick={() => void runBackup()}>
+          {t("backupsBackUpNow")}
+        </button>
+        <button
+          className="button"
+          data-action="restore-missing"
+          disabled={busy || !overview.newest}
+          onClick={() => void runRestore()}
+        >
           {t("backupsRestoreMissing")}
         </button>
       </div>

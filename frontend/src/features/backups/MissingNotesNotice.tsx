@@ -46,14 +46,30 @@ function MissingNotesNotice({ check, openNote }: { check: MissingNotesCheck; ope
 
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
-      <div className="dialog missing-notes" role="dialog" aria-modal="true" data-feature="missing-notes" onMouseDown={(e) => e.stopPropagation()}
-        onKeyDown={(e) => { if (e.key === "Escape") close(); }}>
+      <div
+        className="dialog missing-notes"
+        role="dialog"
+        aria-modal="true"
+        data-feature="missing-notes"
+        onMouseDown={(e) => e.stopPropagation()}
+        onKeyDown={(e) => {
+          if (e.key === "Escape") close();
+        }}
+      >
         <h2 className="dialog-title">{t("missingTitle", { count })}</h2>
         <p className="dialog-body">{t("missingText", { count })}</p>
         <ul className="missing-notes-list">
           {check.notes.map((note) => (
             <li key={note.id}>
-              <button className="link-button" onClick={() => { close(); openNote(note.id); }}>{note.title}</button>
+              <button
+                className="link-button"
+                onClick={() => {
+                  close();
+                  openNote(note.id);
+                }}
+              >
+                {note.title}
+              </button>
               <span className="missing-notes-place">{note.place}</span>
             </li>
           ))}
@@ -64,13 +80,26 @@ function MissingNotesNotice({ check, openNote }: { check: MissingNotesCheck; ope
         <div className="dialog-actions">
           {check.available > 0 ? (
             <>
-              <button className="button" onClick={close}>{t("missingNotNow")}</button>
-              <button className="button primary" data-action="restore-missing" disabled={busy} onClick={() => void restore()}>{t("backupsRestoreMissing")}</button>
+              <button className="button" onClick={close}>
+                {t("missingNotNow")}
+              </button>
+              <button
+                className="button primary"
+                data-action="restore-missing"
+                disabled={busy}
+                onClick={() => void restore()}
+              >
+                {t("backupsRestoreMissing")}
+              </button>
             </>
           ) : (
             <>
-              <button className="button" data-action="archive-missing" onClick={archive}>{t("missingMoveToArchive")}</button>
-              <button className="button primary" onClick={close}>{t("missingOk")}</button>
+              <button className="button" data-action="archive-missing" onClick={archive}>
+                {t("missingMoveToArchive")}
+              </button>
+              <button className="button primary" onClick={close}>
+                {t("missingOk")}
+              </button>
             </>
           )}
         </div>

@@ -24,9 +24,17 @@ describe("backups panel", () => {
   });
 
   it.each([
-    ["a saved copy", (h: typeof lib.host) => h.write("W/S/2025-03-02/Alpha.md", "a"), { kind: "success", title: "backupsSavedTitle", params: { count: 1 } }],
+    [
+      "a saved copy",
+      (h: typeof lib.host) => h.write("W/S/2025-03-02/Alpha.md", "a"),
+      { kind: "success", title: "backupsSavedTitle", params: { count: 1 } },
+    ],
     ["an empty notes folder", () => undefined, { kind: "warning", title: "backupsSkippedTitle" }],
-    ["a failing core", (h: typeof lib.host) => h.failNext("backup_notes_now", "No space left"), { kind: "error", title: "backupsFailedTitle", detail: "No space left" }],
+    [
+      "a failing core",
+      (h: typeof lib.host) => h.failNext("backup_notes_now", "No space left"),
+      { kind: "error", title: "backupsFailedTitle", detail: "No space left" },
+    ],
   ])("Back up now with %s", async (_, arrange, expected) => {
     arrange(lib.host);
     expect(await backUpNow(lib.ctx)).toMatchObject(expected);
@@ -62,7 +70,8 @@ describe("backups panel", () => {
     expect(await planRestore("2025-03-02", lib.ctx)).toEqual({ available: [], other: 1 });
     lib.host.failNext("restore_missing_from_backup", "That backup no longer exists.");
     expect(await restoreFromBackup("2025-03-02", lib.ctx)).toEqual({
-      reload: false, notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: "That backup no longer exists." },
+      reload: false,
+      notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: "That backup no longer exists." },
     });
   });
 

@@ -32,7 +32,12 @@ export async function backUpNow(ctx: LibraryContext = libraryContext()): Promise
   try {
     const answer = await backUpNotesToday(ctx);
     if (answer.status === "saved") {
-      return { kind: "success", title: "backupsSavedTitle", text: "backupsSavedText", params: { count: answer.noteFiles } };
+      return {
+        kind: "success",
+        title: "backupsSavedTitle",
+        text: "backupsSavedText",
+        params: { count: answer.noteFiles },
+      };
     }
     return { kind: "warning", title: "backupsSkippedTitle", text: "backupsSkippedText" };
   } catch (error) {
@@ -52,8 +57,15 @@ export async function planRestore(day: string, ctx: LibraryContext = libraryCont
   const restores = missingNoteRestores(state);
   if (restores.length === 0) return { available: [], other: 0 };
   const missing = new Set(state.missingNoteIds);
-  const titles = placedNotes(state.notebooks, []).filter((p) => missing.has(p.note.id)).map((p) => p.note.title);
-  const answer = await ctx.storage.backupHasNoteFiles(day, restores.map((r) => r.sources)).catch(() => null);
+  const titles = placedNotes(state.notebooks, [])
+    .filter((p) => missing.has(p.note.id))
+    .map((p) => p.note.title);
+  const answer = await ctx.storage
+    .backupHasNoteFiles(
+      day,
+      restores.map((r) => r.sources),
+    )
+    .catch(() => null);
   const flags = restores.map((_, i) => Array.isArray(answer) && answer[i] === true);
   const available = titles.filter((_, i) => flags[i]);
   return { available, other: restores.length - available.length };
@@ -70,12 +82,26 @@ export async function restoreFromBackup(day: string, ctx: LibraryContext = libra
     const answer = await ctx.storage.restoreMissingFromBackup(day, missingNoteRestores(ctx.main.getState()));
     const restored = Number(answer?.notes) || 0;
     if (restored > 0) {
-      return { notice: { kind: "success", title: "backupsRestoredTitle", text: "backupsRestoredText", params: { count: restored } }, reload: true };
+      return {
+        notice: {
+          kind: "success",
+          title: "backupsRestoredTitle",
+          text: "backupsRestoredText",
+          params: { count: restored },
+        },
+        reload: true,
+      };
     }
     const stillMissing = ctx.main.getState().missingNoteIds.length;
-    const notice: NoticeInput = stillMissing > 0
-      ? { kind: "warning", title: "backupsNothingTitle", text: "backupsNothingMissing", params: { count: stillMissing } }
-      : { kind: "info", title: "backupsNothingTitle", text: "backupsNothingNone" };
+    const notice: NoticeInput =
+      stillMissing > 0
+        ? {
+            kind: "warning",
+            title: "backupsNothingTitle",
+            text: "backupsNothingMissing",
+            params: { count: stillMissing },
+          }
+        : { kind: "info", title: "backupsNothingTitle", text: "backupsNothingNone" };
     return { notice, reload: false };
   } catch (error) {
     return { notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: String(error) }, reload: false };

@@ -17,20 +17,44 @@ describe("missing-notes notice", () => {
   });
 
   it.each([
-    ["a copy holding one of them", async () => { lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a"); await backUpNotesToday(lib.ctx); }, 1, "missingAvailable"],
-    ["a copy holding none", async () => { lib.host.write("Work/Plans/2025-03-02/Other.md", "x"); await backUpNotesToday(lib.ctx); }, 0, "missingNotInBackup"],
+    [
+      "a copy holding one of them",
+      async () => {
+        lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a");
+        await backUpNotesToday(lib.ctx);
+      },
+      1,
+      "missingAvailable",
+    ],
+    [
+      "a copy holding none",
+      async () => {
+        lib.host.write("Work/Plans/2025-03-02/Other.md", "x");
+        await backUpNotesToday(lib.ctx);
+      },
+      0,
+      "missingNotInBackup",
+    ],
     ["no copy", async () => undefined, 0, "missingNoBackup"],
-    ["a failing availability check", async () => {
-      lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a");
-      await backUpNotesToday(lib.ctx);
-      lib.host.failNext("backup_has_note_files", "unreadable");
-    }, 0, "missingNoBackup"],
+    [
+      "a failing availability check",
+      async () => {
+        lib.host.write("Work/Plans/2025-03-02/Alpha.md", "a");
+        await backUpNotesToday(lib.ctx);
+        lib.host.failNext("backup_has_note_files", "unreadable");
+      },
+      0,
+      "missingNoBackup",
+    ],
   ])("with %s", async (_, arrange, available, text) => {
     await arrange();
     lib.host.files.clear();
     lib.store.getState().update({ missingNoteIds: ["a", "b"] });
     const check = (await checkMissingNotes(lib.ctx))!;
-    expect(check.notes).toEqual([{ id: "a", title: "Alpha", place: "Work › Plans" }, { id: "b", title: "Beta", place: "Work › Plans" }]);
+    expect(check.notes).toEqual([
+      { id: "a", title: "Alpha", place: "Work › Plans" },
+      { id: "b", title: "Beta", place: "Work › Plans" },
+    ]);
     expect(check.available).toBe(available);
     expect(missingNoticeText(check)).toBe(text);
   });

@@ -22,8 +22,13 @@ export interface MissingNotesCheck {
 export function missingNotes(ctx: LibraryContext = libraryContext()): MissingNote[] {
   const s = ctx.main.getState();
   const missing = new Set(s.missingNoteIds);
-  return s.notebooks.flatMap((notebook) => notebook.folders.flatMap((section) =>
-    section.notes.filter((note) => missing.has(note.id)).map((note) => ({ id: note.id, title: note.title, place: `${notebook.name} › ${section.name}` }))));
+  return s.notebooks.flatMap((notebook) =>
+    notebook.folders.flatMap((section) =>
+      section.notes
+        .filter((note) => missing.has(note.id))
+        .map((note) => ({ id: note.id, title: note.title, place: `${notebook.name} › ${section.name}` })),
+    ),
+  );
 }
 
 export async function checkMissingNotes(ctx: LibraryContext = libraryContext()): Promise<MissingNotesCheck | null> {
@@ -33,7 +38,10 @@ export async function checkMissingNotes(ctx: LibraryContext = libraryContext()):
     const days = await ctx.storage.listNoteBackups();
     const day = Array.isArray(days) && days[0] ? days[0].name : null;
     if (!day) return { notes, day: null, available: 0 };
-    const answer = await ctx.storage.backupHasNoteFiles(day, missingNoteRestores(ctx.main.getState()).map((r) => r.sources));
+    const answer = await ctx.storage.backupHasNoteFiles(
+      day,
+      missingNoteRestores(ctx.main.getState()).map((r) => r.sources),
+    );
     if (!Array.isArray(answer)) return { notes, day: null, available: 0 };
     return { notes, day, available: answer.filter((flag) => flag === true).length };
   } catch {

@@ -28,7 +28,9 @@ export const MEASURE_LIMIT_MS = 2_000;
 // long to load is inserted without its size rather than held back.
 async function measureStored(ref: string): Promise<PixelSize | null> {
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<null>((resolve) => { timer = setTimeout(() => resolve(null), MEASURE_LIMIT_MS); });
+  const limit = new Promise<null>((resolve) => {
+    timer = setTimeout(() => resolve(null), MEASURE_LIMIT_MS);
+  });
   const load = (async (): Promise<PixelSize | null> => {
     const address = await imageAddress(ref);
     return new Promise((resolve) => {
@@ -62,7 +64,8 @@ async function insertBytes(editor: ImageEditor, name: string, type: string, read
 }
 
 async function insertFiles(editor: ImageEditor, files: File[]) {
-  for (const file of files) await insertBytes(editor, file.name, file.type, async () => new Uint8Array(await file.arrayBuffer()));
+  for (const file of files)
+    await insertBytes(editor, file.name, file.type, async () => new Uint8Array(await file.arrayBuffer()));
 }
 
 // Files dropped from the desktop arrive as addresses; each picture among them is copied in turn.
@@ -77,7 +80,8 @@ async function insertPaths(editor: ImageEditor, paths: string[]) {
   }
 }
 
-const imagesOf = (list: FileList | null | undefined) => Array.from(list ?? []).filter((f) => f.type.startsWith("image/"));
+const imagesOf = (list: FileList | null | undefined) =>
+  Array.from(list ?? []).filter((f) => f.type.startsWith("image/"));
 
 export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => void {
   const paste = (e: ClipboardEvent) => {

@@ -3,12 +3,15 @@
 import { convertFileSrc } from "../../host/bridge";
 import { commands as coreCommands, type Commands } from "../../host/commands";
 
-
 export const MAX_DISPLAY_WIDTH = 720;
 export const NOT_AN_IMAGE = "Only image files can be attached.";
 
 const TYPE_EXTENSIONS: Record<string, string> = {
-  "image/jpeg": "jpg", "image/png": "png", "image/gif": "gif", "image/webp": "webp", "image/svg+xml": "svg",
+  "image/jpeg": "jpg",
+  "image/png": "png",
+  "image/gif": "gif",
+  "image/webp": "webp",
+  "image/svg+xml": "svg",
 };
 
 export function imageExtension(name: string, type: string): string {
@@ -41,12 +44,24 @@ export function imageSize(width: number, height: number): ImageSize | null {
 
 // The image block's data: the stored reference, the file's size and, when the picture could be
 // measured, its pixel size with a display width of at most 720 px.
-export function imageBlockData(ref: string, fileSize: number | undefined, measured: { width: number; height: number } | null) {
+export function imageBlockData(
+  ref: string,
+  fileSize: number | undefined,
+  measured: { width: number; height: number } | null,
+) {
   const size = measured ? imageSize(measured.width, measured.height) : null;
   return {
     src: ref,
     ...(fileSize ? { fileSize } : {}),
-    ...(size ? { intrinsicWidth: size.width, intrinsicHeight: size.height, aspectRatio: size.ratio, displayWidth: size.displayWidth, displayHeight: size.displayHeight } : {}),
+    ...(size
+      ? {
+          intrinsicWidth: size.width,
+          intrinsicHeight: size.height,
+          aspectRatio: size.ratio,
+          displayWidth: size.displayWidth,
+          displayHeight: size.displayHeight,
+        }
+      : {}),
   };
 }
 
@@ -62,7 +77,12 @@ export interface StoredImage {
 }
 
 // A picture the page holds (pasted, dropped or chosen): stored under its digest's name.
-export async function storeImageBytes(name: string, type: string, bytes: Uint8Array, commands: Commands = coreCommands): Promise<StoredImage> {
+export async function storeImageBytes(
+  name: string,
+  type: string,
+  bytes: Uint8Array,
+  commands: Commands = coreCommands,
+): Promise<StoredImage> {
   if (!type.startsWith("image/")) throw NOT_AN_IMAGE;
   const fileName = await assetFileName(bytes, imageExtension(name, type));
   const saved = await commands.saveImageAsset<SaveAnswer>({ fileName, bytes: Array.from(bytes) });
@@ -70,7 +90,14 @@ export async function storeImageBytes(name: string, type: string, bytes: Uint8Ar
 }
 
 const DATA_IMAGE = /data:image\/(png|jpeg|jpg|gif|webp|svg\+xml);base64,([A-Za-z0-9+/=\s]+)/g;
-const DATA_EXTENSIONS: Record<string, string> = { png: "png", jpeg: "jpg", jpg: "jpg", gif: "gif", webp: "webp", "svg+xml": "svg" };
+const DATA_EXTENSIONS: Record<string, string> = {
+  png: "png",
+  jpeg: "jpg",
+  jpg: "jpg",
+  gif: "gif",
+  webp: "webp",
+  "svg+xml": "svg",
+};
 
 // An SVG file is a document that can run script once opened on its own; one is kept only when it
 // holds nothing that runs or reaches out: no script, no event handler, no embedded document, no
@@ -83,7 +110,12 @@ export function scriptFreeSvg(bytes: Uint8Array): boolean {
     return false;
   }
   if (!/^\s*(<\?xml[^>]*>\s*)?<svg[\s>]/i.test(text)) return false;
-  if (/<\s*(script|foreignObject|iframe|embed|object|use|image|animate|set|handler|listener)\b|<!(DOCTYPE|ENTITY)|<\?xml-stylesheet/i.test(text)) return false;
+  if (
+    /<\s*(script|foreignObject|iframe|embed|object|use|image|animate|set|handler|listener)\b|<!(DOCTYPE|ENTITY)|<\?xml-stylesheet/i.test(
+      text,
+    )
+  )
+    return false;
   if (/\son[a-z]+\s*=/i.test(text) || /javascript:|data:|url\s*\(/i.test(text)) return false;
   return !/\b(xlink:)?href\s*=\s*["']\s*[^"'#\s]/i.test(text);
 }
@@ -126,8 +158,9 @@ export function imageAddress(src: string, commands: Commands = coreCommands): Pr
   if (!src.startsWith("asset://")) return Promise.resolve(src);
   let address = resolved.get(src);
   if (!address) {
-    address = commands.resolveImageAsset<string>({ assetRef: src }).then((answer) =>
-      /^(data:|blob:|https?:)/.test(answer) ? answer : convertFileSrc(answer));
+    address = commands
+      .resolveImageAsset<string>({ assetRef: src })
+      .then((answer) => (/^(data:|blob:|https?:)/.test(answer) ? answer : convertFileSrc(answer)));
     resolved.set(src, address);
   }
   return address;
@@ -137,8 +170,16 @@ const DROPPED_IMAGE = /\.(png|jpe?g|gif|webp|svg|bmp)$/i;
 
 // The local pictures of a dropped address list ("text/uri-list"), as paths.
 export function droppedImagePaths(uriList: string): string[] {
-  return uriList.split(/\r?\n/).map((line) => line.trim())
+  return uriList
+    .split(/\r?\n/)
+    .map((line) => line.trim())
     .filter((line) => line.startsWith("file://"))
-    .map((line) => { try { return decodeURIComponent(new URL(line).pathname); } catch { return ""; } })
+    .map((line) => {
+      try {
+        return decodeURIComponent(new URL(line).pathname);
+      } catch {
+        return "";
+      }
+    })
     .filter((path) => DROPPED_IMAGE.test(path));
 }

@@ -24,13 +24,25 @@ const nested = (depth: number): Tree => (depth === 0 ? { "deepest.md": 1 } : { [
 
 describe("a dropped folder walked in the page", () => {
   it("takes text files in natural order and passes over the rest with their reasons", async () => {
-    const walk = await walkDroppedFolder(entry("Notes", {
-      "item10.md": 1, "Item2.txt": 1, "photo.png": 1, "big.md": MAX_IMPORT_BYTES + 1, "edge.markdown": MAX_IMPORT_BYTES,
-      "lost.md": "unreadable", ".git": { "x.md": 1 }, "$RECYCLE": { "y.md": 1 }, "Node_Modules": { "z.md": 1 },
-      "Trips": { "Rome.md": 1 },
-    }));
+    const walk = await walkDroppedFolder(
+      entry("Notes", {
+        "item10.md": 1,
+        "Item2.txt": 1,
+        "photo.png": 1,
+        "big.md": MAX_IMPORT_BYTES + 1,
+        "edge.markdown": MAX_IMPORT_BYTES,
+        "lost.md": "unreadable",
+        ".git": { "x.md": 1 },
+        $RECYCLE: { "y.md": 1 },
+        Node_Modules: { "z.md": 1 },
+        Trips: { "Rome.md": 1 },
+      }),
+    );
     expect(walk.files.map((f) => `${f.folder}/${f.name}`)).toEqual([
-      "Notes/edge.markdown", "Notes/Item2.txt", "Notes/item10.md", "Notes/Trips/Rome.md",
+      "Notes/edge.markdown",
+      "Notes/Item2.txt",
+      "Notes/item10.md",
+      "Notes/Trips/Rome.md",
     ]);
     expect(walk.folders).toEqual(["Notes", "Notes/Trips"]);
     expect(walk.skipped).toEqual([

@@ -40,10 +40,18 @@ export interface FolderWalk {
 }
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
-const isHiddenFolder = (name: string) => name.startsWith(".") || name.startsWith("$") || name.toLowerCase() === "node_modules";
+const isHiddenFolder = (name: string) =>
+  name.startsWith(".") || name.startsWith("$") || name.toLowerCase() === "node_modules";
 
 export async function walkDroppedFolder(root: DroppedEntry): Promise<FolderWalk> {
-  const walk: FolderWalk = { rootName: root.name, files: [], folders: [root.name], skipped: [], skippedCount: 0, truncated: false };
+  const walk: FolderWalk = {
+    rootName: root.name,
+    files: [],
+    folders: [root.name],
+    skipped: [],
+    skippedCount: 0,
+    truncated: false,
+  };
   const skip = (path: string, reason: SkipReason) => {
     walk.skippedCount++;
     if (walk.skipped.length < MAX_WALK_SKIPPED) walk.skipped.push({ path, reason });
@@ -59,7 +67,10 @@ export async function walkDroppedFolder(root: DroppedEntry): Promise<FolderWalk>
     }
     for (const entry of entries) {
       const entryPath = `${path}/${entry.name}`;
-      if (entry.isLink) { skip(entryPath, "link"); continue; }
+      if (entry.isLink) {
+        skip(entryPath, "link");
+        continue;
+      }
       if (entry.isFolder) {
         if (isHiddenFolder(entry.name)) skip(entryPath, "hidden");
         else if (depth >= MAX_WALK_DEPTH) skip(entryPath, "deep");
@@ -70,7 +81,10 @@ export async function walkDroppedFolder(root: DroppedEntry): Promise<FolderWalk>
         }
         continue;
       }
-      if (!WALK_EXTENSIONS.includes(extensionOf(entry.name))) { skip(entryPath, "type"); continue; }
+      if (!WALK_EXTENSIONS.includes(extensionOf(entry.name))) {
+        skip(entryPath, "type");
+        continue;
+      }
       let file: EntryFile;
       try {
         file = await entry.file();
@@ -116,13 +130,18 @@ export interface FolderListingEntry {
 
 // A folder dropped from the file manager, known by its path: listed and read through the shell's
 // file access, which admits what lies below a dropped folder.
-export function fromDroppedPath(path: string, list: (path: string) => Promise<FolderListingEntry[]>,
-  readText: (path: string) => Promise<string>, entry?: FolderListingEntry): DroppedEntry {
+export function fromDroppedPath(
+  path: string,
+  list: (path: string) => Promise<FolderListingEntry[]>,
+  readText: (path: string) => Promise<string>,
+  entry?: FolderListingEntry,
+): DroppedEntry {
   return {
     name: entry?.name ?? path.slice(path.lastIndexOf("/") + 1),
     isFolder: entry ? entry.isDirectory : true,
     isLink: entry?.isSymlink ?? false,
-    children: async () => (await list(path)).map((child) => fromDroppedPath(`${path}/${child.name}`, list, readText, child)),
+    children: async () =>
+      (await list(path)).map((child) => fromDroppedPath(`${path}/${child.name}`, list, readText, child)),
     file: async () => ({ size: entry?.size ?? 0, text: () => readText(path) }),
   };
 }

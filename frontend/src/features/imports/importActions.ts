@@ -5,12 +5,24 @@ import { useStore } from "../../store";
 import { translate, type StringKey } from "../../strings";
 import { dropGuard, dropKey } from "../dropGuard";
 import { fromFileSystemEntry, type DroppedEntry } from "./folderWalk";
-import { chooseFiles, chooseFolder, chooseOneNote, choosePdf, droppedFilesSelection, droppedPathsSelection, droppedSelection, type Selection } from "./importSources";
+import {
+  chooseFiles,
+  chooseFolder,
+  chooseOneNote,
+  choosePdf,
+  droppedFilesSelection,
+  droppedPathsSelection,
+  droppedSelection,
+  type Selection,
+} from "./importSources";
 import { importBusy, runImport } from "./importSession";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
 
-const focused = () => (document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null);
+const focused = () =>
+  document.activeElement instanceof HTMLElement && document.activeElement !== document.body
+    ? document.activeElement
+    : null;
 
 // When the import is over the keyboard focus goes back to where the user started it, unless it
 // has moved on meanwhile or that place is gone.
@@ -22,14 +34,22 @@ function giveFocusBack(to: HTMLElement | null): void {
   });
 }
 
-async function start(choose: () => Promise<Selection | null>, failureTitle: StringKey = "importsFailedTitle", from = focused()): Promise<void> {
+async function start(
+  choose: () => Promise<Selection | null>,
+  failureTitle: StringKey = "importsFailedTitle",
+  from = focused(),
+): Promise<void> {
   if (importBusy()) return;
   try {
     let chosen: Selection | null;
     try {
       chosen = await choose();
     } catch (error) {
-      raiseNotice({ kind: "error", title: failureTitle, detail: error instanceof Error ? error.message : String(error) });
+      raiseNotice({
+        kind: "error",
+        title: failureTitle,
+        detail: error instanceof Error ? error.message : String(error),
+      });
       return;
     }
     await runImport(chosen);
@@ -38,10 +58,13 @@ async function start(choose: () => Promise<Selection | null>, failureTitle: Stri
   }
 }
 
-export const importFiles = (from?: HTMLElement | null) => start(() => chooseFiles(text("importsMenuFiles")), undefined, from);
-export const importOneNote = (from?: HTMLElement | null) => start(() => chooseOneNote(text("importsMenuOnenote")), undefined, from);
+export const importFiles = (from?: HTMLElement | null) =>
+  start(() => chooseFiles(text("importsMenuFiles")), undefined, from);
+export const importOneNote = (from?: HTMLElement | null) =>
+  start(() => chooseOneNote(text("importsMenuOnenote")), undefined, from);
 export const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("importsMenuPdf")), undefined, from);
-export const importFolder = (from?: HTMLElement | null) => start(() => chooseFolder("Choose a folder to import"), "importsPickerFailedTitle", from);
+export const importFolder = (from?: HTMLElement | null) =>
+  start(() => chooseFolder("Choose a folder to import"), "importsPickerFailedTitle", from);
 
 // Built when the menu opens, so the focus of that moment (the Import button, say) is where it returns.
 export function importMenuItems(): { label: string; action: () => void }[] {
@@ -56,7 +79,10 @@ export function importMenuItems(): { label: string; action: () => void }[] {
 
 // Files from outside (not our own note or section drags) may be dropped onto the list.
 export function acceptsImportDrop(types: readonly string[]): boolean {
-  return !types.some((t) => t.startsWith("application/x-tovrin-")) && (types.includes("Files") || types.includes("text/uri-list"));
+  return (
+    !types.some((t) => t.startsWith("application/x-tovrin-")) &&
+    (types.includes("Files") || types.includes("text/uri-list"))
+  );
 }
 
 // A drop carries browser files (with folder entries where the web view gives them), or, from the
@@ -83,8 +109,16 @@ export function importDrop(data: DataTransfer): void {
 }
 
 function droppedPaths(uriList: string): string[] {
-  return uriList.split(/\r?\n/).map((line) => line.trim())
+  return uriList
+    .split(/\r?\n/)
+    .map((line) => line.trim())
     .filter((line) => line.startsWith("file://"))
-    .map((line) => { try { return decodeURIComponent(new URL(line).pathname); } catch { return ""; } })
+    .map((line) => {
+      try {
+        return decodeURIComponent(new URL(line).pathname);
+      } catch {
+        return "";
+      }
+    })
     .filter(Boolean);
 }

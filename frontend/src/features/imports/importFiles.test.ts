@@ -3,16 +3,26 @@ import { describe, expect, it } from "vitest";
 import { MAX_IMPORT_BYTES, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
 import type { ProduceRun } from "./importFiles";
 
-const run = (found: string[] = []): ProduceRun => ({ options: {}, slicing: {}, attachment: (page, a) => found.push(`${page}: ${a.name}`) });
+const run = (found: string[] = []): ProduceRun => ({
+  options: {},
+  slicing: {},
+  attachment: (page, a) => found.push(`${page}: ${a.name}`),
+});
 
 describe("import files", () => {
   it("takes the supported files, skips others and those too large, and stops at 2,000", () => {
     const picked = selectImportFiles([
-      { name: "Plan.MD" }, { name: "photo.jpg" }, { name: "big.one", size: MAX_IMPORT_BYTES + 1 },
-      { name: "edge.onepkg", size: MAX_IMPORT_BYTES }, { name: "page.htm", size: 10 },
+      { name: "Plan.MD" },
+      { name: "photo.jpg" },
+      { name: "big.one", size: MAX_IMPORT_BYTES + 1 },
+      { name: "edge.onepkg", size: MAX_IMPORT_BYTES },
+      { name: "page.htm", size: 10 },
     ]);
     expect(picked.accepted.map((f) => f.name)).toEqual(["Plan.MD", "edge.onepkg", "page.htm"]);
-    expect(picked.skipped).toEqual([{ name: "photo.jpg", reason: "type" }, { name: "big.one", reason: "tooLarge" }]);
+    expect(picked.skipped).toEqual([
+      { name: "photo.jpg", reason: "type" },
+      { name: "big.one", reason: "tooLarge" },
+    ]);
     const many = selectImportFiles(Array.from({ length: 2001 }, (_, i) => ({ name: `n${i}.txt` })));
     expect([many.accepted.length, many.truncated]).toEqual([2000, true]);
   });
@@ -35,11 +45,24 @@ describe("import files", () => {
 
   it("reads the converter's sections as pages in order, with a title for untitled ones, and reports their attachments", async () => {
     const found: string[] = [];
-    const items = await oneNoteItems([
-      { name: " Work ", pages: [{ title: "Agenda", html: "<p>one</p>" }, { title: " ", html: '<p>two</p><a href="plan%20b.xlsx" download>plan b.xlsx (2 KB)</a>' }] },
-      { name: "Home", pages: [{ title: "Garden", html: "<p>three</p>" }] },
-    ], run(found));
-    expect(items.map((i) => [i.title, i.onenoteSection])).toEqual([["Agenda", "Work"], ["Untitled Page", "Work"], ["Garden", "Home"]]);
+    const items = await oneNoteItems(
+      [
+        {
+          name: " Work ",
+          pages: [
+            { title: "Agenda", html: "<p>one</p>" },
+            { title: " ", html: '<p>two</p><a href="plan%20b.xlsx" download>plan b.xlsx (2 KB)</a>' },
+          ],
+        },
+        { name: "Home", pages: [{ title: "Garden", html: "<p>three</p>" }] },
+      ],
+      run(found),
+    );
+    expect(items.map((i) => [i.title, i.onenoteSection])).toEqual([
+      ["Agenda", "Work"],
+      ["Untitled Page", "Work"],
+      ["Garden", "Home"],
+    ]);
     expect(items[1].content).toBe("<p>two</p><p>📎 plan b.xlsx, 2 KB — not imported</p>");
     expect(found).toEqual(["Untitled Page: plan b.xlsx"]);
   });

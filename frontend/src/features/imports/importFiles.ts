@@ -1,6 +1,11 @@
 // Files chosen or dropped for import turned into notes: which files are taken, the title of each
 // note, and the OneNote converter's answer read as pages grouped by section.
-import { convertForeignPageInSlices, convertText, type Attachment, type ForeignOptions } from "../../blockeditor/importConvert";
+import {
+  convertForeignPageInSlices,
+  convertText,
+  type Attachment,
+  type ForeignOptions,
+} from "../../blockeditor/importConvert";
 import { decodeInPieces, runInSlices, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { storeEmbeddedImages } from "../images/imageAssets";
@@ -19,7 +24,8 @@ export const MAX_IMPORT_FILES = 2000;
 export const ONENOTE_FAILURE =
   "Tovrin couldn't read this OneNote file. This almost always means it was copied from your Documents/OneDrive folder instead of exported. In OneNote, use File ▸ Export and pick the right format: a Page or a Section → OneNote 2007-2016 Section (.one); a whole Notebook → OneNote Package (.onepkg). Then import that exported file here. (Copying .one files from disk does not work — they must be exported from OneNote.)";
 
-export const extensionOf = (name: string) => (name.includes(".") ? name.slice(name.lastIndexOf(".") + 1).toLowerCase() : "");
+export const extensionOf = (name: string) =>
+  name.includes(".") ? name.slice(name.lastIndexOf(".") + 1).toLowerCase() : "";
 export const isOneNote = (name: string) => ["one", "onepkg", "onetoc2"].includes(extensionOf(name));
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
 
@@ -33,13 +39,16 @@ export interface Skipped {
   reason: "type" | "tooLarge";
 }
 
-export function selectImportFiles<F extends ImportFile>(files: F[]): { accepted: F[]; skipped: Skipped[]; truncated: boolean } {
+export function selectImportFiles<F extends ImportFile>(
+  files: F[],
+): { accepted: F[]; skipped: Skipped[]; truncated: boolean } {
   const accepted: F[] = [];
   const skipped: Skipped[] = [];
   let truncated = false;
   for (const file of files) {
     if (!IMPORT_EXTENSIONS.includes(extensionOf(file.name))) skipped.push({ name: file.name, reason: "type" });
-    else if (file.size !== undefined && file.size > MAX_IMPORT_BYTES) skipped.push({ name: file.name, reason: "tooLarge" });
+    else if (file.size !== undefined && file.size > MAX_IMPORT_BYTES)
+      skipped.push({ name: file.name, reason: "tooLarge" });
     else if (accepted.length >= MAX_IMPORT_FILES) truncated = true;
     else accepted.push(file);
   }
@@ -65,20 +74,34 @@ export function oneNoteNotebookName(path: string): string | undefined {
 export const decodeInSlices = (bytes: Uint8Array, slicing: Slicing) => runInSlices(decodeInPieces(bytes), slicing);
 
 // Each page of each converted section, in order; sections are kept by their trimmed names.
-export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, notebook?: string): Promise<ImportItem[]> {
+export async function oneNoteItems(
+  sections: OneNoteSection[],
+  run: ProduceRun,
+  notebook?: string,
+): Promise<ImportItem[]> {
   const items: ImportItem[] = [];
   for (const section of sections) {
     for (const page of section.pages) {
       const title = page.title.trim() || "Untitled Page";
       const converted = await convertForeignPageInSlices(page.html, run.options, run.slicing);
       converted.attachments.forEach((a) => run.attachment(title, a));
-      items.push({ title, content: converted.html, onenoteSection: section.name.trim(), ...(notebook ? { notebook } : {}) });
+      items.push({
+        title,
+        content: converted.html,
+        onenoteSection: section.name.trim(),
+        ...(notebook ? { notebook } : {}),
+      });
     }
   }
   return items;
 }
 
-export async function textItem(fileName: string, text: string, run: ProduceRun, folders?: string[]): Promise<ImportItem> {
+export async function textItem(
+  fileName: string,
+  text: string,
+  run: ProduceRun,
+  folders?: string[],
+): Promise<ImportItem> {
   const ext = extensionOf(fileName);
   if (ext === "html" || ext === "htm") {
     const converted = await convertForeignPageInSlices(text, run.options, run.slicing);

@@ -3,15 +3,30 @@ import { describe, expect, it } from "vitest";
 import type { ConvertedSection, ImportFolderScan, NoteStorage } from "../../host/noteStorage";
 import { ONENOTE_FAILURE } from "./importFiles";
 import { readCandidates, type Candidate, type Progress } from "./importRun";
-import { chooseOneNote, droppedPathsSelection, folderSelection, pathsSelection, pdfCandidate, type SourceDeps } from "./importSources";
+import {
+  chooseOneNote,
+  droppedPathsSelection,
+  folderSelection,
+  pathsSelection,
+  pdfCandidate,
+  type SourceDeps,
+} from "./importSources";
 import { NO_PDF_TEXT } from "./pdfText";
 
-const candidate = (name: string, produce: () => Promise<{ title: string; content: string }[]>): Candidate =>
-  ({ id: name, name, folder: "", produce });
+const candidate = (name: string, produce: () => Promise<{ title: string; content: string }[]>): Candidate => ({
+  id: name,
+  name,
+  folder: "",
+  produce,
+});
 
 type Listing = Record<string, { name: string; isDirectory: boolean; isSymlink: boolean; size: number }[]>;
 
-function deps(files: Record<string, string>, sections: Record<string, ConvertedSection[] | Error> = {}, folders: Listing = {}): SourceDeps {
+function deps(
+  files: Record<string, string>,
+  sections: Record<string, ConvertedSection[] | Error> = {},
+  folders: Listing = {},
+): SourceDeps {
   const storage = {
     readChosenTextFile: async (path: string) => {
       if (!(path in files)) throw new Error(`forbidden path: ${path}`);
@@ -42,20 +57,42 @@ describe("reading an import's files", () => {
   it("reports progress per file and lists a failing file while the others go on", async () => {
     const outcome = await read([
       candidate("a.md", async () => [{ title: "a", content: "<p>a</p>" }]),
-      candidate("b.txt", async () => { throw new Error("Could not read b.txt: gone"); }),
-      candidate("c.one", async () => { throw "Failed to convert OneNote file: bad header"; }),
+      candidate("b.txt", async () => {
+        throw new Error("Could not read b.txt: gone");
+      }),
+      candidate("c.one", async () => {
+        throw "Failed to convert OneNote file: bad header";
+      }),
       candidate("d.md", async () => [{ title: "d", content: "<p>d</p>" }]),
     ]);
     expect(outcome.items.map((i) => i.title)).toEqual(["a", "d"]);
-    expect(outcome.failures).toEqual([{ name: "b.txt", error: "Could not read b.txt: gone" }, { name: "c.one", error: ONENOTE_FAILURE }]);
-    expect(outcome.progress.map((p) => `${p.done}/${p.total} ${p.current}`)).toEqual(["0/4 a.md", "1/4 b.txt", "2/4 c.one", "3/4 d.md", "4/4 "]);
+    expect(outcome.failures).toEqual([
+      { name: "b.txt", error: "Could not read b.txt: gone" },
+      { name: "c.one", error: ONENOTE_FAILURE },
+    ]);
+    expect(outcome.progress.map((p) => `${p.done}/${p.total} ${p.current}`)).toEqual([
+      "0/4 a.md",
+      "1/4 b.txt",
+      "2/4 c.one",
+      "3/4 d.md",
+      "4/4 ",
+    ]);
   });
 
   it("stops before the next file once cancelled", async () => {
     let cancelled = false;
     const produced: string[] = [];
-    const make = (name: string) => candidate(name, async () => { produced.push(name); cancelled = name === "2.md"; return []; });
-    const outcome = await readCandidates([make("1.md"), make("2.md"), make("3.md")], () => undefined, () => cancelled);
+    const make = (name: string) =>
+      candidate(name, async () => {
+        produced.push(name);
+        cancelled = name === "2.md";
+        return [];
+      });
+    const outcome = await readCandidates(
+      [make("1.md"), make("2.md"), make("3.md")],
+      () => undefined,
+      () => cancelled,
+    );
     expect([produced, outcome.cancelled]).toEqual([["1.md", "2.md"], true]);
   });
 });
@@ -63,7 +100,10 @@ describe("reading an import's files", () => {
 describe("import sources", () => {
   it("reads chosen paths by type: text and HTML through file access, OneNote through the converter", async () => {
     const sources = deps(
-      { "/in/Plan.md": "# Plan\n- one", "/in/page.html": "<html><head><title>Page title</title></head><body><p>hello</p></body></html>" },
+      {
+        "/in/Plan.md": "# Plan\n- one",
+        "/in/page.html": "<html><head><title>Page title</title></head><body><p>hello</p></body></html>",
+      },
       { "/in/Work.one": [{ name: " Work ", pages: [{ title: "", html: "<p>x</p>", level: 0 }] }] },
     );
     const chosen = pathsSelection(["/in/Plan.md", "/in/photo.jpg", "/in/page.html", "/in/Work.one"], sources);
@@ -78,51 +118,89 @@ describe("import sources", () => {
 
   it("makes a picked folder's files into candidates under their folders", async () => {
     const scan: ImportFolderScan = {
-      root: "/home/u/Notes", rootName: "Notes", folders: ["Trips"], truncated: false, skippedCount: 3,
-      files: [{ relativePath: "top.txt", size: 4 }, { relativePath: "Trips/Rome.md", size: 6 }],
+      root: "/home/u/Notes",
+      rootName: "Notes",
+      folders: ["Trips"],
+      truncated: false,
+      skippedCount: 3,
+      files: [
+        { relativePath: "top.txt", size: 4 },
+        { relativePath: "Trips/Rome.md", size: 6 },
+      ],
       skipped: [{ relativePath: "Trips/photo.png", reason: "type" }],
     };
-    const chosen = folderSelection(scan, deps({ "/home/u/Notes/top.txt": "top", "/home/u/Notes/Trips/Rome.md": "Rome" }));
+    const chosen = folderSelection(
+      scan,
+      deps({ "/home/u/Notes/top.txt": "top", "/home/u/Notes/Trips/Rome.md": "Rome" }),
+    );
     expect(chosen.candidates.map((c) => [c.id, c.name, c.folder])).toEqual([
       ["folder:/home/u/Notes:top.txt", "top.txt", "Notes"],
       ["folder:/home/u/Notes:Trips/Rome.md", "Rome.md", "Notes/Trips"],
     ]);
     expect([chosen.skipped, chosen.skippedCount]).toEqual([[{ name: "Notes/Trips/photo.png", reason: "type" }], 3]);
     const outcome = await read(chosen.candidates);
-    expect(outcome.items.map((i) => [i.title, i.folders])).toEqual([["top", ["Notes"]], ["Rome", ["Notes", "Trips"]]]);
+    expect(outcome.items.map((i) => [i.title, i.folders])).toEqual([
+      ["top", ["Notes"]],
+      ["Rome", ["Notes", "Trips"]],
+    ]);
   });
 
   it("takes a notebook and HTML pages from the OneNote dialog; a failing OneNote file gets the fixed explanation", async () => {
     const asked: unknown[] = [];
     window.__TOVRIN__ = {
-      invoke: async (command: string, args: unknown) => { asked.push([command, args]); return ["/in/broken.onetoc2", "/in/page.htm"]; },
+      invoke: async (command: string, args: unknown) => {
+        asked.push([command, args]);
+        return ["/in/broken.onetoc2", "/in/page.htm"];
+      },
     } as never;
-    const sources = deps({ "/in/page.htm": "<h2>Packing</h2><p>socks</p>" },
-      { "/in/broken.onetoc2": new Error("Failed to convert OneNote file: no sections") });
+    const sources = deps(
+      { "/in/page.htm": "<h2>Packing</h2><p>socks</p>" },
+      { "/in/broken.onetoc2": new Error("Failed to convert OneNote file: no sections") },
+    );
     const chosen = await chooseOneNote("Import from OneNote", sources);
-    expect(asked).toEqual([["plugin:dialog|open", {
-      title: "Import from OneNote", multiple: true,
-      filters: [{ name: "OneNote & HTML", extensions: ["one", "onetoc2", "onepkg", "html", "htm"] },
-        { name: "OneNote", extensions: ["one", "onetoc2", "onepkg"] }, { name: "HTML", extensions: ["html", "htm"] }],
-    }]]);
+    expect(asked).toEqual([
+      [
+        "plugin:dialog|open",
+        {
+          title: "Import from OneNote",
+          multiple: true,
+          filters: [
+            { name: "OneNote & HTML", extensions: ["one", "onetoc2", "onepkg", "html", "htm"] },
+            { name: "OneNote", extensions: ["one", "onetoc2", "onepkg"] },
+            { name: "HTML", extensions: ["html", "htm"] },
+          ],
+        },
+      ],
+    ]);
     const outcome = await read([...chosen!.candidates, pdfCandidate("/in/scan.pdf", sources)]);
     expect(outcome.items.map((i) => i.title)).toEqual(["Packing"]);
-    expect(outcome.failures).toEqual([{ name: "broken.onetoc2", error: ONENOTE_FAILURE }, { name: "scan.pdf", error: NO_PDF_TEXT }]);
+    expect(outcome.failures).toEqual([
+      { name: "broken.onetoc2", error: ONENOTE_FAILURE },
+      { name: "scan.pdf", error: NO_PDF_TEXT },
+    ]);
   });
 
   it("walks a folder dropped from the file manager through its path, beside loose dropped files", async () => {
     const entry = (name: string, isDirectory = false, isSymlink = false) => ({ name, isDirectory, isSymlink, size: 5 });
     const sources = deps(
-      { "/d/loose.md": "loose", "/d/Notes/b.md": "bee", "/d/Notes/Trips/Rome.txt": "Rome" }, {},
-      { "/d/Notes": [entry("b.md"), entry("Trips", true), entry("elsewhere", true, true), entry("cover.jpg")], "/d/Notes/Trips": [entry("Rome.txt")] },
+      { "/d/loose.md": "loose", "/d/Notes/b.md": "bee", "/d/Notes/Trips/Rome.txt": "Rome" },
+      {},
+      {
+        "/d/Notes": [entry("b.md"), entry("Trips", true), entry("elsewhere", true, true), entry("cover.jpg")],
+        "/d/Notes/Trips": [entry("Rome.txt")],
+      },
     );
     const chosen = await droppedPathsSelection(["/d/loose.md", "/d/Notes", "/d/photo.png"], sources);
     expect(chosen.skipped).toEqual([
-      { name: "photo.png", reason: "type" }, { name: "Notes/cover.jpg", reason: "type" }, { name: "Notes/elsewhere", reason: "link" },
+      { name: "photo.png", reason: "type" },
+      { name: "Notes/cover.jpg", reason: "type" },
+      { name: "Notes/elsewhere", reason: "link" },
     ]);
     const outcome = await read(chosen.candidates);
     expect(outcome.items.map((i) => [i.title, i.content, i.folders])).toEqual([
-      ["loose", "<p>loose</p>", undefined], ["b", "<p>bee</p>", ["Notes"]], ["Rome", "<p>Rome</p>", ["Notes", "Trips"]],
+      ["loose", "<p>loose</p>", undefined],
+      ["b", "<p>bee</p>", ["Notes"]],
+      ["Rome", "<p>Rome</p>", ["Notes", "Trips"]],
     ]);
   });
 });

@@ -63,7 +63,11 @@ export async function readCandidates(
     const candidate = candidates[index];
     onProgress({ done: index, total: candidates.length, current: candidate.name });
     const found: SkippedAttachment[] = [];
-    const run: ProduceRun = { options, slicing: { isCancelled }, attachment: (page, a) => found.push({ ...a, file: candidate.name, page }) };
+    const run: ProduceRun = {
+      options,
+      slicing: { isCancelled },
+      attachment: (page, a) => found.push({ ...a, file: candidate.name, page }),
+    };
     try {
       outcome.items.push(...(await candidate.produce(run)));
       outcome.attachments.push(...found);

@@ -30,7 +30,14 @@ interface ImportSession {
 }
 
 const idle = (): Omit<ImportSession, "review"> & { review: null } => ({
-  phase: { kind: "idle" }, cancelRequested: false, skipped: [], skippedCount: 0, truncated: false, failures: [], attachments: [], review: null,
+  phase: { kind: "idle" },
+  cancelRequested: false,
+  skipped: [],
+  skippedCount: 0,
+  truncated: false,
+  failures: [],
+  attachments: [],
+  review: null,
 });
 
 export const useImportSession = create<ImportSession>()(() => idle());
@@ -49,7 +56,9 @@ const capitalised = <W extends string>(word: W) => (word.charAt(0).toUpperCase()
 function skippedLines(skipped: PassedOver[]): string[] {
   const language = useStore.getState().language;
   return skipped.map((s) => {
-    const reason = (REASONS as readonly string[]).includes(s.reason) ? translate(language, `importsReason${capitalised(s.reason as (typeof REASONS)[number])}`) : s.reason;
+    const reason = (REASONS as readonly string[]).includes(s.reason)
+      ? translate(language, `importsReason${capitalised(s.reason as (typeof REASONS)[number])}`)
+      : s.reason;
     return `${s.name} (${reason})`;
   });
 }
@@ -59,17 +68,23 @@ function writingOptions(): ForeignOptions {
   const language = useStore.getState().language;
   return {
     unnamedAttachment: translate(language, "importsAttachmentUnnamed"),
-    attachmentLine: (name, size) => size === undefined
-      ? translate(language, "importsAttachmentLineNoSize", { name })
-      : translate(language, "importsAttachmentLine", { name, size: fileSizeText(size) }),
+    attachmentLine: (name, size) =>
+      size === undefined
+        ? translate(language, "importsAttachmentLineNoSize", { name })
+        : translate(language, "importsAttachmentLine", { name, size: fileSizeText(size) }),
   };
 }
 
 function attachmentLines(attachments: SkippedAttachment[]): string[] {
   const language = useStore.getState().language;
-  return attachments.map((a) => translate(language, "importsAttachmentSkipped", {
-    name: a.name, page: a.page, file: a.file, size: a.size === undefined ? "" : fileSizeText(a.size),
-  }));
+  return attachments.map((a) =>
+    translate(language, "importsAttachmentSkipped", {
+      name: a.name,
+      page: a.page,
+      file: a.file,
+      size: a.size === undefined ? "" : fileSizeText(a.size),
+    }),
+  );
 }
 
 // The closing notice: how many notes came in, and every file passed over or failed with why.
@@ -102,7 +117,9 @@ export async function runImport(selection: Selection | null): Promise<void> {
   useImportSession.setState({
     ...idle(),
     phase: { kind: "reading", progress: { done: 0, total: selection.candidates.length, current: "" } },
-    skipped: selection.skipped, skippedCount: selection.skippedCount, truncated: selection.truncated,
+    skipped: selection.skipped,
+    skippedCount: selection.skippedCount,
+    truncated: selection.truncated,
   });
   try {
     const candidates = selection.candidates.map((c) => ({
@@ -110,9 +127,12 @@ export async function runImport(selection: Selection | null): Promise<void> {
       // Embedded pictures and drawings become stored files before the notes are kept.
       produce: async (run: Parameters<typeof c.produce>[0]) => withStoredImages(await c.produce(run)),
     }));
-    const read = await readCandidates(candidates,
+    const read = await readCandidates(
+      candidates,
       (progress) => useImportSession.setState({ phase: { kind: "reading", progress } }),
-      () => useImportSession.getState().cancelRequested, writingOptions());
+      () => useImportSession.getState().cancelRequested,
+      writingOptions(),
+    );
     useImportSession.setState({ failures: read.failures, attachments: read.attachments });
     if (read.cancelled) {
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
@@ -123,24 +143,37 @@ export async function runImport(selection: Selection | null): Promise<void> {
       return;
     }
     const decision = await new Promise<{ items: ImportItem[]; placement: Placement } | null>((resolve) =>
-      useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }));
+      useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }),
+    );
     if (!decision) {
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
     const total = decision.items.length;
     useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
-    const created = await placeImport(decision.items, decision.placement, undefined,
-      (done) => useImportSession.setState({ phase: { kind: "creating", progress: { done, total, current: decision.items[done]?.title ?? "" } } }));
+    const created = await placeImport(decision.items, decision.placement, undefined, (done) =>
+      useImportSession.setState({
+        phase: { kind: "creating", progress: { done, total, current: decision.items[done]?.title ?? "" } },
+      }),
+    );
     const first = created[0];
     if (first) {
-      const notebook = useStore.getState().notebooks.find((nb) => nb.folders.some((f) => f.notes.some((n) => n.id === first.id)));
+      const notebook = useStore
+        .getState()
+        .notebooks.find((nb) => nb.folders.some((f) => f.notes.some((n) => n.id === first.id)));
       const section = notebook?.folders.find((f) => f.notes.some((n) => n.id === first.id));
-      if (notebook && section) useStore.getState().update({ activeNotebookId: notebook.id, activeFolderId: section.id, lastViewWasArchive: false });
+      if (notebook && section)
+        useStore
+          .getState()
+          .update({ activeNotebookId: notebook.id, activeFolderId: section.id, lastViewWasArchive: false });
     }
     summarise(created.length, useImportSession.getState());
   } catch (error) {
-    raiseNotice({ kind: "error", title: "importsFailedTitle", detail: error instanceof Error ? error.message : String(error) });
+    raiseNotice({
+      kind: "error",
+      title: "importsFailedTitle",
+      detail: error instanceof Error ? error.message : String(error),
+    });
   } finally {
     useImportSession.setState(idle());
   }

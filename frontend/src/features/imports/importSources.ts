@@ -6,7 +6,16 @@ import { openFile, openFiles } from "../../host/dialog";
 import { readDir, readFile } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";
 import { fromDroppedPath, walkDroppedFolder, type DroppedEntry, type FolderListingEntry } from "./folderWalk";
-import { extensionOf, IMPORT_EXTENSIONS, MAX_IMPORT_FILES, isOneNote, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
+import {
+  extensionOf,
+  IMPORT_EXTENSIONS,
+  MAX_IMPORT_FILES,
+  isOneNote,
+  oneNoteItems,
+  oneNoteNotebookName,
+  selectImportFiles,
+  textItem,
+} from "./importFiles";
 import { decodeInSlices } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { NO_PDF_TEXT, pdfNote, readPdfPieces } from "./pdfText";
@@ -32,13 +41,21 @@ export interface SourceDeps {
   listFolder(path: string): Promise<FolderListingEntry[]>;
 }
 
-const defaults = (): SourceDeps => ({ storage: noteStorage(), readBytes: readFile, pdfPieces: readPdfPieces, listFolder: readDir });
+const defaults = (): SourceDeps => ({
+  storage: noteStorage(),
+  readBytes: readFile,
+  pdfPieces: readPdfPieces,
+  listFolder: readDir,
+});
 const nameOfPath = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 const isHtml = (name: string) => ["html", "htm"].includes(extensionOf(name));
 
 const empty = (): Selection => ({ candidates: [], skipped: [], skippedCount: 0, truncated: false });
 
-function selection<F extends { name: string; size?: number }>(files: F[], toCandidate: (file: F) => Candidate): Selection {
+function selection<F extends { name: string; size?: number }>(
+  files: F[],
+  toCandidate: (file: F) => Candidate,
+): Selection {
   const picked = selectImportFiles(files);
   return {
     candidates: picked.accepted.map(toCandidate),
@@ -52,9 +69,20 @@ function selection<F extends { name: string; size?: number }>(files: F[], toCand
 function pathCandidate(path: string, deps: SourceDeps): Candidate {
   const name = nameOfPath(path);
   if (isOneNote(name)) {
-    return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)) };
+    return {
+      id: `path:${path}`,
+      name,
+      folder: "",
+      kind: "onenote",
+      produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)),
+    };
   }
-  return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)] };
+  return {
+    id: `path:${path}`,
+    name,
+    folder: "",
+    produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)],
+  };
 }
 
 // A chosen HTML file is read as bytes and decoded in slices: a large page read as one text would
@@ -72,7 +100,10 @@ export const ONENOTE_FILTERS = [
 ];
 
 export function pathsSelection(paths: string[], deps = defaults()): Selection {
-  return selection(paths.map((path) => ({ name: nameOfPath(path), path })), (file) => pathCandidate(file.path, deps));
+  return selection(
+    paths.map((path) => ({ name: nameOfPath(path), path })),
+    (file) => pathCandidate(file.path, deps),
+  );
 }
 
 export async function chooseFiles(title: string, deps = defaults()): Promise<Selection | null> {
@@ -88,8 +119,20 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
     ...empty(),
     candidates: paths.map((path): Candidate => {
       const name = nameOfPath(path);
-      if (isHtml(name)) return { id: `path:${path}`, name, folder: "", produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)] };
-      return { id: `path:${path}`, name, folder: "", kind: "onenote", produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)) };
+      if (isHtml(name))
+        return {
+          id: `path:${path}`,
+          name,
+          folder: "",
+          produce: async (run) => [await textItem(name, await chosenText(path, deps, run), run)],
+        };
+      return {
+        id: `path:${path}`,
+        name,
+        folder: "",
+        kind: "onenote",
+        produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)),
+      };
     }),
   };
 }
@@ -97,7 +140,9 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
 export function pdfCandidate(path: string, deps = defaults()): Candidate {
   const name = nameOfPath(path);
   return {
-    id: `path:${path}`, name, folder: "",
+    id: `path:${path}`,
+    name,
+    folder: "",
     produce: async () => {
       const note = pdfNote(name, await deps.pdfPieces(await deps.readBytes(path)));
       if (!note) throw new Error(NO_PDF_TEXT);
@@ -119,8 +164,13 @@ export function folderSelection(scan: ImportFolderScan, deps = defaults()): Sele
       const name = parts[parts.length - 1];
       const folders = [scan.rootName, ...parts.slice(0, -1)];
       return {
-        id: `folder:${scan.root}:${file.relativePath}`, name, folder: folders.join("/"), size: file.size,
-        produce: async (run) => [await textItem(name, await deps.storage.readImportFile(scan.root, file.relativePath), run, folders)],
+        id: `folder:${scan.root}:${file.relativePath}`,
+        name,
+        folder: folders.join("/"),
+        size: file.size,
+        produce: async (run) => [
+          await textItem(name, await deps.storage.readImportFile(scan.root, file.relativePath), run, folders),
+        ],
       };
     }),
     skipped: scan.skipped.map((s) => ({ name: `${scan.rootName}/${s.relativePath}`, reason: s.reason })),
@@ -138,14 +188,30 @@ export async function chooseFolder(title: string, deps = defaults()): Promise<Se
 function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
     return {
-      id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, kind: "onenote",
-      produce: async (run) => oneNoteItems(await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())), run, oneNoteNotebookName(file.name)),
+      id: `drop:${file.name}`,
+      name: file.name,
+      folder: "",
+      size: file.size,
+      kind: "onenote",
+      produce: async (run) =>
+        oneNoteItems(
+          await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())),
+          run,
+          oneNoteNotebookName(file.name),
+        ),
     };
   }
-  return { id: `drop:${file.name}`, name: file.name, folder: "", size: file.size, produce: async (run) => [await textItem(file.name, await file.text(), run)] };
+  return {
+    id: `drop:${file.name}`,
+    name: file.name,
+    folder: "",
+    size: file.size,
+    produce: async (run) => [await textItem(file.name, await file.text(), run)],
+  };
 }
 
-export const droppedFilesSelection = (files: File[], deps = defaults()) => selection(files, (file) => droppedFileCandidate(file, deps));
+export const droppedFilesSelection = (files: File[], deps = defaults()) =>
+  selection(files, (file) => droppedFileCandidate(file, deps));
 
 // Loose dropped files (already selected) and dropped folders, each folder walked in the page; the
 // limits count over the whole drop.
@@ -156,8 +222,13 @@ export async function droppedSelection(loose: Selection, folders: DroppedEntry[]
     for (const walked of walk.files) {
       const folders = walked.folder.split("/");
       result.candidates.push({
-        id: `drop:${walked.folder}/${walked.name}`, name: walked.name, folder: walked.folder, size: walked.file.size,
-        produce: async (run): Promise<ImportItem[]> => [await textItem(walked.name, await walked.file.text(), run, folders)],
+        id: `drop:${walked.folder}/${walked.name}`,
+        name: walked.name,
+        folder: walked.folder,
+        size: walked.file.size,
+        produce: async (run): Promise<ImportItem[]> => [
+          await textItem(walked.name, await walked.file.text(), run, folders),
+        ],
       });
     }
     result.skipped.push(...walk.skipped.map((s) => ({ name: s.path, reason: s.reason })));
@@ -178,7 +249,13 @@ export async function droppedPathsSelection(paths: string[], deps = defaults()):
   for (const path of paths) {
     try {
       const entries = await deps.listFolder(path);
-      folders.push(fromDroppedPath(path, async (p) => (p === path ? entries : deps.listFolder(p)), deps.storage.readChosenTextFile));
+      folders.push(
+        fromDroppedPath(
+          path,
+          async (p) => (p === path ? entries : deps.listFolder(p)),
+          deps.storage.readChosenTextFile,
+        ),
+      );
     } catch {
       files.push(path);
     }

@@ -16,13 +16,17 @@ describe("a PDF's text as a note", () => {
     ];
     expect(pdfNote("Trip plan.pdf", [page])).toEqual({
       title: "Trip plan",
-      content: "<p>Trip plan</p><p>We leave on Monday and travel by train to the coast, where the hotel is &lt;booked&gt; &amp; paid.</p>"
-        + "<p>Pack lightweight clothes.</p>",
+      content:
+        "<p>Trip plan</p><p>We leave on Monday and travel by train to the coast, where the hotel is &lt;booked&gt; &amp; paid.</p>" +
+        "<p>Pack lightweight clothes.</p>",
     });
   });
 
   it("keeps pages apart and pieces on one baseline together without an explicit break", () => {
-    const first = [{ str: "Page", x: 72, y: 700, height: 12 }, { str: " one", x: 100, y: 700.4, height: 12 }];
+    const first = [
+      { str: "Page", x: 72, y: 700, height: 12 },
+      { str: " one", x: 100, y: 700.4, height: 12 },
+    ];
     const second = line(700, "Page two");
     expect(pdfNote("a.b.pdf", [first, second])?.content).toBe("<p>Page one</p><p>Page two</p>");
   });

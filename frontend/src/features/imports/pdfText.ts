@@ -95,7 +95,13 @@ export async function readPdfPieces(bytes: Uint8Array): Promise<PdfTextPiece[][]
         for (const item of (value as { items: Array<Record<string, unknown>> }).items) {
           if (typeof item.str !== "string") continue;
           const transform = item.transform as number[];
-          pieces.push({ str: item.str, x: transform[4], y: transform[5], height: Number(item.height) || 0, hasEOL: item.hasEOL === true });
+          pieces.push({
+            str: item.str,
+            x: transform[4],
+            y: transform[5],
+            height: Number(item.height) || 0,
+            hasEOL: item.hasEOL === true,
+          });
         }
       }
       pages.push(pieces);

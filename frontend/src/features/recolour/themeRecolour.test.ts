@@ -30,23 +30,42 @@ describe("recolouring for the theme", () => {
 
   it("rewrites closed notes, goes through the editor for open ones, and switching back restores them", () => {
     const stored = '<p><span style="color:#000000">a</span><span style="background-color:#fff3a3">b</span></p>';
-    const notes = [{ id: "closed", content: stored }, { id: "open", content: stored }, { id: "plain", content: "<p>c</p>" }];
+    const notes = [
+      { id: "closed", content: stored },
+      { id: "open", content: stored },
+      { id: "plain", content: "<p>c</p>" },
+    ];
     const saved: Record<string, string> = {};
     const editorCalls: unknown[] = [];
     const deps = {
       notes,
-      openEditor: (id: string) => (id === "open" ? { recolour: (passes: unknown) => (editorCalls.push(passes), true) } : null),
-      save: (id: string, html: string) => { saved[id] = html; },
+      openEditor: (id: string) =>
+        id === "open" ? { recolour: (passes: unknown) => (editorCalls.push(passes), true) } : null,
+      save: (id: string, html: string) => {
+        saved[id] = html;
+      },
     };
     expect(recolourForTheme("dark", deps)).toEqual(["closed", "open"]);
-    expect(saved.closed).toBe('<p><span style="color: #ffffff;">a</span><span style="background-color: #5c5000;">b</span></p>');
+    expect(saved.closed).toBe(
+      '<p><span style="color: #ffffff;">a</span><span style="background-color: #5c5000;">b</span></p>',
+    );
     // Both passes reach the open editor at once, so they make one step of its history.
-    expect(editorCalls).toEqual([[
-      { mapping: { "#000000": "#ffffff" }, text: true, highlight: false, autoContrast: false },
-      { mapping: { "#fff3a3": "#5c5000" }, text: false, highlight: true, autoContrast: false },
-    ]]);
+    expect(editorCalls).toEqual([
+      [
+        { mapping: { "#000000": "#ffffff" }, text: true, highlight: false, autoContrast: false },
+        { mapping: { "#fff3a3": "#5c5000" }, text: false, highlight: true, autoContrast: false },
+      ],
+    ]);
     const back: Record<string, string> = {};
-    recolourForTheme("light", { notes: [{ id: "closed", content: saved.closed }], openEditor: () => null, save: (id, html) => { back[id] = html; } });
-    expect(back.closed).toBe('<p><span style="color: #000000;">a</span><span style="background-color: #fff3a3;">b</span></p>');
+    recolourForTheme("light", {
+      notes: [{ id: "closed", content: saved.closed }],
+      openEditor: () => null,
+      save: (id, html) => {
+        back[id] = html;
+      },
+    });
+    expect(back.closed).toBe(
+      '<p><span style="color: #000000;">a</span><span style="background-color: #fff3a3;">b</span></p>',
+    );
   });
 });

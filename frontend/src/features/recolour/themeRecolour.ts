@@ -61,7 +61,8 @@ export function themeRecolourings(notes: RecolourNote[], theme: Theme): Recolour
   const highlight = themeMapping(colours.highlight, theme, "highlight");
   const passes: RecolourOptions[] = [];
   if (Object.keys(text).length) passes.push({ mapping: text, text: true, highlight: false, autoContrast: false });
-  if (Object.keys(highlight).length) passes.push({ mapping: highlight, text: false, highlight: true, autoContrast: false });
+  if (Object.keys(highlight).length)
+    passes.push({ mapping: highlight, text: false, highlight: true, autoContrast: false });
   return passes;
 }
 

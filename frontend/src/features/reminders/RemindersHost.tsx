@@ -26,8 +26,9 @@ function useTexts(): T {
 // Opens a timer's note and brings its task into view with its title focused, once the note shows.
 function openTimerTask(timer: { noteId: string; blockId: string; taskId: string }, openNote: OpenNote): void {
   openNote(timer.noteId);
-  const selector = `.editor-frame[data-note-id="${CSS.escape(timer.noteId)}"] .be-tasks[data-block-id="${CSS.escape(timer.blockId)}"]`
-    + ` .be-task-row[data-task-id="${CSS.escape(timer.taskId)}"] .be-task-title`;
+  const selector =
+    `.editor-frame[data-note-id="${CSS.escape(timer.noteId)}"] .be-tasks[data-block-id="${CSS.escape(timer.blockId)}"]` +
+    ` .be-task-row[data-task-id="${CSS.escape(timer.taskId)}"] .be-task-title`;
   const until = Date.now() + 5_000;
   const look = () => {
     const title = document.querySelector<HTMLInputElement>(selector);
@@ -41,7 +42,8 @@ function openTimerTask(timer: { noteId: string; blockId: string; taskId: string 
   look();
 }
 
-const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) => notify<boolean>({ title, body });
+const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) =>
+  notify<boolean>({ title, body });
 
 export function RemindersHost({ openNote }: { openNote: OpenNote }) {
   const view = useReminderView();
@@ -51,16 +53,29 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
     const tNow = () => translate(useStore.getState().language, "remindersManyDue");
     void reminderClient.load();
     const check = startDueCheck({
-      reminders: reminderClient.store, now: Date.now, focused: windowFocused, notify: notifyVia(commands.notifyDueReminders),
-      showInPage: (ids) => useReminderView.setState((s) => ({ alertIds: [...s.alertIds, ...ids.filter((id) => !s.alertIds.includes(id))] })),
+      reminders: reminderClient.store,
+      now: Date.now,
+      focused: windowFocused,
+      notify: notifyVia(commands.notifyDueReminders),
+      showInPage: (ids) =>
+        useReminderView.setState((s) => ({
+          alertIds: [...s.alertIds, ...ids.filter((id) => !s.alertIds.includes(id))],
+        })),
       manyDueTitle: (count) => tNow().replace("{{count}}", String(count)),
     });
     const stopTimer = startTaskTimerCheck({
-      timers: useTaskTimerStore, now: Date.now, focused: windowFocused, notify: notifyVia(commands.notifyTaskTimer),
-      showInPage: (timer) => useReminderView.setState({ timeUp: timer }), chime: playChime,
+      timers: useTaskTimerStore,
+      now: Date.now,
+      focused: windowFocused,
+      notify: notifyVia(commands.notifyTaskTimer),
+      showInPage: (timer) => useReminderView.setState({ timeUp: timer }),
+      chime: playChime,
       texts: (title) => {
         const language = useStore.getState().language;
-        return { title: translate(language, "timerTimesUp", { title: title || translate(language, "timerUntitled") }), body: translate(language, "timerKeepsCounting") };
+        return {
+          title: translate(language, "timerTimesUp", { title: title || translate(language, "timerUntitled") }),
+          body: translate(language, "timerKeepsCounting"),
+        };
       },
     });
     const changed = () => check.windowChanged();
@@ -78,7 +93,11 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
       stopTimer();
       window.removeEventListener("focus", changed);
       document.removeEventListener("visibilitychange", changed);
-      for (const stop of unlisten) void stop.then((f) => f(), () => undefined);
+      for (const stop of unlisten)
+        void stop.then(
+          (f) => f(),
+          () => undefined,
+        );
     };
   }, [openNote]);
 
@@ -91,9 +110,29 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
           <strong>{t("timerTimesUp", { title: view.timeUp.title || t("timerUntitled") })}</strong>
           <span>{t("timerKeepsCounting")}</span>
           <div className="reminder-actions">
-            <button className="button" data-action="open-task" onClick={() => { openTimerTask(view.timeUp!, openNote); useReminderView.setState({ timeUp: null }); }}>{t("timerOpen")}</button>
-            <button className="button" data-action="stop-timer" onClick={() => { stopTimer(useTaskTimerStore, Date.now()); useReminderView.setState({ timeUp: null }); }}>{t("timerStop")}</button>
-            <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>{t("remindersDismiss")}</button>
+            <button
+              className="button"
+              data-action="open-task"
+              onClick={() => {
+                openTimerTask(view.timeUp!, openNote);
+                useReminderView.setState({ timeUp: null });
+              }}
+            >
+              {t("timerOpen")}
+            </button>
+            <button
+              className="button"
+              data-action="stop-timer"
+              onClick={() => {
+                stopTimer(useTaskTimerStore, Date.now());
+                useReminderView.setState({ timeUp: null });
+              }}
+            >
+              {t("timerStop")}
+            </button>
+            <button className="button" onClick={() => useReminderView.setState({ timeUp: null })}>
+              {t("remindersDismiss")}
+            </button>
           </div>
         </div>
       )}
@@ -102,12 +141,17 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
 }
 
 function act(id: string, action: ReminderAction, setError?: (e: string | null) => void) {
-  reminderClient.change(id, action).then(() => setError?.(null), (error) => setError?.(String(error)));
+  reminderClient.change(id, action).then(
+    () => setError?.(null),
+    (error) => setError?.(String(error)),
+  );
 }
 
 function DueAlert({ ids, t }: { ids: string[]; t: T }) {
   const items = useVanilla(reminderClient.store, (s) => s.items);
-  const shown = ids.map((id) => items.find((r) => r.id === id)).filter((r): r is Reminder => !!r && r.status === "pending");
+  const shown = ids
+    .map((id) => items.find((r) => r.id === id))
+    .filter((r): r is Reminder => !!r && r.status === "pending");
   const drop = (id: string) => useReminderView.setState((s) => ({ alertIds: s.alertIds.filter((x) => x !== id) }));
   if (shown.length === 0) return null;
   return (
@@ -117,9 +161,36 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
           <strong dir="auto">{r.title}</strong>
           {r.description && <span dir="auto">{r.description}</span>}
           <div className="reminder-actions">
-            <button className="button" data-action="snooze" onClick={() => { act(r.id, "snoozed"); drop(r.id); }}>{t("remindersSnooze")}</button>
-            <button className="button" data-action="complete" onClick={() => { act(r.id, "completed"); drop(r.id); }}>{t("remindersComplete")}</button>
-            <button className="button" data-action="dismiss" onClick={() => { act(r.id, "dismissed"); drop(r.id); }}>{t("remindersDismiss")}</button>
+            <button
+              className="button"
+              data-action="snooze"
+              onClick={() => {
+                act(r.id, "snoozed");
+                drop(r.id);
+              }}
+            >
+              {t("remindersSnooze")}
+            </button>
+            <button
+              className="button"
+              data-action="complete"
+              onClick={() => {
+                act(r.id, "completed");
+                drop(r.id);
+              }}
+            >
+              {t("remindersComplete")}
+            </button>
+            <button
+              className="button"
+              data-action="dismiss"
+              onClick={() => {
+                act(r.id, "dismissed");
+                drop(r.id);
+              }}
+            >
+              {t("remindersDismiss")}
+            </button>
           </div>
         </div>
       ))}
@@ -128,7 +199,10 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
 }
 
 const when = (r: Reminder, language: string) =>
-  new Date(dueTimeOf(r)).toLocaleString(language, r.dueTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" });
+  new Date(dueTimeOf(r)).toLocaleString(
+    language,
+    r.dueTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" },
+  );
 
 function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
   const language = useStore((s) => s.language);
@@ -138,7 +212,12 @@ function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
   const close = () => useReminderView.setState({ summaryOpen: false });
   // Escape closes it wherever the focus stands, as it does every other dialog.
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => { if (e.key === "Escape") { e.preventDefault(); useReminderView.setState({ summaryOpen: false }); } };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") {
+        e.preventDefault();
+        useReminderView.setState({ summaryOpen: false });
+      }
+    };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, []);
@@ -151,62 +230,175 @@ function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
   ];
   const add = () => {
     reminderClient.saveDraft({ ...form, dueTime: form.dueTime || null }).then(
-      () => { setError(null); setForm({ title: "", description: "", dueDate: "", dueTime: "" }); },
-      (e) => setError(String(e).startsWith("Enter a valid") || String(e).startsWith("Invalid") ? String(e) : t("remindersSaveFailed")),
+      () => {
+        setError(null);
+        setForm({ title: "", description: "", dueDate: "", dueTime: "" });
+      },
+      (e) =>
+        setError(
+          String(e).startsWith("Enter a valid") || String(e).startsWith("Invalid")
+            ? String(e)
+            : t("remindersSaveFailed"),
+        ),
     );
   };
-  const problem = state.loadState === "error" ? t("remindersLoadError") : state.recoveredFromBackup ? t("remindersRecovered") : state.error;
+  const problem =
+    state.loadState === "error"
+      ? t("remindersLoadError")
+      : state.recoveredFromBackup
+        ? t("remindersRecovered")
+        : state.error;
 
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
-      <div className="dialog reminders-summary" role="dialog" aria-modal="true" data-feature="reminders" onMouseDown={(e) => e.stopPropagation()}>
+      <div
+        className="dialog reminders-summary"
+        role="dialog"
+        aria-modal="true"
+        data-feature="reminders"
+        onMouseDown={(e) => e.stopPropagation()}
+      >
         <h2 className="dialog-title">{t("remindersTitle")}</h2>
         {problem && (
-          <p className="reminder-problem" role="status">{problem}{" "}
-            <button className="button small" onClick={() => void reminderClient.load()}>{t("remindersRetry")}</button></p>
+          <p className="reminder-problem" role="status">
+            {problem}{" "}
+            <button className="button small" onClick={() => void reminderClient.load()}>
+              {t("remindersRetry")}
+            </button>
+          </p>
         )}
         <div className="reminder-groups">
           {state.items.every((r) => r.status === "deleted") && <p className="empty-hint">{t("remindersEmpty")}</p>}
-          {groups.filter(([, list]) => list.length > 0).map(([label, list]) => (
-            <section key={label} data-group={label}>
-              <h3>{t(label)}</h3>
-              {list.map((r) => (
-                <div key={r.id} className="reminder-row" data-reminder-id={r.id}>
-                  <div className="reminder-row-text">
-                    <strong dir="auto">{r.title}</strong>
-                    <span className="reminder-when">{when(r, language)}{r.sourceTitle ? ` · ${r.sourceTitle}` : ""}</span>
-                    {r.description && <span dir="auto">{r.description}</span>}
-                    <details><summary>{t("remindersHistory")}</summary>
-                      <ul>{r.history.map((e, i) => <li key={i}>{e.action} · {new Date(e.at).toLocaleString(language)}</li>)}</ul>
-                    </details>
+          {groups
+            .filter(([, list]) => list.length > 0)
+            .map(([label, list]) => (
+              <section key={label} data-group={label}>
+                <h3>{t(label)}</h3>
+                {list.map((r) => (
+                  <div key={r.id} className="reminder-row" data-reminder-id={r.id}>
+                    <div className="reminder-row-text">
+                      <strong dir="auto">{r.title}</strong>
+                      <span className="reminder-when">
+                        {when(r, language)}
+                        {r.sourceTitle ? ` · ${r.sourceTitle}` : ""}
+                      </span>
+                      {r.description && <span dir="auto">{r.description}</span>}
+                      <details>
+                        <summary>{t("remindersHistory")}</summary>
+                        <ul>
+                          {r.history.map((e, i) => (
+                            <li key={i}>
+                              {e.action} · {new Date(e.at).toLocaleString(language)}
+                            </li>
+                          ))}
+                        </ul>
+                      </details>
+                    </div>
+                    <div className="reminder-actions">
+                      {r.sourceType === "note" && r.sourceId && (
+                        <button
+                          className="button small"
+                          onClick={() => {
+                            close();
+                            openNote(r.sourceId!);
+                          }}
+                        >
+                          {r.sourceTitle}
+                        </button>
+                      )}
+                      {r.status === "pending" ? (
+                        <>
+                          <button
+                            className="button small"
+                            data-action="snooze"
+                            onClick={() => act(r.id, "snoozed", setError)}
+                          >
+                            {t("remindersSnooze")}
+                          </button>
+                          <button
+                            className="button small"
+                            data-action="complete"
+                            onClick={() => act(r.id, "completed", setError)}
+                          >
+                            {t("remindersComplete")}
+                          </button>
+                        </>
+                      ) : (
+                        <button
+                          className="button small"
+                          data-action="reopen"
+                          onClick={() => act(r.id, "reopened", setError)}
+                        >
+                          {t("remindersReopen")}
+                        </button>
+                      )}
+                      <button
+                        className="button small"
+                        data-action="delete"
+                        onClick={() => act(r.id, "deleted", setError)}
+                      >
+                        {t("remindersDelete")}
+                      </button>
+                    </div>
                   </div>
-                  <div className="reminder-actions">
-                    {r.sourceType === "note" && r.sourceId && <button className="button small" onClick={() => { close(); openNote(r.sourceId!); }}>{r.sourceTitle}</button>}
-                    {r.status === "pending" ? (
-                      <>
-                        <button className="button small" data-action="snooze" onClick={() => act(r.id, "snoozed", setError)}>{t("remindersSnooze")}</button>
-                        <button className="button small" data-action="complete" onClick={() => act(r.id, "completed", setError)}>{t("remindersComplete")}</button>
-                      </>
-                    ) : (
-                      <button className="button small" data-action="reopen" onClick={() => act(r.id, "reopened", setError)}>{t("remindersReopen")}</button>
-                    )}
-                    <button className="button small" data-action="delete" onClick={() => act(r.id, "deleted", setError)}>{t("remindersDelete")}</button>
-                  </div>
-                </div>
-              ))}
-            </section>
-          ))}
+                ))}
+              </section>
+            ))}
         </div>
-        <form className="reminder-form" onSubmit={(e) => { e.preventDefault(); add(); }}>
-          <input className="text-input" name="title" dir="auto" placeholder={t("remindersFieldTitle")} value={form.title} onChange={(e) => setForm({ ...form, title: e.target.value })} />
-          <input className="text-input" name="description" dir="auto" placeholder={t("remindersFieldDescription")} value={form.description} onChange={(e) => setForm({ ...form, description: e.target.value })} />
-          <input className="text-input" name="dueDate" type="date" aria-label={t("remindersFieldDate")} value={form.dueDate} onChange={(e) => setForm({ ...form, dueDate: e.target.value })} />
-          <input className="text-input" name="dueTime" type="time" aria-label={t("remindersFieldTime")} value={form.dueTime} onChange={(e) => setForm({ ...form, dueTime: e.target.value })} />
-          <button className="button primary" type="submit" data-action="add-reminder">{t("remindersAdd")}</button>
+        <form
+          className="reminder-form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            add();
+          }}
+        >
+          <input
+            className="text-input"
+            name="title"
+            dir="auto"
+            placeholder={t("remindersFieldTitle")}
+            value={form.title}
+            onChange={(e) => setForm({ ...form, title: e.target.value })}
+          />
+          <input
+            className="text-input"
+            name="description"
+            dir="auto"
+            placeholder={t("remindersFieldDescription")}
+            value={form.description}
+            onChange={(e) => setForm({ ...form, description: e.target.value })}
+          />
+          <input
+            className="text-input"
+            name="dueDate"
+            type="date"
+            aria-label={t("remindersFieldDate")}
+            value={form.dueDate}
+            onChange={(e) => setForm({ ...form, dueDate: e.target.value })}
+          />
+          <input
+            className="text-input"
+            name="dueTime"
+            type="time"
+            aria-label={t("remindersFieldTime")}
+            value={form.dueTime}
+            onChange={(e) => setForm({ ...form, dueTime: e.target.value })}
+          />
+          <button className="button primary" type="submit" data-action="add-reminder">
+            {t("remindersAdd")}
+          </button>
         </form>
-        {error && <p className="reminder-error" role="alert">{error}</p>}
+        {error && (
+          <p className="reminder-error" role="alert">
+            {error}
+          </p>
+        )}
         {/* Focus starts inside, so Escape closes the dialog however it was opened. */}
-        <div className="dialog-actions"><button className="button" autoFocus onClick={close}>{t("remindersClose")}</button></div>
+        <div className="dialog-actions">
+          <button className="button" autoFocus onClick={close}>
+            {t("remindersClose")}
+          </button>
+        </div>
       </div>
     </div>
   );

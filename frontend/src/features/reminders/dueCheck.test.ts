@@ -5,9 +5,25 @@ import { startDueCheck, type DueCheck } from "./dueCheck";
 
 const START = new Date(2026, 4, 10, 9, 0).getTime();
 const reminder = (id: string, title: string, dueTime: string, extra: Partial<Reminder> = {}): Reminder => ({
-  id, title, description: `about ${title}`, dueDate: "2026-05-10", dueTime, status: "pending",
-  sourceType: null, sourceId: null, sourceTitle: null, sourceBlockId: null, sourceLineText: null, sourceTaskId: null,
-  createdAt: START, updatedAt: START, completedAt: null, acknowledgedOn: null, snoozedUntil: null, history: [], ...extra,
+  id,
+  title,
+  description: `about ${title}`,
+  dueDate: "2026-05-10",
+  dueTime,
+  status: "pending",
+  sourceType: null,
+  sourceId: null,
+  sourceTitle: null,
+  sourceBlockId: null,
+  sourceLineText: null,
+  sourceTaskId: null,
+  createdAt: START,
+  updatedAt: START,
+  completedAt: null,
+  acknowledgedOn: null,
+  snoozedUntil: null,
+  history: [],
+  ...extra,
 });
 
 let focused: boolean;
@@ -21,11 +37,21 @@ async function setUp(items: Reminder[]) {
     if (command === "load_reminders") return { reminders: items, revision: 1, settings: {} };
     return { reminders: args!.reminders, revision: 2, settings: args!.settings };
   });
-  const client = createReminderClient(createCommands(invoke as never), () => Date.now(), () => "new");
+  const client = createReminderClient(
+    createCommands(invoke as never),
+    () => Date.now(),
+    () => "new",
+  );
   check = startDueCheck({
-    reminders: client.store, now: () => Date.now(), focused: () => focused,
-    notify: (title, body) => { notify(title, body); return notifyAnswer; },
-    showInPage: (ids) => shown.push(ids), manyDueTitle: (count) => `${count} reminders are due`,
+    reminders: client.store,
+    now: () => Date.now(),
+    focused: () => focused,
+    notify: (title, body) => {
+      notify(title, body);
+      return notifyAnswer;
+    },
+    showInPage: (ids) => shown.push(ids),
+    manyDueTitle: (count) => `${count} reminders are due`,
   });
   await client.load();
   return client;
@@ -39,11 +65,18 @@ beforeEach(() => {
   notify = vi.fn();
   shown = [];
 });
-afterEach(() => { check.stop(); vi.useRealTimers(); });
+afterEach(() => {
+  check.stop();
+  vi.useRealTimers();
+});
 
 describe("due check", () => {
   it("sends reminders that fall due in the background as one notification", async () => {
-    await setUp([reminder("a", "Call Sam", "09:01"), reminder("b", "Pay rent", "09:01"), reminder("c", "Later", "11:00")]);
+    await setUp([
+      reminder("a", "Call Sam", "09:01"),
+      reminder("b", "Pay rent", "09:01"),
+      reminder("c", "Later", "11:00"),
+    ]);
     await vi.advanceTimersByTimeAsync(60_000);
     expect(notify).toHaveBeenCalledTimes(1);
     expect(notify).toHaveBeenCalledWith("2 reminders are due", "Call Sam · Pay rent");

@@ -42,7 +42,9 @@ export function startDueCheck(ports: DueCheckPorts): DueCheck {
   const startedAt = ports.now();
   let firstReadyRun = true;
 
-  const queue = (ids: string[]) => { for (const id of ids) if (!queued.includes(id)) queued.push(id); };
+  const queue = (ids: string[]) => {
+    for (const id of ids) if (!queued.includes(id)) queued.push(id);
+  };
 
   const run = () => {
     const s = ports.reminders.getState();
@@ -61,11 +63,14 @@ export function startDueCheck(ports: DueCheckPorts): DueCheck {
     const toast = found.filter((r) => !early.includes(r));
     queue(early.map((r) => r.id));
     if (toast.length === 0) return;
-    const [title, body] = toast.length === 1
-      ? [toast[0].title, toast[0].description]
-      : [ports.manyDueTitle(toast.length), toast.map((r) => r.title).join(" · ")];
+    const [title, body] =
+      toast.length === 1
+        ? [toast[0].title, toast[0].description]
+        : [ports.manyDueTitle(toast.length), toast.map((r) => r.title).join(" · ")];
     const fallBack = () => queue(toast.map((r) => r.id));
-    ports.notify(title, body).then((shown) => { if (shown === false) fallBack(); }, fallBack);
+    ports.notify(title, body).then((shown) => {
+      if (shown === false) fallBack();
+    }, fallBack);
   };
 
   const timer = setInterval(run, DUE_CHECK_MS);
@@ -81,6 +86,9 @@ export function startDueCheck(ports: DueCheckPorts): DueCheck {
       if (queued.length) ports.showInPage(queued.splice(0));
       run();
     },
-    stop: () => { clearInterval(timer); unsubscribe(); },
+    stop: () => {
+      clearInterval(timer);
+      unsubscribe();
+    },
   };
 }

@@ -1,9 +1,22 @@
 import { describe, expect, it, vi } from "vitest";
-import { applyChange, checkDraft, createReminderClient, HISTORY_LIMIT, type Reminder, type ReminderDraft } from "./reminderClient";
+import {
+  applyChange,
+  checkDraft,
+  createReminderClient,
+  HISTORY_LIMIT,
+  type Reminder,
+  type ReminderDraft,
+} from "./reminderClient";
 import { createCommands } from "../../host/commands";
 
 const NOW = new Date(2026, 4, 10, 9, 0).getTime();
-const draft = (extra: Partial<ReminderDraft> = {}): ReminderDraft => ({ title: " Call Sam ", description: " ", dueDate: "2026-05-11", dueTime: "10:00", ...extra });
+const draft = (extra: Partial<ReminderDraft> = {}): ReminderDraft => ({
+  title: " Call Sam ",
+  description: " ",
+  dueDate: "2026-05-11",
+  dueTime: "10:00",
+  ...extra,
+});
 
 // A core that keeps one collection and refuses a save made against an old revision.
 function fakeCore() {
@@ -12,10 +25,19 @@ function fakeCore() {
     await Promise.resolve();
     if (command === "load_reminders") return collection;
     if (args!.expectedRevision !== collection.revision) throw "Reminder data changed elsewhere. Reload before saving.";
-    collection = { reminders: args!.reminders as Reminder[], revision: collection.revision + 1, settings: args!.settings as never };
+    collection = {
+      reminders: args!.reminders as Reminder[],
+      revision: collection.revision + 1,
+      settings: args!.settings as never,
+    };
     return collection;
   });
-  return { invoke, get collection() { return collection; } };
+  return {
+    invoke,
+    get collection() {
+      return collection;
+    },
+  };
 }
 
 describe("reminder drafts", () => {
@@ -25,7 +47,10 @@ describe("reminder drafts", () => {
     [{ sourceBlockId: 4_294_967_295, sourceType: "note", sourceId: "n" }, "Invalid reminder line target."],
     [{ sourceBlockId: 3, sourceType: "quickNote", sourceId: "q" }, "Invalid reminder line target."],
     [{ sourceLineText: "a line" }, "Invalid reminder line text."],
-    [{ sourceBlockId: 3, sourceType: "note", sourceId: "n", sourceLineText: "😀".repeat(257) }, "Invalid reminder line text."],
+    [
+      { sourceBlockId: 3, sourceType: "note", sourceId: "n", sourceLineText: "😀".repeat(257) },
+      "Invalid reminder line text.",
+    ],
     [{ title: "   " }, "Enter a valid title, description, and date."],
     [{ dueDate: "2026-02-30" }, "Enter a valid title, description, and date."],
     [{ description: "x".repeat(2001) }, "Enter a valid title, description, and date."],
@@ -34,25 +59,51 @@ describe("reminder drafts", () => {
   });
 
   it("trims the texts and drops a task target without a line", () => {
-    expect(checkDraft(draft({ sourceTaskId: "abcd" }))).toMatchObject({ ok: { title: "Call Sam", description: "", sourceTaskId: null, sourceBlockId: null } });
-    expect(checkDraft(draft({ sourceBlockId: 3, sourceType: "note", sourceId: "n", sourceTaskId: "abcd", sourceLineText: "😀".repeat(256) }))).toHaveProperty("ok");
+    expect(checkDraft(draft({ sourceTaskId: "abcd" }))).toMatchObject({
+      ok: { title: "Call Sam", description: "", sourceTaskId: null, sourceBlockId: null },
+    });
+    expect(
+      checkDraft(
+        draft({
+          sourceBlockId: 3,
+          sourceType: "note",
+          sourceId: "n",
+          sourceTaskId: "abcd",
+          sourceLineText: "😀".repeat(256),
+        }),
+      ),
+    ).toHaveProperty("ok");
   });
 });
 
 describe("reminder client", () => {
   it("chains saves so each carries the revision of the previous answer", async () => {
     const core = fakeCore();
-    const client = createReminderClient(createCommands(core.invoke as never), () => NOW, () => "r1");
+    const client = createReminderClient(
+      createCommands(core.invoke as never),
+      () => NOW,
+      () => "r1",
+    );
     await Promise.all([client.saveDraft(draft()), client.change("r1", "completed")]);
     expect(core.invoke.mock.calls.filter(([c]) => c === "load_reminders")).toHaveLength(1);
     expect(core.collection.revision).toBe(3);
-    expect(client.store.getState().items[0]).toMatchObject({ id: "r1", title: "Call Sam", status: "completed", completedAt: NOW, acknowledgedOn: null });
+    expect(client.store.getState().items[0]).toMatchObject({
+      id: "r1",
+      title: "Call Sam",
+      status: "completed",
+      completedAt: NOW,
+      acknowledgedOn: null,
+    });
     expect(client.store.getState().items[0].history.map((e) => e.action)).toEqual(["created", "completed"]);
   });
 
   it("keeps the items and holds the error when a save is refused", async () => {
     const core = fakeCore();
-    const client = createReminderClient(createCommands(core.invoke as never), () => NOW, () => "r1");
+    const client = createReminderClient(
+      createCommands(core.invoke as never),
+      () => NOW,
+      () => "r1",
+    );
     await client.saveDraft(draft());
     core.collection.revision = 9; // changed by another instance
     await expect(client.change("r1", "deleted")).rejects.toBe("Reminder data changed elsewhere. Reload before saving.");
@@ -61,7 +112,9 @@ describe("reminder client", () => {
   });
 
   it("fails a save when the reminders cannot be loaded, and loads once for concurrent requests", async () => {
-    const invoke = vi.fn(async () => { throw "Reminders file is unreadable"; });
+    const invoke = vi.fn(async () => {
+      throw "Reminders file is unreadable";
+    });
     const client = createReminderClient(createCommands(invoke as never));
     await Promise.all([client.load(), client.load()]);
     expect(invoke).toHaveBeenCalledTimes(1);
@@ -77,9 +130,24 @@ describe("reminder client", () => {
     ["deleted", { status: "deleted" }],
   ] as const)("%s sets its fields and keeps at most the newest history", (action, expected) => {
     const old: Reminder = {
-      id: "a", title: "t", description: "", dueDate: "2026-05-09", dueTime: null, status: "completed", sourceType: null, sourceId: null,
-      sourceTitle: null, sourceBlockId: null, sourceLineText: null, sourceTaskId: null, createdAt: 0, updatedAt: 0, completedAt: 5,
-      acknowledgedOn: null, snoozedUntil: 7, history: Array.from({ length: HISTORY_LIMIT }, (_, i) => ({ action: "edited", at: i, previousDate: null })),
+      id: "a",
+      title: "t",
+      description: "",
+      dueDate: "2026-05-09",
+      dueTime: null,
+      status: "completed",
+      sourceType: null,
+      sourceId: null,
+      sourceTitle: null,
+      sourceBlockId: null,
+      sourceLineText: null,
+      sourceTaskId: null,
+      createdAt: 0,
+      updatedAt: 0,
+      completedAt: 5,
+      acknowledgedOn: null,
+      snoozedUntil: 7,
+      history: Array.from({ length: HISTORY_LIMIT }, (_, i) => ({ action: "edited", at: i, previousDate: null })),
     };
     const [changed] = applyChange([old], "a", action, NOW);
     expect(changed).toMatchObject({ ...expected, updatedAt: NOW });

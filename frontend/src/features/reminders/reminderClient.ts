@@ -34,7 +34,9 @@ export interface Reminder {
 }
 
 export type ReminderDraft = Pick<Reminder, "title" | "description" | "dueDate" | "dueTime"> &
-  Partial<Pick<Reminder, "sourceType" | "sourceId" | "sourceTitle" | "sourceBlockId" | "sourceLineText" | "sourceTaskId">>;
+  Partial<
+    Pick<Reminder, "sourceType" | "sourceId" | "sourceTitle" | "sourceBlockId" | "sourceLineText" | "sourceTaskId">
+  >;
 
 export type ReminderAction = "completed" | "reopened" | "restored" | "deleted" | "dismissed" | "snoozed";
 
@@ -82,11 +84,12 @@ export function checkDraft(draft: ReminderDraft): { ok: ReminderDraft } | { erro
     description: draft.description.trim(),
     dueTime: draft.dueTime || null,
     sourceBlockId,
-    sourceTaskId: sourceBlockId !== null ? draft.sourceTaskId ?? null : null,
+    sourceTaskId: sourceBlockId !== null ? (draft.sourceTaskId ?? null) : null,
     sourceLineText: draft.sourceLineText ?? null,
   };
   if (clean.sourceTaskId !== null && clean.sourceTaskId !== undefined) {
-    if (clean.sourceBlockId === null || !/^[A-Za-z0-9]{4,24}$/.test(clean.sourceTaskId)) return { error: "Invalid reminder task target." };
+    if (clean.sourceBlockId === null || !/^[A-Za-z0-9]{4,24}$/.test(clean.sourceTaskId))
+      return { error: "Invalid reminder task target." };
   }
   if (clean.sourceBlockId !== null) {
     const id = clean.sourceBlockId;
@@ -95,7 +98,8 @@ export function checkDraft(draft: ReminderDraft): { ok: ReminderDraft } | { erro
     }
   }
   if (clean.sourceLineText !== null && clean.sourceLineText !== undefined) {
-    if (clean.sourceBlockId === null || [...clean.sourceLineText].length > 256) return { error: "Invalid reminder line text." };
+    if (clean.sourceBlockId === null || [...clean.sourceLineText].length > 256)
+      return { error: "Invalid reminder line text." };
   }
   const titleLength = [...clean.title].length;
   if (titleLength < 1 || titleLength > 256 || [...clean.description].length > 2000 || !validDate(clean.dueDate)) {
@@ -108,47 +112,105 @@ function withEvent(r: Reminder, event: ReminderEvent): ReminderEvent[] {
   return [...r.history, event].slice(-HISTORY_LIMIT);
 }
 
-export function applyDraft(items: Reminder[], draft: ReminderDraft, id: string | null, now: number, newId: () => string): Reminder[] {
+export function applyDraft(
+  items: Reminder[],
+  draft: ReminderDraft,
+  id: string | null,
+  now: number,
+  newId: () => string,
+): Reminder[] {
   const today = localDayKey(new Date(now));
   const acknowledgedOn = dueTimeOf(draft) <= now ? today : null;
   const source = {
-    sourceType: draft.sourceType ?? null, sourceId: draft.sourceId ?? null, sourceTitle: draft.sourceTitle ?? null,
-    sourceBlockId: draft.sourceBlockId ?? null, sourceLineText: draft.sourceLineText ?? null, sourceTaskId: draft.sourceTaskId ?? null,
+    sourceType: draft.sourceType ?? null,
+    sourceId: draft.sourceId ?? null,
+    sourceTitle: draft.sourceTitle ?? null,
+    sourceBlockId: draft.sourceBlockId ?? null,
+    sourceLineText: draft.sourceLineText ?? null,
+    sourceTaskId: draft.sourceTaskId ?? null,
   };
   const fields = { title: draft.title, description: draft.description, dueDate: draft.dueDate, dueTime: draft.dueTime };
   if (id !== null) {
-    return items.map((r) => r.id !== id ? r : {
-      ...r, ...fields, ...source, updatedAt: now, acknowledgedOn, snoozedUntil: null,
-      history: withEvent(r, { action: "edited", at: now, previousDate: r.dueDate }),
-    });
+    return items.map((r) =>
+      r.id !== id
+        ? r
+        : {
+            ...r,
+            ...fields,
+            ...source,
+            updatedAt: now,
+            acknowledgedOn,
+            snoozedUntil: null,
+            history: withEvent(r, { action: "edited", at: now, previousDate: r.dueDate }),
+          },
+    );
   }
-  return [...items, {
-    id: newId(), ...fields, ...source, status: "pending", createdAt: now, updatedAt: now, completedAt: null, acknowledgedOn,
-    snoozedUntil: null, history: [{ action: "created", at: now, previousDate: null }],
-  }];
+  return [
+    ...items,
+    {
+      id: newId(),
+      ...fields,
+      ...source,
+      status: "pending",
+      createdAt: now,
+      updatedAt: now,
+      completedAt: null,
+      acknowledgedOn,
+      snoozedUntil: null,
+      history: [{ action: "created", at: now, previousDate: null }],
+    },
+  ];
 }
 
-export function applyChange(items: Reminder[], id: string, action: ReminderAction, now: number, snoozeUntil?: number): Reminder[] {
+export function applyChange(
+  items: Reminder[],
+  id: string,
+  action: ReminderAction,
+  now: number,
+  snoozeUntil?: number,
+): Reminder[] {
   const today = localDayKey(new Date(now));
   return items.map((r) => {
     if (r.id !== id) return r;
     const next: Reminder = { ...r, updatedAt: now, history: withEvent(r, { action, at: now, previousDate: null }) };
     switch (action) {
-      case "completed": return { ...next, status: "completed", completedAt: now };
+      case "completed":
+        return { ...next, status: "completed", completedAt: now };
       case "reopened":
-      case "restored": return { ...next, status: "pending", completedAt: null, acknowledgedOn: today };
-      case "deleted": return { ...next, status: "deleted" };
-      case "dismissed": return { ...next, acknowledgedOn: today, snoozedUntil: null };
-      case "snoozed": return { ...next, snoozedUntil: snoozeUntil ?? now + SNOOZE_MS, acknowledgedOn: today };
+      case "restored":
+        return { ...next, status: "pending", completedAt: null, acknowledgedOn: today };
+      case "deleted":
+        return { ...next, status: "deleted" };
+      case "dismissed":
+        return { ...next, acknowledgedOn: today, snoozedUntil: null };
+      case "snoozed":
+        return { ...next, snoozedUntil: snoozeUntil ?? now + SNOOZE_MS, acknowledgedOn: today };
     }
   });
 }
 
-export function applyRelink(items: Reminder[], quickNoteId: string, noteId: string, noteTitle: string, now: number): Reminder[] {
-  return items.map((r) => r.sourceType !== "quickNote" || r.sourceId !== quickNoteId ? r : {
-    ...r, sourceType: "note", sourceId: noteId, sourceTitle: noteTitle, sourceBlockId: null, sourceLineText: null, sourceTaskId: null,
-    updatedAt: now, history: withEvent(r, { action: "relinked", at: now, previousDate: null }),
-  });
+export function applyRelink(
+  items: Reminder[],
+  quickNoteId: string,
+  noteId: string,
+  noteTitle: string,
+  now: number,
+): Reminder[] {
+  return items.map((r) =>
+    r.sourceType !== "quickNote" || r.sourceId !== quickNoteId
+      ? r
+      : {
+          ...r,
+          sourceType: "note",
+          sourceId: noteId,
+          sourceTitle: noteTitle,
+          sourceBlockId: null,
+          sourceLineText: null,
+          sourceTaskId: null,
+          updatedAt: now,
+          history: withEvent(r, { action: "relinked", at: now, previousDate: null }),
+        },
+  );
 }
 
 export interface ReminderClient {
@@ -160,10 +222,18 @@ export interface ReminderClient {
   setDailySummaryEnabled(enabled: boolean): Promise<void>;
 }
 
-export function createReminderClient(commands: Commands = coreCommands, now: () => number = Date.now,
-  newId: () => string = () => crypto.randomUUID()): ReminderClient {
+export function createReminderClient(
+  commands: Commands = coreCommands,
+  now: () => number = Date.now,
+  newId: () => string = () => crypto.randomUUID(),
+): ReminderClient {
   const store = createStore<ReminderState>(() => ({
-    items: [], revision: 0, dailySummaryEnabled: true, loadState: "idle", error: null, recoveredFromBackup: false,
+    items: [],
+    revision: 0,
+    dailySummaryEnabled: true,
+    loadState: "idle",
+    error: null,
+    recoveredFromBackup: false,
   }));
   const take = (c: Collection) => ({
     items: Array.isArray(c.reminders) ? c.reminders : [],
@@ -175,10 +245,15 @@ export function createReminderClient(commands: Commands = coreCommands, now: () 
   const load = () => {
     if (pendingLoad) return pendingLoad;
     store.setState({ loadState: "loading", error: null });
-    pendingLoad = commands.loadReminders<Collection>().then(
-      (c) => store.setState({ ...take(c), recoveredFromBackup: c.recoveredFromBackup === true, loadState: "ready" }),
-      (error) => store.setState({ loadState: "error", error: String(error) }),
-    ).finally(() => { pendingLoad = null; });
+    pendingLoad = commands
+      .loadReminders<Collection>()
+      .then(
+        (c) => store.setState({ ...take(c), recoveredFromBackup: c.recoveredFromBackup === true, loadState: "ready" }),
+        (error) => store.setState({ loadState: "error", error: String(error) }),
+      )
+      .finally(() => {
+        pendingLoad = null;
+      });
     return pendingLoad;
   };
 
@@ -214,7 +289,8 @@ export function createReminderClient(commands: Commands = coreCommands, now: () 
       return save((items) => applyDraft(items, checked.ok, id, now(), newId));
     },
     change: (id, action, snoozeUntil) => save((items) => applyChange(items, id, action, now(), snoozeUntil)),
-    relinkQuickNote: (quickNoteId, noteId, noteTitle) => save((items) => applyRelink(items, quickNoteId, noteId, noteTitle, now())),
+    relinkQuickNote: (quickNoteId, noteId, noteTitle) =>
+      save((items) => applyRelink(items, quickNoteId, noteId, noteTitle, now())),
     setDailySummaryEnabled: (enabled) => save((items) => items, enabled),
   };
 }

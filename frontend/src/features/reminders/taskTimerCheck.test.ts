@@ -5,21 +5,54 @@ import { startTaskTimerCheck } from "./taskTimerCheck";
 
 const START = new Date(2026, 4, 10, 9, 0).getTime();
 const timer = (extra: Partial<TaskTimer> = {}): TaskTimer => ({
-  noteId: "n", blockId: "3", taskId: "abcd", title: "Write report", startedAt: START, plannedMs: 60_000, pausedAt: null, pausedMs: 0, alertedAt: null, ...extra,
+  noteId: "n",
+  blockId: "3",
+  taskId: "abcd",
+  title: "Write report",
+  startedAt: START,
+  plannedMs: 60_000,
+  pausedAt: null,
+  pausedMs: 0,
+  alertedAt: null,
+  ...extra,
 });
 
 let stop: () => void;
-beforeEach(() => { vi.useFakeTimers(); vi.setSystemTime(START); });
-afterEach(() => { stop(); vi.useRealTimers(); });
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(START);
+});
+afterEach(() => {
+  stop();
+  vi.useRealTimers();
+});
 
 function run(current: TaskTimer | null, { focused = false, soundOn = true, answer = Promise.resolve(true) } = {}) {
-  const timers = createStore<TaskTimerState>()((set) => ({ current, pending: [], soundOn, update: (p) => set(p as never) }));
+  const timers = createStore<TaskTimerState>()((set) => ({
+    current,
+    pending: [],
+    soundOn,
+    update: (p) => set(p as never),
+  }));
   const calls = { notify: [] as string[][], inPage: 0, chimes: 0 };
   stop = startTaskTimerCheck({
-    timers, now: () => Date.now(), focused: () => focused,
-    notify: (title, body) => { calls.notify.push([title, body]); return answer; },
-    showInPage: () => { calls.inPage++; }, chime: () => { calls.chimes++; },
-    texts: (title) => ({ title: `Time’s up: ${title || "Untitled task"}`, body: "The timer keeps counting until you stop it." }),
+    timers,
+    now: () => Date.now(),
+    focused: () => focused,
+    notify: (title, body) => {
+      calls.notify.push([title, body]);
+      return answer;
+    },
+    showInPage: () => {
+      calls.inPage++;
+    },
+    chime: () => {
+      calls.chimes++;
+    },
+    texts: (title) => ({
+      title: `Time’s up: ${title || "Untitled task"}`,
+      body: "The timer keeps counting until you stop it.",
+    }),
   });
   return { timers, calls };
 }

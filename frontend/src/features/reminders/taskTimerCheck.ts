@@ -18,7 +18,8 @@ export interface TaskTimerPorts {
   texts(title: string): { title: string; body: string };
 }
 
-const watching = (t: TaskTimer | null): t is TaskTimer => !!t && !!t.plannedMs && t.pausedAt === null && t.alertedAt === null;
+const watching = (t: TaskTimer | null): t is TaskTimer =>
+  !!t && !!t.plannedMs && t.pausedAt === null && t.alertedAt === null;
 
 export function startTaskTimerCheck(ports: TaskTimerPorts): () => void {
   let interval: ReturnType<typeof setInterval> | null = null;
@@ -33,7 +34,12 @@ export function startTaskTimerCheck(ports: TaskTimerPorts): () => void {
     if (s.soundOn) ports.chime();
     if (ports.focused()) return ports.showInPage(alerted);
     const { title, body } = ports.texts(timer.title);
-    ports.notify(title, body).then((shown) => { if (shown === false) ports.showInPage(alerted); }, () => ports.showInPage(alerted));
+    ports.notify(title, body).then(
+      (shown) => {
+        if (shown === false) ports.showInPage(alerted);
+      },
+      () => ports.showInPage(alerted),
+    );
   };
   const follow = () => {
     const active = watching(ports.timers.getState().current);
@@ -47,5 +53,8 @@ export function startTaskTimerCheck(ports: TaskTimerPorts): () => void {
   };
   const unsubscribe = ports.timers.subscribe(follow);
   follow();
-  return () => { unsubscribe(); if (interval !== null) clearInterval(interval); };
+  return () => {
+    unsubscribe();
+    if (interval !== null) clearInterval(interval);
+  };
 }

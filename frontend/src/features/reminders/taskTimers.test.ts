@@ -2,11 +2,23 @@ import { describe, expect, it } from "vitest";
 import { createStore } from "zustand/vanilla";
 import type { TaskTimerState } from "../../store/smallStores";
 import {
-  formatClock, parseTimerLength, pauseTimer, resumeTimer, startTimer, stopTimer, takeBlockActions,
+  formatClock,
+  parseTimerLength,
+  pauseTimer,
+  resumeTimer,
+  startTimer,
+  stopTimer,
+  takeBlockActions,
 } from "./taskTimers";
 
 const T0 = 1_780_000_000_000;
-const timers = () => createStore<TaskTimerState>()((set) => ({ current: null, pending: [], soundOn: true, update: (p) => set(p as never) }));
+const timers = () =>
+  createStore<TaskTimerState>()((set) => ({
+    current: null,
+    pending: [],
+    soundOn: true,
+    update: (p) => set(p as never),
+  }));
 const report = { noteId: "n1", blockId: "7", taskId: "taskA1", title: "Write report" };
 const other = { noteId: "n2", blockId: "3", taskId: "taskB2", title: "Call" };
 describe("task timers", () => {
@@ -15,10 +27,22 @@ describe("task timers", () => {
     startTimer(store, report, 5 * 60_000, T0);
     pauseTimer(store, T0 + 10_000);
     resumeTimer(store, T0 + 40_000);
-    expect(store.getState().current).toMatchObject({ ...report, startedAt: T0, plannedMs: 300_000, pausedAt: null, pausedMs: 30_000, alertedAt: null });
+    expect(store.getState().current).toMatchObject({
+      ...report,
+      startedAt: T0,
+      plannedMs: 300_000,
+      pausedAt: null,
+      pausedMs: 30_000,
+      alertedAt: null,
+    });
     stopTimer(store, T0 + 100_000);
     expect(store.getState().current).toBeNull();
-    expect(store.getState().pending.map((a) => [a.action, a.at - T0])).toEqual([["start", 0], ["pause", 10_000], ["resume", 40_000], ["stop", 100_000]]);
+    expect(store.getState().pending.map((a) => [a.action, a.at - T0])).toEqual([
+      ["start", 0],
+      ["pause", 10_000],
+      ["resume", 40_000],
+      ["stop", 100_000],
+    ]);
   });
 
   it("stops a timer running on another task before starting one", () => {
@@ -50,7 +74,13 @@ describe("task timers", () => {
     expect(parseTimerLength(text)).toBe(ms);
   });
 
-  it.each([[0, "0:00"], [3_999, "0:03"], [61_000, "1:01"], [3_723_000, "1:02:03"], [-5, "0:00"]])("shows %i ms as %s", (ms, text) => {
+  it.each([
+    [0, "0:00"],
+    [3_999, "0:03"],
+    [61_000, "1:01"],
+    [3_723_000, "1:02:03"],
+    [-5, "0:00"],
+  ])("shows %i ms as %s", (ms, text) => {
     expect(formatClock(ms)).toBe(text);
   });
 });

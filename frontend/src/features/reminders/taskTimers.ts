@@ -19,8 +19,13 @@ type Store = Pick<StoreApi<TaskTimerState>, "getState">;
 const sameTask = (a: Omit<TimerTarget, "title">, b: Omit<TimerTarget, "title">) =>
   a.noteId === b.noteId && a.blockId === b.blockId && a.taskId === b.taskId;
 
-const queued = (t: Omit<TimerTarget, "title">, action: TimerAction, at: number): TaskTimerAction =>
-  ({ noteId: t.noteId, blockId: t.blockId, taskId: t.taskId, action, at });
+const queued = (t: Omit<TimerTarget, "title">, action: TimerAction, at: number): TaskTimerAction => ({
+  noteId: t.noteId,
+  blockId: t.blockId,
+  taskId: t.taskId,
+  action,
+  at,
+});
 
 /** Starts a timer on a task; a timer running on another task is stopped first (one runs at a time). */
 export function startTimer(store: Store, target: TimerTarget, plannedMs: number | null, now: number): void {
@@ -42,7 +47,10 @@ export function resumeTimer(store: Store, now: number): void {
   const s = store.getState();
   if (!s.current || s.current.pausedAt === null) return;
   const pausedMs = s.current.pausedMs + Math.max(0, now - s.current.pausedAt);
-  s.update({ current: { ...s.current, pausedAt: null, pausedMs }, pending: [...s.pending, queued(s.current, "resume", now)] });
+  s.update({
+    current: { ...s.current, pausedAt: null, pausedMs },
+    pending: [...s.pending, queued(s.current, "resume", now)],
+  });
 }
 
 export function stopTimer(store: Store, now: number): void {

@@ -15,7 +15,10 @@ function listItem(marker: string, content: string, node: HTMLElement): string {
 
 // A table cell on one line: line breaks become <br>, pipes are escaped.
 function cellText(content: string): string {
-  return content.trim().replace(/\s*\n+\s*/g, "<br>").replace(/\|/g, "\\|");
+  return content
+    .trim()
+    .replace(/\s*\n+\s*/g, "<br>")
+    .replace(/\|/g, "\\|");
 }
 
 function tableRows(table: HTMLElement): string[][] {
@@ -73,7 +76,10 @@ const callout: Rule = {
   replacement: (content, node) => {
     const emoji = (node as HTMLElement).getAttribute("data-pemro-callout-emoji") ?? "";
     const text = (emoji ? `${emoji} ` : "") + content.trim();
-    return `\n\n> [!NOTE]\n${text.split("\n").map((l) => (l ? `> ${l}` : ">")).join("\n")}\n\n`;
+    return `\n\n> [!NOTE]\n${text
+      .split("\n")
+      .map((l) => (l ? `> ${l}` : ">"))
+      .join("\n")}\n\n`;
   },
 };
 
@@ -136,7 +142,8 @@ const OPTIONS: Options = {
   codeBlockStyle: "fenced",
   emDelimiter: "*",
   strongDelimiter: "**",
-  blankReplacement: (_content, node) => videoLink(node as HTMLElement) ?? ((node as { isBlock?: boolean }).isBlock ? "\n\n" : ""),
+  blankReplacement: (_content, node) =>
+    videoLink(node as HTMLElement) ?? ((node as { isBlock?: boolean }).isBlock ? "\n\n" : ""),
 };
 
 function service(): TurndownService {

@@ -17,11 +17,19 @@ const FORMATS: Record<SaveAsFormat, { extension: string; filter: DialogFilter }>
 /** The offered file name: the title, or "Untitled", with characters no file name may hold replaced. */
 export function defaultFileName(title: string, format: SaveAsFormat): string {
   // eslint-disable-next-line no-control-regex
-  const name = title.trim().replace(/[\\/:*?"<>|\u0000-\u001f]/g, "-").replace(/^\.+/, "").trim();
+  const name = title
+    .trim()
+    .replace(/[\\/:*?"<>|\u0000-\u001f]/g, "-")
+    .replace(/^\.+/, "")
+    .trim();
   return `${name || "Untitled"}.${FORMATS[format].extension}`;
 }
 
-export function noteFileText(note: Pick<Note, "title" | "content" | "documentDirection">, format: SaveAsFormat, language = "en"): string {
+export function noteFileText(
+  note: Pick<Note, "title" | "content" | "documentDirection">,
+  format: SaveAsFormat,
+  language = "en",
+): string {
   return format === "markdown"
     ? noteMarkdown(note.title, note.content)
     : notePageHtml({ title: note.title, html: note.content, direction: note.documentDirection, language });
@@ -32,7 +40,10 @@ export interface SaveAsPorts {
   writeText: (path: string, text: string) => Promise<void>;
 }
 
-const shellPorts = (): SaveAsPorts => ({ saveFile, writeText: (path, text) => noteStorage().writeChosenTextFile(path, text) });
+const shellPorts = (): SaveAsPorts => ({
+  saveFile,
+  writeText: (path, text) => noteStorage().writeChosenTextFile(path, text),
+});
 
 /** Asks where to save and writes the file; the path written, or null when cancelled or failed. */
 export async function saveNoteAs(
@@ -49,7 +60,11 @@ export async function saveNoteAs(
     raiseNotice({ kind: "success", title: "saveAsSavedTitle", params: { path }, text: "saveAsSavedText" });
     return path;
   } catch (error) {
-    raiseNotice({ kind: "error", title: "saveAsFailedTitle", detail: error instanceof Error ? error.message : String(error) });
+    raiseNotice({
+      kind: "error",
+      title: "saveAsFailedTitle",
+      detail: error instanceof Error ? error.message : String(error),
+    });
     return null;
   }
 }

@@ -15,17 +15,25 @@ export function SpellingLanguages() {
   useEffect(() => {
     let live = true;
     commands.spellcheckLanguages<string[]>().then(
-      (codes) => { if (live) setListed(Array.isArray(codes) ? codes.filter((c) => typeof c === "string") : []); },
-      () => { if (live) setListed([]); },
+      (codes) => {
+        if (live) setListed(Array.isArray(codes) ? codes.filter((c) => typeof c === "string") : []);
+      },
+      () => {
+        if (live) setListed([]);
+      },
     );
-    return () => { live = false; };
+    return () => {
+      live = false;
+    };
   }, []);
   const set = (code: string, on: boolean) =>
     useStore.getState().update({ spellcheckLanguages: toggledLanguages(chosen, code, on, listed ?? []) });
 
   return (
     <div className="spelling-languages" data-feature="spelling-languages">
-      <div className="settings-row"><span className="settings-label">{t("spellingLanguages")}</span></div>
+      <div className="settings-row">
+        <span className="settings-label">{t("spellingLanguages")}</span>
+      </div>
       <p className="settings-hint">{t("spellingLanguagesHint")}</p>
       {listed && listed.length === 0 && <p className="empty-hint">{t("spellingLanguagesNone")}</p>}
       <div className="spelling-language-list" role="group" aria-label={t("spellingLanguages")}>

@@ -42,7 +42,8 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
   customWordsSent = true;
   void spellingService.setCustomWords(useStore.getState().customDictionaryWords);
   const unsubscribe = useStore.subscribe((s, before) => {
-    if (s.customDictionaryWords !== before.customDictionaryWords) void spellingService.setCustomWords(s.customDictionaryWords);
+    if (s.customDictionaryWords !== before.customDictionaryWords)
+      void spellingService.setCustomWords(s.customDictionaryWords);
     if (s.spellcheckEnabled !== before.spellcheckEnabled) {
       if (s.spellcheckEnabled) spelling.changed(true);
       else spelling.clear();
@@ -53,16 +54,29 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
     if (!word || !useStore.getState().spellcheckEnabled) return;
     e.preventDefault();
     const text = word.textContent ?? "";
-    const t = (key: "spellingAddToDictionary" | "spellingNoSuggestions") => translate(useStore.getState().language, key);
+    const t = (key: "spellingAddToDictionary" | "spellingNoSuggestions") =>
+      translate(useStore.getState().language, key);
     const { clientX, clientY } = e;
     void spellingService.suggest(text).then((suggestions) => {
       const items: MenuItem[] = suggestions.length
-        ? suggestions.slice(0, 8).map((s) => ({ label: s, action: () => { root.focus(); replaceWord(word, s); } }))
+        ? suggestions.slice(0, 8).map((s) => ({
+            label: s,
+            action: () => {
+              root.focus();
+              replaceWord(word, s);
+            },
+          }))
         : [{ label: t("spellingNoSuggestions"), disabled: true }];
-      items.push({ separator: true, label: "" }, {
-        label: t("spellingAddToDictionary"),
-        action: () => { const s = useStore.getState(); s.update({ customDictionaryWords: withCustomWord(s.customDictionaryWords, text) }); },
-      });
+      items.push(
+        { separator: true, label: "" },
+        {
+          label: t("spellingAddToDictionary"),
+          action: () => {
+            const s = useStore.getState();
+            s.update({ customDictionaryWords: withCustomWord(s.customDictionaryWords, text) });
+          },
+        },
+      );
       // Cut, copy and paste stay under the suggestions.
       items.push({ separator: true, label: "" }, ...textMenu(root));
       useOverlays.getState().openMenu(clientX, clientY, items);
@@ -72,6 +86,10 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
   spelling.changed(true);
   return {
     changed: () => spelling.changed(),
-    destroy: () => { spelling.destroy(); unsubscribe(); root.removeEventListener("contextmenu", menu); },
+    destroy: () => {
+      spelling.destroy();
+      unsubscribe();
+      root.removeEventListener("contextmenu", menu);
+    },
   };
 }

@@ -5,9 +5,14 @@ import { createCommands } from "../../host/commands";
 
 function fakeCore({ failChecks = false, failing = [] as string[] } = {}) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
-    if (command === "spellcheck_ensure") { if (failing.includes(args!.lang as string)) throw "missing"; return null; }
+    if (command === "spellcheck_ensure") {
+      if (failing.includes(args!.lang as string)) throw "missing";
+      return null;
+    }
     if (failChecks) throw "checker gone";
-    return (args!.lines as string[]).map((line) => [...line.matchAll(/\bteh\b/g)].map((m) => ({ start: m.index!, end: m.index! + 3 })));
+    return (args!.lines as string[]).map((line) =>
+      [...line.matchAll(/\bteh\b/g)].map((m) => ({ start: m.index!, end: m.index! + 3 })),
+    );
   });
   const checks = () => invoke.mock.calls.filter(([c]) => c === "spellcheck_check").map(([, a]) => a);
   return { invoke, checks };
@@ -15,12 +20,22 @@ function fakeCore({ failChecks = false, failing = [] as string[] } = {}) {
 
 function field(core: ReturnType<typeof fakeCore>, enabled = true) {
   const shown: [TextRange[], string][] = [];
-  const service = createSpellingService({ commands: createCommands(core.invoke as never), enabled: () => enabled, languages: () => ["en-US", "fr"] });
+  const service = createSpellingService({
+    commands: createCommands(core.invoke as never),
+    enabled: () => enabled,
+    languages: () => ["en-US", "fr"],
+  });
   return { shown, spelling: watchFieldSpelling(service, (r, text) => shown.push([r, text])) };
 }
 
-beforeEach(() => { vi.useFakeTimers(); vi.spyOn(console, "warn").mockImplementation(() => undefined); });
-afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); });
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
 
 describe("spelling in single-line fields", () => {
   it("checks the whole text as one line 300 ms after the last change, in the chosen languages", async () => {
@@ -63,7 +78,13 @@ describe("spelling in single-line fields", () => {
   it("drops an answer for a text that has changed since", async () => {
     let release: (v: TextRange[][]) => void = () => {};
     const core = fakeCore();
-    core.invoke.mockImplementation(async (command: string) => command === "spellcheck_check" ? new Promise((r) => { release = r as never; }) : null);
+    core.invoke.mockImplementation(async (command: string) =>
+      command === "spellcheck_check"
+        ? new Promise((r) => {
+            release = r as never;
+          })
+        : null,
+    );
     const { shown, spelling } = field(core);
     spelling.changed("teh");
     await vi.advanceTimersByTimeAsync(300);
@@ -74,7 +95,10 @@ describe("spelling in single-line fields", () => {
   });
 
   it("finds the misspelt word under an offset and replaces it", () => {
-    const ranges = [{ start: 4, end: 7 }, { start: 10, end: 15 }];
+    const ranges = [
+      { start: 4, end: 7 },
+      { start: 10, end: 15 },
+    ];
     expect(rangeAt(ranges, 5)).toEqual({ start: 4, end: 7 });
     expect(rangeAt(ranges, 15)).toEqual({ start: 10, end: 15 });
     expect(rangeAt(ranges, 8)).toBeNull();

@@ -8,7 +8,10 @@ export interface FieldSpelling {
 }
 
 /** `show` gets the marks with the text they belong to. */
-export function watchFieldSpelling(service: SpellingService, show: (ranges: TextRange[], text: string) => void): FieldSpelling {
+export function watchFieldSpelling(
+  service: SpellingService,
+  show: (ranges: TextRange[], text: string) => void,
+): FieldSpelling {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let latest = 0;
   const run = async (text: string, ticket: number) => {
@@ -32,7 +35,10 @@ export function watchFieldSpelling(service: SpellingService, show: (ranges: Text
         show([], text);
         return;
       }
-      timer = setTimeout(() => { timer = null; void run(text, ticket); }, CHECK_DELAY_MS);
+      timer = setTimeout(() => {
+        timer = null;
+        void run(text, ticket);
+      }, CHECK_DELAY_MS);
     },
     destroy() {
       if (timer !== null) clearTimeout(timer);
@@ -48,5 +54,8 @@ export function rangeAt(ranges: TextRange[], at: number): TextRange | null {
 
 /** The text with one range replaced, and where the caret goes after it. */
 export function replaceRange(text: string, range: TextRange, replacement: string): { text: string; caret: number } {
-  return { text: text.slice(0, range.start) + replacement + text.slice(range.end), caret: range.start + replacement.length };
+  return {
+    text: text.slice(0, range.start) + replacement + text.slice(range.end),
+    caret: range.start + replacement.length,
+  };
 }

@@ -6,11 +6,20 @@ import { createCommands } from "../../host/commands";
 function fakeCore(failing: string[] = []) {
   const custom = new Set<string>();
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
-    if (command === "spellcheck_ensure") { if (failing.includes(args!.lang as string)) throw "dictionary files missing"; return "loaded"; }
-    if (command === "spellcheck_set_custom_words") { (args!.words as string[]).forEach((w) => custom.add(w)); return null; }
+    if (command === "spellcheck_ensure") {
+      if (failing.includes(args!.lang as string)) throw "dictionary files missing";
+      return "loaded";
+    }
+    if (command === "spellcheck_set_custom_words") {
+      (args!.words as string[]).forEach((w) => custom.add(w));
+      return null;
+    }
     if (command === "spellcheck_suggest") return args!.word === "teh" ? ["the", "ten"] : [];
-    return (args!.lines as string[]).map((line) => [...line.matchAll(/\b(teh|wrold)\b/g)]
-      .filter((m) => !custom.has(m[0])).map((m) => ({ start: m.index!, end: m.index! + m[0].length })));
+    return (args!.lines as string[]).map((line) =>
+      [...line.matchAll(/\b(teh|wrold)\b/g)]
+        .filter((m) => !custom.has(m[0]))
+        .map((m) => ({ start: m.index!, end: m.index! + m[0].length })),
+    );
   });
   const calls = (command: string) => invoke.mock.calls.filter(([c]) => c === command).map(([, a]) => a);
   return { invoke, calls };
@@ -18,11 +27,24 @@ function fakeCore(failing: string[] = []) {
 
 function fakeEditor(lines: string[]) {
   const marks: TextRange[][][] = [];
-  return { lines, marks, blockTexts: () => [...lines], setMisspellings: (r: TextRange[][]) => { marks.push(r); } };
+  return {
+    lines,
+    marks,
+    blockTexts: () => [...lines],
+    setMisspellings: (r: TextRange[][]) => {
+      marks.push(r);
+    },
+  };
 }
 
-beforeEach(() => { vi.useFakeTimers(); vi.spyOn(console, "warn").mockImplementation(() => undefined); });
-afterEach(() => { vi.useRealTimers(); vi.restoreAllMocks(); });
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
 
 describe("spell checking", () => {
   it("sends only the changed line, 300 ms after the last change", async () => {
@@ -39,7 +61,10 @@ describe("spell checking", () => {
     await vi.advanceTimersByTimeAsync(299);
     expect(core.calls("spellcheck_check")).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
-    expect(core.calls("spellcheck_check")).toEqual([{ langs: ["en-US", "ar"], lines: ["teh cat", "fine", "hello wrold"] }, { langs: ["en-US", "ar"], lines: ["fine teh"] }]);
+    expect(core.calls("spellcheck_check")).toEqual([
+      { langs: ["en-US", "ar"], lines: ["teh cat", "fine", "hello wrold"] },
+      { langs: ["en-US", "ar"], lines: ["fine teh"] },
+    ]);
     expect(editor.marks.at(-1)![1]).toEqual([{ start: 5, end: 8 }]);
   });
 
@@ -50,7 +75,11 @@ describe("spell checking", () => {
     const core = fakeCore(failing);
     const editor = fakeEditor(["teh"]);
     const spelling = attachSpelling(editor, createSpellingService({ commands: createCommands(core.invoke as never) }));
-    for (const text of ["teh", "teh"]) { editor.lines[0] = text; spelling.changed(true); await vi.advanceTimersByTimeAsync(0); }
+    for (const text of ["teh", "teh"]) {
+      editor.lines[0] = text;
+      spelling.changed(true);
+      await vi.advanceTimersByTimeAsync(0);
+    }
     expect(core.calls("spellcheck_ensure")).toEqual([{ lang: "en-US" }, { lang: "ar" }]);
     expect(core.calls("spellcheck_check")).toHaveLength(checks);
     expect(editor.marks.at(-1)).toEqual(marks);
@@ -76,7 +105,10 @@ describe("spell checking", () => {
     const spelling = attachSpelling(editor, createSpellingService({ commands: createCommands(core.invoke as never) }));
     spelling.changed(true);
     await vi.advanceTimersByTimeAsync(0);
-    core.invoke.mockImplementation(async (command: string) => { if (command === "spellcheck_check") throw "busy"; return "loaded"; });
+    core.invoke.mockImplementation(async (command: string) => {
+      if (command === "spellcheck_check") throw "busy";
+      return "loaded";
+    });
     editor.lines[0] = "teh more";
     spelling.changed(true);
     await vi.advanceTimersByTimeAsync(0);
@@ -85,9 +117,15 @@ describe("spell checking", () => {
 
   it("never marks the application's own name or its key names", () => {
     const lines = ["Press Ctrl+N in Tovrin", "Tovrinn and Ctrlx"];
-    const every = lines.map((line) => [...line.matchAll(/[A-Za-z]+/g)].map((m) => ({ start: m.index!, end: m.index! + m[0].length })));
-    expect(withoutOwnWords(lines, every).map((ranges, i) => ranges.map((r) => lines[i].slice(r.start, r.end))))
-      .toEqual([["Press", "N", "in"], ["Tovrinn", "and", "Ctrlx"]]);
+    const every = lines.map((line) =>
+      [...line.matchAll(/[A-Za-z]+/g)].map((m) => ({ start: m.index!, end: m.index! + m[0].length })),
+    );
+    expect(withoutOwnWords(lines, every).map((ranges, i) => ranges.map((r) => lines[i].slice(r.start, r.end)))).toEqual(
+      [
+        ["Press", "N", "in"],
+        ["Tovrinn", "and", "Ctrlx"],
+      ],
+    );
     expect(withoutOwnWords(lines, null)).toEqual([[], []]);
   });
 });

@@ -3,7 +3,6 @@
 import { commands as coreCommands, type Commands } from "../../host/commands";
 import { fold } from "../../library/textFold";
 
-
 export interface TextRange {
   start: number;
   end: number;
@@ -39,7 +38,9 @@ export interface SpellingService {
   onVersion(listener: () => void): () => void;
 }
 
-export function createSpellingService(options: { commands?: Commands; enabled?: () => boolean; languages?: () => string[] } = {}): SpellingService {
+export function createSpellingService(
+  options: { commands?: Commands; enabled?: () => boolean; languages?: () => string[] } = {},
+): SpellingService {
   const commands = options.commands ?? coreCommands;
   const languages = options.languages ?? (() => DEFAULT_LANGUAGES);
   const loaded = new Map<string, Promise<boolean>>();
@@ -48,10 +49,13 @@ export function createSpellingService(options: { commands?: Commands; enabled?: 
   const ensure = (lang: string) => {
     let outcome = loaded.get(lang);
     if (!outcome) {
-      outcome = commands.spellcheckEnsure({ lang }).then(() => true, (error) => {
-        console.warn(`[spellcheck] could not load ${lang}:`, error);
-        return false;
-      });
+      outcome = commands.spellcheckEnsure({ lang }).then(
+        () => true,
+        (error) => {
+          console.warn(`[spellcheck] could not load ${lang}:`, error);
+          return false;
+        },
+      );
       loaded.set(lang, outcome);
     }
     return outcome;
@@ -60,15 +64,27 @@ export function createSpellingService(options: { commands?: Commands; enabled?: 
     languages,
     enabled: options.enabled ?? (() => true),
     ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
-    check: (lines) => commands.spellcheckCheck<TextRange[][]>({ langs: languages(), lines }).then((answer) => withoutOwnWords(lines, answer)),
-    suggest: (word) => commands.spellcheckSuggest<string[]>({ langs: languages(), word }).then((s) => (Array.isArray(s) ? s : []), () => []),
+    check: (lines) =>
+      commands
+        .spellcheckCheck<TextRange[][]>({ langs: languages(), lines })
+        .then((answer) => withoutOwnWords(lines, answer)),
+    suggest: (word) =>
+      commands.spellcheckSuggest<string[]>({ langs: languages(), word }).then(
+        (s) => (Array.isArray(s) ? s : []),
+        () => [],
+      ),
     setCustomWords: async (words) => {
-      await commands.spellcheckSetCustomWords({ words }).catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));
+      await commands
+        .spellcheckSetCustomWords({ words })
+        .catch((error) => console.warn("[spellcheck] could not update the user dictionary:", error));
       version++;
       for (const listener of listeners) listener();
     },
     version: () => version,
-    onVersion: (listener) => { listeners.add(listener); return () => listeners.delete(listener); },
+    onVersion: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
   };
 }
 
@@ -89,7 +105,10 @@ export function attachSpelling(editor: SpellingEditor, service: SpellingService)
   let cacheLanguages = service.languages().join(",");
 
   const run = async () => {
-    if (running) { again = true; return; }
+    if (running) {
+      again = true;
+      return;
+    }
     running = true;
     try {
       if (!service.enabled()) return;
@@ -98,12 +117,19 @@ export function attachSpelling(editor: SpellingEditor, service: SpellingService)
         cacheVersion = service.version();
         cacheLanguages = service.languages().join(",");
       }
-      if (!(await service.ensureAll())) { editor.setMisspellings([]); return; }
+      if (!(await service.ensureAll())) {
+        editor.setMisspellings([]);
+        return;
+      }
       const lines = editor.blockTexts();
-      const stale = lines.map((text, index) => ({ text, index })).filter(({ text, index }) => cache.get(index)?.text !== text);
+      const stale = lines
+        .map((text, index) => ({ text, index }))
+        .filter(({ text, index }) => cache.get(index)?.text !== text);
       if (stale.length > 0) {
         const answer = await service.check(stale.map((l) => l.text));
-        stale.forEach(({ text, index }, i) => cache.set(index, { text, ranges: Array.isArray(answer[i]) ? answer[i] : [] }));
+        stale.forEach(({ text, index }, i) =>
+          cache.set(index, { text, ranges: Array.isArray(answer[i]) ? answer[i] : [] }),
+        );
       }
       for (const index of [...cache.keys()]) if (index >= lines.length) cache.delete(index);
       editor.setMisspellings(lines.map((_, index) => cache.get(index)?.ranges ?? []));
@@ -111,19 +137,34 @@ export function attachSpelling(editor: SpellingEditor, service: SpellingService)
       console.warn("[spellcheck] check failed:", error);
     } finally {
       running = false;
-      if (again) { again = false; void run(); }
+      if (again) {
+        again = false;
+        void run();
+      }
     }
   };
 
   const changed = (now = false) => {
     if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(() => { timer = null; void run(); }, now ? 0 : CHECK_DELAY_MS);
+    timer = setTimeout(
+      () => {
+        timer = null;
+        void run();
+      },
+      now ? 0 : CHECK_DELAY_MS,
+    );
   };
   const stopVersion = service.onVersion(() => changed());
   return {
     changed,
-    clear: () => { cache = new Map(); editor.setMisspellings([]); },
-    destroy: () => { if (timer !== null) clearTimeout(timer); stopVersion(); },
+    clear: () => {
+      cache = new Map();
+      editor.setMisspellings([]);
+    },
+    destroy: () => {
+      if (timer !== null) clearTimeout(timer);
+      stopVersion();
+    },
   };
 }
 

@@ -15,7 +15,8 @@ beforeEach(() => {
   // The check after start that the host schedules waits on a timer that never fires here.
   vi.useFakeTimers();
   window.__TOVRIN__ = {
-    invoke: <T,>(command: string) => (command === "plugin:app|version" ? Promise.resolve("0.1.2" as T) : new Promise<T>(() => {})),
+    invoke: <T,>(command: string) =>
+      command === "plugin:app|version" ? Promise.resolve("0.1.2" as T) : new Promise<T>(() => {}),
     listen: () => () => undefined,
     convertFileSrc: (path: string) => path,
   };
@@ -29,15 +30,29 @@ afterEach(() => {
   host.remove();
   vi.useRealTimers();
   delete window.__TOVRIN__;
-  updateClient.view.setState({ status: "idle", info: null, promptOpen: false, installing: false, installFailed: false });
+  updateClient.view.setState({
+    status: "idle",
+    info: null,
+    promptOpen: false,
+    installing: false,
+    installFailed: false,
+  });
 });
 
 describe("the update prompt", () => {
   it.each([
-    ["a copy that can replace itself offers the install", true, ["update-later", "install-update"],
-      "Tovrin restarts once the update is installed."],
-    ["an installed copy points to the package manager and offers no install", false, ["update-close"],
-      "Install the update with your system’s package manager, or download it from tovrin.app."],
+    [
+      "a copy that can replace itself offers the install",
+      true,
+      ["update-later", "install-update"],
+      "Tovrin restarts once the update is installed.",
+    ],
+    [
+      "an installed copy points to the package manager and offers no install",
+      false,
+      ["update-close"],
+      "Install the update with your system’s package manager, or download it from tovrin.app.",
+    ],
   ])("%s", (_name, canInstall, actions, text) => {
     updateClient.view.setState({ status: "available", info: { ...RELEASE, canInstall }, promptOpen: true });
     act(() => root.render(<UpdatesHost />));

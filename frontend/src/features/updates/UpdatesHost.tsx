@@ -15,7 +15,9 @@ function useTexts() {
 
 function useRunningVersion(): string {
   const [version, setVersion] = useState("");
-  useEffect(() => { void getVersion().then(setVersion, () => undefined); }, []);
+  useEffect(() => {
+    void getVersion().then(setVersion, () => undefined);
+  }, []);
   return version;
 }
 
@@ -23,18 +25,39 @@ function StatusLine() {
   const t = useTexts();
   const status = useUpdateView((v) => v.status);
   const version = useRunningVersion();
-  if (status === "checking") return <p className="settings-note" data-update-status={status}>{t("updatesChecking")}</p>;
+  if (status === "checking")
+    return (
+      <p className="settings-note" data-update-status={status}>
+        {t("updatesChecking")}
+      </p>
+    );
   if (status === "upToDate") {
-    return <p className="settings-note" data-update-status={status}>{t("updatesUpToDateTitle")}. {t("updatesUpToDateText", { version })}</p>;
+    return (
+      <p className="settings-note" data-update-status={status}>
+        {t("updatesUpToDateTitle")}. {t("updatesUpToDateText", { version })}
+      </p>
+    );
   }
   if (status === "failed") {
-    return <p className="settings-note update-failed" data-update-status={status}>{t("updatesFailedTitle")}. {t("updatesFailedText")}</p>;
+    return (
+      <p className="settings-note update-failed" data-update-status={status}>
+        {t("updatesFailedTitle")}. {t("updatesFailedText")}
+      </p>
+    );
   }
   if (status === "available") {
     const info = updateClient.view.getState().info;
-    return <p className="settings-note" data-update-status={status}>{t("updatesAvailableTitle", { version: info?.version ?? "" })}</p>;
+    return (
+      <p className="settings-note" data-update-status={status}>
+        {t("updatesAvailableTitle", { version: info?.version ?? "" })}
+      </p>
+    );
   }
-  return <p className="settings-note" data-update-status={status}>{"\u00a0"}</p>;
+  return (
+    <p className="settings-note" data-update-status={status}>
+      {"\u00a0"}
+    </p>
+  );
 }
 
 function UpdatePrompt() {
@@ -55,7 +78,11 @@ function UpdatePrompt() {
         {lines.length > 0 && (
           <>
             <h3 className="update-notes-title">{t("updatesWhatsNew")}</h3>
-            <ul className="update-notes" dir="auto">{lines.map((line, i) => <li key={i}>{line}</li>)}</ul>
+            <ul className="update-notes" dir="auto">
+              {lines.map((line, i) => (
+                <li key={i}>{line}</li>
+              ))}
+            </ul>
           </>
         )}
         {view.installing && (
@@ -64,7 +91,11 @@ function UpdatePrompt() {
             <progress />
           </div>
         )}
-        {view.installFailed && <p className="dialog-body update-failed" role="alert">{t("updatesInstallFailed")}</p>}
+        {view.installFailed && (
+          <p className="dialog-body update-failed" role="alert">
+            {t("updatesInstallFailed")}
+          </p>
+        )}
       </>
     );
   } else if (view.status === "upToDate") {
@@ -75,26 +106,46 @@ function UpdatePrompt() {
     body = <p className="dialog-body">{t("updatesFailedText")}</p>;
   } else {
     title = t("updatesChecking");
-    body = <div className="update-progress" role="status"><progress /></div>;
+    body = (
+      <div className="update-progress" role="status">
+        <progress />
+      </div>
+    );
   }
   const offerInstall = view.status === "available" && view.info?.canInstall === true;
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
-      <div className="dialog update-prompt" role="dialog" aria-modal="true" aria-label={title} data-feature="update-prompt"
-        data-update-status={view.status} onMouseDown={(e) => e.stopPropagation()}>
+      <div
+        className="dialog update-prompt"
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        data-feature="update-prompt"
+        data-update-status={view.status}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
         <h2 className="dialog-title">{title}</h2>
         {body}
         <div className="dialog-actions">
           {offerInstall ? (
             <>
-              <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>{t("updatesLater")}</button>
-              <button className="button primary" data-action="install-update" disabled={view.installing} autoFocus
-                onClick={() => void updateClient.install()}>
+              <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>
+                {t("updatesLater")}
+              </button>
+              <button
+                className="button primary"
+                data-action="install-update"
+                disabled={view.installing}
+                autoFocus
+                onClick={() => void updateClient.install()}
+              >
                 {view.installFailed ? t("updatesTryAgain") : t("updatesInstall")}
               </button>
             </>
           ) : (
-            <button className="button primary" data-action="update-close" autoFocus onClick={close}>{t("updatesClose")}</button>
+            <button className="button primary" data-action="update-close" autoFocus onClick={close}>
+              {t("updatesClose")}
+            </button>
           )}
         </div>
       </div>
@@ -117,7 +168,12 @@ export function UpdatesSettings() {
       <h2>{t("updatesTitle")}</h2>
       <StatusLine />
       <div className="settings-actions">
-        <button className="button" data-action="check-updates" disabled={checking} onClick={() => void updateClient.checkWithPrompt()}>
+        <button
+          className="button"
+          data-action="check-updates"
+          disabled={checking}
+          onClick={() => void updateClient.checkWithPrompt()}
+        >
           {t("updatesCheck")}
         </button>
       </div>
@@ -132,7 +188,12 @@ export function AboutUpdateCheck() {
   return (
     <div className="about-update" data-feature="about-update">
       <StatusLine />
-      <button className="button" data-action="about-check-updates" disabled={checking} onClick={() => void updateClient.checkQuietly()}>
+      <button
+        className="button"
+        data-action="about-check-updates"
+        disabled={checking}
+        onClick={() => void updateClient.checkQuietly()}
+      >
         {t("updatesCheck")}
       </button>
     </div>

@@ -14,7 +14,10 @@ beforeEach(() => {
   inShell = true;
   invoke = vi.fn((command: string) => {
     if (command === "check_app_update") {
-      return new Promise((resolve, reject) => { resolveCheck = resolve; rejectCheck = reject; });
+      return new Promise((resolve, reject) => {
+        resolveCheck = resolve;
+        rejectCheck = reject;
+      });
     }
     return Promise.reject("Download request failed with status: 404 Not Found");
   });

@@ -45,34 +45,47 @@ function isUpdateInfo(value: unknown): value is UpdateInfo {
 }
 
 export function createUpdateClient(commands: Commands, inShell: () => boolean): UpdateClient {
-  const view = createStore<UpdateView>(() => ({ status: "idle", info: null, promptOpen: false, installing: false, installFailed: false }));
+  const view = createStore<UpdateView>(() => ({
+    status: "idle",
+    info: null,
+    promptOpen: false,
+    installing: false,
+    installFailed: false,
+  }));
   let pending: Promise<UpdateStatus> | null = null;
 
   const check = (): Promise<UpdateStatus> => {
     if (!inShell()) return Promise.resolve(view.getState().status);
     if (pending) return pending;
     view.setState({ status: "checking" });
-    pending = commands.checkAppUpdate<unknown>().then(
-      (answer) => {
-        if (isUpdateInfo(answer)) {
-          view.setState({ status: "available", info: answer, promptOpen: true, installFailed: false });
-          return "available" as const;
-        }
-        view.setState({ status: "upToDate", info: null });
-        return "upToDate" as const;
-      },
-      () => {
-        view.setState({ status: "failed" });
-        return "failed" as const;
-      },
-    ).finally(() => { pending = null; });
+    pending = commands
+      .checkAppUpdate<unknown>()
+      .then(
+        (answer) => {
+          if (isUpdateInfo(answer)) {
+            view.setState({ status: "available", info: answer, promptOpen: true, installFailed: false });
+            return "available" as const;
+          }
+          view.setState({ status: "upToDate", info: null });
+          return "upToDate" as const;
+        },
+        () => {
+          view.setState({ status: "failed" });
+          return "failed" as const;
+        },
+      )
+      .finally(() => {
+        pending = null;
+      });
     return pending;
   };
 
   return {
     view,
     check,
-    async checkQuietly() { await check(); },
+    async checkQuietly() {
+      await check();
+    },
     async checkWithPrompt() {
       view.setState({ promptOpen: true });
       await check();
@@ -102,5 +115,8 @@ export function createUpdateClient(commands: Commands, inShell: () => boolean): 
 export function releaseNoteLines(info: Pick<UpdateInfo, "notes" | "notesAr">, language: Language): string[] {
   const text = language === "ar" && info.notesAr ? info.notesAr : info.notes;
   if (!text) return [];
-  return text.split(/\r?\n/).map((line) => line.replace(/^\s*[•-]\s*/, "").trim()).filter((line) => line.length > 0);
+  return text
+    .split(/\r?\n/)
+    .map((line) => line.replace(/^\s*[•-]\s*/, "").trim())
+    .filter((line) => line.length > 0);
 }

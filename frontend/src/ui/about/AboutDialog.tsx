@@ -11,7 +11,9 @@ import { AboutUpdateCheck } from "../../features/updates/UpdatesHost";
 
 function useVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);
-  useEffect(() => { void getVersion().then(setVersion, () => setVersion(null)); }, []);
+  useEffect(() => {
+    void getVersion().then(setVersion, () => setVersion(null));
+  }, []);
   return version;
 }
 
@@ -19,13 +21,23 @@ function Dialog({ title, children, onClose }: { title: string; children: React.R
   const t = useT();
   return (
     <div className="dialog-backdrop" onMouseDown={onClose}>
-      <div className="dialog about" role="dialog" aria-modal="true" aria-label={title} onMouseDown={(e) => e.stopPropagation()}>
+      <div
+        className="dialog about"
+        role="dialog"
+        aria-modal="true"
+        aria-label={title}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
         <div className="about-head">
           <span className="app-icon" aria-hidden="true" />
           <h2 className="dialog-title">{title}</h2>
         </div>
         {children}
-        <div className="dialog-actions"><button className="button primary" autoFocus onClick={onClose}>{t("close")}</button></div>
+        <div className="dialog-actions">
+          <button className="button primary" autoFocus onClick={onClose}>
+            {t("close")}
+          </button>
+        </div>
       </div>
     </div>
   );
@@ -39,8 +51,15 @@ export function AboutDialog() {
   return (
     <Dialog title={t("aboutTitle")} onClose={close}>
       <p className="dialog-body">{t("aboutBody")}</p>
-      <p className="dialog-body" data-about-version>{version ? t("version", { version }) : "\u00a0"}</p>
-      <p className="dialog-body"><span>{t("notesFolder")}: </span><code className="path" dir="ltr">{folder ?? "…"}</code></p>
+      <p className="dialog-body" data-about-version>
+        {version ? t("version", { version }) : "\u00a0"}
+      </p>
+      <p className="dialog-body">
+        <span>{t("notesFolder")}: </span>
+        <code className="path" dir="ltr">
+          {folder ?? "…"}
+        </code>
+      </p>
       <AboutUpdateCheck />
     </Dialog>
   );
@@ -52,7 +71,11 @@ export function WhatsNewDialog({ version }: { version: string }) {
   const notes = notesFor(version, language) ?? [];
   return (
     <Dialog title={t("whatsNewTitle", { version })} onClose={() => useView.getState().setDialog(null)}>
-      <ul className="whats-new">{notes.map((line) => <li key={line}>{line}</li>)}</ul>
+      <ul className="whats-new">
+        {notes.map((line) => (
+          <li key={line}>{line}</li>
+        ))}
+      </ul>
     </Dialog>
   );
 }
@@ -62,5 +85,6 @@ export async function checkWhatsNew(): Promise<void> {
   const version = await getVersion().catch(() => null);
   if (!version) return;
   const language = useStore.getState().language;
-  if (whatsNewOnStart(version, mainStoreLoad, (v) => notesFor(v, language) !== null)) useView.getState().setDialog({ kind: "whatsNew", version });
+  if (whatsNewOnStart(version, mainStoreLoad, (v) => notesFor(v, language) !== null))
+    useView.getState().setDialog({ kind: "whatsNew", version });
 }

@@ -47,18 +47,46 @@ function ContextMenu() {
     event.preventDefault();
   };
   return (
-    <div className="menu-backdrop" onMouseDown={close} onContextMenu={(e) => { e.preventDefault(); close(); }}>
-      <div className="menu" role="menu" ref={ref} onKeyDown={move} onMouseDown={(e) => e.stopPropagation()}
-        style={position ? { left: position.left, top: position.top } : { left: menu.x, top: menu.y, visibility: "hidden" }}>
-        {menu.items.map((item, index) => item.separator
-          ? <div key={index} className="menu-separator" role="separator" />
-          : (
-            <button key={index} role="menuitem" className={item.danger ? "menu-item danger" : "menu-item"} disabled={item.disabled}
-              onClick={() => { close(); item.action?.(); }}>
-              <span>{item.swatch && <span className="menu-swatch" style={{ background: item.swatch }} aria-hidden="true" />}{item.label}</span>
+    <div
+      className="menu-backdrop"
+      onMouseDown={close}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        close();
+      }}
+    >
+      <div
+        className="menu"
+        role="menu"
+        ref={ref}
+        onKeyDown={move}
+        onMouseDown={(e) => e.stopPropagation()}
+        style={
+          position ? { left: position.left, top: position.top } : { left: menu.x, top: menu.y, visibility: "hidden" }
+        }
+      >
+        {menu.items.map((item, index) =>
+          item.separator ? (
+            <div key={index} className="menu-separator" role="separator" />
+          ) : (
+            <button
+              key={index}
+              role="menuitem"
+              className={item.danger ? "menu-item danger" : "menu-item"}
+              disabled={item.disabled}
+              onClick={() => {
+                close();
+                item.action?.();
+              }}
+            >
+              <span>
+                {item.swatch && <span className="menu-swatch" style={{ background: item.swatch }} aria-hidden="true" />}
+                {item.label}
+              </span>
               {item.shortcut && <kbd>{item.shortcut}</kbd>}
             </button>
-          ))}
+          ),
+        )}
       </div>
     </div>
   );
@@ -91,31 +119,56 @@ function PromptDialog({ prompt }: { prompt: PromptRequest }) {
   };
   return (
     <div className="dialog-backdrop" onMouseDown={() => finish(null)}>
-      <div className="dialog" role="dialog" aria-modal="true" aria-label={prompt.title} ref={dialog}
+      <div
+        className="dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={prompt.title}
+        ref={dialog}
         onMouseDown={(e) => e.stopPropagation()}
-        onKeyDown={(e) => { if (e.key === "Enter" && !e.defaultPrevented) { e.preventDefault(); submit(); } }}>
+        onKeyDown={(e) => {
+          if (e.key === "Enter" && !e.defaultPrevented) {
+            e.preventDefault();
+            submit();
+          }
+        }}
+      >
         <h2 className="dialog-title">{prompt.title}</h2>
         {prompt.body && <p className="dialog-body">{prompt.body}</p>}
         {prompt.input && (
           <label className="field">
             {prompt.label && <span className="field-label">{prompt.label}</span>}
-            <SpellInput ref={input} className="text-input" value={value} dir="auto" onChange={(e) => setValue(e.target.value)} onReplace={setValue} />
+            <SpellInput
+              ref={input}
+              className="text-input"
+              value={value}
+              dir="auto"
+              onChange={(e) => setValue(e.target.value)}
+              onReplace={setValue}
+            />
           </label>
         )}
         {prompt.choices && (
           <div className="choices" role="listbox">
             {prompt.choices.map((choice) => (
-              <button key={choice.value} role="option" aria-selected={choice.value === value}
+              <button
+                key={choice.value}
+                role="option"
+                aria-selected={choice.value === value}
                 className={choice.value === value ? "choice selected" : "choice"}
                 style={{ paddingInlineStart: 12 + (choice.depth ?? 0) * 16 }}
-                onClick={() => setValue(choice.value)} onDoubleClick={() => finish(choice.value)}>
+                onClick={() => setValue(choice.value)}
+                onDoubleClick={() => finish(choice.value)}
+              >
                 {choice.label}
               </button>
             ))}
           </div>
         )}
         <div className="dialog-actions">
-          <button className="button" onClick={() => finish(null)}>{t("cancel")}</button>
+          <button className="button" onClick={() => finish(null)}>
+            {t("cancel")}
+          </button>
           <button className={prompt.danger ? "button primary danger" : "button primary"} onClick={submit}>
             {prompt.confirmLabel ?? t("ok")}
           </button>
@@ -134,8 +187,20 @@ function Toasts() {
       {toasts.map((item) => (
         <div key={item.id} className={`toast ${item.tone}`}>
           <span className="toast-text">{item.text}</span>
-          {item.actionLabel && <button className="button small" onClick={() => { dismiss(item.id); item.action?.(); }}>{item.actionLabel}</button>}
-          <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismiss(item.id)}>×</button>
+          {item.actionLabel && (
+            <button
+              className="button small"
+              onClick={() => {
+                dismiss(item.id);
+                item.action?.();
+              }}
+            >
+              {item.actionLabel}
+            </button>
+          )}
+          <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismiss(item.id)}>
+            ×
+          </button>
         </div>
       ))}
       <Notices />
@@ -148,8 +213,11 @@ function Notices() {
   const notices = useStore(noticeStore, (s) => s.notices);
   const t = useT();
   useEffect(() => {
-    const timers = notices.filter((n) => n.kind !== "error").map((n) =>
-      window.setTimeout(() => dismissNotice(n.id), Math.max(0, (n.durationMs ?? 8000) - (Date.now() - n.raisedAt))));
+    const timers = notices
+      .filter((n) => n.kind !== "error")
+      .map((n) =>
+        window.setTimeout(() => dismissNotice(n.id), Math.max(0, (n.durationMs ?? 8000) - (Date.now() - n.raisedAt))),
+      );
     return () => timers.forEach((timer) => window.clearTimeout(timer));
   }, [notices]);
   return (
@@ -161,7 +229,9 @@ function Notices() {
             {n.text && <span className="toast-detail">{t(n.text, n.params)}</span>}
             {n.detail && <span className="toast-detail">{n.detail}</span>}
           </span>
-          <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>×</button>
+          <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>
+            ×
+          </button>
         </div>
       ))}
     </>

@@ -15,9 +15,11 @@ import { openLineTagsMenu } from "../tags/lineTagsMenu";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
-
 function wordCount(html: string): number {
-  const text = html.replace(/<[^>]*>/g, " ").replace(/&[a-z#0-9]+;/gi, " ").trim();
+  const text = html
+    .replace(/<[^>]*>/g, " ")
+    .replace(/&[a-z#0-9]+;/gi, " ")
+    .trim();
   return text ? text.split(/\s+/).length : 0;
 }
 
@@ -32,7 +34,11 @@ function SaveStatus({ noteId }: { noteId: string }) {
       <span className="status-spacer" />
       {state?.kind === "failed" && <span className="status-error">{t("saveFailed")}</span>}
       {state?.kind === "saving" && <span className="status-quiet">{t("saving")}</span>}
-      {state?.kind === "saved" && <span className="status-quiet" data-save-state="saved">{t("saved")}</span>}
+      {state?.kind === "saved" && (
+        <span className="status-quiet" data-save-state="saved">
+          {t("saved")}
+        </span>
+      )}
     </footer>
   );
 }
@@ -43,24 +49,49 @@ function TitleField({ noteId }: { noteId: string }) {
   const rename = library.renameNote;
   const [value, setValue] = useState(title);
   useEffect(() => setValue(title), [title]);
-  const commit = () => { if (value.trim() !== title) void rename(noteId, value); };
+  const commit = () => {
+    if (value.trim() !== title) void rename(noteId, value);
+  };
   const focusFor = useView((s) => s.titleFocusNoteId);
   useEffect(() => {
     if (focusFor !== noteId) return;
-    const field = document.querySelector<HTMLInputElement>(`.editor-frame[data-note-id="${CSS.escape(noteId)}"] input.note-title`);
+    const field = document.querySelector<HTMLInputElement>(
+      `.editor-frame[data-note-id="${CSS.escape(noteId)}"] input.note-title`,
+    );
     if (!field) return;
     field.focus();
     field.select();
     useView.getState().focusTitleOf(null);
   }, [focusFor, noteId]);
   return (
-    <SpellInput className="note-title" dir="auto" value={value} placeholder={t("titlePlaceholder")} aria-label={t("titlePlaceholder")}
-      onReplace={(next) => { setValue(next); if (next.trim() !== title) void rename(noteId, next); }}
-      onChange={(e) => setValue(e.target.value)} onBlur={commit}
+    <SpellInput
+      className="note-title"
+      dir="auto"
+      value={value}
+      placeholder={t("titlePlaceholder")}
+      aria-label={t("titlePlaceholder")}
+      onReplace={(next) => {
+        setValue(next);
+        if (next.trim() !== title) void rename(noteId, next);
+      }}
+      onChange={(e) => setValue(e.target.value)}
+      onBlur={commit}
       onKeyDown={(e) => {
-        if (e.key === "Enter") { e.preventDefault(); commit(); (e.currentTarget.closest(".editor-frame")?.querySelector(".note-document [contenteditable=true]") as HTMLElement | null)?.focus(); }
-        if (e.key === "Escape") { setValue(title); e.currentTarget.blur(); }
-      }} />
+        if (e.key === "Enter") {
+          e.preventDefault();
+          commit();
+          (
+            e.currentTarget
+              .closest(".editor-frame")
+              ?.querySelector(".note-document [contenteditable=true]") as HTMLElement | null
+          )?.focus();
+        }
+        if (e.key === "Escape") {
+          setValue(title);
+          e.currentTarget.blur();
+        }
+      }}
+    />
   );
 }
 
@@ -79,9 +110,8 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const openTags = () => {
     if (!editor.current) return;
     const box = tagsButton.current?.getBoundingClientRect();
-    openLineTagsMenu(editor.current, (box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 }));
+    openLineTagsMenu(editor.current, box ? { x: box.left, y: box.bottom + 4 } : { x: 0, y: 0 });
   };
-
 
   if (!location) return null;
   return (
@@ -95,13 +125,52 @@ export function EditorFrame({ noteId }: { noteId: string }) {
             </span>
           )}
           <span className="toolbar-spacer" />
-          <button className="icon-button" aria-label={t("findReplace")} title={`${t("findReplace")} (Ctrl+F)`} onClick={() => useView.getState().setFindOpen(true)}><Icon name="search" /></button>
-          <button className="icon-button" ref={tagsButton} aria-label={t("lineTags")} title={t("lineTags")} data-action="line-tags"
-            onMouseDown={(e) => e.preventDefault()} onClick={() => openTags()}><Icon name="tag" /></button>
-          <button className="icon-button" aria-label={t("versionHistory")} title={t("versionHistory")} data-action="history" onClick={() => setHistory(noteId)}><Icon name="history" /></button>
-          <button className="icon-button" aria-label={t("splitEditor")} title={t("splitEditor")} data-action="split" onClick={() => setSplit(splitNoteId ? null : noteId)}><Icon name="split" /></button>
-          <button className="icon-button" aria-label={focusMode ? t("leaveFocusMode") : t("focusMode")} title={focusMode ? t("leaveFocusMode") : `${t("focusMode")} (F11)`} data-action="focus"
-            onClick={() => void (focusMode ? leaveFocusMode() : enterFocusMode())}><Icon name="focus" /></button>
+          <button
+            className="icon-button"
+            aria-label={t("findReplace")}
+            title={`${t("findReplace")} (Ctrl+F)`}
+            onClick={() => useView.getState().setFindOpen(true)}
+          >
+            <Icon name="search" />
+          </button>
+          <button
+            className="icon-button"
+            ref={tagsButton}
+            aria-label={t("lineTags")}
+            title={t("lineTags")}
+            data-action="line-tags"
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={() => openTags()}
+          >
+            <Icon name="tag" />
+          </button>
+          <button
+            className="icon-button"
+            aria-label={t("versionHistory")}
+            title={t("versionHistory")}
+            data-action="history"
+            onClick={() => setHistory(noteId)}
+          >
+            <Icon name="history" />
+          </button>
+          <button
+            className="icon-button"
+            aria-label={t("splitEditor")}
+            title={t("splitEditor")}
+            data-action="split"
+            onClick={() => setSplit(splitNoteId ? null : noteId)}
+          >
+            <Icon name="split" />
+          </button>
+          <button
+            className="icon-button"
+            aria-label={focusMode ? t("leaveFocusMode") : t("focusMode")}
+            title={focusMode ? t("leaveFocusMode") : `${t("focusMode")} (F11)`}
+            data-action="focus"
+            onClick={() => void (focusMode ? leaveFocusMode() : enterFocusMode())}
+          >
+            <Icon name="focus" />
+          </button>
         </div>
         {findOpen && <FindBar editor={editor} noteId={noteId} />}
         <div className="editor-scroll">
@@ -114,7 +183,13 @@ export function EditorFrame({ noteId }: { noteId: string }) {
         {showStatusBar && <SaveStatus noteId={noteId} />}
       </article>
       {splitNoteId && (
-        <Suspense fallback={<div className="editor-frame split-pane"><div className="splash-mark note-splash" /></div>}>
+        <Suspense
+          fallback={
+            <div className="editor-frame split-pane">
+              <div className="splash-mark note-splash" />
+            </div>
+          }
+        >
           <SplitEditorPane currentNoteId={noteId} />
         </Suspense>
       )}

@@ -5,9 +5,18 @@ import { Icon } from "../common/Icon";
 import type { TextMatch } from "../../blockeditor/findText";
 import type { NoteEditorHandle } from "./editorSurface";
 
-export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<NoteEditorHandle | null>; noteId: string }) {
+export function FindBar({
+  editor,
+  noteId,
+}: {
+  editor: React.MutableRefObject<NoteEditorHandle | null>;
+  noteId: string;
+}) {
   const t = useT();
-  const close = () => { useView.getState().setFindOpen(false); editor.current?.focus(); };
+  const close = () => {
+    useView.getState().setFindOpen(false);
+    editor.current?.focus();
+  };
   const seed = useView((s) => s.findSeed);
   const [query, setQuery] = useState(seed ?? "");
   const [replacement, setReplacement] = useState("");
@@ -17,7 +26,10 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
   const [replaced, setReplaced] = useState<number | null>(null);
   const input = useRef<HTMLInputElement>(null);
 
-  useEffect(() => { input.current?.focus(); input.current?.select(); }, []);
+  useEffect(() => {
+    input.current?.focus();
+    input.current?.select();
+  }, []);
 
   // The editor finds in every text the note holds, its tables and Tasks blocks too, and shows the
   // matches without selecting them, so the find field keeps the focus.
@@ -32,7 +44,10 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
 
   useEffect(() => () => editor.current?.editor.showFound([], -1), []); // eslint-disable-line react-hooks/exhaustive-deps
 
-  useEffect(() => { setReplaced(null); show(0); /* eslint-disable-line react-hooks/exhaustive-deps */ }, [query, matchCase, noteId]);
+  useEffect(() => {
+    setReplaced(null);
+    show(0); /* eslint-disable-line react-hooks/exhaustive-deps */
+  }, [query, matchCase, noteId]);
 
   // Words handed over by the search of all notes: shown once the note's editor has started.
   useEffect(() => {
@@ -67,26 +82,84 @@ export function FindBar({ editor, noteId }: { editor: React.MutableRefObject<Not
     editor.current?.editor.showFound([], -1);
   };
 
-  const status = replaced !== null ? t("replacedCount", { count: replaced })
-    : query ? (matches.length ? t("matchCount", { index: index + 1, count: matches.length }) : t("noMatches")) : "";
+  const status =
+    replaced !== null
+      ? t("replacedCount", { count: replaced })
+      : query
+        ? matches.length
+          ? t("matchCount", { index: index + 1, count: matches.length })
+          : t("noMatches")
+        : "";
 
   return (
     <div className="find-bar" role="search">
-      <input ref={input} className="text-input find-input" dir="auto" placeholder={t("find")} aria-label={t("find")} value={query}
+      <input
+        ref={input}
+        className="text-input find-input"
+        dir="auto"
+        placeholder={t("find")}
+        aria-label={t("find")}
+        value={query}
         onChange={(e) => setQuery(e.target.value)}
-        onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); show(index + (e.shiftKey ? -1 : 1)); } }} />
-      <input className="text-input replace-input" dir="auto" placeholder={t("replaceWith")} aria-label={t("replaceWith")} value={replacement}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") {
+            e.preventDefault();
+            show(index + (e.shiftKey ? -1 : 1));
+          }
+        }}
+      />
+      <input
+        className="text-input replace-input"
+        dir="auto"
+        placeholder={t("replaceWith")}
+        aria-label={t("replaceWith")}
+        value={replacement}
         onChange={(e) => setReplacement(e.target.value)}
-        onKeyDown={(e) => { if (e.key === "Enter") { e.preventDefault(); replaceOne(); } }} />
-      <label className="check"><input type="checkbox" checked={matchCase} onChange={(e) => setMatchCase(e.target.checked)} />{t("matchCase")}</label>
-      <span className="find-status" aria-live="polite">{status}</span>
-      <button className="icon-button small" data-action="previous-match" aria-label={t("previous")} title={t("previous")} onClick={() => show(index - 1)} disabled={!matches.length}><Icon name="up" /></button>
-      <button className="icon-button small" data-action="next-match" aria-label={t("next")} title={t("next")} onClick={() => show(index + 1)} disabled={!matches.length}><Icon name="down" /></button>
-      <span className="find-replace-actions">
-        <button className="button small" onClick={replaceOne} disabled={!matches.length} data-action="replace">{t("replace")}</button>
-        <button className="button small" onClick={replaceAll} disabled={!matches.length} data-action="replace-all">{t("replaceAll")}</button>
+        onKeyDown={(e) => {
+          if (e.key === "Enter") {
+            e.preventDefault();
+            replaceOne();
+          }
+        }}
+      />
+      <label className="check">
+        <input type="checkbox" checked={matchCase} onChange={(e) => setMatchCase(e.target.checked)} />
+        {t("matchCase")}
+      </label>
+      <span className="find-status" aria-live="polite">
+        {status}
       </span>
-      <button className="icon-button small" data-action="close-find" aria-label={t("close")} onClick={close}>×</button>
+      <button
+        className="icon-button small"
+        data-action="previous-match"
+        aria-label={t("previous")}
+        title={t("previous")}
+        onClick={() => show(index - 1)}
+        disabled={!matches.length}
+      >
+        <Icon name="up" />
+      </button>
+      <button
+        className="icon-button small"
+        data-action="next-match"
+        aria-label={t("next")}
+        title={t("next")}
+        onClick={() => show(index + 1)}
+        disabled={!matches.length}
+      >
+        <Icon name="down" />
+      </button>
+      <span className="find-replace-actions">
+        <button className="button small" onClick={replaceOne} disabled={!matches.length} data-action="replace">
+          {t("replace")}
+        </button>
+        <button className="button small" onClick={replaceAll} disabled={!matches.length} data-action="replace-all">
+          {t("replaceAll")}
+        </button>
+      </span>
+      <button className="icon-button small" data-action="close-find" aria-label={t("close")} onClick={close}>
+        ×
+      </button>
     </div>
   );
 }

@@ -10,7 +10,13 @@ import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 
-export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: React.MutableRefObject<NoteEditorHandle | null> }) {
+export function NoteBody({
+  noteId,
+  editorRef,
+}: {
+  noteId: string;
+  editorRef?: React.MutableRefObject<NoteEditorHandle | null>;
+}) {
   const host = useRef<HTMLDivElement>(null);
   const hydrated = useStore((s) => s.noteContentsHydrated);
   const setContent = library.setNoteContent;
@@ -31,27 +37,36 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
       text: lastText.current,
       noteId,
       dir: location?.note.documentDirection,
-      onChange: (html) => { lastText.current = html; setContent(noteId, html); session?.changed(); },
+      onChange: (html) => {
+        lastText.current = html;
+        setContent(noteId, html);
+        session?.changed();
+      },
       lineTags: lineTagLooks(),
-      onTagGutter: (at) => { if (handle.current) openLineTagsMenu(handle.current, at); },
-    }).then((mounted) => {
-      if (cancelled) return mounted.destroy();
-      handle.current = mounted;
-      // The undo history outlives the pane: kept per note and put back when the note opens again.
-      session = wireEditorSession(noteId, mounted.editor);
-      void session.restore();
-      unregister = registerOpenEditor(noteId, mounted.editor);
-      if (editorRef) editorRef.current = mounted;
-      setReady(true);
-      // Text changed from outside the editor (a restored version, a replace) is shown again.
-      unsubscribe = useStore.subscribe((state) => {
-        const text = findNote(state.notebooks, noteId)?.note.content;
-        if (text !== undefined && text !== lastText.current) {
-          lastText.current = text;
-          mounted.setText(text);
-        }
-      });
-    }, (error) => console.error("The note editor could not start:", error));
+      onTagGutter: (at) => {
+        if (handle.current) openLineTagsMenu(handle.current, at);
+      },
+    }).then(
+      (mounted) => {
+        if (cancelled) return mounted.destroy();
+        handle.current = mounted;
+        // The undo history outlives the pane: kept per note and put back when the note opens again.
+        session = wireEditorSession(noteId, mounted.editor);
+        void session.restore();
+        unregister = registerOpenEditor(noteId, mounted.editor);
+        if (editorRef) editorRef.current = mounted;
+        setReady(true);
+        // Text changed from outside the editor (a restored version, a replace) is shown again.
+        unsubscribe = useStore.subscribe((state) => {
+          const text = findNote(state.notebooks, noteId)?.note.content;
+          if (text !== undefined && text !== lastText.current) {
+            lastText.current = text;
+            mounted.setText(text);
+          }
+        });
+      },
+      (error) => console.error("The note editor could not start:", error),
+    );
     return () => {
       cancelled = true;
       unsubscribe();
@@ -69,8 +84,13 @@ export function NoteBody({ noteId, editorRef }: { noteId: string; editorRef?: Re
   }, [hydrated, noteId, setContent, editorRef]);
 
   return (
-    <div className="note-body" ref={host} data-ready={ready ? "true" : "false"}
-      onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)} onContextMenu={(e) => bulletMenu(e, handle.current)}>
+    <div
+      className="note-body"
+      ref={host}
+      data-ready={ready ? "true" : "false"}
+      onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
+      onContextMenu={(e) => bulletMenu(e, handle.current)}
+    >
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>
   );

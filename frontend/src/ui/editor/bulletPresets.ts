@@ -32,5 +32,7 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
       action: () => editor.setBullet(preset.glyph),
     };
   });
-  useOverlays.getState().openMenu(event.clientX, event.clientY, [...textMenu(target), { separator: true, label: "" }, ...presets]);
+  useOverlays
+    .getState()
+    .openMenu(event.clientX, event.clientY, [...textMenu(target), { separator: true, label: "" }, ...presets]);
 }

@@ -20,8 +20,12 @@ describe("date stamps", () => {
   });
 
   it.each([
-    [morning, "12h", "9:07 AM"], [evening, "12h", "9:07 PM"], [new Date(2026, 2, 5, 0, 30), "12h", "12:30 AM"],
-    [new Date(2026, 2, 5, 12, 0), "12h", "12:00 PM"], [morning, "24h", "09:07"], [evening, "24h", "21:07"],
+    [morning, "12h", "9:07 AM"],
+    [evening, "12h", "9:07 PM"],
+    [new Date(2026, 2, 5, 0, 30), "12h", "12:30 AM"],
+    [new Date(2026, 2, 5, 12, 0), "12h", "12:00 PM"],
+    [morning, "24h", "09:07"],
+    [evening, "24h", "21:07"],
   ] as const)("%s in %s is %s", (date, format, expected) => {
     expect(formatTime(date, format)).toBe(expected);
   });

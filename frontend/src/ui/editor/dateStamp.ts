@@ -9,14 +9,22 @@ export function formatDate(date: Date, pattern: string, locale: string): string 
   const weekday = (style: "short" | "long") => new Intl.DateTimeFormat(locale, { weekday: style }).format(date);
   return pattern.replace(/yyyy|yy|dddd|ddd|dd|d|mm|m/g, (token) => {
     switch (token) {
-      case "yyyy": return String(date.getFullYear());
-      case "yy": return pad(date.getFullYear() % 100);
-      case "mm": return pad(date.getMonth() + 1);
-      case "m": return String(date.getMonth() + 1);
-      case "dd": return pad(date.getDate());
-      case "d": return String(date.getDate());
-      case "ddd": return weekday("short");
-      default: return weekday("long");
+      case "yyyy":
+        return String(date.getFullYear());
+      case "yy":
+        return pad(date.getFullYear() % 100);
+      case "mm":
+        return pad(date.getMonth() + 1);
+      case "m":
+        return String(date.getMonth() + 1);
+      case "dd":
+        return pad(date.getDate());
+      case "d":
+        return String(date.getDate());
+      case "ddd":
+        return weekday("short");
+      default:
+        return weekday("long");
     }
   });
 }

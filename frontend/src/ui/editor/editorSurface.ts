@@ -1,8 +1,21 @@
 // The editing surface the frame mounts for a note: the block editor, behind the few calls the
 // frame and the find bar use.
 import { mountNoteEditor as mountBlockEditor } from "../../blockeditor/mount";
-import type { EditorActions, LineTagLook, NoteEditorHandle as BlockEditorHandle, TaskTimerPort } from "../../blockeditor/types";
-import { formatClock, parseTimerLength, pauseTimer, resumeTimer, startTimer, stopTimer, takeBlockActions } from "../../features/reminders/taskTimers";
+import type {
+  EditorActions,
+  LineTagLook,
+  NoteEditorHandle as BlockEditorHandle,
+  TaskTimerPort,
+} from "../../blockeditor/types";
+import {
+  formatClock,
+  parseTimerLength,
+  pauseTimer,
+  resumeTimer,
+  startTimer,
+  stopTimer,
+  takeBlockActions,
+} from "../../features/reminders/taskTimers";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
@@ -43,7 +56,7 @@ const mounted = new WeakMap<HTMLElement, NoteEditorHandle>();
 export function focusedNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
   if (!(focus instanceof HTMLElement) || !focus.classList.contains("be-editor")) return null;
   const root = focus.closest<HTMLElement>(".note-document");
-  return root ? mounted.get(root) ?? null : null;
+  return root ? (mounted.get(root) ?? null) : null;
 }
 
 // Each editor text is the table's "editor…" entry of the same name.
@@ -62,7 +75,8 @@ function taskTimerPort(noteId: string): TaskTimerPort {
       const c = store.getState().current;
       return c && c.noteId === noteId && c.blockId === String(blockId) ? c : null;
     },
-    start: (blockId, taskId, title, plannedMs) => startTimer(store, { noteId, blockId: String(blockId), taskId, title }, plannedMs, Date.now()),
+    start: (blockId, taskId, title, plannedMs) =>
+      startTimer(store, { noteId, blockId: String(blockId), taskId, title }, plannedMs, Date.now()),
     pause: () => pauseTimer(store, Date.now()),
     resume: () => resumeTimer(store, Date.now()),
     stop: () => stopTimer(store, Date.now()),
@@ -80,10 +94,17 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   host.append(root);
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
-    text: options.text, dir: options.dir, resolveAsset: (ref) => imageAddress(ref), texts: editorTexts(),
-    lineTags: options.lineTags, onTagGutter: options.onTagGutter,
+    text: options.text,
+    dir: options.dir,
+    resolveAsset: (ref) => imageAddress(ref),
+    texts: editorTexts(),
+    lineTags: options.lineTags,
+    onTagGutter: options.onTagGutter,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
-    onChange: (html) => { spelling?.changed(); options.onChange(html); },
+    onChange: (html) => {
+      spelling?.changed();
+      options.onChange(html);
+    },
   });
   const services = wireEditorSpelling(editor, root);
   spelling = services;
@@ -100,7 +121,10 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     ...actions,
     root,
     editor,
-    setText: (html) => { editor.setText(html); services.changed(); },
+    setText: (html) => {
+      editor.setText(html);
+      services.changed();
+    },
     getHtml: () => editor.getText(),
     focus: () => editor.focus(),
     selectedTags: () => editor.selectedTags(),

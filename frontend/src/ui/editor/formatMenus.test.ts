@@ -6,7 +6,10 @@ import type { NoteEditorHandle } from "./editorSurface";
 // Records the value marks set, as [mark, value].
 function fakeEditor(applies = true): NoteEditorHandle & { commands: Array<[string, string | null]> } {
   const commands: Array<[string, string | null]> = [];
-  return { commands, setValueMark: (mark: string, value: string | null) => (commands.push([mark, value]), applies) } as unknown as NoteEditorHandle & { commands: Array<[string, string | null]> };
+  return {
+    commands,
+    setValueMark: (mark: string, value: string | null) => (commands.push([mark, value]), applies),
+  } as unknown as NoteEditorHandle & { commands: Array<[string, string | null]> };
 }
 
 const t = (key: string) => key;
@@ -16,8 +19,18 @@ beforeEach(() => localStorage.clear());
 describe("last colours", () => {
   it.each([
     ["nothing used yet: the palette's first colour", {}, "text", "#e03e3e"],
-    ["the single last colour kept by an earlier version", { "pemro.editor.lastHighlightColor.v1": "#abcdef" }, "highlight", "#abcdef"],
-    ["the newest of the recent colours", { "pemro.editor.recentFontColors.v1": '["#111111","#222222"]', "pemro.editor.lastFontColor.v1": "#333333" }, "text", "#111111"],
+    [
+      "the single last colour kept by an earlier version",
+      { "pemro.editor.lastHighlightColor.v1": "#abcdef" },
+      "highlight",
+      "#abcdef",
+    ],
+    [
+      "the newest of the recent colours",
+      { "pemro.editor.recentFontColors.v1": '["#111111","#222222"]', "pemro.editor.lastFontColor.v1": "#333333" },
+      "text",
+      "#111111",
+    ],
   ] as const)("%s", (_name, stored, kind, expected) => {
     for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
     expect(lastColour(kind)).toBe(expected);
@@ -25,11 +38,30 @@ describe("last colours", () => {
 
   it("an applied colour becomes the newest, once, and at most eight are kept", () => {
     const editor = fakeEditor();
-    for (const c of ["#000001", "#000002", "#000003", "#000004", "#000005", "#000006", "#000007", "#000008", "#000009", "#000002"]) {
+    for (const c of [
+      "#000001",
+      "#000002",
+      "#000003",
+      "#000004",
+      "#000005",
+      "#000006",
+      "#000007",
+      "#000008",
+      "#000009",
+      "#000002",
+    ]) {
       applyColour(editor, "text", c);
     }
-    expect(JSON.parse(localStorage.getItem("pemro.editor.recentFontColors.v1")!)).toEqual(
-      ["#000002", "#000009", "#000008", "#000007", "#000006", "#000005", "#000004", "#000003"]);
+    expect(JSON.parse(localStorage.getItem("pemro.editor.recentFontColors.v1")!)).toEqual([
+      "#000002",
+      "#000009",
+      "#000008",
+      "#000007",
+      "#000006",
+      "#000005",
+      "#000004",
+      "#000003",
+    ]);
     expect(lastColour("text")).toBe("#000002");
     expect(editor.commands.at(-1)).toEqual(["color", "#000002"]);
   });
@@ -46,8 +78,18 @@ describe("the colour palette", () => {
     localStorage.setItem("pemro.editor.recentHighlightColors.v1", '["#ABCDEF", "#010203"]');
     const items = colourMenu(fakeEditor(), "highlight", t as never);
     expect(items[0].label).toBe("formatNoHighlight");
-    expect(items.filter((i) => i.swatch).map((i) => i.swatch)).toEqual(
-      ["#fff3a3", "#fbecdd", "#ddedea", "#ddebf1", "#eae4f2", "#f4dfeb", "#e3e2e0", "#fde2e2", "#abcdef", "#010203"]);
+    expect(items.filter((i) => i.swatch).map((i) => i.swatch)).toEqual([
+      "#fff3a3",
+      "#fbecdd",
+      "#ddedea",
+      "#ddebf1",
+      "#eae4f2",
+      "#f4dfeb",
+      "#e3e2e0",
+      "#fde2e2",
+      "#abcdef",
+      "#010203",
+    ]);
   });
 
   it("none takes the colour off", () => {

@@ -13,17 +13,41 @@ export type ColourKind = "text" | "highlight";
 
 /** The named colours each palette starts with. */
 export const TEXT_COLOURS: [StringKey, string][] = [
-  ["formatRed", "#e03e3e"], ["formatOrange", "#d9730d"], ["formatYellow", "#dfab01"], ["formatGreen", "#0f7b6c"],
-  ["formatBlue", "#0b6e99"], ["formatPurple", "#6940a5"], ["formatPink", "#ad1a72"], ["formatGrey", "#787774"],
+  ["formatRed", "#e03e3e"],
+  ["formatOrange", "#d9730d"],
+  ["formatYellow", "#dfab01"],
+  ["formatGreen", "#0f7b6c"],
+  ["formatBlue", "#0b6e99"],
+  ["formatPurple", "#6940a5"],
+  ["formatPink", "#ad1a72"],
+  ["formatGrey", "#787774"],
 ];
 export const HIGHLIGHT_COLOURS: [StringKey, string][] = [
-  ["formatYellow", "#fff3a3"], ["formatOrange", "#fbecdd"], ["formatGreen", "#ddedea"], ["formatBlue", "#ddebf1"],
-  ["formatPurple", "#eae4f2"], ["formatPink", "#f4dfeb"], ["formatGrey", "#e3e2e0"], ["formatRed", "#fde2e2"],
+  ["formatYellow", "#fff3a3"],
+  ["formatOrange", "#fbecdd"],
+  ["formatGreen", "#ddedea"],
+  ["formatBlue", "#ddebf1"],
+  ["formatPurple", "#eae4f2"],
+  ["formatPink", "#f4dfeb"],
+  ["formatGrey", "#e3e2e0"],
+  ["formatRed", "#fde2e2"],
 ];
 
 const KEYS = {
-  text: { recent: LOCAL_KEYS.recentFontColors, last: LOCAL_KEYS.lastFontColor, custom: LOCAL_KEYS.customFontColors, mark: "color" as const, palette: TEXT_COLOURS },
-  highlight: { recent: LOCAL_KEYS.recentHighlightColors, last: LOCAL_KEYS.lastHighlightColor, custom: LOCAL_KEYS.customHighlightColors, mark: "highlight" as const, palette: HIGHLIGHT_COLOURS },
+  text: {
+    recent: LOCAL_KEYS.recentFontColors,
+    last: LOCAL_KEYS.lastFontColor,
+    custom: LOCAL_KEYS.customFontColors,
+    mark: "color" as const,
+    palette: TEXT_COLOURS,
+  },
+  highlight: {
+    recent: LOCAL_KEYS.recentHighlightColors,
+    last: LOCAL_KEYS.lastHighlightColor,
+    custom: LOCAL_KEYS.customHighlightColors,
+    mark: "highlight" as const,
+    palette: HIGHLIGHT_COLOURS,
+  },
 } as const;
 
 /** The colours used lately, newest first; without any, the single last colour. */
@@ -55,8 +79,17 @@ export function applyColour(editor: NoteEditorHandle, kind: ColourKind, colour: 
 export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Translate): MenuItem[] {
   const { palette, custom } = KEYS[kind];
   const named = new Set(palette.map(([, c]) => c));
-  const item = (label: string, colour: string): MenuItem => ({ label, swatch: colour, action: () => void applyColour(editor, kind, colour) });
-  const items: MenuItem[] = [{ label: t(kind === "text" ? "formatDefaultColour" : "formatNoHighlight"), action: () => void applyColour(editor, kind, null) }];
+  const item = (label: string, colour: string): MenuItem => ({
+    label,
+    swatch: colour,
+    action: () => void applyColour(editor, kind, colour),
+  });
+  const items: MenuItem[] = [
+    {
+      label: t(kind === "text" ? "formatDefaultColour" : "formatNoHighlight"),
+      action: () => void applyColour(editor, kind, null),
+    },
+  ];
   items.push(...palette.map(([name, colour]) => item(t(name), colour)));
   // The user's own colours and the ones used lately, each once.
   const more = [...readLocal(custom), ...recentColours(kind)]
@@ -69,14 +102,20 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
 export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
   return [
     { label: t("formatDefaultFont"), action: () => void editor.setValueMark("fontFamily", null) },
-    ...Object.entries(FONT_FAMILIES).map(([key, family]): MenuItem => ({ label: family, action: () => void editor.setValueMark("fontFamily", key) })),
+    ...Object.entries(FONT_FAMILIES).map(([key, family]): MenuItem => ({
+      label: family,
+      action: () => void editor.setValueMark("fontFamily", key),
+    })),
   ];
 }
 
 export function fontSizeMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
   return [
     { label: t("formatDefaultSize"), action: () => void editor.setValueMark("fontSize", null) },
-    ...FONT_SIZE_STEPS.map((size): MenuItem => ({ label: `${size}px`, action: () => void editor.setValueMark("fontSize", String(size)) })),
+    ...FONT_SIZE_STEPS.map((size): MenuItem => ({
+      label: `${size}px`,
+      action: () => void editor.setValueMark("fontSize", String(size)),
+    })),
   ];
 }
 

@@ -5,6 +5,8 @@ import { useStore } from "../../store";
 import { openEditorOf } from "./openEditors";
 
 export function recolourLibraryForTheme(theme: Theme, save: (noteId: string, html: string) => void): string[] {
-  const notes = useStore.getState().notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => ({ id: n.id, content: n.content }))));
+  const notes = useStore
+    .getState()
+    .notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => ({ id: n.id, content: n.content }))));
   return recolourForTheme(theme, { notes, openEditor: openEditorOf, save });
 }

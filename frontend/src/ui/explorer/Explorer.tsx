@@ -22,12 +22,17 @@ import { acceptsImportDrop, importDrop, importMenuItems } from "../../features/i
 
 function formatDay(day: string, language: string, t: ReturnType<typeof useT>): string {
   const today = new Date();
-  const key = (d: Date) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  const key = (d: Date) =>
+    `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
   if (day === key(today)) return t("today");
   const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
   if (day === key(yesterday)) return t("yesterday");
   const [y, m, d] = day.split("-").map(Number);
-  return new Date(y, m - 1, d).toLocaleDateString(dateLocale(language), { year: "numeric", month: "long", day: "numeric" });
+  return new Date(y, m - 1, d).toLocaleDateString(dateLocale(language), {
+    year: "numeric",
+    month: "long",
+    day: "numeric",
+  });
 }
 
 type Layout = "rows" | "cards";
@@ -61,37 +66,77 @@ function cardColumns(listWidth: number): number {
 function shortDate(at: number, language: string): string {
   const date = new Date(at);
   const sameYear = date.getFullYear() === new Date().getFullYear();
-  return date.toLocaleDateString(dateLocale(language), sameYear ? { month: "short", day: "numeric" } : { year: "numeric", month: "short", day: "numeric" });
+  return date.toLocaleDateString(
+    dateLocale(language),
+    sameYear ? { month: "short", day: "numeric" } : { year: "numeric", month: "short", day: "numeric" },
+  );
 }
 
 // One note of the list. Its height never depends on its text: the preview keeps its lines, empty
 // or still loading, so nothing moves when the texts arrive.
-const NoteItem = memo(function NoteItem({ note, allTags, active, layout, place, loaded, language }: {
-  note: Note; allTags: Tag[]; active: boolean; layout: Layout; place?: string; loaded: boolean; language: string;
+const NoteItem = memo(function NoteItem({
+  note,
+  allTags,
+  active,
+  layout,
+  place,
+  loaded,
+  language,
+}: {
+  note: Note;
+  allTags: Tag[];
+  active: boolean;
+  layout: Layout;
+  place?: string;
+  loaded: boolean;
+  language: string;
 }) {
   const openNote = library.openNote;
   const openMenu = useOverlays((s) => s.openMenu);
   const tags = useMemo(() => tagsOfNote(note, allTags), [note, allTags]);
   const preview = loaded ? previewText(note.content, layout === "cards" ? 220 : 140) : "";
   return (
-    <div role="option" aria-selected={active} tabIndex={active ? 0 : -1}
-      className={["note-row", layout === "cards" ? "note-card" : "", active ? "active" : ""].join(" ")} data-note-id={note.id}
-      draggable onDragStart={(e) => { e.dataTransfer.setData(DRAG_NOTE, note.id); e.dataTransfer.effectAllowed = "move"; }}
-      onClick={() => openNote(note.id)} onDoubleClick={() => openNote(note.id, { newTab: true })}
-      onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, noteMenu(note.id)); }}>
-      {place && <span className="note-row-place" dir="auto">{place}</span>}
-      <span className="note-row-title" dir="auto" title={note.title}>{note.title}</span>
+    <div
+      role="option"
+      aria-selected={active}
+      tabIndex={active ? 0 : -1}
+      className={["note-row", layout === "cards" ? "note-card" : "", active ? "active" : ""].join(" ")}
+      data-note-id={note.id}
+      draggable
+      onDragStart={(e) => {
+        e.dataTransfer.setData(DRAG_NOTE, note.id);
+        e.dataTransfer.effectAllowed = "move";
+      }}
+      onClick={() => openNote(note.id)}
+      onDoubleClick={() => openNote(note.id, { newTab: true })}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        openMenu(e.clientX, e.clientY, noteMenu(note.id));
+      }}
+    >
+      {place && (
+        <span className="note-row-place" dir="auto">
+          {place}
+        </span>
+      )}
+      <span className="note-row-title" dir="auto" title={note.title}>
+        {note.title}
+      </span>
       <span className={loaded ? "note-row-preview" : "note-row-preview loading"} dir="auto">
         {preview || "\u00a0"}
       </span>
-      {layout === "cards"
-        ? (
-          <span className="note-card-foot">
-            <span className="note-card-date">{shortDate(note.updatedAt, language)}</span>
-            <TagLine tags={tags} max={2} />
+      {layout === "cards" ? (
+        <span className="note-card-foot">
+          <span className="note-card-date">{shortDate(note.updatedAt, language)}</span>
+          <TagLine tags={tags} max={2} />
+        </span>
+      ) : (
+        tags.length > 0 && (
+          <span className="note-row-tags">
+            <TagLine tags={tags} />
           </span>
         )
-        : tags.length > 0 && <span className="note-row-tags"><TagLine tags={tags} /></span>}
+      )}
     </div>
   );
 });
@@ -110,7 +155,7 @@ export function Explorer() {
   const layout = useQuickNotesStore((s) => s.libraryLayout);
   const allTags = useTagsStore((s) => s.tags);
   const tagId = useTagFilter((s) => s.tagId);
-  const tag = tagId ? allTags.find((x) => x.id === tagId) ?? null : null;
+  const tag = tagId ? (allTags.find((x) => x.id === tagId) ?? null) : null;
   const openNote = library.openNote;
   const setSort = library.setSortConfig;
   const openMenu = useOverlays((s) => s.openMenu);
@@ -129,9 +174,28 @@ export function Explorer() {
   const sortKey = found ? `${found.notebook.id}:${found.section.id}` : "";
   const sort: SortConfig = (sortKey && sortConfigs[sortKey]) || defaultSort;
   const tagged = useMemo(() => (tag ? notesWithTag(notebooks, tag.id) : []), [tag, notebooks]);
-  const placeOf = useMemo(() => new Map(tagged.map((x) => [x.note.id, `${x.notebook.name} / ${x.notebook.folders.find((f) => f.id === x.folderId)?.name ?? ""}`])), [tagged]);
+  const placeOf = useMemo(
+    () =>
+      new Map(
+        tagged.map((x) => [
+          x.note.id,
+          `${x.notebook.name} / ${x.notebook.folders.find((f) => f.id === x.folderId)?.name ?? ""}`,
+        ]),
+      ),
+    [tagged],
+  );
   const groups = useMemo(() => {
-    if (tag) return [{ day: null, notes: sortNotes(tagged.map((x) => x.note), { ...defaultSort, by: "updated", dir: "desc" }, language) }];
+    if (tag)
+      return [
+        {
+          day: null,
+          notes: sortNotes(
+            tagged.map((x) => x.note),
+            { ...defaultSort, by: "updated", dir: "desc" },
+            language,
+          ),
+        },
+      ];
     return found ? groupByDay(sortNotes(found.section.notes, sort, language), sort) : [];
   }, [tag, tagged, found, sort, defaultSort, language]);
   const columns = layout === "cards" ? cardColumns(listWidth) : 1;
@@ -139,13 +203,16 @@ export function Explorer() {
   const ordered = useMemo(() => groups.flatMap((group) => group.notes), [groups]);
   const lineOfNote = useMemo(() => {
     const at = new Map<string, number>();
-    lines.forEach((line, i) => { if ("notes" in line) for (const note of line.notes) at.set(note.id, i); });
+    lines.forEach((line, i) => {
+      if ("notes" in line) for (const note of line.notes) at.set(note.id, i);
+    });
     return at;
   }, [lines]);
   const virtualizer = useVirtualizer({
     count: lines.length,
     getScrollElement: () => list.current,
-    estimateSize: (i) => ("day" in lines[i] ? ESTIMATED_HEIGHT.heading : layout === "cards" ? ESTIMATED_HEIGHT.cards : ESTIMATED_HEIGHT.row),
+    estimateSize: (i) =>
+      "day" in lines[i] ? ESTIMATED_HEIGHT.heading : layout === "cards" ? ESTIMATED_HEIGHT.cards : ESTIMATED_HEIGHT.row,
     getItemKey: (i) => lines[i].key,
     overscan: 8,
   });
@@ -153,7 +220,9 @@ export function Explorer() {
   const pendingFocus = useRef<string | null>(null);
   useLayoutEffect(() => {
     if (!pendingFocus.current) return;
-    const row = list.current?.querySelector<HTMLElement>(`.note-row[data-note-id="${CSS.escape(pendingFocus.current)}"]`);
+    const row = list.current?.querySelector<HTMLElement>(
+      `.note-row[data-note-id="${CSS.escape(pendingFocus.current)}"]`,
+    );
     if (row) {
       pendingFocus.current = null;
       row.focus();
@@ -170,8 +239,14 @@ export function Explorer() {
       { label: mark("none") + t("sortNone"), action: choose("none", "asc") },
       { label: `${mark("title", "asc")}${t("sortTitle")} · ${t("ascending")}`, action: choose("title", "asc") },
       { label: `${mark("title", "desc")}${t("sortTitle")} · ${t("descending")}`, action: choose("title", "desc") },
-      { label: `${mark("updated", "desc")}${t("sortUpdated")} · ${t("descending")}`, action: choose("updated", "desc") },
-      { label: `${mark("created", "desc")}${t("sortCreated")} · ${t("descending")}`, action: choose("created", "desc") },
+      {
+        label: `${mark("updated", "desc")}${t("sortUpdated")} · ${t("descending")}`,
+        action: choose("updated", "desc"),
+      },
+      {
+        label: `${mark("created", "desc")}${t("sortCreated")} · ${t("descending")}`,
+        action: choose("created", "desc"),
+      },
       { label: `${mark("created", "asc")}${t("sortCreated")} · ${t("ascending")}`, action: choose("created", "asc") },
     ]);
   };
@@ -191,7 +266,12 @@ export function Explorer() {
     const rtl = document.documentElement.dir === "rtl";
     const steps: Record<string, number> = { ArrowDown: 1, ArrowUp: -1 };
     if (layout === "cards") {
-      Object.assign(steps, { ArrowDown: columns, ArrowUp: -columns, ArrowRight: rtl ? -1 : 1, ArrowLeft: rtl ? 1 : -1 });
+      Object.assign(steps, {
+        ArrowDown: columns,
+        ArrowUp: -columns,
+        ArrowRight: rtl ? -1 : 1,
+        ArrowLeft: rtl ? 1 : -1,
+      });
     }
     if (e.key in steps || e.key === "Home" || e.key === "End") {
       const at = e.key === "Home" ? 0 : e.key === "End" ? ordered.length - 1 : index + steps[e.key];
@@ -208,16 +288,34 @@ export function Explorer() {
   };
 
   const importButton = (
-    <button className="icon-button" aria-label={t("importNotes")} title={t("importNotes")} data-action="import-menu"
-      onClick={(e) => { const r = e.currentTarget.getBoundingClientRect(); openMenu(r.left, r.bottom + 4, importMenuItems()); }}><Icon name="import" /></button>
+    <button
+      className="icon-button"
+      aria-label={t("importNotes")}
+      title={t("importNotes")}
+      data-action="import-menu"
+      onClick={(e) => {
+        const r = e.currentTarget.getBoundingClientRect();
+        openMenu(r.left, r.bottom + 4, importMenuItems());
+      }}
+    >
+      <Icon name="import" />
+    </button>
   );
   const empty = tag ? tagged.length === 0 : found ? found.section.notes.length === 0 : false;
   return (
-    <section className={layout === "cards" ? "explorer cards" : "explorer"} style={{ width }} aria-label={tag?.name ?? found?.section.name ?? t("notebooks")}>
+    <section
+      className={layout === "cards" ? "explorer cards" : "explorer"}
+      style={{ width }}
+      aria-label={tag?.name ?? found?.section.name ?? t("notebooks")}
+    >
       <div className="explorer-header">
         <div className="explorer-title">
           {tag && <span className="explorer-notebook">{t("tag")}</span>}
-          {found && <span className="explorer-notebook" dir="auto">{found.notebook.name}</span>}
+          {found && (
+            <span className="explorer-notebook" dir="auto">
+              {found.notebook.name}
+            </span>
+          )}
           <span className="explorer-section" dir="auto" title={tag?.name ?? found?.section.name}>
             {tag && <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />}
             {tag?.name ?? found?.section.name ?? ""}
@@ -227,36 +325,86 @@ export function Explorer() {
         {!found && !tag && importButton}
         {(found || tag) && (
           <>
-            <button className="icon-button" data-action="toggle-layout" aria-pressed={layout === "cards"}
-              aria-label={layout === "cards" ? t("showAsRows") : t("showAsCards")} title={layout === "cards" ? t("showAsRows") : t("showAsCards")}
-              onClick={() => setLayout(layout === "cards" ? "rows" : "cards")}><Icon name={layout === "cards" ? "rows" : "cards"} /></button>
-            {found && <button className="icon-button" aria-label={t("sortBy")} title={t("sortBy")} onClick={sortMenu}><Icon name="sort" /></button>}
+            <button
+              className="icon-button"
+              data-action="toggle-layout"
+              aria-pressed={layout === "cards"}
+              aria-label={layout === "cards" ? t("showAsRows") : t("showAsCards")}
+              title={layout === "cards" ? t("showAsRows") : t("showAsCards")}
+              onClick={() => setLayout(layout === "cards" ? "rows" : "cards")}
+            >
+              <Icon name={layout === "cards" ? "rows" : "cards"} />
+            </button>
+            {found && (
+              <button className="icon-button" aria-label={t("sortBy")} title={t("sortBy")} onClick={sortMenu}>
+                <Icon name="sort" />
+              </button>
+            )}
             {found && importButton}
-            <button className="icon-button" aria-label={t("newNote")} title={`${t("newNote")} (Ctrl+N)`} data-action="new-note" onClick={() => void addNote()}><Icon name="plus" /></button>
+            <button
+              className="icon-button"
+              aria-label={t("newNote")}
+              title={`${t("newNote")} (Ctrl+N)`}
+              data-action="new-note"
+              onClick={() => void addNote()}
+            >
+              <Icon name="plus" />
+            </button>
           </>
         )}
       </div>
-      <div className="note-list" role="listbox" ref={list} onKeyDown={onKeyDown} aria-label={tag?.name ?? found?.section.name}
-        onDragOver={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) e.preventDefault(); }}
-        onDrop={(e) => { if (acceptsImportDrop(e.dataTransfer.types)) { e.preventDefault(); importDrop(e.dataTransfer); } }}>
+      <div
+        className="note-list"
+        role="listbox"
+        ref={list}
+        onKeyDown={onKeyDown}
+        aria-label={tag?.name ?? found?.section.name}
+        onDragOver={(e) => {
+          if (acceptsImportDrop(e.dataTransfer.types)) e.preventDefault();
+        }}
+        onDrop={(e) => {
+          if (acceptsImportDrop(e.dataTransfer.types)) {
+            e.preventDefault();
+            importDrop(e.dataTransfer);
+          }
+        }}
+      >
         {!found && !tag && <p className="empty-hint">{t("noSectionChosen")}</p>}
         {empty && <p className="empty-hint">{tag ? t("tagEmpty") : t("emptySection", { key: "Ctrl+N" })}</p>}
         <div className="note-list-lines" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((item) => {
             const line = lines[item.index];
             return (
-              <div key={item.key} className="note-list-line" data-index={item.index} ref={virtualizer.measureElement}
-                style={{ transform: `translateY(${item.start}px)` }}>
-                {"day" in line
-                  ? <div className="group-heading">{formatDay(line.day, language, t)}</div>
-                  : (
-                    <div className="note-group-items" style={layout === "cards" ? { gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` } : undefined}>
-                      {line.notes.map((note) => (
-                        <NoteItem key={note.id} note={note} allTags={allTags} active={note.id === activeNoteId} layout={layout}
-                          place={tag ? placeOf.get(note.id) : undefined} loaded={loaded || note.content !== ""} language={language} />
-                      ))}
-                    </div>
-                  )}
+              <div
+                key={item.key}
+                className="note-list-line"
+                data-index={item.index}
+                ref={virtualizer.measureElement}
+                style={{ transform: `translateY(${item.start}px)` }}
+              >
+                {"day" in line ? (
+                  <div className="group-heading">{formatDay(line.day, language, t)}</div>
+                ) : (
+                  <div
+                    className="note-group-items"
+                    style={
+                      layout === "cards" ? { gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` } : undefined
+                    }
+                  >
+                    {line.notes.map((note) => (
+                      <NoteItem
+                        key={note.id}
+                        note={note}
+                        allTags={allTags}
+                        active={note.id === activeNoteId}
+                        layout={layout}
+                        place={tag ? placeOf.get(note.id) : undefined}
+                        loaded={loaded || note.content !== ""}
+                        language={language}
+                      />
+                    ))}
+                  </div>
+                )}
               </div>
             );
           })}

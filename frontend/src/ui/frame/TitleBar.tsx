@@ -10,10 +10,30 @@ import { Icon } from "../common/Icon";
 
 function TabLabel({ tab }: { tab: EditorTab }) {
   const t = useT();
-  const title = useStore((s) => (tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB ? null : findNote(s.notebooks, tab.noteId)?.note.title ?? null));
-  if (tab.noteId === HOME_TAB) return <><Icon name="home" /><span className="tab-title">{t("home")}</span></>;
-  if (tab.noteId === SETTINGS_TAB) return <><Icon name="settings" /><span className="tab-title">{t("settings")}</span></>;
-  return <span className="tab-title" dir="auto">{title ?? t("untitled")}</span>;
+  const title = useStore((s) =>
+    tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB
+      ? null
+      : (findNote(s.notebooks, tab.noteId)?.note.title ?? null),
+  );
+  if (tab.noteId === HOME_TAB)
+    return (
+      <>
+        <Icon name="home" />
+        <span className="tab-title">{t("home")}</span>
+      </>
+    );
+  if (tab.noteId === SETTINGS_TAB)
+    return (
+      <>
+        <Icon name="settings" />
+        <span className="tab-title">{t("settings")}</span>
+      </>
+    );
+  return (
+    <span className="tab-title" dir="auto">
+      {title ?? t("untitled")}
+    </span>
+  );
 }
 
 export function TitleBar() {
@@ -48,25 +68,49 @@ export function TitleBar() {
   // Only the bar's own empty space moves the window; tabs and buttons keep their clicks.
   const onDragArea = (event: React.MouseEvent) => {
     if (event.target !== event.currentTarget || event.button !== 0) return;
-    if (event.detail === 2) void toggleMaximize().then(() => isMaximized()).then(setMaximized);
+    if (event.detail === 2)
+      void toggleMaximize()
+        .then(() => isMaximized())
+        .then(setMaximized);
     else void startDragging();
   };
 
   return (
     <header className="titlebar" onMouseDown={onDragArea} data-drag-region>
-      <div className="brand" aria-hidden="true" onMouseDown={onDragArea}><span className="brand-mark" /></div>
+      <div className="brand" aria-hidden="true" onMouseDown={onDragArea}>
+        <span className="brand-mark" />
+      </div>
       <div className="tabs" role="tablist" ref={strip} onMouseDown={onDragArea} onWheel={onWheel}>
         {tabs.map((tab) => (
-          <div key={tab.id} role="tab" tabIndex={tab.id === activeTabId ? 0 : -1} aria-selected={tab.id === activeTabId}
+          <div
+            key={tab.id}
+            role="tab"
+            tabIndex={tab.id === activeTabId ? 0 : -1}
+            aria-selected={tab.id === activeTabId}
             className={["tab", tab.id === activeTabId ? "active" : "", tab.preview ? "preview" : ""].join(" ")}
             data-tab-note={tab.noteId}
-            onMouseDown={(e) => { if (e.button === 1) { e.preventDefault(); closeTab(tab.id); } }}
+            onMouseDown={(e) => {
+              if (e.button === 1) {
+                e.preventDefault();
+                closeTab(tab.id);
+              }
+            }}
             onClick={() => activate(tab.id)}
-            onKeyDown={(e) => { if (e.key === "Enter" || e.key === " ") activate(tab.id); }}>
+            onKeyDown={(e) => {
+              if (e.key === "Enter" || e.key === " ") activate(tab.id);
+            }}
+          >
             <TabLabel tab={tab} />
             {tab.noteId !== HOME_TAB && (
-              <button className="tab-close" aria-label={t("closeTab")} tabIndex={-1}
-                onClick={(e) => { e.stopPropagation(); closeTab(tab.id); }}>
+              <button
+                className="tab-close"
+                aria-label={t("closeTab")}
+                tabIndex={-1}
+                onClick={(e) => {
+                  e.stopPropagation();
+                  closeTab(tab.id);
+                }}
+              >
                 <Icon name="close" />
               </button>
             )}
@@ -74,10 +118,34 @@ export function TitleBar() {
         ))}
       </div>
       <div className="window-buttons">
-        <button className="window-button" aria-label={t("minimize")} title={t("minimize")} onClick={() => void minimizeWindow()}><Icon name="minimize" /></button>
-        <button className="window-button" aria-label={maximized ? t("restore") : t("maximize")} title={maximized ? t("restore") : t("maximize")}
-          onClick={() => void toggleMaximize().then(() => isMaximized()).then(setMaximized)}><Icon name={maximized ? "restore" : "maximize"} /></button>
-        <button className="window-button close" aria-label={t("close")} title={t("close")} onClick={() => void closeWindow()}><Icon name="close" /></button>
+        <button
+          className="window-button"
+          aria-label={t("minimize")}
+          title={t("minimize")}
+          onClick={() => void minimizeWindow()}
+        >
+          <Icon name="minimize" />
+        </button>
+        <button
+          className="window-button"
+          aria-label={maximized ? t("restore") : t("maximize")}
+          title={maximized ? t("restore") : t("maximize")}
+          onClick={() =>
+            void toggleMaximize()
+              .then(() => isMaximized())
+              .then(setMaximized)
+          }
+        >
+          <Icon name={maximized ? "restore" : "maximize"} />
+        </button>
+        <button
+          className="window-button close"
+          aria-label={t("close")}
+          title={t("close")}
+          onClick={() => void closeWindow()}
+        >
+          <Icon name="close" />
+        </button>
       </div>
     </header>
   );

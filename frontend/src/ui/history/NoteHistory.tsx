@@ -20,30 +20,59 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const [text, setText] = useState<string | null>(null);
 
   useEffect(() => {
-    void library.listVersions(noteId).then((list) => { setVersions(list); setChosen(list[0]?.path ?? null); }, () => setVersions([]));
+    void library.listVersions(noteId).then(
+      (list) => {
+        setVersions(list);
+        setChosen(list[0]?.path ?? null);
+      },
+      () => setVersions([]),
+    );
   }, [noteId]);
   useEffect(() => {
     setText(null);
-    if (chosen) void libraryContext().storage.readNote(chosen).then(setText, () => setText(""));
+    if (chosen)
+      void libraryContext()
+        .storage.readNote(chosen)
+        .then(setText, () => setText(""));
   }, [chosen]);
 
-  const diff = useMemo(() => (text === null || !note ? [] : lineDiff(visibleText(text).split("\n"), visibleText(note.content).split("\n"))), [text, note]);
+  const diff = useMemo(
+    () =>
+      text === null || !note ? [] : lineDiff(visibleText(text).split("\n"), visibleText(note.content).split("\n")),
+    [text, note],
+  );
   const added = diff.filter((d) => d.kind === "added").length;
   const removed = diff.filter((d) => d.kind === "removed").length;
   if (!note) return null;
 
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
-      <div className="dialog history" role="dialog" aria-modal="true" aria-label={t("historyTitle", { title: note.title })} onMouseDown={(e) => e.stopPropagation()}>
-        <h2 className="dialog-title" dir="auto">{t("historyTitle", { title: note.title })}</h2>
+      <div
+        className="dialog history"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("historyTitle", { title: note.title })}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
+        <h2 className="dialog-title" dir="auto">
+          {t("historyTitle", { title: note.title })}
+        </h2>
         <div className="history-body">
           <div className="history-list" role="listbox">
             {versions === null && <div className="splash-mark small" />}
             {versions?.length === 0 && <p className="empty-hint">{t("historyEmpty", { key: "Ctrl+S" })}</p>}
             {versions?.map((v) => (
-              <button key={v.path} role="option" aria-selected={v.path === chosen} className={v.path === chosen ? "history-item selected" : "history-item"}
-                onClick={() => setChosen(v.path)}>
-                {new Date(v.modifiedAt).toLocaleString(dateLocale(language), { dateStyle: "medium", timeStyle: "short" })}
+              <button
+                key={v.path}
+                role="option"
+                aria-selected={v.path === chosen}
+                className={v.path === chosen ? "history-item selected" : "history-item"}
+                onClick={() => setChosen(v.path)}
+              >
+                {new Date(v.modifiedAt).toLocaleString(dateLocale(language), {
+                  dateStyle: "medium",
+                  timeStyle: "short",
+                })}
               </button>
             ))}
           </div>
@@ -51,19 +80,43 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
             {chosen && text !== null && (
               <>
                 <div className="history-summary">
-                  {added + removed === 0 ? t("historySameText") : `${t("historyCompare")}: ${t("linesRemoved", { count: removed })}, ${t("linesAdded", { count: added })}`}
+                  {added + removed === 0
+                    ? t("historySameText")
+                    : `${t("historyCompare")}: ${t("linesRemoved", { count: removed })}, ${t("linesAdded", { count: added })}`}
                 </div>
                 <div className="diff" dir="auto">
-                  {diff.map((line, i) => <div key={i} className={`diff-line ${line.kind}`}><span className="diff-sign">{line.kind === "added" ? "+" : line.kind === "removed" ? "−" : " "}</span>{line.text || "\u00a0"}</div>)}
+                  {diff.map((line, i) => (
+                    <div key={i} className={`diff-line ${line.kind}`}>
+                      <span className="diff-sign">
+                        {line.kind === "added" ? "+" : line.kind === "removed" ? "−" : " "}
+                      </span>
+                      {line.text || "\u00a0"}
+                    </div>
+                  ))}
                 </div>
               </>
             )}
           </div>
         </div>
         <div className="dialog-actions">
-          <button className="button" onClick={close}>{t("close")}</button>
-          <button className="button primary" disabled={!chosen || text === null} data-action="restore-version"
-            onClick={() => { if (chosen) void library.restoreVersion(noteId, chosen).then(() => { toast(t("historyRestored")); close(); }, (e: unknown) => toast(String(e), { tone: "error" })); }}>
+          <button className="button" onClick={close}>
+            {t("close")}
+          </button>
+          <button
+            className="button primary"
+            disabled={!chosen || text === null}
+            data-action="restore-version"
+            onClick={() => {
+              if (chosen)
+                void library.restoreVersion(noteId, chosen).then(
+                  () => {
+                    toast(t("historyRestored"));
+                    close();
+                  },
+                  (e: unknown) => toast(String(e), { tone: "error" }),
+                );
+            }}
+          >
             {t("historyRestore")}
           </button>
         </div>

@@ -3,7 +3,8 @@ import { lineDiff } from "./lineDiff";
 
 const render = (before: string, after: string) =>
   lineDiff(before ? before.split("\n") : [], after ? after.split("\n") : [])
-    .map((d) => (d.kind === "added" ? "+" : d.kind === "removed" ? "-" : " ") + d.text).join("|");
+    .map((d) => (d.kind === "added" ? "+" : d.kind === "removed" ? "-" : " ") + d.text)
+    .join("|");
 
 describe("line comparison", () => {
   it.each([

@@ -19,8 +19,11 @@ export function lineDiff(before: string[], after: string[]): DiffLine[] {
   let i = 0;
   let j = 0;
   while (i < a.length && j < b.length) {
-    if (a[i] === b[j]) { middle.push({ kind: "same", text: a[i] }); i++; j++; }
-    else if (table[i + 1][j] >= table[i][j + 1]) middle.push({ kind: "removed", text: a[i++] });
+    if (a[i] === b[j]) {
+      middle.push({ kind: "same", text: a[i] });
+      i++;
+      j++;
+    } else if (table[i + 1][j] >= table[i][j + 1]) middle.push({ kind: "removed", text: a[i++] });
     else middle.push({ kind: "added", text: b[j++] });
   }
   while (i < a.length) middle.push({ kind: "removed", text: a[i++] });

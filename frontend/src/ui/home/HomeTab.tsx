@@ -8,7 +8,14 @@ import { previewText } from "../explorer/sortNotes";
 import { newNote } from "../actions";
 import type { Note } from "../../store/types";
 import type { StringKey } from "../../strings";
-import { LIMIT_CHOICES, moveSection, sortGoals, withSection, type HomePreferences, type HomeSection } from "./homeLayout";
+import {
+  LIMIT_CHOICES,
+  moveSection,
+  sortGoals,
+  withSection,
+  type HomePreferences,
+  type HomeSection,
+} from "./homeLayout";
 import "../library.css";
 
 export const SECTION_TITLES: Record<HomeSection, StringKey> = {
@@ -24,9 +31,15 @@ function NoteCard({ noteId }: { noteId: string }) {
   if (!location) return null;
   return (
     <button className="home-card" onClick={() => open(noteId)} data-note-id={noteId}>
-      <span className="home-card-place" dir="auto">{location.notebook.name} / {location.section.name}</span>
-      <span className="home-card-title" dir="auto">{location.note.title}</span>
-      <span className="home-card-preview" dir="auto">{previewText(location.note.content, 180) || "\u00a0"}</span>
+      <span className="home-card-place" dir="auto">
+        {location.notebook.name} / {location.section.name}
+      </span>
+      <span className="home-card-title" dir="auto">
+        {location.note.title}
+      </span>
+      <span className="home-card-preview" dir="auto">
+        {previewText(location.note.content, 180) || "\u00a0"}
+      </span>
     </button>
   );
 }
@@ -40,7 +53,9 @@ export function HomeCustomiser() {
   const move = (section: HomeSection, step: -1 | 1) => {
     setHome({ ...home, sectionOrder: moveSection(home.sectionOrder, section, step) });
     // Keep the focus on the button that moved, so a key can move the section again.
-    requestAnimationFrame(() => document.querySelector<HTMLElement>(`[data-home-order="${section}"] [data-move="${step}"]`)?.focus());
+    requestAnimationFrame(() =>
+      document.querySelector<HTMLElement>(`[data-home-order="${section}"] [data-move="${step}"]`)?.focus(),
+    );
   };
   return (
     <>
@@ -48,20 +63,50 @@ export function HomeCustomiser() {
         {home.sectionOrder.map((section, index) => (
           <li key={section} className="home-order-item" data-home-order={section}>
             <label className="check">
-              <input type="checkbox" className="switch" checked={home.visible[section]} data-home-visible={section}
-                onChange={(e) => setHome(withSection(home, "visible", section, e.target.checked))} />
+              <input
+                type="checkbox"
+                className="switch"
+                checked={home.visible[section]}
+                data-home-visible={section}
+                onChange={(e) => setHome(withSection(home, "visible", section, e.target.checked))}
+              />
               <span className="row-label">{t(SECTION_TITLES[section])}</span>
             </label>
             {LIMIT_CHOICES[section].length > 1 && (
-              <select className="select" aria-label={t("homeShowUpTo")} title={t("homeShowUpTo")} value={home.previewLimits[section]}
-                onChange={(e) => setHome(withSection(home, "previewLimits", section, Number(e.target.value)))}>
-                {LIMIT_CHOICES[section].map((n) => <option key={n} value={n}>{n}</option>)}
+              <select
+                className="select"
+                aria-label={t("homeShowUpTo")}
+                title={t("homeShowUpTo")}
+                value={home.previewLimits[section]}
+                onChange={(e) => setHome(withSection(home, "previewLimits", section, Number(e.target.value)))}
+              >
+                {LIMIT_CHOICES[section].map((n) => (
+                  <option key={n} value={n}>
+                    {n}
+                  </option>
+                ))}
               </select>
             )}
-            <button className="icon-button small" data-move="-1" aria-label={t("moveUp")} title={t("moveUp")} disabled={index === 0}
-              onClick={() => move(section, -1)}><Icon name="up" size={14} /></button>
-            <button className="icon-button small" data-move="1" aria-label={t("moveDown")} title={t("moveDown")} disabled={index === home.sectionOrder.length - 1}
-              onClick={() => move(section, 1)}><Icon name="down" size={14} /></button>
+            <button
+              className="icon-button small"
+              data-move="-1"
+              aria-label={t("moveUp")}
+              title={t("moveUp")}
+              disabled={index === 0}
+              onClick={() => move(section, -1)}
+            >
+              <Icon name="up" size={14} />
+            </button>
+            <button
+              className="icon-button small"
+              data-move="1"
+              aria-label={t("moveDown")}
+              title={t("moveDown")}
+              disabled={index === home.sectionOrder.length - 1}
+              onClick={() => move(section, 1)}
+            >
+              <Icon name="down" size={14} />
+            </button>
           </li>
         ))}
       </ol>
@@ -69,8 +114,16 @@ export function HomeCustomiser() {
         <span className="settings-label">{t("homeDensity")}</span>
         <span className="segmented" role="radiogroup" data-home-pref="density">
           {(["comfortable", "compact"] as const).map((d) => (
-            <button key={d} role="radio" aria-checked={home.density === d} className={home.density === d ? "segment on" : "segment"}
-              data-value={d} onClick={() => setHome({ ...home, density: d })}>{t(d === "compact" ? "densityCompact" : "densityComfortable")}</button>
+            <button
+              key={d}
+              role="radio"
+              aria-checked={home.density === d}
+              className={home.density === d ? "segment on" : "segment"}
+              data-value={d}
+              onClick={() => setHome({ ...home, density: d })}
+            >
+              {t(d === "compact" ? "densityCompact" : "densityComfortable")}
+            </button>
           ))}
         </span>
       </div>
@@ -78,15 +131,27 @@ export function HomeCustomiser() {
         <span className="settings-label">{t("homeSectionStyle")}</span>
         <span className="segmented" role="radiogroup" data-home-pref="sectionStyle">
           {(["bordered", "minimal"] as const).map((d) => (
-            <button key={d} role="radio" aria-checked={home.sectionStyle === d} className={home.sectionStyle === d ? "segment on" : "segment"}
-              data-value={d} onClick={() => setHome({ ...home, sectionStyle: d })}>{t(d === "minimal" ? "styleMinimal" : "styleBordered")}</button>
+            <button
+              key={d}
+              role="radio"
+              aria-checked={home.sectionStyle === d}
+              className={home.sectionStyle === d ? "segment on" : "segment"}
+              data-value={d}
+              onClick={() => setHome({ ...home, sectionStyle: d })}
+            >
+              {t(d === "minimal" ? "styleMinimal" : "styleBordered")}
+            </button>
           ))}
         </span>
       </div>
       <div className="settings-row">
         <span className="settings-label">{t("goalOrder")}</span>
-        <select className="select" value={home.goalSort} data-home-pref="goalSort"
-          onChange={(e) => setHome({ ...home, goalSort: e.target.value as HomePreferences["goalSort"] })}>
+        <select
+          className="select"
+          value={home.goalSort}
+          data-home-pref="goalSort"
+          onChange={(e) => setHome({ ...home, goalSort: e.target.value as HomePreferences["goalSort"] })}
+        >
           <option value="original">{t("goalSortOriginal")}</option>
           <option value="recentlyEdited">{t("goalSortRecent")}</option>
           <option value="nameAscending">{t("goalSortNameAsc")}</option>
@@ -103,24 +168,45 @@ function CustomisePanel({ onClose }: { onClose: () => void }) {
   useEffect(() => {
     panel.current?.querySelector<HTMLElement>("input, button")?.focus();
     const away = (e: MouseEvent) => {
-      if (!panel.current?.contains(e.target as Node) && !(e.target as HTMLElement).closest("[data-action=customise-home]")) onClose();
+      if (
+        !panel.current?.contains(e.target as Node) &&
+        !(e.target as HTMLElement).closest("[data-action=customise-home]")
+      )
+        onClose();
     };
     window.addEventListener("mousedown", away);
     return () => window.removeEventListener("mousedown", away);
   }, [onClose]);
   return (
-    <div className="home-customise" role="dialog" aria-label={t("homeCustomise")} ref={panel}
-      onKeyDown={(e) => { if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); onClose(); } }}>
+    <div
+      className="home-customise"
+      role="dialog"
+      aria-label={t("homeCustomise")}
+      ref={panel}
+      onKeyDown={(e) => {
+        if (e.key === "Escape") {
+          e.preventDefault();
+          e.stopPropagation();
+          onClose();
+        }
+      }}
+    >
       <h2>{t("homeSectionsTitle")}</h2>
       <HomeCustomiser />
       <div className="dialog-actions">
-        <button className="button primary" data-action="close-customise" onClick={onClose}>{t("done")}</button>
+        <button className="button primary" data-action="close-customise" onClick={onClose}>
+          {t("done")}
+        </button>
       </div>
     </div>
   );
 }
 
-function sectionNotes(section: HomeSection, ids: { recent: string[]; goals: Note[]; today: Note[] }, limit: number): string[] {
+function sectionNotes(
+  section: HomeSection,
+  ids: { recent: string[]; goals: Note[]; today: Note[] },
+  limit: number,
+): string[] {
   if (section === "resume") return ids.recent.slice(0, limit);
   if (section === "recent") return ids.recent.slice(0, limit);
   if (section === "goals") return ids.goals.slice(0, limit).map((n) => n.id);
@@ -128,7 +214,15 @@ function sectionNotes(section: HomeSection, ids: { recent: string[]; goals: Note
 }
 
 function emptyText(section: HomeSection, t: Translate): React.ReactNode {
-  if (section === "today") return <>{t("homeNothingToday")} <button className="link-button" onClick={() => newNote()}>{t("newNote")}</button></>;
+  if (section === "today")
+    return (
+      <>
+        {t("homeNothingToday")}{" "}
+        <button className="link-button" onClick={() => newNote()}>
+          {t("newNote")}
+        </button>
+      </>
+    );
   if (section === "goals") return t("homeNoGoals");
   return t("homeNothingRecent");
 }
@@ -151,7 +245,11 @@ export function HomeTab() {
     const byId = new Map(all.map((n) => [n.id, n]));
     return {
       recent: recent.filter((id) => byId.has(id)),
-      goals: sortGoals(goalIds.flatMap((id) => byId.get(id) ?? []), home.goalSort, language),
+      goals: sortGoals(
+        goalIds.flatMap((id) => byId.get(id) ?? []),
+        home.goalSort,
+        language,
+      ),
       today: all.filter((n) => n.updatedAt >= start.getTime()).sort((a, b) => b.updatedAt - a.updatedAt),
     };
   }, [notebooks, recent, goalIds, home.goalSort, language]);
@@ -163,31 +261,50 @@ export function HomeTab() {
           <div className="home-top">
             <h1 className="home-greeting">{greeting}</h1>
             <span className="home-customise-anchor">
-              <button className="button small" data-action="customise-home" aria-expanded={customising} onClick={() => setCustomising(!customising)}>
+              <button
+                className="button small"
+                data-action="customise-home"
+                aria-expanded={customising}
+                onClick={() => setCustomising(!customising)}
+              >
                 {t("homeCustomise")}
               </button>
               {customising && <CustomisePanel onClose={() => setCustomising(false)} />}
             </span>
           </div>
-          {home.sectionOrder.filter((s) => home.visible[s]).map((section) => {
-            const ids = sectionNotes(section, lists, home.previewLimits[section]);
-            // Resume shows nothing until there is something to resume.
-            if (section === "resume" && !ids.length) return null;
-            const collapsed = home.collapsed[section];
-            return (
-              <section key={section} className="home-section" data-home-section={section}>
-                <div className="home-section-head">
-                  <button className={collapsed ? "disclosure" : "disclosure open"} aria-expanded={!collapsed}
-                    aria-label={collapsed ? t("expand") : t("collapse")}
-                    onClick={() => setHome(withSection(home, "collapsed", section, !collapsed))}><Icon name="chevron" size={12} /></button>
-                  <h2 className="home-heading">{t(SECTION_TITLES[section])}</h2>
-                </div>
-                {!collapsed && (ids.length
-                  ? <div className={ids.length === 1 && section === "resume" ? "home-grid single" : "home-grid"}>{ids.map((id) => <NoteCard key={id} noteId={id} />)}</div>
-                  : <p className="empty-hint">{emptyText(section, t)}</p>)}
-              </section>
-            );
-          })}
+          {home.sectionOrder
+            .filter((s) => home.visible[s])
+            .map((section) => {
+              const ids = sectionNotes(section, lists, home.previewLimits[section]);
+              // Resume shows nothing until there is something to resume.
+              if (section === "resume" && !ids.length) return null;
+              const collapsed = home.collapsed[section];
+              return (
+                <section key={section} className="home-section" data-home-section={section}>
+                  <div className="home-section-head">
+                    <button
+                      className={collapsed ? "disclosure" : "disclosure open"}
+                      aria-expanded={!collapsed}
+                      aria-label={collapsed ? t("expand") : t("collapse")}
+                      onClick={() => setHome(withSection(home, "collapsed", section, !collapsed))}
+                    >
+                      <Icon name="chevron" size={12} />
+                    </button>
+                    <h2 className="home-heading">{t(SECTION_TITLES[section])}</h2>
+                  </div>
+                  {!collapsed &&
+                    (ids.length ? (
+                      <div className={ids.length === 1 && section === "resume" ? "home-grid single" : "home-grid"}>
+                        {ids.map((id) => (
+                          <NoteCard key={id} noteId={id} />
+                        ))}
+                      </div>
+                    ) : (
+                      <p className="empty-hint">{emptyText(section, t)}</p>
+                    ))}
+                </section>
+              );
+            })}
         </div>
       </div>
     </div>

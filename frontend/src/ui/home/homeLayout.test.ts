@@ -28,7 +28,13 @@ describe("Home layout", () => {
   // What the customise panel sets must come back unchanged from the next start's load.
   it("keeps every arrangement the panel can make across a load", () => {
     let home = defaultHomePreferences();
-    home = { ...home, sectionOrder: moveSection(moveSection(home.sectionOrder, "recent", -1), "recent", -1), density: "compact", sectionStyle: "minimal", goalSort: "nameDescending" };
+    home = {
+      ...home,
+      sectionOrder: moveSection(moveSection(home.sectionOrder, "recent", -1), "recent", -1),
+      density: "compact",
+      sectionStyle: "minimal",
+      goalSort: "nameDescending",
+    };
     home = withSection(withSection(home, "visible", "recent", true), "visible", "today", false);
     home = withSection(home, "collapsed", "goals", true);
     for (const section of ["resume", "goals", "today"] as const) {

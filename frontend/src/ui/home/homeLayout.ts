@@ -31,7 +31,10 @@ export function sortGoals(goals: Note[], sort: HomePreferences["goalSort"], loca
 }
 
 export function withSection<K extends "visible" | "collapsed" | "previewLimits">(
-  home: HomePreferences, key: K, section: HomeSection, value: HomePreferences[K][HomeSection],
+  home: HomePreferences,
+  key: K,
+  section: HomeSection,
+  value: HomePreferences[K][HomeSection],
 ): HomePreferences {
   return { ...home, [key]: { ...home[key], [section]: value } };
 }

@@ -6,13 +6,19 @@ import type { StringKey } from "../../strings";
 export const OWN_PRESET_LIMIT = 4;
 
 const BUILTIN_NAMES: Record<string, StringKey> = {
-  circle: "bulletNameCircle", square: "bulletNameSquare", arrow: "bulletNameArrow", dash: "bulletNameDash", alpha: "bulletNameAlpha", star: "bulletNameStar",
+  circle: "bulletNameCircle",
+  square: "bulletNameSquare",
+  arrow: "bulletNameArrow",
+  dash: "bulletNameDash",
+  alpha: "bulletNameAlpha",
+  star: "bulletNameStar",
 };
 
 export const isBuiltinPreset = (preset: BulletPreset) => BUILTIN_BULLET_PRESETS.some((b) => b.id === preset.id);
 
 // The string key of a built-in preset's name; the user's own presets show the name they carry.
-export const builtinNameKey = (preset: BulletPreset): StringKey | null => (isBuiltinPreset(preset) ? BUILTIN_NAMES[preset.id] ?? null : null);
+export const builtinNameKey = (preset: BulletPreset): StringKey | null =>
+  isBuiltinPreset(preset) ? (BUILTIN_NAMES[preset.id] ?? null) : null;
 
 // What a list shows for a glyph: lettered bullets show their first label.
 export function glyphSample(glyph: string): string {
@@ -21,7 +27,8 @@ export function glyphSample(glyph: string): string {
   return glyph;
 }
 
-export type AddPresetResult = { ok: true; presets: BulletPreset[] } | { ok: false; reason: "blank" | "tooLong" | "limit" | "exists" };
+export type AddPresetResult =
+  { ok: true; presets: BulletPreset[] } | { ok: false; reason: "blank" | "tooLong" | "limit" | "exists" };
 
 export function addOwnPreset(presets: BulletPreset[], text: string, id: string): AddPresetResult {
   const glyph = text.trim();

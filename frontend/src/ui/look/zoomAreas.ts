@@ -4,7 +4,14 @@ import { normaliseInterfaceScale, normaliseZoom } from "../../store/normalisers"
 import type { ZoomArea } from "../../store/preferences";
 
 // In the order settings lists them; "chat" has no area on screen and keeps its stored value.
-export const SHOWN_ZOOM_AREAS: ZoomArea[] = ["editor", "noteChrome", "explorer", "notebookList", "archive", "notebookOverview"];
+export const SHOWN_ZOOM_AREAS: ZoomArea[] = [
+  "editor",
+  "noteChrome",
+  "explorer",
+  "notebookList",
+  "archive",
+  "notebookOverview",
+];
 
 // The outermost element of each area (the style sheet zooms the same ones).
 const AREA_SELECTORS: Array<[ZoomArea, string]> = [
@@ -27,7 +34,11 @@ export function zoomProperties(scale: Record<string, number>): Record<string, st
   return Object.fromEntries(Object.entries(clean).map(([area, percent]) => [`--zoom-${area}`, String(percent / 100)]));
 }
 
-export function steppedScale(scale: Record<ZoomArea, number>, area: ZoomArea, step: number | "reset"): Record<ZoomArea, number> {
+export function steppedScale(
+  scale: Record<ZoomArea, number>,
+  area: ZoomArea,
+  step: number | "reset",
+): Record<ZoomArea, number> {
   const current = normaliseInterfaceScale(scale);
   return { ...current, [area]: step === "reset" ? 100 : normaliseZoom(current[area] + step) };
 }

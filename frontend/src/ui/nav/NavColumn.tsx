@@ -40,26 +40,62 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
   const t = useT();
 
   return (
-    <div role="treeitem" aria-selected={active} aria-expanded={hasChildren ? !collapsed : undefined} tabIndex={active ? 0 : -1}
+    <div
+      role="treeitem"
+      aria-selected={active}
+      aria-expanded={hasChildren ? !collapsed : undefined}
+      tabIndex={active ? 0 : -1}
       className={["tree-row", "section-row", active ? "active" : "", dropping ? "drop-target" : ""].join(" ")}
       style={{ paddingInlineStart: 28 + depth * 14 }}
       data-section-id={section.id}
       draggable={!section.parentFolderId}
-      onDragStart={(e) => { e.dataTransfer.setData(DRAG_SECTION, section.id); e.dataTransfer.effectAllowed = "move"; }}
-      onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_NOTE)) { e.preventDefault(); setDropping(true); } }}
+      onDragStart={(e) => {
+        e.dataTransfer.setData(DRAG_SECTION, section.id);
+        e.dataTransfer.effectAllowed = "move";
+      }}
+      onDragOver={(e) => {
+        if (e.dataTransfer.types.includes(DRAG_NOTE)) {
+          e.preventDefault();
+          setDropping(true);
+        }
+      }}
       onDragLeave={() => setDropping(false)}
       onDrop={(e) => {
         setDropping(false);
         const noteId = e.dataTransfer.getData(DRAG_NOTE);
-        if (noteId) { e.preventDefault(); void moveNote(noteId, section.id); }
+        if (noteId) {
+          e.preventDefault();
+          void moveNote(noteId, section.id);
+        }
       }}
-      onClick={() => { showTag(null); select(notebook.id, section.id); setView("library"); }}
-      onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, sectionMenu(notebook.id, section.id)); }}>
-      {hasChildren
-        ? <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
-            onClick={(e) => { e.stopPropagation(); toggle(`${notebook.id}:${section.id}`); }}><Icon name="chevron" size={12} /></button>
-        : <span className="disclosure-space" />}
-      <span className="row-label" dir="auto">{section.name}</span>
+      onClick={() => {
+        showTag(null);
+        select(notebook.id, section.id);
+        setView("library");
+      }}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        openMenu(e.clientX, e.clientY, sectionMenu(notebook.id, section.id));
+      }}
+    >
+      {hasChildren ? (
+        <button
+          className={collapsed ? "disclosure" : "disclosure open"}
+          tabIndex={-1}
+          aria-label={collapsed ? t("expand") : t("collapse")}
+          onClick={(e) => {
+            e.stopPropagation();
+            toggle(`${notebook.id}:${section.id}`);
+          }}
+        >
+          <Icon name="chevron" size={12} />
+        </button>
+      ) : (
+        <span className="disclosure-space" />
+      )}
+      <span className="row-label" dir="auto">
+        {section.name}
+      </span>
       <span className="row-count">{section.notes.length || ""}</span>
     </div>
   );
@@ -84,35 +120,85 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
     const parent = section.parentFolderId;
     const depth = parent && depthOf.has(parent) ? depthOf.get(parent)! + 1 : 0;
     depthOf.set(section.id, depth);
-    if (parent && (hidden.has(parent) || collapsedFolders.has(`${notebook.id}:${parent}`))) { hidden.add(section.id); continue; }
+    if (parent && (hidden.has(parent) || collapsedFolders.has(`${notebook.id}:${parent}`))) {
+      hidden.add(section.id);
+      continue;
+    }
     visible.push({ section, depth });
   }
 
   return (
     <div role="group" className="notebook" data-notebook-id={notebook.id}>
-      <div role="treeitem" aria-expanded={!collapsed} tabIndex={0}
-        className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(" ")}
-        onClick={() => { if (collapsed) toggle(notebook.id); showTag(null); select(notebook.id, notebook.folders[0]?.id ?? null); }}
-        onDragOver={(e) => { if (e.dataTransfer.types.includes(DRAG_SECTION)) { e.preventDefault(); setDropping(true); } }}
+      <div
+        role="treeitem"
+        aria-expanded={!collapsed}
+        tabIndex={0}
+        className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(
+          " ",
+        )}
+        onClick={() => {
+          if (collapsed) toggle(notebook.id);
+          showTag(null);
+          select(notebook.id, notebook.folders[0]?.id ?? null);
+        }}
+        onDragOver={(e) => {
+          if (e.dataTransfer.types.includes(DRAG_SECTION)) {
+            e.preventDefault();
+            setDropping(true);
+          }
+        }}
         onDragLeave={() => setDropping(false)}
         onDrop={(e) => {
           setDropping(false);
           const sectionId = e.dataTransfer.getData(DRAG_SECTION);
-          if (sectionId) { e.preventDefault(); void moveSection(sectionId, notebook.id); }
+          if (sectionId) {
+            e.preventDefault();
+            void moveSection(sectionId, notebook.id);
+          }
         }}
-        onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, notebookMenu(notebook.id)); }}>
-        <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
-          onClick={(e) => { e.stopPropagation(); toggle(notebook.id); }}><Icon name="chevron" size={12} /></button>
+        onContextMenu={(e) => {
+          e.preventDefault();
+          openMenu(e.clientX, e.clientY, notebookMenu(notebook.id));
+        }}
+      >
+        <button
+          className={collapsed ? "disclosure" : "disclosure open"}
+          tabIndex={-1}
+          aria-label={collapsed ? t("expand") : t("collapse")}
+          onClick={(e) => {
+            e.stopPropagation();
+            toggle(notebook.id);
+          }}
+        >
+          <Icon name="chevron" size={12} />
+        </button>
         <span className="notebook-swatch" style={{ background: notebook.color ?? "var(--accent)" }} />
-        <span className="row-label" dir="auto">{notebook.name}</span>
-        {notebook.kind && <span className="row-badge">{notebook.kind === "profile" ? t("kindProfile") : t("kindResearch")}</span>}
+        <span className="row-label" dir="auto">
+          {notebook.name}
+        </span>
+        {notebook.kind && (
+          <span className="row-badge">{notebook.kind === "profile" ? t("kindProfile") : t("kindResearch")}</span>
+        )}
       </div>
-      {!collapsed && visible.map(({ section, depth }) => <SectionRow key={section.id} notebook={notebook} section={section} depth={depth} />)}
+      {!collapsed &&
+        visible.map(({ section, depth }) => (
+          <SectionRow key={section.id} notebook={notebook} section={section} depth={depth} />
+        ))}
     </div>
   );
 }
 
-function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; icon: string; label: string; onClick?: () => void }) {
+function NavLink({
+  view,
+  icon,
+  label,
+  onClick,
+}: {
+  view?: MainView | "archive";
+  icon: string;
+  label: string;
+  onClick?: () => void;
+}) {
   const current = useView((s) => s.view);
   const archive = useStore((s) => s.lastViewWasArchive);
   const setView = useView((s) => s.setView);
@@ -120,9 +206,22 @@ function NavLink({ view, icon, label, onClick }: { view?: MainView | "archive"; 
   // The archive shows in the library view: with a panel open, only the panel's item is highlighted.
   const active = view === "archive" ? archive && current === "library" : view ? current === view : false;
   return (
-    <button className={active ? "nav-link active" : "nav-link"} title={label} data-nav={view ?? icon}
-      onClick={onClick ?? (() => { if (view === "archive") { showArchive(!archive); setView("library"); } else if (view) setView(current === view ? "library" : view); })}>
-      <Icon name={icon} /><span className="nav-link-label">{label}</span>
+    <button
+      className={active ? "nav-link active" : "nav-link"}
+      title={label}
+      data-nav={view ?? icon}
+      onClick={
+        onClick ??
+        (() => {
+          if (view === "archive") {
+            showArchive(!archive);
+            setView("library");
+          } else if (view) setView(current === view ? "library" : view);
+        })
+      }
+    >
+      <Icon name={icon} />
+      <span className="nav-link-label">{label}</span>
     </button>
   );
 }
@@ -138,7 +237,8 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
     rows[Math.max(0, Math.min(rows.length - 1, index + (key === "ArrowDown" ? 1 : -1)))]?.focus();
   } else if (row && (key === "ArrowRight" || key === "ArrowLeft")) {
     const open = row.getAttribute("aria-expanded");
-    if ((key === "ArrowRight" && open === "false") || (key === "ArrowLeft" && open === "true")) row.querySelector<HTMLElement>(".disclosure")?.click();
+    if ((key === "ArrowRight" && open === "false") || (key === "ArrowLeft" && open === "true"))
+      row.querySelector<HTMLElement>(".disclosure")?.click();
   } else if (row && key === "Enter") {
     row.click();
   } else return;
@@ -164,28 +264,49 @@ export function NavColumn() {
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
-    return () => { window.removeEventListener("pointermove", move); window.removeEventListener("pointerup", up); };
+    return () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
   }, []);
   useEffect(() => {
-    try { window.localStorage.setItem(NAV_WIDTH_KEY, String(Math.round(width))); } catch { /* storage unavailable */ }
+    try {
+      window.localStorage.setItem(NAV_WIDTH_KEY, String(Math.round(width)));
+    } catch {
+      /* storage unavailable */
+    }
   }, [width]);
 
   return (
     <nav className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
       {/* The search of all notes, where people look for it first; Ctrl+Shift+F opens the same. */}
-      <button className="nav-search" data-action="open-search" title={`${t("searchTitle")} (Ctrl+Shift+F)`} aria-label={t("searchTitle")}
-        onClick={() => useView.getState().setSearchOpen(true)}>
-        <Icon name="search" /><span className="nav-search-label">{t("searchPlaceholder")}</span>
+      <button
+        className="nav-search"
+        data-action="open-search"
+        title={`${t("searchTitle")} (Ctrl+Shift+F)`}
+        aria-label={t("searchTitle")}
+        onClick={() => useView.getState().setSearchOpen(true)}
+      >
+        <Icon name="search" />
+        <span className="nav-search-label">{t("searchPlaceholder")}</span>
       </button>
       <div className="nav-header">
         <span className="nav-heading">{t("notebooks")}</span>
-        <button className="icon-button" aria-label={t("newNotebook")} title={t("newNotebook")} data-action="new-notebook" onClick={() => void newNotebook()}>
+        <button
+          className="icon-button"
+          aria-label={t("newNotebook")}
+          title={t("newNotebook")}
+          data-action="new-notebook"
+          onClick={() => void newNotebook()}
+        >
           <Icon name="plus" />
         </button>
       </div>
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
-        {notebooks.map((notebook) => <NotebookTree key={notebook.id} notebook={notebook} />)}
+        {notebooks.map((notebook) => (
+          <NotebookTree key={notebook.id} notebook={notebook} />
+        ))}
         <TagsNav />
       </div>
       <div className="nav-links">
@@ -195,8 +316,16 @@ export function NavColumn() {
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
       </div>
-      <div className="resize-handle" role="separator" aria-orientation="vertical"
-        onPointerDown={(e) => { dragging.current = true; document.body.classList.add("resizing"); e.preventDefault(); }} />
+      <div
+        className="resize-handle"
+        role="separator"
+        aria-orientation="vertical"
+        onPointerDown={(e) => {
+          dragging.current = true;
+          document.body.classList.add("resizing");
+          e.preventDefault();
+        }}
+      />
     </nav>
   );
 }

@@ -29,11 +29,25 @@ export function PanelDock({ where }: { where: Placement }) {
         <span className="dock-title">{title}</span>
         {/* A new quick note is the panel's own action, so it sits in the panel's header. */}
         {view === "quick" && (
-          <button className="icon-button small" aria-label={t("newQuickNote")} title={t("newQuickNote")} data-action="new-quick-note"
-            onClick={() => addQuickNote()}><Icon name="plus" /></button>
+          <button
+            className="icon-button small"
+            aria-label={t("newQuickNote")}
+            title={t("newQuickNote")}
+            data-action="new-quick-note"
+            onClick={() => addQuickNote()}
+          >
+            <Icon name="plus" />
+          </button>
         )}
-        <button className="icon-button small" aria-label={t("close")} title={t("close")} data-action="close-dock"
-          onClick={() => useView.getState().setView("library")}>×</button>
+        <button
+          className="icon-button small"
+          aria-label={t("close")}
+          title={t("close")}
+          data-action="close-dock"
+          onClick={() => useView.getState().setView("library")}
+        >
+          ×
+        </button>
       </header>
       <div className="dock-body">{view === "quick" ? <QuickNotes /> : <CalendarView />}</div>
     </section>

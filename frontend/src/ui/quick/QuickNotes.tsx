@@ -8,8 +8,13 @@ import { previewText } from "../explorer/sortNotes";
 import { fold, noteText, searchWords } from "../search/noteSearch";
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-const toHtml = (text: string) => text.split("\n").map((line) => `<p>${escapeHtml(line)}</p>`).join("");
-const toText = (html: string) => new DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body.innerText ?? "";
+const toHtml = (text: string) =>
+  text
+    .split("\n")
+    .map((line) => `<p>${escapeHtml(line)}</p>`)
+    .join("");
+const toText = (html: string) =>
+  new DOMParser().parseFromString(`<body>${html}</body>`, "text/html").body.innerText ?? "";
 
 export function addQuickNote(): string {
   return createQuickNote().id;
@@ -27,13 +32,19 @@ function QuickEditor({ id }: { id: string }) {
   const [text, setText] = useState(() => toText(item?.content ?? ""));
   const timer = useRef<number>();
   return (
-    <textarea className="quick-editor" dir="auto" placeholder={t("quickNotePlaceholder")} value={text} autoFocus
+    <textarea
+      className="quick-editor"
+      dir="auto"
+      placeholder={t("quickNotePlaceholder")}
+      value={text}
+      autoFocus
       onChange={(e) => {
         const value = e.target.value;
         setText(value);
         window.clearTimeout(timer.current);
         timer.current = window.setTimeout(() => void setQuickNoteContent(id, toHtml(value)), 400);
-      }} />
+      }}
+    />
   );
 }
 
@@ -44,8 +55,15 @@ export function QuickNotes() {
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
   const [filter, setFilter] = useState("");
   const words = searchWords(filter);
-  const shown = words.length ? items.filter((q) => { const text = fold(noteText(q.content)); return words.every((w) => text.includes(w)); }) : items;
-  useEffect(() => { if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null); }, [items, current]);
+  const shown = words.length
+    ? items.filter((q) => {
+        const text = fold(noteText(q.content));
+        return words.every((w) => text.includes(w));
+      })
+    : items;
+  useEffect(() => {
+    if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null);
+  }, [items, current]);
   // A quick note added from elsewhere (its shortcut) opens here at once.
   const known = useRef(new Set(items.map((q) => q.id)));
   useEffect(() => {
@@ -58,16 +76,38 @@ export function QuickNotes() {
     <div className="quick-notes">
       <div className="quick-list">
         {items.length > 0 && (
-          <input className="text-input quick-filter" type="search" dir="auto" data-quick-filter value={filter}
-            placeholder={t("searchQuickPlaceholder")} aria-label={t("searchQuickPlaceholder")}
+          <input
+            className="text-input quick-filter"
+            type="search"
+            dir="auto"
+            data-quick-filter
+            value={filter}
+            placeholder={t("searchQuickPlaceholder")}
+            aria-label={t("searchQuickPlaceholder")}
             onChange={(e) => setFilter(e.target.value)}
-            onKeyDown={(e) => { if (e.key === "Escape" && filter) { e.stopPropagation(); setFilter(""); } if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id); }} />
+            onKeyDown={(e) => {
+              if (e.key === "Escape" && filter) {
+                e.stopPropagation();
+                setFilter("");
+              }
+              if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id);
+            }}
+          />
         )}
         {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("searchQuickNone")}</p>}
         {shown.map((q) => (
-          <div key={q.id} className={q.id === current ? "note-row active" : "note-row"} onClick={() => setCurrent(q.id)} tabIndex={0}>
-            <span className="note-row-title" dir="auto">{previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || t("untitledQuickNote")}</span>
-            <span className="note-row-preview">{new Date(q.updatedAt).toLocaleString(dateLocale(useStore.getState().language))}</span>
+          <div
+            key={q.id}
+            className={q.id === current ? "note-row active" : "note-row"}
+            onClick={() => setCurrent(q.id)}
+            tabIndex={0}
+          >
+            <span className="note-row-title" dir="auto">
+              {previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || t("untitledQuickNote")}
+            </span>
+            <span className="note-row-preview">
+              {new Date(q.updatedAt).toLocaleString(dateLocale(useStore.getState().language))}
+            </span>
           </div>
         ))}
       </div>
@@ -76,13 +116,26 @@ export function QuickNotes() {
           <>
             <QuickEditor key={current} id={current} />
             <div className="settings-actions">
-              <button className="button" data-action="promote-quick-note" disabled={!activeFolderId} onClick={() => {
-                if (activeFolderId) void promoteQuickNote(current, activeFolderId);
-              }}>{t("promoteQuickNote")}</button>
-              <button className="button danger" onClick={() => removeQuickNote(current)}>{t("discard")}</button>
+              <button
+                className="button"
+                data-action="promote-quick-note"
+                disabled={!activeFolderId}
+                onClick={() => {
+                  if (activeFolderId) void promoteQuickNote(current, activeFolderId);
+                }}
+              >
+                {t("promoteQuickNote")}
+              </button>
+              <button className="button danger" onClick={() => removeQuickNote(current)}>
+                {t("discard")}
+              </button>
             </div>
           </>
-        ) : <p className="empty-hint" data-empty="quick-notes">{t("noQuickNotes")}</p>}
+        ) : (
+          <p className="empty-hint" data-empty="quick-notes">
+            {t("noQuickNotes")}
+          </p>
+        )}
       </div>
     </div>
   );

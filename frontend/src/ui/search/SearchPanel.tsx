@@ -14,18 +14,44 @@ export const SEARCH_FIELD = "find-all-notes";
 const PAUSE_MS = 120;
 const index = new SearchIndex();
 
-function ResultRow({ result, selected, onOpen, onHover }: { result: SearchResult; selected: boolean; onOpen: () => void; onHover: () => void }) {
+function ResultRow({
+  result,
+  selected,
+  onOpen,
+  onHover,
+}: {
+  result: SearchResult;
+  selected: boolean;
+  onOpen: () => void;
+  onHover: () => void;
+}) {
   const t = useT();
   const row = useRef<HTMLDivElement>(null);
-  useEffect(() => { if (selected) row.current?.scrollIntoView({ block: "nearest" }); }, [selected]);
+  useEffect(() => {
+    if (selected) row.current?.scrollIntoView({ block: "nearest" });
+  }, [selected]);
   return (
-    <div ref={row} className={selected ? "search-result selected" : "search-result"} role="option" aria-selected={selected}
-      data-note-id={result.noteId} onMouseDown={(e) => e.preventDefault()} onClick={onOpen} onMouseMove={onHover}>
-      <span className="search-result-title" dir="auto">{result.title || t("untitled")}</span>
-      <span className="search-result-place" dir="auto">{result.notebookName} / {result.sectionName}</span>
+    <div
+      ref={row}
+      className={selected ? "search-result selected" : "search-result"}
+      role="option"
+      aria-selected={selected}
+      data-note-id={result.noteId}
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={onOpen}
+      onMouseMove={onHover}
+    >
+      <span className="search-result-title" dir="auto">
+        {result.title || t("untitled")}
+      </span>
+      <span className="search-result-place" dir="auto">
+        {result.notebookName} / {result.sectionName}
+      </span>
       {result.snippet && (
         <span className="search-result-snippet" dir="auto">
-          {result.snippet.before}<mark>{result.snippet.match}</mark>{result.snippet.after}
+          {result.snippet.before}
+          <mark>{result.snippet.match}</mark>
+          {result.snippet.after}
         </span>
       )}
     </div>
@@ -47,12 +73,20 @@ export function SearchPanel() {
   const warmed = readings > 0;
   const input = useRef<HTMLInputElement>(null);
 
-  useEffect(() => { input.current?.focus(); }, []);
+  useEffect(() => {
+    input.current?.focus();
+  }, []);
   // The texts are read while the user starts typing, so the first results do not wait for them.
   useEffect(() => {
     let closed = false;
-    index.warm(searchableNotes(notebooks, "all", null), () => closed, () => setReadings((n) => n + 1));
-    return () => { closed = true; };
+    index.warm(
+      searchableNotes(notebooks, "all", null),
+      () => closed,
+      () => setReadings((n) => n + 1),
+    );
+    return () => {
+      closed = true;
+    };
   }, [notebooks]);
   useEffect(() => {
     const timer = window.setTimeout(() => setSettled(query), PAUSE_MS);
@@ -105,34 +139,85 @@ export function SearchPanel() {
   };
 
   const waiting = settled !== query || (!warmed && query.trim() !== "");
-  const status = scope === "section" && !sectionId ? t("searchNoSection") : !settled.trim() ? "" : !warmed ? t("searchReading") : total ? t("searchResultCount", { count: total }) : t("searchNoResults");
+  const status =
+    scope === "section" && !sectionId
+      ? t("searchNoSection")
+      : !settled.trim()
+        ? ""
+        : !warmed
+          ? t("searchReading")
+          : total
+            ? t("searchResultCount", { count: total })
+            : t("searchNoResults");
   return (
     <div className="dialog-backdrop search-backdrop" onMouseDown={close}>
-      <div className="dialog search-panel" role="dialog" aria-modal="true" aria-label={t("searchTitle")} onMouseDown={(e) => e.stopPropagation()}>
+      <div
+        className="dialog search-panel"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t("searchTitle")}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
         <div className="search-head">
-          <input ref={input} className="text-input search-input" dir="auto" value={query} placeholder={t("searchPlaceholder")} aria-label={t("searchTitle")}
-            role="combobox" aria-expanded={results.length > 0} aria-controls="search-results"
-            onChange={(e) => setQuery(e.target.value)} onKeyDown={onKey} />
+          <input
+            ref={input}
+            className="text-input search-input"
+            dir="auto"
+            value={query}
+            placeholder={t("searchPlaceholder")}
+            aria-label={t("searchTitle")}
+            role="combobox"
+            aria-expanded={results.length > 0}
+            aria-controls="search-results"
+            onChange={(e) => setQuery(e.target.value)}
+            onKeyDown={onKey}
+          />
           <div className="segmented" role="radiogroup" aria-label={t("searchScope")}>
             {(["all", "section"] as const).map((value) => (
-              <button key={value} className={scope === value ? "segment on" : "segment"} role="radio" aria-checked={scope === value}
-                data-scope={value} onMouseDown={(e) => e.preventDefault()} onClick={() => chooseScope(value)}>
+              <button
+                key={value}
+                className={scope === value ? "segment on" : "segment"}
+                role="radio"
+                aria-checked={scope === value}
+                data-scope={value}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => chooseScope(value)}
+              >
                 {t(value === "all" ? "searchScopeAll" : "searchScopeSection")}
               </button>
             ))}
           </div>
         </div>
-        <span className="search-status" aria-live="polite" data-waiting={waiting ? "true" : "false"}>{status}</span>
+        <span className="search-status" aria-live="polite" data-waiting={waiting ? "true" : "false"}>
+          {status}
+        </span>
         {!query.trim() && history.length > 0 && (
           <div className="search-history">
             <span className="field-label">{t("searchRecent")}</span>
             {history.map((h) => (
-              <button key={h} className="choice" dir="auto" data-history={h} onMouseDown={(e) => e.preventDefault()} onClick={() => setQuery(h)}>{h}</button>
+              <button
+                key={h}
+                className="choice"
+                dir="auto"
+                data-history={h}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => setQuery(h)}
+              >
+                {h}
+              </button>
             ))}
           </div>
         )}
         <div className="search-results" id="search-results" role="listbox">
-          {results.map((r, i) => <ResultRow key={r.noteId} result={r} selected={i === selected} onOpen={() => open(r)} onHover={() => setSelected(i)} />)}
+          {results.map((r, i) => (
+            <ResultRow
+              key={r.noteId}
+              result={r}
+              selected={i === selected}
+              onOpen={() => open(r)}
+              onHover={() => setSelected(i)}
+            />
+          ))}
         </div>
       </div>
     </div>

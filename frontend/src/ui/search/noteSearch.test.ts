@@ -1,24 +1,40 @@
 import { describe, expect, it } from "vitest";
-import { noteText, SearchIndex, searchableNotes, searchEntries, searchWords, snippetAt, type SearchEntry } from "./noteSearch";
+import {
+  noteText,
+  SearchIndex,
+  searchableNotes,
+  searchEntries,
+  searchWords,
+  snippetAt,
+  type SearchEntry,
+} from "./noteSearch";
 import type { Notebook } from "../../store/types";
 
-const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry =>
-  ({ noteId, title, html, updatedAt, notebookName: "Work", sectionName: "Plans", sectionId: "s1" });
+const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry => ({
+  noteId,
+  title,
+  html,
+  updatedAt,
+  notebookName: "Work",
+  sectionName: "Plans",
+  sectionId: "s1",
+});
 
-const hits = (entries: SearchEntry[], query: string) => searchEntries(entries, query, new SearchIndex()).results.map((r) => r.noteId);
+const hits = (entries: SearchEntry[], query: string) =>
+  searchEntries(entries, query, new SearchIndex()).results.map((r) => r.noteId);
 
 describe("searching notes", () => {
   const notes = [
     entry("en", "Meeting", "<p>The Budget for <b>next</b> year</p>"),
     entry("ar", "اجتماع", "<p>كَتَبَ المُدِيرُ التقريـــر</p>"),
     entry("entity", "Sums", "<p>fish &amp; chips&nbsp;today</p><p>second</p>"),
-    entry("tags", "Markup", "<p class=\"budget\">plain words</p>"),
+    entry("tags", "Markup", '<p class="budget">plain words</p>'),
   ];
 
   it.each([
     ["budget", ["en"]],
     ["BUDGET next", ["en"]],
-    ["next budget", ["en"], ],
+    ["next budget", ["en"]],
     ["budget missing", []],
     ["كتب", ["ar"]],
     ["كَتَبَ", ["ar"]],
@@ -45,7 +61,11 @@ describe("searching notes", () => {
   });
 
   it("puts title matches first, then the newest", () => {
-    const list = [entry("old", "x", "<p>river</p>", 1), entry("new", "x", "<p>river</p>", 5), entry("titled", "River walk", "<p>x</p>", 0)];
+    const list = [
+      entry("old", "x", "<p>river</p>", 1),
+      entry("new", "x", "<p>river</p>", 5),
+      entry("titled", "River walk", "<p>x</p>", 0),
+    ];
     expect(hits(list, "river")).toEqual(["titled", "new", "old"]);
   });
 
@@ -80,7 +100,12 @@ describe("searching notes", () => {
   it("searches only the notes asked for", () => {
     const index = new SearchIndex();
     index.update([entry("a", "x", "<p>lake</p>"), entry("b", "x", "<p>lake</p>"), entry("c", "x", "<p>lake</p>")]);
-    expect(index.search("lake", 200, new Set(["a", "c"])).results.map((r) => r.noteId).sort()).toEqual(["a", "c"]);
+    expect(
+      index
+        .search("lake", 200, new Set(["a", "c"]))
+        .results.map((r) => r.noteId)
+        .sort(),
+    ).toEqual(["a", "c"]);
   });
 });
 
@@ -114,14 +139,23 @@ describe("note text", () => {
 describe("scope", () => {
   const notebooks = [
     {
-      id: "nb1", name: "Work", createdAt: 0, updatedAt: 0,
+      id: "nb1",
+      name: "Work",
+      createdAt: 0,
+      updatedAt: 0,
       folders: [
         { id: "s1", name: "Plans", notes: [{ id: "a", title: "A", content: "", updatedAt: 0 }] },
         { id: "s2", name: "Child", parentFolderId: "s1", notes: [{ id: "b", title: "B", content: "", updatedAt: 0 }] },
         { id: "s3", name: "Other", notes: [{ id: "c", title: "C", content: "", updatedAt: 0 }] },
       ],
     },
-    { id: "nb2", name: "Home", createdAt: 0, updatedAt: 0, folders: [{ id: "s4", name: "Misc", notes: [{ id: "d", title: "D", content: "", updatedAt: 0 }] }] },
+    {
+      id: "nb2",
+      name: "Home",
+      createdAt: 0,
+      updatedAt: 0,
+      folders: [{ id: "s4", name: "Misc", notes: [{ id: "d", title: "D", content: "", updatedAt: 0 }] }],
+    },
   ] as unknown as Notebook[];
 
   it.each([
@@ -134,6 +168,9 @@ describe("scope", () => {
   });
 
   it("names each note's notebook and section", () => {
-    expect(searchableNotes(notebooks, "section", "s2")[0]).toMatchObject({ notebookName: "Work", sectionName: "Child" });
+    expect(searchableNotes(notebooks, "section", "s2")[0]).toMatchObject({
+      notebookName: "Work",
+      sectionName: "Child",
+    });
   });
 });

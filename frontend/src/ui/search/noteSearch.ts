@@ -7,8 +7,27 @@ import { fold, ignoredInFold } from "../../library/textFold";
 export { fold };
 const ignored = ignoredInFold;
 
-const ENTITIES: Record<string, string> = { nbsp: " ", lt: "<", gt: ">", quot: "\"", apos: "'", amp: "&" };
-const BLOCK_TAGS = new Set(["p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "div", "blockquote", "pre", "td", "th", "tr", "br", "hr", "figure", "figcaption"]);
+const ENTITIES: Record<string, string> = { nbsp: " ", lt: "<", gt: ">", quot: '"', apos: "'", amp: "&" };
+const BLOCK_TAGS = new Set([
+  "p",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
+  "li",
+  "div",
+  "blockquote",
+  "pre",
+  "td",
+  "th",
+  "tr",
+  "br",
+  "hr",
+  "figure",
+  "figcaption",
+]);
 const SCRIPT = /<(script|style)\b/i;
 const SCRIPT_ALL = /<(script|style)\b[\s\S]*?<\/\1>/gi;
 const TAG = /<\/?([a-z0-9_]*)[^>]*>/gi;
@@ -22,7 +41,8 @@ function withoutTags(html: string): string {
   if (!text.includes("&")) return text;
   return text.replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (whole, name: string) => {
     if (name[0] === "#") {
-      const code = name[1] === "x" || name[1] === "X" ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
+      const code =
+        name[1] === "x" || name[1] === "X" ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
       return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
     }
     return ENTITIES[name.toLowerCase()] ?? whole;
@@ -60,7 +80,8 @@ interface Indexed {
 }
 
 type Found = { indexed: Indexed; inTitle: boolean };
-const before = (a: Found, b: Found) => Number(b.inTitle) - Number(a.inTitle) || b.indexed.entry.updatedAt - a.indexed.entry.updatedAt;
+const before = (a: Found, b: Found) =>
+  Number(b.inTitle) - Number(a.inTitle) || b.indexed.entry.updatedAt - a.indexed.entry.updatedAt;
 
 /** The first `limit` notes found, title matches first, then the newest, without sorting them all. */
 function firstFound(found: Found[], limit: number): Found[] {
@@ -68,7 +89,9 @@ function firstFound(found: Found[], limit: number): Found[] {
     // A note's rank as one number: title matches above every other, then by time.
     const rank = (f: Found) => (f.inTitle ? 2 ** 52 : 0) + f.indexed.entry.updatedAt;
     const ranks = new Float64Array(found.length);
-    found.forEach((f, i) => { ranks[i] = rank(f); });
+    found.forEach((f, i) => {
+      ranks[i] = rank(f);
+    });
     ranks.sort();
     const least = ranks[found.length - limit];
     found = found.filter((f) => rank(f) >= least);
@@ -191,7 +214,8 @@ export class SearchIndex {
   /** The live slots holding every word, each word inside a title or text word. */
   private matching(words: string[]): Indexed[] {
     this.joinWords();
-    if (this.counts.length < this.slots.length) this.counts = new Uint16Array(Math.max(this.slots.length, this.counts.length * 2));
+    if (this.counts.length < this.slots.length)
+      this.counts = new Uint16Array(Math.max(this.slots.length, this.counts.length * 2));
     const counts = this.counts;
     counts.fill(0, 0, this.slots.length);
     words.forEach((word, k) => {
@@ -237,7 +261,11 @@ export class SearchIndex {
         sectionName: entry.sectionName,
         title: entry.title,
         snippet: inText ? snippetAt(text, inText.start, inText.end) : null,
-        matched: inText ? text.slice(inText.start, inText.end) : inTitle ? entry.title.slice(inTitle.start, inTitle.end) : "",
+        matched: inText
+          ? text.slice(inText.start, inText.end)
+          : inTitle
+            ? entry.title.slice(inTitle.start, inTitle.end)
+            : "",
       };
     });
     return { results, total: found.length };
@@ -315,7 +343,12 @@ export interface SearchOutcome {
 }
 
 /** The notes among `entries` that hold all the words of the search, through `index`. */
-export function searchEntries(entries: SearchEntry[], query: string, index = new SearchIndex(), limit = 200): SearchOutcome {
+export function searchEntries(
+  entries: SearchEntry[],
+  query: string,
+  index = new SearchIndex(),
+  limit = 200,
+): SearchOutcome {
   index.update(entries);
   return index.search(query, limit);
 }
@@ -339,8 +372,13 @@ export function searchableNotes(notebooks: Notebook[], scope: SearchScope, secti
     for (const section of sections) {
       for (const note of section.notes) {
         entries.push({
-          noteId: note.id, notebookName: notebook.name, sectionName: section.name, sectionId: section.id,
-          title: note.title, html: note.content, updatedAt: note.updatedAt,
+          noteId: note.id,
+          notebookName: notebook.name,
+          sectionName: section.name,
+          sectionId: section.id,
+          title: note.title,
+          html: note.content,
+          updatedAt: note.updatedAt,
         });
       }
     }

@@ -15,8 +15,16 @@ export function LibrarySettings() {
         <span className="settings-control">
           <span className="segmented" role="radiogroup" data-pref="libraryLayout">
             {(["rows", "cards"] as const).map((value) => (
-              <button key={value} role="radio" aria-checked={layout === value} className={layout === value ? "segment on" : "segment"}
-                data-value={value} onClick={() => setLayout(value)}>{t(value === "rows" ? "layoutRows" : "layoutCards")}</button>
+              <button
+                key={value}
+                role="radio"
+                aria-checked={layout === value}
+                className={layout === value ? "segment on" : "segment"}
+                data-value={value}
+                onClick={() => setLayout(value)}
+              >
+                {t(value === "rows" ? "layoutRows" : "layoutCards")}
+              </button>
             ))}
           </span>
         </span>

@@ -6,7 +6,12 @@ import { ask, toast } from "../../shared/overlays";
 export function ResumeSettings() {
   const t = useT();
   const clear = async () => {
-    const ok = await ask({ title: t("resumeClearTitle"), body: t("resumeClearBody"), confirmLabel: t("resumeClearConfirm"), danger: true });
+    const ok = await ask({
+      title: t("resumeClearTitle"),
+      body: t("resumeClearBody"),
+      confirmLabel: t("resumeClearConfirm"),
+      danger: true,
+    });
     if (!ok) return;
     const cleared = await clearContinueWork();
     toast(cleared ? t("resumeCleared") : t("resumeClearFailed"), { tone: cleared ? "info" : "error" });
@@ -16,7 +21,9 @@ export function ResumeSettings() {
       <h2>{t("settingsResume")}</h2>
       <p className="settings-note">{t("resumeNote")}</p>
       <div className="settings-actions">
-        <button className="button danger" data-action="clear-continue-work" onClick={() => void clear()}>{t("resumeClear")}</button>
+        <button className="button danger" data-action="clear-continue-work" onClick={() => void clear()}>
+          {t("resumeClear")}
+        </button>
       </div>
     </>
   );

@@ -17,14 +17,28 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
   );
 }
 
-function Segmented<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
+function Segmented<K extends keyof Preferences>({
+  pref,
+  options,
+}: {
+  pref: K;
+  options: Array<Option<Preferences[K]>>;
+}) {
   const value = useStore((s) => s[pref]);
   const set = library.setPreference;
   return (
     <span className="segmented" role="radiogroup" data-pref={pref}>
       {options.map((o) => (
-        <button key={String(o.value)} role="radio" aria-checked={o.value === value} className={o.value === value ? "segment on" : "segment"}
-          data-value={String(o.value)} onClick={() => set(pref, o.value)}>{o.label}</button>
+        <button
+          key={String(o.value)}
+          role="radio"
+          aria-checked={o.value === value}
+          className={o.value === value ? "segment on" : "segment"}
+          data-value={String(o.value)}
+          onClick={() => set(pref, o.value)}
+        >
+          {o.label}
+        </button>
       ))}
     </span>
   );
@@ -33,23 +47,49 @@ function Segmented<K extends keyof Preferences>({ pref, options }: { pref: K; op
 function Toggle({ pref }: { pref: keyof Preferences }) {
   const value = useStore((s) => s[pref]) as boolean;
   const set = library.setPreference;
-  return <input type="checkbox" className="switch" role="switch" checked={value} data-pref={pref} onChange={(e) => set(pref, e.target.checked as never)} />;
+  return (
+    <input
+      type="checkbox"
+      className="switch"
+      role="switch"
+      checked={value}
+      data-pref={pref}
+      onChange={(e) => set(pref, e.target.checked as never)}
+    />
+  );
 }
 
 function Select<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
   const value = useStore((s) => s[pref]);
   const set = library.setPreference;
   return (
-    <select className="select" value={String(value)} data-pref={pref}
-      onChange={(e) => set(pref, (typeof value === "number" ? Number(e.target.value) : e.target.value) as Preferences[K])}>
-      {options.map((o) => <option key={String(o.value)} value={String(o.value)}>{o.label}</option>)}
+    <select
+      className="select"
+      value={String(value)}
+      data-pref={pref}
+      onChange={(e) =>
+        set(pref, (typeof value === "number" ? Number(e.target.value) : e.target.value) as Preferences[K])
+      }
+    >
+      {options.map((o) => (
+        <option key={String(o.value)} value={String(o.value)}>
+          {o.label}
+        </option>
+      ))}
     </select>
   );
 }
 
 const fontLabel: Record<string, string> = {
-  inter: "Inter", outfit: "Outfit", "ibm-plex": "IBM Plex Sans", jetbrains: "JetBrains Mono", geist: "Geist Mono",
-  "noto-naskh": "Noto Naskh Arabic", cairo: "Cairo", "ibm-plex-arabic": "IBM Plex Sans Arabic", tajawal: "Tajawal",
+  inter: "Inter",
+  outfit: "Outfit",
+  "ibm-plex": "IBM Plex Sans",
+  jetbrains: "JetBrains Mono",
+  geist: "Geist Mono",
+  "noto-naskh": "Noto Naskh Arabic",
+  cairo: "Cairo",
+  "ibm-plex-arabic": "IBM Plex Sans Arabic",
+  tajawal: "Tajawal",
 };
 
 const sizes = Array.from({ length: 17 }, (_, i) => i + 8);
@@ -79,39 +119,138 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
   return (
     <div className="settings">
       <nav className="settings-nav" aria-label={t("settings")}>
-        {SECTIONS.map((s) => <a key={s.id} href={`#settings-${s.id}`} className="settings-nav-link"
-          onClick={(e) => { e.preventDefault(); document.getElementById(`settings-${s.id}`)?.scrollIntoView({ block: "start" }); }}>{t(s.label)}</a>)}
+        {SECTIONS.map((s) => (
+          <a
+            key={s.id}
+            href={`#settings-${s.id}`}
+            className="settings-nav-link"
+            onClick={(e) => {
+              e.preventDefault();
+              document.getElementById(`settings-${s.id}`)?.scrollIntoView({ block: "start" });
+            }}
+          >
+            {t(s.label)}
+          </a>
+        ))}
       </nav>
       <div className="settings-body">
         <section id="settings-appearance" className="settings-section">
           <h2>{t("settingsAppearance")}</h2>
-          <Row label={t("theme")}><Segmented pref="theme" options={[{ value: "dark", label: t("themeDark") }, { value: "light", label: t("themeLight") }]} /></Row>
-          <Row label={t("editorRecolourOnThemeSwitch")}><Toggle pref="autoRecolorOnThemeSwitch" /></Row>
-          <Row label={t("interfaceLanguage")}><Segmented pref="language" options={[{ value: "en", label: t("languageEnglish") }, { value: "ar", label: t("languageArabic") }]} /></Row>
-          <Row label={t("englishFont")}><Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
-          <Row label={t("arabicFont")}><Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} /></Row>
-          <Row label={t("zoom")}><Select pref="appScale" options={zooms.map((z) => ({ value: z, label: percentText(z, language) }))} /></Row>
-          <Row label={t("zoomMode")}><Segmented pref="interfaceZoomMode" options={[{ value: "app", label: t("zoomModeApp") }, { value: "editor", label: t("zoomModeEditor") }]} /></Row>
-          <Row label={t("startupPage")}><Segmented pref="startupPage" options={[{ value: "resume", label: t("startupResume") }, { value: "home", label: t("startupHome") }]} /></Row>
-          <Row label={t("timeFormat")}><Segmented pref="timeFormat" options={[{ value: "12h", label: t("time12") }, { value: "24h", label: t("time24") }]} /></Row>
+          <Row label={t("theme")}>
+            <Segmented
+              pref="theme"
+              options={[
+                { value: "dark", label: t("themeDark") },
+                { value: "light", label: t("themeLight") },
+              ]}
+            />
+          </Row>
+          <Row label={t("editorRecolourOnThemeSwitch")}>
+            <Toggle pref="autoRecolorOnThemeSwitch" />
+          </Row>
+          <Row label={t("interfaceLanguage")}>
+            <Segmented
+              pref="language"
+              options={[
+                { value: "en", label: t("languageEnglish") },
+                { value: "ar", label: t("languageArabic") },
+              ]}
+            />
+          </Row>
+          <Row label={t("englishFont")}>
+            <Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} />
+          </Row>
+          <Row label={t("arabicFont")}>
+            <Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} />
+          </Row>
+          <Row label={t("zoom")}>
+            <Select pref="appScale" options={zooms.map((z) => ({ value: z, label: percentText(z, language) }))} />
+          </Row>
+          <Row label={t("zoomMode")}>
+            <Segmented
+              pref="interfaceZoomMode"
+              options={[
+                { value: "app", label: t("zoomModeApp") },
+                { value: "editor", label: t("zoomModeEditor") },
+              ]}
+            />
+          </Row>
+          <Row label={t("startupPage")}>
+            <Segmented
+              pref="startupPage"
+              options={[
+                { value: "resume", label: t("startupResume") },
+                { value: "home", label: t("startupHome") },
+              ]}
+            />
+          </Row>
+          <Row label={t("timeFormat")}>
+            <Segmented
+              pref="timeFormat"
+              options={[
+                { value: "12h", label: t("time12") },
+                { value: "24h", label: t("time24") },
+              ]}
+            />
+          </Row>
         </section>
         <section id="settings-editor" className="settings-section">
           <h2>{t("settingsEditor")}</h2>
-          <Row label={t("editorFontSizeEn")}><Select pref="editorBaseFontSizeEn" options={sizes.map((z) => ({ value: z, label: String(z) }))} /></Row>
-          <Row label={t("editorFontSizeAr")}><Select pref="editorBaseFontSizeAr" options={sizes.map((z) => ({ value: z, label: String(z) }))} /></Row>
-          <Row label={t("noteWidth")}><Segmented pref="noteWidth" options={[{ value: "readable", label: t("noteWidthReadable") }, { value: "wide", label: t("noteWidthWide") }, { value: "full", label: t("noteWidthFull") }]} /></Row>
-          <Row label={t("showStatusBar")}><Toggle pref="showStatusBar" /></Row>
-          <Row label={t("showBreadcrumb")}><Toggle pref="showBreadcrumb" /></Row>
-          <Row label={t("spellcheck")}><Toggle pref="spellcheckEnabled" /></Row>
+          <Row label={t("editorFontSizeEn")}>
+            <Select pref="editorBaseFontSizeEn" options={sizes.map((z) => ({ value: z, label: String(z) }))} />
+          </Row>
+          <Row label={t("editorFontSizeAr")}>
+            <Select pref="editorBaseFontSizeAr" options={sizes.map((z) => ({ value: z, label: String(z) }))} />
+          </Row>
+          <Row label={t("noteWidth")}>
+            <Segmented
+              pref="noteWidth"
+              options={[
+                { value: "readable", label: t("noteWidthReadable") },
+                { value: "wide", label: t("noteWidthWide") },
+                { value: "full", label: t("noteWidthFull") },
+              ]}
+            />
+          </Row>
+          <Row label={t("showStatusBar")}>
+            <Toggle pref="showStatusBar" />
+          </Row>
+          <Row label={t("showBreadcrumb")}>
+            <Toggle pref="showBreadcrumb" />
+          </Row>
+          <Row label={t("spellcheck")}>
+            <Toggle pref="spellcheckEnabled" />
+          </Row>
           <SpellingLanguages />
-          <Row label={t("markdownShortcuts")}><Toggle pref="markdownInputShortcuts" /></Row>
-          <Row label={t("confirmNoteDeletion")}><Toggle pref="confirmNoteDeletion" /></Row>
+          <Row label={t("markdownShortcuts")}>
+            <Toggle pref="markdownInputShortcuts" />
+          </Row>
+          <Row label={t("confirmNoteDeletion")}>
+            <Toggle pref="confirmNoteDeletion" />
+          </Row>
         </section>
-        {extra && Object.entries(extra).map(([id, node]) => <section key={id} id={`settings-${id}`} className="settings-section">{node}</section>)}
+        {extra &&
+          Object.entries(extra).map(([id, node]) => (
+            <section key={id} id={`settings-${id}`} className="settings-section">
+              {node}
+            </section>
+          ))}
         <section id="settings-about" className="settings-section">
           <h2>{t("settingsAbout")}</h2>
-          <Row label={t("notesFolder")}><code id="notes-folder" className="path" dir="ltr">{folder ?? "…"}</code></Row>
-          <div className="settings-actions"><button className="button" data-action="about" onClick={() => useView.getState().setDialog({ kind: "about" })}>{t("aboutTitle")}</button></div>
+          <Row label={t("notesFolder")}>
+            <code id="notes-folder" className="path" dir="ltr">
+              {folder ?? "…"}
+            </code>
+          </Row>
+          <div className="settings-actions">
+            <button
+              className="button"
+              data-action="about"
+              onClick={() => useView.getState().setDialog({ kind: "about" })}
+            >
+              {t("aboutTitle")}
+            </button>
+          </div>
         </section>
       </div>
     </div>

@@ -1,7 +1,18 @@
 import { useEffect, useMemo, useState } from "react";
 import {
-  activeProfile, createProfile, findClash, keysOfPress, keysText, loadProfiles, primaryKeys, resetActiveBindings, setActiveProfile,
-  SHORTCUTS, SHORTCUTS_UPDATED_EVENT, updateActiveBindings, type KeyList,
+  activeProfile,
+  createProfile,
+  findClash,
+  keysOfPress,
+  keysText,
+  loadProfiles,
+  primaryKeys,
+  resetActiveBindings,
+  setActiveProfile,
+  SHORTCUTS,
+  SHORTCUTS_UPDATED_EVENT,
+  updateActiveBindings,
+  type KeyList,
 } from "../../library/shortcuts";
 import { exportKeymap, importKeymap, type KeymapReport } from "../../library/keymapTransfer";
 import { useStore } from "../../store";
@@ -43,30 +54,51 @@ export function ShortcutSettings() {
   const [pending, setPending] = useState<{ id: string; keys: KeyList; clash: string; clashId?: string } | null>(null);
   const [filter, setFilter] = useState("");
 
-  const report = (r: KeymapReport) => { if (r) toast(t(r.message, r.params), { tone: r.ok ? "info" : "error" }); };
+  const report = (r: KeymapReport) => {
+    if (r) toast(t(r.message, r.params), { tone: r.ok ? "info" : "error" });
+  };
 
   const record = (id: string, e: React.KeyboardEvent) => {
     e.preventDefault();
     e.stopPropagation();
-    if (e.key === "Escape") { setRecording(null); return; }
+    if (e.key === "Escape") {
+      setRecording(null);
+      return;
+    }
     const keys = keysOfPress(e.nativeEvent);
     if (!keys.length) return;
     setRecording(null);
     const clash = findClash(keys, { shortcutId: id }, profile, bullets);
     if (!clash) bind(id, keys);
     else if (clash.kind === "shortcut") setPending({ id, keys, clash: actionName(clash.id), clashId: clash.id });
-    else setPending({ id, keys, clash: presetName(bullets.find((p) => p.id === clash.presetId) ?? { id: clash.presetId, name: clash.name, glyph: "" }) });
+    else
+      setPending({
+        id,
+        keys,
+        clash: presetName(
+          bullets.find((p) => p.id === clash.presetId) ?? { id: clash.presetId, name: clash.name, glyph: "" },
+        ),
+      });
   };
 
   const reset = () => {
     const previous = { bindings: activeProfile().bindings, bindings2: activeProfile().bindings2 };
     resetActiveBindings();
-    toast(t("shortcutResetDone"), { actionLabel: t("undo"), action: () => updateActiveBindings(previous.bindings, previous.bindings2), timeoutMs: 10_000 });
+    toast(t("shortcutResetDone"), {
+      actionLabel: t("undo"),
+      action: () => updateActiveBindings(previous.bindings, previous.bindings2),
+      timeoutMs: 10_000,
+    });
   };
 
   const needle = filter.trim().toLowerCase();
-  const rows = SHORTCUTS.filter((s) => !needle || actionName(s.id).toLowerCase().includes(needle) || s.action.toLowerCase().includes(needle)
-    || keysText(primaryKeys(profile, s.id)).toLowerCase().includes(needle));
+  const rows = SHORTCUTS.filter(
+    (s) =>
+      !needle ||
+      actionName(s.id).toLowerCase().includes(needle) ||
+      s.action.toLowerCase().includes(needle) ||
+      keysText(primaryKeys(profile, s.id)).toLowerCase().includes(needle),
+  );
 
   return (
     <>
@@ -74,40 +106,112 @@ export function ShortcutSettings() {
       <div className="settings-row">
         <span className="settings-label">{t("shortcutProfile")}</span>
         <span className="settings-control">
-          <select className="select" value={activeId} data-action="profile" onChange={(e) => setActiveProfile(e.target.value)}>
-            {profiles.map((p) => <option key={p.id} value={p.id}>{p.name}</option>)}
+          <select
+            className="select"
+            value={activeId}
+            data-action="profile"
+            onChange={(e) => setActiveProfile(e.target.value)}
+          >
+            {profiles.map((p) => (
+              <option key={p.id} value={p.id}>
+                {p.name}
+              </option>
+            ))}
           </select>
-          <button className="button small" onClick={() => { const p = createProfile(); setActiveProfile(p.id); }}>{t("newProfile")}</button>
+          <button
+            className="button small"
+            onClick={() => {
+              const p = createProfile();
+              setActiveProfile(p.id);
+            }}
+          >
+            {t("newProfile")}
+          </button>
         </span>
       </div>
       <div className="settings-actions">
-        <input className="text-input" placeholder={t("shortcutSearch")} aria-label={t("shortcutSearch")} value={filter} onChange={(e) => setFilter(e.target.value)} />
-        <button className="button" onClick={reset} data-action="reset-shortcuts">{t("shortcutReset")}</button>
-        <button className="button" onClick={() => void exportKeymap().then(report)}>{t("exportProfile")}</button>
-        <button className="button" onClick={() => void importKeymap().then(report)}>{t("importProfile")}</button>
+        <input
+          className="text-input"
+          placeholder={t("shortcutSearch")}
+          aria-label={t("shortcutSearch")}
+          value={filter}
+          onChange={(e) => setFilter(e.target.value)}
+        />
+        <button className="button" onClick={reset} data-action="reset-shortcuts">
+          {t("shortcutReset")}
+        </button>
+        <button className="button" onClick={() => void exportKeymap().then(report)}>
+          {t("exportProfile")}
+        </button>
+        <button className="button" onClick={() => void importKeymap().then(report)}>
+          {t("importProfile")}
+        </button>
       </div>
       <div className="shortcut-table" role="table">
         {rows.map((def) => {
           const keys = primaryKeys(profile, def.id);
           return (
-            <div key={def.id} className="settings-row" role="row" data-shortcut={def.id} data-available={isShortcutAvailable(def.id) ? undefined : "false"}>
+            <div
+              key={def.id}
+              className="settings-row"
+              role="row"
+              data-shortcut={def.id}
+              data-available={isShortcutAvailable(def.id) ? undefined : "false"}
+            >
               <span className="settings-label" role="cell" dir="auto">
                 {actionName(def.id)}
-                {!isShortcutAvailable(def.id) && <span className="shortcut-unavailable">{t("shortcutUnavailable")}</span>}
+                {!isShortcutAvailable(def.id) && (
+                  <span className="shortcut-unavailable">{t("shortcutUnavailable")}</span>
+                )}
               </span>
               <span className="settings-control" role="cell">
-                {recording === def.id
-                  ? <button className="button small recording" data-recording-shortcut autoFocus onKeyDown={(e) => record(def.id, e)} onBlur={() => setRecording(null)}>{t("shortcutPress")}</button>
-                  : <button className="button small kbd-button" dir="ltr" onClick={() => setRecording(def.id)} aria-label={`${t("shortcutChange")}: ${actionName(def.id)}`}>
-                      {keys.length ? keysText(keys) : t("shortcutNone")}
-                    </button>}
-                <button className="icon-button small" aria-label={t("shortcutClear")} title={t("shortcutClear")} disabled={!keys.length} onClick={() => bind(def.id, [])}>×</button>
+                {recording === def.id ? (
+                  <button
+                    className="button small recording"
+                    data-recording-shortcut
+                    autoFocus
+                    onKeyDown={(e) => record(def.id, e)}
+                    onBlur={() => setRecording(null)}
+                  >
+                    {t("shortcutPress")}
+                  </button>
+                ) : (
+                  <button
+                    className="button small kbd-button"
+                    dir="ltr"
+                    onClick={() => setRecording(def.id)}
+                    aria-label={`${t("shortcutChange")}: ${actionName(def.id)}`}
+                  >
+                    {keys.length ? keysText(keys) : t("shortcutNone")}
+                  </button>
+                )}
+                <button
+                  className="icon-button small"
+                  aria-label={t("shortcutClear")}
+                  title={t("shortcutClear")}
+                  disabled={!keys.length}
+                  onClick={() => bind(def.id, [])}
+                >
+                  ×
+                </button>
               </span>
               {pending?.id === def.id && (
                 <div className="shortcut-clash" role="alert">
                   <span>{t("shortcutClash", { keys: keysText(pending.keys), action: pending.clash })}</span>
-                  {pending.clashId && <button className="button small primary" onClick={() => { bind(pending.id, pending.keys, pending.clashId); setPending(null); }}>{t("shortcutReplace")}</button>}
-                  <button className="button small" onClick={() => setPending(null)}>{t("cancel")}</button>
+                  {pending.clashId && (
+                    <button
+                      className="button small primary"
+                      onClick={() => {
+                        bind(pending.id, pending.keys, pending.clashId);
+                        setPending(null);
+                      }}
+                    >
+                      {t("shortcutReplace")}
+                    </button>
+                  )}
+                  <button className="button small" onClick={() => setPending(null)}>
+                    {t("cancel")}
+                  </button>
                 </div>
               )}
             </div>

@@ -23,8 +23,12 @@ export function TransferSettings() {
       <h2>{t("settingsTransfer")}</h2>
       <p className="settings-note">{t("settingsGroupTitle")}</p>
       <div className="settings-actions">
-        <button className="button" data-action="export-settings" onClick={() => void exportSettings()}>{t("exportSettings")}</button>
-        <button className="button" data-action="import-settings" onClick={() => void importSettings()}>{t("importSettings")}</button>
+        <button className="button" data-action="export-settings" onClick={() => void exportSettings()}>
+          {t("exportSettings")}
+        </button>
+        <button className="button" data-action="import-settings" onClick={() => void importSettings()}>
+          {t("importSettings")}
+        </button>
       </div>
     </>
   );

@@ -10,8 +10,13 @@ import type { StringKey } from "../../strings";
 
 const ZOOMS = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 const AREA_LABELS: Record<ZoomArea, StringKey> = {
-  editor: "zoomAreaEditor", noteChrome: "zoomAreaNoteChrome", explorer: "zoomAreaExplorer", notebookList: "zoomAreaNotebookList",
-  archive: "zoomAreaArchive", notebookOverview: "zoomAreaNotebookOverview", chat: "zoomAreaEditor",
+  editor: "zoomAreaEditor",
+  noteChrome: "zoomAreaNoteChrome",
+  explorer: "zoomAreaExplorer",
+  notebookList: "zoomAreaNotebookList",
+  archive: "zoomAreaArchive",
+  notebookOverview: "zoomAreaNotebookOverview",
+  chat: "zoomAreaEditor",
 };
 
 function Placement({ field, label }: { field: "placement" | "calendarPlacement"; label: StringKey }) {
@@ -24,8 +29,16 @@ function Placement({ field, label }: { field: "placement" | "calendarPlacement";
       <span className="settings-label">{t(label)}</span>
       <span className="segmented" role="radiogroup" data-quick-pref={field}>
         {(["floating", "footer"] as const).map((p) => (
-          <button key={p} role="radio" aria-checked={value === p} className={value === p ? "segment on" : "segment"} data-value={p}
-            onClick={() => set(p)}>{t(p === "floating" ? "placementFloating" : "placementFooter")}</button>
+          <button
+            key={p}
+            role="radio"
+            aria-checked={value === p}
+            className={value === p ? "segment on" : "segment"}
+            data-value={p}
+            onClick={() => set(p)}
+          >
+            {t(p === "floating" ? "placementFloating" : "placementFooter")}
+          </button>
         ))}
       </span>
     </div>
@@ -43,8 +56,16 @@ function PanelOpacity() {
     <div className="settings-row">
       <span className="settings-label">{t("panelOpacity")}</span>
       <span className="settings-control">
-        <input type="range" min={15} max={100} step={5} value={value} data-quick-pref="backgroundOpacity" aria-label={t("panelOpacity")}
-          onChange={(e) => set(Number(e.target.value))} />
+        <input
+          type="range"
+          min={15}
+          max={100}
+          step={5}
+          value={value}
+          data-quick-pref="backgroundOpacity"
+          aria-label={t("panelOpacity")}
+          onChange={(e) => set(Number(e.target.value))}
+        />
         <span className="settings-note">{percentText(value, language)}</span>
       </span>
     </div>
@@ -63,9 +84,17 @@ export function ZoomSettings() {
         <div key={area} className="settings-row">
           <span className="settings-label">{t(AREA_LABELS[area])}</span>
           <span className="settings-control">
-            <select className="select" data-zoom-area={area} value={scale[area]}
-              onChange={(e) => library.setPreference("interfaceScale", { ...scale, [area]: Number(e.target.value) })}>
-              {ZOOMS.map((z) => <option key={z} value={z}>{percentText(z, language)}</option>)}
+            <select
+              className="select"
+              data-zoom-area={area}
+              value={scale[area]}
+              onChange={(e) => library.setPreference("interfaceScale", { ...scale, [area]: Number(e.target.value) })}
+            >
+              {ZOOMS.map((z) => (
+                <option key={z} value={z}>
+                  {percentText(z, language)}
+                </option>
+              ))}
             </select>
           </span>
         </div>

@@ -12,19 +12,34 @@ export default function SplitEditorPane({ currentNoteId }: { currentNoteId: stri
   const setSplit = useView((s) => s.setSplitNote);
   const notebooks = useStore((s) => s.notebooks);
   const chosen = splitNoteId && splitNoteId !== currentNoteId ? findNote(notebooks, splitNoteId) : null;
-  const candidates = notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.filter((n) => n.id !== currentNoteId).map((n) => ({ note: n, place: `${nb.name} / ${f.name}` }))));
+  const candidates = notebooks.flatMap((nb) =>
+    nb.folders.flatMap((f) =>
+      f.notes.filter((n) => n.id !== currentNoteId).map((n) => ({ note: n, place: `${nb.name} / ${f.name}` })),
+    ),
+  );
 
   return (
     <article className="editor-frame split-pane" aria-label={t("splitEditor")}>
       <div className="editor-toolbar">
-        <span className="breadcrumb" dir="auto">{chosen ? `${chosen.notebook.name} / ${chosen.section.name}` : t("splitEditor")}</span>
+        <span className="breadcrumb" dir="auto">
+          {chosen ? `${chosen.notebook.name} / ${chosen.section.name}` : t("splitEditor")}
+        </span>
         <span className="toolbar-spacer" />
-        <button className="icon-button" aria-label={t("closeSplit")} title={t("closeSplit")} onClick={() => setSplit(null)}><Icon name="close" /></button>
+        <button
+          className="icon-button"
+          aria-label={t("closeSplit")}
+          title={t("closeSplit")}
+          onClick={() => setSplit(null)}
+        >
+          <Icon name="close" />
+        </button>
       </div>
       {chosen ? (
         <div className="editor-scroll">
           <div className="editor-column">
-            <div className="note-title static" dir="auto">{chosen.note.title}</div>
+            <div className="note-title static" dir="auto">
+              {chosen.note.title}
+            </div>
             <NoteBody key={chosen.note.id} noteId={chosen.note.id} />
           </div>
         </div>
@@ -33,8 +48,12 @@ export default function SplitEditorPane({ currentNoteId }: { currentNoteId: stri
           <p className="empty-hint">{t("chooseSplitNote")}</p>
           {candidates.map(({ note, place }) => (
             <button key={note.id} className="note-row" onClick={() => setSplit(note.id)}>
-              <span className="note-row-title" dir="auto">{note.title}</span>
-              <span className="note-row-preview" dir="auto">{place}</span>
+              <span className="note-row-title" dir="auto">
+                {note.title}
+              </span>
+              <span className="note-row-preview" dir="auto">
+                {place}
+              </span>
             </button>
           ))}
         </div>

@@ -31,13 +31,21 @@ export function clampFontSize(value: number): number {
 }
 
 // The change that setting `key` to `value` makes, or null when the value is not one it allows.
-export function applyPreference<K extends keyof Preferences>(key: K, value: Preferences[K]): Partial<Preferences> | null {
+export function applyPreference<K extends keyof Preferences>(
+  key: K,
+  value: Preferences[K],
+): Partial<Preferences> | null {
   if (key === "interfaceScale") return { interfaceScale: normaliseInterfaceScale(value) };
   if (key === "textStyles") return { textStyles: normaliseTextStyles(value) };
   if (key === "bulletPresets") return { bulletPresets: normaliseBulletPresets(value) };
   if (key === "appScale") return { appScale: clampZoom(Number(value)) };
   if (key === "editorBaseFontSizeEn" || key === "editorBaseFontSizeAr") return { [key]: clampFontSize(Number(value)) };
-  if (key === "noteWidth") return { noteWidth: ["readable", "wide", "full"].includes(String(value)) ? value as Preferences["noteWidth"] : "readable" };
+  if (key === "noteWidth")
+    return {
+      noteWidth: ["readable", "wide", "full"].includes(String(value))
+        ? (value as Preferences["noteWidth"])
+        : "readable",
+    };
   if (key === "startupPage" && !["resume", "home"].includes(String(value))) return null;
   return { [key]: value } as Partial<Preferences>;
 }

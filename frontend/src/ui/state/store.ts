@@ -29,19 +29,28 @@ function openTabFor(s: MainStore, location: NoteLocation, newTab: boolean): Part
   const existing = s.editorTabs.find((t) => t.noteId === location.note.id);
   const recent = [location.note.id, ...s.recentNoteIds.filter((id) => id !== location.note.id)].slice(0, 50);
   const base: Partial<MainStore> = {
-    activeNotebookId: location.notebook.id, activeFolderId: location.section.id, activeNoteId: location.note.id,
-    recentNoteIds: recent, recentNoteOpenedAt: { ...pick(s.recentNoteOpenedAt, recent), [location.note.id]: Date.now() },
+    activeNotebookId: location.notebook.id,
+    activeFolderId: location.section.id,
+    activeNoteId: location.note.id,
+    recentNoteIds: recent,
+    recentNoteOpenedAt: { ...pick(s.recentNoteOpenedAt, recent), [location.note.id]: Date.now() },
     lastViewWasArchive: false,
   };
   if (existing) return { ...base, activeTabId: existing.id };
   const tab: EditorTab = {
-    id: tabId(), noteId: location.note.id, notebookId: location.notebook.id, folderId: location.section.id, preview: !newTab, isDirty: false,
+    id: tabId(),
+    noteId: location.note.id,
+    notebookId: location.notebook.id,
+    folderId: location.section.id,
+    preview: !newTab,
+    isDirty: false,
   };
   // A preview tab is replaced by the next note opened; a kept tab stays.
   const active = s.editorTabs.find((t) => t.id === s.activeTabId);
-  const tabs = !newTab && active && active.preview && !isSpecialTab(active)
-    ? s.editorTabs.map((t) => (t.id === active.id ? tab : t))
-    : [...s.editorTabs, tab];
+  const tabs =
+    !newTab && active && active.preview && !isSpecialTab(active)
+      ? s.editorTabs.map((t) => (t.id === active.id ? tab : t))
+      : [...s.editorTabs, tab];
   return { ...base, editorTabs: tabs, activeTabId: tab.id };
 }
 
@@ -58,7 +67,9 @@ export const library = {
     started = true;
     const firstStart = !mainStoreLoad.hadEntry;
     startLibraryWriters();
-    void libraryContext().dataFolder().then((folder) => useDataFolder.setState({ path: folder?.path ?? null }));
+    void libraryContext()
+      .dataFolder()
+      .then((folder) => useDataFolder.setState({ path: folder?.path ?? null }));
     await startDataLayer();
     // A first start opens the guide note.
     const guide = get().gettingStartedNoteId;
@@ -77,7 +88,9 @@ export const library = {
   },
 
   createNotebook(name: string): string {
-    const notebook = ops.createNotebook(name.trim(), { color: NOTEBOOK_COLORS[get().notebooks.length % NOTEBOOK_COLORS.length] });
+    const notebook = ops.createNotebook(name.trim(), {
+      color: NOTEBOOK_COLORS[get().notebooks.length % NOTEBOOK_COLORS.length],
+    });
     update({ activeNotebookId: notebook.id, activeFolderId: null, lastViewWasArchive: false });
     return notebook.id;
   },
@@ -103,7 +116,9 @@ export const library = {
     const found = findNote(get().notebooks, noteId);
     if (!found) return;
     update((s) => ({
-      editorTabs: s.editorTabs.map((t) => (t.noteId === noteId ? { ...t, notebookId: found.notebook.id, folderId: found.section.id } : t)),
+      editorTabs: s.editorTabs.map((t) =>
+        t.noteId === noteId ? { ...t, notebookId: found.notebook.id, folderId: found.section.id } : t,
+      ),
       ...(s.activeNoteId === noteId ? { activeNotebookId: found.notebook.id, activeFolderId: found.section.id } : {}),
     }));
   },
@@ -113,7 +128,8 @@ export const library = {
   async moveSection(sectionId: string, toNotebookId: string): Promise<void> {
     const before = get();
     const found = findSection(before.notebooks, sectionId);
-    if (!found || found.notebook.id === toNotebookId || found.section.parentFolderId || found.section.notebookRoot) return;
+    if (!found || found.notebook.id === toNotebookId || found.section.parentFolderId || found.section.notebookRoot)
+      return;
     const ids = new Set(sectionWithDescendants(found.notebook, sectionId).map((section) => section.id));
     const tabs = before.editorTabs;
     const activeTabId = before.activeTabId;
@@ -167,7 +183,14 @@ export const library = {
     update((s) => {
       const existing = s.editorTabs.find((t) => t.noteId === tabNoteId);
       if (existing) return { activeTabId: existing.id };
-      const tab: EditorTab = { id: tabId(), noteId: tabNoteId, notebookId: "", folderId: "", preview: false, isDirty: false };
+      const tab: EditorTab = {
+        id: tabId(),
+        noteId: tabNoteId,
+        notebookId: "",
+        folderId: "",
+        preview: false,
+        isDirty: false,
+      };
       return { editorTabs: [...s.editorTabs, tab], activeTabId: tab.id };
     });
   },
@@ -177,7 +200,12 @@ export const library = {
       const tab = s.editorTabs.find((t) => t.id === id);
       if (!tab) return {};
       if (isSpecialTab(tab)) return { activeTabId: id };
-      return { activeTabId: id, activeNoteId: tab.noteId, activeNotebookId: tab.notebookId, activeFolderId: tab.folderId };
+      return {
+        activeTabId: id,
+        activeNoteId: tab.noteId,
+        activeNotebookId: tab.notebookId,
+        activeFolderId: tab.folderId,
+      };
     });
   },
 
@@ -193,8 +221,12 @@ export const library = {
     else {
       const next = tabs[Math.min(index, tabs.length - 1)];
       update({
-        editorTabs: tabs, closedTabsHistory, activeTabId: next?.id ?? null,
-        ...(next && !isSpecialTab(next) ? { activeNoteId: next.noteId, activeNotebookId: next.notebookId, activeFolderId: next.folderId } : {}),
+        editorTabs: tabs,
+        closedTabsHistory,
+        activeTabId: next?.id ?? null,
+        ...(next && !isSpecialTab(next)
+          ? { activeNoteId: next.noteId, activeNotebookId: next.notebookId, activeFolderId: next.folderId }
+          : {}),
       });
     }
     // The note's last tab: its undo history goes with it, so reopening starts afresh.
@@ -217,7 +249,9 @@ export const library = {
   },
 
   setSortConfig(sectionKey: string, config: Pick<SortConfig, "by" | "dir">): void {
-    update((s) => ({ folderSortConfigs: { ...s.folderSortConfigs, [sectionKey]: { ...s.defaultSortConfig, ...config } } }));
+    update((s) => ({
+      folderSortConfigs: { ...s.folderSortConfigs, [sectionKey]: { ...s.defaultSortConfig, ...config } },
+    }));
   },
 
   showArchive(show: boolean): void {

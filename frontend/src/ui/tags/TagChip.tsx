@@ -5,10 +5,22 @@ export function TagChip({ tag, onRemove, removeLabel }: { tag: Tag; onRemove?: (
   return (
     <span className="tag-chip" data-tag-id={tag.id} title={tag.name}>
       <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
-      <span className="tag-name" dir="auto">{tag.name}</span>
+      <span className="tag-name" dir="auto">
+        {tag.name}
+      </span>
       {onRemove && (
-        <button className="tag-remove" aria-label={removeLabel} title={removeLabel} tabIndex={-1}
-          onClick={(e) => { e.stopPropagation(); onRemove(); }}>×</button>
+        <button
+          className="tag-remove"
+          aria-label={removeLabel}
+          title={removeLabel}
+          tabIndex={-1}
+          onClick={(e) => {
+            e.stopPropagation();
+            onRemove();
+          }}
+        >
+          ×
+        </button>
       )}
     </span>
   );
@@ -19,7 +31,9 @@ export function TagLine({ tags, max = 3 }: { tags: Tag[]; max?: number }) {
   if (!tags.length) return null;
   return (
     <span className="tag-line">
-      {tags.slice(0, max).map((tag) => <TagChip key={tag.id} tag={tag} />)}
+      {tags.slice(0, max).map((tag) => (
+        <TagChip key={tag.id} tag={tag} />
+      ))}
       {tags.length > max && <span className="tag-more">+{tags.length - max}</span>}
     </span>
   );

@@ -26,7 +26,12 @@ export async function colourTagAsked(tag: Tag): Promise<void> {
 
 export async function deleteTagAsked(tag: Tag, count: number): Promise<void> {
   const t = currentT();
-  const ok = await ask({ title: t("deleteTagTitle", { name: tag.name }), body: t("deleteTagBody", { count }), confirmLabel: t("deleteTag"), danger: true });
+  const ok = await ask({
+    title: t("deleteTagTitle", { name: tag.name }),
+    body: t("deleteTagBody", { count }),
+    confirmLabel: t("deleteTag"),
+    danger: true,
+  });
   if (!ok) return;
   if (useTagFilter.getState().tagId === tag.id) showTag(null);
   deleteTag(tag.id);
@@ -60,28 +65,59 @@ export function TagsNav() {
 
   return (
     <div role="group" className="tags-group" aria-label={t("tags")}>
-      <div role="treeitem" aria-expanded={!collapsed} tabIndex={-1} className="tree-row tags-heading" data-tags-heading
-        onClick={() => setCollapsed(!collapsed)}>
-        <button className={collapsed ? "disclosure" : "disclosure open"} tabIndex={-1} aria-label={collapsed ? t("expand") : t("collapse")}
-          onClick={(e) => { e.stopPropagation(); setCollapsed(!collapsed); }}><Icon name="chevron" size={12} /></button>
+      <div
+        role="treeitem"
+        aria-expanded={!collapsed}
+        tabIndex={-1}
+        className="tree-row tags-heading"
+        data-tags-heading
+        onClick={() => setCollapsed(!collapsed)}
+      >
+        <button
+          className={collapsed ? "disclosure" : "disclosure open"}
+          tabIndex={-1}
+          aria-label={collapsed ? t("expand") : t("collapse")}
+          onClick={(e) => {
+            e.stopPropagation();
+            setCollapsed(!collapsed);
+          }}
+        >
+          <Icon name="chevron" size={12} />
+        </button>
         <Icon name="tag" size={13} />
         <span className="row-label">{t("tags")}</span>
       </div>
       {!collapsed && sorted.length === 0 && <p className="empty-hint tags-empty">{t("noTags")}</p>}
-      {!collapsed && sorted.map((tag) => {
-        const count = counts.get(tag.id) ?? 0;
-        return (
-          <div key={tag.id} role="treeitem" aria-selected={current === tag.id} tabIndex={current === tag.id ? 0 : -1}
-            className={current === tag.id ? "tree-row tag-row active" : "tree-row tag-row"} data-tag-id={tag.id}
-            style={{ paddingInlineStart: 28 }}
-            onClick={() => { showTag(tag.id); setView("library"); useStore.getState().update({ lastViewWasArchive: false }); }}
-            onContextMenu={(e) => { e.preventDefault(); openMenu(e.clientX, e.clientY, tagMenu(tag, count)); }}>
-            <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
-            <span className="row-label" dir="auto">{tag.name}</span>
-            <span className="row-count">{count || ""}</span>
-          </div>
-        );
-      })}
+      {!collapsed &&
+        sorted.map((tag) => {
+          const count = counts.get(tag.id) ?? 0;
+          return (
+            <div
+              key={tag.id}
+              role="treeitem"
+              aria-selected={current === tag.id}
+              tabIndex={current === tag.id ? 0 : -1}
+              className={current === tag.id ? "tree-row tag-row active" : "tree-row tag-row"}
+              data-tag-id={tag.id}
+              style={{ paddingInlineStart: 28 }}
+              onClick={() => {
+                showTag(tag.id);
+                setView("library");
+                useStore.getState().update({ lastViewWasArchive: false });
+              }}
+              onContextMenu={(e) => {
+                e.preventDefault();
+                openMenu(e.clientX, e.clientY, tagMenu(tag, count));
+              }}
+            >
+              <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
+              <span className="row-label" dir="auto">
+                {tag.name}
+              </span>
+              <span className="row-count">{count || ""}</span>
+            </div>
+          );
+        })}
     </div>
   );
 }

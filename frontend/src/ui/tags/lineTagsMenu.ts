@@ -16,7 +16,9 @@ export function lineTagsMenu(editor: TaggableEditor): MenuItem[] {
   const on = new Set(editor.selectedTags());
   const items = lineTagLooks().map((tag) => ({
     label: `${on.has(tag.id) ? "✓" : "\u2003"} ${tag.name}`,
-    action: () => { editor.toggleLineTag(tag.id); },
+    action: () => {
+      editor.toggleLineTag(tag.id);
+    },
   }));
   return items.length ? items : [{ label: currentT()("noTags"), disabled: true }];
 }

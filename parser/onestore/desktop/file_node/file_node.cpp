@@ -12,8 +12,7 @@ namespace {
 using Kind = FileNodeDataRef::Kind;
 
 ErrorOr<PointerToListFND> read_pointer_to_list(FileNodeDataRef& ref) {
-  if (ref.kind != Kind::ElementList)
-    return one_store_error("Expected a list, got " + ref.debug() + TOVRIN_HERE);
+  if (ref.kind != Kind::ElementList) return one_store_error("Expected a list, got " + ref.debug() + TOVRIN_HERE);
   return PointerToListFND{std::move(ref.list)};
 }
 
@@ -23,7 +22,8 @@ ErrorOr<ObjectSpaceManifestListReferenceFND> read_object_space_manifest_list_ref
     return one_store_error("ObjectSpaceManifestListReferenceFND must point to a list of elements");
   auto& nodes = ref.list.file_node_sequence;
   if (!nodes.empty() && !nodes.front().is<ObjectSpaceManifestListStartFND>())
-    return one_store_error("ObjectSpaceManifestListReferenceFND's list must start with a ObjectSpaceManifestListStartFND.");
+    return one_store_error(
+        "ObjectSpaceManifestListReferenceFND's list must start with a ObjectSpaceManifestListStartFND.");
   for (std::size_t i = 1; i < nodes.size(); ++i)
     if (!nodes[i].is<RevisionManifestListReferenceFND>())
       return one_store_error(
@@ -31,7 +31,8 @@ ErrorOr<ObjectSpaceManifestListReferenceFND> read_object_space_manifest_list_ref
           "RevisionManifestListReferenceFNDs.");
   const RevisionManifestListReferenceFND* last = nullptr;
   for (auto it = nodes.rbegin(); it != nodes.rend() && !last; ++it) last = it->as<RevisionManifestListReferenceFND>();
-  if (!last) return one_store_error("ObjectSpaceManifestListReferenceFND must point to a list with at least one revision");
+  if (!last)
+    return one_store_error("ObjectSpaceManifestListReferenceFND must point to a list with at least one revision");
   ObjectSpaceManifestListReferenceFND body;
   body.last_revision = PointerToListFND{std::move(const_cast<RevisionManifestListReferenceFND*>(last)->list)};
   body.gosid = TOVRIN_TRY(reader.read_ex_guid());
@@ -67,7 +68,8 @@ ErrorOr<ObjectDeclarationWithRefCountBody> read_declaration_with_ref_count_body(
   if (jci != 1) return one_store_error(fmt::format("Non-zero jci field. Was {}", jci) + TOVRIN_HERE);
   std::uint32_t odcs = (word >> 10) & 0xF;
   if (odcs != 0)
-    return one_store_error(fmt::format("'odcs' is {:#x}. This object may be encrypted or corrupt.", odcs) + TOVRIN_HERE);
+    return one_store_error(fmt::format("'odcs' is {:#x}. This object may be encrypted or corrupt.", odcs) +
+                           TOVRIN_HERE);
   TOVRIN_TRY(reader.advance(2));
   return body;
 }
@@ -117,7 +119,7 @@ ErrorOr<ObjectInfoDependencyOverrideData> read_override_data(Reader& reader) {
 }
 
 ErrorOr<ObjectInfoDependencyOverridesFND> read_dependency_overrides(Reader& reader, const FileNodeDataRef& ref,
-                                                                  ListReadState& state) {
+                                                                    ListReadState& state) {
   if (ref.kind != Kind::SingleElement)
     return one_store_error("Missing ref to data (parsing ObjectInfoDependencyOverridesFND)");
   if (ref.reference.is_nil()) return ObjectInfoDependencyOverridesFND{TOVRIN_TRY(read_override_data(reader))};
@@ -132,10 +134,18 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
   const auto type = static_cast<FileNodeType>(id);
   switch (type) {
     case FileNodeType::NullNode: out = NullNode{}; break;
-    case FileNodeType::ObjectSpaceManifestRootFND: out = ObjectSpaceManifestRootFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case FileNodeType::ObjectSpaceManifestListReferenceFND: out = TOVRIN_TRY(read_object_space_manifest_list_reference(reader, ref)); break;
-    case FileNodeType::ObjectSpaceManifestListStartFND: out = ObjectSpaceManifestListStartFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case FileNodeType::RevisionManifestListReferenceFND: out = RevisionManifestListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))}; break;
+    case FileNodeType::ObjectSpaceManifestRootFND:
+      out = ObjectSpaceManifestRootFND{TOVRIN_TRY(reader.read_ex_guid())};
+      break;
+    case FileNodeType::ObjectSpaceManifestListReferenceFND:
+      out = TOVRIN_TRY(read_object_space_manifest_list_reference(reader, ref));
+      break;
+    case FileNodeType::ObjectSpaceManifestListStartFND:
+      out = ObjectSpaceManifestListStartFND{TOVRIN_TRY(reader.read_ex_guid())};
+      break;
+    case FileNodeType::RevisionManifestListReferenceFND:
+      out = RevisionManifestListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))};
+      break;
     case FileNodeType::RevisionManifestListStartFND: {
       RevisionManifestListStartFND body;
       body.gsoid = TOVRIN_TRY(reader.read_ex_guid());
@@ -161,10 +171,8 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       body.rid_dependent = TOVRIN_TRY(reader.read_ex_guid());
       body.revision_role = TOVRIN_TRY(reader.read_u32());
       body.odcs_default = TOVRIN_TRY(reader.read_u16());
-      if (type == FileNodeType::RevisionManifestStart6FND)
-        out = body;
-      else
-        out = RevisionManifestStart7FND{body, TOVRIN_TRY(reader.read_ex_guid())};
+      if (type == FileNodeType::RevisionManifestStart6FND) out = body;
+      else out = RevisionManifestStart7FND{body, TOVRIN_TRY(reader.read_ex_guid())};
       break;
     }
     case FileNodeType::GlobalIdTableStartFNDX: out = GlobalIdTableStartFNDX{TOVRIN_TRY(reader.read_u8())}; break;
@@ -192,8 +200,14 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       break;
     }
     case FileNodeType::GlobalIdTableEndFNDX: out = GlobalIdTableEndFNDX{}; break;
-    case FileNodeType::ObjectDeclarationWithRefCountFNDX: out = ObjectDeclarationWithRefCountFNDX{TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, false, state))}; break;
-    case FileNodeType::ObjectDeclarationWithRefCount2FNDX: out = ObjectDeclarationWithRefCount2FNDX{TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, true, state))}; break;
+    case FileNodeType::ObjectDeclarationWithRefCountFNDX:
+      out = ObjectDeclarationWithRefCountFNDX{
+          TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, false, state))};
+      break;
+    case FileNodeType::ObjectDeclarationWithRefCount2FNDX:
+      out = ObjectDeclarationWithRefCount2FNDX{
+          TOVRIN_TRY(read_declaration_with_sized_ref_count(reader, ref, true, state))};
+      break;
     case FileNodeType::ObjectRevisionWithRefCountFNDX: {
       ObjectRevisionWithRefCountFNDX body;
       body.property_set = TOVRIN_TRY(read_property_set_ref(reader, ref, state));
@@ -235,22 +249,40 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       RevisionRoleDeclarationFND body;
       body.rid = TOVRIN_TRY(reader.read_ex_guid());
       body.revision_role = TOVRIN_TRY(reader.read_u32());
-      if (type == FileNodeType::RevisionRoleDeclarationFND)
-        out = body;
-      else
-        out = RevisionRoleAndContextDeclarationFND{body, TOVRIN_TRY(reader.read_ex_guid())};
+      if (type == FileNodeType::RevisionRoleDeclarationFND) out = body;
+      else out = RevisionRoleAndContextDeclarationFND{body, TOVRIN_TRY(reader.read_ex_guid())};
       break;
     }
-    case FileNodeType::ObjectDeclarationFileData3RefCountFND: out = ObjectDeclarationFileData3RefCountFND{TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, false))}; break;
-    case FileNodeType::ObjectDeclarationFileData3LargeRefCountFND: out = ObjectDeclarationFileData3LargeRefCountFND{TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, true))}; break;
+    case FileNodeType::ObjectDeclarationFileData3RefCountFND:
+      out = ObjectDeclarationFileData3RefCountFND{
+          TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, false))};
+      break;
+    case FileNodeType::ObjectDeclarationFileData3LargeRefCountFND:
+      out = ObjectDeclarationFileData3LargeRefCountFND{
+          TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, true))};
+      break;
     case FileNodeType::ObjectDataEncryptionKeyV2FNDX: out = ObjectDataEncryptionKeyV2FNDX{}; break;
-    case FileNodeType::ObjectInfoDependencyOverridesFND: out = TOVRIN_TRY(read_dependency_overrides(reader, ref, state)); break;
-    case FileNodeType::DataSignatureGroupDefinitionFND: out = DataSignatureGroupDefinitionFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
-    case FileNodeType::FileDataStoreListReferenceFND: out = FileDataStoreListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))}; break;
-    case FileNodeType::FileDataStoreObjectReferenceFND: out = TOVRIN_TRY(read_file_data_store_object_reference(reader, ref)); break;
-    case FileNodeType::ObjectDeclaration2RefCountFND: out = ObjectDeclaration2RefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, false, state))}; break;
-    case FileNodeType::ObjectDeclaration2LargeRefCountFND: out = ObjectDeclaration2LargeRefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, true, state))}; break;
-    case FileNodeType::ObjectGroupListReferenceFND: out = TOVRIN_TRY(read_object_group_list_reference(reader, ref)); break;
+    case FileNodeType::ObjectInfoDependencyOverridesFND:
+      out = TOVRIN_TRY(read_dependency_overrides(reader, ref, state));
+      break;
+    case FileNodeType::DataSignatureGroupDefinitionFND:
+      out = DataSignatureGroupDefinitionFND{TOVRIN_TRY(reader.read_ex_guid())};
+      break;
+    case FileNodeType::FileDataStoreListReferenceFND:
+      out = FileDataStoreListReferenceFND{TOVRIN_TRY(read_pointer_to_list(ref))};
+      break;
+    case FileNodeType::FileDataStoreObjectReferenceFND:
+      out = TOVRIN_TRY(read_file_data_store_object_reference(reader, ref));
+      break;
+    case FileNodeType::ObjectDeclaration2RefCountFND:
+      out = ObjectDeclaration2RefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, false, state))};
+      break;
+    case FileNodeType::ObjectDeclaration2LargeRefCountFND:
+      out = ObjectDeclaration2LargeRefCountFND{TOVRIN_TRY(read_declaration2(reader, ref, true, state))};
+      break;
+    case FileNodeType::ObjectGroupListReferenceFND:
+      out = TOVRIN_TRY(read_object_group_list_reference(reader, ref));
+      break;
     case FileNodeType::ObjectGroupStartFND: out = ObjectGroupStartFND{TOVRIN_TRY(reader.read_ex_guid())}; break;
     case FileNodeType::ObjectGroupEndFND: out = ObjectGroupEndFND{}; break;
     case FileNodeType::HashedChunkDescriptor2FND: {
@@ -263,12 +295,12 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
     case FileNodeType::ReadOnlyObjectDeclaration2RefCountFND:
     case FileNodeType::ReadOnlyObjectDeclaration2LargeRefCountFND: {
       ReadOnlyObjectDeclaration2RefCount body;
-      body.base = TOVRIN_TRY(read_declaration2(reader, ref, type == FileNodeType::ReadOnlyObjectDeclaration2LargeRefCountFND, state));
+      body.base = TOVRIN_TRY(
+          read_declaration2(reader, ref, type == FileNodeType::ReadOnlyObjectDeclaration2LargeRefCountFND, state));
       body.md5_hash = TOVRIN_TRY(reader.read_u128());
       if (type == FileNodeType::ReadOnlyObjectDeclaration2RefCountFND)
         out = ReadOnlyObjectDeclaration2RefCountFND{std::move(body)};
-      else
-        out = ReadOnlyObjectDeclaration2LargeRefCountFND{std::move(body)};
+      else out = ReadOnlyObjectDeclaration2LargeRefCountFND{std::move(body)};
       break;
     }
     case FileNodeType::ChunkTerminatorFND: out = ChunkTerminatorFND{}; break;
@@ -287,10 +319,8 @@ ErrorOr<ObjectPropSet> read_property_set_ref(const Reader& reader, const FileNod
       TOVRIN_TRY(charge_budget(state, ref.reference.cb_value));
       return parse_object_prop_set(data);
     }
-    case Kind::ElementList:
-      return one_store_error("Expected a single element (reading PropertySet)");
-    default:
-      return one_store_error("Expected a reference to a property set");
+    case Kind::ElementList: return one_store_error("Expected a single element (reading PropertySet)");
+    default: return one_store_error("Expected a reference to a property set");
   }
 }
 
@@ -317,7 +347,8 @@ ErrorOr<FileNode> parse_file_node(Reader& reader, ListReadState& state) {
       Reader list_reader = TOVRIN_TRY(
           resolve_chunk_reference(ref.reference.stp_value, ref.reference.cb_value, ref.reference.is_nil(), reader));
       if (state.depth >= kMaxListDepth)
-        return one_store_error(fmt::format("File node lists nested deeper than {} levels", kMaxListDepth) + TOVRIN_HERE);
+        return one_store_error(fmt::format("File node lists nested deeper than {} levels", kMaxListDepth) +
+                               TOVRIN_HERE);
       ++state.depth;
       auto list = parse_file_node_list(list_reader, state, ref.reference.cb_value);
       --state.depth;
@@ -328,7 +359,8 @@ ErrorOr<FileNode> parse_file_node(Reader& reader, ListReadState& state) {
     default: ref.kind = Kind::InvalidData; break;
   }
 
-  const bool known = node.node_type_id <= 0xFF && TOVRIN_TRY(read_body(node.node_type_id, reader, ref, node.fnd, state));
+  const bool known =
+      node.node_type_id <= 0xFF && TOVRIN_TRY(read_body(node.node_type_id, reader, ref, node.fnd, state));
   if (!known) {
     log_warning(fmt::format("Unknown node type: {:#x}, size {}", node.node_type_id, declared));
     const std::uint64_t consumed = start - reader.remaining();

@@ -208,46 +208,46 @@ struct ReadOnlyObjectDeclaration2LargeRefCountFND : ReadOnlyObjectDeclaration2Re
 
 // The one list of file node types the reader knows, each with its body and its FileNodeID: the
 // variant of bodies, the id enum, the names and the lookup all come from it.
-#define TOVRIN_FILE_NODE_TYPES(X) \
-  X(ObjectSpaceManifestRootFND, 0x004) \
-  X(ObjectSpaceManifestListReferenceFND, 0x008) \
-  X(ObjectSpaceManifestListStartFND, 0x00C) \
-  X(RevisionManifestListReferenceFND, 0x010) \
-  X(RevisionManifestListStartFND, 0x014) \
-  X(RevisionManifestStart4FND, 0x01B) \
-  X(RevisionManifestEndFND, 0x01C) \
-  X(RevisionManifestStart6FND, 0x01E) \
-  X(RevisionManifestStart7FND, 0x01F) \
-  X(GlobalIdTableStartFNDX, 0x021) \
-  X(GlobalIdTableStart2FND, 0x022) \
-  X(GlobalIdTableEntryFNDX, 0x024) \
-  X(GlobalIdTableEntry2FNDX, 0x025) \
-  X(GlobalIdTableEntry3FNDX, 0x026) \
-  X(GlobalIdTableEndFNDX, 0x028) \
-  X(ObjectDeclarationWithRefCountFNDX, 0x02D) \
-  X(ObjectDeclarationWithRefCount2FNDX, 0x02E) \
-  X(ObjectRevisionWithRefCountFNDX, 0x041) \
-  X(ObjectRevisionWithRefCount2FNDX, 0x042) \
-  X(RootObjectReference2FNDX, 0x059) \
-  X(RootObjectReference3FND, 0x05A) \
-  X(RevisionRoleDeclarationFND, 0x05C) \
-  X(RevisionRoleAndContextDeclarationFND, 0x05D) \
-  X(ObjectDeclarationFileData3RefCountFND, 0x072) \
+#define TOVRIN_FILE_NODE_TYPES(X)                      \
+  X(ObjectSpaceManifestRootFND, 0x004)                 \
+  X(ObjectSpaceManifestListReferenceFND, 0x008)        \
+  X(ObjectSpaceManifestListStartFND, 0x00C)            \
+  X(RevisionManifestListReferenceFND, 0x010)           \
+  X(RevisionManifestListStartFND, 0x014)               \
+  X(RevisionManifestStart4FND, 0x01B)                  \
+  X(RevisionManifestEndFND, 0x01C)                     \
+  X(RevisionManifestStart6FND, 0x01E)                  \
+  X(RevisionManifestStart7FND, 0x01F)                  \
+  X(GlobalIdTableStartFNDX, 0x021)                     \
+  X(GlobalIdTableStart2FND, 0x022)                     \
+  X(GlobalIdTableEntryFNDX, 0x024)                     \
+  X(GlobalIdTableEntry2FNDX, 0x025)                    \
+  X(GlobalIdTableEntry3FNDX, 0x026)                    \
+  X(GlobalIdTableEndFNDX, 0x028)                       \
+  X(ObjectDeclarationWithRefCountFNDX, 0x02D)          \
+  X(ObjectDeclarationWithRefCount2FNDX, 0x02E)         \
+  X(ObjectRevisionWithRefCountFNDX, 0x041)             \
+  X(ObjectRevisionWithRefCount2FNDX, 0x042)            \
+  X(RootObjectReference2FNDX, 0x059)                   \
+  X(RootObjectReference3FND, 0x05A)                    \
+  X(RevisionRoleDeclarationFND, 0x05C)                 \
+  X(RevisionRoleAndContextDeclarationFND, 0x05D)       \
+  X(ObjectDeclarationFileData3RefCountFND, 0x072)      \
   X(ObjectDeclarationFileData3LargeRefCountFND, 0x073) \
-  X(ObjectDataEncryptionKeyV2FNDX, 0x07C) \
-  X(ObjectInfoDependencyOverridesFND, 0x084) \
-  X(DataSignatureGroupDefinitionFND, 0x08C) \
-  X(FileDataStoreListReferenceFND, 0x090) \
-  X(FileDataStoreObjectReferenceFND, 0x094) \
-  X(ObjectDeclaration2RefCountFND, 0x0A4) \
-  X(ObjectDeclaration2LargeRefCountFND, 0x0A5) \
-  X(ObjectGroupListReferenceFND, 0x0B0) \
-  X(ObjectGroupStartFND, 0x0B4) \
-  X(ObjectGroupEndFND, 0x0B8) \
-  X(HashedChunkDescriptor2FND, 0x0C2) \
-  X(ReadOnlyObjectDeclaration2RefCountFND, 0x0C4) \
+  X(ObjectDataEncryptionKeyV2FNDX, 0x07C)              \
+  X(ObjectInfoDependencyOverridesFND, 0x084)           \
+  X(DataSignatureGroupDefinitionFND, 0x08C)            \
+  X(FileDataStoreListReferenceFND, 0x090)              \
+  X(FileDataStoreObjectReferenceFND, 0x094)            \
+  X(ObjectDeclaration2RefCountFND, 0x0A4)              \
+  X(ObjectDeclaration2LargeRefCountFND, 0x0A5)         \
+  X(ObjectGroupListReferenceFND, 0x0B0)                \
+  X(ObjectGroupStartFND, 0x0B4)                        \
+  X(ObjectGroupEndFND, 0x0B8)                          \
+  X(HashedChunkDescriptor2FND, 0x0C2)                  \
+  X(ReadOnlyObjectDeclaration2RefCountFND, 0x0C4)      \
   X(ReadOnlyObjectDeclaration2LargeRefCountFND, 0x0C5) \
-  X(ChunkTerminatorFND, 0x0FF) \
+  X(ChunkTerminatorFND, 0x0FF)                         \
   X(NullNode, 0x000)
 
 enum class FileNodeType : std::uint32_t {
@@ -270,9 +270,13 @@ struct FileNode {
   FileNodeData fnd;
 
   template <typename T>
-  bool is() const { return std::holds_alternative<T>(fnd); }
+  bool is() const {
+    return std::holds_alternative<T>(fnd);
+  }
   template <typename T>
-  const T* as() const { return std::get_if<T>(&fnd); }
+  const T* as() const {
+    return std::get_if<T>(&fnd);
+  }
   std::string debug() const;
   // One field per line, nested records indented.
   std::string pretty_debug() const;

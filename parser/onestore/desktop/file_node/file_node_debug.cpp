@@ -11,7 +11,7 @@ constexpr std::string_view kVariantNames[] = {
 #define TOVRIN_NAME_ENTRY(type, id) #type,
     TOVRIN_FILE_NODE_TYPES(TOVRIN_NAME_ENTRY)
 #undef TOVRIN_NAME_ENTRY
-    "UnknownNode"};
+        "UnknownNode"};
 static_assert(std::size(kVariantNames) == std::variant_size_v<FileNodeData>);
 
 std::string hex128(u128 value) {
@@ -43,7 +43,8 @@ std::string decl2(const ObjectDeclaration2RefCount& d) {
 
 std::string sized(const ObjectDeclarationWithSizedRefCount& d) {
   return fmt::format(
-      "ObjectDeclarationWithSizedRefCount {{ body: ObjectDeclarationWithRefCountBody {{ oid: {}, jci: {}, _odcs: {} }}, "
+      "ObjectDeclarationWithSizedRefCount {{ body: ObjectDeclarationWithRefCountBody {{ oid: {}, jci: {}, _odcs: {} "
+      "}}, "
       "c_ref: {}, property_set: {} }}",
       d.body.oid.debug(), d.body.jci, d.body._odcs, d.c_ref, d.property_set.debug());
 }
@@ -63,22 +64,23 @@ std::string body_debug(const FileNodeData& data) {
         if constexpr (std::is_same_v<T, ObjectSpaceManifestRootFND>)
           return fmt::format("ObjectSpaceManifestRootFND {{ gosid_root: {} }}", d.gosid_root.debug());
         else if constexpr (std::is_same_v<T, ObjectSpaceManifestListReferenceFND>)
-          return fmt::format("ObjectSpaceManifestListReferenceFND {{ gosid: {}, last_revision: PointerToListFND {{ list: {} }} }}",
-                             d.gosid.debug(), d.last_revision.list.debug());
+          return fmt::format(
+              "ObjectSpaceManifestListReferenceFND {{ gosid: {}, last_revision: PointerToListFND {{ list: {} }} }}",
+              d.gosid.debug(), d.last_revision.list.debug());
         else if constexpr (std::is_same_v<T, ObjectSpaceManifestListStartFND>)
           return fmt::format("ObjectSpaceManifestListStartFND {{ gsoid: {} }}", d.gsoid.debug());
         else if constexpr (std::is_same_v<T, RevisionManifestListReferenceFND> ||
                            std::is_same_v<T, FileDataStoreListReferenceFND>)
           return fmt::format("PointerToListFND {{ list: {} }}", d.list.debug());
         else if constexpr (std::is_same_v<T, RevisionManifestListStartFND>)
-          return fmt::format("RevisionManifestListStartFND {{ gsoid: {}, n_instance: {} }}", d.gsoid.debug(), d.n_instance);
+          return fmt::format("RevisionManifestListStartFND {{ gsoid: {}, n_instance: {} }}", d.gsoid.debug(),
+                             d.n_instance);
         else if constexpr (std::is_same_v<T, RevisionManifestStart4FND>)
           return fmt::format(
               "RevisionManifestStart4FND {{ rid: {}, rid_dependent: {}, reserved_time_creation: {}, revision_role: {}, "
               "odcs_default: {} }}",
               d.rid.debug(), d.rid_dependent.debug(), d.reserved_time_creation, d.revision_role, d.odcs_default);
-        else if constexpr (std::is_same_v<T, RevisionManifestStart6FND>)
-          return start6(d);
+        else if constexpr (std::is_same_v<T, RevisionManifestStart6FND>) return start6(d);
         else if constexpr (std::is_same_v<T, RevisionManifestStart7FND>)
           return fmt::format("RevisionManifestStart7FND {{ base: {}, gctxid: {} }}", start6(d.base), d.gctxid.debug());
         else if constexpr (std::is_same_v<T, GlobalIdTableStartFNDX>)
@@ -86,11 +88,12 @@ std::string body_debug(const FileNodeData& data) {
         else if constexpr (std::is_same_v<T, GlobalIdTableEntryFNDX>)
           return fmt::format("GlobalIdTableEntryFNDX {{ index: {}, guid: {} }}", d.index, d.guid.debug());
         else if constexpr (std::is_same_v<T, GlobalIdTableEntry2FNDX>)
-          return fmt::format("GlobalIdTableEntry2FNDX {{ i_index_map_from: {}, i_index_map_to: {} }}", d.i_index_map_from,
-                             d.i_index_map_to);
+          return fmt::format("GlobalIdTableEntry2FNDX {{ i_index_map_from: {}, i_index_map_to: {} }}",
+                             d.i_index_map_from, d.i_index_map_to);
         else if constexpr (std::is_same_v<T, GlobalIdTableEntry3FNDX>)
           return fmt::format(
-              "GlobalIdTableEntry3FNDX {{ i_index_copy_from_start: {}, c_entries_to_copy: {}, i_index_copy_to_start: {} }}",
+              "GlobalIdTableEntry3FNDX {{ i_index_copy_from_start: {}, c_entries_to_copy: {}, i_index_copy_to_start: "
+              "{} }}",
               d.i_index_copy_from_start, d.c_entries_to_copy, d.i_index_copy_to_start);
         else if constexpr (std::is_same_v<T, ObjectDeclarationWithRefCountFNDX> ||
                            std::is_same_v<T, ObjectDeclarationWithRefCount2FNDX>)
@@ -103,11 +106,12 @@ std::string body_debug(const FileNodeData& data) {
                                                                 : "ObjectRevisionWithRefCount2FNDX",
               d.oid.debug(), d.f_has_oid_references, d.f_has_osid_references, d.property_set.debug(), d.c_ref);
         else if constexpr (std::is_same_v<T, RootObjectReference2FNDX>)
-          return fmt::format("RootObjectReference2FNDX {{ oid_root: {}, root_role: {} }}", d.oid_root.debug(), d.root_role);
+          return fmt::format("RootObjectReference2FNDX {{ oid_root: {}, root_role: {} }}", d.oid_root.debug(),
+                             d.root_role);
         else if constexpr (std::is_same_v<T, RootObjectReference3FND>)
-          return fmt::format("RootObjectReference3FND {{ oid_root: {}, root_role: {} }}", d.oid_root.debug(), d.root_role);
-        else if constexpr (std::is_same_v<T, RevisionRoleDeclarationFND>)
-          return role_decl(d);
+          return fmt::format("RootObjectReference3FND {{ oid_root: {}, root_role: {} }}", d.oid_root.debug(),
+                             d.root_role);
+        else if constexpr (std::is_same_v<T, RevisionRoleDeclarationFND>) return role_decl(d);
         else if constexpr (std::is_same_v<T, RevisionRoleAndContextDeclarationFND>)
           return fmt::format("RevisionRoleAndContextDeclarationFND {{ base: {}, gctxid: {} }}", role_decl(d.base),
                              d.gctxid.debug());
@@ -121,9 +125,11 @@ std::string body_debug(const FileNodeData& data) {
               d.data.c8_override_count, d.data.c32_override_count, d.data.crc, overrides(d.data.overrides1),
               overrides(d.data.overrides2));
         else if constexpr (std::is_same_v<T, DataSignatureGroupDefinitionFND>)
-          return fmt::format("DataSignatureGroupDefinitionFND {{ data_signature_group: {} }}", d.data_signature_group.debug());
+          return fmt::format("DataSignatureGroupDefinitionFND {{ data_signature_group: {} }}",
+                             d.data_signature_group.debug());
         else if constexpr (std::is_same_v<T, FileDataStoreObjectReferenceFND>)
-          return fmt::format("FileDataStoreObjectReferenceFND {{ target: {}, guid: {} }}", d.target.debug(), d.guid.debug());
+          return fmt::format("FileDataStoreObjectReferenceFND {{ target: {}, guid: {} }}", d.target.debug(),
+                             d.guid.debug());
         else if constexpr (std::is_same_v<T, ObjectDeclaration2RefCountFND> ||
                            std::is_same_v<T, ObjectDeclaration2LargeRefCountFND>)
           return decl2(d);
@@ -137,8 +143,7 @@ std::string body_debug(const FileNodeData& data) {
                            std::is_same_v<T, ReadOnlyObjectDeclaration2LargeRefCountFND>)
           return fmt::format("ReadOnlyObjectDeclaration2RefCount {{ base: {}, md5_hash: {} }}", decl2(d.base),
                              hex128(d.md5_hash));
-        else
-          return {};  // markers
+        else return {};  // markers
       },
       data);
 }
@@ -181,8 +186,9 @@ std::string FileNodeDataRef::debug() const {
 std::string FileNode::debug() const {
   std::string body = body_debug(fnd);
   std::string fnd_text = body.empty() ? std::string(variant_name(fnd)) : fmt::format("{}({})", variant_name(fnd), body);
-  return fmt::format("FileNode {{ node_type_id: {:#x}, stp_format: {}, cb_format: {}, base_type: {}, size: {}, fnd: {} }}",
-                     node_type_id, stp_format, cb_format, base_type, size, fnd_text);
+  return fmt::format(
+      "FileNode {{ node_type_id: {:#x}, stp_format: {}, cb_format: {}, base_type: {}, size: {}, fnd: {} }}",
+      node_type_id, stp_format, cb_format, base_type, size, fnd_text);
 }
 
 std::string FileNode::pretty_debug() const {

@@ -72,8 +72,7 @@ ErrorOr<FileNodeListFragment> parse_file_node_list_fragment(Reader& reader, List
   std::uint64_t count = std::numeric_limits<std::uint64_t>::max();
   if (auto it = state.node_counts->find(fragment.header.file_node_list_id); it != state.node_counts->end())
     count = it->second;
-  else
-    log_warning("No node count found.");
+  else log_warning("No node count found.");
   const std::uint64_t node_area = size - 36;  // wraps below 36, as the writer's arithmetic does
   std::uint64_t sum = 0;
   while (node_area - sum >= 4 && count != 0) {
@@ -98,8 +97,7 @@ ErrorOr<FileNodeListFragment> parse_file_node_list_fragment(Reader& reader, List
   TOVRIN_TRY(reader.advance(padding));
   fragment.next_fragment = TOVRIN_TRY(parse_file_chunk_reference64x32(reader));
   fragment.footer = TOVRIN_TRY(reader.read_u64());
-  if (fragment.footer != kFragmentFooter)
-    return one_store_error(fmt::format("Invalid footer: {:#x}", fragment.footer));
+  if (fragment.footer != kFragmentFooter) return one_store_error(fmt::format("Invalid footer: {:#x}", fragment.footer));
   return fragment;
 }
 

@@ -23,8 +23,9 @@ std::string FileDataStoreObject::debug() const {
 }
 
 std::string ObjectDeclarationFileDataRefCount::debug() const {
-  return fmt::format("ObjectDeclarationFileDataRefCount {{ oid: {}, jcid: {}, c_ref: {}, file_data_ref: {}, file_ext: {} }}",
-                     oid.debug(), jcid.text(), c_ref, file_data_ref.debug(), file_ext.debug());
+  return fmt::format(
+      "ObjectDeclarationFileDataRefCount {{ oid: {}, jcid: {}, c_ref: {}, file_data_ref: {}, file_ext: {} }}",
+      oid.debug(), jcid.text(), c_ref, file_data_ref.debug(), file_ext.debug());
 }
 
 ErrorOr<StringInStorageBuffer> parse_string_in_storage_buffer(Reader& reader) {
@@ -89,7 +90,8 @@ ErrorOr<FileBlob> resolve_file_data_reference(const std::string& reference, cons
   }
   if (starts_with(reference, "<file>"))
     return resolution_error(
-        fmt::format("Not supported: Loading an attachment from a file: {} (ext: {})", reference, extension) + TOVRIN_HERE);
+        fmt::format("Not supported: Loading an attachment from a file: {} (ext: {})", reference, extension) +
+        TOVRIN_HERE);
   if (starts_with(reference, "<invfdo>")) {
     log_warning(fmt::format("Attempted to load an invalid {} file. Importing an empty file.", extension));
     return empty_file_blob();

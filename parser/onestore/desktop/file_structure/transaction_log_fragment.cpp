@@ -7,7 +7,8 @@
 namespace tovrin::parser::desktop {
 
 std::string TransactionEntry::debug() const {
-  return fmt::format("TransactionEntry {{ src_id: {}, transaction_entry_switch: {} }}", src_id, transaction_entry_switch);
+  return fmt::format("TransactionEntry {{ src_id: {}, transaction_entry_switch: {} }}", src_id,
+                     transaction_entry_switch);
 }
 
 ErrorOr<TransactionLogFragment> parse_transaction_log_fragment(Reader& reader, std::uint64_t cb) {
@@ -21,10 +22,8 @@ ErrorOr<TransactionLogFragment> parse_transaction_log_fragment(Reader& reader, s
     entry.src_id = TOVRIN_TRY(reader.read_u32());
     entry.transaction_entry_switch = TOVRIN_TRY(reader.read_u32());
     last = entry;
-    if (entry.src_id == 1)
-      sentinel = true;
-    else
-      fragment.size_table.push_back(entry);
+    if (entry.src_id == 1) sentinel = true;
+    else fragment.size_table.push_back(entry);
   }
   if (count > 0 && !sentinel)
     return one_store_error(fmt::format("The size_table must end in a sentinel entry. Total entries: {}. Last entry: {}",

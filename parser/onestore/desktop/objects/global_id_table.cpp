@@ -75,7 +75,8 @@ ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, co
       };
       if (count <= from.size()) {
         for (std::uint64_t i = 0; i < count; ++i)
-          if (auto found = from.find(static_cast<std::uint32_t>(first + i)); first + i <= UINT32_MAX && found != from.end())
+          if (auto found = from.find(static_cast<std::uint32_t>(first + i));
+              first + i <= UINT32_MAX && found != from.end())
             put(first + i, found->second);
       } else {
         for (const auto& [index, guid] : from)
@@ -86,8 +87,8 @@ ErrorOr<std::optional<GlobalIdTable>> parse_global_id_table(NodeIterator& it, co
     } else if (node->is<UnknownNode>()) {
       log_warning(fmt::format("Unknown node {} skipped while parsing global ID table.", node->debug()));
     } else {
-      return one_store_error(fmt::format("Unexpected node ({}) encountered while parsing global ID table", node->debug()) +
-                             TOVRIN_HERE);
+      return one_store_error(
+          fmt::format("Unexpected node ({}) encountered while parsing global ID table", node->debug()) + TOVRIN_HERE);
     }
   }
   return std::optional<GlobalIdTable>{std::move(table)};

@@ -20,15 +20,18 @@ std::optional<DeclarationView> view_of(FileNode& node) {
   // The 32-bit twin of the node above declares its object alike.
   if (auto* d = std::get_if<ObjectDeclarationWithRefCount2FNDX>(&node.fnd))
     return DeclarationView{JcId{d->body.jci | 0x20000}, d->body.oid, &d->property_set, nullptr};
-  if (auto* d = std::get_if<ObjectDeclaration2RefCountFND>(&node.fnd)) return DeclarationView{d->body.jcid, d->body.oid, &d->props, nullptr};
+  if (auto* d = std::get_if<ObjectDeclaration2RefCountFND>(&node.fnd))
+    return DeclarationView{d->body.jcid, d->body.oid, &d->props, nullptr};
   if (auto* d = std::get_if<ObjectDeclaration2LargeRefCountFND>(&node.fnd))
     return DeclarationView{d->body.jcid, d->body.oid, &d->props, nullptr};
   if (auto* d = std::get_if<ReadOnlyObjectDeclaration2RefCountFND>(&node.fnd))
     return DeclarationView{d->base.body.jcid, d->base.body.oid, &d->base.props, nullptr};
   if (auto* d = std::get_if<ReadOnlyObjectDeclaration2LargeRefCountFND>(&node.fnd))
     return DeclarationView{d->base.body.jcid, d->base.body.oid, &d->base.props, nullptr};
-  if (auto* d = std::get_if<ObjectDeclarationFileData3RefCountFND>(&node.fnd)) return DeclarationView{d->jcid, d->oid, nullptr, d};
-  if (auto* d = std::get_if<ObjectDeclarationFileData3LargeRefCountFND>(&node.fnd)) return DeclarationView{d->jcid, d->oid, nullptr, d};
+  if (auto* d = std::get_if<ObjectDeclarationFileData3RefCountFND>(&node.fnd))
+    return DeclarationView{d->jcid, d->oid, nullptr, d};
+  if (auto* d = std::get_if<ObjectDeclarationFileData3LargeRefCountFND>(&node.fnd))
+    return DeclarationView{d->jcid, d->oid, nullptr, d};
   return std::nullopt;
 }
 

@@ -88,10 +88,8 @@ Roots choose_roots(const std::vector<RevisionHeader>& revisions, std::optional<s
 }
 
 void insert_object(Objects& objects, ExGuid id, Object object, bool replaces) {
-  if (replaces)
-    objects.insert_or_assign(id, std::move(object));
-  else
-    objects.try_emplace(id, std::move(object));
+  if (replaces) objects.insert_or_assign(id, std::move(object));
+  else objects.try_emplace(id, std::move(object));
 }
 
 }  // namespace
@@ -191,7 +189,8 @@ ErrorOr<bool> parse_revision_manifest_list(NodeIterator& it, const DesktopParseC
     }
     if (it.index() == before)
       return one_store_error(
-          fmt::format("Parser did not advance while parsing RevisionManifestList entry: {}", node->debug()) + TOVRIN_HERE);
+          fmt::format("Parser did not advance while parsing RevisionManifestList entry: {}", node->debug()) +
+          TOVRIN_HERE);
   }
   return finish();
 }
@@ -304,8 +303,8 @@ ErrorOr<void> parse_object_group_list(NodeIterator& it, const DesktopParseContex
       insert_object(objects, revised->first, std::move(revised->second), replaces);
     }
     if (it.index() == before)
-      return one_store_error(fmt::format("Parser did not advance while parsing ObjectGroupList entry: {}", node->debug()) +
-                             TOVRIN_HERE);
+      return one_store_error(
+          fmt::format("Parser did not advance while parsing ObjectGroupList entry: {}", node->debug()) + TOVRIN_HERE);
   }
   return {};
 }

@@ -5,7 +5,8 @@
 namespace tovrin::parser::desktop {
 
 std::string RootFileNodeList::debug() const {
-  std::string text = fmt::format("RootFileNodeList {{ root_object_space_index: {}, object_spaces: [", root_object_space_index);
+  std::string text =
+      fmt::format("RootFileNodeList {{ root_object_space_index: {}, object_spaces: [", root_object_space_index);
   for (std::size_t i = 0; i < object_spaces.size(); ++i) text += (i ? ", " : "") + object_spaces[i].debug();
   return text + "] }";
 }
@@ -39,11 +40,13 @@ ErrorOr<RootFileNodeList> parse_root_file_node_list(FileNodeList& list, DesktopP
       root_id = manifest_root->gosid_root;
       it.consume();
     } else {
-      return one_store_error(fmt::format("Unexpected entry in the root file node list: {}", node->debug()) + TOVRIN_HERE);
+      return one_store_error(fmt::format("Unexpected entry in the root file node list: {}", node->debug()) +
+                             TOVRIN_HERE);
     }
     if (it.index() == before)
       return one_store_error(
-          fmt::format("Parser did not advance while parsing root file node list entry: {}", node->debug()) + TOVRIN_HERE);
+          fmt::format("Parser did not advance while parsing root file node list entry: {}", node->debug()) +
+          TOVRIN_HERE);
   }
   if (!root_id) return one_store_error("Root file node list did not contain a node with the root ID" + TOVRIN_HERE);
   for (std::size_t i = 0; i < root.object_spaces.size(); ++i) {

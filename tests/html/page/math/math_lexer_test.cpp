@@ -43,26 +43,32 @@ TEST_P(Lexer, Tokens) {
   EXPECT_EQ(tokens_of(GetParam().runs), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Markers, Lexer, ::testing::Values(
-    LexCase{"NoRuns", "", {}},
-    LexCase{"OneMarkerPerRun",
-            "Fraction args=2: \\start\nFraction args=2: a\nFraction args=2: \\sep\nFraction args=2: b\nFraction args=2: \\end",
-            {kFraction2, "Text(\"a\")", "Sep(Fraction)", "Text(\"b\")", "End(Fraction)"}},
-    LexCase{"StartTextSeparatorInOneRun", "Fraction args=2: \\starta\\sep",
-            {kFraction2, "Text(\"a\")", "Sep(Fraction)"}},
-    LexCase{"InnerMarkerStaysInText", "-: a\\sepb", {"Text(\"a\\u{fdee}b\")"}},
-    LexCase{"SeparatorTakesTheRunsType", "Matrix: \\sep", {"Sep(Matrix)"}},
-    LexCase{"PlainText", "-: ab", {"Text(\"ab\")"}},
-    LexCase{"EndCountsOnlyAtTheEnd", "-: \\endx", {"Text(\"\\u{fdef}x\")"}},
-    LexCase{"StartThenSeparator", "Fraction args=2: \\start\\sep", {kFraction2, "Sep(Fraction)"}},
-    LexCase{"TextBeforeEndIsNeverAMarker", "-: \\sep\\end", {"Text(\"\\u{fdee}\")", "End(SimpleText)"}},
-    LexCase{"EmptyRun", "-: ", {"Text(\"\")"}},
-    LexCase{"ShortRuns", "-: a\n-: \\u{e9}", {"Text(\"a\")", "Text(\"\u00E9\")"}},
-    LexCase{"RemainderIsReadAgain", "-: \\start\\start\\end", {kSimple, kSimple, "End(SimpleText)"}},
-    LexCase{"StartsThenTextThenNextRun", "-: \\start\\start\\startab\\end\n-: cd\n-: \\start",
-            {kSimple, kSimple, kSimple, "Text(\"ab\")", "End(SimpleText)", "Text(\"cd\")", kSimple}},
-    LexCase{"DebugEscapes", "-: \\t\\r\\n\\u{0}\\\\\"'\\u{a0}\\u{200b}\\u{e000}", 
-            {"Text(\"\\t\\r\\n\\0\\\\\\\"'\\u{a0}\\u{200b}\\u{e000}\")"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Markers, Lexer,
+    ::testing::Values(LexCase{"NoRuns", "", {}},
+                      LexCase{"OneMarkerPerRun",
+                              "Fraction args=2: \\start\nFraction args=2: a\nFraction args=2: \\sep\nFraction args=2: "
+                              "b\nFraction args=2: \\end",
+                              {kFraction2, "Text(\"a\")", "Sep(Fraction)", "Text(\"b\")", "End(Fraction)"}},
+                      LexCase{"StartTextSeparatorInOneRun",
+                              "Fraction args=2: \\starta\\sep",
+                              {kFraction2, "Text(\"a\")", "Sep(Fraction)"}},
+                      LexCase{"InnerMarkerStaysInText", "-: a\\sepb", {"Text(\"a\\u{fdee}b\")"}},
+                      LexCase{"SeparatorTakesTheRunsType", "Matrix: \\sep", {"Sep(Matrix)"}},
+                      LexCase{"PlainText", "-: ab", {"Text(\"ab\")"}},
+                      LexCase{"EndCountsOnlyAtTheEnd", "-: \\endx", {"Text(\"\\u{fdef}x\")"}},
+                      LexCase{"StartThenSeparator", "Fraction args=2: \\start\\sep", {kFraction2, "Sep(Fraction)"}},
+                      LexCase{
+                          "TextBeforeEndIsNeverAMarker", "-: \\sep\\end", {"Text(\"\\u{fdee}\")", "End(SimpleText)"}},
+                      LexCase{"EmptyRun", "-: ", {"Text(\"\")"}},
+                      LexCase{"ShortRuns", "-: a\n-: \\u{e9}", {"Text(\"a\")", "Text(\"\u00E9\")"}},
+                      LexCase{"RemainderIsReadAgain", "-: \\start\\start\\end", {kSimple, kSimple, "End(SimpleText)"}},
+                      LexCase{"StartsThenTextThenNextRun",
+                              "-: \\start\\start\\startab\\end\n-: cd\n-: \\start",
+                              {kSimple, kSimple, kSimple, "Text(\"ab\")", "End(SimpleText)", "Text(\"cd\")", kSimple}},
+                      LexCase{"DebugEscapes",
+                              "-: \\t\\r\\n\\u{0}\\\\\"'\\u{a0}\\u{200b}\\u{e000}",
+                              {"Text(\"\\t\\r\\n\\0\\\\\\\"'\\u{a0}\\u{200b}\\u{e000}\")"}}));
 
 TEST(MathDebugForm, ShowsEveryField) {
   MathInlineObject object{MathObjectType::PlainText, 4294967295u, 0, 255, U'\'', U'\n', U'"'};

@@ -40,22 +40,32 @@ TEST(MathParse, BracketSizeTakesOnlyKnownValues) {
 }
 
 TEST(MathParse, NaryOptionsPresentOnlyWithAlign) {
-  const char* kWith = "Nary args=3 char=U+2211 align=0: \\start\\sep\nNary args=3 char=U+2211 align=0: \\sep\nNary args=3 char=U+2211 align=0: \\end";
+  const char* kWith =
+      "Nary args=3 char=U+2211 align=0: \\start\\sep\nNary args=3 char=U+2211 align=0: \\sep\nNary args=3 char=U+2211 "
+      "align=0: \\end";
   EXPECT_EQ(only_node<node::Nary>(kWith).options, (NaryOptions{0, 0, std::nullopt}));
-  const char* kGrow = "Nary args=3 char=U+2211 align=0x9E: \\start\\sep\nNary args=3 char=U+2211 align=0x9E: \\sep\nNary args=3 char=U+2211 align=0x9E: \\end";
+  const char* kGrow =
+      "Nary args=3 char=U+2211 align=0x9E: \\start\\sep\nNary args=3 char=U+2211 align=0x9E: \\sep\nNary args=3 "
+      "char=U+2211 align=0x9E: \\end";
   EXPECT_EQ(only_node<node::Nary>(kGrow).options, (NaryOptions{2, 0x1C, true}));
-  const char* kWithout = "Nary args=3 char=U+2211: \\start\\sep\nNary args=3 char=U+2211: \\sep\nNary args=3 char=U+2211: \\end";
+  const char* kWithout =
+      "Nary args=3 char=U+2211: \\start\\sep\nNary args=3 char=U+2211: \\sep\nNary args=3 char=U+2211: \\end";
   EXPECT_EQ(only_node<node::Nary>(kWithout).options, std::nullopt);
 }
 
 TEST(MathParse, FlagsFromCharacterAndAlign) {
-  EXPECT_TRUE(only_node<node::Fraction>("Fraction args=2 char=U+2298: \\start\\sep\nFraction args=2 char=U+2298: \\end").small);
+  EXPECT_TRUE(
+      only_node<node::Fraction>("Fraction args=2 char=U+2298: \\start\\sep\nFraction args=2 char=U+2298: \\end").small);
   EXPECT_FALSE(only_node<node::Fraction>("Fraction args=2 char=/: \\start\\sep\nFraction args=2 char=/: \\end").small);
-  EXPECT_TRUE(only_node<node::SlashedFraction>("SlashedFraction args=2 char=U+2215: \\start\\sep\nSlashedFraction args=2 char=U+2215: \\end").slashed);
-  EXPECT_FALSE(only_node<node::SubSup>("SubSup args=3: \\start\\sep\nSubSup args=3: \\sep\nSubSup args=3: \\end").aligned);
+  EXPECT_TRUE(only_node<node::SlashedFraction>(
+                  "SlashedFraction args=2 char=U+2215: \\start\\sep\nSlashedFraction args=2 char=U+2215: \\end")
+                  .slashed);
+  EXPECT_FALSE(
+      only_node<node::SubSup>("SubSup args=3: \\start\\sep\nSubSup args=3: \\sep\nSubSup args=3: \\end").aligned);
   EXPECT_EQ(only_node<node::StretchStack>("StretchStack args=1 char=U+2190: \\startx\\end").position, 0);
   EXPECT_EQ(only_node<node::Phantom>("Phantom args=1 char=U+2B0D align=31: \\startx\\end").display, 31);
-  auto matrix = only_node<node::Matrix>("Matrix args=2 column=3 char=U+24B1 align=8: \\starta\\sep\nMatrix args=2 column=3 char=U+24B1 align=8: \\end");
+  auto matrix = only_node<node::Matrix>(
+      "Matrix args=2 column=3 char=U+24B1 align=8: \\starta\\sep\nMatrix args=2 column=3 char=U+24B1 align=8: \\end");
   EXPECT_EQ(matrix.columns, 3);
   EXPECT_EQ(matrix.brackets, MatrixBrackets::Bars);
   EXPECT_EQ(matrix.cells.size(), 2u);

@@ -32,7 +32,10 @@ inline ErrorOr<NodeList> parse(std::string_view runs) { return parse_math(tokeni
 // Collects the warnings emitted while it lives.
 class WarningCapture {
  public:
-  WarningCapture() { previous_ = set_warning_sink(&record); captured().clear(); }
+  WarningCapture() {
+    previous_ = set_warning_sink(&record);
+    captured().clear();
+  }
   ~WarningCapture() { set_warning_sink(previous_); }
   const std::vector<std::string>& messages() const { return captured(); }
 

@@ -39,8 +39,8 @@ struct RecordingMapping : IdMapping {
   }
 };
 
-Object object_with(std::vector<std::pair<std::uint32_t, PropertyValue>> values, std::vector<std::uint8_t> object_ids = {},
-                   std::vector<std::uint8_t> space_ids = {}) {
+Object object_with(std::vector<std::pair<std::uint32_t, PropertyValue>> values,
+                   std::vector<std::uint8_t> object_ids = {}, std::vector<std::uint8_t> space_ids = {}) {
   Object o;
   o.props.properties.values = std::move(values);
   for (auto n : object_ids) o.props.object_ids.push_back(CompactId{n, 0});
@@ -183,8 +183,8 @@ TEST(TimeTest, Conversions) {
 
 TEST(ReferenceTest, OffsetsCountEarlierReferences) {
   // ObjectIds(2), U32, ObjectId: the ObjectId property takes position 2 with hint 2.
-  Object o = object_with({{1, scalar(Type::ObjectIds, 2)}, {2, scalar(Type::U32)}, {3, scalar(Type::ObjectId)}},
-                         {10, 11, 12});
+  Object o =
+      object_with({{1, scalar(Type::ObjectIds, 2)}, {2, scalar(Type::U32)}, {3, scalar(Type::ObjectId)}}, {10, 11, 12});
   auto ref = get_object_ref(3, o);
   ASSERT_FALSE(ref.is_error());
   EXPECT_EQ(ref->value().value, 112u);
@@ -208,7 +208,8 @@ TEST(ReferenceTest, OffsetsCountEarlierReferences) {
 }
 
 TEST(ReferenceTest, ObjectSpaceHintsCountWithinTheList) {
-  Object o = object_with({{1, scalar(Type::ObjectSpaceIds, 2)}, {2, scalar(Type::ObjectSpaceIds, 2)}}, {}, {1, 2, 3, 4});
+  Object o =
+      object_with({{1, scalar(Type::ObjectSpaceIds, 2)}, {2, scalar(Type::ObjectSpaceIds, 2)}}, {}, {1, 2, 3, 4});
   auto spaces = get_object_space_refs(2, o);
   ASSERT_FALSE(spaces.is_error());
   ASSERT_EQ(spaces->value().size(), 2u);

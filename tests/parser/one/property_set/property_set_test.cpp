@@ -54,10 +54,10 @@ TEST(PropertySet, EmptySetVectorsAndNesting) {
 
   ByteWriter w;
   w.u16(4).u32(0x1C001C22).u32(0x1C001C22).u32(0x40003499).u32(0x44000001);
-  w.u32(2).raw({'A', 0});                          // Vec
-  w.u32(0);                                        // Vec, empty
-  w.u32(0).u32(0x14001C01);                        // PropertyValues with no elements still reads its id
-  w.u16(1).u32(0x14001C01).u32(9);                 // nested set
+  w.u32(2).raw({'A', 0});           // Vec
+  w.u32(0);                         // Vec, empty
+  w.u32(0).u32(0x14001C01);         // PropertyValues with no elements still reads its id
+  w.u16(1).u32(0x14001C01).u32(9);  // nested set
   Reader r = reader_from_bytes(w.bytes);
   auto set = parse_property_set(r);
   ASSERT_FALSE(set.is_error()) << set.error().message();
@@ -83,10 +83,14 @@ TEST(PropertySet, Failures) {
     return w.bytes;
   };
   const Case cases[] = {
-      {set_of(0x1C001C22, {10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), ErrorKind::UnexpectedEof, "Unexpected end of file"},
-      {set_of(0x38000001, {}), ErrorKind::MalformedOneStoreData, "Malformed OneStore data: unexpected property type: 0xe"},
-      {set_of(0x00000001, {}), ErrorKind::MalformedOneStoreData, "Malformed OneStore data: unexpected property type: 0x0"},
-      {set_of(0x7C000001, {}), ErrorKind::MalformedOneStoreData, "Malformed OneStore data: unexpected property type: 0x1f"},
+      {set_of(0x1C001C22, {10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), ErrorKind::UnexpectedEof,
+       "Unexpected end of file"},
+      {set_of(0x38000001, {}), ErrorKind::MalformedOneStoreData,
+       "Malformed OneStore data: unexpected property type: 0xe"},
+      {set_of(0x00000001, {}), ErrorKind::MalformedOneStoreData,
+       "Malformed OneStore data: unexpected property type: 0x0"},
+      {set_of(0x7C000001, {}), ErrorKind::MalformedOneStoreData,
+       "Malformed OneStore data: unexpected property type: 0x1f"},
       // A huge count with few bytes ends at the data, without reserving for the count.
       {ByteWriter{}.u16(0xFFFF).u32(1).bytes, ErrorKind::UnexpectedEof, "Unexpected end of file"},
       {set_of(0x40000001, {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}), ErrorKind::UnexpectedEof, "Unexpected end of file"},

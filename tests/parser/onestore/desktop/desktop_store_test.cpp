@@ -61,8 +61,8 @@ TEST(DesktopStore, DependencyOverridesAfterATableWithoutDeclarationsAreSkipped) 
 
 TEST(DesktopStore, TableOfContentsIsNotASection) {
   FileWriter w;
-  Chunk revisions = revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),
-                                       declare(w, 0x20001, 1, 0), root2(1, 0, 1)}});
+  Chunk revisions = revision_list(
+      w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, 0x20001, 1, 0), root2(1, 0, 1)}});
   Bytes file = section_with(w, {object_space(w, kSpaceGuid, {revisions})}, kSpaceGuid, kToc);
   auto store = parse(file);
   ASSERT_FALSE(store.is_error()) << store.error().message();
@@ -71,11 +71,11 @@ TEST(DesktopStore, TableOfContentsIsNotASection) {
 
 TEST(DesktopStore, TheNewestRevisionGivesRootsAndLaterObjectsWin) {
   FileWriter w;
-  Chunk revisions = revision_list(
-      w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}),
-           root2(1, 0, 1), root2(1, 0, 2)},
-          {table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(2)}}),
-           root3(kOtherGuid, 1, 1)}});
+  Chunk revisions =
+      revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),
+                         declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}), root2(1, 0, 1), root2(1, 0, 2)},
+                        {table_start(), table_entry(0, kObjectGuid), table_end(),
+                         declare(w, kPageNode, 1, 0, {{kColor, u32_value(2)}}), root3(kOtherGuid, 1, 1)}});
   auto store = parse(section_with(w, {object_space(w, kSpaceGuid, {revisions})}));
   ASSERT_FALSE(store.is_error()) << store.error().message();
   EXPECT_EQ(object_at(store.value(), kObjectGuid, 1)->props.properties.values[0].second.number, 2u);
@@ -88,7 +88,7 @@ TEST(DesktopStore, TheNewestRevisionGivesRootsAndLaterObjectsWin) {
 TEST(DesktopStore, ADeclarationNamesTheNewestRevisionAgain) {
   FileWriter w;
   auto revision = [&](std::uint32_t rid, const char* root) {
-    return std::vector<Node>{revision_start(rid, 0), table_start(), table_entry(0, root), table_end(),
+    return std::vector<Node>{revision_start(rid, 0),      table_start(),  table_entry(0, root), table_end(),
                              declare(w, kPageNode, 1, 0), root2(1, 0, 1), revision_end()};
   };
   Node again = plain(0x5D, ByteWriter{}.ex_guid(kRevisionGuid, 1).u32(1).zeros(20).bytes);
@@ -102,8 +102,8 @@ TEST(DesktopStore, RepeatedRootInOneRevisionKeepsTheFirstWithAWarning) {
   FileWriter w;
   std::vector<std::string> warnings;
   auto previous = set_log_sink([&](LogLevel, const std::string& m) { warnings.push_back(m); });
-  auto store = parse(simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0),
-                                        root2(1, 0, 1), root3(kOtherGuid, 1, 1)}));
+  auto store = parse(simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(),
+                                        declare(w, kPageNode, 1, 0), root2(1, 0, 1), root3(kOtherGuid, 1, 1)}));
   set_log_sink(previous);
   ASSERT_FALSE(store.is_error()) << store.error().message();
   EXPECT_EQ(*store->one_store().data_root().content_root(), (ExGuid{guid_constant(kObjectGuid), 1}));
@@ -116,21 +116,39 @@ TEST(DesktopStore, RepeatedRootInOneRevisionKeepsTheFirstWithAWarning) {
 TEST(DesktopStore, RevisionsOfOtherContextsGiveNeitherRootsNorObjects) {
   constexpr std::uint32_t kVersionHistoryMetadata = 0x20046;
   auto current = [](FileWriter& w, std::uint32_t rid, std::uint32_t dependent) {
-    return std::vector<Node>{revision_start(rid, dependent), table_start(), table_entry(0, kObjectGuid), table_end(),
-                             declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}), declare(w, 0x20030, 2, 0),
-                             root2(1, 0, 1), root2(2, 0, 2), revision_end()};
+    return std::vector<Node>{revision_start(rid, dependent),
+                             table_start(),
+                             table_entry(0, kObjectGuid),
+                             table_end(),
+                             declare(w, kPageNode, 1, 0, {{kColor, u32_value(1)}}),
+                             declare(w, 0x20030, 2, 0),
+                             root2(1, 0, 1),
+                             root2(2, 0, 2),
+                             revision_end()};
   };
   auto history = [](FileWriter& w, std::uint32_t rid, std::uint32_t dependent) {
-    return std::vector<Node>{revision_start_in(rid, dependent, kVersionHistoryContext, 1), table_start(),
-                             table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0, {{kColor, u32_value(9)}}),
-                             declare(w, kVersionHistoryMetadata, 3, 0), root2(1, 0, 1), root2(3, 0, 2), revision_end()};
+    return std::vector<Node>{revision_start_in(rid, dependent, kVersionHistoryContext, 1),
+                             table_start(),
+                             table_entry(0, kObjectGuid),
+                             table_end(),
+                             declare(w, kPageNode, 1, 0, {{kColor, u32_value(9)}}),
+                             declare(w, kVersionHistoryMetadata, 3, 0),
+                             root2(1, 0, 1),
+                             root2(3, 0, 2),
+                             revision_end()};
   };
   struct Case {
     const char* name;
     std::function<std::vector<std::vector<Node>>(FileWriter&)> revisions;
   } cases[] = {
-      {"history after", [&](FileWriter& w) { return std::vector{current(w, 1, 0), history(w, 2, 1)}; }},
-      {"history before", [&](FileWriter& w) { return std::vector{history(w, 1, 0), current(w, 2, 0)}; }},
+      {"history after",
+       [&](FileWriter& w) {
+         return std::vector{current(w, 1, 0), history(w, 2, 1)};
+       }},
+      {"history before",
+       [&](FileWriter& w) {
+         return std::vector{history(w, 1, 0), current(w, 2, 0)};
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,10 +164,10 @@ TEST(DesktopStore, RevisionsOfOtherContextsGiveNeitherRootsNorObjects) {
 
 TEST(DesktopStore, OnlyTheLastRevisionManifestListIsRead) {
   FileWriter w;
-  Chunk first = revision_list(w, {{table_start(), table_entry(0, kOtherGuid), table_end(), declare(w, kPageNode, 1, 0),
-                                   root2(1, 0, 1)}});
-  Chunk second = revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),
-                                    declare(w, kPageNode, 1, 0), root2(1, 0, 1)}});
+  Chunk first = revision_list(
+      w, {{table_start(), table_entry(0, kOtherGuid), table_end(), declare(w, kPageNode, 1, 0), root2(1, 0, 1)}});
+  Chunk second = revision_list(
+      w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, kPageNode, 1, 0), root2(1, 0, 1)}});
   auto store = parse(section_with(w, {object_space(w, kSpaceGuid, {first, second})}));
   ASSERT_FALSE(store.is_error()) << store.error().message();
   EXPECT_NE(object_at(store.value(), kObjectGuid, 1), nullptr);
@@ -159,8 +177,9 @@ TEST(DesktopStore, OnlyTheLastRevisionManifestListIsRead) {
 TEST(DesktopStore, DefaultObjectSpaceIsTheRootIdsOne) {
   FileWriter w;
   auto space = [&](const char* guid) {
-    return object_space(w, guid, {revision_list(w, {{table_start(), table_entry(0, guid), table_end(),
-                                                     declare(w, kPageNode, 1, 0), root2(1, 0, 1)}})});
+    return object_space(w, guid,
+                        {revision_list(w, {{table_start(), table_entry(0, guid), table_end(),
+                                            declare(w, kPageNode, 1, 0), root2(1, 0, 1)}})});
   };
   Bytes file = section_with(w, {space(kOtherGuid), space(kSpaceGuid), space(kRevisionGuid)}, kSpaceGuid);
   auto store = parse(file);
@@ -173,12 +192,12 @@ TEST(DesktopStore, DefaultObjectSpaceIsTheRootIdsOne) {
 // contents record their changes; both must resolve.
 TEST(DesktopStore, ObjectRevisionsAndDependentTablesResolve) {
   FileWriter w;
-  Chunk revisions = revision_list(
-      w, {{table_start(), table_entry(0, kObjectGuid), table_entry(1, kOtherGuid), table_end(),
-           declare(w, kPageNode, 10, 1, {{kColor, u32_value(1)}}), root2(10, 1, 1)},
-          // index 1 comes from the previous table under index 3; index 0 by a copied range
-          {table_start(), table_remap(1, 3), table_copy(0, 1, 0), table_end(),
-           revise(w, 10, 3, {{kColor, u32_value(2)}}), declare(w, kPageNode, 4, 0)}});
+  Chunk revisions =
+      revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_entry(1, kOtherGuid), table_end(),
+                         declare(w, kPageNode, 10, 1, {{kColor, u32_value(1)}}), root2(10, 1, 1)},
+                        // index 1 comes from the previous table under index 3; index 0 by a copied range
+                        {table_start(), table_remap(1, 3), table_copy(0, 1, 0), table_end(),
+                         revise(w, 10, 3, {{kColor, u32_value(2)}}), declare(w, kPageNode, 4, 0)}});
   auto store = parse(section_with(w, {object_space(w, kSpaceGuid, {revisions})}));
   ASSERT_FALSE(store.is_error()) << store.error().message();
   const Object* revised = object_at(store.value(), kOtherGuid, 10);
@@ -299,10 +318,14 @@ std::vector<Node> page_revision(FileWriter& w, std::vector<Node> tail) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DesktopStoreFailure,
     ::testing::Values(
-        StoreFailure{"NoRootId",
-                     [](FileWriter& w) { return w.finish(w.list({object_space(w, kSpaceGuid, {revision_list(w, {page_revision(w, {root2(1, 0, 1)})})})})); },
-                     ErrorKind::MalformedOneStoreData,
-                     "Malformed OneStore data: Root file node list did not contain a node with the root ID (in parser/"},
+        StoreFailure{
+            "NoRootId",
+            [](FileWriter& w) {
+              return w.finish(
+                  w.list({object_space(w, kSpaceGuid, {revision_list(w, {page_revision(w, {root2(1, 0, 1)})})})}));
+            },
+            ErrorKind::MalformedOneStoreData,
+            "Malformed OneStore data: Root file node list did not contain a node with the root ID (in parser/"},
         StoreFailure{"RootIdNamesNoSpace",
                      [](FileWriter& w) {
                        return section_with(w, {object_space(w, kSpaceGuid, {revision_list(w, {page_revision(w, {})})})},
@@ -311,49 +334,57 @@ INSTANTIATE_TEST_SUITE_P(
                      ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Should have a default object space"},
         StoreFailure{"RoleDeclarationBeforeAnyRevision",
                      [](FileWriter& w) {
-                       Chunk revisions = w.list({plain(0x14, ByteWriter{}.ex_guid(kSpaceGuid, 1).u32(0).bytes),
-                                                 plain(0x5D, ByteWriter{}.ex_guid(kRevisionGuid, 1).u32(1).ex_guid(kSpaceGuid, 1).bytes)});
+                       Chunk revisions = w.list(
+                           {plain(0x14, ByteWriter{}.ex_guid(kSpaceGuid, 1).u32(0).bytes),
+                            plain(0x5D, ByteWriter{}.ex_guid(kRevisionGuid, 1).u32(1).ex_guid(kSpaceGuid, 1).bytes)});
                        return section_with(w, {object_space(w, kSpaceGuid, {revisions})});
                      },
                      ErrorKind::MalformedOneStoreData,
                      "Malformed OneStore data: RevisionRoleAndContextDeclarationFND points to a non-existent revision"},
         StoreFailure{"SpaceListWithoutRevisions",
                      [](FileWriter& w) {
-                       Node space = list_ref(0x08, w.list({plain(0x0C, ex_guid(kSpaceGuid, 1))}), ex_guid(kSpaceGuid, 1));
+                       Node space =
+                           list_ref(0x08, w.list({plain(0x0C, ex_guid(kSpaceGuid, 1))}), ex_guid(kSpaceGuid, 1));
                        return section_with(w, {space});
                      },
                      ErrorKind::MalformedOneStoreData,
-                     "Malformed OneStore data: ObjectSpaceManifestListReferenceFND must point to a list with at least one revision"},
+                     "Malformed OneStore data: ObjectSpaceManifestListReferenceFND must point to a list with at least "
+                     "one revision"},
         StoreFailure{"InvalidRootRole",
                      [](FileWriter& w) { return simple_section(w, page_revision(w, {root2(1, 0, 3)})); },
                      ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Invalid root role: 3 (in "},
         StoreFailure{"MissingMapping",
                      [](FileWriter& w) { return simple_section(w, page_revision(w, {root2(1, 7, 1)})); },
                      ErrorKind::ResolutionFailed, "Failed to resolve: Missing mapping for ID (index: 7) (in "},
-        StoreFailure{"RootBeforeAnyTable",
-                     [](FileWriter& w) { return simple_section(w, {root2(1, 0, 1)}); },
-                     ErrorKind::MalformedOneStoreData,
-                     "Malformed OneStore data: Unable to resolve RootObjectReference2FNDX ID: no global ID table found"},
-        StoreFailure{"UnexpectedNodeInRevision",
-                     [](FileWriter& w) { return simple_section(w, page_revision(w, {plain(0x0C, ex_guid(kSpaceGuid, 1))})); },
-                     ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Unexpected node (parsing Revision): FileNode"},
-        StoreFailure{"RevisionOfUndeclaredObject",
-                     [](FileWriter& w) {
-                       return simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(),
-                                                 revise(w, 3, 0, {})});
-                     },
-                     ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Object revision for an undeclared object"},
+        StoreFailure{
+            "RootBeforeAnyTable", [](FileWriter& w) { return simple_section(w, {root2(1, 0, 1)}); },
+            ErrorKind::MalformedOneStoreData,
+            "Malformed OneStore data: Unable to resolve RootObjectReference2FNDX ID: no global ID table found"},
+        StoreFailure{
+            "UnexpectedNodeInRevision",
+            [](FileWriter& w) { return simple_section(w, page_revision(w, {plain(0x0C, ex_guid(kSpaceGuid, 1))})); },
+            ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Unexpected node (parsing Revision): FileNode"},
+        StoreFailure{
+            "RevisionOfUndeclaredObject",
+            [](FileWriter& w) {
+              return simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(), revise(w, 3, 0, {})});
+            },
+            ErrorKind::MalformedOneStoreData, "Malformed OneStore data: Object revision for an undeclared object"},
         StoreFailure{"TableCopyWithoutDependency",
-                     [](FileWriter& w) { return simple_section(w, {table_start(), table_copy(0, 1, 0), table_end()}); },
+                     [](FileWriter& w) {
+                       return simple_section(w, {table_start(), table_copy(0, 1, 0), table_end()});
+                     },
                      ErrorKind::MalformedOneStoreData,
                      "Malformed OneStore data: FileNodeData::GlobalIdTableEntry3FNDX has not been implemented yet"},
-        StoreFailure{"FileDataWithoutStore",
-                     [](FileWriter& w) {
-                       ByteWriter decl;
-                       decl.u32(7).u32(0x00080039).u8(1).utf16(u"<ifndf>{EEEEEEEE-0000-0000-0000-000000000005}").utf16(u".png");
-                       return simple_section(w, {table_start(), table_entry(0, kObjectGuid), table_end(), plain(0x72, decl.bytes)});
-                     },
-                     ErrorKind::ResolutionFailed, "Failed to resolve: file_data reference has not been loaded (in "},
+        StoreFailure{
+            "FileDataWithoutStore",
+            [](FileWriter& w) {
+              ByteWriter decl;
+              decl.u32(7).u32(0x00080039).u8(1).utf16(u"<ifndf>{EEEEEEEE-0000-0000-0000-000000000005}").utf16(u".png");
+              return simple_section(w,
+                                    {table_start(), table_entry(0, kObjectGuid), table_end(), plain(0x72, decl.bytes)});
+            },
+            ErrorKind::ResolutionFailed, "Failed to resolve: file_data reference has not been loaded (in "},
         StoreFailure{"EncryptedDeclaration",
                      [](FileWriter& w) {
                        Chunk props = w.add(FileWriter::prop_set({}));

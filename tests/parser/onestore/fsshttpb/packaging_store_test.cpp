@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "parser/fsshttpb/packaging.h"
-#include "parser/onestore/fsshttpb/object_space.h"
-#include "parser/onestore/fsshttpb/packaging_store.h"
 #include "parser/onenote/store_entry.h"
-#include "parser/onestore/fsshttpb/packaging_entry.h"
 #include "parser/onestore/desktop/file_structure/header.h"
+#include "parser/onestore/fsshttpb/object_space.h"
+#include "parser/onestore/fsshttpb/packaging_entry.h"
+#include "parser/onestore/fsshttpb/packaging_store.h"
 #include "parser/support/bytes_builder.h"
 #include "parser/support/onestore_writer.h"
 
 namespace tovrin::parser::fsshttpb {
 namespace {
 
-using packaged_test::ByteWriter;
 using packaged_test::Bytes;
+using packaged_test::ByteWriter;
 using packaged_test::ex;
 
 constexpr const char* kIds = "11111111-2222-3333-4444-555555555555";
@@ -66,7 +66,7 @@ struct Revision {
 // Builds a packaged file with a header cell, a data root cell and whatever else a test adds.
 struct StoreBuilder {
   ByteWriter elements;
-  std::vector<std::pair<CellId, ExGuid>> cell_mappings;  // cell -> cell manifest id
+  std::vector<std::pair<CellId, ExGuid>> cell_mappings;      // cell -> cell manifest id
   std::vector<std::pair<ExGuid, ExGuid>> revision_mappings;  // revision id -> manifest id
   std::vector<std::pair<ExGuid, CellId>> roots{{kHeaderRoot, cell(1)}, {kDataRoot, cell(2)}};
   Guid schema = guid_constant("1F937CB4-B26F-445F-B9F8-17E20160E461");
@@ -113,11 +113,14 @@ struct StoreBuilder {
   }
   // A header cell (cell 1) whose one revision holds the header object.
   void standard_header() {
-    group(id(101), {{id(102), 0x1,
+    group(id(101), {{id(102),
+                     0x1,
                      prop_set({}, {{0x1C001D94, vec_bytes(ByteWriter{}.guid(guid_constant(kIds)).u32(7).out)},
                                    {0x1C001D95, vec_bytes(ByteWriter{}.guid(guid_constant(kRole)).out)},
                                    {0x14001D93, u32_bytes(0xCAFE)}}),
-                     {}, {}, std::nullopt}});
+                     {},
+                     {},
+                     std::nullopt}});
     revision({id(103), id(104), {}, {}, {id(101)}});
     cell_manifest(id(105), id(104));
     cell_mappings.emplace_back(cell(1), id(105));
@@ -132,7 +135,8 @@ struct StoreBuilder {
     for (const auto& [c, m] : cell_mappings) w.start16(0x0E).cell_id(c).ex_guid(m).null_serial();
     // Revisions carry serial numbers of their own; cells carry none, so no cell matches one by serial.
     std::uint64_t serial = 1000;
-    for (const auto& [r, m] : revision_mappings) w.start16(0x0D).ex_guid(r).ex_guid(m).serial(guid_constant(kIds), serial++);
+    for (const auto& [r, m] : revision_mappings)
+      w.start16(0x0D).ex_guid(r).ex_guid(m).serial(guid_constant(kIds), serial++);
     w.end8(0x01);
     w.start16(0x01, true).ex_guid(id(501)).null_serial().compact(2).start16(0x0C).guid(schema);
     for (const auto& [root, c] : roots) w.start16(0x07).ex_guid(root).cell_id(c);
@@ -264,12 +268,8 @@ TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
     bool opens;
   };
   const Case cases[] = {
-      {4, 0, false, 1, 64 * 1024, true},
-      {48, 0, false, 1, 64 * 1024, false},
-      {4, 64, false, 1, 4, true},
-      {400, 64, false, 1, 4, false},
-      {0, 16, true, 100, 4, true},
-      {0, 800, true, 100, 4, false},
+      {4, 0, false, 1, 64 * 1024, true}, {48, 0, false, 1, 64 * 1024, false}, {4, 64, false, 1, 4, true},
+      {400, 64, false, 1, 4, false},     {0, 16, true, 100, 4, true},         {0, 800, true, 100, 4, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cells << " cells, " << c.later_revisions << " later revisions");
@@ -277,14 +277,19 @@ TEST(PackagingStoreTest, CellsSharingRevisionsAreBounded) {
     b.standard_header();
     std::vector<TestObject> objects;
     for (std::uint32_t o = 0; o < c.objects; ++o)
-      objects.push_back({id(30 + o * 10000), 0x60007,
-                         prop_set({}, {{0x1C001D94, vec_bytes(Bytes(c.property_bytes, 0x41))}}), {}, {}, std::nullopt});
+      objects.push_back({id(30 + o * 10000),
+                         0x60007,
+                         prop_set({}, {{0x1C001D94, vec_bytes(Bytes(c.property_bytes, 0x41))}}),
+                         {},
+                         {},
+                         std::nullopt});
     b.group(id(11), objects);
     b.revision({id(12), id(10), {}, {{1, id(30)}}, {id(11)}});
     ExGuid newest = id(10);
     for (std::uint32_t r = 0; r < c.later_revisions; ++r) {
       ExGuid rev = id(20000 + r);
-      b.revision({id(40000 + r), rev, newest, {}, c.later_repeat_group ? std::vector<ExGuid>{id(11)} : std::vector<ExGuid>{}});
+      b.revision(
+          {id(40000 + r), rev, newest, {}, c.later_repeat_group ? std::vector<ExGuid>{id(11)} : std::vector<ExGuid>{}});
       newest = rev;
     }
     b.cell_manifest(id(40), newest);
@@ -330,9 +335,17 @@ TEST(PackagingStoreTest, StructuralFaults) {
     std::string message;
   };
   const Case cases[] = {
-      {"no data root root", [](StoreBuilder& b) { b.standard_header(); b.roots.pop_back(); },
+      {"no data root root",
+       [](StoreBuilder& b) {
+         b.standard_header();
+         b.roots.pop_back();
+       },
        "Malformed OneStore data: no header cell root"},
-      {"no header cell root", [](StoreBuilder& b) { two_revision_data_root(b); b.roots.erase(b.roots.begin()); },
+      {"no header cell root",
+       [](StoreBuilder& b) {
+         two_revision_data_root(b);
+         b.roots.erase(b.roots.begin());
+       },
        "Malformed OneStore data: no header cell root"},
       {"cell without a revision",
        [](StoreBuilder& b) {

@@ -5,9 +5,9 @@
 // Usage: tovrin-test-drag-files <x> <y> <path>...   (the display comes from DISPLAY)
 // With "--from <x> <y>" in place of paths it shows no window and only drags the pointer with the
 // button held from that point to <x> <y> (a window dragged by its title bar).
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -205,12 +205,16 @@ TEST(FileNodeList, NodeFailures) {
   Node unknown_short = single(0x3FF, Chunk{0, 0});
   unknown_short.size_override = 8;
   const Case cases[] = {
-      {"size", too_big, "Malformed OneNote file data: The size specified for this structure is incorrect. Was 4, expected 8. Id: 0xb8"},
+      {"size", too_big,
+       "Malformed OneNote file data: The size specified for this structure is incorrect. Was 4, expected 8. Id: 0xb8"},
       {"unknown", unknown_short,
-       "Malformed OneNote file data: Unknown node consumed more bytes than declared size. Node type: 0x3ff, consumed: 16, declared: 8"},
+       "Malformed OneNote file data: Unknown node consumed more bytes than declared size. Node type: 0x3ff, consumed: "
+       "16, declared: 8"},
       {"list", single(0x010, Chunk{0, 0}), "Malformed OneStore data: Expected a list, got SingleElement("},
-      {"props", list_ref(0x0A4, Chunk{0, 0}, Bytes(10, 0)), "Malformed OneStore data: Expected a single element (reading PropertySet)"},
-      {"overrides", plain(0x084), "Malformed OneStore data: Missing ref to data (parsing ObjectInfoDependencyOverridesFND)"},
+      {"props", list_ref(0x0A4, Chunk{0, 0}, Bytes(10, 0)),
+       "Malformed OneStore data: Expected a single element (reading PropertySet)"},
+      {"overrides", plain(0x084),
+       "Malformed OneStore data: Missing ref to data (parsing ObjectInfoDependencyOverridesFND)"},
   };
   for (const auto& c : cases) {
     FileWriter w;
@@ -251,7 +255,8 @@ TEST(FileNodeList, SelfReferenceAndSharedListsAreBounded) {
     ListRead read;
     auto list = read.list(w.finish(Chunk{}), made);
     ASSERT_TRUE(list.is_error());
-    EXPECT_TRUE(list.error().message().starts_with("Malformed OneStore data: File node lists nested deeper than 32 levels"))
+    EXPECT_TRUE(
+        list.error().message().starts_with("Malformed OneStore data: File node lists nested deeper than 32 levels"))
         << list.error().message();
   }
   {
@@ -316,7 +321,8 @@ TEST(FileData, ReferencesResolve) {
       {"<ifndf>", &store, ErrorKind::InvalidUuid, "Invalid UUID: "},
       {"<file>", &store, ErrorKind::ResolutionFailed,
        "Failed to resolve: Not supported: Loading an attachment from a file: <file> (ext: .png) (in "},
-      {"<ifn", &store, ErrorKind::ResolutionFailed, "Failed to resolve: Failed to resolve file reference: <ifn (ext: .png)"},
+      {"<ifn", &store, ErrorKind::ResolutionFailed,
+       "Failed to resolve: Failed to resolve file reference: <ifn (ext: .png)"},
       {"<ifndf>{BBBBBBBB-0000-0000-0000-000000000002}", nullptr, ErrorKind::ResolutionFailed,
        "Failed to resolve: file_data reference has not been loaded (in "},
   };
@@ -332,8 +338,8 @@ TEST(FileData, ReferencesResolve) {
 TEST(OneStoreFile, FreeChunkListIsReadAndMayNotLoop) {
   FileWriter w;
   Chunk free = w.add(ByteWriter{}.u32(0).u64(0).u32(0).u64(1).u64(2).raw(Bytes(8, 0)).bytes);  // 40 bytes: 1 chunk
-  Chunk revisions = revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),
-                                       declare(w, 0x0006000B, 1, 0), root2(1, 0, 1)}});
+  Chunk revisions = revision_list(
+      w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, 0x0006000B, 1, 0), root2(1, 0, 1)}});
   Node space = object_space(w, kSpaceGuid, {revisions});
   Chunk root = w.list({space, plain(0x04, ex_guid(kSpaceGuid, 1))});
   Bytes file = w.finish(root, kSection, Chunk{}, free);
@@ -390,8 +396,8 @@ TEST(OneStoreFile, OverlappingChainFragmentsAreRefused) {
     }
     region.zeros(kFiller);
     w.add(region.bytes);
-    Chunk revisions = revision_list(w, {{table_start(), table_entry(0, kObjectGuid), table_end(),
-                                         declare(w, 0x0006000B, 1, 0), root2(1, 0, 1)}});
+    Chunk revisions = revision_list(
+        w, {{table_start(), table_entry(0, kObjectGuid), table_end(), declare(w, 0x0006000B, 1, 0), root2(1, 0, 1)}});
     Chunk root = w.list({object_space(w, kSpaceGuid, {revisions}), plain(0x04, ex_guid(kSpaceGuid, 1))});
     Bytes file = w.finish(root, kSection, Chunk{}, Chunk{base, end - base});
     auto store = parse_store(source_of(file));
