@@ -6,7 +6,7 @@ RELEASE := build-release
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps configure build run test lint format lint-cxx format-cxx lint-ts format-ts test-parsers-asan test-release test-asan bench fuzz clean \
+.PHONY: deps configure build run test lint format check-format lint-cxx format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
   release install package
 
 deps:
@@ -25,21 +25,25 @@ run: build
 # The window suites each start an X server, a D-Bus session and the application with its web process:
 # they run four at a time. Each waits for the state it checks, never for a length of time, so a suite
 # that fails has found a fault and is not run again.
-test: build test-parsers-asan test-release
+test: build check-format test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
 	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'
 
-# The C++ formatter, clang-format with the style of .clang-format; on demand, not part of make test.
-# `make format` rewrites the sources in place; `make lint` changes nothing and fails on a source that
-# is not formatted.
+# The formatters: clang-format with the style of .clang-format for C++, prettier for the page.
+# `make format` rewrites the sources in place; `make check-format` (part of make test) changes nothing
+# and fails on a source that is not formatted; `make lint` runs both checks and eslint.
 CXX_SOURCES := git ls-files -z -- '*.cpp' '*.h'
 
 lint: lint-cxx lint-ts
+check-format: lint-cxx check-format-ts
 format: format-cxx format-ts
 
 # The page's lint (eslint; make test runs it too, as the ctest frontend.lint) and formatter (prettier).
-lint-ts: deps
+lint-ts: check-format-ts
 	@cd frontend && npx --no-install eslint --max-warnings 0 src
+
+check-format-ts: deps
+	@cd frontend && npx --no-install prettier --check --log-level warn src
 
 format-ts: deps
 	@cd frontend && npx --no-install prettier --write src
