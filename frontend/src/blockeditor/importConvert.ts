@@ -715,8 +715,8 @@ export function convertForeignPage(
   options: ForeignOptions = {},
   parse: (html: string) => Document = parseWhole,
 ): ConvertedPage {
-  // eslint-disable-next-line require-yield
   return runAtOnce(
+    // eslint-disable-next-line require-yield
     foreignHtml(html, options, function* (h) {
       return parse(h);
     }),

@@ -16,9 +16,9 @@ const FORMATS: Record<SaveAsFormat, { extension: string; filter: DialogFilter }>
 
 /** The offered file name: the title, or "Untitled", with characters no file name may hold replaced. */
 export function defaultFileName(title: string, format: SaveAsFormat): string {
-  // eslint-disable-next-line no-control-regex
   const name = title
     .trim()
+    // eslint-disable-next-line no-control-regex
     .replace(/[\\/:*?"<>|\u0000-\u001f]/g, "-")
     .replace(/^\.+/, "")
     .trim();

@@ -46,7 +46,8 @@ export function FindBar({
 
   useEffect(() => {
     setReplaced(null);
-    show(0); /* eslint-disable-line react-hooks/exhaustive-deps */
+    show(0);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [query, matchCase, noteId]);
 
   // Words handed over by the search of all notes: shown once the note's editor has started.
