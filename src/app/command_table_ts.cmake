@@ -1,9 +1,10 @@
 # Writes the page's typed command functions (OUTPUT) from the core's command table (INPUT): one
 # function per command, named after it in camelCase, taking the argument keys the command reads (an
 # optional key ends in "?" in the table). The test app.command_table_page checks the result against
-# `tovrin-invoke --list`, so the two cannot disagree.
+# `tovrin-invoke --list`, so the two cannot disagree. An entry may break its line after any comma, as
+# the formatter wraps long ones.
 file(READ ${INPUT} table)
-string(REGEX MATCHALL "{\"[a-z0-9_]+\", (Imm|Pool|Serial), \"[^\"]*\",[ \n]*[A-Za-z0-9_:]+, \"[^\"]*\"" entries "${table}")
+string(REGEX MATCHALL "{\"[a-z0-9_]+\",[ \n]*(Imm|Pool|Serial),[ \n]*\"[^\"]*\",[ \n]*[A-Za-z0-9_:]+,[ \n]*\"[^\"]*\"" entries "${table}")
 if(NOT entries)
   message(FATAL_ERROR "command_table.cpp: no command entries found")
 endif()
@@ -13,7 +14,7 @@ set(modes_Serial serial)
 set(functions "")
 set(table_rows "")
 foreach(entry IN LISTS entries)
-  string(REGEX MATCH "^{\"([a-z0-9_]+)\", (Imm|Pool|Serial), \"[^\"]*\",[ \n]*[A-Za-z0-9_:]+, \"([^\"]*)\"$" _ "${entry}")
+  string(REGEX MATCH "^{\"([a-z0-9_]+)\",[ \n]*(Imm|Pool|Serial),[ \n]*\"[^\"]*\",[ \n]*[A-Za-z0-9_:]+,[ \n]*\"([^\"]*)\"$" _ "${entry}")
   set(name ${CMAKE_MATCH_1})
   set(mode ${modes_${CMAKE_MATCH_2}})
   set(keys "${CMAKE_MATCH_3}")
