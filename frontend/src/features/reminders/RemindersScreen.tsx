@@ -3,8 +3,9 @@
 // added) or edits one; and each reminder's actions.
 import { useEffect, useMemo, useState } from "react";
 import { useStore as useVanilla } from "zustand";
-import { useStore } from "../../store";
-import { dateLocale, useT, type Translate } from "../../shared/i18n";
+import { DateField, TimeField } from "../../shared/DateTimeFields";
+import { showDate, showDay, useDateLook } from "../../shared/dates";
+import { useT, type Translate } from "../../shared/i18n";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import {
   GROUP_SORT_DEFAULTS,
@@ -119,8 +120,7 @@ const saveError = (error: unknown, t: Translate) => {
 
 export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
   const t = useT();
-  const language = useStore((s) => s.language);
-  const locale = dateLocale(language);
+  const look = useDateLook();
   const state = useVanilla(reminderClient.store);
   const compose = useReminderView((s) => s.compose);
   const [sorts, setSorts] = useState(readGroupSort);
@@ -226,16 +226,9 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
     setSnoozing(null);
   };
 
-  const when = (ms: number, withTime = true) =>
-    new Date(ms).toLocaleString(
-      locale,
-      withTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" },
-    );
-  const dueText = (r: Reminder) => when(dueTimeOf(r), r.dueTime !== null);
-  const dayText = (day: string) => {
-    const [y, m, d] = day.split("-").map(Number);
-    return when(new Date(y, m - 1, d).getTime(), false);
-  };
+  const when = (ms: number) => showDate(ms, "dateTime", look);
+  const dueText = (r: Reminder) => showDate(dueTimeOf(r), r.dueTime !== null ? "dateTime" : "date", look);
+  const dayText = (day: string) => showDay(day, "date", look);
 
   const problem =
     state.loadState === "error"
@@ -296,7 +289,7 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
               names={["snoozeDate", "snoozeTime"]}
               date={snoozing.date}
               time={snoozing.time}
-              onChange={(date, time) => setSnoozing({ ...snoozing, date, time })}
+              onChange={(part) => setSnoozing((s) => s && { ...s, ...part })}
               t={t}
             />
             <button className="button small primary" type="submit" data-action="confirm-snooze">
@@ -478,7 +471,7 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
             names={["dueDate", "dueTime"]}
             date={form.date}
             time={form.time}
-            onChange={(date, time) => setForm({ ...form, date, time })}
+            onChange={(part) => setForm((f) => ({ ...f, ...part }))}
             t={t}
           />
           <div className="reminder-form-actions">
@@ -513,28 +506,14 @@ function WhenFields(props: {
   names: [string, string];
   date: string;
   time: string;
-  onChange(date: string, time: string): void;
+  onChange(part: { date: string } | { time: string }): void;
   t: Translate;
 }) {
   const { names, date, time, onChange, t } = props;
   return (
     <>
-      <input
-        className="text-input"
-        name={names[0]}
-        type="date"
-        aria-label={t("remindersFieldDate")}
-        value={date}
-        onChange={(e) => onChange(e.target.value, time)}
-      />
-      <input
-        className="text-input"
-        name={names[1]}
-        type="time"
-        aria-label={t("remindersFieldTime")}
-        value={time}
-        onChange={(e) => onChange(date, e.target.value)}
-      />
+      <DateField name={names[0]} label={t("remindersFieldDate")} value={date} onChange={(d) => onChange({ date: d })} />
+      <TimeField name={names[1]} label={t("remindersFieldTime")} value={time} onChange={(h) => onChange({ time: h })} />
     </>
   );
 }
