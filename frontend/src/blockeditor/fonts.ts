@@ -11,7 +11,7 @@ export const FONT_FAMILIES: Record<string, string> = {
   tajawal: "Tajawal",
 };
 
-export const FONT_FALLBACK = "'Segoe UI', system-ui, -apple-system, sans-serif";
+const FONT_FALLBACK = "'Segoe UI', system-ui, -apple-system, sans-serif";
 
 /** The CSS font-family value written for a key; an unknown key gives "". */
 export function fontFamilyValue(key: string): string {

@@ -5,7 +5,7 @@ import { joinAttr, type MarkerStyle } from "./markerStyle";
 import { MarkKind, line, type BlockRecord, type LineRecord, type Mark } from "./model";
 
 /** A small deterministic random source (mulberry32). */
-export function seeded(seed: number): () => number {
+function seeded(seed: number): () => number {
   let a = seed >>> 0;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;

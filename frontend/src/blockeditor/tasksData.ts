@@ -9,19 +9,19 @@ export interface FormatMark {
   v?: string;
 }
 
-export interface TextFormat {
+interface TextFormat {
   marks?: FormatMark[];
   dir?: "ltr" | "rtl";
 }
 
-export interface TaskStep {
+interface TaskStep {
   id: string;
   text: string;
   done: boolean;
   format?: TextFormat;
 }
 
-export interface Task {
+interface Task {
   id: string;
   title: string;
   description: string;

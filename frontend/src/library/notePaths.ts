@@ -66,11 +66,11 @@ export function uniqueName(wanted: string, id: string, taken: Set<string>): stri
   return `${wanted} (${compact})`;
 }
 
-export const readableBaseName = (title: string) => sanitizeName(title, 60) || "Untitled";
+const readableBaseName = (title: string) => sanitizeName(title, 60) || "Untitled";
 export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") =>
   sanitizeName(name, 40) || fallback;
 
-export const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
+const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
 
 export function readableFolderName(
   name: string,

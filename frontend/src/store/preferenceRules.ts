@@ -70,7 +70,7 @@ export function normaliseTextStyles(value: unknown): TextStyles {
 const isKeyList = (value: unknown): value is string[] =>
   Array.isArray(value) && value.every((k) => typeof k === "string");
 
-export const BULLET_LETTERS_MARKER = "pemro.bullet.alphaLowerDefaultMigrated";
+const BULLET_LETTERS_MARKER = "pemro.bullet.alphaLowerDefaultMigrated";
 
 export function normaliseBulletPresets(value: unknown): BulletPreset[] {
   let list: BulletPreset[] = (Array.isArray(value) ? value : [])
@@ -112,7 +112,7 @@ export function normaliseBulletPresets(value: unknown): BulletPreset[] {
 }
 
 // Once per browser storage, an upper-case "Letters" preset becomes lower-case.
-export function applyBulletLettersChange(presets: BulletPreset[]): BulletPreset[] {
+function applyBulletLettersChange(presets: BulletPreset[]): BulletPreset[] {
   if (readKey(BULLET_LETTERS_MARKER) === "1") return presets;
   writeKey(BULLET_LETTERS_MARKER, "1");
   return presets.map((p) => (p.name === "Letters" && p.glyph === "alpha:upper" ? { ...p, glyph: "alpha:lower" } : p));
@@ -151,7 +151,7 @@ export function normaliseHomePreferences(value: unknown): HomePreferences {
 }
 
 // Rebuilds the AI connection values from what is stored, old forms included.
-export function rebuildAiConnection(state: Record<string, unknown>): Partial<Preferences> {
+function rebuildAiConnection(state: Record<string, unknown>): Partial<Preferences> {
   const oldProvider = typeof state.aiProvider === "string" ? state.aiProvider : "openai";
   const localAiProvider = oneOf(
     state.localAiProvider ?? (oldProvider !== "openai" ? oldProvider : "ollama"),

@@ -5,7 +5,7 @@ export const ADD_DRAFT_KEY = "pemro.reminders.addDraft";
 export const GROUP_SORT_KEY = "pemro.reminders.groupSort";
 export const SNOOZED_SOONEST_MARKER = "pemro.reminders.groupSort.snoozedSoonestFirst";
 
-export interface ReminderDraftSource {
+interface ReminderDraftSource {
   type: "note" | "quickNote";
   id: string;
   title: string;
@@ -14,7 +14,7 @@ export interface ReminderDraftSource {
   sourceTaskId?: unknown;
 }
 
-export interface ReminderDraft {
+interface ReminderDraft {
   title: string;
   description: string;
   date: string;
@@ -36,7 +36,7 @@ function draftSource(value: unknown): ReminderDraftSource | null {
   return source;
 }
 
-export function normaliseDraft(value: unknown): ReminderDraft | null {
+function normaliseDraft(value: unknown): ReminderDraft | null {
   if (!isPlainObject(value)) return null;
   const draft: ReminderDraft = {
     title: text(value.title, 256),
@@ -64,13 +64,13 @@ export function saveReminderDraft(draft: Omit<ReminderDraft, "savedAt">): void {
   else removeKey(ADD_DRAFT_KEY);
 }
 
-export type ReminderGroup = "overdue" | "today" | "snoozed" | "upcoming" | "history";
-export interface GroupSort {
+type ReminderGroup = "overdue" | "today" | "snoozed" | "upcoming" | "history";
+interface GroupSort {
   by: string;
   dir: "asc" | "desc";
 }
 
-export const GROUP_SORT_DEFAULTS: Record<ReminderGroup, GroupSort> = {
+const GROUP_SORT_DEFAULTS: Record<ReminderGroup, GroupSort> = {
   overdue: { by: "due", dir: "asc" },
   today: { by: "closest", dir: "asc" },
   snoozed: { by: "backSoonest", dir: "asc" },

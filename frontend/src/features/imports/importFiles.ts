@@ -29,12 +29,12 @@ export const extensionOf = (name: string) =>
 export const isOneNote = (name: string) => ["one", "onepkg", "onetoc2"].includes(extensionOf(name));
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
 
-export interface ImportFile {
+interface ImportFile {
   name: string;
   size?: number;
 }
 
-export interface Skipped {
+interface Skipped {
   name: string;
   reason: "type" | "tooLarge";
 }
@@ -55,7 +55,7 @@ export function selectImportFiles<F extends ImportFile>(
   return { accepted, skipped, truncated };
 }
 
-export interface OneNoteSection {
+interface OneNoteSection {
   name: string;
   pages: { title: string; html: string; level?: number }[];
 }

@@ -33,7 +33,7 @@ export interface Failure {
   error: string;
 }
 
-export interface ReadOutcome {
+interface ReadOutcome {
   items: ImportItem[];
   failures: Failure[];
   attachments: SkippedAttachment[];
@@ -44,7 +44,7 @@ const errorText = (error: unknown) => (error instanceof Error ? error.message : 
 
 // A OneNote file that cannot be read gets the one explanation that helps (export it from
 // OneNote), whatever the converter said; any other file keeps its own reason.
-export function failureText(name: string, error: unknown): string {
+function failureText(name: string, error: unknown): string {
   return isOneNote(name) ? ONENOTE_FAILURE : errorText(error);
 }
 

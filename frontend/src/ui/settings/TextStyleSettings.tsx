@@ -9,7 +9,7 @@ import { TEXT_STYLE_KEYS } from "../look/textStyleCss";
 import { FONT_LABELS } from "./fontLabels";
 
 const SIZES = [8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32, 36, 40, 48, 56, 64, 72, 96, 128];
-export const STYLE_COLOURS = [
+const STYLE_COLOURS = [
   "#c2703d",
   "#d0883c",
   "#b59a46",

@@ -20,12 +20,12 @@ export const fontFamilies: Record<string, string> = {
   tajawal: '"Tajawal"',
 };
 
-export function clampZoom(value: number): number {
+function clampZoom(value: number): number {
   if (!Number.isFinite(value)) return 100;
   return Math.min(170, Math.max(75, Math.round(value / 5) * 5));
 }
 
-export function clampFontSize(value: number): number {
+function clampFontSize(value: number): number {
   if (!Number.isFinite(value)) return 14;
   return Math.min(24, Math.max(8, Math.round(value)));
 }
