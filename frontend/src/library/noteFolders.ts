@@ -208,7 +208,7 @@ interface NoteFileMove extends PathMove {
 }
 
 // Notes still under their legacy name get a readable one (later notes see earlier choices).
-function planNoteFileMoves(s: MainStore): NoteFileMove[] {
+export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
   const all = placedNotes(s.notebooks, s.trashItems);
   // Names can clash only within one section folder and day. Each such spot counts the names its
   // notes hold and keeps the names this plan gave, so a note is checked without visiting the

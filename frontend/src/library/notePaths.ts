@@ -66,7 +66,7 @@ export function uniqueName(wanted: string, id: string, taken: Pick<Set<string>, 
   return `${wanted} (${compact})`;
 }
 
-const readableBaseName = (title: string) => sanitizeName(title, 60) || "Untitled";
+export const readableBaseName = (title: string) => sanitizeName(title, 60) || "Untitled";
 export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") =>
   sanitizeName(name, 40) || fallback;
 
