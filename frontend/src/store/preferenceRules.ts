@@ -1,14 +1,13 @@
 // What the main store enforces of the preferences each time it loads its stored entry.
+import { ARABIC_FONTS, ENGLISH_FONTS, FONT_KEYS } from "../blockeditor/fonts";
 import { readKey, writeKey, isPlainObject } from "./localStore";
 import { boolOr, clamp, isColour, isFiniteNumber, normaliseInterfaceScale, normaliseZoom, oneOf } from "./normalisers";
 import {
-  ARABIC_FONTS,
   BUILTIN_BULLET_PRESETS,
   DEFAULT_NOTEBOOK_SORT_CONFIG,
   defaultHomePreferences,
   defaultPreferences,
   defaultTextStyles,
-  ENGLISH_FONTS,
   HOME_SECTIONS,
   LOCAL_AI_DEFAULT_URLS,
   type BulletPreset,
@@ -30,7 +29,6 @@ const CONTINUOUS_WEIGHTS: Record<string, [number, number]> = {
   outfit: [100, 900],
 };
 const FIXED_WEIGHTS: Record<string, number[]> = { "ibm-plex-arabic": [400, 500, 600, 700], tajawal: [400, 500, 700] };
-const FONT_KEYS = [...ENGLISH_FONTS, ...ARABIC_FONTS] as string[];
 
 // The weights a font offers, in steps of 100 where its range is continuous; any font's when none is chosen.
 export function fontWeights(font: string): number[] {

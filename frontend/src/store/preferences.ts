@@ -164,6 +164,3 @@ export type Preferences = ReturnType<typeof defaultPreferences>;
 type PreferenceKey = keyof Preferences;
 
 export const APP_SETTING_KEYS = Object.keys(defaultPreferences()) as PreferenceKey[];
-
-export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
-export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;

@@ -1,24 +1,15 @@
 // The preferences the interface sets, with the bounds enforced when a value is set.
+import { FONT_FAMILIES } from "../../blockeditor/fonts";
 import type { Preferences } from "../../store";
 import { normaliseInterfaceScale } from "../../store/normalisers";
 import { normaliseBulletPresets, normaliseTextStyles } from "../../store/preferenceRules";
 
 export type UiPreferences = Preferences;
 
-export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
-export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;
-
-export const fontFamilies: Record<string, string> = {
-  inter: '"Inter"',
-  outfit: '"Outfit"',
-  "ibm-plex": '"IBM Plex Sans"',
-  jetbrains: '"JetBrains Mono"',
-  geist: '"Geist Mono"',
-  "noto-naskh": '"Noto Naskh Arabic"',
-  cairo: '"Cairo"',
-  "ibm-plex-arabic": '"IBM Plex Sans Arabic"',
-  tajawal: '"Tajawal"',
-};
+// The CSS family of each font key, as the interface's stylesheets name it.
+export const fontFamilies: Record<string, string> = Object.fromEntries(
+  Object.entries(FONT_FAMILIES).map(([key, family]) => [key, `"${family}"`]),
+);
 
 function clampZoom(value: number): number {
   if (!Number.isFinite(value)) return 100;
