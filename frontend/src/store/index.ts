@@ -1,5 +1,5 @@
 // The page's persisted stores.
-export { useStore, type MainStore } from "./mainStore";
+export { flushMainStore, useStore, type MainStore } from "./mainStore";
 export { useQuickNotesStore } from "./quickNotesStore";
 export { useTagsStore } from "./smallStores";
 export { type Preferences } from "./preferences";
