@@ -5,7 +5,7 @@ export const ADD_DRAFT_KEY = "pemro.reminders.addDraft";
 export const GROUP_SORT_KEY = "pemro.reminders.groupSort";
 export const SNOOZED_SOONEST_MARKER = "pemro.reminders.groupSort.snoozedSoonestFirst";
 
-interface ReminderDraftSource {
+export interface ReminderDraftSource {
   type: "note" | "quickNote";
   id: string;
   title: string;
@@ -64,13 +64,13 @@ export function saveReminderDraft(draft: Omit<ReminderDraft, "savedAt">): void {
   else removeKey(ADD_DRAFT_KEY);
 }
 
-type ReminderGroup = "overdue" | "today" | "snoozed" | "upcoming" | "history";
-interface GroupSort {
+export type ReminderGroup = "overdue" | "today" | "snoozed" | "upcoming" | "history";
+export interface GroupSort {
   by: string;
   dir: "asc" | "desc";
 }
 
-const GROUP_SORT_DEFAULTS: Record<ReminderGroup, GroupSort> = {
+export const GROUP_SORT_DEFAULTS: Record<ReminderGroup, GroupSort> = {
   overdue: { by: "due", dir: "asc" },
   today: { by: "closest", dir: "asc" },
   snoozed: { by: "backSoonest", dir: "asc" },

@@ -112,7 +112,7 @@ function withEvent(r: Reminder, event: ReminderEvent): ReminderEvent[] {
   return [...r.history, event].slice(-HISTORY_LIMIT);
 }
 
-function applyDraft(
+export function applyDraft(
   items: Reminder[],
   draft: ReminderDraft,
   id: string | null,
