@@ -139,10 +139,6 @@ export function loadEngine(source?: BufferSource): Promise<void> {
   return loading;
 }
 
-export function isEngineLoaded(): boolean {
-  return engine !== null;
-}
-
 function requireEngine(): EngineExports {
   if (!engine) throw new Error("The block engine is not loaded");
   return engine;
@@ -167,7 +163,7 @@ function writeIn(e: EngineExports, text: string): void {
 /** How many numbers `read_blocks` gives a block. */
 export const BLOCK_FIELDS = 11;
 
-export interface BlockChange {
+interface BlockChange {
   from: number;
   removed: number;
   inserted: number;

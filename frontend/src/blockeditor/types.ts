@@ -18,6 +18,8 @@ export interface NoteEditorOptions {
   readOnly?: boolean;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
+  /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
+  onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
   /** How the line tags look in the gutter beside the blocks that carry them. */
@@ -27,7 +29,7 @@ export interface NoteEditorOptions {
 }
 
 /** The timer of a task as a Tasks block shows it. */
-export interface TaskTimerView {
+interface TaskTimerView {
   taskId: string;
   startedAt: number;
   pausedAt: number | null;
@@ -67,7 +69,7 @@ export type ToggleMark = "bold" | "italic" | "underline" | "strike" | "code";
 /** Marks set with a value: bold with its weight, link with its address, the others with theirs. */
 export type SetMark = "bold" | "link" | ValueMark;
 /** Blocks inserted after the selection. */
-export type InsertedBlock = "divider" | "table" | "tasks";
+type InsertedBlock = "divider" | "table" | "tasks";
 
 /** What the editor does to the selection; each is false when it does not apply there. */
 export interface EditorActions {
