@@ -24,6 +24,7 @@ import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { currentT } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
+import { followLineLink } from "./lineLinks";
 
 export interface NoteEditorOptions {
   text: string;
@@ -100,6 +101,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     texts: editorTexts(),
     lineTags: options.lineTags,
     onTagGutter: options.onTagGutter,
+    onLineLink: followLineLink,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
     onChange: (html) => {
       spelling?.changed();
