@@ -56,7 +56,7 @@ export function sanitizeName(text: string, max: number): string {
   return name;
 }
 
-export function uniqueName(wanted: string, id: string, taken: Set<string>): string {
+export function uniqueName(wanted: string, id: string, taken: Pick<Set<string>, "has">): string {
   if (!taken.has(wanted.toLowerCase())) return wanted;
   const compact = id.replace(/[^A-Za-z0-9]/g, "") || "copy";
   for (const length of [6, 12]) {
