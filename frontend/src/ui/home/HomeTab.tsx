@@ -2,7 +2,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { library } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
-import { dateLocale, useT, type Translate } from "../../shared/i18n";
+import { useT, type Translate } from "../../shared/i18n";
+import { showDate, useDateLook } from "../../shared/dates";
 import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
 import { newNote } from "../actions";
@@ -29,7 +30,7 @@ export const SECTION_TITLES: Record<HomeSection, StringKey> = {
 // A note's card; with the place the user left off at, it shows the text there and opens the note at it.
 function NoteCard({ noteId, place }: { noteId: string; place?: WorkLocation }) {
   const t = useT();
-  const language = useStore((s) => s.language);
+  const look = useDateLook();
   const location = useStore((s) => findNote(s.notebooks, noteId));
   if (!location) return null;
   const open = () =>
@@ -55,10 +56,7 @@ function NoteCard({ noteId, place }: { noteId: string; place?: WorkLocation }) {
           <span className="home-card-place resume-where">
             {t("resumeWhere", {
               line: place.line,
-              when: new Date(place.at).toLocaleString(dateLocale(language), {
-                dateStyle: "medium",
-                timeStyle: "short",
-              }),
+              when: showDate(place.at, "dateTime", look),
             })}
           </span>
         </>
