@@ -10,6 +10,7 @@ import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
+import { lineReminderItems, remindAboutTask } from "./lineReminders";
 
 async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stale: () => boolean): Promise<void> {
   const start = editor.caret();
@@ -65,6 +66,7 @@ export function NoteBody({
       onTagGutter: (at) => {
         if (handle.current) openLineTagsMenu(handle.current, at);
       },
+      onTaskReminder: (blockId, taskId, taskTitle) => remindAboutTask(noteId, blockId, taskId, taskTitle),
     }).then(
       (mounted) => {
         if (cancelled) return mounted.destroy();
@@ -112,7 +114,7 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
-      onContextMenu={(e) => bulletMenu(e, handle.current)}
+      onContextMenu={(e) => bulletMenu(e, handle.current, lineReminderItems(noteId, e, handle.current))}
     >
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>

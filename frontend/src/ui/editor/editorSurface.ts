@@ -34,6 +34,7 @@ export interface NoteEditorOptions {
   onChange(html: string): void;
   lineTags?: LineTagLook[];
   onTagGutter?: (at: { x: number; y: number }) => void;
+  onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
 }
 
 /** The editor the frame shows: the block editor's actions, and what the frame and find bar use. */
@@ -103,6 +104,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     onTagGutter: options.onTagGutter,
     onLineLink: followLineLink,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
+    onTaskReminder: options.onTaskReminder,
     onChange: (html) => {
       spelling?.changed();
       options.onChange(html);
