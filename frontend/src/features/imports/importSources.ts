@@ -186,6 +186,13 @@ export async function chooseFolder(title: string, deps = defaults()): Promise<Se
   return scan ? folderSelection(scan, deps) : null;
 }
 
+// A dropped file's text, read and decoded a piece at a time as a chosen file is.
+const fileText = (file: Blob, run: Parameters<Candidate["produce"]>[0]) =>
+  readTextInPieces(
+    async (offset, length) => new Uint8Array(await file.slice(offset, offset + length).arrayBuffer()),
+    run.slicing,
+  );
+
 // Files dropped as browser files: OneNote files go to the converter as bytes, the rest as text.
 function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
@@ -208,7 +215,7 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
     name: file.name,
     folder: "",
     size: file.size,
-    produce: async (run) => [await textItem(file.name, await file.text(), run)],
+    produce: async (run) => [await textItem(file.name, await fileText(file, run), run)],
   };
 }
 
