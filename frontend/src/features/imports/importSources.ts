@@ -94,8 +94,8 @@ async function chosenText(path: string, deps: SourceDeps, run: Parameters<Candid
   return readTextInPieces((offset, length) => deps.readRange(path, offset, length), run.slicing);
 }
 
-export const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
-export const ONENOTE_FILTERS = [
+const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
+const ONENOTE_FILTERS = [
   { name: "OneNote & HTML", extensions: ["one", "onetoc2", "onepkg", "html", "htm"] },
   { name: "OneNote", extensions: ["one", "onetoc2", "onepkg"] },
   { name: "HTML", extensions: ["html", "htm"] },

@@ -26,7 +26,7 @@ import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
 import { followLineLink } from "./lineLinks";
 
-export interface NoteEditorOptions {
+interface NoteEditorOptions {
   text: string;
   /** The note shown: its Tasks blocks get timers. */
   noteId?: string;

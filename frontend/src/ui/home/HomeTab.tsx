@@ -20,7 +20,7 @@ import {
 import { recentPlaces, type WorkLocation } from "../../library/workTracking";
 import "../library.css";
 
-export const SECTION_TITLES: Record<HomeSection, StringKey> = {
+const SECTION_TITLES: Record<HomeSection, StringKey> = {
   resume: "homeResume",
   goals: "homeGoals",
   today: "homeToday",
