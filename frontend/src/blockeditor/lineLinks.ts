@@ -3,7 +3,7 @@
 import type { Node as PmNode } from "prosemirror-model";
 import { Decoration } from "prosemirror-view";
 
-export interface LineLink {
+interface LineLink {
   /** Offsets in the block's text (leaves count one). */
   from: number;
   to: number;

@@ -6,7 +6,7 @@ import { readNoteHtml } from "../blockeditor/reader";
 import { listNumbers } from "../blockeditor/recordsReader";
 import { splitAttr } from "../blockeditor/markerStyle";
 
-export interface SnapshotBlock {
+interface SnapshotBlock {
   line: number;
   kind: string;
   indent: number;

@@ -11,7 +11,7 @@ export const WORK_WRITE_DELAY_MS = 1_500;
 const RECENT_PLACES = 4;
 const QUOTE_SIDE = 80;
 
-export interface RecentPlace {
+interface RecentPlace {
   blockId?: number;
   line: number;
   at: number;
@@ -29,7 +29,7 @@ export interface WorkLocation extends EditLocation {
 }
 
 /** What the tracking reads of the editor. */
-export interface TrackedEditor {
+interface TrackedEditor {
   getText(): string;
   caret(): EditorCaret | null;
 }
@@ -69,7 +69,7 @@ export function quoteAround(text: string, offset: number): string {
 }
 
 /** The new place with the earlier one kept among its recent places when it was in another block. */
-export function mergePlace(next: WorkLocation, earlier: WorkLocation | undefined): WorkLocation {
+function mergePlace(next: WorkLocation, earlier: WorkLocation | undefined): WorkLocation {
   if (!earlier) return next;
   const older: RecentPlace[] =
     earlier.blockId !== next.blockId
@@ -86,7 +86,7 @@ export function mergePlace(next: WorkLocation, earlier: WorkLocation | undefined
 }
 
 /** The caret's place in the editor's text now, or null when it is in no block. */
-export function placeOf(noteId: string, editor: TrackedEditor, at: number): WorkLocation | null {
+function placeOf(noteId: string, editor: TrackedEditor, at: number): WorkLocation | null {
   const caret = editor.caret();
   if (!caret || caret.blockId <= 0) return null;
   const html = editor.getText();
@@ -189,27 +189,6 @@ export function forgetPlaces(db: ContinueWorkDb = continueWorkDb()): void {
   run.pending.clear();
   if (run.timer !== null) clearTimeout(run.timer);
   run.timer = null;
-}
-
-/** The note's current state becomes its "user" baseline. */
-export async function setUserBaseline(
-  noteId: string,
-  title: string,
-  text: string,
-  db: ContinueWorkDb = continueWorkDb(),
-): Promise<boolean> {
-  try {
-    await db.saveBaseline({
-      noteId,
-      source: takeSnapshot(noteId, title, text, Date.now()),
-      kind: "user",
-      setAt: Date.now(),
-    });
-    return true;
-  } catch (error) {
-    console.error("[continue-work] could not save the baseline:", error);
-    return false;
-  }
 }
 
 /** Where the user left off in a note, or null. */

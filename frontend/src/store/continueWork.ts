@@ -18,7 +18,7 @@ interface Baseline {
   [field: string]: unknown;
 }
 
-interface EditLocation {
+export interface EditLocation {
   noteId: string;
   [field: string]: unknown;
 }

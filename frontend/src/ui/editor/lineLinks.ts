@@ -9,7 +9,7 @@ import { library } from "../state/store";
 import { openEditorOf } from "./openEditors";
 
 /** The first note of the library (in its order) titled `title`, compared without case. */
-export function noteTitled(title: string): Note | null {
+function noteTitled(title: string): Note | null {
   const wanted = title.trim().toLowerCase();
   for (const notebook of useStore.getState().notebooks)
     for (const section of notebook.folders)
