@@ -81,16 +81,21 @@ type ReadRange = (offset: number, length: number) => Promise<Uint8Array>;
 
 // A file read a piece at a time and decoded as UTF-8 while the pieces come (a character cut
 // between two pieces is kept whole), so no step holds the page; a cancel stops it between pieces.
-export async function readTextInPieces(read: ReadRange, slicing: Slicing, piece = READ_PIECE_BYTES): Promise<string> {
+export async function readTextInPieces(
+  read: ReadRange,
+  slicing: Slicing,
+  piece = READ_PIECE_BYTES,
+  limit = MAX_READ_BYTES,
+): Promise<string> {
   const decoder = new TextDecoder("utf-8");
   let text = "";
   for (let offset = 0; ;) {
     if (slicing.isCancelled?.()) throw new Error(CANCELLED);
     const bytes = await read(offset, piece);
-    text += decoder.decode(bytes, { stream: true });
     offset += bytes.length;
+    if (offset > limit) throw new Error(READ_TOO_LARGE);
+    text += decoder.decode(bytes, { stream: true });
     if (bytes.length < piece) return text + decoder.decode();
-    if (offset >= MAX_READ_BYTES) throw new Error(READ_TOO_LARGE);
   }
 }
 
