@@ -364,5 +364,8 @@ export const ar: StringTable = {
   formatPink: "وردي",
   formatGrey: "رمادي",
   formatCopied: "نُسخ التنسيق",
+  markdownCopied: "نُسخت الملاحظة بصيغة Markdown",
+  markdownCopyFailed: "تعذّر نسخ الملاحظة: {{error}}",
+  copyMarkdown: "نسخ بصيغة Markdown",
   formatNothingCopied: "انسخ تنسيق نص ما أولًا.",
 };

@@ -335,6 +335,9 @@ export const en = {
   formatPink: "Pink",
   formatGrey: "Grey",
   formatCopied: "Formatting copied",
+  markdownCopied: "Note copied as Markdown",
+  markdownCopyFailed: "The note could not be copied: {{error}}",
+  copyMarkdown: "Copy as Markdown",
   formatNothingCopied: "Copy the formatting of some text first.",
 } as const;
 

@@ -20,6 +20,7 @@ import {
   renameNotebook,
   renameSection,
   saveNoteFileAs,
+  copyNoteMarkdown,
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
@@ -51,8 +52,6 @@ type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
 export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // Copying a note as Markdown.
-  "copy-markdown",
   // The editor shows no line numbers and no minimap.
   "toggle-line-numbers",
   "toggle-minimap",
@@ -239,6 +238,10 @@ export const ACTIONS: Record<string, Action> = {
   "save-as-html": () => {
     const id = activeNoteTab();
     return id ? saveNoteFileAs(id, "html") : false;
+  },
+  "copy-markdown": () => {
+    const id = activeNoteTab();
+    return id ? (void copyNoteMarkdown(id), true) : false;
   },
   undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
   redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
