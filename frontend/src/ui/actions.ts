@@ -240,6 +240,12 @@ export function saveNoteFileAs(id: string, format: SaveAsFormat): boolean {
   return true;
 }
 
+/** Opens the recolouring of notes with `noteIds` chosen (it loads on first use). */
+export async function openRecolour(noteIds: string[]): Promise<void> {
+  const { openRecolourDialog } = await import("./recolour/RecolourDialog");
+  openRecolourDialog(noteIds);
+}
+
 /** Puts the note's text on the clipboard as Markdown, as "Save as" writes it. */
 export async function copyNoteMarkdown(id: string): Promise<void> {
   const found = findNote(lib().notebooks, id);
@@ -264,6 +270,7 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("saveAsMarkdown"), action: () => void saveNoteFileAs(id, "markdown") },
     { label: t("saveAsHtml"), action: () => void saveNoteFileAs(id, "html") },
     { label: t("copyMarkdown"), action: () => void copyNoteMarkdown(id) },
+    { label: t("recolourMenu"), action: () => void openRecolour([id]) },
     lib().goalNoteIds.includes(id)
       ? { label: t("unmarkGoal"), action: () => setGoal(id, false) }
       : { label: t("markAsGoal"), action: () => setGoal(id, true) },

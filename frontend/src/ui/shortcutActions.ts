@@ -21,6 +21,7 @@ import {
   renameSection,
   saveNoteFileAs,
   copyNoteMarkdown,
+  openRecolour,
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
@@ -66,10 +67,9 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "next-change",
   "toggle-ai-chat",
   "reference-ai",
-  // Marking and recolouring words.
+  // Marking words.
   "mark",
   "quick-mark",
-  "recolor",
   // The quick-notes drafts.
   "open-quick-note-drafts",
 ];
@@ -238,6 +238,10 @@ export const ACTIONS: Record<string, Action> = {
   "save-as-html": () => {
     const id = activeNoteTab();
     return id ? saveNoteFileAs(id, "html") : false;
+  },
+  recolor: () => {
+    const id = activeNoteTab();
+    void openRecolour(id ? [id] : []);
   },
   "copy-markdown": () => {
     const id = activeNoteTab();
