@@ -396,4 +396,7 @@ export const ar: StringTable = {
   markdownCopyFailed: "تعذّر نسخ الملاحظة: {{error}}",
   copyMarkdown: "نسخ بصيغة Markdown",
   formatNothingCopied: "انسخ تنسيق نص ما أولًا.",
+  slashMenuLabel: "إدراج",
+  slashMenuNothing: "لا شيء للإدراج بهذا الاسم",
+  selectionBubbleLabel: "التنسيق",
 };

@@ -353,6 +353,9 @@ export const en = {
   markdownCopyFailed: "The note could not be copied: {{error}}",
   copyMarkdown: "Copy as Markdown",
   formatNothingCopied: "Copy the formatting of some text first.",
+  slashMenuLabel: "Insert",
+  slashMenuNothing: "Nothing to insert by that name",
+  selectionBubbleLabel: "Formatting",
 } as const;
 
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>>;
