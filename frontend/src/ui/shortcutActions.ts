@@ -185,10 +185,11 @@ function menuPosition(): { x: number; y: number } {
   return { x: box.left + 24, y: box.top + 24 };
 }
 
-function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra: MenuItem[] = []): boolean {
+/** Menu entries running the catalogue's actions `ids` where `context` says; null is a separator. */
+export function actionMenuItems(ids: (string | null)[], context: ShortcutContext): MenuItem[] {
   const t = currentT();
   const profile = activeProfile();
-  const items: MenuItem[] = ids.map((id) =>
+  return ids.map((id) =>
     id === null
       ? { separator: true, label: "" }
       : {
@@ -197,9 +198,11 @@ function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra:
           action: () => void ACTIONS[id](context),
         },
   );
-  items.push(...extra);
+}
+
+function openActionMenu(ids: (string | null)[], context: ShortcutContext): boolean {
   const { x, y } = menuPosition();
-  useOverlays.getState().openMenu(x, y, items);
+  useOverlays.getState().openMenu(x, y, actionMenuItems(ids, context));
   return true;
 }
 
@@ -222,6 +225,68 @@ const editorMenu =
   (ids: (string | null)[]): Action =>
   (context) =>
     context.editor ? openActionMenu(ids, context) : false;
+
+// The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
+// bubble and the "/" menu offer the same entries.
+export const FORMAT_MENU: (string | null)[] = [
+  "bold",
+  "italic",
+  "underline",
+  "strike",
+  "inline-code",
+  null,
+  "open-text-color-palette",
+  "open-highlight-color-palette",
+  "open-font-family-menu",
+  "open-font-size-menu",
+  "increase-font-size",
+  "decrease-font-size",
+  null,
+  "copy-formatting",
+  "paste-formatting",
+  null,
+  "clear-formatting",
+  "clear-everything",
+];
+export const HEADING_MENU: (string | null)[] = [
+  "paragraph",
+  "heading1",
+  "heading2",
+  "heading3",
+  "heading4",
+  "heading5",
+  "heading6",
+];
+export const LIST_MENU: (string | null)[] = ["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"];
+const INSERT_MENU: (string | null)[] = [
+  "insert-image",
+  "add-edit-link",
+  "horizontal-divider",
+  "code-block",
+  "blockquote",
+  null,
+  "insert-date",
+  "insert-time",
+  "insert-date-time",
+];
+
+/** The insert menu: the catalogue's inserting actions, then the blocks that no shortcut inserts. */
+export function insertMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  const block = (label: string, kind: "tasks" | "table"): MenuItem => ({
+    label,
+    action: () => {
+      context.editor?.focus();
+      context.editor?.insertBlock(kind);
+    },
+  });
+  return [
+    ...actionMenuItems(INSERT_MENU, context),
+    { separator: true, label: "" },
+    block(t("insertTasks"), "tasks"),
+    block(t("insertTable"), "table"),
+  ];
+}
 
 export const ACTIONS: Record<string, Action> = {
   save: () => {
@@ -255,37 +320,10 @@ export const ACTIONS: Record<string, Action> = {
   heading4: edit((e) => e.setBlockKind("heading", 4)),
   heading5: edit((e) => e.setBlockKind("heading", 5)),
   heading6: edit((e) => e.setBlockKind("heading", 6)),
-  "open-heading-menu": editorMenu([
-    "paragraph",
-    "heading1",
-    "heading2",
-    "heading3",
-    "heading4",
-    "heading5",
-    "heading6",
-  ]),
+  "open-heading-menu": editorMenu(HEADING_MENU),
   "clear-formatting": edit((e) => e.clearFormatting(false)),
   "clear-everything": edit((e) => e.clearFormatting(true)),
-  "open-format-menu": editorMenu([
-    "bold",
-    "italic",
-    "underline",
-    "strike",
-    "inline-code",
-    null,
-    "open-text-color-palette",
-    "open-highlight-color-palette",
-    "open-font-family-menu",
-    "open-font-size-menu",
-    "increase-font-size",
-    "decrease-font-size",
-    null,
-    "copy-formatting",
-    "paste-formatting",
-    null,
-    "clear-formatting",
-    "clear-everything",
-  ]),
+  "open-format-menu": editorMenu(FORMAT_MENU),
   "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
   "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
   "apply-text-color": applyLastColour("text"),
@@ -311,7 +349,7 @@ export const ACTIONS: Record<string, Action> = {
   "bullet-list": edit((e) => e.setBlockKind("bullet")),
   "ordered-list": edit((e) => e.setBlockKind("ordered")),
   "task-list": edit((e) => e.setBlockKind("task")),
-  "open-list-menu": editorMenu(["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"]),
+  "open-list-menu": editorMenu(LIST_MENU),
   outdent: edit((e) => e.indent(-1)),
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
@@ -325,40 +363,10 @@ export const ACTIONS: Record<string, Action> = {
   "open-date-time-customize": () => openSettingsAt('[data-pref="timeFormat"]'),
   // Blocks that no shortcut of the catalogue inserts are offered here too.
   "open-insert-menu": (context) => {
-    const editor = context.editor;
-    if (!editor) return false;
-    const t = currentT();
-    return openActionMenu(
-      [
-        "insert-image",
-        "add-edit-link",
-        "horizontal-divider",
-        "code-block",
-        "blockquote",
-        null,
-        "insert-date",
-        "insert-time",
-        "insert-date-time",
-      ],
-      context,
-      [
-        { separator: true, label: "" },
-        {
-          label: t("insertTasks"),
-          action: () => {
-            editor.focus();
-            editor.insertBlock("tasks");
-          },
-        },
-        {
-          label: t("insertTable"),
-          action: () => {
-            editor.focus();
-            editor.insertBlock("table");
-          },
-        },
-      ],
-    );
+    if (!context.editor) return false;
+    const { x, y } = menuPosition();
+    useOverlays.getState().openMenu(x, y, insertMenuItems(context));
+    return true;
   },
   "open-view-menu": (context) =>
     openActionMenu(
