@@ -32,11 +32,24 @@ import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
 import { shortcutActionKey } from "../strings/actionNames.en";
 import {
+  insertTable,
+  lastHeadingLevel,
+  lastListType,
+  lastTableSize,
+  makeList,
+  ORDERED_SAMPLES,
+  parseTableSize,
+  setHeading,
+  setOrderedStyle,
+  tableSizeText,
+} from "./editor/lastChoices";
+import {
   applyColour,
   colourMenu,
   copyFormat,
   fontFamilyMenu,
   fontSizeMenu,
+  inlineCodeColourMenu,
   lastColour,
   pasteFormat,
   type ColourKind,
@@ -185,7 +198,12 @@ function menuPosition(): { x: number; y: number } {
   return { x: box.left + 24, y: box.top + 24 };
 }
 
-function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra: MenuItem[] = []): boolean {
+function openActionMenu(
+  ids: (string | null)[],
+  context: ShortcutContext,
+  extra: MenuItem[] = [],
+  focus: string | null = null,
+): boolean {
   const t = currentT();
   const profile = activeProfile();
   const items: MenuItem[] = ids.map((id) =>
@@ -195,6 +213,7 @@ function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra:
           label: t(shortcutActionKey(id)),
           shortcut: keysText(primaryKeys(profile, id)) || undefined,
           action: () => void ACTIONS[id](context),
+          focused: id === focus,
         },
   );
   items.push(...extra);
@@ -218,10 +237,30 @@ const applyLastColour =
   ({ editor }) =>
     editor ? (applyColour(editor, kind, lastColour(kind)), true) : false;
 
+/** A menu of actions for the focused note; `focus` names the item the menu starts on. */
 const editorMenu =
-  (ids: (string | null)[]): Action =>
+  (ids: (string | null)[], focus: () => string | null = () => null): Action =>
   (context) =>
-    context.editor ? openActionMenu(ids, context) : false;
+    context.editor ? openActionMenu(ids, context, [], focus()) : false;
+
+// A table of the size typed, which the field offers again the next time.
+async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
+  const t = currentT();
+  const answer = await ask({
+    title: t("insertTableSized"),
+    label: t("tableSizeLabel"),
+    input: true,
+    initial: tableSizeText(lastTableSize()),
+    confirmLabel: t("ok"),
+  });
+  if (answer === null) return editor.focus();
+  const size = parseTableSize(answer);
+  if (!size) {
+    toast(t("tableSizeInvalid"), { tone: "error" });
+    return editor.focus();
+  }
+  insertTable(editor, size);
+}
 
 export const ACTIONS: Record<string, Action> = {
   save: () => {
@@ -249,43 +288,55 @@ export const ACTIONS: Record<string, Action> = {
   strike: edit((e) => e.toggleMark("strike")),
   "inline-code": edit((e) => e.toggleMark("code")),
   paragraph: edit((e) => e.setBlockKind("paragraph")),
-  heading1: edit((e) => e.setBlockKind("heading", 1)),
-  heading2: edit((e) => e.setBlockKind("heading", 2)),
-  heading3: edit((e) => e.setBlockKind("heading", 3)),
-  heading4: edit((e) => e.setBlockKind("heading", 4)),
-  heading5: edit((e) => e.setBlockKind("heading", 5)),
-  heading6: edit((e) => e.setBlockKind("heading", 6)),
-  "open-heading-menu": editorMenu([
-    "paragraph",
-    "heading1",
-    "heading2",
-    "heading3",
-    "heading4",
-    "heading5",
-    "heading6",
-  ]),
+  heading1: edit((e) => setHeading(e, 1)),
+  heading2: edit((e) => setHeading(e, 2)),
+  heading3: edit((e) => setHeading(e, 3)),
+  heading4: edit((e) => setHeading(e, 4)),
+  heading5: edit((e) => setHeading(e, 5)),
+  heading6: edit((e) => setHeading(e, 6)),
+  "open-heading-menu": editorMenu(
+    ["paragraph", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"],
+    () => `heading${lastHeadingLevel()}`,
+  ),
   "clear-formatting": edit((e) => e.clearFormatting(false)),
   "clear-everything": edit((e) => e.clearFormatting(true)),
-  "open-format-menu": editorMenu([
-    "bold",
-    "italic",
-    "underline",
-    "strike",
-    "inline-code",
-    null,
-    "open-text-color-palette",
-    "open-highlight-color-palette",
-    "open-font-family-menu",
-    "open-font-size-menu",
-    "increase-font-size",
-    "decrease-font-size",
-    null,
-    "copy-formatting",
-    "paste-formatting",
-    null,
-    "clear-formatting",
-    "clear-everything",
-  ]),
+  "open-format-menu": (context) => {
+    if (!context.editor) return false;
+    const t = currentT();
+    return openActionMenu(
+      [
+        "bold",
+        "italic",
+        "underline",
+        "strike",
+        "inline-code",
+        null,
+        "open-text-color-palette",
+        "open-highlight-color-palette",
+        "open-font-family-menu",
+        "open-font-size-menu",
+        "increase-font-size",
+        "decrease-font-size",
+        null,
+        "copy-formatting",
+        "paste-formatting",
+        null,
+        "clear-formatting",
+        "clear-everything",
+      ],
+      context,
+      [
+        { separator: true, label: "" },
+        {
+          label: t("inlineCodeColour"),
+          action: () => {
+            const { x, y } = menuPosition();
+            useOverlays.getState().openMenu(x, y, inlineCodeColourMenu(t));
+          },
+        },
+      ],
+    );
+  },
   "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
   "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
   "apply-text-color": applyLastColour("text"),
@@ -308,10 +359,25 @@ export const ACTIONS: Record<string, Action> = {
   alignright: edit((e) => e.setAlign(3)),
   alignjustify: edit((e) => e.setAlign(4)),
   "open-alignment-menu": editorMenu(["alignleft", "aligncenter", "alignright", "alignjustify"]),
-  "bullet-list": edit((e) => e.setBlockKind("bullet")),
-  "ordered-list": edit((e) => e.setBlockKind("ordered")),
+  "bullet-list": edit((e) => makeList(e, "bullet")),
+  "ordered-list": edit((e) => makeList(e, "ordered")),
   "task-list": edit((e) => e.setBlockKind("task")),
-  "open-list-menu": editorMenu(["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"]),
+  // The list kinds, then each numbering style; the menu starts on the kind used last.
+  "open-list-menu": (context) => {
+    const editor = context.editor;
+    if (!editor) return false;
+    const t = currentT();
+    const numbering: MenuItem[] = ORDERED_SAMPLES.map(([label, sample]) => ({
+      label: t("orderedStyleItem", { sample }),
+      action: () => void setOrderedStyle(editor, label),
+    }));
+    return openActionMenu(
+      ["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"],
+      context,
+      [{ separator: true, label: "" }, ...numbering],
+      `${lastListType()}-list`,
+    );
+  },
   outdent: edit((e) => e.indent(-1)),
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
@@ -357,6 +423,7 @@ export const ACTIONS: Record<string, Action> = {
             editor.insertBlock("table");
           },
         },
+        { label: t("insertTableSized"), action: () => void insertSizedTable(editor) },
       ],
     );
   },

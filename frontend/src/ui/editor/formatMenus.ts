@@ -8,6 +8,7 @@ import type { MenuItem } from "../../shared/overlays";
 import type { StringKey } from "../../strings";
 import type { Translate } from "../../shared/i18n";
 import type { NoteEditorHandle } from "./editorSurface";
+import { chooseInlineCodeColour, INLINE_CODE_COLOURS } from "./inlineCodeColour";
 
 export type ColourKind = "text" | "highlight";
 
@@ -97,6 +98,20 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
     .filter((c, i, all) => all.findIndex((o) => o.toLowerCase() === c.toLowerCase()) === i);
   if (more.length) items.push({ separator: true, label: "" }, ...more.map((c) => item(c, c)));
   return items;
+}
+
+/** The backgrounds offered for inline code, the one in use marked. */
+export function inlineCodeColourMenu(t: Translate): MenuItem[] {
+  const current = readLocal(LOCAL_KEYS.inlineCodeHighlightColor);
+  const mark = (colour: string | null) => (colour === current ? "✓ " : "   ");
+  return [
+    { label: mark(null) + t("inlineCodeThemeColour"), action: () => chooseInlineCodeColour(null) },
+    ...INLINE_CODE_COLOURS.map((colour): MenuItem => ({
+      label: mark(colour) + colour,
+      swatch: colour,
+      action: () => chooseInlineCodeColour(colour),
+    })),
+  ];
 }
 
 export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {
