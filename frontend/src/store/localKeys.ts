@@ -159,6 +159,12 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => t === "true",
     write: (v: boolean) => String(v),
   } as KeySpec<boolean>,
+  // Set when the user skips the OneNote import guide; removed when they ask to see it again.
+  onenoteImportGuideDismissed: {
+    key: "pemro.onenoteImportGuideDismissed",
+    read: (t: string | null) => t === "1",
+    write: () => "1",
+  } as KeySpec<boolean>,
   resizeDiagnosticMode: choice(
     "pemro.resizeDiagnosticMode",
     ["off", "no-chrome", "no-panels", "minimal"] as const,

@@ -361,6 +361,9 @@ export const ar: StringTable = {
   // Text colour, highlight, font and size in notes
   formatDefaultColour: "اللون الافتراضي",
   formatNoHighlight: "بلا تظليل",
+  formatCustomColour: "لون من اختيارك…",
+  formatCustomTextColour: "لون النص",
+  formatCustomHighlight: "لون التظليل",
   formatDefaultFont: "الخط الافتراضي",
   formatDefaultSize: "الحجم الافتراضي",
   formatRed: "أحمر",

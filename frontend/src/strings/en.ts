@@ -332,6 +332,9 @@ export const en = {
   // Text colour, highlight, font and size in notes
   formatDefaultColour: "Default colour",
   formatNoHighlight: "No highlight",
+  formatCustomColour: "Your own colour…",
+  formatCustomTextColour: "Text colour",
+  formatCustomHighlight: "Highlight colour",
   formatDefaultFont: "Default font",
   formatDefaultSize: "Default size",
   formatRed: "Red",

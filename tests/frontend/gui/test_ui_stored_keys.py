@@ -14,6 +14,13 @@ import harness
 from ui_driver import SharedUiTest
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+SELECT_LAST_BLOCK = """
+const blocks = document.querySelectorAll('.note-body[data-ready="true"] .be-editor > *');
+const range = document.createRange();
+range.selectNodeContents(blocks[blocks.length - 1]);
+getSelection().removeAllRanges();
+getSelection().addRange(range);
+"""
 
 
 def x_screenshot(name):
@@ -180,6 +187,19 @@ class StoredKeysTest(SharedUiTest):
         ActionChains(self.driver).key_up(Keys.CONTROL).perform()
         self.keys(Keys.ENTER, text)
 
+    def bind_keys(self, keys):
+        """Gives each action Ctrl+Alt and its letter in the shortcuts settings, as a user does."""
+        self.keys(Keys.F4)
+        for action, key in keys.items():
+            self.wait_css(f'[data-shortcut="{action}"] .kbd-button').click()
+            self.wait_css("[data-recording-shortcut]")
+            ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys(key) \
+                .key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
+            self.assertTrue(self.wait_until(lambda: self.text(
+                self.css(f'[data-shortcut="{action}"] .kbd-button')) == f"Ctrl+Alt+{key.upper()}"))
+        self.ctrl("w")
+        self.wait_gone(".settings")
+
     def test_a_table_made_to_measure_is_offered_again_at_its_size(self):
         self.new_notebook("measures")
         self.new_note("grid", "above the table")
@@ -207,16 +227,7 @@ class StoredKeysTest(SharedUiTest):
 
     def test_the_heading_and_list_menus_start_on_the_last_choice(self):
         # The heading and list menus have no keys of their own until the user gives them some.
-        self.keys(Keys.F4)
-        for action, key in (("open-heading-menu", "h"), ("open-list-menu", "l")):
-            self.wait_css(f'[data-shortcut="{action}"] .kbd-button').click()
-            self.wait_css("[data-recording-shortcut]")
-            ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys(key) \
-                .key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
-            self.assertTrue(self.wait_until(lambda: self.text(
-                self.css(f'[data-shortcut="{action}"] .kbd-button')) == f"Ctrl+Alt+{key.upper()}"))
-        self.ctrl("w")
-        self.wait_gone(".settings")
+        self.bind_keys({"open-heading-menu": "h", "open-list-menu": "l"})
         self.new_notebook("outline")
         self.new_note("chapters", "intro")
         path = self.wait_file(lambda p, text: p.endswith("chapters.md") and "intro" in text)
@@ -299,3 +310,57 @@ class StoredKeysTest(SharedUiTest):
         self.assertEqual(self.stored_key("pemro.compare.overview-ruler"), "1")
         self.css(".history .dialog-actions .button").click()
         self.wait_gone(".history")
+
+    # ---- colours ----------------------------------------------------------------------------------
+
+    def code_background(self):
+        return self.driver.execute_script(
+            "const c = document.querySelector('.be-editor code'); return c ? getComputedStyle(c).backgroundColor : ''")
+
+    def test_inline_code_and_the_users_own_colours_are_kept(self):
+        self.bind_keys({"open-format-menu": "o"})
+        self.new_notebook("colours")
+        self.new_note("snippets", "run the code")
+        path = self.wait_file(lambda p, text: p.endswith("snippets.md") and "run the code" in text)
+        self.driver.execute_script(SELECT_LAST_BLOCK)
+        self.chord(Keys.CONTROL, Keys.ALT, "o")
+        self.menu_item("Inline code").click()
+        self.wait_file(lambda p, text: p == path and "<code>run the code</code>" in text)
+        theme_background = self.code_background()
+
+        self.chord(Keys.CONTROL, Keys.ALT, "o")
+        self.menu_item("Inline code colour…").click()
+        self.menu_item("#2e5572").click()
+        self.assertTrue(self.wait_until(lambda: self.code_background() == "rgb(46, 85, 114)"), self.code_background())
+        self.assertEqual(self.stored_key("pemro.editor.inlineCodeHighlightColor.v1"), "#2e5572")
+
+        # A colour of one's own, typed in the colour dialog, goes on the text and into the user's colours.
+        self.driver.execute_script(SELECT_LAST_BLOCK)
+        self.chord(Keys.CONTROL, Keys.ALT, "o")
+        self.menu_item("Open Text Color Palette").click()
+        self.menu_item("Your own colour…").click()
+        field = self.wait_css("[data-custom-colour]")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("#123456")
+        self.css('[data-action="apply-colour"]').click()
+        self.wait_file(lambda p, text: p == path and "#123456" in text)
+        self.assertEqual(json.loads(self.stored_key("pemro.editor.customFontColors.v1"))[0], "#123456")
+
+        # Both are there after a restart, and the theme's own background comes back when chosen.
+        self.restart()
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20))
+        self.tree_row("colours").click()
+        self.note_row("snippets").click()
+        self.assertTrue(self.wait_until(lambda: self.code_background() == "rgb(46, 85, 114)"), self.code_background())
+        self.driver.execute_script(SELECT_LAST_BLOCK)
+        self.chord(Keys.CONTROL, Keys.ALT, "o")
+        self.menu_item("Open Text Color Palette").click()
+        self.assertTrue(self.menu_item("#123456"))
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".menu")
+        self.chord(Keys.CONTROL, Keys.ALT, "o")
+        self.menu_item("Inline code colour…").click()
+        self.menu_item("✓ #2e5572")
+        self.menu_item("The theme's colour").click()
+        self.assertTrue(self.wait_until(lambda: self.code_background() == theme_background), self.code_background())
+        self.assertIsNone(self.stored_key("pemro.editor.inlineCodeHighlightColor.v1"))
