@@ -23,6 +23,13 @@ export async function readFile(path: string): Promise<Uint8Array> {
   return new Uint8Array(bytes);
 }
 
+// `length` bytes of a picked file from `offset` on, fewer where it ends: a large file comes in
+// pieces, none of them large enough to hold the page while it is handed over.
+export async function readFileRange(path: string, offset: number, length: number): Promise<Uint8Array> {
+  const bytes = await invoke<ArrayBuffer>("plugin:fs|read_file_range", { path, offset, length });
+  return new Uint8Array(bytes);
+}
+
 // The text goes as the raw body and the path, percent-encoded, in a header: a large export is
 // never turned into a JSON string on either side.
 export async function writeTextFile(path: string, text: string): Promise<void> {

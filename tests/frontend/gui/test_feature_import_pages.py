@@ -6,14 +6,12 @@ One start of the application serves every case."""
 import json
 import os
 import re
-import subprocess
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite
-from ui_driver import save_page_screenshot
+from ui_driver import save_page_screenshot, x_screenshot
 
 PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
 
@@ -22,12 +20,6 @@ TICKER = """
 window.__ticks = [];
 window.__ticker = setInterval(() => window.__ticks.push(performance.now()), 20);
 """
-
-
-def x_screenshot(path):
-    """The whole X screen, as a person at the machine sees it."""
-    subprocess.run(["import", "-window", "root", path], env={**os.environ, "DISPLAY": harness.start_display()},
-                   check=True, timeout=30)
 
 
 class ImportPagesTest(ImportSuite):

@@ -6,7 +6,7 @@ import {
   type Attachment,
   type ForeignOptions,
 } from "../../blockeditor/importConvert";
-import { decodeInPieces, runInSlices, type Slicing } from "../../blockeditor/importWalk";
+import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { storeEmbeddedImages } from "../images/imageAssets";
 
@@ -71,7 +71,28 @@ export function oneNoteNotebookName(path: string): string | undefined {
   return undefined;
 }
 
-export const decodeInSlices = (bytes: Uint8Array, slicing: Slicing) => runInSlices(decodeInPieces(bytes), slicing);
+export const READ_PIECE_BYTES = 1024 * 1024;
+// As much as a chosen file read whole may hold.
+const MAX_READ_BYTES = 256 * 1024 * 1024;
+export const READ_TOO_LARGE = "the file is larger than 256 MiB";
+
+/** Reads `length` bytes from `offset` on; fewer once the file ends. */
+export type ReadRange = (offset: number, length: number) => Promise<Uint8Array>;
+
+// A file read a piece at a time and decoded as UTF-8 while the pieces come (a character cut
+// between two pieces is kept whole), so no step holds the page; a cancel stops it between pieces.
+export async function readTextInPieces(read: ReadRange, slicing: Slicing, piece = READ_PIECE_BYTES): Promise<string> {
+  const decoder = new TextDecoder("utf-8");
+  let text = "";
+  for (let offset = 0; ;) {
+    if (slicing.isCancelled?.()) throw new Error(CANCELLED);
+    const bytes = await read(offset, piece);
+    text += decoder.decode(bytes, { stream: true });
+    offset += bytes.length;
+    if (bytes.length < piece) return text + decoder.decode();
+    if (offset >= MAX_READ_BYTES) throw new Error(READ_TOO_LARGE);
+  }
+}
 
 // Each page of each converted section, in order; sections are kept by their trimmed names.
 export async function oneNoteItems(

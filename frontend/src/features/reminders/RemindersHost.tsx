@@ -5,6 +5,8 @@ import { commands } from "../../host/commands";
 import { listen } from "../../host/event";
 import { useStore } from "../../store";
 import { useTaskTimerStore } from "../../store/smallStores";
+import { DateField, TimeField } from "../../shared/DateTimeFields";
+import { showDate, useDateLook, type DateLook } from "../../shared/dates";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { startDueCheck } from "./dueCheck";
 import { dueTimeOf, type Reminder, type ReminderAction } from "./reminderClient";
@@ -198,14 +200,10 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
   );
 }
 
-const when = (r: Reminder, language: string) =>
-  new Date(dueTimeOf(r)).toLocaleString(
-    language,
-    r.dueTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" },
-  );
+const when = (r: Reminder, look: DateLook) => showDate(dueTimeOf(r), r.dueTime ? "dateTime" : "date", look);
 
 function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
-  const language = useStore((s) => s.language);
+  const look = useDateLook();
   const state = useVanilla(reminderClient.store);
   const [error, setError] = useState<string | null>(null);
   const [form, setForm] = useState({ title: "", description: "", dueDate: "", dueTime: "" });
@@ -279,7 +277,7 @@ function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
                     <div className="reminder-row-text">
                       <strong dir="auto">{r.title}</strong>
                       <span className="reminder-when">
-                        {when(r, language)}
+                        {when(r, look)}
                         {r.sourceTitle ? ` · ${r.sourceTitle}` : ""}
                       </span>
                       {r.description && <span dir="auto">{r.description}</span>}
@@ -288,7 +286,7 @@ function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
                         <ul>
                           {r.history.map((e, i) => (
                             <li key={i}>
-                              {e.action} · {new Date(e.at).toLocaleString(language)}
+                              {e.action} · {showDate(e.at, "dateTime", look)}
                             </li>
                           ))}
                         </ul>
@@ -368,21 +366,17 @@ function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
             value={form.description}
             onChange={(e) => setForm({ ...form, description: e.target.value })}
           />
-          <input
-            className="text-input"
+          <DateField
             name="dueDate"
-            type="date"
-            aria-label={t("remindersFieldDate")}
+            label={t("remindersFieldDate")}
             value={form.dueDate}
-            onChange={(e) => setForm({ ...form, dueDate: e.target.value })}
+            onChange={(dueDate) => setForm((f) => ({ ...f, dueDate }))}
           />
-          <input
-            className="text-input"
+          <TimeField
             name="dueTime"
-            type="time"
-            aria-label={t("remindersFieldTime")}
+            label={t("remindersFieldTime")}
             value={form.dueTime}
-            onChange={(e) => setForm({ ...form, dueTime: e.target.value })}
+            onChange={(dueTime) => setForm((f) => ({ ...f, dueTime }))}
           />
           <button className="button primary" type="submit" data-action="add-reminder">
             {t("remindersAdd")}

@@ -1,4 +1,4 @@
-import { dateLocale } from "../../shared/i18n";
+import { showDate } from "../../shared/dates";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
@@ -57,7 +57,7 @@ export function ArchiveView({ width }: { width: number }) {
                 {itemName(item)}
               </span>
               <span className="note-row-preview">
-                {kind} · {t("deletedOn", { date: new Date(item.deletedAt).toLocaleDateString(dateLocale(language)) })}
+                {kind} · {t("deletedOn", { date: showDate(item.deletedAt, "date", { language }) })}
                 {place && ` · ${t("fromPlace", { place })}`}
               </span>
               <span className="row-actions">

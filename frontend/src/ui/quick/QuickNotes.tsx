@@ -1,4 +1,4 @@
-import { dateLocale } from "../../shared/i18n";
+import { currentDateLook, showDate } from "../../shared/dates";
 import { useEffect, useRef, useState } from "react";
 import { useQuickNotesStore } from "../../store";
 import { createQuickNote, deleteQuickNoteFile, promoteQuickNote, setQuickNoteContent } from "../../library";
@@ -105,9 +105,7 @@ export function QuickNotes() {
             <span className="note-row-title" dir="auto">
               {previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || t("untitledQuickNote")}
             </span>
-            <span className="note-row-preview">
-              {new Date(q.updatedAt).toLocaleString(dateLocale(useStore.getState().language))}
-            </span>
+            <span className="note-row-preview">{showDate(q.updatedAt, "dateTime", currentDateLook())}</span>
           </div>
         ))}
       </div>
