@@ -184,7 +184,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       image: (node) => new AtomView(node, options),
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, texts, options.resolveAsset),
-      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, !!options.readOnly, texts, options.taskTimers),
+      tasks_block: (node, v, getPos) =>
+        new TasksView(node, v, getPos, !!options.readOnly, texts, options.taskTimers, options.onTaskReminder),
     };
   };
 

@@ -19,6 +19,8 @@ export interface NoteEditorOptions {
   readOnly?: boolean;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
+  /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
+  onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
   /** How the line tags look in the gutter beside the blocks that carry them. */

@@ -105,3 +105,15 @@ export function readGroupSort(): Record<ReminderGroup, GroupSort> {
   }
   return result;
 }
+
+/** Keeps one group's chosen order beside the others' stored ones. */
+export function writeGroupSort(group: ReminderGroup, sort: GroupSort): void {
+  const current = readGroupSort();
+  const stored: Partial<Record<ReminderGroup, GroupSort>> = {};
+  for (const g of Object.keys(GROUP_SORT_DEFAULTS) as ReminderGroup[]) {
+    const chosen = g === group ? sort : current[g];
+    const fallback = GROUP_SORT_DEFAULTS[g];
+    if (chosen.by !== fallback.by || chosen.dir !== fallback.dir) stored[g] = chosen;
+  }
+  writeKey(GROUP_SORT_KEY, JSON.stringify(stored));
+}

@@ -4,6 +4,7 @@ import { settingsTextsAr } from "./settingsTexts.ar";
 import { searchTextsAr } from "./searchTexts.ar";
 import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
+import { reminderTextsAr } from "./reminderTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -12,6 +13,7 @@ export const ar: StringTable = {
   ...searchTextsAr,
   ...blockFormTextsAr,
   ...featureTextsAr,
+  ...reminderTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

@@ -5,6 +5,7 @@ import { settingsTextsEn } from "./settingsTexts.en";
 import { searchTextsEn } from "./searchTexts.en";
 import { blockFormTextsEn } from "./blockFormTexts.en";
 import { featureTextsEn } from "./featureTexts.en";
+import { reminderTextsEn } from "./reminderTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -12,6 +13,7 @@ export const en = {
   ...searchTextsEn,
   ...blockFormTextsEn,
   ...featureTextsEn,
+  ...reminderTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

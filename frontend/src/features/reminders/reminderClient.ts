@@ -263,10 +263,13 @@ export function createReminderClient(
       if (store.getState().loadState !== "ready") await load();
       const s = store.getState();
       if (s.loadState !== "ready") throw s.error ?? "Reminders could not be loaded";
+      const next = change(s.items);
+      // A change that touched no reminder (a relink of a quick note without any) writes nothing.
+      if (dailySummaryEnabled === undefined && next.every((r, i) => r === s.items[i])) return;
       try {
         const saved = await commands.saveReminders<Collection>({
           expectedRevision: s.revision,
-          reminders: change(s.items),
+          reminders: next,
           settings: { dailySummaryEnabled: dailySummaryEnabled ?? s.dailySummaryEnabled },
         });
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });

@@ -9,6 +9,7 @@ import { registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
+import { lineReminderItems, remindAboutTask } from "./lineReminders";
 
 export function NoteBody({
   noteId,
@@ -46,6 +47,7 @@ export function NoteBody({
       onTagGutter: (at) => {
         if (handle.current) openLineTagsMenu(handle.current, at);
       },
+      onTaskReminder: (blockId, taskId, taskTitle) => remindAboutTask(noteId, blockId, taskId, taskTitle),
     }).then(
       (mounted) => {
         if (cancelled) return mounted.destroy();
@@ -89,7 +91,7 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
-      onContextMenu={(e) => bulletMenu(e, handle.current)}
+      onContextMenu={(e) => bulletMenu(e, handle.current, lineReminderItems(noteId, e, handle.current))}
     >
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>

@@ -33,6 +33,7 @@ export interface NoteEditorOptions {
   onChange(html: string): void;
   lineTags?: LineTagLook[];
   onTagGutter?: (at: { x: number; y: number }) => void;
+  onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
 }
 
 /** The editor the frame shows: the block editor's actions, and what the frame and find bar use. */
@@ -101,6 +102,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     lineTags: options.lineTags,
     onTagGutter: options.onTagGutter,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
+    onTaskReminder: options.onTaskReminder,
     onChange: (html) => {
       spelling?.changed();
       options.onChange(html);
