@@ -32,8 +32,10 @@ def nested_file(folder):
 
 
 def longest_gap(driver, since):
+    """The longest gap between two frames after `since`, where it began (ms after `since`), and the frame count."""
     frames = driver.execute_script("return window.__frames.filter(t => t >= arguments[0]);", since)
-    return max((b - a for a, b in zip(frames, frames[1:])), default=float("inf")), len(frames)
+    gap, at = max(((b - a, a - since) for a, b in zip(frames, frames[1:])), default=(float("inf"), 0))
+    return gap, at, len(frames)
 
 
 def wait(driver, selector, timeout):
@@ -61,15 +63,15 @@ def one_run(home, path):
         next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…").click()
         wait(driver, '[data-feature="import-review"]', 600)
         read_ms = driver.execute_script("return performance.now();") - start
-        reading_gap, reading_frames = longest_gap(driver, start)
+        reading_gap, reading_at, reading_frames = longest_gap(driver, start)
         confirmed = driver.execute_script("return performance.now();")
         wait(driver, '[data-action="confirm-import"]', 10).click()
         wait(driver, '.toast[data-notice="importsDoneTitle"]', 600)
-        making_gap, making_frames = longest_gap(driver, confirmed)
+        making_gap, _, making_frames = longest_gap(driver, confirmed)
         driver.execute_script("window.__frames = null;")
     finally:
         harness.quit_app(driver)
-    return read_ms, reading_gap, reading_frames, making_gap, making_frames
+    return read_ms, (reading_gap, reading_at), reading_frames, making_gap, making_frames
 
 
 def main():
@@ -81,13 +83,15 @@ def main():
             home = harness.ScratchHome()
             try:
                 path, size = nested_file(home.path)
-                read_ms, reading_gap, reading_frames, making_gap, making_frames = one_run(home, path)
+                read_ms, (reading_gap, reading_at), reading_frames, making_gap, making_frames = one_run(home, path)
             finally:
                 home.remove()
             print(f"run {run}: nested HTML of {size / 1048576:.1f} MB read in {read_ms / 1000:.1f} s: "
-                  f"{reading_frames} frames, longest gap {reading_gap:.0f} ms; note made: {making_frames} frames, "
+                  f"{reading_frames} frames, longest gap {reading_gap:.0f} ms at {reading_at:.0f} ms; note made: {making_frames} frames, "
                   f"longest gap {making_gap:.0f} ms", flush=True)
             worst_runs.append(max(reading_gap, making_gap))
+            load = os.getloadavg()[0]
+            print(f"  load average {load:.1f} on {os.cpu_count()} processors", flush=True)
     finally:
         harness.stop_display()
     worst = max(worst_runs)

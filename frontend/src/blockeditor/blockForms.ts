@@ -39,7 +39,7 @@ import type { EditorTexts } from "./editorTexts";
 /** Marks a transaction that carries text typed into a form field. */
 export const FORM_TYPING = "be-form-typing";
 
-export function safeHref(href: string): boolean {
+function safeHref(href: string): boolean {
   return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
 }
 

@@ -19,7 +19,7 @@ registerLanguages(hljs);
 
 const DEFAULT_BULLETS = ["•", "◦", "▪"];
 
-export function markerStyleCss(attr: string): string {
+function markerStyleCss(attr: string): string {
   const { style } = splitAttr(attr);
   const css: string[] = [];
   if (style.c) css.push(`--be-marker-color:${style.c}`);

@@ -134,10 +134,6 @@ export function loadEngine(source?: BufferSource): Promise<void> {
   return loading;
 }
 
-export function isEngineLoaded(): boolean {
-  return engine !== null;
-}
-
 function requireEngine(): EngineExports {
   if (!engine) throw new Error("The block engine is not loaded");
   return engine;
@@ -159,7 +155,7 @@ function writeIn(e: EngineExports, text: string): void {
   e.engine_input(written ?? 0);
 }
 
-export interface BlockChange {
+interface BlockChange {
   from: number;
   removed: number;
   inserted: number;

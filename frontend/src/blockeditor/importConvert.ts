@@ -215,7 +215,7 @@ export interface ForeignOptions {
   lineTagNamed?: (name: string) => string | undefined;
 }
 
-export interface ConvertedPage {
+interface ConvertedPage {
   html: string;
   attachments: Attachment[];
   /** The page's own title: its title element, else its first h1 to h3, else its first line of text, cut to 80 characters. */
@@ -680,7 +680,7 @@ const parseWhole = (h: string) => new DOMParser().parseFromString(h, "text/html"
 const cleanText = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
 
 /** The title of an HTML page: its title element, else its first h1 to h3, else its first line of text (80 characters). */
-export function* documentTitle(doc: Document): Walk<string> {
+function* documentTitle(doc: Document): Walk<string> {
   const walker = doc.createTreeWalker(doc.documentElement ?? doc, 1);
   let heading = "";
   let seen = 0;

@@ -80,19 +80,10 @@ export function headingLevel(kind: BlockKind): number {
   }
 }
 
-export const HEADING_KINDS = [
-  BlockKind.Heading1,
-  BlockKind.Heading2,
-  BlockKind.Heading3,
-  BlockKind.Heading4,
-  BlockKind.Heading5,
-  BlockKind.Heading6,
-];
-
 const encoder = new TextEncoder();
 const HEX: string[] = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
 
-export function hex(text: string): string {
+function hex(text: string): string {
   if (text === "") return "";
   let out = "";
   for (const byte of encoder.encode(text)) out += HEX[byte];

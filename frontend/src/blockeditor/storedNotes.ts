@@ -5,14 +5,13 @@ import { parseHtml, type HtmlParser } from "./reader";
 const MAX_ID = 4294967294;
 const LINE_SELECTOR = "h1, h2, h3, h4, h5, h6, p, li, blockquote, pre, hr, table, figure, div[data-pemro-tasks]";
 
-export interface StoredLine {
+interface StoredLine {
   line: number;
   id: number;
   label: string;
 }
 
-export type LinesResult =
-  { ok: true; lines: StoredLine[]; changed: boolean; html: string } | { ok: false; error: string };
+type LinesResult = { ok: true; lines: StoredLine[]; changed: boolean; html: string } | { ok: false; error: string };
 
 function isLine(el: Element): boolean {
   if (el.tagName !== "TABLE" && el.parentElement?.closest("td, th")) return false;

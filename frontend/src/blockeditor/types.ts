@@ -30,7 +30,7 @@ export interface NoteEditorOptions {
 }
 
 /** The timer of a task as a Tasks block shows it. */
-export interface TaskTimerView {
+interface TaskTimerView {
   taskId: string;
   startedAt: number;
   pausedAt: number | null;
@@ -70,7 +70,7 @@ export type ToggleMark = "bold" | "italic" | "underline" | "strike" | "code";
 /** Marks set with a value: bold with its weight, link with its address, the others with theirs. */
 export type SetMark = "bold" | "link" | ValueMark;
 /** Blocks inserted after the selection. */
-export type InsertedBlock = "divider" | "table" | "tasks";
+type InsertedBlock = "divider" | "table" | "tasks";
 
 /** What the editor does to the selection; each is false when it does not apply there. */
 export interface EditorActions {

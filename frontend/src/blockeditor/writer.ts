@@ -114,7 +114,7 @@ function pieceHtml(text: string): string {
 }
 
 /** The inline content of a text with its marks. */
-export function inlineHtml(text: string, marks: Mark[]): string {
+function inlineHtml(text: string, marks: Mark[]): string {
   if (marks.length === 0) return pieceHtml(text);
   const cuts = new Set<number>([0, text.length]);
   for (const m of marks) {
@@ -170,7 +170,7 @@ function videoAttrs(video: VideoData, escape: (s: string) => string): string {
 
 // ---- Tasks ----
 
-export function tasksHtml(data: TasksData, common: string): string {
+function tasksHtml(data: TasksData, common: string): string {
   let out = `<div${common} data-pemro-tasks="${escapeAttr(JSON.stringify(data))}">`;
   if (data.title.trim() !== "") out += `<h3>${escapeText(data.title)}</h3>`;
   out += '<ul data-type="taskList">';

@@ -6,7 +6,7 @@ export function readTextFile(path: string): Promise<string> {
   return invoke<string>("plugin:fs|read_text_file", { path });
 }
 
-export interface DirEntry {
+interface DirEntry {
   name: string;
   isDirectory: boolean;
   isFile: boolean;

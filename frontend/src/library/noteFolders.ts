@@ -30,8 +30,8 @@ import {
 } from "./notePaths";
 import { findSection } from "./tree";
 
-export const MOVE_BATCH = 400;
-export const NO_ANSWER = "No answer";
+const MOVE_BATCH = 400;
+const NO_ANSWER = "No answer";
 
 type Level = { kind: "notebook" } | { kind: "section"; notebook: Notebook };
 
@@ -58,14 +58,14 @@ const parentPath = (s: FolderMaps, level: Level) =>
 const fallback = (level: Level) => (level.kind === "notebook" ? "Notebook" : "Section");
 const mapKey = (level: Level) => (level.kind === "notebook" ? "notebookDirs" : "folderDirs");
 
-export interface FolderMove extends PathMove {
+interface FolderMove extends PathMove {
   id: string;
   name: string;
   level: Level;
 }
 
 // The folder moves that give each notebook or section a folder named after it.
-export function planFolderMoves(s: MainStore, level: Level, reserved: Set<string> = new Set()): FolderMove[] {
+function planFolderMoves(s: MainStore, level: Level, reserved: Set<string> = new Set()): FolderMove[] {
   const owners = ownersAt(s, level);
   const current = new Map(owners.map((o) => [o.id, dirOf(s, level, o.id)]));
   const moves: FolderMove[] = [];
@@ -202,7 +202,7 @@ async function findLostFolders(ctx: LibraryContext, level: Level): Promise<void>
 
 // ---- File names --------------------------------------------------------------------------------
 
-export interface NoteFileMove extends PathMove {
+interface NoteFileMove extends PathMove {
   noteId: string;
   fileName: string;
 }
@@ -286,7 +286,7 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
 }
 
 // Notes that shared one file (same title, section and day, no stored names) each get their own.
-export async function separateSharedFiles(ctx: LibraryContext, root: string): Promise<void> {
+async function separateSharedFiles(ctx: LibraryContext, root: string): Promise<void> {
   const s0 = ctx.main.getState();
   const all0 = placedNotes(s0.notebooks, s0.trashItems);
   const unnamed = new Map(
@@ -380,7 +380,7 @@ export async function nameNoteFolders(ctx: LibraryContext = libraryContext()): P
 }
 
 // The folder moves after a notebook or section was renamed.
-export function renameFoldersToMatch(ctx: LibraryContext = libraryContext()): Promise<void> {
+function renameFoldersToMatch(ctx: LibraryContext = libraryContext()): Promise<void> {
   return chained(ctx, async () => {
     if (ctx.main.getState().storageLoadFailed) return;
     const folder = await ctx.dataFolder();
@@ -464,7 +464,7 @@ export function watchNewFolders(ctx: LibraryContext = libraryContext()): () => v
 
 // ---- Restoring missing notes -------------------------------------------------------------------
 
-export function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
+function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
   const day = dayOf(p.note.createdAt);
   const defaults = `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${day}/`;
   const paths = [

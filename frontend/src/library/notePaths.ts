@@ -70,7 +70,7 @@ export const readableBaseName = (title: string) => sanitizeName(title, 60) || "U
 export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") =>
   sanitizeName(name, 40) || fallback;
 
-export const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
+const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
 
 export function readableFolderName(
   name: string,

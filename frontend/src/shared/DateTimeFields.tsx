@@ -20,7 +20,7 @@ import { firstWeekday, showDate, useDateLook, type DateLook } from "./dates";
 import { useT } from "./i18n";
 import "./dateTimeFields.css";
 
-export interface FieldProps {
+interface FieldProps {
   value: string;
   onChange: (value: string) => void;
   /** The field's name, shown in it while it is empty and read by screen readers. */
@@ -228,7 +228,7 @@ const addMonths = (date: Date, months: number) => {
 };
 
 /** A month of days: arrows move by day and week, Page Up/Down by month (with Shift by year), Enter picks. */
-export function MonthCalendar({
+function MonthCalendar({
   value,
   look,
   onPick,

@@ -10,7 +10,7 @@ const SEPARATOR = "/";
 const pad = (n: number) => String(n).padStart(2, "0");
 
 /** The order in which the language writes a date's numbers. */
-export function datePartOrder(language: string): DatePart[] {
+function datePartOrder(language: string): DatePart[] {
   const parts = new Intl.DateTimeFormat(dateLocale(language), {
     year: "numeric",
     month: "2-digit",
@@ -56,7 +56,7 @@ function realDay(year: number, month: number, day: number): boolean {
 }
 
 /** Arabic-Indic and Persian digits as the Western digits the fields keep. */
-export function westernDigits(text: string): string {
+function westernDigits(text: string): string {
   return text.replace(/[\u0660-\u0669\u06f0-\u06f9]/g, (d) => String((d.charCodeAt(0) & 0xf) % 10));
 }
 

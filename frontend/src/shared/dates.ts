@@ -7,7 +7,7 @@ import { useStore } from "../store";
 // The clock matters only to the styles that show a time.
 export type DateLook = { language: string; timeFormat?: "12h" | "24h" };
 
-export type DateStyle =
+type DateStyle =
   /** "Dec 14, 2026" */
   | "date"
   /** "Dec 14" this year, "Dec 14, 2025" in another */
@@ -64,7 +64,7 @@ function optionsOf(style: DateStyle, look: DateLook, at: Date): Intl.DateTimeFor
 
 const formats = new Map<string, Intl.DateTimeFormat>();
 
-export function formatterOf(style: DateStyle, look: DateLook, at: Date = new Date()): Intl.DateTimeFormat {
+function formatterOf(style: DateStyle, look: DateLook, at: Date = new Date()): Intl.DateTimeFormat {
   const options = optionsOf(style, look, at);
   const key = `${look.language}|${JSON.stringify(options)}`;
   let format = formats.get(key);

@@ -2,23 +2,23 @@
 // (at most 10 per note). Without IndexedDB the same operations work in memory for the page's life.
 import { DATABASES, indexedDatabase, indexedDbAvailable, memoryDatabase, type Database } from "./indexedDb";
 
-export const SESSIONS_PER_NOTE = 10;
+const SESSIONS_PER_NOTE = 10;
 
-export interface RecapSession {
+interface RecapSession {
   runId: string;
   noteId: string;
   createdAt: number;
   [field: string]: unknown;
 }
 
-export interface Baseline {
+interface Baseline {
   noteId: string;
   kind: "auto" | "recap" | "user";
   setAt: number;
   [field: string]: unknown;
 }
 
-export interface EditLocation {
+interface EditLocation {
   noteId: string;
   [field: string]: unknown;
 }

@@ -193,7 +193,7 @@ export function removeRetiredKeys(): void {
 }
 
 // The last ten searches of a field, newest first, without blanks or repeats (ignoring case).
-export function searchHistoryKey(field: string): string {
+function searchHistoryKey(field: string): string {
   return `pemro.search-input-history.${field}`;
 }
 
@@ -211,15 +211,4 @@ export function addSearchHistory(field: string, search: string): string[] {
   );
   writeKey(searchHistoryKey(field), JSON.stringify(list));
   return list;
-}
-
-// The paragraph link copied last; ignored unless its address and link are texts.
-export function readLastCopiedParagraphLink(): Record<string, unknown> | null {
-  const v = json(readKey("pemro.lastCopiedParagraphLink.v1"));
-  return isPlainObject(v) && typeof v.address === "string" && typeof v.href === "string" ? v : null;
-}
-
-export function lastCopiedLineText(text: string): string {
-  const trimmed = text.trim();
-  return trimmed.length > 120 ? `${trimmed.slice(0, 119)}…` : trimmed;
 }

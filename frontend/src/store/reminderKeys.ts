@@ -14,7 +14,7 @@ export interface ReminderDraftSource {
   sourceTaskId?: unknown;
 }
 
-export interface ReminderDraft {
+interface ReminderDraft {
   title: string;
   description: string;
   date: string;
@@ -36,7 +36,7 @@ function draftSource(value: unknown): ReminderDraftSource | null {
   return source;
 }
 
-export function normaliseDraft(value: unknown): ReminderDraft | null {
+function normaliseDraft(value: unknown): ReminderDraft | null {
   if (!isPlainObject(value)) return null;
   const draft: ReminderDraft = {
     title: text(value.title, 256),

@@ -44,7 +44,7 @@ export async function backUpNow(ctx: LibraryContext = libraryContext()): Promise
   }
 }
 
-export interface RestorePlan {
+interface RestorePlan {
   // Titles of the missing notes the copy holds; empty means restore without asking.
   available: string[];
   // Missing notes the copy does not hold.
@@ -70,7 +70,7 @@ export async function planRestore(day: string, ctx: LibraryContext = libraryCont
   return { available, other: restores.length - available.length };
 }
 
-export interface RestoreOutcome {
+interface RestoreOutcome {
   notice: NoticeInput;
   // The note texts changed on disk and must be read again.
   reload: boolean;

@@ -5,6 +5,7 @@ import {
   MAX_IMPORT_BYTES,
   oneNoteItems,
   oneNoteNotebookName,
+  READ_TOO_LARGE,
   readTextInPieces,
   selectImportFiles,
   textItem,
@@ -103,6 +104,17 @@ describe("import files", () => {
         );
       },
     );
+
+    it.each([
+      [bytes.length, 4, true],
+      [bytes.length, bytes.length, true],
+      [bytes.length - 1, 4, false],
+      [bytes.length - 1, bytes.length, false],
+    ])("reads up to a limit of %i bytes in pieces of %i, not past it: %s", async (limit, piece, whole) => {
+      const reading = readTextInPieces(reader([]), {}, piece, limit);
+      if (whole) expect(await reading).toBe(text);
+      else await expect(reading).rejects.toThrow(READ_TOO_LARGE);
+    });
 
     it("stops between pieces once cancelled", async () => {
       const asked: number[][] = [];

@@ -5,6 +5,7 @@ import { ONENOTE_FAILURE, READ_TOO_LARGE } from "./importFiles";
 import { failureReason, readCandidates, type Candidate, type Progress } from "./importRun";
 import {
   chooseOneNote,
+  droppedFilesSelection,
   droppedPathsSelection,
   folderSelection,
   pathsSelection,
@@ -141,6 +142,16 @@ describe("import sources", () => {
       { title: "Page title", content: "<p>hello</p>", folders: undefined },
       { title: "Untitled Page", content: "<p>x</p>", onenoteSection: "Work" },
     ]);
+  });
+
+  it("reads a dropped file's text in pieces, keeping characters cut between them", async () => {
+    // Longer than one piece of 1 MB, the three bytes of the second "☕" across the first piece's end.
+    const filler = "x".repeat(1024 * 1024 - 53);
+    const html = `<html><head><title>Café ☕</title></head><body><p>${filler}☕</p><p>end</p></body></html>`;
+    const dropped = droppedFilesSelection([new File([html], "page.html"), new File(["# Plan"], "plan.md")], deps({}));
+    const outcome = await read(dropped.candidates);
+    expect(outcome.items.map((i) => i.title)).toEqual(["Café ☕", "plan"]);
+    expect(outcome.items[0].content).toBe(`<p>${filler}☕</p><p>end</p>`);
   });
 
   it("makes a picked folder's files into candidates under their folders", async () => {

@@ -40,7 +40,7 @@ export interface Failure {
   reason?: FailureReason;
 }
 
-export interface ReadOutcome {
+interface ReadOutcome {
   items: ImportItem[];
   failures: Failure[];
   attachments: SkippedAttachment[];
@@ -63,7 +63,7 @@ export function failureReason(error: string): FailureReason | null {
 // A file that could not be reached says why in words of our own (the system's text and number go
 // to the log); a OneNote file that cannot be read gets the one explanation that helps (export it
 // from OneNote), whatever the converter said; any other file keeps its own reason.
-export function failureOf(name: string, error: unknown): Failure {
+function failureOf(name: string, error: unknown): Failure {
   const text = errorText(error);
   const reason = failureReason(text);
   if (reason) {

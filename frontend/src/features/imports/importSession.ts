@@ -11,7 +11,7 @@ import { withStoredImages } from "./importFiles";
 import { readCandidates, type Failure, type FailureReason, type Progress, type SkippedAttachment } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 
-export type ImportPhase =
+type ImportPhase =
   | { kind: "idle" }
   | { kind: "reading"; progress: Progress }
   | { kind: "review"; items: ImportItem[] }

@@ -94,8 +94,8 @@ async function chosenText(path: string, deps: SourceDeps, run: Parameters<Candid
   return readTextInPieces((offset, length) => deps.readRange(path, offset, length), run.slicing);
 }
 
-export const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
-export const ONENOTE_FILTERS = [
+const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
+const ONENOTE_FILTERS = [
   { name: "OneNote & HTML", extensions: ["one", "onetoc2", "onepkg", "html", "htm"] },
   { name: "OneNote", extensions: ["one", "onetoc2", "onepkg"] },
   { name: "HTML", extensions: ["html", "htm"] },
@@ -186,6 +186,13 @@ export async function chooseFolder(title: string, deps = defaults()): Promise<Se
   return scan ? folderSelection(scan, deps) : null;
 }
 
+// A dropped file's text, read and decoded a piece at a time as a chosen file is.
+const fileText = (file: Blob, run: Parameters<Candidate["produce"]>[0]) =>
+  readTextInPieces(
+    async (offset, length) => new Uint8Array(await file.slice(offset, offset + length).arrayBuffer()),
+    run.slicing,
+  );
+
 // Files dropped as browser files: OneNote files go to the converter as bytes, the rest as text.
 function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
@@ -208,7 +215,7 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
     name: file.name,
     folder: "",
     size: file.size,
-    produce: async (run) => [await textItem(file.name, await file.text(), run)],
+    produce: async (run) => [await textItem(file.name, await fileText(file, run), run)],
   };
 }
 

@@ -2,7 +2,7 @@
 // opens, and once its editor shows the block, the block is brought into view with the caret in it.
 export type OpenNote = (noteId: string) => void;
 
-export interface LineTarget {
+interface LineTarget {
   noteId: string;
   blockId: number | string | null;
   taskId?: string | null;

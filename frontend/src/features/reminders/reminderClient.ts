@@ -4,9 +4,9 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import { commands as coreCommands, type Commands } from "../../host/commands";
 import { localDayKey } from "../../library/dailyBackup";
 
-export type ReminderStatus = "pending" | "completed" | "deleted";
+type ReminderStatus = "pending" | "completed" | "deleted";
 
-export interface ReminderEvent {
+interface ReminderEvent {
   action: string;
   at: number;
   previousDate: string | null;
@@ -57,7 +57,7 @@ interface Collection {
 }
 
 export const HISTORY_LIMIT = 500;
-export const SNOOZE_MS = 3_600_000;
+const SNOOZE_MS = 3_600_000;
 const MAX_BLOCK_ID = 4_294_967_294;
 
 // Midnight of the due day, or its due time, in local time.
@@ -189,7 +189,7 @@ export function applyChange(
   });
 }
 
-export function applyRelink(
+function applyRelink(
   items: Reminder[],
   quickNoteId: string,
   noteId: string,
@@ -213,7 +213,7 @@ export function applyRelink(
   );
 }
 
-export interface ReminderClient {
+interface ReminderClient {
   store: StoreApi<ReminderState>;
   load(): Promise<void>;
   saveDraft(draft: ReminderDraft, id?: string | null): Promise<void>;

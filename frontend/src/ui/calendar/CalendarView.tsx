@@ -6,8 +6,7 @@ import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
 import { useOverlays } from "../../shared/overlays";
-import { useCalendarSortStore } from "../../store";
-import type { CalendarSortConfig } from "../../store/smallStores";
+import { useCalendarSortStore, type CalendarSortConfig } from "../../store/smallStores";
 import { sortDayNotes, type DayNote } from "./dayNotes";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 

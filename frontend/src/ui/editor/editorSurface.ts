@@ -25,7 +25,7 @@ import { currentT } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
 
-export interface NoteEditorOptions {
+interface NoteEditorOptions {
   text: string;
   /** The note shown: its Tasks blocks get timers. */
   noteId?: string;

@@ -19,7 +19,7 @@ export function setHeading(editor: NoteEditorHandle, level: number): boolean {
 
 export const lastHeadingLevel = (): number => readLocal(LOCAL_KEYS.lastHeadingLevel);
 export const lastListType = (): "bullet" | "ordered" => readLocal(LOCAL_KEYS.lastListType);
-export const lastOrderedStyle = (): OrderedLabel => readLocal(LOCAL_KEYS.lastOrderedListStyle);
+const lastOrderedStyle = (): OrderedLabel => readLocal(LOCAL_KEYS.lastOrderedListStyle);
 
 /** Bullets with the glyph last chosen, or numbers in the style last chosen. */
 export function makeList(editor: NoteEditorHandle, kind: "bullet" | "ordered"): boolean {
@@ -56,7 +56,7 @@ export function setBulletGlyph(editor: NoteEditorHandle, glyph: string): boolean
 export const tableSizeText = (size: { cols: number; rows: number }): string => `${size.cols} × ${size.rows}`;
 
 /** The largest number of columns or rows a table made to measure may have. */
-export const TABLE_SIDE_MAX = 100;
+const TABLE_SIDE_MAX = 100;
 
 /** "4 × 3", "4x3" or "4, 3" as columns and rows; null for anything else or a side out of bounds. */
 export function parseTableSize(text: string): { cols: number; rows: number } | null {

@@ -6,7 +6,7 @@ import { useOverlays } from "../../shared/overlays";
 import { deleteTrashItem } from "../actions";
 import type { ArchiveEntry } from "../../store/types";
 
-export function itemName(item: ArchiveEntry): string {
+function itemName(item: ArchiveEntry): string {
   return item.type === "note" ? item.note.title : item.type === "folder" ? item.folder.name : item.notebook.name;
 }
 

@@ -18,7 +18,7 @@ import {
 } from "./homeLayout";
 import "../library.css";
 
-export const SECTION_TITLES: Record<HomeSection, StringKey> = {
+const SECTION_TITLES: Record<HomeSection, StringKey> = {
   resume: "homeResume",
   goals: "homeGoals",
   today: "homeToday",

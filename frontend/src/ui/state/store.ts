@@ -12,10 +12,10 @@ import { applyPreference, type UiPreferences } from "./prefs";
 import { HOME_TAB, SETTINGS_TAB } from "./tabs";
 import type { EditorTab, SortConfig } from "../../store/types";
 
-export const isSpecialTab = (tab: EditorTab) => tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB;
+const isSpecialTab = (tab: EditorTab) => tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB;
 
 // How the last save of each note went, for the editor's status line.
-export type SaveState = { kind: "saved" } | { kind: "saving"; since: number } | { kind: "failed" };
+type SaveState = { kind: "saved" } | { kind: "saving"; since: number } | { kind: "failed" };
 export const useSaveStates = create<Record<string, SaveState>>()(() => ({}));
 
 // The notes folder, once known; shown in settings.
