@@ -123,17 +123,13 @@ export function parseMarks(json: string): Mark[] {
   try {
     const value: unknown = JSON.parse(json);
     if (!Array.isArray(value)) return [];
-    return value
-      .filter(
-        (m): m is Mark =>
-          typeof m === "object" &&
-          m !== null &&
-          typeof m.k === "number" &&
-          typeof m.s === "number" &&
-          typeof m.e === "number" &&
-          m.e > m.s,
-      )
-      .map((m) => ({ k: m.k, s: m.s, e: m.e, v: typeof m.v === "string" ? m.v : "" }));
+    const marks: Mark[] = [];
+    for (const m of value) {
+      if (typeof m !== "object" || m === null) continue;
+      if (typeof m.k !== "number" || typeof m.s !== "number" || typeof m.e !== "number" || !(m.e > m.s)) continue;
+      marks.push({ k: m.k, s: m.s, e: m.e, v: typeof m.v === "string" ? m.v : "" });
+    }
+    return marks;
   } catch {
     return [];
   }

@@ -5,7 +5,7 @@ import { parseHtml, type HtmlParser } from "./reader";
 const MAX_ID = 4294967294;
 const LINE_SELECTOR = "h1, h2, h3, h4, h5, h6, p, li, blockquote, pre, hr, table, figure, div[data-pemro-tasks]";
 
-interface StoredLine {
+export interface StoredLine {
   line: number;
   id: number;
   label: string;

@@ -4,7 +4,7 @@ import type { TextFormat, ValueMark } from "./formatMarks";
 import type { ImageData } from "./mediaData";
 import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
-import type { RecolourOptions } from "./storedNotes";
+import type { RecolourOptions, StoredLine } from "./storedNotes";
 import type { OrderedLabel } from "./listMarkers";
 
 export interface NoteEditorOptions {
@@ -27,6 +27,8 @@ export interface NoteEditorOptions {
   lineTags?: LineTagLook[];
   /** Called when the user clicks a block's line tags, with where a menu for them should open. */
   onTagGutter?: (at: { x: number; y: number }) => void;
+  /** Called when the user follows a link written "[Note title#3]" (Ctrl+click). */
+  onLineLink?: (title: string, line: number) => void;
 }
 
 /** The timer of a task as a Tasks block shows it. */
@@ -112,6 +114,15 @@ export interface EditorActions {
   openMarkerStyle(): boolean;
 }
 
+/** Where the caret is: the block by its id, and the offset in that block's text. */
+export interface EditorCaret {
+  blockId: number;
+  offset: number;
+}
+
+/** Where to put the caret: a block by its id (at an offset, the start when absent) or a numbered line. */
+export type CaretTarget = { blockId: number; offset?: number } | { line: number };
+
 export interface NoteEditorHandle extends EditorActions {
   /** The writer's text of the current document. */
   getText(): string;
@@ -149,6 +160,15 @@ export interface NoteEditorHandle extends EditorActions {
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
+  /** The caret's block and offset, or null when the document has no block. */
+  caret(): EditorCaret | null;
+  /**
+   * Puts the caret at a block or a numbered line, scrolls it into view and focuses the editor
+   * (unless `focus` is false); false when the note has no such block or line.
+   */
+  setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  /** The note's numbered lines as reminders and line links count them. */
+  lines(): StoredLine[];
   /** Shows the editor's own words in another language. */
   setTexts(texts: EditorTexts): void;
   destroy(): void;

@@ -18,7 +18,7 @@ interface Baseline {
   [field: string]: unknown;
 }
 
-interface EditLocation {
+export interface EditLocation {
   noteId: string;
   [field: string]: unknown;
 }
@@ -44,6 +44,7 @@ export function createContinueWork(db: Database) {
       }),
     loadLocation: (noteId: string) =>
       db.run(["locations"], "readonly", (s) => s.locations.get(noteId) as Promise<EditLocation | undefined>),
+    allLocations: () => db.run(["locations"], "readonly", (s) => s.locations.getAll() as Promise<EditLocation[]>),
     saveLocation: (location: EditLocation) => db.run(["locations"], "readwrite", (s) => s.locations.put(location)),
     clear: () =>
       db.run(["sessions", "baselines", "locations"], "readwrite", async (s) => {

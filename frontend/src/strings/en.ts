@@ -120,6 +120,8 @@ export const en = {
   splitEditor: "Split editor",
   closeSplit: "Close the second note",
   chooseSplitNote: "Choose a note to open beside this one.",
+  lineLinkNoNote: "No note is titled “{{title}}”.",
+  lineLinkNoLine: "“{{title}}” has no line {{line}}.",
   // Find and replace
   find: "Find",
   findHistoryHint: "Find (Up and Down bring back earlier searches)",
@@ -134,6 +136,7 @@ export const en = {
   replacedCount: { one: "Replaced {{count}} match", other: "Replaced {{count}} matches" },
   // Home
   homeResume: "Continue where you left off",
+  resumeWhere: "Line {{line}} · {{when}}",
   homeToday: "Today",
   homeRecent: "Recent notes",
   homeGoals: "Goals",

@@ -24,6 +24,7 @@ import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { currentT } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
+import { followLineLink } from "./lineLinks";
 
 interface NoteEditorOptions {
   text: string;
@@ -101,6 +102,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     texts: editorTexts(),
     lineTags: options.lineTags,
     onTagGutter: options.onTagGutter,
+    onLineLink: followLineLink,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
     onTaskReminder: options.onTaskReminder,
     onChange: (html) => {

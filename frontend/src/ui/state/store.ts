@@ -11,6 +11,8 @@ import { findNote, findSection, sectionWithDescendants, type NoteLocation } from
 import { applyPreference, type UiPreferences } from "./prefs";
 import { HOME_TAB, SETTINGS_TAB } from "./tabs";
 import type { EditorTab, SortConfig } from "../../store/types";
+import type { CaretTarget } from "../../blockeditor/types";
+import { requestCaret } from "../editor/openEditors";
 
 const isSpecialTab = (tab: EditorTab) => tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB;
 
@@ -172,11 +174,13 @@ export const library = {
   listVersions: (noteId: string) => listVersions(noteId),
   restoreVersion: (noteId: string, path: string) => restoreNoteVersion(noteId, path),
 
-  openNote(noteId: string, options?: { newTab?: boolean }): void {
+  /** Opens the note in a tab; with `at`, its caret goes to that block or line, scrolled into view. */
+  openNote(noteId: string, options?: { newTab?: boolean; at?: CaretTarget }): void {
     update((s) => {
       const location = findNote(s.notebooks, noteId);
       return location ? openTabFor(s as MainStore, location, options?.newTab ?? false) : {};
     });
+    if (options?.at && findNote(get().notebooks, noteId)) requestCaret(noteId, options.at);
   },
 
   openSpecialTab(tabNoteId: string): void {
