@@ -188,6 +188,17 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
       const block = selectedBlock(view);
       return !!block && openMarkerFor(view, block.pos, block.dom, options);
     },
+    textBeforeCaret: () => {
+      const { empty, $from } = view.state.selection;
+      if (!empty || !$from.parent.isTextblock) return null;
+      return $from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc");
+    },
+    deleteBeforeCaret: (count) => {
+      const { empty, $from } = view.state.selection;
+      if (!empty || !$from.parent.isTextblock || count < 1 || count > $from.parentOffset) return false;
+      view.dispatch(view.state.tr.delete($from.pos - count, $from.pos));
+      return true;
+    },
   };
   // Each action ends with the editor focused again, unless it opened a picker of its own.
   const focused = Object.fromEntries(

@@ -112,6 +112,10 @@ export interface EditorActions {
   setCalloutEmoji(emoji: string): boolean;
   /** Opens the list item's marker-style editor. */
   openMarkerStyle(): boolean;
+  /** The text of the caret's block before the caret; null while text is selected or the caret is not in text. */
+  textBeforeCaret(): string | null;
+  /** Deletes the `count` characters before the caret, within its block. */
+  deleteBeforeCaret(count: number): boolean;
 }
 
 /** Where the caret is: the block by its id, and the offset in that block's text. */

@@ -381,4 +381,7 @@ export const ar: StringTable = {
   formatGrey: "رمادي",
   formatCopied: "نُسخ التنسيق",
   formatNothingCopied: "انسخ تنسيق نص ما أولًا.",
+  slashMenuLabel: "إدراج",
+  slashMenuNothing: "لا شيء للإدراج بهذا الاسم",
+  selectionBubbleLabel: "التنسيق",
 };

@@ -352,6 +352,9 @@ export const en = {
   formatGrey: "Grey",
   formatCopied: "Formatting copied",
   formatNothingCopied: "Copy the formatting of some text first.",
+  slashMenuLabel: "Insert",
+  slashMenuNothing: "Nothing to insert by that name",
+  selectionBubbleLabel: "Formatting",
 } as const;
 
 type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>>;

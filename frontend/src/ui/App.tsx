@@ -12,6 +12,8 @@ import { EditorFrame } from "./editor/EditorFrame";
 import { HomeTab } from "./home/HomeTab";
 import { SettingsPage } from "./settings/SettingsPage";
 import { OverlayHost } from "./common/OverlayHost";
+import { SelectionBubble } from "./editor/SelectionBubble";
+import { SlashMenu } from "./editor/SlashMenu";
 import { useOverlays } from "../shared/overlays";
 import { textMenu } from "../shared/textMenu";
 import { useT } from "../shared/i18n";
@@ -182,6 +184,8 @@ export default function App() {
       <UpdatesHost />
       <ImportDialog />
       {searchOpen && <SearchPanel />}
+      <SelectionBubble />
+      <SlashMenu />
       <OverlayHost />
     </div>
   );

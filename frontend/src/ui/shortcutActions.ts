@@ -198,15 +198,18 @@ function menuPosition(): { x: number; y: number } {
   return { x: box.left + 24, y: box.top + 24 };
 }
 
-function openActionMenu(
+/**
+ * Menu entries running the catalogue's actions `ids` where `context` says; null is a separator.
+ * The entry of `focus`, when given, has the focus as the menu opens.
+ */
+export function actionMenuItems(
   ids: (string | null)[],
   context: ShortcutContext,
-  extra: MenuItem[] = [],
   focus: string | null = null,
-): boolean {
+): MenuItem[] {
   const t = currentT();
   const profile = activeProfile();
-  const items: MenuItem[] = ids.map((id) =>
+  return ids.map((id) =>
     id === null
       ? { separator: true, label: "" }
       : {
@@ -216,11 +219,16 @@ function openActionMenu(
           focused: id === focus,
         },
   );
-  items.push(...extra);
+}
+
+function openMenuAtCaret(items: MenuItem[]): boolean {
   const { x, y } = menuPosition();
   useOverlays.getState().openMenu(x, y, items);
   return true;
 }
+
+const openActionMenu = (ids: (string | null)[], context: ShortcutContext): boolean =>
+  openMenuAtCaret(actionMenuItems(ids, context));
 
 /** A menu of values for the focused note's selection, built when the key is pressed. */
 const valueMenu =
@@ -237,11 +245,11 @@ const applyLastColour =
   ({ editor }) =>
     editor ? (applyColour(editor, kind, lastColour(kind)), true) : false;
 
-/** A menu of actions for the focused note; `focus` names the item the menu starts on. */
+/** A menu for the focused note, its entries built when the key is pressed. */
 const editorMenu =
-  (ids: (string | null)[], focus: () => string | null = () => null): Action =>
+  (items: (context: ShortcutContext) => MenuItem[]): Action =>
   (context) =>
-    context.editor ? openActionMenu(ids, context, [], focus()) : false;
+    context.editor ? openMenuAtCaret(items(context)) : false;
 
 // A table of the size typed, which the field offers again the next time.
 async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
@@ -260,6 +268,97 @@ async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
     return editor.focus();
   }
   insertTable(editor, size);
+}
+
+// The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
+// bubble and the "/" menu offer the same entries.
+export const FORMAT_MENU: (string | null)[] = [
+  "bold",
+  "italic",
+  "underline",
+  "strike",
+  "inline-code",
+  null,
+  "open-text-color-palette",
+  "open-highlight-color-palette",
+  "open-font-family-menu",
+  "open-font-size-menu",
+  "increase-font-size",
+  "decrease-font-size",
+  null,
+  "copy-formatting",
+  "paste-formatting",
+  null,
+  "clear-formatting",
+  "clear-everything",
+];
+export const HEADING_MENU: (string | null)[] = [
+  "paragraph",
+  "heading1",
+  "heading2",
+  "heading3",
+  "heading4",
+  "heading5",
+  "heading6",
+];
+export const LIST_MENU: (string | null)[] = ["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"];
+const INSERT_MENU: (string | null)[] = [
+  "insert-image",
+  "add-edit-link",
+  "horizontal-divider",
+  "code-block",
+  "blockquote",
+  null,
+  "insert-date",
+  "insert-time",
+  "insert-date-time",
+];
+
+/** The insert menu: the catalogue's inserting actions, then the blocks that no shortcut inserts. */
+export function insertMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  const block = (label: string, kind: "tasks" | "table"): MenuItem => ({
+    label,
+    action: () => {
+      context.editor?.focus();
+      context.editor?.insertBlock(kind);
+    },
+  });
+  return [
+    ...actionMenuItems(INSERT_MENU, context),
+    { separator: true, label: "" },
+    block(t("insertTasks"), "tasks"),
+    block(t("insertTable"), "table"),
+    { label: t("insertTableSized"), action: () => void (context.editor && insertSizedTable(context.editor)) },
+  ];
+}
+
+/** The heading menu, starting on the level used last. */
+const headingMenuItems = (context: ShortcutContext): MenuItem[] =>
+  actionMenuItems(HEADING_MENU, context, `heading${lastHeadingLevel()}`);
+
+/** The list menu, starting on the kind used last, then each numbering style. */
+function listMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  const numbering = ORDERED_SAMPLES.map(([label, sample]): MenuItem => ({
+    label: t("orderedStyleItem", { sample }),
+    action: () => void (context.editor && setOrderedStyle(context.editor, label)),
+  }));
+  return [
+    ...actionMenuItems(LIST_MENU, context, `${lastListType()}-list`),
+    { separator: true, label: "" },
+    ...numbering,
+  ];
+}
+
+// The format menu, and the colour of inline code after its actions.
+function formatMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  return [
+    ...actionMenuItems(FORMAT_MENU, context),
+    { separator: true, label: "" },
+    { label: t("inlineCodeColour"), action: () => void openMenuAtCaret(inlineCodeColourMenu(t)) },
+  ];
 }
 
 export const ACTIONS: Record<string, Action> = {
@@ -294,49 +393,10 @@ export const ACTIONS: Record<string, Action> = {
   heading4: edit((e) => setHeading(e, 4)),
   heading5: edit((e) => setHeading(e, 5)),
   heading6: edit((e) => setHeading(e, 6)),
-  "open-heading-menu": editorMenu(
-    ["paragraph", "heading1", "heading2", "heading3", "heading4", "heading5", "heading6"],
-    () => `heading${lastHeadingLevel()}`,
-  ),
+  "open-heading-menu": editorMenu(headingMenuItems),
   "clear-formatting": edit((e) => e.clearFormatting(false)),
   "clear-everything": edit((e) => e.clearFormatting(true)),
-  "open-format-menu": (context) => {
-    if (!context.editor) return false;
-    const t = currentT();
-    return openActionMenu(
-      [
-        "bold",
-        "italic",
-        "underline",
-        "strike",
-        "inline-code",
-        null,
-        "open-text-color-palette",
-        "open-highlight-color-palette",
-        "open-font-family-menu",
-        "open-font-size-menu",
-        "increase-font-size",
-        "decrease-font-size",
-        null,
-        "copy-formatting",
-        "paste-formatting",
-        null,
-        "clear-formatting",
-        "clear-everything",
-      ],
-      context,
-      [
-        { separator: true, label: "" },
-        {
-          label: t("inlineCodeColour"),
-          action: () => {
-            const { x, y } = menuPosition();
-            useOverlays.getState().openMenu(x, y, inlineCodeColourMenu(t));
-          },
-        },
-      ],
-    );
-  },
+  "open-format-menu": editorMenu(formatMenuItems),
   "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
   "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
   "apply-text-color": applyLastColour("text"),
@@ -358,26 +418,13 @@ export const ACTIONS: Record<string, Action> = {
   aligncenter: edit((e) => e.setAlign(2)),
   alignright: edit((e) => e.setAlign(3)),
   alignjustify: edit((e) => e.setAlign(4)),
-  "open-alignment-menu": editorMenu(["alignleft", "aligncenter", "alignright", "alignjustify"]),
+  "open-alignment-menu": editorMenu((context) =>
+    actionMenuItems(["alignleft", "aligncenter", "alignright", "alignjustify"], context),
+  ),
   "bullet-list": edit((e) => makeList(e, "bullet")),
   "ordered-list": edit((e) => makeList(e, "ordered")),
   "task-list": edit((e) => e.setBlockKind("task")),
-  // The list kinds, then each numbering style; the menu starts on the kind used last.
-  "open-list-menu": (context) => {
-    const editor = context.editor;
-    if (!editor) return false;
-    const t = currentT();
-    const numbering: MenuItem[] = ORDERED_SAMPLES.map(([label, sample]) => ({
-      label: t("orderedStyleItem", { sample }),
-      action: () => void setOrderedStyle(editor, label),
-    }));
-    return openActionMenu(
-      ["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"],
-      context,
-      [{ separator: true, label: "" }, ...numbering],
-      `${lastListType()}-list`,
-    );
-  },
+  "open-list-menu": editorMenu(listMenuItems),
   outdent: edit((e) => e.indent(-1)),
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
@@ -391,41 +438,7 @@ export const ACTIONS: Record<string, Action> = {
   "open-date-time-customize": () => openSettingsAt('[data-pref="timeFormat"]'),
   // Blocks that no shortcut of the catalogue inserts are offered here too.
   "open-insert-menu": (context) => {
-    const editor = context.editor;
-    if (!editor) return false;
-    const t = currentT();
-    return openActionMenu(
-      [
-        "insert-image",
-        "add-edit-link",
-        "horizontal-divider",
-        "code-block",
-        "blockquote",
-        null,
-        "insert-date",
-        "insert-time",
-        "insert-date-time",
-      ],
-      context,
-      [
-        { separator: true, label: "" },
-        {
-          label: t("insertTasks"),
-          action: () => {
-            editor.focus();
-            editor.insertBlock("tasks");
-          },
-        },
-        {
-          label: t("insertTable"),
-          action: () => {
-            editor.focus();
-            editor.insertBlock("table");
-          },
-        },
-        { label: t("insertTableSized"), action: () => void insertSizedTable(editor) },
-      ],
-    );
+    return context.editor ? openMenuAtCaret(insertMenuItems(context)) : false;
   },
   "open-view-menu": (context) =>
     openActionMenu(
