@@ -20,6 +20,8 @@ import {
   renameNotebook,
   renameSection,
   saveNoteFileAs,
+  copyNoteMarkdown,
+  openRecolour,
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
@@ -51,8 +53,6 @@ type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
 export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // Copying a note as Markdown.
-  "copy-markdown",
   // The editor shows no line numbers and no minimap.
   "toggle-line-numbers",
   "toggle-minimap",
@@ -67,10 +67,9 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "next-change",
   "toggle-ai-chat",
   "reference-ai",
-  // Marking and recolouring words.
+  // Marking words.
   "mark",
   "quick-mark",
-  "recolor",
   // The quick-notes drafts.
   "open-quick-note-drafts",
 ];
@@ -304,6 +303,14 @@ export const ACTIONS: Record<string, Action> = {
   "save-as-html": () => {
     const id = activeNoteTab();
     return id ? saveNoteFileAs(id, "html") : false;
+  },
+  recolor: () => {
+    const id = activeNoteTab();
+    void openRecolour(id ? [id] : []);
+  },
+  "copy-markdown": () => {
+    const id = activeNoteTab();
+    return id ? (void copyNoteMarkdown(id), true) : false;
   },
   undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
   redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
