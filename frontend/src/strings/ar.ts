@@ -222,7 +222,7 @@ export const ar: StringTable = {
   colour: "اللون",
   exportSettings: "تصدير الإعدادات…",
   importSettings: "استيراد الإعدادات…",
-  settingsExported: "حُفظت الإعدادات في {{path}}",
+  settingsExported: "حُفظت الإعدادات في \u2068{{path}}\u2069",
   settingsImported: "استُوردت الإعدادات",
   settingsImportFailed: "تعذرت قراءة هذه الإعدادات: {{reason}}",
   notesFolder: "مجلد الملاحظات",
