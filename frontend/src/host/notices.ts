@@ -12,6 +12,8 @@ export interface NoticeInput {
   title: StringKey;
   text?: StringKey;
   params?: StringParams;
+  // A second sentence after `text` with a count of its own (each count picks its own plural form).
+  more?: { text: StringKey; params: StringParams };
   // A text from outside the string tables (a core failure), shown as it is under the title.
   detail?: string;
   // How long the notice stays; absent means the interface's default for the kind.

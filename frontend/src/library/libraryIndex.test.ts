@@ -177,7 +177,10 @@ describe("restoring from library.json", () => {
     ]);
     expect(useTagsStore.getState().tags.map((t) => t.id)).toEqual(["mine"]);
     expect(lib.quickNotes.getState().items.map((q) => q.id)).toEqual(["q1"]);
-    expect(currentNotices()[0].params).toEqual({ notebooks: 1, count: 2 });
+    expect(currentNotices()[0]).toMatchObject({
+      params: { count: 1 },
+      more: { text: "noticeLibraryRestoredNotes", params: { count: 2 } },
+    });
   });
 
   it.each([

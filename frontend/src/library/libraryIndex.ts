@@ -358,7 +358,8 @@ export async function restoreLibraryFromDisk(ctx: LibraryContext = libraryContex
     kind: "info",
     title: "noticeLibraryRestoredTitle",
     text: "noticeLibraryRestoredText",
-    params: { notebooks: notebooks.length, count },
+    params: { count: notebooks.length },
+    more: { text: "noticeLibraryRestoredNotes", params: { count } },
   });
   return true;
 }

@@ -11,8 +11,11 @@ export const featureTextsEn = {
   noticeQuotaTitle: "Storage quota exceeded",
   noticeQuotaText: "State not persisted for this update",
   noticeLibraryRestoredTitle: "Your notebooks were restored",
-  noticeLibraryRestoredText:
-    "Tovrin’s own storage was empty, so it rebuilt {{notebooks}} notebooks and {{count}} notes from library.json in your Tovrin folder.",
+  noticeLibraryRestoredText: {
+    one: "Tovrin’s own storage was empty, so it rebuilt 1 notebook from library.json in your Tovrin folder.",
+    other: "Tovrin’s own storage was empty, so it rebuilt {{count}} notebooks from library.json in your Tovrin folder.",
+  },
+  noticeLibraryRestoredNotes: { one: "In all, 1 note was restored.", other: "In all, {{count}} notes were restored." },
   noticeSharedFilesTitle: "Notes given their own files",
   noticeSharedFilesText:
     "These notes had the same title, folder and day, so they were saved in one file: {{titles}}. Each now has its own file. If one shows another’s text, open its Version history.",
@@ -34,7 +37,10 @@ export const featureTextsEn = {
     one: "A note file that the library did not list was added to it.",
     other: "{{count}} note files that the library did not list were added to it.",
   },
-  noticeJournalRestoredText: "Text that hadn’t reached the disk was put back in {{count}} notes.",
+  noticeJournalRestoredText: {
+    one: "Text that hadn’t reached the disk was put back in 1 note.",
+    other: "Text that hadn’t reached the disk was put back in {{count}} notes.",
+  },
   noticeVoiceTyping: "Press Win+H to start Windows voice typing.",
 
   settingsExportedTitle: "Settings exported",
@@ -66,25 +72,38 @@ export const featureTextsEn = {
   backupsTitle: "Daily backups",
   backupsFolder:
     "Tovrin keeps a copy of your notes for the last 7 days in {{folder}}, so deleting the Tovrin folder in Documents doesn’t lose them.",
-  backupsLast: "Last backup: {{date}}, {{count}} notes",
+  backupsLast: { one: "Last backup: {{date}}, 1 note", other: "Last backup: {{date}}, {{count}} notes" },
   backupsNone: "No backup yet. The first one is made a little after Tovrin starts.",
   backupsOpenFolder: "Open folder",
   backupsBackUpNow: "Back up now",
   backupsRestoreMissing: "Restore missing notes",
   backupsSavedTitle: "Notes backed up",
-  backupsSavedText: "Today’s copy of {{count}} notes is up to date.",
+  backupsSavedText: {
+    one: "Today’s copy of 1 note is up to date.",
+    other: "Today’s copy of {{count}} notes is up to date.",
+  },
   backupsSkippedTitle: "Nothing to back up",
   backupsSkippedText:
     "The Tovrin folder in Documents is missing or has no notes, so the earlier copies were kept as they are.",
   backupsFailedTitle: "Backup failed",
-  backupsConfirmText:
-    "These {{count}} notes will be put back from the copy of {{date}}. Notes you have now are never replaced.",
-  backupsConfirmOther: "{{count}} other missing notes aren’t in that copy, so they stay missing.",
+  backupsConfirmText: {
+    one: "This note will be put back from the copy of {{date}}. Notes you have now are never replaced.",
+    other: "These {{count}} notes will be put back from the copy of {{date}}. Notes you have now are never replaced.",
+  },
+  backupsConfirmOther: {
+    one: "1 other missing note isn’t in that copy, so it stays missing.",
+    other: "{{count}} other missing notes aren’t in that copy, so they stay missing.",
+  },
   backupsRestoredTitle: "Notes restored",
-  backupsRestoredText: "{{count}} notes were put back from the backup.",
+  backupsRestoredText: {
+    one: "1 note was put back from the backup.",
+    other: "{{count}} notes were put back from the backup.",
+  },
   backupsNothingTitle: "Nothing to restore",
-  backupsNothingMissing:
-    "{{count}} notes are missing, but the newest backup doesn’t have them, so nothing was changed.",
+  backupsNothingMissing: {
+    one: "1 note is missing, but the newest backup doesn’t have it, so nothing was changed.",
+    other: "{{count}} notes are missing, but the newest backup doesn’t have them, so nothing was changed.",
+  },
   backupsNothingNone: "No notes were missing, so nothing was changed.",
   backupsRestoreFailedTitle: "Restore failed",
 
@@ -110,7 +129,7 @@ export const featureTextsEn = {
   },
 
   remindersTitle: "Reminders",
-  remindersManyDue: "{{count}} reminders are due",
+  remindersManyDue: { one: "1 reminder is due", other: "{{count}} reminders are due" },
   remindersLoadError: "Reminders could not be loaded. Existing data has not been changed.",
   remindersRecovered: "Reminders were loaded from a backup. Review them before making changes.",
   remindersRetry: "Try again",

@@ -47,7 +47,7 @@ describe("interface strings", () => {
     ["en", "missingTitle", 1, "A note is missing"],
     ["en", "missingTitle", 4, "4 notes are missing"],
     ["ar", "missingTitle", 1, "ملاحظة مفقودة"],
-    ["ar", "missingTitle", 2, "2 ملاحظة مفقودة"],
+    ["ar", "missingTitle", 2, "ملاحظتان مفقودتان"],
     ["en", "importsConfirm", 1, "Import 1 note"],
     ["en", "importsConfirm", 12, "Import 12 notes"],
     ["ar", "importsConfirm", 1, "استيراد ملاحظة واحدة"],
@@ -59,6 +59,62 @@ describe("interface strings", () => {
     ["en", "importsDoneSkipped", 2, "Skipped 2 files."],
   ] as const)("%s %s of %d", (language, key, count, text) => {
     expect(translate(language, key, { count })).toBe(text);
+  });
+
+  // Arabic counts 0–1000 reach every category. "zero" may be left out: 0 then reads with the "other"
+  // form ("0 ملاحظة", like "100 ملاحظة"), which is correct Arabic; every other category must be written.
+  it("gives every plural text each form its language can ask for", () => {
+    const categoriesOf = (language: string) => {
+      const rules = new Intl.PluralRules(language);
+      return [...new Set(Array.from({ length: 1001 }, (_, n) => rules.select(n)))];
+    };
+    const needed = { en: categoriesOf("en"), ar: categoriesOf("ar").filter((c) => c !== "zero") };
+    expect(needed.ar).toEqual(expect.arrayContaining(["one", "two", "few", "many", "other"]));
+    for (const [language, table] of [
+      ["en", en],
+      ["ar", ar],
+    ] as const)
+      for (const [key, entry] of Object.entries(table)) {
+        if (typeof entry === "string")
+          expect(entry, `${language} ${key} shows a count but is not plural`).not.toContain("{{count}}");
+        else expect(Object.keys(entry).sort(), `${language} ${key}`).toEqual(expect.arrayContaining(needed[language]));
+      }
+  });
+
+  it.each([
+    ["noticeJournalRestoredText", 0, "أُعيد نص لم يصل إلى القرص في 0 ملاحظة."],
+    ["noticeJournalRestoredText", 1, "أُعيد نص لم يصل إلى القرص في ملاحظة واحدة."],
+    ["noticeJournalRestoredText", 2, "أُعيد نص لم يصل إلى القرص في ملاحظتين."],
+    ["noticeJournalRestoredText", 3, "أُعيد نص لم يصل إلى القرص في 3 ملاحظات."],
+    ["noticeJournalRestoredText", 11, "أُعيد نص لم يصل إلى القرص في 11 ملاحظة."],
+    ["noticeJournalRestoredText", 100, "أُعيد نص لم يصل إلى القرص في 100 ملاحظة."],
+    ["noticeJournalRestoredText", 400, "أُعيد نص لم يصل إلى القرص في 400 ملاحظة."],
+    ["noticeLibraryRestoredNotes", 0, "ولم تُستعد أي ملاحظة."],
+    ["noticeLibraryRestoredNotes", 2, "واستُعيدت ملاحظتان."],
+    ["noticeLibraryRestoredNotes", 400, "واستُعيدت 400 ملاحظة."],
+    ["remindersManyDue", 0, "حان موعد 0 تذكير"],
+    ["remindersManyDue", 1, "حان موعد تذكير واحد"],
+    ["remindersManyDue", 2, "حان موعد تذكيرين"],
+    ["remindersManyDue", 3, "حان موعد 3 تذكيرات"],
+    ["remindersManyDue", 11, "حان موعد 11 تذكيرًا"],
+    ["remindersManyDue", 100, "حان موعد 100 تذكير"],
+    ["remindersManyDue", 400, "حان موعد 400 تذكير"],
+  ] as const)("Arabic %s of %d", (key, count, text) => {
+    expect(translate("ar", key, { count })).toBe(text);
+  });
+
+  it.each([
+    ["noticeJournalRestoredText", 1, "Text that hadn’t reached the disk was put back in 1 note."],
+    ["noticeJournalRestoredText", 2, "Text that hadn’t reached the disk was put back in 2 notes."],
+    [
+      "noticeLibraryRestoredText",
+      1,
+      "Tovrin’s own storage was empty, so it rebuilt 1 notebook from library.json in your Tovrin folder.",
+    ],
+    ["remindersManyDue", 1, "1 reminder is due"],
+    ["remindersManyDue", 2, "2 reminders are due"],
+  ] as const)("English %s of %d", (key, count, text) => {
+    expect(translate("en", key, { count })).toBe(text);
   });
 
   it.each([

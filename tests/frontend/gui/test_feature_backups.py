@@ -49,7 +49,7 @@ class BackupsTest(UiTest):
         restore = self.wait_until(lambda: self.css('[data-action="restore-missing"]').is_enabled() and self.css('[data-action="restore-missing"]'))
         restore.click()
         body = self.text(self.wait_css(".dialog-body"))
-        self.assertIn("These 1 notes will be put back", body)
+        self.assertIn("This note will be put back", body)
         self.driver.execute_script("window.beforeRestore = true")
         self.css(".dialog-actions .primary").click()
         self.assertTrue(self.notice("Notes restored"), "no restore notice")

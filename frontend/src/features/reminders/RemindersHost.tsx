@@ -30,7 +30,6 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
   const t = useTexts();
 
   useEffect(() => {
-    const tNow = () => translate(useStore.getState().language, "remindersManyDue");
     void reminderClient.load();
     const check = startDueCheck({
       reminders: reminderClient.store,
@@ -41,7 +40,7 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
         useReminderView.setState((s) => ({
           alertIds: [...s.alertIds, ...ids.filter((id) => !s.alertIds.includes(id))],
         })),
-      manyDueTitle: (count) => tNow().replace("{{count}}", String(count)),
+      manyDueTitle: (count) => translate(useStore.getState().language, "remindersManyDue", { count }),
     });
     const stopTimer = startTaskTimerCheck({
       timers: useTaskTimerStore,

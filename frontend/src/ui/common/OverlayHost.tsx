@@ -232,7 +232,11 @@ function Notices() {
         <div key={n.id} className={`toast ${n.kind}`} data-notice={n.title}>
           <span className="toast-text">
             <strong>{t(n.title, n.params)}</strong>
-            {n.text && <span className="toast-detail">{t(n.text, n.params)}</span>}
+            {n.text && (
+              <span className="toast-detail">
+                {[t(n.text, n.params), n.more && t(n.more.text, n.more.params)].filter(Boolean).join(" ")}
+              </span>
+            )}
             {n.detail && <span className="toast-detail">{n.detail}</span>}
           </span>
           <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>
