@@ -16,6 +16,11 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /**
+   * A note whose file text is longer than this opens read-only and shows its beginning only (the
+   * first PREVIEW_CHARS of its text, or this many if fewer); getText then answers the text as given.
+   */
+  largestEditable?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
   /** The editor's own words in the interface's language (English when absent). */
@@ -143,6 +148,13 @@ export interface NoteEditorHandle extends EditorActions {
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
+  /**
+   * Resolves once every block of the note is shown: a long note shows its first screen at once and
+   * the rest in slices after it (find, replace, select all and the note's end show the rest at once).
+   */
+  shown(): Promise<void>;
+  /** Shows every block not shown yet, at once (before putting the caret on a block further down). */
+  showAll(): void;
   /** Shows the editor's own words in another language. */
   setTexts(texts: EditorTexts): void;
   destroy(): void;
