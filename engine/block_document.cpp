@@ -323,16 +323,28 @@ std::u16string utf8_to_utf16(std::string_view s) {
 
 std::string utf16_to_utf8(std::u16string_view s) {
   std::string out;
-  out.reserve(s.size());
+  append_utf16_as_utf8(out, s);
+  return out;
+}
+
+void append_utf16_as_utf8(std::string& out, std::u16string_view s) {
+  // Written through a pointer into room for three bytes a unit (the most one takes), then cut.
+  const std::size_t at = out.size();
+  out.resize(at + s.size() * 3);
+  char* p = out.data() + at;
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::uint32_t cp = s[i];
+    if (cp < 0x80) {
+      *p++ = static_cast<char>(cp);
+      continue;
+    }
     if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    base::append_utf8(out, cp);  // a lone surrogate has no UTF-8 form: it becomes U+FFFD
+    p = base::put_utf8(p, cp);  // a lone surrogate has no UTF-8 form: it becomes U+FFFD
   }
-  return out;
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::vector<Block> parse_import_text(std::string_view text) {
@@ -393,8 +405,13 @@ std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std:
     if (e <= s) continue;
     if (!first) out.push_back(',');
     first = false;
-    out +=
-        "{\"k\":" + std::to_string(m.kind) + ",\"s\":" + std::to_string(s) + ",\"e\":" + std::to_string(e) + ",\"v\":";
+    out += "{\"k\":";
+    out += std::to_string(m.kind);
+    out += ",\"s\":";
+    out += std::to_string(s);
+    out += ",\"e\":";
+    out += std::to_string(e);
+    out += ",\"v\":";
     append_json_string(out, m.value);
     out.push_back('}');
   }

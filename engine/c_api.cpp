@@ -153,6 +153,59 @@ EXPORT(list_number) double list_number_(int h, int i) {
   return static_cast<double>(list_number(s->doc, static_cast<std::size_t>(i), s->numbers));
 }
 
+// Every top-level block in one read, for writing the whole note: `blocks_read` leaves each
+// block's text, attr, tags and marks JSON (none when it has no marks) one after another as UTF-8
+// (length from blocks_read_len); `blocks_fields` then points at kBlockFields numbers a block,
+// the texts' lengths counted in UTF-16 units.
+namespace {
+enum BlockField { kKind, kIndent, kAlign, kDir, kId, kListStart, kListNumber, kTextLen, kAttrLen, kTagsLen, kMarksLen };
+constexpr int kBlockFields = 11;
+std::string blocks_text;
+std::vector<double> fields;
+
+// The UTF-16 length of UTF-8 text (exact for valid UTF-8; the page checks for replacements).
+double utf16_length(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+  return static_cast<double>(n);
+}
+}  // namespace
+
+EXPORT(blocks_read) const char* blocks_read(int h) {
+  Session* s = session(h);
+  blocks_text.clear();
+  fields.clear();
+  if (!s) return blocks_text.data();
+  fields.resize(s->doc.blocks.size() * kBlockFields);
+  std::size_t units = 0;
+  for (const Block& b : s->doc.blocks) units += b.text.size() + b.attr.size() + b.tags.size() + b.marks.size() * 40;
+  blocks_text.reserve(units + units / 8);
+  double* f = fields.data();
+  auto piece = [](std::string_view text) {
+    blocks_text += text;
+    return utf16_length(text);
+  };
+  for (std::size_t i = 0; i < s->doc.blocks.size(); ++i, f += kBlockFields) {
+    const Block& b = s->doc.blocks[i];
+    f[kKind] = static_cast<double>(b.kind);
+    f[kIndent] = b.indent;
+    f[kAlign] = b.align;
+    f[kDir] = b.dir;
+    f[kId] = b.id;
+    f[kListStart] = b.list_start;
+    f[kListNumber] = static_cast<double>(list_number(s->doc, i, s->numbers));
+    // A lone surrogate becomes U+FFFD, which sends the page back to the block's own accessors.
+    append_utf16_as_utf8(blocks_text, b.text);
+    f[kTextLen] = static_cast<double>(b.text.size());
+    f[kAttrLen] = piece(b.table ? b.table->settings : b.attr);
+    f[kTagsLen] = piece(b.tags);
+    f[kMarksLen] = b.marks.empty() ? 0 : piece(marks_json(b.marks, 0, 0x7fffffff));
+  }
+  return blocks_text.data();
+}
+EXPORT(blocks_read_len) int blocks_read_len() { return static_cast<int>(blocks_text.size()); }
+EXPORT(blocks_fields) const double* blocks_fields() { return fields.data(); }
+
 EXPORT(table_rows) int table_rows(int h, int i) {
   auto* b = block(h, i);
   return b && b->table ? static_cast<int>(b->table->rows) : 0;

@@ -4,6 +4,7 @@ import { createNoteStorage } from "../../frontend/src/host/noteStorage";
 import { createLibraryContext } from "../../frontend/src/library/context";
 import { hydrateNoteContentsFromFiles, READ_BATCH } from "../../frontend/src/library/hydrate";
 import { libraryIndexBody, libraryIndexText } from "../../frontend/src/library/libraryIndex";
+import { planNoteFileMoves } from "../../frontend/src/library/noteFolders";
 import { DATABASES, memoryDatabase } from "../../frontend/src/store/indexedDb";
 import { createNoteJournal } from "../../frontend/src/store/noteJournal";
 import { createQuickNotesStore } from "../../frontend/src/store/quickNotesStore";
@@ -56,10 +57,23 @@ t = performance.now();
 libraryIndexText(libraryIndexBody(store.getState(), [], { items: [], archivedItems: [] }));
 const again = performance.now() - t;
 
+// Every note filed in one section on one day, none under a readable name yet: the worst case for
+// keeping names apart when the library's file names are first made readable.
+const oneSpot = store.getState().notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes));
+const first = store.getState().notebooks[0];
+const crowded = {
+  ...store.getState(),
+  notebooks: [{ ...first, folders: [{ ...first.folders[0], notes: oneSpot.map((n) => ({ ...n, createdAt: oneSpot[0].createdAt, fileName: undefined })) }] }],
+};
+t = performance.now();
+const planned = planNoteFileMoves(crowded).length;
+const plan = performance.now() - t;
+
 console.log(`notes: ${paths.length} in ${sections} sections, all loaded: ${loaded}`);
 console.log(`read_notes batches straight to the core: ${core.toFixed(0)} ms`);
 console.log(`start-up reading through the data layer:  ${page.toFixed(0)} ms  (ratio ${(page / core).toFixed(2)}, goal at most 1.5)`);
 console.log(`library.json text, first write of a run:  ${index.toFixed(1)} ms  (goal under 100)`);
 console.log(`library.json text, one notebook changed:  ${again.toFixed(1)} ms`);
+console.log(`readable file names, ${oneSpot.length} notes on one day: ${plan.toFixed(0)} ms (${planned} moves planned)`);
 close();
 process.exitCode = loaded && page / core <= 1.5 && index < 100 ? 0 : 1;

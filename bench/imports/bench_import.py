@@ -1,6 +1,7 @@
 """A 20 MB HTML file of divs nested a thousand deep, again and again, imported through the Import
 menu as a user does: the longest gap between two frames the page drew while it read the file, and
-while it made the note after the review was confirmed. Goal: no gap over 200 ms."""
+while it made the note after the review was confirmed, in each of several runs (RUNS, 5 by default),
+each in an application of its own. Goal: no gap over 200 ms in any run."""
 import os
 import sys
 import time
@@ -31,8 +32,10 @@ def nested_file(folder):
 
 
 def longest_gap(driver, since):
+    """The longest gap between two frames after `since`, where it began (ms after `since`), and the frame count."""
     frames = driver.execute_script("return window.__frames.filter(t => t >= arguments[0]);", since)
-    return max((b - a for a, b in zip(frames, frames[1:])), default=float("inf")), len(frames)
+    gap, at = max(((b - a, a - since) for a, b in zip(frames, frames[1:])), default=(float("inf"), 0))
+    return gap, at, len(frames)
 
 
 def wait(driver, selector, timeout):
@@ -45,10 +48,7 @@ def wait(driver, selector, timeout):
     raise RuntimeError(f"{selector} did not show within {timeout} s")
 
 
-def main():
-    harness.start_display()
-    home = harness.ScratchHome()
-    path, size = nested_file(home.path)
+def one_run(home, path):
     driver = harness.start_app(home)
     try:
         harness.wait_for_mount(driver)
@@ -63,21 +63,41 @@ def main():
         next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…").click()
         wait(driver, '[data-feature="import-review"]', 600)
         read_ms = driver.execute_script("return performance.now();") - start
-        reading_gap, reading_frames = longest_gap(driver, start)
+        reading_gap, reading_at, reading_frames = longest_gap(driver, start)
         confirmed = driver.execute_script("return performance.now();")
         wait(driver, '[data-action="confirm-import"]', 10).click()
-        wait(driver, '.toast[data-notice="imports.done.title"]', 600)
-        making_gap, making_frames = longest_gap(driver, confirmed)
+        wait(driver, '.toast[data-notice="importsDoneTitle"]', 600)
+        making_gap, _, making_frames = longest_gap(driver, confirmed)
         driver.execute_script("window.__frames = null;")
     finally:
         harness.quit_app(driver)
-        home.remove()
+    return read_ms, (reading_gap, reading_at), reading_frames, making_gap, making_frames
+
+
+def main():
+    runs = int(os.environ.get("RUNS", "5"))
+    harness.start_display()
+    worst_runs = []
+    try:
+        for run in range(1, runs + 1):
+            home = harness.ScratchHome()
+            try:
+                path, size = nested_file(home.path)
+                read_ms, (reading_gap, reading_at), reading_frames, making_gap, making_frames = one_run(home, path)
+            finally:
+                home.remove()
+            print(f"run {run}: nested HTML of {size / 1048576:.1f} MB read in {read_ms / 1000:.1f} s: "
+                  f"{reading_frames} frames, longest gap {reading_gap:.0f} ms at {reading_at:.0f} ms; note made: {making_frames} frames, "
+                  f"longest gap {making_gap:.0f} ms", flush=True)
+            worst_runs.append(max(reading_gap, making_gap))
+            load = os.getloadavg()[0]
+            print(f"  load average {load:.1f} on {os.cpu_count()} processors", flush=True)
+    finally:
         harness.stop_display()
-    print(f"nested HTML of {size / 1048576:.1f} MB read in {read_ms / 1000:.1f} s: {reading_frames} frames, "
-          f"longest gap {reading_gap:.0f} ms; note made: {making_frames} frames, longest gap {making_gap:.0f} ms")
-    worst = max(reading_gap, making_gap)
+    worst = max(worst_runs)
     ok = worst <= GOAL_MS
-    print(f"longest gap between frames: {worst:.0f} ms (goal at most {GOAL_MS} ms) {'ok' if ok else 'MISSED'}")
+    print(f"longest gap between frames in {runs} runs: {', '.join(f'{g:.0f}' for g in worst_runs)} ms; "
+          f"worst {worst:.0f} ms (goal at most {GOAL_MS} ms in every run) {'ok' if ok else 'MISSED'}")
     return 0 if ok else 1
 
 

@@ -240,7 +240,14 @@ std::optional<std::pair<std::string, StyleMap>> render_note_tag_icons(PageContex
       wrapper["background-color"] = rgb(*definition.highlight_color);
     if (definition.text_color && !definition.text_color->is_auto()) wrapper["color"] = rgb(*definition.text_color);
     auto icon = icon_for(definition.shape, tag.status.completed);
-    if (!icon) continue;
+    // The tag's name goes with it, so a reader can match the tag itself and not only its shape;
+    // a tag drawn without an icon (a highlight) leaves an empty mark that carries its name.
+    if (!icon) {
+      if (!definition.label.empty())
+        icons += "<span " + style_attributes({{"class", "note-tag-icon -none"}, {"data-tag-name", definition.label}}) +
+                 "></span>";
+      continue;
+    }
     std::string classes = "note-tag-icon";
     if (!icon->fill.empty()) {
       std::string name = unique_class_name(context, "icon");
@@ -250,6 +257,7 @@ std::optional<std::pair<std::string, StyleMap>> render_note_tag_icons(PageContex
     if (icon->checkbox) classes += " -checkbox";
     classes += icon->large ? " -large" : " -normal";
     StyleMap attributes{{"class", classes}};
+    if (!definition.label.empty()) attributes["data-tag-name"] = definition.label;
     if (icon->checkbox) {
       attributes["role"] = "checkbox";
       attributes["aria-checked"] = tag.status.completed ? "true" : "false";

@@ -109,6 +109,29 @@ std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path
   return read_bounded(fd.get(), cap);
 }
 
+std::expected<std::string, ReadFailure> read_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                   std::size_t length) {
+  auto fd = TOVRIN_TRY(open_regular(path));
+  std::string out;
+  int error = 0;
+  out.resize_and_overwrite(length, [&](char* data, std::size_t size) {
+    std::size_t used = 0;
+    while (used < size) {
+      ssize_t n = ::pread(fd.get(), data + used, size - used, static_cast<off_t>(offset + used));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        break;
+      }
+      if (n == 0) break;
+      used += static_cast<std::size_t>(n);
+    }
+    return used;
+  });
+  if (error != 0) return system_failure(error);
+  return out;
+}
+
 std::vector<std::string_view> path_components(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = 0;

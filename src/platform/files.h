@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,11 @@ std::expected<std::string, ReadFailure> read_bounded(const std::filesystem::path
 std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& path);
 // The same from an open descriptor, from its current offset; the descriptor stays open.
 std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap);
+
+// At most `length` bytes of the regular file at `path` from byte `offset` on (opened as
+// read_bounded opens it); fewer where the file ends sooner, none from its end on.
+std::expected<std::string, ReadFailure> read_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                   std::size_t length);
 
 // True when `inner` is `outer` or lies below it, compared component by component and exactly
 // (both are taken as they are: resolve links first where that matters). Empty and "." pieces

@@ -136,6 +136,36 @@ void write_text_file(PluginCall& call) {
   });
 }
 
+// A piece of a file the page reads in turns, so no answer is large enough to hold the window while
+// it is handed over: at most this many bytes per call.
+constexpr std::uint64_t kMaxRangeBytes = 16ull << 20;
+
+// Bytes `offset` to `offset + length` of an admitted file, fewer at its end: the page has read it
+// all once an answer comes back shorter than asked.
+void read_file_range(PluginCall& call) {
+  auto path = admitted_path(call, Access::Read);
+  if (!path) return;
+  Args args(call.request);
+  auto offset = args.u64("offset");
+  if (!offset) return call.respond(std::unexpected(offset.error()));
+  auto length = args.u64("length");
+  if (!length) return call.respond(std::unexpected(length.error()));
+  if (*length > kMaxRangeBytes || *offset > (std::uint64_t{1} << 62)) {
+    return call.respond(
+        std::unexpected(fmt::format("read_file_range reads at most {} bytes at an offset below 2^62", kMaxRangeBytes)));
+  }
+  call.shell.pool.submit([path = std::move(*path), offset = *offset, length = *length, respond = call.respond] {
+    auto bytes = platform::read_range(path, offset, static_cast<std::size_t>(length));
+    if (!bytes) {
+      const auto& failure = bytes.error();
+      return respond(std::unexpected(fmt::format(
+          "Could not read {}: {}", path,
+          failure.kind == platform::ReadFailure::Kind::NotRegular ? "it is not a regular file" : failure.reason())));
+    }
+    respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
+  });
+}
+
 // Bytes go back as they are; text as a JSON string, invalid UTF-8 replaced by U+FFFD.
 template <bool Binary>
 void read_file(PluginCall& call) {
@@ -154,6 +184,7 @@ constexpr PluginCommand kFsCommands[] = {
     {"read_dir", read_dir, "path"},
     {"read_file", read_file<true>, "path"},
     {"read_text_file", read_file<false>, "path"},
+    {"read_file_range", read_file_range, "path offset length"},
     {"write_text_file", write_text_file, "path"},
 };
 

@@ -271,6 +271,18 @@ TEST_F(PageFixture, NoteTagIcons) {
   EXPECT_EQ(style_declarations(context.css_rules.at(".icon-0 > svg, .icon-0 > img")), "fill: #369950;");
   EXPECT_EQ(style_declarations(context.css_rules.at(".icon-1 > svg, .icon-1 > img")), "fill: #db5b4d;");
   EXPECT_EQ(wrap_with_note_tags(context, {}, "X"), "X");
+  // A tag keeps its name, escaped; one without an icon leaves an empty mark with its name.
+  NoteTagDefinition named;
+  named.shape = NoteTagShape::YellowStar;
+  named.label = "Important <\"now\">";
+  NoteTagDefinition highlight;
+  highlight.label = "Remember for later";
+  highlight.highlight_color = ColorRef{ColorRef::Kind::Manual, 255, 255, 0};
+  html = wrap_with_note_tags(context, {NoteTag{named, std::nullopt, {}}, NoteTag{highlight, std::nullopt, {}}}, "X");
+  EXPECT_NE(html.find("data-tag-name=\"Important &lt;&quot;now&quot;&gt;\"><svg"), std::string::npos) << html;
+  EXPECT_NE(html.find("<span class=\"note-tag-icon -none\" data-tag-name=\"Remember for later\"></span>X</div>"),
+            std::string::npos)
+      << html;
   EXPECT_EQ(wrap_with_note_tags(context, {NoteTag{NoteTagDefinition{}, std::nullopt, {}}}, "X"),
             "<div style=\"\">X</div>");
 }

@@ -51,7 +51,7 @@ const TASKS = JSON.stringify({
   ],
 });
 
-export const SCRATCH_NOTE = [
+const SCRATCH_NOTE = [
   "<h1>Block editor sandbox</h1>",
   "<p>Plain, <strong>bold</strong>, <em>italic</em>, <u>underline</u>, <s>strike</s>, <code>code</code>, ",
   '<a href="https://example.com">a link</a>, <span style="color:rgb(194, 112, 61)">colour</span>, ',

@@ -39,7 +39,7 @@ import type { EditorTexts } from "./editorTexts";
 /** Marks a transaction that carries text typed into a form field. */
 export const FORM_TYPING = "be-form-typing";
 
-export function safeHref(href: string): boolean {
+function safeHref(href: string): boolean {
   return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
 }
 
@@ -261,6 +261,7 @@ export class TableView extends FormView {
 
 export class TasksView extends FormView {
   private timers: TaskTimerPort | null;
+  private onReminder: ((blockId: number, taskId: string, taskTitle: string) => void) | null;
   private stopWatching = () => {};
   private tick: ReturnType<typeof setInterval> | null = null;
   /** The task whose timer-length form is open. */
@@ -275,9 +276,11 @@ export class TasksView extends FormView {
     readOnly: boolean,
     texts: EditorTexts,
     timers?: TaskTimerPort,
+    onReminder?: (blockId: number, taskId: string, taskTitle: string) => void,
   ) {
     super(node, view, getPos, readOnly, texts);
     this.timers = readOnly ? null : (timers ?? null);
+    this.onReminder = readOnly ? null : (onReminder ?? null);
     this.render();
     if (this.timers) {
       // Store changes arrive while the store is notifying; the block answers after it.
@@ -497,6 +500,14 @@ export class TasksView extends FormView {
             this.focusAfter = `.be-step-text[data-task="${t}"][data-step="${this.data().tasks[t]?.steps.length ?? 0}"]`;
             this.write(addStep(this.data(), t), true);
           }),
+        );
+      }
+      const remind = this.onReminder;
+      if (remind && this.blockId() !== 0) {
+        row.append(
+          button("🔔", x.taskRemindHint, "be-task-remind", () =>
+            remind(this.blockId(), task.id, this.data().tasks[t]?.title ?? task.title),
+          ),
         );
       }
       const timerForm = this.timerControls(task, row);

@@ -1,6 +1,6 @@
 // The emoji a callout shows: its attr when set, else the default bulb. The picker offers a set
 // of emoji that suit notes; any short emoji read from a file is kept as it is.
-export const DEFAULT_CALLOUT_EMOJI = "💡";
+const DEFAULT_CALLOUT_EMOJI = "💡";
 
 export const CALLOUT_EMOJIS = [
   "💡",

@@ -43,8 +43,6 @@ for (const [id, aliases] of Object.entries(LANGUAGES)) {
 }
 for (const plain of ["plaintext", "text", "txt", "plain"]) LOOKUP.set(plain, "plaintext");
 
-export const CODE_LANGUAGE_IDS = ["plaintext", ...Object.keys(LANGUAGES)];
-
 /** The language id a text names, or "" for none. */
 export function normaliseLanguage(text: string): string {
   let name = text.toLowerCase().trim();

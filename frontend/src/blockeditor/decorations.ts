@@ -14,12 +14,14 @@ import { kindOfNode } from "./schema";
 import { registerLanguages } from "./highlightLanguages";
 import { tagsOfNode } from "./commands";
 import type { LineTagLook } from "./types";
+import { lineLinkDecorations } from "./lineLinks";
+import { posOfIndex } from "./engineSync";
 
 registerLanguages(hljs);
 
 const DEFAULT_BULLETS = ["•", "◦", "▪"];
 
-export function markerStyleCss(attr: string): string {
+function markerStyleCss(attr: string): string {
   const { style } = splitAttr(attr);
   const css: string[] = [];
   if (style.c) css.push(`--be-marker-color:${style.c}`);
@@ -178,6 +180,7 @@ function blockDecorations(
   blocks.forEach(({ node, pos }, i) => {
     decorations = i >= emitFrom ? emitted : context;
     const name = node.type.name;
+    lineLinkDecorations(node, pos, decorations);
     if (!foldLevel || (name === "heading" && node.attrs.level <= foldLevel)) tagGutter(node, pos, looks, decorations);
     if (name === "heading") {
       if (foldLevel && node.attrs.level <= foldLevel) foldLevel = 0;
@@ -291,7 +294,15 @@ export function decorationsPlugin(
               x.type.name === "paragraph" &&
               x.attrs === y.attrs &&
               (x.content.size === 0) === (y.content.size === 0);
-            if (plain) return old.map(tr.mapping, b);
+            if (plain) {
+              // Line links may come or go as the block is typed in.
+              const mapped = old.map(tr.mapping, b);
+              const from = posOfIndex(b, changed);
+              const to = from + y.nodeSize;
+              const links: Decoration[] = [];
+              lineLinkDecorations(y, from, links);
+              return mapped.remove(mapped.find(from, to, (spec) => spec.lineLink === true)).add(b, links);
+            }
           }
         }
         return buildDecorations(b, texts(), looks);

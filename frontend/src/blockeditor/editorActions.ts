@@ -28,7 +28,7 @@ import { openMarkerEditor } from "./markerEditor";
 import { ENGLISH_TEXTS } from "./editorTexts";
 import type { BlockForm, EditorActions, NoteEditorOptions, SetMark, ToggleMark } from "./types";
 
-export function newBlock(record: BlockRecord): PmNode {
+function newBlock(record: BlockRecord): PmNode {
   return nodeOfRecord(record);
 }
 
@@ -44,7 +44,7 @@ function newTable(rows: number, cols: number): BlockRecord {
 }
 
 /** Changes the attr of the block at `pos` while it is still the same kind of block. */
-export function attrSetter(view: EditorView, pos: number, type: string): { attr(): string; apply(attr: string): void } {
+function attrSetter(view: EditorView, pos: number, type: string): { attr(): string; apply(attr: string): void } {
   const node = () => {
     const found = pos >= 0 ? view.state.doc.nodeAt(pos) : null;
     return found && found.type.name === type ? found : null;

@@ -36,6 +36,7 @@ export const ENGLISH_TEXTS = {
   taskAdd: "+ Task",
   taskAddHint: "Add a task",
   timerOpenHint: "Start a timer",
+  taskRemindHint: "Remind me about this task",
   timerTook: "Time taken",
   timerLength: "Minutes, or m:ss (empty: no limit)",
   timerStart: "Start",

@@ -28,6 +28,9 @@ interface EngineExports {
   block_marks_json(h: number, i: number, start: number, end: number): number;
   block_encoded(h: number, i: number): number;
   list_number(h: number, i: number): number;
+  blocks_read(h: number): number;
+  blocks_read_len(): number;
+  blocks_fields(): number;
   table_rows(h: number, i: number): number;
   table_cols(h: number, i: number): number;
   table_cell_attr(h: number, i: number, c: number): number;
@@ -57,6 +60,8 @@ let engine: EngineExports | null = null;
 let loading: Promise<void> | null = null;
 const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-16le");
+// UTF-8 reads faster than UTF-16 for the mostly ASCII text of whole notes.
+const utf8Decoder = new TextDecoder("utf-8", { ignoreBOM: true });
 
 // The module imports nothing today; these answer the few system calls that standard library code
 // could bring in, without giving it anything of the page.
@@ -134,10 +139,6 @@ export function loadEngine(source?: BufferSource): Promise<void> {
   return loading;
 }
 
-export function isEngineLoaded(): boolean {
-  return engine !== null;
-}
-
 function requireEngine(): EngineExports {
   if (!engine) throw new Error("The block engine is not loaded");
   return engine;
@@ -159,7 +160,10 @@ function writeIn(e: EngineExports, text: string): void {
   e.engine_input(written ?? 0);
 }
 
-export interface BlockChange {
+/** How many numbers `read_blocks` gives a block. */
+export const BLOCK_FIELDS = 11;
+
+interface BlockChange {
   from: number;
   removed: number;
   inserted: number;
@@ -221,6 +225,23 @@ export class BlockDocument {
   }
   block_marks_json(i: number, start = 0, end = 0x7fffffff): string {
     return readOut(this.e, this.e.block_marks_json(this.handle, i, start, end));
+  }
+  /**
+   * Every top-level block at once: BLOCK_FIELDS numbers a block (kind, indent, align, dir, id,
+   * list start, list number, then the lengths of its text, attr, tags and marks JSON) and those
+   * texts one after another. Null when a text holds what the block's own accessors would give
+   * otherwise: a lone surrogate or bytes that are not UTF-8 (read as U+FFFD) or a byte order mark.
+   */
+  read_blocks(): { fields: Float64Array; texts: string } | null {
+    const ptr = this.e.blocks_read(this.handle);
+    const length = this.e.blocks_read_len();
+    const texts = length === 0 ? "" : utf8Decoder.decode(new Uint8Array(this.e.memory.buffer, ptr, length));
+    if (texts.includes("\uFFFD") || texts.includes("\uFEFF")) return null;
+    const count = this.e.block_count(this.handle);
+    return {
+      fields: new Float64Array(this.e.memory.buffer, this.e.blocks_fields(), count * BLOCK_FIELDS).slice(),
+      texts,
+    };
   }
   /** The block as one line of import text. */
   block_encoded(i: number): string {

@@ -1,5 +1,11 @@
-// Font keys of the font-family mark and the family each stands for.
-export const FONT_FAMILIES: Record<string, string> = {
+// The font keys, the one list of them: what the font-family mark, a Tasks block's text format, a text style
+// and the interface's fonts store, the Latin-script fonts first, then the Arabic ones.
+export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
+export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;
+export const FONT_KEYS: readonly string[] = [...ENGLISH_FONTS, ...ARABIC_FONTS];
+
+// The family each key stands for, also the font's name shown in every language.
+export const FONT_FAMILIES: Readonly<Record<string, string>> = {
   inter: "Inter",
   outfit: "Outfit",
   "ibm-plex": "IBM Plex Sans",
@@ -9,9 +15,9 @@ export const FONT_FAMILIES: Record<string, string> = {
   cairo: "Cairo",
   "ibm-plex-arabic": "IBM Plex Sans Arabic",
   tajawal: "Tajawal",
-};
+} satisfies Record<(typeof ENGLISH_FONTS | typeof ARABIC_FONTS)[number], string>;
 
-export const FONT_FALLBACK = "'Segoe UI', system-ui, -apple-system, sans-serif";
+const FONT_FALLBACK = "'Segoe UI', system-ui, -apple-system, sans-serif";
 
 /** The CSS font-family value written for a key; an unknown key gives "". */
 export function fontFamilyValue(key: string): string {

@@ -8,8 +8,8 @@ import { schema } from "./schema";
 
 /** The sizes the size menu offers and the size keys step through, in pixels. */
 export const FONT_SIZE_STEPS = [8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36, 48, 72];
-export const MIN_FONT_SIZE = 8;
-export const MAX_FONT_SIZE = 72;
+const MIN_FONT_SIZE = 8;
+const MAX_FONT_SIZE = 72;
 
 export type ValueMark = "color" | "highlight" | "fontSize" | "fontFamily";
 
@@ -20,7 +20,7 @@ export interface TextFormat {
 }
 
 /** A mark value as stored, or null when it is not one this mark may carry. */
-export function cleanValue(name: ValueMark, value: string): string | null {
+function cleanValue(name: ValueMark, value: string): string | null {
   const v = value.trim();
   if (name === "color" || name === "highlight") return isMarkerColour(v) ? v : null;
   if (name === "fontFamily") return FONT_FAMILIES[v] ? v : null;

@@ -65,7 +65,3 @@ export function showFound(view: EditorView, matches: TextMatch[], current: numbe
   paint("find-current", currentRange ? [currentRange] : []);
   (currentTarget as Element | null)?.scrollIntoView({ block: "nearest" });
 }
-
-export function clearFound(view: EditorView): void {
-  showFound(view, [], -1);
-}

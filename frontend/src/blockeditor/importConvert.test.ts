@@ -177,6 +177,41 @@ describe("OneNote pages as the converter gives them", () => {
     ]);
   });
 
+  it("marks a line with the library's tag of the same name, else of the same shape, and never writes a tag's name", () => {
+    const star = '<svg viewBox="0 0 24 24"><path d="M12 18.26l-7.053 3.948 1.575-7.928z"/></svg>';
+    const question = '<svg viewBox="0 0 24 24"><path d="M11 16h2v2h-2zM12 4a4.5 4.5 0 0 1 2.3 8.4z"/></svg>';
+    const square = '<svg viewBox="0 0 24 24"><title>Project A</title><path d="M3 3h18v18H3z"/></svg>';
+    const line = (icon: string, text: string) => `<li class="outline-element">${icon}${text}</li>`;
+    const page =
+      '<ul class="tagged-list">' +
+      line(`<span class="note-tag-icon -normal" data-tag-name="Important">${star}</span>`, "named and drawn") +
+      line(`<span class="note-tag-icon -normal" data-tag-name=" remember  FOR later">${star}</span>`, "named only") +
+      line(`<span class="note-tag-icon -normal" data-tag-name="Frage">${question}</span>`, "drawn only") +
+      line(`<span class="note-tag-icon -normal" data-tag-name="Project A">${square}</span>`, "neither") +
+      "</ul>" +
+      '<div style="background-color: rgb(255,255,0)"><span class="note-tag-icon -none" data-tag-name="Remember for later"></span>' +
+      "<p>a highlight tag</p></div>";
+    const library: Record<string, string> = { important: "important", "remember for later": "later" };
+    const lineTagNamed = (name: string) => library[name.trim().replace(/\s+/g, " ").toLowerCase()];
+    const { html } = convertForeignPage(page, { lineTagNamed });
+    expect(html).not.toMatch(/Project A|Frage|Remember for later/i);
+    expect(readNoteHtml(html).map((r) => [r.text, r.tags])).toEqual([
+      ["named and drawn", ["important"]],
+      ["named only", ["later"]],
+      ["drawn only", ["question"]],
+      ["neither", []],
+      ["a highlight tag", ["later"]],
+    ]);
+    // Without a tag of that name in the library a highlight tag marks nothing.
+    expect(readNoteHtml(convertForeignPage(page).html).map((r) => r.tags)).toEqual([
+      ["important"],
+      ["important"],
+      ["question"],
+      [],
+      [],
+    ]);
+  });
+
   it("makes a drawing an image line of its own script-free SVG with its size", () => {
     const [image] = readNoteHtml(convertForeignPage(pages.drawing).html);
     const data = JSON.parse(image.attr);

@@ -211,9 +211,11 @@ export interface ForeignOptions {
   attachmentLine?: (name: string, size: number | undefined) => string;
   /** The name given to an attachment whose page kept only its contents. */
   unnamedAttachment?: string;
+  /** The id of the library's line tag named so, if there is one: an imported tag of that name marks its line with it. */
+  lineTagNamed?: (name: string) => string | undefined;
 }
 
-export interface ConvertedPage {
+interface ConvertedPage {
   html: string;
   attachments: Attachment[];
   /** The page's own title: its title element, else its first h1 to h3, else its first line of text, cut to 80 characters. */
@@ -458,10 +460,10 @@ function isCheckbox(el: Element): boolean {
 // ---- Blocks ----
 
 // A list item's own note-tag icons (not those of its nested lists), taken out of it.
-function takeIcons(li: Element): IconMeaning[] {
+function takeIcons(li: Element, ctx: Context): IconMeaning[] {
   const icons = Array.from(li.querySelectorAll(".note-tag-icon")).filter((icon) => icon.closest("li") === li);
   icons.forEach((icon) => icon.remove());
-  return icons.map(iconMeaning);
+  return icons.map((icon) => iconMeaning(icon, ctx.options.lineTagNamed));
 }
 
 const tagsAttrOf = (meanings: IconMeaning[]) => {
@@ -484,7 +486,7 @@ function* convertList(list: Element, depth: number, ctx: Context): Walk<string> 
   for (const li of Array.from(list.children)) {
     if (li.tagName !== "LI") continue;
     yield;
-    const meanings = takeIcons(li);
+    const meanings = takeIcons(li, ctx);
     const tagBox = meanings.find((m) => m.checkbox)?.checkbox;
     const box = Array.from(li.querySelectorAll("input, [role=checkbox]")).find(
       (b) => isCheckbox(b) && b.closest("li") === li,
@@ -574,7 +576,7 @@ function* convertNode(node: Node, depth: number, ctx: Context): Walk<string> {
   }
   const icons = Array.from(el.children).filter(isTagIcon);
   if (icons.length) {
-    const meanings = icons.map(iconMeaning);
+    const meanings = icons.map((icon) => iconMeaning(icon, ctx.options.lineTagNamed));
     icons.forEach((icon) => icon.remove());
     return withMeanings(yield* convertNode(el, depth, ctx), meanings);
   }
@@ -678,7 +680,7 @@ const parseWhole = (h: string) => new DOMParser().parseFromString(h, "text/html"
 const cleanText = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
 
 /** The title of an HTML page: its title element, else its first h1 to h3, else its first line of text (80 characters). */
-export function* documentTitle(doc: Document): Walk<string> {
+function* documentTitle(doc: Document): Walk<string> {
   const walker = doc.createTreeWalker(doc.documentElement ?? doc, 1);
   let heading = "";
   let seen = 0;

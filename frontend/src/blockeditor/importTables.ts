@@ -6,7 +6,7 @@
 import type { Walk } from "./importWalk";
 
 /** The most cells a note table holds. */
-export const MAX_TABLE_CELLS = 1 << 16;
+const MAX_TABLE_CELLS = 1 << 16;
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 const flatText = (n: Node) => (n.textContent ?? "").replace(/\s+/g, " ").trim();
@@ -54,7 +54,7 @@ const nodeHtml = (n: Node) =>
   n.nodeType === 3 ? escapeHtml(n.nodeValue ?? "") : n.nodeType === 1 ? (n as Element).outerHTML : "";
 
 /** Converted blocks laid out as the content of one table cell. */
-export function cellContent(blocks: string, doc: Document): string {
+function cellContent(blocks: string, doc: Document): string {
   const holder = doc.createElement("template");
   holder.innerHTML = blocks;
   let out = "";

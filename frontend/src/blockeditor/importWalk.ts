@@ -54,19 +54,6 @@ export async function runInSlices<T>(walk: Walk<T>, slicing: Slicing = {}): Prom
 }
 
 const CHUNK = 16 * 1024;
-const BYTES = 1024 * 1024;
-
-/** UTF-8 bytes as text, a megabyte at a time. */
-export function* decodeInPieces(bytes: Uint8Array): Walk<string> {
-  const decoder = new TextDecoder("utf-8");
-  let text = "";
-  for (let at = 0; at < bytes.length; at += BYTES) {
-    text += decoder.decode(bytes.subarray(at, at + BYTES), { stream: true });
-    yield;
-  }
-  return text + decoder.decode();
-}
-
 /**
  * Parses HTML with the page's own parser a piece at a time (an inert document written in chunks),
  * pausing between pieces; where the parser cannot be fed that way the text is parsed whole.

@@ -69,7 +69,7 @@ function base64Utf8(text: string): string {
   return btoa(binary);
 }
 
-export interface InkPicture {
+interface InkPicture {
   svg: string;
   width: number;
   height: number;

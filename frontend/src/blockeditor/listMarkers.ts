@@ -1,9 +1,9 @@
 // Ordered-list styles and the labels of numbers, letters and roman numerals.
 
 export type MarkerType = "decimal" | "letters" | "roman";
-export type OrderedLabel = "period" | "dash" | "close-paren" | "wrapped-paren";
+type OrderedLabel = "period" | "dash" | "close-paren" | "wrapped-paren";
 
-export interface OrderedStyle {
+interface OrderedStyle {
   label: OrderedLabel;
   decimalAt?: number;
   cycleFrom?: number;
@@ -39,7 +39,7 @@ export function letters(n: number, upper = false): string {
   return upper ? out.toUpperCase() : out;
 }
 
-export function roman(n: number): string {
+function roman(n: number): string {
   if (n < 1 || n > 3999) return String(n);
   const table: [number, string][] = [
     [1000, "m"],

@@ -7,18 +7,9 @@ import { cleanMarkerStyle, joinAttr, splitAttr, type MarkerStyle } from "./marke
 import { openPopover, type Popover } from "./popover";
 import type { EditorTexts } from "./editorTexts";
 
-export const MARKER_COLOURS = ["#e03e3e", "#d9730d", "#dfab01", "#0f7b6c", "#0b6e99", "#6940a5", "#ad1a72", "#787774"];
-export const MARKER_HIGHLIGHTS = [
-  "#fbecdd",
-  "#fbf3db",
-  "#ddedea",
-  "#ddebf1",
-  "#eae4f2",
-  "#f4dfeb",
-  "#e3e2e0",
-  "#fff3a3",
-];
-export const MARKER_SIZES = [10, 12, 14, 16, 18, 20, 24, 28, 32];
+const MARKER_COLOURS = ["#e03e3e", "#d9730d", "#dfab01", "#0f7b6c", "#0b6e99", "#6940a5", "#ad1a72", "#787774"];
+const MARKER_HIGHLIGHTS = ["#fbecdd", "#fbf3db", "#ddedea", "#ddebf1", "#eae4f2", "#f4dfeb", "#e3e2e0", "#fff3a3"];
+const MARKER_SIZES = [10, 12, 14, 16, 18, 20, 24, 28, 32];
 
 /** The attr with one setting of its marker style changed (undefined removes it). */
 export function withMarkerSetting<K extends keyof MarkerStyle>(
@@ -39,7 +30,7 @@ export function clearedMarkerStyle(attr: string): string {
   return joinAttr(base, style.hd !== undefined ? { hd: style.hd } : {});
 }
 
-export interface MarkerEditorTarget {
+interface MarkerEditorTarget {
   /** The block's attr now. */
   attr(): string;
   /** Task items offer colour and size only. */

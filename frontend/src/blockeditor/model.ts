@@ -80,19 +80,10 @@ export function headingLevel(kind: BlockKind): number {
   }
 }
 
-export const HEADING_KINDS = [
-  BlockKind.Heading1,
-  BlockKind.Heading2,
-  BlockKind.Heading3,
-  BlockKind.Heading4,
-  BlockKind.Heading5,
-  BlockKind.Heading6,
-];
-
 const encoder = new TextEncoder();
 const HEX: string[] = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
 
-export function hex(text: string): string {
+function hex(text: string): string {
   if (text === "") return "";
   let out = "";
   for (const byte of encoder.encode(text)) out += HEX[byte];
@@ -132,17 +123,13 @@ export function parseMarks(json: string): Mark[] {
   try {
     const value: unknown = JSON.parse(json);
     if (!Array.isArray(value)) return [];
-    return value
-      .filter(
-        (m): m is Mark =>
-          typeof m === "object" &&
-          m !== null &&
-          typeof m.k === "number" &&
-          typeof m.s === "number" &&
-          typeof m.e === "number" &&
-          m.e > m.s,
-      )
-      .map((m) => ({ k: m.k, s: m.s, e: m.e, v: typeof m.v === "string" ? m.v : "" }));
+    const marks: Mark[] = [];
+    for (const m of value) {
+      if (typeof m !== "object" || m === null) continue;
+      if (typeof m.k !== "number" || typeof m.s !== "number" || typeof m.e !== "number" || !(m.e > m.s)) continue;
+      marks.push({ k: m.k, s: m.s, e: m.e, v: typeof m.v === "string" ? m.v : "" });
+    }
+    return marks;
   } catch {
     return [];
   }

@@ -18,3 +18,39 @@ describe.skipIf(!engineBuilt)("the note editor's life", () => {
     host.remove();
   });
 });
+
+describe.skipIf(!engineBuilt)("the note editor's caret", () => {
+  beforeAll(loadTestEngine);
+
+  const text =
+    '<h1 data-pemro-block-id="5">Title</h1><div data-pemro-video-provider="youtube" data-pemro-video-id="abc" data-pemro-block-id="9"></div>' +
+    '<p data-pemro-block-id="2">second line</p><ul><li data-pemro-block-id="7">item</li></ul>';
+
+  it.each([
+    ["a block at an offset", { blockId: 2, offset: 3 }, { blockId: 2, offset: 3 }],
+    ["an offset past the end, kept inside the block", { blockId: 7, offset: 99 }, { blockId: 7, offset: 4 }],
+    ["a numbered line, which a video does not count as", { line: 3 }, { blockId: 7, offset: 0 }],
+    ["the first line", { line: 1 }, { blockId: 5, offset: 0 }],
+  ])("goes to %s", async (_name, target, expected) => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text });
+    expect(editor.setCaret(target)).toBe(true);
+    expect(editor.caret()).toEqual(expected);
+    editor.destroy();
+    host.remove();
+  });
+
+  it("refuses a block or line the note does not have and leaves the caret", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text });
+    editor.setCaret({ blockId: 2, offset: 1 });
+    expect(editor.setCaret({ blockId: 1234 })).toBe(false);
+    expect(editor.setCaret({ line: 4 })).toBe(false);
+    expect(editor.caret()).toEqual({ blockId: 2, offset: 1 });
+    expect(editor.lines().map((l) => l.id)).toEqual([5, 2, 7]);
+    editor.destroy();
+    host.remove();
+  });
+});

@@ -3,7 +3,7 @@
 import { baseKeymap } from "prosemirror-commands";
 import { keymap } from "prosemirror-keymap";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import { EditorState, NodeSelection, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
 import { BlockDocument, loadEngine } from "./engineLoader";
 import {
@@ -27,9 +27,9 @@ import { parseImportLine } from "./importText";
 import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { recolourMarks } from "./recolourMarks";
 import { formatAtCaret } from "./formatMarks";
-import type { RecolourOptions } from "./storedNotes";
+import { storedNoteLines, type RecolourOptions } from "./storedNotes";
 import { encodeImportText } from "./model";
-import type { NoteEditorHandle, NoteEditorOptions } from "./types";
+import type { CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { assignIds, readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
@@ -41,6 +41,7 @@ import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
+import { lineLinkAt } from "./lineLinks";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
@@ -256,7 +257,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       image: (node) => new AtomView(node, options),
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, readOnly(), texts, options.resolveAsset),
-      tasks_block: (node, v, getPos) => new TasksView(node, v, getPos, readOnly(), texts, options.taskTimers),
+      tasks_block: (node, v, getPos) =>
+        new TasksView(node, v, getPos, readOnly(), texts, options.taskTimers, options.onTaskReminder),
     };
   };
 
@@ -298,6 +300,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
       cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
       mousedown: (v, event) => {
+        const link = event.button === 0 ? lineLinkAt(event.target) : null;
+        if (link && options.onLineLink && (event.ctrlKey || event.metaKey || readOnly())) {
+          event.preventDefault();
+          options.onLineLink(link.title, link.line);
+          return true;
+        }
         if (readOnly() || event.button !== 0) return false;
         const target = event.target as HTMLElement;
         // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
@@ -359,6 +367,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
 
   scheduleSlice();
 
+  // The written text's lines: the editor's blocks and the stored note's lines are counted alike.
+  const lines = () => {
+    const result = storedNoteLines(getText());
+    return result.ok ? result.lines : [];
+  };
+
   function copySelection(v: EditorView, event: ClipboardEvent, cut: boolean): boolean {
     if (!event.clipboardData || v.state.selection.empty) return false;
     const slice = v.state.selection.content();
@@ -404,6 +418,24 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     importHistory: (history: string) => engine.import_history(history),
     focus: () => view.focus(),
+    caret() {
+      const doc = view.state.doc;
+      const head = view.state.selection.head;
+      const index = doc.resolve(head).index(0);
+      const block = doc.maybeChild(Math.min(index, doc.childCount - 1));
+      if (!block) return null;
+      const start = posOfIndex(doc, index) + 1;
+      return { blockId: block.attrs.id, offset: block.isTextblock ? Math.max(0, head - start) : 0 };
+    },
+    setCaret(target: CaretTarget, place?: { focus?: boolean }) {
+      const put = () => placeCaret(view, target, () => lines(), place?.focus ?? true);
+      if (put()) return true;
+      if (!pending) return false;
+      // A block further down than the slices shown so far: the rest is shown first.
+      showAll();
+      return put();
+    },
+    lines: () => lines(),
     setTexts(texts: EditorTexts) {
       options.texts = texts;
       view.setProps({ nodeViews: nodeViews() });
@@ -466,6 +498,32 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     setMisspellings,
   };
+}
+
+function placeCaret(
+  view: EditorView,
+  target: CaretTarget,
+  lines: () => { line: number; id: number }[],
+  focus: boolean,
+): boolean {
+  const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
+  const offset = "line" in target ? 0 : (target.offset ?? 0);
+  if (!blockId) return false;
+  const doc = view.state.doc;
+  let at = -1;
+  doc.forEach((node, pos) => {
+    if (at < 0 && node.attrs.id === blockId) at = pos;
+  });
+  if (at < 0) return false;
+  const block = doc.nodeAt(at)!;
+  const selection = block.isTextblock
+    ? TextSelection.create(doc, at + 1 + Math.max(0, Math.min(offset, block.content.size)))
+    : NodeSelection.create(doc, at);
+  view.dispatch(view.state.tr.setSelection(selection).scrollIntoView());
+  if (focus) view.focus();
+  // Brought to the middle of the view, not just to its edge.
+  (view.nodeDOM(at) as HTMLElement | null)?.scrollIntoView?.({ block: "center" });
+  return true;
 }
 
 /** The position of the top-level block whose DOM holds `dom`, or -1. */

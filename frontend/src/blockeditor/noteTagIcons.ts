@@ -1,6 +1,8 @@
-// OneNote's note tags arrive as small icons in front of the tagged paragraph. An icon never becomes
-// text: a check box makes the paragraph a task, an icon whose shape is one of the library's line
-// tags marks the line with that tag, and any other icon is dropped.
+// OneNote's note tags arrive as small icons in front of the tagged paragraph, each with the tag's
+// name where it has one (a tag drawn as a highlight leaves an empty mark with its name). An icon
+// never becomes text: a check box makes the paragraph a task, a tag named as one of the library's
+// line tags, or else an icon whose shape is one of them, marks the line with that tag, and any
+// other icon is dropped.
 
 export const isTagIcon = (el: Element) => el.classList.contains("note-tag-icon");
 
@@ -19,9 +21,12 @@ export interface IconMeaning {
   tag?: string;
 }
 
-export function iconMeaning(icon: Element): IconMeaning {
+export function iconMeaning(icon: Element, lineTagNamed?: (name: string) => string | undefined): IconMeaning {
   if (icon.getAttribute("role") === "checkbox")
     return { checkbox: { checked: icon.getAttribute("aria-checked") === "true" } };
+  const name = icon.getAttribute("data-tag-name");
+  const named = name ? lineTagNamed?.(name) : undefined;
+  if (named) return { tag: named };
   const svg = Array.from(icon.children).find((c) => c.localName === "svg");
   if (!svg) return {};
   for (const path of Array.from(svg.getElementsByTagName("path"))) {

@@ -105,7 +105,3 @@ export function recordOfNode(node: PmNode): BlockRecord {
     marks,
   });
 }
-
-export function isHeadingKind(kind: BlockKind): boolean {
-  return headingLevel(kind) > 0;
-}

@@ -1,7 +1,7 @@
 // The note HTML reader: parses a note's file text with the page's HTML parser into block records
 // and hands them to the engine in one import text.
 import { cleanCalloutEmoji } from "./calloutEmoji";
-import { BlockKind, type BlockDocument } from "./engineLoader";
+import { BlockKind } from "./engineLoader";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontKeyOfFamily } from "./fonts";
 import { allowedLink } from "./linkSchemes";
@@ -14,15 +14,7 @@ import {
   reducedStyle,
   type MarkerStyle,
 } from "./markerStyle";
-import {
-  MarkKind,
-  encodeImportText,
-  line,
-  type BlockRecord,
-  type CellRecord,
-  type LineRecord,
-  type Mark,
-} from "./model";
+import { MarkKind, line, type BlockRecord, type CellRecord, type LineRecord, type Mark } from "./model";
 import { normaliseTags } from "./tags";
 import { emptyTasksData, parseTasksData } from "./tasksData";
 
@@ -222,7 +214,7 @@ function positiveNumber(raw: string | null | undefined): number | undefined {
   return Number.isFinite(n) && n > 0 ? n : undefined;
 }
 
-export function imageDataOf(img: Element): ImageData {
+function imageDataOf(img: Element): ImageData {
   const style = styleOf(img);
   const data: ImageData = { src: img.getAttribute("src") ?? "" };
   const width = positiveNumber(img.getAttribute("width")) ?? positiveNumber(style?.width);
@@ -653,11 +645,4 @@ export function readNoteHtml(html: string, parse: HtmlParser = parseHtml): Block
   if (out.length === 0) out.push(line(BlockKind.Paragraph));
   assignIds(out);
   return out;
-}
-
-/** Loads a note's file text into `doc` with one import. */
-export function loadNoteHtml(doc: BlockDocument, html: string, parse: HtmlParser = parseHtml): BlockRecord[] {
-  const records = readNoteHtml(html, parse);
-  doc.import_text(encodeImportText(records));
-  return records;
 }

@@ -35,7 +35,7 @@ function runs(doc: PmNode, type: string): { from: number; to: number; mark: PmMa
 }
 
 /** The marks of one table cell line recoloured, or null when none changed. */
-export function recolourLineMarks(
+function recolourLineMarks(
   marks: Mark[],
   options: RecolourOptions,
   target: Target = targetOf(options.mapping),

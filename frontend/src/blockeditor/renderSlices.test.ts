@@ -117,6 +117,10 @@ describe.skipIf(!engineBuilt)("a long note opening in the editor", () => {
           .querySelector(".be-editor")!
           .dispatchEvent(new KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true })),
     ],
+    [
+      "a caret put on its last block",
+      (e: NoteEditorHandle) => expect(e.setCaret({ blockId: ids(longNote).at(-1)!, offset: 3 })).toBe(true),
+    ],
   ])("shows the whole note at once for %s", async (_name, use) => {
     const e = await open();
     use(e);

@@ -5,7 +5,7 @@ import { nodeNameOfKind, schema } from "./schema";
 import type { BlockRecord } from "./model";
 
 /** Text (UTF-16 units) the first screen shows before the rest follows in slices. */
-export const FIRST_SCREEN_CHARS = 8_000;
+const FIRST_SCREEN_CHARS = 8_000;
 /** Blocks the first screen shows at most, however short they are. */
 export const FIRST_SCREEN_BLOCKS = 150;
 /** Text each later slice brings. */

@@ -1,11 +1,12 @@
 // A seeded generator of note documents that the writer and reader must carry through unchanged:
 // every block kind, mark, list style, marker style, table line kind and Tasks form.
 import { BlockKind } from "./engineLoader";
+import { FONT_KEYS } from "./fonts";
 import { joinAttr, type MarkerStyle } from "./markerStyle";
 import { MarkKind, line, type BlockRecord, type LineRecord, type Mark } from "./model";
 
 /** A small deterministic random source (mulberry32). */
-export function seeded(seed: number): () => number {
+function seeded(seed: number): () => number {
   let a = seed >>> 0;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -32,17 +33,6 @@ const WORDS = [
   "\\path",
 ];
 const COLOURS = ["rgb(194, 112, 61)", "rgb(255, 243, 163)", "rgba(0, 0, 255, 0.5)", "rgb(0, 0, 0)"];
-const FONTS = [
-  "inter",
-  "outfit",
-  "ibm-plex",
-  "jetbrains",
-  "geist",
-  "noto-naskh",
-  "cairo",
-  "ibm-plex-arabic",
-  "tajawal",
-];
 const TAGS = ["important", "idea", "study", "my-tag", "x_1"];
 const LINKS = ["https://example.com/?a=1&b='2'", "pemro://guide/step_1", "pemro://note/n1/block/3", "mailto:a@b.de"];
 
@@ -80,7 +70,7 @@ export function generateDocument(seed: number, size = 30): BlockRecord[] {
               : k === MarkKind.FontSize
                 ? `${10 + int(30)}px`
                 : k === MarkKind.FontFamily
-                  ? pick(FONTS)
+                  ? pick(FONT_KEYS)
                   : "";
       if (out.some((m) => m.k === k)) continue;
       out.push({ k, s: Math.min(a, b), e: Math.max(a, b), v });
@@ -96,7 +86,7 @@ export function generateDocument(seed: number, size = 30): BlockRecord[] {
           hd: chance(0.3) ? 1 + int(6) : undefined,
           b: chance(0.3) || undefined,
           i: chance(0.3) || undefined,
-          f: chance(0.2) ? pick(FONTS) : undefined,
+          f: chance(0.2) ? pick(FONT_KEYS) : undefined,
         }
       : {};
   const common = () => ({

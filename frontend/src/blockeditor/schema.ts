@@ -6,7 +6,7 @@ import { calloutEmojiOf } from "./calloutEmoji";
 import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { boldWeight } from "./writer";
 
-export const BLOCK_ATTRS = {
+const BLOCK_ATTRS = {
   id: { default: 0 },
   indent: { default: 0 },
   align: { default: 0 },
@@ -20,7 +20,7 @@ export const BLOCK_ATTRS = {
 
 const ALIGN = ["", "left", "center", "right", "justify"];
 
-export function blockDomAttrs(node: PmNode, extra: Record<string, string> = {}): Record<string, string> {
+function blockDomAttrs(node: PmNode, extra: Record<string, string> = {}): Record<string, string> {
   const a = node.attrs;
   const out: Record<string, string> = { ...extra };
   if (a.indent > 0) out["data-indent"] = String(a.indent);

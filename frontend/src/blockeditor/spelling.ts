@@ -4,7 +4,7 @@ import type { Node as PmNode } from "prosemirror-model";
 import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 
-export interface TextRange {
+interface TextRange {
   start: number;
   end: number;
 }

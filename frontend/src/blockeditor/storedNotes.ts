@@ -11,8 +11,7 @@ export interface StoredLine {
   label: string;
 }
 
-export type LinesResult =
-  { ok: true; lines: StoredLine[]; changed: boolean; html: string } | { ok: false; error: string };
+type LinesResult = { ok: true; lines: StoredLine[]; changed: boolean; html: string } | { ok: false; error: string };
 
 function isLine(el: Element): boolean {
   if (el.tagName !== "TABLE" && el.parentElement?.closest("td, th")) return false;

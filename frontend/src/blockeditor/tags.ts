@@ -1,8 +1,6 @@
 // Line tags: ids checked, the old speech names folded into "weird", duplicates dropped, at most 12.
 const TAG_ID = /^[A-Za-z0-9][A-Za-z0-9_-]{0,63}$/;
 
-export const BUILT_IN_TAGS = ["checklist", "important", "question", "favorite", "weird", "link", "idea", "study"];
-
 export function normaliseTags(tags: Iterable<string>): string[] {
   const out: string[] = [];
   for (const raw of tags) {

@@ -1,5 +1,6 @@
 // The data of a Tasks block: a small task list with steps, due dates, durations and timers,
 // normalised every time it is read or written.
+import { FONT_KEYS } from "./fonts";
 import { MarkKind } from "./model";
 
 export interface FormatMark {
@@ -9,19 +10,19 @@ export interface FormatMark {
   v?: string;
 }
 
-export interface TextFormat {
+interface TextFormat {
   marks?: FormatMark[];
   dir?: "ltr" | "rtl";
 }
 
-export interface TaskStep {
+interface TaskStep {
   id: string;
   text: string;
   done: boolean;
   format?: TextFormat;
 }
 
-export interface Task {
+interface Task {
   id: string;
   title: string;
   description: string;
@@ -46,17 +47,6 @@ const MAX_TASKS = 200;
 const MAX_STEPS = 100;
 const ID = /^[A-Za-z0-9]{4,24}$/;
 const UNITS = ["minutes", "hours", "days", "weeks", "months"] as const;
-const FONT_KEYS = [
-  "inter",
-  "outfit",
-  "ibm-plex",
-  "jetbrains",
-  "geist",
-  "noto-naskh",
-  "cairo",
-  "ibm-plex-arabic",
-  "tajawal",
-];
 
 export function randomId(random: () => number = Math.random): string {
   let id = "";

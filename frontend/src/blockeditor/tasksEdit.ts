@@ -50,10 +50,6 @@ export function addTask(data: TasksData): TasksData {
   return edited(data, (d) => d.tasks.push({ id: randomId(), title: "", description: "", done: false, steps: [] }));
 }
 
-export function removeTask(data: TasksData, task: number): TasksData {
-  return edited(data, (d) => d.tasks.splice(task, 1));
-}
-
 export function addStep(data: TasksData, task: number): TasksData {
   return edited(data, (d) => d.tasks[task]?.steps.push({ id: randomId(), text: "", done: false }));
 }
@@ -80,7 +76,7 @@ export function removeStep(data: TasksData, task: number, step: number): TasksDa
 }
 
 /** A timer step taken on a task: "start", "pause", "resume" or "stop", at a time in ms. */
-export interface TimerActionRecord {
+interface TimerActionRecord {
   taskId: string;
   action: string;
   at: number;

@@ -5,7 +5,7 @@ import { BlockDocument, loadEngine } from "./engineLoader";
 import { encodeImportText, type BlockRecord } from "./model";
 
 // Vitest runs in the front-end folder.
-export const ENGINE_PATH = join(process.cwd(), "src/blockeditor/engine/blockeditor_engine_bg.wasm");
+const ENGINE_PATH = join(process.cwd(), "src/blockeditor/engine/blockeditor_engine_bg.wasm");
 export const engineBuilt = existsSync(ENGINE_PATH);
 if (!engineBuilt) console.warn(`skipped: the engine module is not built (${ENGINE_PATH}); build the project first`);
 

@@ -4,7 +4,7 @@ import type { TextFormat, ValueMark } from "./formatMarks";
 import type { ImageData } from "./mediaData";
 import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
-import type { RecolourOptions } from "./storedNotes";
+import type { RecolourOptions, StoredLine } from "./storedNotes";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -23,16 +23,20 @@ export interface NoteEditorOptions {
   largestEditable?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
+  /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
+  onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
   /** How the line tags look in the gutter beside the blocks that carry them. */
   lineTags?: LineTagLook[];
   /** Called when the user clicks a block's line tags, with where a menu for them should open. */
   onTagGutter?: (at: { x: number; y: number }) => void;
+  /** Called when the user follows a link written "[Note title#3]" (Ctrl+click). */
+  onLineLink?: (title: string, line: number) => void;
 }
 
 /** The timer of a task as a Tasks block shows it. */
-export interface TaskTimerView {
+interface TaskTimerView {
   taskId: string;
   startedAt: number;
   pausedAt: number | null;
@@ -72,7 +76,7 @@ export type ToggleMark = "bold" | "italic" | "underline" | "strike" | "code";
 /** Marks set with a value: bold with its weight, link with its address, the others with theirs. */
 export type SetMark = "bold" | "link" | ValueMark;
 /** Blocks inserted after the selection. */
-export type InsertedBlock = "divider" | "table" | "tasks";
+type InsertedBlock = "divider" | "table" | "tasks";
 
 /** What the editor does to the selection; each is false when it does not apply there. */
 export interface EditorActions {
@@ -110,6 +114,15 @@ export interface EditorActions {
   /** Opens the list item's marker-style editor. */
   openMarkerStyle(): boolean;
 }
+
+/** Where the caret is: the block by its id, and the offset in that block's text. */
+export interface EditorCaret {
+  blockId: number;
+  offset: number;
+}
+
+/** Where to put the caret: a block by its id (at an offset, the start when absent) or a numbered line. */
+export type CaretTarget = { blockId: number; offset?: number } | { line: number };
 
 export interface NoteEditorHandle extends EditorActions {
   /** The writer's text of the current document. */
@@ -155,6 +168,15 @@ export interface NoteEditorHandle extends EditorActions {
   shown(): Promise<void>;
   /** Shows every block not shown yet, at once (before putting the caret on a block further down). */
   showAll(): void;
+  /** The caret's block and offset, or null when the document has no block. */
+  caret(): EditorCaret | null;
+  /**
+   * Puts the caret at a block or a numbered line, scrolls it into view and focuses the editor
+   * (unless `focus` is false); false when the note has no such block or line.
+   */
+  setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  /** The note's numbered lines as reminders and line links count them. */
+  lines(): StoredLine[];
   /** Shows the editor's own words in another language. */
   setTexts(texts: EditorTexts): void;
   destroy(): void;

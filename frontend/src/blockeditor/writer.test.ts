@@ -1,8 +1,9 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { MARKER_SEPARATOR, MarkKind, line, type BlockRecord, type Mark } from "./model";
+import { generateDocument, generateNote } from "./roundTrip";
 import { documentOf, engineBuilt, loadTestEngine } from "./testEngine";
-import { writeNoteHtml } from "./writer";
+import { writeNoteHtml, type DocumentReader } from "./writer";
 
 const K = BlockKind;
 const P = (text: string, extra: Partial<BlockRecord> = {}) => line(K.Paragraph, text, extra);
@@ -250,5 +251,35 @@ describe.skipIf(!engineBuilt)("note HTML writer", () => {
         `<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p><br></p></li>` +
         `<li data-type="taskItem" data-checked="false"><p>b</p></li></ul></li></ul></div>`,
     );
+  });
+
+  // The whole note is written from one read of every block; each block's own accessors are the
+  // reference, and the one read is refused where it would not give the same texts.
+  it.each([
+    ...Array.from({ length: 30 }, (_, i): [string, BlockRecord[], boolean] => [
+      `document ${i + 1}`,
+      generateDocument(i + 1),
+      true,
+    ]),
+    ["a long generated note", generateNote(400), true],
+    [
+      "emoji beyond the basic plane, Arabic and marks",
+      [P("😀 مرحبا 𝄞", { marks: [mark(MarkKind.Bold, 0, 2)], tags: ["a"] })],
+      true,
+    ],
+    ["a numbered list going on past an empty line", [line(K.OrderedItem, "a"), P(""), line(K.OrderedItem, "b")], true],
+    ["a lone surrogate", [P("ok"), P("a\ud800b", { marks: [mark(MarkKind.Italic, 0, 2)] })], false],
+    ["a byte order mark opening a long text", [P(`\ufeff${"x".repeat(60)}`)], false],
+  ])("%s: one read writes what the block accessors write", (_name, records, oneRead) => {
+    const doc = documentOf(records);
+    try {
+      const accessorsOnly: DocumentReader = Object.assign(Object.create(doc) as DocumentReader, {
+        read_blocks: undefined,
+      });
+      expect(doc.read_blocks() !== null).toBe(oneRead);
+      expect(writeNoteHtml(doc)).toBe(writeNoteHtml(accessorsOnly));
+    } finally {
+      doc.free();
+    }
   });
 });

@@ -1,5 +1,5 @@
 // The note HTML writer: one pass over the document's accessors, appending to one text.
-import { BlockKind } from "./engineLoader";
+import { BLOCK_FIELDS, BlockKind } from "./engineLoader";
 import { cleanCalloutEmoji } from "./calloutEmoji";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontFamilyValue } from "./fonts";
@@ -39,6 +39,51 @@ export interface DocumentReader {
   table_cell_line_tags(i: number, c: number, l: number): string;
   table_cell_line_marks_json(i: number, c: number, l: number): string;
   table_cell_line_dir(i: number, c: number, l: number): number;
+  /** Every top-level block at once, when the document can give them so (see BlockDocument). */
+  read_blocks?(): { fields: Float64Array; texts: string } | null;
+}
+
+// The top-level accessors answered from one read of every block: a call into the engine for each
+// field of each block cost more than writing the note. Tables are still read cell by cell.
+function blocksReader(doc: DocumentReader, fields: Float64Array, texts: string): DocumentReader {
+  const count = fields.length / BLOCK_FIELDS;
+  const starts = new Float64Array(count + 1);
+  for (let i = 0, f = 7; i < count; i++, f += BLOCK_FIELDS)
+    starts[i + 1] = starts[i] + fields[f] + fields[f + 1] + fields[f + 2] + fields[f + 3];
+  const field = (i: number, n: number) => fields[i * BLOCK_FIELDS + n];
+  // The n-th of a block's texts: 0 text, 1 attr, 2 tags, 3 marks JSON.
+  const text = (i: number, n: number) => {
+    let from = starts[i];
+    for (let k = 0; k < n; k++) from += field(i, 7 + k);
+    const length = field(i, 7 + n);
+    return length === 0 ? "" : texts.slice(from, from + length);
+  };
+  return {
+    block_count: () => count,
+    block_kind: (i) => field(i, 0),
+    block_indent: (i) => field(i, 1),
+    block_align: (i) => field(i, 2),
+    block_dir: (i) => field(i, 3),
+    block_id: (i) => field(i, 4),
+    block_list_start: (i) => field(i, 5),
+    list_number: (i) => field(i, 6),
+    block_text: (i) => text(i, 0),
+    block_attr: (i) => text(i, 1),
+    block_tags: (i) => text(i, 2),
+    block_mark_count: (i) => (field(i, 10) === 0 ? 0 : 1),
+    block_marks_json: (i) => text(i, 3) || "[]",
+    table_rows: (i) => doc.table_rows(i),
+    table_cols: (i) => doc.table_cols(i),
+    table_cell_attr: (i, c) => doc.table_cell_attr(i, c),
+    table_cell_line_count: (i, c) => doc.table_cell_line_count(i, c),
+    table_cell_line_kind: (i, c, l) => doc.table_cell_line_kind(i, c, l),
+    table_cell_line_indent: (i, c, l) => doc.table_cell_line_indent(i, c, l),
+    table_cell_line_attr: (i, c, l) => doc.table_cell_line_attr(i, c, l),
+    table_cell_line_text: (i, c, l) => doc.table_cell_line_text(i, c, l),
+    table_cell_line_tags: (i, c, l) => doc.table_cell_line_tags(i, c, l),
+    table_cell_line_marks_json: (i, c, l) => doc.table_cell_line_marks_json(i, c, l),
+    table_cell_line_dir: (i, c, l) => doc.table_cell_line_dir(i, c, l),
+  };
 }
 
 const ALIGN = ["", "left", "center", "right", "justify"];
@@ -77,13 +122,17 @@ export function boldWeight(value: string): number {
   return 700;
 }
 
-function wrap(piece: string, covering: Map<MarkKind, string>): string {
+// The value of each kind of mark over a piece of text, by kind (undefined where none).
+type Covering = (string | undefined)[];
+const MARK_KINDS = 10;
+
+function wrap(piece: string, covering: Covering): string {
   let html = piece;
-  if (covering.has(MarkKind.Code)) html = `<code>${html}</code>`;
-  if (covering.has(MarkKind.Strike)) html = `<s>${html}</s>`;
-  if (covering.has(MarkKind.Underline)) html = `<u>${html}</u>`;
-  if (covering.has(MarkKind.Italic)) html = `<em>${html}</em>`;
-  const bold = covering.get(MarkKind.Bold);
+  if (covering[MarkKind.Code] !== undefined) html = `<code>${html}</code>`;
+  if (covering[MarkKind.Strike] !== undefined) html = `<s>${html}</s>`;
+  if (covering[MarkKind.Underline] !== undefined) html = `<u>${html}</u>`;
+  if (covering[MarkKind.Italic] !== undefined) html = `<em>${html}</em>`;
+  const bold = covering[MarkKind.Bold];
   if (bold !== undefined) {
     if (bold === "") {
       html = `<strong>${html}</strong>`;
@@ -94,16 +143,16 @@ function wrap(piece: string, covering: Map<MarkKind, string>): string {
     }
   }
   const style: string[] = [];
-  const color = covering.get(MarkKind.Color);
-  const highlight = covering.get(MarkKind.Highlight);
-  const size = covering.get(MarkKind.FontSize);
-  const font = covering.get(MarkKind.FontFamily);
+  const color = covering[MarkKind.Color];
+  const highlight = covering[MarkKind.Highlight];
+  const size = covering[MarkKind.FontSize];
+  const font = covering[MarkKind.FontFamily];
   if (color !== undefined) style.push(`color:${color}`);
   if (highlight !== undefined) style.push(`background-color:${highlight}`);
   if (size !== undefined) style.push(`font-size:${size}`);
   if (font !== undefined) style.push(`font-family:${fontFamilyValue(font)}`);
   if (style.length) html = `<span style="${escapeAttr(style.join(";"))}">${html}</span>`;
-  const link = covering.get(MarkKind.Link);
+  const link = covering[MarkKind.Link];
   if (link !== undefined && allowedLink(link)) html = `<a href="${escapeAttr(link)}">${html}</a>`;
   return html;
 }
@@ -114,21 +163,25 @@ function pieceHtml(text: string): string {
 }
 
 /** The inline content of a text with its marks. */
-export function inlineHtml(text: string, marks: Mark[]): string {
+function inlineHtml(text: string, marks: Mark[]): string {
   if (marks.length === 0) return pieceHtml(text);
-  const cuts = new Set<number>([0, text.length]);
+  const points = [0, text.length];
   for (const m of marks) {
-    if (m.s > 0 && m.s < text.length) cuts.add(m.s);
-    if (m.e > 0 && m.e < text.length) cuts.add(m.e);
+    if (m.s > 0 && m.s < text.length) points.push(m.s);
+    if (m.e > 0 && m.e < text.length) points.push(m.e);
   }
-  const points = [...cuts].sort((a, b) => a - b);
+  points.sort((a, b) => a - b);
+  const covering: Covering = new Array(MARK_KINDS);
   let out = "";
   for (let p = 0; p + 1 < points.length; p++) {
     const start = points[p];
     const end = points[p + 1];
-    const covering = new Map<MarkKind, string>();
+    if (end === start) continue;
+    covering.fill(undefined);
+    // The first mark of a kind over the piece is the one written.
     for (const m of marks) {
-      if (m.s <= start && m.e >= end && !covering.has(m.k)) covering.set(m.k, m.v);
+      if (m.s <= start && m.e >= end && covering[m.k] === undefined && m.k >= 0 && m.k < MARK_KINDS)
+        covering[m.k] = m.v;
     }
     out += wrap(pieceHtml(text.slice(start, end)), covering);
   }
@@ -170,7 +223,7 @@ function videoAttrs(video: VideoData, escape: (s: string) => string): string {
 
 // ---- Tasks ----
 
-export function tasksHtml(data: TasksData, common: string): string {
+function tasksHtml(data: TasksData, common: string): string {
   let out = `<div${common} data-pemro-tasks="${escapeAttr(JSON.stringify(data))}">`;
   if (data.title.trim() !== "") out += `<h3>${escapeText(data.title)}</h3>`;
   out += '<ul data-type="taskList">';
@@ -357,7 +410,9 @@ function letterLabel(doc: DocumentReader, i: number, attr: string): string {
 }
 
 /** The note HTML of a document. */
-export function writeNoteHtml(doc: DocumentReader): string {
+export function writeNoteHtml(from: DocumentReader): string {
+  const blocks = from.read_blocks?.();
+  const doc = blocks ? blocksReader(from, blocks.fields, blocks.texts) : from;
   let out = "";
   const stack: OpenList[] = [];
   const closeTop = () => {

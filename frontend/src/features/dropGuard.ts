@@ -3,7 +3,7 @@
 // place, is ignored.
 export type DropPlace = "editor" | "page";
 
-export const SAME_DROP_MS = 750;
+const SAME_DROP_MS = 750;
 
 /** What identifies the files of a drop: their addresses, else their names. */
 export function dropKey(data: Pick<DataTransfer, "getData" | "files"> | null | undefined): string {

@@ -1,13 +1,13 @@
 // The page's side of the command channel. The shell injects `window.__TOVRIN__` into the app's
 // own top-level page before any of its scripts run; everything here goes through it.
 
-export type Unlisten = () => void;
+type Unlisten = () => void;
 
-export interface InvokeOptions {
+interface InvokeOptions {
   headers?: Record<string, string>;
 }
 
-export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
+type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
 
 // How the page runs a command: the shell's channel, or a test's fake host.
 export type Invoke = <T>(command: string, args?: InvokeArgs, options?: InvokeOptions) => Promise<T>;

@@ -4,7 +4,7 @@ import { raiseNotice } from "./notices";
 import { invoke as bridgeInvoke, type Invoke } from "./bridge";
 import { homeDir } from "./path";
 
-export type DataFolderOutcome = "ready" | "moved" | "moveFailed";
+type DataFolderOutcome = "ready" | "moved" | "moveFailed";
 
 export interface DataFolder {
   path: string;
@@ -13,7 +13,7 @@ export interface DataFolder {
   quickNotesDir: string;
 }
 
-export type HomeDirResolver = () => Promise<string>;
+type HomeDirResolver = () => Promise<string>;
 
 export function createDataFolderResolver(call: Invoke, homeDir: HomeDirResolver): () => Promise<DataFolder | null> {
   let pending: Promise<DataFolder | null> | null = null;
@@ -49,19 +49,10 @@ export function createDataFolderResolver(call: Invoke, homeDir: HomeDirResolver)
   };
 }
 
-let homeResolver: HomeDirResolver = homeDir;
 let resolver: (() => Promise<DataFolder | null>) | null = null;
-
-export function setHomeDirResolver(resolve: HomeDirResolver): void {
-  homeResolver = resolve;
-}
 
 // The page's data folder; null when no path can be had at all (then no note file is touched).
 export function dataFolder(): Promise<DataFolder | null> {
-  if (!resolver) resolver = createDataFolderResolver(bridgeInvoke as Invoke, () => homeResolver());
+  if (!resolver) resolver = createDataFolderResolver(bridgeInvoke as Invoke, homeDir);
   return resolver();
-}
-
-export function setDataFolderResolver(resolve: (() => Promise<DataFolder | null>) | null): void {
-  resolver = resolve;
 }

@@ -8,7 +8,7 @@ export interface DialogFilter {
   extensions: string[];
 }
 
-export interface OpenDialogOptions {
+interface OpenDialogOptions {
   title?: string;
   filters?: DialogFilter[];
   defaultPath?: string;

@@ -1,6 +1,6 @@
 // How the page reads a failure text of the core: a missing file or folder, a name clash, or
 // anything else (shown or logged unchanged).
-export type FailureClass = "missing" | "clash" | "other";
+type FailureClass = "missing" | "clash" | "other";
 
 // Whole error numbers only: a plain "os error 2" test would also take "os error 28" (disk full)
 // for a missing file. ENOTDIR (20) is this system's "path not found".
@@ -20,7 +20,6 @@ export function classifyFailure(error: unknown): FailureClass {
 }
 
 export const isMissingFailure = (error: unknown): boolean => classifyFailure(error) === "missing";
-export const isClashFailure = (error: unknown): boolean => classifyFailure(error) === "clash";
 
 // The system's error number helps the log, not the user: "(os error 1)" is dropped from what is shown.
 const OS_CODE = /\s*\(os error \d+\)/g;

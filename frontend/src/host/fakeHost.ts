@@ -4,12 +4,12 @@ import type { Invoke } from "./bridge";
 
 const NOT_FOUND = "No such file or directory (os error 2)";
 
-export interface FakeCall {
+interface FakeCall {
   command: string;
   args: unknown;
 }
 
-export interface FakeHost {
+interface FakeHost {
   invoke: Invoke;
   files: Map<string, string>;
   calls: FakeCall[];

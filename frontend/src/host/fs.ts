@@ -6,7 +6,7 @@ export function readTextFile(path: string): Promise<string> {
   return invoke<string>("plugin:fs|read_text_file", { path });
 }
 
-export interface DirEntry {
+interface DirEntry {
   name: string;
   isDirectory: boolean;
   isFile: boolean;
@@ -20,6 +20,13 @@ export function readDir(path: string): Promise<DirEntry[]> {
 
 export async function readFile(path: string): Promise<Uint8Array> {
   const bytes = await invoke<ArrayBuffer>("plugin:fs|read_file", { path });
+  return new Uint8Array(bytes);
+}
+
+// `length` bytes of a picked file from `offset` on, fewer where it ends: a large file comes in
+// pieces, none of them large enough to hold the page while it is handed over.
+export async function readFileRange(path: string, offset: number, length: number): Promise<Uint8Array> {
+  const bytes = await invoke<ArrayBuffer>("plugin:fs|read_file_range", { path, offset, length });
   return new Uint8Array(bytes);
 }
 

@@ -8,7 +8,7 @@ import { readTextFile, writeTextFile } from "./fs";
 export type ReadNoteStatus =
   { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
 
-export interface MovedFileQuery {
+interface MovedFileQuery {
   dateFolder: string;
   fileName: string;
 }
@@ -28,7 +28,7 @@ export interface NoteBackupDay {
   savedAt: number;
 }
 
-export interface RestoreEntry {
+interface RestoreEntry {
   target: string;
   sources: string[];
 }
@@ -49,7 +49,7 @@ export interface ConvertedSection {
 }
 
 // Reading and writing files the user chose in a dialog goes through the shell's file plugin.
-export interface ChosenFiles {
+interface ChosenFiles {
   writeText(path: string, text: string): Promise<void>;
   readText(path: string): Promise<string>;
 }
@@ -87,7 +87,7 @@ export interface NoteStorage {
 }
 
 // Percent-encodes as a URI component, so a header value is always printable ASCII.
-export function headerSafeName(name: string): string {
+function headerSafeName(name: string): string {
   return encodeURIComponent(name);
 }
 
@@ -139,8 +139,4 @@ let current: NoteStorage | null = null;
 export function noteStorage(): NoteStorage {
   if (!current) current = createNoteStorage();
   return current;
-}
-
-export function setNoteStorage(storage: NoteStorage | null): void {
-  current = storage;
 }

@@ -5,7 +5,7 @@ import { createStore } from "zustand/vanilla";
 import { shownFailureText } from "./failures";
 import type { StringKey, StringParams } from "../strings";
 
-export type NoticeKind = "info" | "success" | "warning" | "error";
+type NoticeKind = "info" | "success" | "warning" | "error";
 
 export interface NoticeInput {
   kind: NoticeKind;
@@ -18,7 +18,7 @@ export interface NoticeInput {
   durationMs?: number;
 }
 
-export interface Notice extends NoticeInput {
+interface Notice extends NoticeInput {
   id: number;
   raisedAt: number;
 }

@@ -9,7 +9,7 @@ import type { LibraryContext } from "./context";
 import { newId } from "./ids";
 import { dayOf, folderDir, joinPath, notebookDir, noteRelativePath, placedNotes } from "./notePaths";
 
-export const FOUND_NOTES_SECTION = "Found notes";
+const FOUND_NOTES_SECTION = "Found notes";
 const READ_BATCH = 40;
 
 // Noon UTC of the day, so that the note's day folder (its creation time's UTC date) is that day.

@@ -3,8 +3,8 @@
 import type { BackupNowAnswer } from "../host/noteStorage";
 import { libraryContext, type LibraryContext } from "./context";
 
-export const FIRST_BACKUP_MS = 20_000;
-export const BACKUP_PERIOD_MS = 10_800_000;
+const FIRST_BACKUP_MS = 20_000;
+const BACKUP_PERIOD_MS = 10_800_000;
 
 export function localDayKey(date = new Date()): string {
   const pad = (n: number) => String(n).padStart(2, "0");

@@ -2,7 +2,7 @@
 // the pause ends, an unchanged text is not written again, and a failed write lets the next one
 // through. Hiding or leaving the page writes a pending change at once.
 
-export interface DebouncedFile {
+interface DebouncedFile {
   // The file's name, for the console message of a failed write.
   name: string;
   delayMs: number;
@@ -12,7 +12,7 @@ export interface DebouncedFile {
   save: (text: string) => Promise<unknown>;
 }
 
-export interface DebouncedWriter {
+interface DebouncedWriter {
   // Starts the pause again.
   schedule: () => void;
   // Drops a pending write and the page listeners.

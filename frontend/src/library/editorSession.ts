@@ -3,8 +3,7 @@
 // unloads; restored when the note opens again, only if the stored document is still the note's.
 import { editorSessions, MAX_HISTORY_CHARS, type EditorSessions } from "../store/editorSessions";
 
-export const SESSION_SAVE_DELAY_MS = 1_500;
-export const HISTORY_EXPORT_LIMIT = 500;
+const SESSION_SAVE_DELAY_MS = 1_500;
 
 export interface SessionEditor {
   getText(): string;
@@ -14,7 +13,7 @@ export interface SessionEditor {
   hasHistory(): boolean;
 }
 
-export interface SessionExtras {
+interface SessionExtras {
   checkpointHtml?: string;
   gutter?: unknown[];
 }

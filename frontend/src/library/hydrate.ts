@@ -26,7 +26,7 @@ import {
 
 export const READ_BATCH = 40;
 // The core's limit for one read_notes, and how many such reads run at once.
-export const BULK_READ_BATCH = 500;
+const BULK_READ_BATCH = 500;
 const BULK_READS_AT_ONCE = 3;
 
 type Texts = Map<string, string | null>;
@@ -114,7 +114,7 @@ function sectionsWith(sections: Section[], texts: Texts, before?: Before): Secti
   return changed ? result : sections;
 }
 
-export function applyContents(
+function applyContents(
   s: Pick<MainStore, "notebooks" | "trashItems">,
   texts: Texts,
   before?: Before,
@@ -143,7 +143,7 @@ export function applyContents(
 }
 
 // The path older versions used: default folder names, the day, and the stripped title.
-export function legacyPath(p: PlacedNote): string {
+function legacyPath(p: PlacedNote): string {
   return `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${dayOf(p.note.createdAt)}/${legacyLookupName(p.note.title)}.md`;
 }
 
@@ -215,7 +215,7 @@ async function restoreJournal(ctx: LibraryContext, root: string, texts: Texts): 
   return restored;
 }
 
-export interface HydrateHooks {
+interface HydrateHooks {
   // File-name and folder repairs that run before the texts past the shown ones are read.
   prepare?: (ctx: LibraryContext) => Promise<void>;
 }

@@ -13,7 +13,7 @@ import {
   withJsonExtension,
 } from "./shortcuts";
 
-export interface KeymapHost {
+interface KeymapHost {
   saveFile: typeof saveFile;
   openFile: typeof openFile;
   writeText: (path: string, text: string) => Promise<void>;

@@ -11,10 +11,10 @@ import { startDebouncedWriter } from "./debouncedWriter";
 import { folderDir, notebookDir, dayOf, fileNameOf } from "./notePaths";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
-export const LIBRARY_FORMAT = "pemro-library";
-export const LIBRARY_VERSION = 1;
-export const LIBRARY_WRITE_DELAY_MS = 3000;
-export const LIBRARY_ABOUT =
+const LIBRARY_FORMAT = "pemro-library";
+const LIBRARY_VERSION = 1;
+const LIBRARY_WRITE_DELAY_MS = 3000;
+const LIBRARY_ABOUT =
   "Tovrin's list of your notebooks, sections and notes. Each note's text is in the .md file named by \"file\" (relative to this folder). Tovrin uses this to rebuild your library if its own storage is lost.";
 
 type Json = Record<string, unknown>;
@@ -259,7 +259,7 @@ export function indexFileText(index: Json, savedAt = new Date()): string {
   return JSON.stringify({ ...index, savedAt: savedAt.toISOString() }, null, 1);
 }
 
-export interface ParsedLibraryIndex {
+interface ParsedLibraryIndex {
   format: string;
   version: number;
   savedAt: string;

@@ -2,7 +2,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
 import type { Note } from "../store/types";
-import { nameNoteFolders, renameNotebook } from "./noteFolders";
+import { nameNoteFolders, planNoteFileMoves, renameNotebook } from "./noteFolders";
+import { fileNameOf, legacyName, readableBaseName } from "./notePaths";
 import { settle, testLibrary } from "./testLibrary";
 import { findNote } from "./tree";
 
@@ -155,6 +156,63 @@ describe("folder naming at start-up", () => {
     lib.host.write(`notebook-0a1b2c3d/Inbox/${DAY}/Plan.md`, "<p>p</p>");
     await nameNoteFolders(lib.ctx);
     expect(lib.store.getState().notebookDirs[NB]).toBe("library.json (0a1b2c)");
+  });
+});
+
+describe("planning readable file names", () => {
+  it("keeps every name apart among thousands of notes filed on one day, trashed ones included", () => {
+    // Titles whose readable names meet each other's legacy names: "Café" is "Caf" today, "Plan?"
+    // and "Plan" share "Plan", an empty title is "untitled-<time>" but reads "Untitled", and "Über"
+    // and "über" are free names that only the names given earlier in the plan keep apart.
+    const titles = ["Café", "café", "Caf", "Plan", "Plan?", "Untitled", "", "Über", "über"];
+    const notes = Array.from({ length: 3000 }, (_, i) =>
+      note(`n${String(i).padStart(5, "0")}`, titles[i % titles.length]),
+    );
+    const holder = note("holder", "Other", { fileName: "Café" });
+    const trashed = note("trashed", "Gone", { fileName: "Untitled" });
+    const elsewhere = note("elsewhere", "Café", { createdAt: T + 86400000 });
+    library([holder, ...notes, elsewhere], { notebookDirs: { [NB]: "Projects" }, folderDirs: { [S]: "Inbox" } });
+    lib.store.getState().update({
+      trashItems: [
+        {
+          id: "t1",
+          type: "note",
+          deletedAt: T,
+          originalIndex: 0,
+          originalNotebookId: NB,
+          originalNotebookName: "Projects",
+          originalFolderId: S,
+          originalFolderName: "Inbox",
+          note: trashed,
+        },
+      ],
+    });
+
+    const moves = planNoteFileMoves(lib.store.getState());
+
+    const moved = new Map(moves.map((m) => [m.noteId, m]));
+    expect(moved.size).toBe(moves.length);
+    const finalNames = [holder, trashed, ...notes].map((n) =>
+      (moved.get(n.id)?.fileName ?? fileNameOf(n)).toLowerCase(),
+    );
+    expect(new Set(finalNames).size).toBe(finalNames.length);
+    for (const n of notes) {
+      const m = moved.get(n.id);
+      if (!m) continue;
+      const wanted = readableBaseName(n.title);
+      expect(m.fileName === wanted || m.fileName.startsWith(`${wanted} (`)).toBe(true);
+      expect([m.from, m.to]).toEqual([
+        `Projects/Inbox/${DAY}/${legacyName(n)}.md`,
+        `Projects/Inbox/${DAY}/${m.fileName}.md`,
+      ]);
+    }
+    expect([moved.has("holder"), moved.has("trashed")]).toEqual([false, false]);
+    expect(moved.get("n00000")!.fileName).toBe("Café (n00000)");
+    expect(moved.get("elsewhere")!.fileName).toBe("Café");
+    expect(moved.get("n00007")!.fileName).toBe("Über");
+    // Of the notes sharing "Plan" all but the last to be planned move away; the last keeps it.
+    const plans = notes.filter((n) => legacyName(n) === "Plan");
+    expect(plans.filter((n) => !moved.has(n.id)).map((n) => n.id)).toEqual([plans[plans.length - 1].id]);
   });
 });
 

@@ -22,14 +22,16 @@ import {
   placedNotes,
   readableSectionBase,
   readableFolderName,
+  readableBaseName,
   readableNoteFileName,
+  uniqueName,
   type FolderMaps,
   type PlacedNote,
 } from "./notePaths";
 import { findSection } from "./tree";
 
-export const MOVE_BATCH = 400;
-export const NO_ANSWER = "No answer";
+const MOVE_BATCH = 400;
+const NO_ANSWER = "No answer";
 
 type Level = { kind: "notebook" } | { kind: "section"; notebook: Notebook };
 
@@ -56,14 +58,14 @@ const parentPath = (s: FolderMaps, level: Level) =>
 const fallback = (level: Level) => (level.kind === "notebook" ? "Notebook" : "Section");
 const mapKey = (level: Level) => (level.kind === "notebook" ? "notebookDirs" : "folderDirs");
 
-export interface FolderMove extends PathMove {
+interface FolderMove extends PathMove {
   id: string;
   name: string;
   level: Level;
 }
 
 // The folder moves that give each notebook or section a folder named after it.
-export function planFolderMoves(s: MainStore, level: Level, reserved: Set<string> = new Set()): FolderMove[] {
+function planFolderMoves(s: MainStore, level: Level, reserved: Set<string> = new Set()): FolderMove[] {
   const owners = ownersAt(s, level);
   const current = new Map(owners.map((o) => [o.id, dirOf(s, level, o.id)]));
   const moves: FolderMove[] = [];
@@ -200,7 +202,7 @@ async function findLostFolders(ctx: LibraryContext, level: Level): Promise<void>
 
 // ---- File names --------------------------------------------------------------------------------
 
-export interface NoteFileMove extends PathMove {
+interface NoteFileMove extends PathMove {
   noteId: string;
   fileName: string;
 }
@@ -208,42 +210,40 @@ export interface NoteFileMove extends PathMove {
 // Notes still under their legacy name get a readable one (later notes see earlier choices).
 export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
   const all = placedNotes(s.notebooks, s.trashItems);
-  // Names can clash only within one section folder and day, so each note is checked against the
-  // notes filed there alone; checking against the whole library took minutes for large ones.
-  const spotOf = (notebookId: string, folderId: string, day: string) =>
-    `${notebookDir(s, notebookId).toLowerCase()}/${folderDir(s, folderId).toLowerCase()}/${day}`;
-  const notesAt = new Map<string, PlacedNote[]>();
+  // Names can clash only within one section folder and day. Each such spot counts the names its
+  // notes hold and keeps the names this plan gave, so a note is checked without visiting the
+  // others: comparing each note with its neighbours took minutes for thousands on one day.
+  const spotOf = (p: PlacedNote) =>
+    `${notebookDir(s, p.notebookId).toLowerCase()}/${folderDir(s, p.folderId).toLowerCase()}/${dayOf(p.note.createdAt)}`;
+  const spots = new Map<string, { held: Map<string, number>; ids: Set<string>; given: Set<string> }>();
+  const spotFor = (key: string) => {
+    let spot = spots.get(key);
+    if (!spot) spots.set(key, (spot = { held: new Map(), ids: new Set(), given: new Set() }));
+    return spot;
+  };
+  const hold = (held: Map<string, number>, name: string, by: number) => held.set(name, (held.get(name) ?? 0) + by);
   for (const p of all) {
-    const spot = spotOf(p.notebookId, p.folderId, dayOf(p.note.createdAt));
-    const list = notesAt.get(spot);
-    if (list) list.push(p);
-    else notesAt.set(spot, [p]);
+    const spot = spotFor(spotOf(p));
+    if (spot.ids.has(p.note.id)) continue;
+    spot.ids.add(p.note.id);
+    hold(spot.held, fileNameOf(p.note).toLowerCase(), 1);
   }
-  const givenAt = new Map<string, { notebookId: string; folderId: string; day: string; fileName: string }[]>();
   const moves: NoteFileMove[] = [];
   const renamed = new Set<string>();
   for (const p of all) {
     const legacy = legacyName(p.note);
     if (fileNameOf(p.note) !== legacy) continue;
-    const day = dayOf(p.note.createdAt);
-    const spot = spotOf(p.notebookId, p.folderId, day);
-    const others = (notesAt.get(spot) ?? []).filter((o) => o.note.id !== p.note.id && !renamed.has(o.note.id));
-    const given = givenAt.get(spot) ?? [];
-    const fileName = readableNoteFileName(
-      s,
-      others,
-      {
-        noteId: p.note.id,
-        title: p.note.title,
-        notebookId: p.notebookId,
-        folderId: p.folderId,
-        createdAt: p.note.createdAt,
-      },
-      given,
-    );
+    const spot = spotFor(spotOf(p));
+    // The note's own name is not in its way (unless it was renamed already and gave it up).
+    const own = renamed.has(p.note.id) ? "" : legacy.toLowerCase();
+    const taken = {
+      has: (name: string) => (spot.held.get(name) ?? 0) > (name === own ? 1 : 0) || spot.given.has(name),
+    };
+    const fileName = uniqueName(readableBaseName(p.note.title), p.note.id, taken);
     if (fileName === legacy) continue;
+    if (!renamed.has(p.note.id)) hold(spot.held, legacy.toLowerCase(), -1);
     renamed.add(p.note.id);
-    givenAt.set(spot, [...given, { notebookId: p.notebookId, folderId: p.folderId, day, fileName }]);
+    spot.given.add(fileName.toLowerCase());
     const from = noteRelativePath(s, p.notebookId, p.folderId, p.note);
     moves.push({ noteId: p.note.id, fileName, from, to: from.slice(0, from.lastIndexOf("/") + 1) + `${fileName}.md` });
   }
@@ -286,7 +286,7 @@ function setFileNames(ctx: LibraryContext, names: Map<string, string>): void {
 }
 
 // Notes that shared one file (same title, section and day, no stored names) each get their own.
-export async function separateSharedFiles(ctx: LibraryContext, root: string): Promise<void> {
+async function separateSharedFiles(ctx: LibraryContext, root: string): Promise<void> {
   const s0 = ctx.main.getState();
   const all0 = placedNotes(s0.notebooks, s0.trashItems);
   const unnamed = new Map(
@@ -298,7 +298,9 @@ export async function separateSharedFiles(ctx: LibraryContext, root: string): Pr
   const groups = new Map<string, PlacedNote[]>();
   for (const p of all) {
     const key = noteRelativePath(s, p.notebookId, p.folderId, p.note).toLowerCase();
-    groups.set(key, [...(groups.get(key) ?? []), p]);
+    const group = groups.get(key);
+    if (group) group.push(p);
+    else groups.set(key, [p]);
   }
   const shared = [...groups.values()].filter((g) => g.length > 1);
   if (shared.length === 0) return;
@@ -378,7 +380,7 @@ export async function nameNoteFolders(ctx: LibraryContext = libraryContext()): P
 }
 
 // The folder moves after a notebook or section was renamed.
-export function renameFoldersToMatch(ctx: LibraryContext = libraryContext()): Promise<void> {
+function renameFoldersToMatch(ctx: LibraryContext = libraryContext()): Promise<void> {
   return chained(ctx, async () => {
     if (ctx.main.getState().storageLoadFailed) return;
     const folder = await ctx.dataFolder();
@@ -462,7 +464,7 @@ export function watchNewFolders(ctx: LibraryContext = libraryContext()): () => v
 
 // ---- Restoring missing notes -------------------------------------------------------------------
 
-export function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
+function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
   const day = dayOf(p.note.createdAt);
   const defaults = `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${day}/`;
   const paths = [

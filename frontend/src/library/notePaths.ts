@@ -56,7 +56,7 @@ export function sanitizeName(text: string, max: number): string {
   return name;
 }
 
-export function uniqueName(wanted: string, id: string, taken: Set<string>): string {
+export function uniqueName(wanted: string, id: string, taken: Pick<Set<string>, "has">): string {
   if (!taken.has(wanted.toLowerCase())) return wanted;
   const compact = id.replace(/[^A-Za-z0-9]/g, "") || "copy";
   for (const length of [6, 12]) {
@@ -70,7 +70,7 @@ export const readableBaseName = (title: string) => sanitizeName(title, 60) || "U
 export const readableSectionBase = (name: string, fallback: "Notebook" | "Section") =>
   sanitizeName(name, 40) || fallback;
 
-export const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
+const RESERVED_ROOT_NAMES = ["library.json", "settings.json"];
 
 export function readableFolderName(
   name: string,

@@ -6,10 +6,10 @@ import { dismissNotice, raiseNotice } from "../host/notices";
 import type { NoteJournal } from "../store/noteJournal";
 import type { SaveQueue } from "./saveQueue";
 
-export const SLOW_SAVE_MS = 20_000;
-export const RETRY_DELAYS_MS = [2_000, 5_000, 15_000];
+const SLOW_SAVE_MS = 20_000;
+const RETRY_DELAYS_MS = [2_000, 5_000, 15_000];
 
-export interface NoteSaverDeps {
+interface NoteSaverDeps {
   queue: SaveQueue;
   journal: NoteJournal;
   // The note's current title and text, or null when it is gone.

@@ -5,10 +5,10 @@ import { libraryContext, type LibraryContext } from "./context";
 import { newId } from "./ids";
 import { mapNote } from "./tree";
 
-export const TAG_COLORS = ["#d0883c", "#6f9f6a", "#5c8fc9", "#a07cc5", "#c9606f", "#4fa6a0", "#b59a46", "#8a8f98"];
-export const MAX_TAG_NAME = 48;
+const TAG_COLORS = ["#d0883c", "#6f9f6a", "#5c8fc9", "#a07cc5", "#c9606f", "#4fa6a0", "#b59a46", "#8a8f98"];
+const MAX_TAG_NAME = 48;
 
-export type TagError = "empty" | "exists" | "missing";
+type TagError = "empty" | "exists" | "missing";
 
 // Inner white space collapses; the length is bounded so a name fits a chip.
 export function cleanTagName(name: string): string {
@@ -152,7 +152,7 @@ export function tagsOfNote(note: Pick<Note, "tagIds">, tags: Tag[]): Tag[] {
   return (note.tagIds ?? []).flatMap((id) => byId.get(id) ?? []);
 }
 
-export interface TaggedNote {
+interface TaggedNote {
   notebook: Notebook;
   folderId: string;
   note: Note;

@@ -83,15 +83,7 @@ export async function archiveQuickNote(id: string, ctx: LibraryContext = library
   if (!worth) await deleteQuickNoteFile(id, ctx);
 }
 
-export async function discardQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<void> {
-  ctx.quickNotes.getState().update((s) => ({
-    items: s.items.filter((q) => q.id !== id),
-    archivedItems: s.archivedItems.filter((q) => q.id !== id),
-  }));
-  await deleteQuickNoteFile(id, ctx);
-}
-
-export async function readArchivedQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<string> {
+async function readArchivedQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<string> {
   const folder = await ctx.dataFolder();
   if (!folder) return "";
   return ctx.storage.readNote(joinPath(folder.path, quickNoteRelativePath(id))).catch(() => "");
@@ -114,17 +106,4 @@ export async function restoreQuickNotes(ids: string[], ctx: LibraryContext = lib
       saveQuickNoteFile(q, ctx).catch((error) => console.error("Failed to save a restored quick note:", error)),
     ),
   );
-}
-
-export async function duplicateQuickNote(
-  id: string,
-  ctx: LibraryContext = libraryContext(),
-): Promise<QuickNote | null> {
-  const item = ctx.quickNotes.getState().items.find((q) => q.id === id);
-  if (!item) return null;
-  const now = Date.now();
-  const copy: QuickNote = { ...item, id: newId(), createdAt: now, updatedAt: now };
-  ctx.quickNotes.getState().update((s) => ({ items: [copy, ...s.items] }));
-  await saveQuickNoteFile(copy, ctx);
-  return copy;
 }

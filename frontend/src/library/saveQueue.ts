@@ -1,8 +1,8 @@
 // The page's ordering of note-file work: one queue per note or quick note, a barrier that holds
 // every save while folders move, and path rewriting for saves queued before a folder moved.
 
-export type PathRewriter = (path: string) => string;
-export type FileWork<T> = (rewrite: PathRewriter) => Promise<T>;
+type PathRewriter = (path: string) => string;
+type FileWork<T> = (rewrite: PathRewriter) => Promise<T>;
 
 interface QueueEntry {
   tail: Promise<unknown>;

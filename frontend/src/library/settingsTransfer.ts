@@ -31,11 +31,10 @@ import {
   type ShortcutProfile,
 } from "./shortcuts";
 
-export const SETTINGS_FORMAT = "pemro-settings";
-export const SETTINGS_VERSION = 1;
-export const SETTINGS_WRITE_DELAY_MS = 3000;
-export const SETTINGS_REARM_MS = 60_000;
-export { APP_SETTING_KEYS };
+const SETTINGS_FORMAT = "pemro-settings";
+const SETTINGS_VERSION = 1;
+const SETTINGS_WRITE_DELAY_MS = 3000;
+const SETTINGS_REARM_MS = 60_000;
 
 type Json = Record<string, unknown>;
 
@@ -110,7 +109,7 @@ export function parseSettingsSnapshot(text: string | null | undefined): Settings
 
 const basicType = (v: unknown) => (v === null ? "null" : Array.isArray(v) ? "array" : typeof v);
 
-export function compatible(current: unknown, incoming: unknown): boolean {
+function compatible(current: unknown, incoming: unknown): boolean {
   if (incoming === undefined) return false;
   if (current === null || current === undefined) return typeof incoming !== "function";
   const a = basicType(current);
@@ -119,7 +118,7 @@ export function compatible(current: unknown, incoming: unknown): boolean {
   return a === b && ["boolean", "number", "string", "object"].includes(a);
 }
 
-export function addImportedShortcutProfiles(shortcuts: Json, now = Date.now()): number {
+function addImportedShortcutProfiles(shortcuts: Json, now = Date.now()): number {
   const parse = (key: string): unknown => {
     const text = shortcuts[key];
     if (typeof text !== "string") return undefined;
@@ -250,7 +249,7 @@ export function startSettingsFile(ctx: LibraryContext = libraryContext()): () =>
 
 // ---- Export and import through the file dialogs ------------------------------------------------
 
-export interface SettingsDialogs {
+interface SettingsDialogs {
   saveFile: typeof saveFile;
   openFile: typeof openFile;
 }
@@ -280,8 +279,7 @@ export async function exportSettings(
   return path;
 }
 
-export type SettingsImportChoice =
-  { kind: "cancelled" } | { kind: "failed" } | { kind: "ready"; snapshot: SettingsSnapshot };
+type SettingsImportChoice = { kind: "cancelled" } | { kind: "failed" } | { kind: "ready"; snapshot: SettingsSnapshot };
 
 // Picks and reads a settings file; the interface asks "Replace your settings?" before applying it.
 export async function chooseSettingsImport(

@@ -5,14 +5,14 @@ import type { ArchiveEntry, EditorTab, Section, Note, Notebook } from "../store/
 
 type Json = Record<string, unknown>;
 
-export function sectionToStored(section: Section, note: (n: Note) => Json): Json {
+function sectionToStored(section: Section, note: (n: Note) => Json): Json {
   const { parentFolderId, notes, ...rest } = section;
   const stored: Json = { ...rest, notes: notes.map(note) };
   if (parentFolderId !== undefined) stored.parentSectionId = parentFolderId;
   return stored;
 }
 
-export function sectionFromStored(stored: Json): Section {
+function sectionFromStored(stored: Json): Section {
   const { parentSectionId, parentFolderId, ...rest } = stored;
   const section = { ...rest } as Section;
   const parent = parentFolderId ?? parentSectionId;
@@ -32,7 +32,7 @@ export function notebookFromStored(stored: Json): Notebook {
 }
 
 // Notes inside archive entries keep `content`, emptied when they had text, and never carry a file.
-export function archivedNote(note: Note): Json {
+function archivedNote(note: Note): Json {
   const { file: _file, ...rest } = note as Note & { file?: unknown };
   return { ...rest, content: "" };
 }

@@ -18,7 +18,7 @@ export function findNote(notebooks: Notebook[], noteId: string): NoteLocation | 
   return null;
 }
 
-export interface SectionLocation {
+interface SectionLocation {
   notebook: Notebook;
   section: Section;
 }
@@ -79,5 +79,3 @@ export function sectionWithDescendants(notebook: Notebook, sectionId: string): S
   add(sectionId);
   return result;
 }
-
-export const allNotes = (notebooks: Notebook[]) => notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes));

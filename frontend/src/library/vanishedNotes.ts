@@ -9,7 +9,7 @@ import { joinPath, noteRelativePath, placedNotes } from "./notePaths";
 /** How often the folders of the held notes are checked. */
 export const FOLDER_CHECK_MS = 10_000;
 /** Every file is checked at most this often, when the window comes back into view. */
-export const FILE_CHECK_MS = 30_000;
+const FILE_CHECK_MS = 30_000;
 const FOLDERS_PER_CHECK = 500;
 
 interface HeldNote {
@@ -105,7 +105,7 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
 }
 
 /** Calls `listener` each time the window is shown or focused again; answers the way to stop. */
-export type ShownEvents = (listener: () => void) => () => void;
+type ShownEvents = (listener: () => void) => () => void;
 
 const windowShown: ShownEvents = (listener) => {
   const visible = () => {

@@ -1,11 +1,10 @@
 // Version copies of a note in the ".backups" folder, named by the note's id (copies named after
 // an older title are taken over); the 50 newest are kept.
-import { isMissingFailure } from "../host/failures";
 import { libraryContext, type LibraryContext } from "./context";
 import { joinPath, legacyLookupName, noteRelativePath } from "./notePaths";
 import { findNote, mapNote } from "./tree";
 
-export const KEEP_VERSIONS = 50;
+const KEEP_VERSIONS = 50;
 
 // Elements that start a line of their own; the cells of a table row share one line.
 const LINE_TAGS = new Set([
@@ -143,15 +142,4 @@ export async function restoreNoteVersion(
     notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, content: text, updatedAt: Date.now() }), Date.now()),
   });
   return text;
-}
-
-// Removing version copies is the user's action, so a failure is reported to the caller.
-export async function deleteVersions(paths: string[], ctx: LibraryContext = libraryContext()): Promise<void> {
-  for (const path of paths) {
-    try {
-      await ctx.storage.deleteNote(path);
-    } catch (error) {
-      if (!isMissingFailure(error)) throw error;
-    }
-  }
 }

@@ -13,10 +13,9 @@ export function currentT(): Translate {
   return (key, params) => translate(useStore.getState().language, key, params);
 }
 
-// Dates and numbers use Western digits in both languages, as the interface texts do.
-export function dateLocale(language: string): string {
-  return language === "ar" ? "ar-u-nu-latn" : "en";
-}
+import { dateLocale } from "./dates";
+
+export { dateLocale };
 
 /** A percentage as the language writes it, with its own marks so that it never reads "% 100" in Arabic. */
 export function percentText(value: number, language: string): string {

@@ -26,7 +26,7 @@ export interface PromptRequest {
   resolve: (value: string | null) => void;
 }
 
-export interface Toast {
+interface Toast {
   id: number;
   text: string;
   tone: "info" | "warning" | "error";

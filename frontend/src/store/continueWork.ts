@@ -2,16 +2,16 @@
 // (at most 10 per note). Without IndexedDB the same operations work in memory for the page's life.
 import { DATABASES, indexedDatabase, indexedDbAvailable, memoryDatabase, type Database } from "./indexedDb";
 
-export const SESSIONS_PER_NOTE = 10;
+const SESSIONS_PER_NOTE = 10;
 
-export interface RecapSession {
+interface RecapSession {
   runId: string;
   noteId: string;
   createdAt: number;
   [field: string]: unknown;
 }
 
-export interface Baseline {
+interface Baseline {
   noteId: string;
   kind: "auto" | "recap" | "user";
   setAt: number;
@@ -44,6 +44,7 @@ export function createContinueWork(db: Database) {
       }),
     loadLocation: (noteId: string) =>
       db.run(["locations"], "readonly", (s) => s.locations.get(noteId) as Promise<EditLocation | undefined>),
+    allLocations: () => db.run(["locations"], "readonly", (s) => s.locations.getAll() as Promise<EditLocation[]>),
     saveLocation: (location: EditLocation) => db.run(["locations"], "readwrite", (s) => s.locations.put(location)),
     clear: () =>
       db.run(["sessions", "baselines", "locations"], "readwrite", async (s) => {

@@ -4,7 +4,7 @@ import { DATABASES, indexedDatabase, indexedDbAvailable, serialQueue, type Datab
 
 export const MAX_HISTORY_CHARS = 20_000_000;
 
-export interface EditorSessionRecord {
+interface EditorSessionRecord {
   noteId: string;
   docHtml: string;
   history?: string;
@@ -61,8 +61,4 @@ export function editorSessions(): EditorSessions {
     );
   }
   return sessions;
-}
-
-export function setEditorSessions(next: EditorSessions | null): void {
-  sessions = next;
 }

@@ -2,19 +2,19 @@
 // version (creating missing object stores), runs one transaction and closes it again. Tests and
 // pages without IndexedDB use the in-memory form of the same interface.
 
-export interface StoreSpec {
+interface StoreSpec {
   name: string;
   keyPath: string;
   indexes?: { name: string; keyPath: string }[];
 }
 
-export interface DbSpec {
+interface DbSpec {
   name: string;
   version: number;
   stores: StoreSpec[];
 }
 
-export interface TxStore {
+interface TxStore {
   get(key: string): Promise<unknown>;
   getAll(): Promise<unknown[]>;
   getAllByIndex(index: string, key: string): Promise<unknown[]>;

@@ -6,7 +6,7 @@ import type { Section, LineTag, Note, Notebook, SavedPrompt } from "./types";
 
 // Parents before their descendants, siblings in stored order; a broken parent chain (missing
 // parent, a parent in another notebook, a cycle) makes the section top-level.
-export function sectionsInTreeOrder(sections: Section[]): Section[] {
+function sectionsInTreeOrder(sections: Section[]): Section[] {
   const byId = new Map(sections.map((f) => [f.id, f]));
   const broken = (section: Section): boolean => {
     const seen = new Set<string>([section.id]);
@@ -41,7 +41,7 @@ export function sectionsInTreeOrder(sections: Section[]): Section[] {
   return ordered;
 }
 
-export function normaliseNote(note: Note): Note {
+function normaliseNote(note: Note): Note {
   const { isFavorite: _f, isPinned: _p, ...rest } = note;
   const raw = typeof note.title === "string" ? note.title.trim() : "";
   const result = { ...rest, title: raw || "Untitled" } as Note;
@@ -97,7 +97,7 @@ export function normaliseLineTags(value: unknown): LineTag[] {
 }
 
 // The first non-empty line of a prompt's text, without a heading, list or quote marker, as a title.
-export function promptTitleFrom(text: string): string {
+function promptTitleFrom(text: string): string {
   const line = text
     .split(/\r?\n/)
     .map((l) =>

@@ -1,6 +1,6 @@
 // The small local-storage keys of the interface, each read through its validator: a value that is
 // missing or not of the expected form reads as the default.
-import { readKey, removeKey, writeKey, isPlainObject } from "./localStore";
+import { readKey, writeKey, isPlainObject } from "./localStore";
 
 interface KeySpec<T> {
   key: string;
@@ -160,12 +160,8 @@ export function writeLocal<T>(spec: KeySpec<T>, value: T): void {
   writeKey(spec.key, spec.write(value));
 }
 
-export function clearLocal(spec: { key: string }): void {
-  removeKey(spec.key);
-}
-
 // The last ten searches of a field, newest first, without blanks or repeats (ignoring case).
-export function searchHistoryKey(field: string): string {
+function searchHistoryKey(field: string): string {
   return `pemro.search-input-history.${field}`;
 }
 
@@ -183,15 +179,4 @@ export function addSearchHistory(field: string, search: string): string[] {
   );
   writeKey(searchHistoryKey(field), JSON.stringify(list));
   return list;
-}
-
-// The paragraph link copied last; ignored unless its address and link are texts.
-export function readLastCopiedParagraphLink(): Record<string, unknown> | null {
-  const v = json(readKey("pemro.lastCopiedParagraphLink.v1"));
-  return isPlainObject(v) && typeof v.address === "string" && typeof v.href === "string" ? v : null;
-}
-
-export function lastCopiedLineText(text: string): string {
-  const trimmed = text.trim();
-  return trimmed.length > 120 ? `${trimmed.slice(0, 119)}…` : trimmed;
 }

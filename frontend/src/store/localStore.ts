@@ -50,10 +50,6 @@ export function readJson(key: string): unknown {
   }
 }
 
-export function writeJson(key: string, value: unknown): boolean {
-  return writeKey(key, JSON.stringify(value));
-}
-
 export function isQuotaError(error: unknown): boolean {
   if (!error || typeof error !== "object") return false;
   const e = error as { name?: string; code?: number };

@@ -5,7 +5,7 @@ import { normaliseInterfaceScale } from "./normalisers";
 
 type Json = Record<string, unknown>;
 
-export function normaliseNoteAiConfig(value: unknown) {
+function normaliseNoteAiConfig(value: unknown) {
   const config = isPlainObject(value) ? value : {};
   return {
     role: config.role === "context" ? "context" : "rules",

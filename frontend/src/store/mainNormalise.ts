@@ -61,7 +61,7 @@ function normaliseContinueWork(value: unknown): ContinueWork {
 
 const isHttpUrl = (url: unknown) => typeof url === "string" && url.length <= 2000 && /^https?:\/\//i.test(url);
 
-export function normaliseHub(value: unknown): HubState {
+function normaliseHub(value: unknown): HubState {
   const stored = isPlainObject(value) ? value : {};
   const ids = (v: unknown, max: number) =>
     Array.isArray(v) ? v.filter((id): id is string => typeof id === "string").slice(0, max) : [];

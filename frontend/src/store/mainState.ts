@@ -30,7 +30,7 @@ export interface ContinueWork {
   homeResumeDismissed: { noteId: string; at: number } | null;
 }
 
-export interface LibraryState {
+interface LibraryState {
   notebooks: Notebook[];
   trashItems: ArchiveEntry[];
   notebookDirs: Record<string, string>;
@@ -47,7 +47,7 @@ export interface LibraryState {
   defaultContextItems: ContextItem[];
 }
 
-export interface InterfaceState {
+interface InterfaceState {
   recentNoteIds: string[];
   recentNoteOpenedAt: Record<string, number>;
   noteFileNamesReadable: boolean;
@@ -88,7 +88,7 @@ export interface InterfaceState {
 }
 
 // Values that live for one run only.
-export interface RunState {
+interface RunState {
   spellcheckLanguages: string[];
   noteDirectionMode: "auto" | "ltr" | "rtl";
   newChatMode: string;

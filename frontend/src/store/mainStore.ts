@@ -21,10 +21,10 @@ import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind
 import { LOCAL_KEYS, readLocal } from "./localKeys";
 
 export const MAIN_STORE_KEY = "vestimor-storage";
-export const MAIN_STORE_VERSION = 5;
+const MAIN_STORE_VERSION = 5;
 export const STARTUP_THEME_KEY = "pemro.startup-theme";
 
-export interface MainStoreActions {
+interface MainStoreActions {
   // Replaces the given values in one update (values are compared by identity downstream).
   update(partial: Partial<MainState> | ((state: MainState) => Partial<MainState>)): void;
 }
@@ -57,7 +57,7 @@ function storedNotebook(notebook: Notebook): Json {
 
 let lastPartial: { state: MainState; stored: Json } | null = null;
 
-export function toStoredMainState(state: MainState): Json {
+function toStoredMainState(state: MainState): Json {
   if (lastPartial?.state === state) return lastPartial.stored;
   const stored: Json = {};
   for (const key of PERSISTED_KEYS) {
@@ -79,7 +79,7 @@ export function toStoredMainState(state: MainState): Json {
 
 // Maps stored names back to the state's (a state name already present wins) and converts the
 // stored records to the state form.
-export function fromStoredMainState(stored: Json): Partial<MainState> {
+function fromStoredMainState(stored: Json): Partial<MainState> {
   const state: Json = { ...stored };
   for (const [stateName, storedName] of Object.entries(STORED_NAMES)) {
     if (storedName in state) {

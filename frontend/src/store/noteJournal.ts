@@ -2,7 +2,7 @@
 // reached the disk, so that a crash or a failing disk loses nothing.
 import { DATABASES, indexedDatabase, indexedDbAvailable, serialQueue, type Database } from "./indexedDb";
 
-export interface JournalRecord {
+interface JournalRecord {
   noteId: string;
   content: string;
   at: number;
@@ -54,8 +54,4 @@ let journal: NoteJournal | null = null;
 export function noteJournal(): NoteJournal {
   if (!journal) journal = createNoteJournal(indexedDbAvailable() ? indexedDatabase(DATABASES.noteJournal) : null);
   return journal;
-}
-
-export function setNoteJournal(next: NoteJournal | null): void {
-  journal = next;
 }

@@ -1,14 +1,13 @@
 // What the main store enforces of the preferences each time it loads its stored entry.
+import { ARABIC_FONTS, ENGLISH_FONTS, FONT_KEYS } from "../blockeditor/fonts";
 import { readKey, writeKey, isPlainObject } from "./localStore";
 import { boolOr, clamp, isColour, isFiniteNumber, normaliseInterfaceScale, normaliseZoom, oneOf } from "./normalisers";
 import {
-  ARABIC_FONTS,
   BUILTIN_BULLET_PRESETS,
   DEFAULT_NOTEBOOK_SORT_CONFIG,
   defaultHomePreferences,
   defaultPreferences,
   defaultTextStyles,
-  ENGLISH_FONTS,
   HOME_SECTIONS,
   LOCAL_AI_DEFAULT_URLS,
   type BulletPreset,
@@ -30,7 +29,6 @@ const CONTINUOUS_WEIGHTS: Record<string, [number, number]> = {
   outfit: [100, 900],
 };
 const FIXED_WEIGHTS: Record<string, number[]> = { "ibm-plex-arabic": [400, 500, 600, 700], tajawal: [400, 500, 700] };
-const FONT_KEYS = [...ENGLISH_FONTS, ...ARABIC_FONTS] as string[];
 
 // The weights a font offers, in steps of 100 where its range is continuous; any font's when none is chosen.
 export function fontWeights(font: string): number[] {
@@ -70,7 +68,7 @@ export function normaliseTextStyles(value: unknown): TextStyles {
 const isKeyList = (value: unknown): value is string[] =>
   Array.isArray(value) && value.every((k) => typeof k === "string");
 
-export const BULLET_LETTERS_MARKER = "pemro.bullet.alphaLowerDefaultMigrated";
+const BULLET_LETTERS_MARKER = "pemro.bullet.alphaLowerDefaultMigrated";
 
 export function normaliseBulletPresets(value: unknown): BulletPreset[] {
   let list: BulletPreset[] = (Array.isArray(value) ? value : [])
@@ -112,7 +110,7 @@ export function normaliseBulletPresets(value: unknown): BulletPreset[] {
 }
 
 // Once per browser storage, an upper-case "Letters" preset becomes lower-case.
-export function applyBulletLettersChange(presets: BulletPreset[]): BulletPreset[] {
+function applyBulletLettersChange(presets: BulletPreset[]): BulletPreset[] {
   if (readKey(BULLET_LETTERS_MARKER) === "1") return presets;
   writeKey(BULLET_LETTERS_MARKER, "1");
   return presets.map((p) => (p.name === "Letters" && p.glyph === "alpha:upper" ? { ...p, glyph: "alpha:lower" } : p));
@@ -151,7 +149,7 @@ export function normaliseHomePreferences(value: unknown): HomePreferences {
 }
 
 // Rebuilds the AI connection values from what is stored, old forms included.
-export function rebuildAiConnection(state: Record<string, unknown>): Partial<Preferences> {
+function rebuildAiConnection(state: Record<string, unknown>): Partial<Preferences> {
   const oldProvider = typeof state.aiProvider === "string" ? state.aiProvider : "openai";
   const localAiProvider = oneOf(
     state.localAiProvider ?? (oldProvider !== "openai" ? oldProvider : "ollama"),

@@ -87,7 +87,7 @@ export function defaultHomePreferences(): HomePreferences {
   };
 }
 
-export const DEFAULT_SORT_CONFIG: SortConfig = { by: "none", dir: "asc", roleGroup: false, roleDirRulesFirst: true };
+const DEFAULT_SORT_CONFIG: SortConfig = { by: "none", dir: "asc", roleGroup: false, roleDirRulesFirst: true };
 export const DEFAULT_NOTEBOOK_SORT_CONFIG: NotebookSortConfig = { by: "none", dir: "asc" };
 
 export function defaultPreferences() {
@@ -161,9 +161,6 @@ export function defaultPreferences() {
 }
 
 export type Preferences = ReturnType<typeof defaultPreferences>;
-export type PreferenceKey = keyof Preferences;
+type PreferenceKey = keyof Preferences;
 
 export const APP_SETTING_KEYS = Object.keys(defaultPreferences()) as PreferenceKey[];
-
-export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
-export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;

@@ -8,7 +8,7 @@ import { memoPartialize, writeThroughStorage } from "./jsonStorage";
 import type { QuickNote } from "./types";
 
 export const QUICK_NOTES_KEY = "pemro-quick-notes-v1";
-export const QUICK_NOTES_VERSION = 1;
+const QUICK_NOTES_VERSION = 1;
 
 export interface QuickNotesAppearance {
   placement: "footer" | "floating";
@@ -21,19 +21,19 @@ export interface QuickNotesAppearance {
   noteWidth?: "readable" | "wide" | "full";
 }
 
-export interface QuickNotesWindowPreferences {
+interface QuickNotesWindowPreferences {
   width: number;
   height: number;
   maximized: boolean;
   libraryWidth?: number;
 }
 
-export interface QuickNotesSortConfig {
+interface QuickNotesSortConfig {
   by: "none" | "title" | "created" | "updated";
   dir: "asc" | "desc";
 }
 
-export interface QuickNotesPreferences {
+interface QuickNotesPreferences {
   appearance: QuickNotesAppearance;
   startupView: "library" | "composer";
   windowPreferences: QuickNotesWindowPreferences;
@@ -77,7 +77,7 @@ export function normaliseWindowPreferences(value: unknown): QuickNotesWindowPref
   return result;
 }
 
-export function normaliseQuickNotesPreferences(s: Record<string, unknown>): QuickNotesPreferences {
+function normaliseQuickNotesPreferences(s: Record<string, unknown>): QuickNotesPreferences {
   const sort = isPlainObject(s.sortConfig) ? s.sortConfig : {};
   return {
     appearance: normaliseAppearance(s.appearance),

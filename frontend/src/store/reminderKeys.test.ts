@@ -7,6 +7,7 @@ import {
   readReminderDraft,
   saveReminderDraft,
   SNOOZED_SOONEST_MARKER,
+  writeGroupSort,
 } from "./reminderKeys";
 
 let storage: MemoryStorage;
@@ -49,5 +50,20 @@ describe("reminder keys", () => {
     expect(storage.getItem(SNOOZED_SOONEST_MARKER)).toBe("1");
     storage.setItem(GROUP_SORT_KEY, JSON.stringify({ snoozed: { by: "title", dir: "asc" } }));
     expect(readGroupSort().snoozed.by).toBe("title");
+  });
+
+  it("keeps a chosen order beside the others and stores only orders that differ from the defaults", () => {
+    storage.setItem(GROUP_SORT_KEY, JSON.stringify({ snoozed: { by: "title", dir: "asc" } }));
+    writeGroupSort("upcoming", { by: "added", dir: "desc" });
+    // The first read dropped the stored snoozed order before the write kept the new one.
+    expect(JSON.parse(storage.getItem(GROUP_SORT_KEY)!)).toEqual({ upcoming: { by: "added", dir: "desc" } });
+    writeGroupSort("snoozed", { by: "due", dir: "desc" });
+    writeGroupSort("upcoming", { by: "due", dir: "asc" });
+    const sorts = readGroupSort();
+    expect([sorts.snoozed, sorts.upcoming]).toEqual([
+      { by: "due", dir: "desc" },
+      { by: "due", dir: "asc" },
+    ]);
+    expect(JSON.parse(storage.getItem(GROUP_SORT_KEY)!)).toEqual({ snoozed: { by: "due", dir: "desc" } });
   });
 });

@@ -14,7 +14,7 @@ export interface ReminderDraftSource {
   sourceTaskId?: unknown;
 }
 
-export interface ReminderDraft {
+interface ReminderDraft {
   title: string;
   description: string;
   date: string;
@@ -36,7 +36,7 @@ function draftSource(value: unknown): ReminderDraftSource | null {
   return source;
 }
 
-export function normaliseDraft(value: unknown): ReminderDraft | null {
+function normaliseDraft(value: unknown): ReminderDraft | null {
   if (!isPlainObject(value)) return null;
   const draft: ReminderDraft = {
     title: text(value.title, 256),
@@ -104,4 +104,16 @@ export function readGroupSort(): Record<ReminderGroup, GroupSort> {
     writeKey(GROUP_SORT_KEY, JSON.stringify(kept));
   }
   return result;
+}
+
+/** Keeps one group's chosen order beside the others' stored ones. */
+export function writeGroupSort(group: ReminderGroup, sort: GroupSort): void {
+  const current = readGroupSort();
+  const stored: Partial<Record<ReminderGroup, GroupSort>> = {};
+  for (const g of Object.keys(GROUP_SORT_DEFAULTS) as ReminderGroup[]) {
+    const chosen = g === group ? sort : current[g];
+    const fallback = GROUP_SORT_DEFAULTS[g];
+    if (chosen.by !== fallback.by || chosen.dir !== fallback.dir) stored[g] = chosen;
+  }
+  writeKey(GROUP_SORT_KEY, JSON.stringify(stored));
 }

@@ -1,18 +1,19 @@
-// The tags, task-timer, calendar-sort and task-template stores, each one local-storage entry.
+// The tags and task-timer stores, each one local-storage entry, and the readers of the stored calendar sort
+// and task templates.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { isPlainObject, readJson } from "./localStore";
 import { oneOf } from "./normalisers";
-import { plainJsonStorage, writeThroughStorage } from "./jsonStorage";
+import { plainJsonStorage } from "./jsonStorage";
 import { QUICK_NOTES_KEY } from "./quickNotesStore";
 import type { Tag } from "./types";
 
 type Setter<S> = { update(partial: Partial<S> | ((state: S) => Partial<S>)): void };
 
 // ---- Tags ----------------------------------------------------------------------------------
-export const TAGS_KEY = "pemro-tags-v1";
+const TAGS_KEY = "pemro-tags-v1";
 
-export function normaliseTag(raw: Record<string, unknown>, now: number): Tag {
+function normaliseTag(raw: Record<string, unknown>, now: number): Tag {
   const tag: Tag = {
     id: raw.id as string,
     name: typeof raw.name === "string" ? raw.name : "",
@@ -41,7 +42,7 @@ export function mergeTags(stored: unknown, now = Date.now()): Tag[] {
     .map((c) => normaliseTag(c, now));
 }
 
-export interface TagsState extends Setter<TagsState> {
+interface TagsState extends Setter<TagsState> {
   tags: Tag[];
 }
 
@@ -101,7 +102,7 @@ export const useTaskTimerStore = create<TaskTimerState>()(
 );
 
 // ---- Calendar sort -------------------------------------------------------------------------
-export interface CalendarSortConfig {
+interface CalendarSortConfig {
   by: "title" | "created" | "updated";
   dir: "asc" | "desc";
 }
@@ -111,25 +112,8 @@ export function normaliseCalendarSort(value: unknown): CalendarSortConfig {
   return { by: oneOf(s.by, ["title", "created", "updated"], "updated"), dir: oneOf(s.dir, ["asc", "desc"], "asc") };
 }
 
-export interface CalendarSortState extends Setter<CalendarSortState> {
-  sortConfig: CalendarSortConfig;
-}
-
-export const useCalendarSortStore = create<CalendarSortState>()(
-  persist((set) => ({ sortConfig: normaliseCalendarSort(null), update: (p) => set(p as Partial<CalendarSortState>) }), {
-    name: "pemro-calendar-sort-v1",
-    version: 0,
-    storage: writeThroughStorage(),
-    partialize: (s) => ({ sortConfig: s.sortConfig }) as never,
-    merge: (stored, current) => ({
-      ...current,
-      sortConfig: normaliseCalendarSort(isPlainObject(stored) ? stored.sortConfig : null),
-    }),
-  }),
-);
-
 // ---- Task templates ------------------------------------------------------------------------
-export interface TaskTemplate {
+interface TaskTemplate {
   id: string;
   name: string;
   category: string;
@@ -157,20 +141,3 @@ export function normaliseTaskTemplates(value: unknown): TaskTemplate[] {
   }
   return result;
 }
-
-export interface TaskTemplateState extends Setter<TaskTemplateState> {
-  templates: TaskTemplate[];
-}
-
-export const useTaskTemplateStore = create<TaskTemplateState>()(
-  persist((set) => ({ templates: [], update: (p) => set(p as Partial<TaskTemplateState>) }), {
-    name: "pemro.taskTemplates.v1",
-    version: 0,
-    storage: plainJsonStorage(),
-    partialize: (s) => ({ templates: s.templates }) as never,
-    merge: (stored, current) => ({
-      ...current,
-      templates: normaliseTaskTemplates(isPlainObject(stored) ? stored.templates : null),
-    }),
-  }),
-);

@@ -2,8 +2,8 @@
 // browser storage) name a notebook's `folders` "sections" and a section's `parentFolderId`
 // "parentSectionId"; library/storedForm.ts converts between the two.
 
-export type TitleSource = "manual" | "auto";
-export type Direction = "ltr" | "rtl";
+type TitleSource = "manual" | "auto";
+type Direction = "ltr" | "rtl";
 
 export interface Note {
   id: string;
@@ -94,7 +94,7 @@ export interface QuickNote {
   [extra: string]: unknown;
 }
 
-export type LineTagIcon =
+type LineTagIcon =
   | "check"
   | "bullet"
   | "speech"
@@ -122,8 +122,8 @@ export interface LineTag {
   builtin?: true;
 }
 
-export type SortBy = "none" | "title" | "created" | "updated" | "icon";
-export type SortDir = "asc" | "desc";
+type SortBy = "none" | "title" | "created" | "updated" | "icon";
+type SortDir = "asc" | "desc";
 
 export interface SortConfig {
   by: SortBy;

@@ -16,10 +16,6 @@ export function welcomeOnStart(load: Pick<MainStoreLoad, "hadEntry">): boolean {
   return true;
 }
 
-export function finishWelcome(): void {
-  writeKey(WELCOME_KEY, "done");
-}
-
 // Records the running version; answers whether "What's new" for it should show, given whether
 // the change log has notes for it.
 export function whatsNewOnStart(

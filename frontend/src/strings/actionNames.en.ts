@@ -111,7 +111,7 @@ export const shortcutActionsEn = {
   panelOpacity: "Background opacity of floating panels",
 } as const;
 
-export type ShortcutActionKey = keyof typeof shortcutActionsEn;
+type ShortcutActionKey = keyof typeof shortcutActionsEn;
 
 // The string key of a catalogue id: "save-as" gives "actionSaveAs".
 export function shortcutActionKey(id: string): ShortcutActionKey {

@@ -4,6 +4,7 @@ import { settingsTextsAr } from "./settingsTexts.ar";
 import { searchTextsAr } from "./searchTexts.ar";
 import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
+import { reminderTextsAr } from "./reminderTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -12,6 +13,7 @@ export const ar: StringTable = {
   ...searchTextsAr,
   ...blockFormTextsAr,
   ...featureTextsAr,
+  ...reminderTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",
@@ -123,6 +125,8 @@ export const ar: StringTable = {
   splitEditor: "محرر مقسوم",
   closeSplit: "إغلاق الملاحظة الثانية",
   chooseSplitNote: "اختر ملاحظة لتفتحها بجانب هذه.",
+  lineLinkNoNote: "لا توجد ملاحظة بعنوان «{{title}}».",
+  lineLinkNoLine: "لا يوجد في «{{title}}» سطر رقمه {{line}}.",
   find: "بحث",
   replaceWith: "استبدال بـ",
   replace: "استبدال",
@@ -148,6 +152,7 @@ export const ar: StringTable = {
     other: "استُبدلت {{count}} نتيجة",
   },
   homeResume: "تابع من حيث توقفت",
+  resumeWhere: "السطر {{line}} · {{when}}",
   homeToday: "اليوم",
   homeRecent: "الملاحظات الأخيرة",
   homeGoals: "الأهداف",

@@ -23,6 +23,7 @@ export const blockFormTextsAr: Record<keyof typeof blockFormTextsEn, string> = {
   editorTaskAdd: "+ مهمة",
   editorTaskAddHint: "إضافة مهمة",
   editorTimerOpenHint: "بدء مؤقت",
+  editorTaskRemindHint: "ذكّرني بهذه المهمة",
   editorTimerTook: "الوقت المستغرق",
   editorTimerLength: "دقائق، أو د:ثث (فارغ: بلا حد)",
   editorTimerStart: "ابدأ",

@@ -22,6 +22,7 @@ export const blockFormTextsEn = {
   editorTaskAdd: "+ Task",
   editorTaskAddHint: "Add a task",
   editorTimerOpenHint: "Start a timer",
+  editorTaskRemindHint: "Remind me about this task",
   editorTimerTook: "Time taken",
   editorTimerLength: "Minutes, or m:ss (empty: no limit)",
   editorTimerStart: "Start",

@@ -5,6 +5,7 @@ import { settingsTextsEn } from "./settingsTexts.en";
 import { searchTextsEn } from "./searchTexts.en";
 import { blockFormTextsEn } from "./blockFormTexts.en";
 import { featureTextsEn } from "./featureTexts.en";
+import { reminderTextsEn } from "./reminderTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -12,6 +13,7 @@ export const en = {
   ...searchTextsEn,
   ...blockFormTextsEn,
   ...featureTextsEn,
+  ...reminderTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
@@ -117,6 +119,8 @@ export const en = {
   splitEditor: "Split editor",
   closeSplit: "Close the second note",
   chooseSplitNote: "Choose a note to open beside this one.",
+  lineLinkNoNote: "No note is titled “{{title}}”.",
+  lineLinkNoLine: "“{{title}}” has no line {{line}}.",
   // Find and replace
   find: "Find",
   replaceWith: "Replace with",
@@ -130,6 +134,7 @@ export const en = {
   replacedCount: { one: "Replaced {{count}} match", other: "Replaced {{count}} matches" },
   // Home
   homeResume: "Continue where you left off",
+  resumeWhere: "Line {{line}} · {{when}}",
   homeToday: "Today",
   homeRecent: "Recent notes",
   homeGoals: "Goals",

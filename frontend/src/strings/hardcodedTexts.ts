@@ -3,7 +3,7 @@
 // file's own helpers through a parameter named like a text.
 import ts from "typescript";
 
-export interface HardcodedText {
+interface HardcodedText {
   line: number;
   text: string;
 }

@@ -35,7 +35,3 @@ export function translate(language: Language, key: StringKey, params: StringPara
   const text = forms[category] ?? forms.other ?? english[pluralCategory("en", count)] ?? english.other ?? "";
   return fillPlaceholders(text, { ...params, count: String(count) });
 }
-
-export function isRightToLeft(language: Language): boolean {
-  return language === "ar";
-}

@@ -39,6 +39,15 @@ describe("interface strings", () => {
     ["en", "missingTitle", 4, "4 notes are missing"],
     ["ar", "missingTitle", 1, "ملاحظة مفقودة"],
     ["ar", "missingTitle", 2, "2 ملاحظة مفقودة"],
+    ["en", "importsConfirm", 1, "Import 1 note"],
+    ["en", "importsConfirm", 12, "Import 12 notes"],
+    ["ar", "importsConfirm", 1, "استيراد ملاحظة واحدة"],
+    ["ar", "importsConfirm", 2, "استيراد ملاحظتين"],
+    ["ar", "importsConfirm", 3, "استيراد 3 ملاحظات"],
+    ["ar", "importsConfirm", 11, "استيراد 11 ملاحظة"],
+    ["en", "importsConflicts", 1, "1 title is empty or already used in its section."],
+    ["en", "importsDoneUnreadable", 1, "1 file could not be read."],
+    ["en", "importsDoneSkipped", 2, "Skipped 2 files."],
   ] as const)("%s %s of %d", (language, key, count, text) => {
     expect(translate(language, key, { count })).toBe(text);
   });

@@ -101,7 +101,7 @@ function sectionChoices(excludeNotebookId?: string) {
     .filter((c) => c.notebookId !== excludeNotebookId);
 }
 
-export async function moveNoteTo(id: string): Promise<void> {
+async function moveNoteTo(id: string): Promise<void> {
   const t = currentT();
   const found = findNote(lib().notebooks, id);
   if (!found) return;
@@ -115,7 +115,7 @@ export async function moveNoteTo(id: string): Promise<void> {
   if (target) await library.moveNote(id, target);
 }
 
-export async function moveSectionTo(id: string): Promise<void> {
+async function moveSectionTo(id: string): Promise<void> {
   const t = currentT();
   const found = findSection(lib().notebooks, id);
   if (!found) return;
@@ -167,7 +167,7 @@ export function openSettings(): void {
   library.openSpecialTab(SETTINGS_TAB);
 }
 
-export async function colourNotebook(id: string): Promise<void> {
+async function colourNotebook(id: string): Promise<void> {
   const notebook = lib().notebooks.find((n) => n.id === id);
   if (!notebook) return;
   const color = await chooseColor(
@@ -177,7 +177,7 @@ export async function colourNotebook(id: string): Promise<void> {
   if (color) setNotebookColor(id, color);
 }
 
-export function setGoal(noteId: string, on: boolean): void {
+function setGoal(noteId: string, on: boolean): void {
   useStore.getState().update((s) => ({
     goalNoteIds: on
       ? [...s.goalNoteIds.filter((g) => g !== noteId), noteId]

@@ -43,7 +43,7 @@ import {
 } from "./editor/formatMenus";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
-export interface ShortcutContext {
+interface ShortcutContext {
   editor: NoteEditorHandle | null;
 }
 

@@ -7,7 +7,7 @@ import { ACTIONS, runShortcut } from "./shortcutActions";
 import { useReminderView } from "../features/reminders/reminders";
 
 /** A modal dialog or panel owns the keyboard while it is open. */
-export function modalOpen(): boolean {
+function modalOpen(): boolean {
   return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
 }
 
@@ -34,7 +34,7 @@ function closeInnermostLayer(): boolean {
 }
 
 /** Every wired shortcut the key press matches, in catalogue order. */
-export function shortcutsFor(event: KeyboardEvent): string[] {
+function shortcutsFor(event: KeyboardEvent): string[] {
   const keys = keysOfPress(event);
   if (!keys.length) return [];
   const profile = activeProfile();

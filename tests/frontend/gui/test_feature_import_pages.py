@@ -6,14 +6,12 @@ One start of the application serves every case."""
 import json
 import os
 import re
-import subprocess
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite
-from ui_driver import save_page_screenshot
+from ui_driver import save_page_screenshot, x_screenshot
 
 PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
 
@@ -22,12 +20,6 @@ TICKER = """
 window.__ticks = [];
 window.__ticker = setInterval(() => window.__ticks.push(performance.now()), 20);
 """
-
-
-def x_screenshot(path):
-    """The whole X screen, as a person at the machine sees it."""
-    subprocess.run(["import", "-window", "root", path], env={**os.environ, "DISPLAY": harness.start_display()},
-                   check=True, timeout=30)
 
 
 class ImportPagesTest(ImportSuite):
@@ -48,7 +40,10 @@ class ImportPagesTest(ImportSuite):
         with open(PAGES, encoding="utf-8") as f:
             pages = json.load(f)["pages"]
         # The page is longer than one piece of the parser's input, so a cell's lines cross a piece's end.
-        body = (pages["table and tags"] + '<div class="outline-element"><a href="report.docx" download>report.docx (876 KB)</a></div>' +
+        # A tag drawn as a highlight carries only its name, which is a line tag's name in another case.
+        named = ('<div style="background-color: rgb(255,255,0)"><span class="note-tag-icon -none" data-tag-name="question">'
+                 '</span><p>Ask the bank</p></div>')
+        body = (pages["table and tags"] + named + '<div class="outline-element"><a href="report.docx" download>report.docx (876 KB)</a></div>' +
                 pages["drawing"] + pages["table of the basics page"])
         return self.write("country figures.html", f"<html><head><title>Country figures</title></head><body>{body}</body></html>")
 
@@ -68,6 +63,7 @@ class ImportPagesTest(ImportSuite):
         self.assertIn('<mark data-color="rgb(255, 255, 0)" style="background-color: rgb(255, 255, 0)">2,743,586</mark>', text)
         self.assertIn('<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Buy stamps</p></li></ul>', text)
         self.assertIn('<p data-pemro-tags="important">This is tagged Important</p>', text)
+        self.assertIn('<p data-pemro-tags="question">Ask the bank</p>', text)
         self.assertIn("<p>📎 report.docx, 876 KB — not imported</p>", text)
         self.assertNotRegex(text, r"Unchecked|Checked|data:")
         self.assertIn('Quickly sort and shade tables<br><span style="color: rgb(89,89,89)">▹</span>Convert tables to Excel spreadsheets', text)

@@ -77,7 +77,7 @@ class ImportsTest(ImportSuite):
         self.wait_gone('[data-feature="import-review"]')
 
     def summary(self):
-        found = self.wait_until(lambda: [n for n in self.all('.toast[data-notice="importsDoneTitle"]')], 20)
+        found = self.wait_until(lambda: [n for n in self.all('.toast[data-notice^="importsDone"]')], 20)
         self.assertTrue(found, "no summary notice")
         return self.text(found[-1])
 
@@ -106,7 +106,8 @@ class ImportsTest(ImportSuite):
         self.assertIn("<h2>Bags</h2>", self.read(packing))
         self.assertIn("<strong>small</strong>", self.read(packing))
         summary = self.summary()
-        self.assertIn("Imported 2 notes; skipped 1 files.", summary)
+        self.assertIn("Imported 2 notes.", summary)
+        self.assertIn("Skipped 1 file.", summary)
         self.assertIn("photo.jpg (not a supported type)", summary)
         self.assertTrue(self.wait_until(lambda: self.list_titles() == ["Packing list", "Trip plan"]), self.list_titles())
         asked = self.invoke("automation_dialogs")["ok"]
@@ -121,7 +122,9 @@ class ImportsTest(ImportSuite):
         self.confirm()
         note = self.wait_file(lambda p, text: p.startswith("papers/Notes/") and p.endswith("/Budget.md"), 20)
         self.assertIn("<p>Hotel costs 120 euros and the train 45.</p>", self.read(note))
-        self.assertIn("Imported 1 notes; skipped 0 files.", self.summary())
+        summary = self.summary()
+        self.assertIn("Imported 1 note.", summary)
+        self.assertNotIn("Skipped", summary)
         self.assertTrue(self.wait_until(lambda: self.list_titles() == ["Budget"]), self.list_titles())
 
     def test_a_onenote_section_becomes_a_section_of_notes(self):
@@ -140,7 +143,7 @@ class ImportsTest(ImportSuite):
         self.assertTrue(note.endswith(f"/{titles[0]}.md"), note)
         self.assertNotIn("/Notes/", note)
         self.assertTrue(self.wait_until(lambda: [r for r in self.all(".section-row .row-label") if self.text(r) == target]), target)
-        self.assertIn(f"Imported {len(titles)} notes", self.summary())
+        self.assertIn("Imported 1 note." if len(titles) == 1 else f"Imported {len(titles)} notes.", self.summary())
         self.note_row(titles[0]).click()
         self.assertTrue(self.wait_until(lambda: "This is one note 2016" in self.text(self.css(".note-body"))))
         if SHOTS:
@@ -155,8 +158,29 @@ class ImportsTest(ImportSuite):
         self.confirm()
         self.wait_file(lambda p, text: p.startswith("broken/Notes/") and p.endswith("/kept.md") and "still here" in text)
         summary = self.summary()
-        self.assertIn("1 files could not be read", summary)
+        self.assertIn("Some files could not be imported", summary)
+        self.assertIn("1 file could not be read.", summary)
         self.assertIn("copied.one: Tovrin couldn't read this OneNote file.", summary)
+
+    def test_files_that_cannot_be_read_say_why_in_words_of_their_own_and_write_nothing(self):
+        self.new_notebook("unreadable")
+        before = self.note_files()
+        gone = os.path.join(self.source, "gone.md")
+        folder = os.path.join(self.source, "folder.html")
+        os.makedirs(folder)
+        self.menu_import("Import files…", [gone, folder])
+        toast = self.wait_until(lambda: self.all('.toast[data-notice="importsNoneReadTitle"]'), 20)
+        self.assertTrue(toast, [self.text(t) for t in self.all(".toast")])
+        title = self.text(toast[-1].find_element(By.CSS_SELECTOR, "strong"))
+        detail = self.text(toast[-1].find_element(By.CSS_SELECTOR, ".toast-detail")).splitlines()
+        self.assertEqual([title, *detail], ["The files could not be imported", "2 files could not be read.",
+                                            "gone.md: the file is no longer there", "folder.html: not a file"])
+        self.assertNotIn("os error", self.text(toast[-1]))
+        self.assertNotIn("Import finished", self.text(toast[-1]))
+        self.assertFalse(self.all('[data-feature="import-review"]'))
+        self.assertFalse(self.all('.toast[data-notice="importsDoneTitle"]'))
+        self.assertEqual(self.note_files(), before)
+        self.assertEqual(self.list_titles(), [])
 
     def test_escape_on_the_review_cancels_and_adds_nothing(self):
         self.new_notebook("cancelled")

@@ -2,6 +2,7 @@
 import glob
 import json
 import os
+import subprocess
 import threading
 import time
 
@@ -219,6 +220,12 @@ def page_screenshot(driver, timeout=15):
     if "error" in taken:
         raise taken["error"]
     return taken["png"]
+
+
+def x_screenshot(path):
+    """The whole X screen, as a person at the machine sees it."""
+    subprocess.run(["import", "-window", "root", path], env={**os.environ, "DISPLAY": harness.start_display()},
+                   check=True, timeout=30)
 
 
 def save_page_screenshot(driver, path):

@@ -100,6 +100,42 @@ TEST(ReadBounded, EndsWhileAFileGrowsMeanwhile) {
   writer.join();
 }
 
+// A file read piece by piece: each range holds what the file holds there, cut at its end.
+TEST(ReadRange, GivesThePieceAskedForCutAtTheEnd) {
+  test::ScratchHome home;
+  const fs::path dir = home.path();
+  test::write_file(dir / "ten", "0123456789");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    fs::path path;
+    std::uint64_t offset;
+    std::size_t length;
+    std::optional<std::string> text;  // nullopt: a failure of `kind`
+    Kind kind = Kind::System;
+  };
+  const Case cases[] = {
+      {dir / "ten", 0, 4, "0123"},
+      {dir / "ten", 4, 4, "4567"},
+      {dir / "ten", 8, 4, "89"},
+      {dir / "ten", 10, 4, ""},
+      {dir / "ten", 1u << 30, 4, ""},
+      {dir / "ten", 3, 0, ""},
+      {"/dev/zero", 0, 4, std::nullopt, Kind::NotRegular},
+      {dir / "folder", 0, 4, std::nullopt, Kind::System},
+      {dir / "missing", 0, 4, std::nullopt, Kind::System},
+  };
+  for (const auto& c : cases) {
+    auto read = read_range(c.path, c.offset, c.length);
+    if (c.text) {
+      ASSERT_TRUE(read) << c.path << ": " << read.error().reason();
+      EXPECT_EQ(*read, *c.text) << c.path << " at " << c.offset;
+    } else {
+      ASSERT_FALSE(read) << c.path;
+      EXPECT_EQ(read.error().kind, c.kind) << c.path;
+    }
+  }
+}
+
 TEST(IsInside, ComparesWholeComponentsExactly) {
   struct Case {
     const char* inner;

@@ -3,8 +3,8 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Commands } from "../../host/commands";
 
-export type AccountStatus = "unavailable" | "loading" | "signedIn" | "signedOut";
-export type AccountBusy = null | "google" | "signOut";
+type AccountStatus = "unavailable" | "loading" | "signedIn" | "signedOut";
+type AccountBusy = null | "google" | "signOut";
 
 export interface AccountView {
   status: AccountStatus;
@@ -14,7 +14,7 @@ export interface AccountView {
   error: string | null;
 }
 
-export interface AccountSession {
+interface AccountSession {
   accessToken: string;
   expiresAt: number;
   userId: string;
@@ -23,12 +23,12 @@ export interface AccountSession {
 }
 
 // A refresh runs this long before the session expires, never sooner than the floor from now.
-export const REFRESH_LEAD_MS = 60_000;
-export const REFRESH_FLOOR_MS = 5_000;
-export const RETRY_MS = 60_000;
+const REFRESH_LEAD_MS = 60_000;
+const REFRESH_FLOOR_MS = 5_000;
+const RETRY_MS = 60_000;
 export const SIGN_IN_FALLBACK = "Sign-in didn't finish. Please try again.";
 
-export interface AccountDeps {
+interface AccountDeps {
   commands: Commands;
   now(): number;
 }
@@ -56,7 +56,7 @@ function failureMessage(error: unknown): string | null {
   return text.trim() ? text : null;
 }
 
-export function refreshDelay(expiresAt: number, now: number): number {
+function refreshDelay(expiresAt: number, now: number): number {
   return Math.max(REFRESH_FLOOR_MS, expiresAt * 1000 - now - REFRESH_LEAD_MS);
 }
 

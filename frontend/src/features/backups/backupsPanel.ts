@@ -6,6 +6,7 @@ import { libraryContext, type LibraryContext } from "../../library/context";
 import { backUpNotesToday } from "../../library/dailyBackup";
 import { missingNoteRestores } from "../../library/noteFolders";
 import { placedNotes } from "../../library/notePaths";
+import { showDay } from "../../shared/dates";
 import type { Language } from "../../strings";
 
 export interface BackupsOverview {
@@ -23,9 +24,7 @@ export async function loadBackupsOverview(ctx: LibraryContext = libraryContext()
 
 // A day key read at noon local time, so no time zone moves it to the day before or after.
 export function backupDayLabel(day: string, language: Language): string {
-  const [year, month, date] = day.split("-").map(Number);
-  if (!year || !month || !date) return day;
-  return new Date(year, month - 1, date, 12).toLocaleDateString(language, { dateStyle: "medium" });
+  return showDay(day, "date", { language });
 }
 
 export async function backUpNow(ctx: LibraryContext = libraryContext()): Promise<NoticeInput> {
@@ -45,7 +44,7 @@ export async function backUpNow(ctx: LibraryContext = libraryContext()): Promise
   }
 }
 
-export interface RestorePlan {
+interface RestorePlan {
   // Titles of the missing notes the copy holds; empty means restore without asking.
   available: string[];
   // Missing notes the copy does not hold.
@@ -71,7 +70,7 @@ export async function planRestore(day: string, ctx: LibraryContext = libraryCont
   return { available, other: restores.length - available.length };
 }
 
-export interface RestoreOutcome {
+interface RestoreOutcome {
   notice: NoticeInput;
   // The note texts changed on disk and must be read again.
   reload: boolean;

@@ -6,7 +6,7 @@ import { missingNoteRestores } from "../../library/noteFolders";
 import { trashNote } from "../../library/operations";
 import type { StringKey } from "../../strings";
 
-export interface MissingNote {
+interface MissingNote {
   id: string;
   title: string;
   place: string;
@@ -19,7 +19,7 @@ export interface MissingNotesCheck {
   available: number;
 }
 
-export function missingNotes(ctx: LibraryContext = libraryContext()): MissingNote[] {
+function missingNotes(ctx: LibraryContext = libraryContext()): MissingNote[] {
   const s = ctx.main.getState();
   const missing = new Set(s.missingNoteIds);
   return s.notebooks.flatMap((notebook) =>

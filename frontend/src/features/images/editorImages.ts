@@ -6,7 +6,7 @@ import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_A
 import { dropGuard, dropKey } from "../dropGuard";
 import type { EditorActions } from "../../blockeditor/types";
 
-export type ImageEditor = Pick<EditorActions, "insertImage">;
+type ImageEditor = Pick<EditorActions, "insertImage">;
 
 type PixelSize = { width: number; height: number };
 
@@ -22,7 +22,7 @@ async function measureBytes(bytes: Uint8Array, type: string): Promise<PixelSize 
   }
 }
 
-export const MEASURE_LIMIT_MS = 2_000;
+const MEASURE_LIMIT_MS = 2_000;
 
 // The pixel size of a stored picture, loaded through its shown address. A picture that takes too
 // long to load is inserted without its size rather than held back.

@@ -3,7 +3,7 @@
 import { convertFileSrc } from "../../host/bridge";
 import { commands as coreCommands, type Commands } from "../../host/commands";
 
-export const MAX_DISPLAY_WIDTH = 720;
+const MAX_DISPLAY_WIDTH = 720;
 export const NOT_AN_IMAGE = "Only image files can be attached.";
 
 const TYPE_EXTENSIONS: Record<string, string> = {
@@ -21,13 +21,13 @@ export function imageExtension(name: string, type: string): string {
   return TYPE_EXTENSIONS[type] ?? "png";
 }
 
-export async function assetFileName(bytes: Uint8Array, extension: string): Promise<string> {
+async function assetFileName(bytes: Uint8Array, extension: string): Promise<string> {
   const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
   const hex = Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
   return `${hex.slice(0, 32)}.${extension}`;
 }
 
-export interface ImageSize {
+interface ImageSize {
   width: number;
   height: number;
   ratio: number;
@@ -71,7 +71,7 @@ interface SaveAnswer {
   fileSize: number;
 }
 
-export interface StoredImage {
+interface StoredImage {
   ref: string;
   fileSize: number;
 }
@@ -102,7 +102,7 @@ const DATA_EXTENSIONS: Record<string, string> = {
 // An SVG file is a document that can run script once opened on its own; one is kept only when it
 // holds nothing that runs or reaches out: no script, no event handler, no embedded document, no
 // entity declaration, no reference other than to a part of itself.
-export function scriptFreeSvg(bytes: Uint8Array): boolean {
+function scriptFreeSvg(bytes: Uint8Array): boolean {
   let text: string;
   try {
     text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);

@@ -3,15 +3,15 @@
 // the folder picked in the import dialog.
 import { extensionOf, MAX_IMPORT_BYTES, MAX_IMPORT_FILES } from "./importFiles";
 
-export const MAX_WALK_FOLDERS = 2000;
-export const MAX_WALK_SKIPPED = 500;
-export const MAX_WALK_DEPTH = 12;
+const MAX_WALK_FOLDERS = 2000;
+const MAX_WALK_SKIPPED = 500;
+const MAX_WALK_DEPTH = 12;
 const WALK_EXTENSIONS = ["md", "markdown", "txt"];
 
-export type SkipReason = "hidden" | "deep" | "type" | "unreadable" | "tooLarge" | "link";
+type SkipReason = "hidden" | "deep" | "type" | "unreadable" | "tooLarge" | "link";
 
 // A file's size and a way to read its text (a browser File is one).
-export type EntryFile = Pick<File, "size" | "text">;
+type EntryFile = Pick<File, "size" | "text">;
 
 // What the walk needs of a dropped entry; `fromFileSystemEntry` adapts the browser's entries and
 // `fromDroppedPath` a folder dropped from the file manager.
@@ -23,14 +23,14 @@ export interface DroppedEntry {
   file(): Promise<EntryFile>;
 }
 
-export interface WalkedFile {
+interface WalkedFile {
   // "/"-separated from the dropped folder's name down to the file's folder.
   folder: string;
   name: string;
   file: EntryFile;
 }
 
-export interface FolderWalk {
+interface FolderWalk {
   rootName: string;
   files: WalkedFile[];
   folders: string[];

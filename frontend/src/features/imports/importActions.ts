@@ -58,12 +58,11 @@ async function start(
   }
 }
 
-export const importFiles = (from?: HTMLElement | null) =>
-  start(() => chooseFiles(text("importsMenuFiles")), undefined, from);
-export const importOneNote = (from?: HTMLElement | null) =>
+const importFiles = (from?: HTMLElement | null) => start(() => chooseFiles(text("importsMenuFiles")), undefined, from);
+const importOneNote = (from?: HTMLElement | null) =>
   start(() => chooseOneNote(text("importsMenuOnenote")), undefined, from);
-export const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("importsMenuPdf")), undefined, from);
-export const importFolder = (from?: HTMLElement | null) =>
+const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("importsMenuPdf")), undefined, from);
+const importFolder = (from?: HTMLElement | null) =>
   start(() => chooseFolder("Choose a folder to import"), "importsPickerFailedTitle", from);
 
 // Built when the menu opens, so the focus of that moment (the Import button, say) is where it returns.

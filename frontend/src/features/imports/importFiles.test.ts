@@ -1,6 +1,15 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { MAX_IMPORT_BYTES, oneNoteItems, oneNoteNotebookName, selectImportFiles, textItem } from "./importFiles";
+import { CANCELLED } from "../../blockeditor/importWalk";
+import {
+  MAX_IMPORT_BYTES,
+  oneNoteItems,
+  oneNoteNotebookName,
+  READ_TOO_LARGE,
+  readTextInPieces,
+  selectImportFiles,
+  textItem,
+} from "./importFiles";
 import type { ProduceRun } from "./importFiles";
 
 const run = (found: string[] = []): ProduceRun => ({
@@ -73,5 +82,53 @@ describe("import files", () => {
     ["/home/me/Work notes/Meetings.one", undefined],
   ])("takes the notebook name of %s", (path, expected) => {
     expect(oneNoteNotebookName(path)).toBe(expected);
+  });
+
+  describe("reading a file in pieces", () => {
+    // "é" is two bytes, "☕" three and "😀" four: pieces of 3 and 4 bytes cut through each of them.
+    const text = "café ☕ مرحبا 😀 end";
+    const bytes = new TextEncoder().encode(text);
+    const reader = (asked: number[][]) => async (offset: number, length: number) => {
+      asked.push([offset, length]);
+      return bytes.slice(offset, offset + length);
+    };
+
+    it.each([3, 4, bytes.length, bytes.length + 1])(
+      "keeps characters cut between pieces of %i bytes",
+      async (piece) => {
+        const asked: number[][] = [];
+        expect(await readTextInPieces(reader(asked), {}, piece)).toBe(text);
+        // Each piece starts where the one before ended, and the read ends at the first short piece.
+        expect(asked.map(([offset]) => offset)).toEqual(
+          Array.from({ length: Math.floor(bytes.length / piece) + 1 }, (_, i) => i * piece),
+        );
+      },
+    );
+
+    it.each([
+      [bytes.length, 4, true],
+      [bytes.length, bytes.length, true],
+      [bytes.length - 1, 4, false],
+      [bytes.length - 1, bytes.length, false],
+    ])("reads up to a limit of %i bytes in pieces of %i, not past it: %s", async (limit, piece, whole) => {
+      const reading = readTextInPieces(reader([]), {}, piece, limit);
+      if (whole) expect(await reading).toBe(text);
+      else await expect(reading).rejects.toThrow(READ_TOO_LARGE);
+    });
+
+    it("stops between pieces once cancelled", async () => {
+      const asked: number[][] = [];
+      let cancelled = false;
+      const read = async (offset: number, length: number) => {
+        cancelled = offset >= 8;
+        return reader(asked)(offset, length);
+      };
+      await expect(readTextInPieces(read, { isCancelled: () => cancelled }, 4)).rejects.toThrow(CANCELLED);
+      expect(asked).toEqual([
+        [0, 4],
+        [4, 4],
+        [8, 4],
+      ]);
+    });
   });
 });

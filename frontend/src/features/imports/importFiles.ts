@@ -6,7 +6,7 @@ import {
   type Attachment,
   type ForeignOptions,
 } from "../../blockeditor/importConvert";
-import { decodeInPieces, runInSlices, type Slicing } from "../../blockeditor/importWalk";
+import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { storeEmbeddedImages } from "../images/imageAssets";
 
@@ -29,12 +29,12 @@ export const extensionOf = (name: string) =>
 export const isOneNote = (name: string) => ["one", "onepkg", "onetoc2"].includes(extensionOf(name));
 const baseName = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name);
 
-export interface ImportFile {
+interface ImportFile {
   name: string;
   size?: number;
 }
 
-export interface Skipped {
+interface Skipped {
   name: string;
   reason: "type" | "tooLarge";
 }
@@ -55,7 +55,7 @@ export function selectImportFiles<F extends ImportFile>(
   return { accepted, skipped, truncated };
 }
 
-export interface OneNoteSection {
+interface OneNoteSection {
   name: string;
   pages: { title: string; html: string; level?: number }[];
 }
@@ -71,7 +71,33 @@ export function oneNoteNotebookName(path: string): string | undefined {
   return undefined;
 }
 
-export const decodeInSlices = (bytes: Uint8Array, slicing: Slicing) => runInSlices(decodeInPieces(bytes), slicing);
+const READ_PIECE_BYTES = 1024 * 1024;
+// As much as a chosen file read whole may hold.
+const MAX_READ_BYTES = 256 * 1024 * 1024;
+export const READ_TOO_LARGE = "the file is larger than 256 MiB";
+
+/** Reads `length` bytes from `offset` on; fewer once the file ends. */
+type ReadRange = (offset: number, length: number) => Promise<Uint8Array>;
+
+// A file read a piece at a time and decoded as UTF-8 while the pieces come (a character cut
+// between two pieces is kept whole), so no step holds the page; a cancel stops it between pieces.
+export async function readTextInPieces(
+  read: ReadRange,
+  slicing: Slicing,
+  piece = READ_PIECE_BYTES,
+  limit = MAX_READ_BYTES,
+): Promise<string> {
+  const decoder = new TextDecoder("utf-8");
+  let text = "";
+  for (let offset = 0; ;) {
+    if (slicing.isCancelled?.()) throw new Error(CANCELLED);
+    const bytes = await read(offset, piece);
+    offset += bytes.length;
+    if (offset > limit) throw new Error(READ_TOO_LARGE);
+    text += decoder.decode(bytes, { stream: true });
+    if (bytes.length < piece) return text + decoder.decode();
+  }
+}
 
 // Each page of each converted section, in order; sections are kept by their trimmed names.
 export async function oneNoteItems(

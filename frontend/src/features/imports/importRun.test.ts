@@ -1,10 +1,11 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import type { ConvertedSection, ImportFolderScan, NoteStorage } from "../../host/noteStorage";
-import { ONENOTE_FAILURE } from "./importFiles";
-import { readCandidates, type Candidate, type Progress } from "./importRun";
+import { ONENOTE_FAILURE, READ_TOO_LARGE } from "./importFiles";
+import { failureReason, readCandidates, type Candidate, type Progress } from "./importRun";
 import {
   chooseOneNote,
+  droppedFilesSelection,
   droppedPathsSelection,
   folderSelection,
   pathsSelection,
@@ -44,7 +45,9 @@ function deps(
     return folders[path];
   };
   const readBytes = async (path: string) => new TextEncoder().encode(files[path] ?? "");
-  return { storage, readBytes, pdfPieces: async () => [[]], listFolder };
+  const readRange = async (path: string, offset: number, length: number) =>
+    (await readBytes(path)).slice(offset, offset + length);
+  return { storage, readBytes, readRange, pdfPieces: async () => [[]], listFolder };
 }
 
 const read = async (candidates: Candidate[]) => {
@@ -64,19 +67,44 @@ describe("reading an import's files", () => {
         throw "Failed to convert OneNote file: bad header";
       }),
       candidate("d.md", async () => [{ title: "d", content: "<p>d</p>" }]),
+      candidate("e.one", async () => {
+        throw "Failed to convert OneNote file: No such file or directory (os error 2)";
+      }),
     ]);
     expect(outcome.items.map((i) => i.title)).toEqual(["a", "d"]);
+    // A file that could not be reached is told as such, a OneNote file whatever its converter said.
     expect(outcome.failures).toEqual([
-      { name: "b.txt", error: "Could not read b.txt: gone" },
+      { name: "b.txt", error: "Could not read b.txt: gone", reason: "unreadable" },
       { name: "c.one", error: ONENOTE_FAILURE },
+      {
+        name: "e.one",
+        error: "Failed to convert OneNote file: No such file or directory (os error 2)",
+        reason: "missing",
+      },
     ]);
     expect(outcome.progress.map((p) => `${p.done}/${p.total} ${p.current}`)).toEqual([
-      "0/4 a.md",
-      "1/4 b.txt",
-      "2/4 c.one",
-      "3/4 d.md",
-      "4/4 ",
+      "0/5 a.md",
+      "1/5 b.txt",
+      "2/5 c.one",
+      "3/5 d.md",
+      "4/5 e.one",
+      "5/5 ",
     ]);
+  });
+
+  it.each([
+    ["Could not read /a.md: No such file or directory (os error 2)", "missing"],
+    ["Could not read /a.md: Permission denied (os error 13)", "noAccess"],
+    ["Could not read /a: Is a directory (os error 21)", "notAFile"],
+    ["Could not read /a: it is not a regular file", "notAFile"],
+    [`Could not read /a.md: ${READ_TOO_LARGE}`, "readTooLarge"],
+    // A full disk is no missing file, though its number begins with 2.
+    ["Failed to create temp directory: No space left on device (os error 28)", "unreadable"],
+    ["forbidden path: /a.md", "unreadable"],
+    [NO_PDF_TEXT, null],
+    ["The import was cancelled.", null],
+  ])("tells %s as %s", (error, reason) => {
+    expect(failureReason(error)).toBe(reason);
   });
 
   it("stops before the next file once cancelled", async () => {
@@ -114,6 +142,16 @@ describe("import sources", () => {
       { title: "Page title", content: "<p>hello</p>", folders: undefined },
       { title: "Untitled Page", content: "<p>x</p>", onenoteSection: "Work" },
     ]);
+  });
+
+  it("reads a dropped file's text in pieces, keeping characters cut between them", async () => {
+    // Longer than one piece of 1 MB, the three bytes of the second "☕" across the first piece's end.
+    const filler = "x".repeat(1024 * 1024 - 53);
+    const html = `<html><head><title>Café ☕</title></head><body><p>${filler}☕</p><p>end</p></body></html>`;
+    const dropped = droppedFilesSelection([new File([html], "page.html"), new File(["# Plan"], "plan.md")], deps({}));
+    const outcome = await read(dropped.candidates);
+    expect(outcome.items.map((i) => i.title)).toEqual(["Café ☕", "plan"]);
+    expect(outcome.items[0].content).toBe(`<p>${filler}☕</p><p>end</p>`);
   });
 
   it("makes a picked folder's files into candidates under their folders", async () => {

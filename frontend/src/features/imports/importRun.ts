@@ -4,7 +4,8 @@
 import type { Attachment, ForeignOptions } from "../../blockeditor/importConvert";
 import { CANCELLED } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
-import { isOneNote, ONENOTE_FAILURE, type ProduceRun } from "./importFiles";
+import { isMissingFailure } from "../../host/failures";
+import { isOneNote, ONENOTE_FAILURE, READ_TOO_LARGE, type ProduceRun } from "./importFiles";
 
 /** An attachment a page carried that was not brought into the note. */
 export interface SkippedAttachment extends Attachment {
@@ -28,12 +29,18 @@ export interface Progress {
   current: string;
 }
 
+/** Why a file could not be read, said in the interface's own words. */
+export type FailureReason = "missing" | "noAccess" | "notAFile" | "readTooLarge" | "unreadable";
+
 export interface Failure {
   name: string;
+  // What the core or the reader said, for the log.
   error: string;
+  // Set where the failure is the file's access rather than its content: what the user is shown.
+  reason?: FailureReason;
 }
 
-export interface ReadOutcome {
+interface ReadOutcome {
   items: ImportItem[];
   failures: Failure[];
   attachments: SkippedAttachment[];
@@ -42,10 +49,28 @@ export interface ReadOutcome {
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-// A OneNote file that cannot be read gets the one explanation that helps (export it from
-// OneNote), whatever the converter said; any other file keeps its own reason.
-export function failureText(name: string, error: unknown): string {
-  return isOneNote(name) ? ONENOTE_FAILURE : errorText(error);
+// A failure to reach the file (gone, not allowed, a folder, too large) rather than to read what
+// it holds; null for any other.
+export function failureReason(error: string): FailureReason | null {
+  if (error.includes(READ_TOO_LARGE)) return "readTooLarge";
+  if (!/\(os error \d+\)|^Could not read |^forbidden path: /.test(error)) return null;
+  if (isMissingFailure(error)) return "missing";
+  if (/os error (1|13)(?!\d)/.test(error)) return "noAccess";
+  if (/os error 21(?!\d)|not a regular file/.test(error)) return "notAFile";
+  return "unreadable";
+}
+
+// A file that could not be reached says why in words of our own (the system's text and number go
+// to the log); a OneNote file that cannot be read gets the one explanation that helps (export it
+// from OneNote), whatever the converter said; any other file keeps its own reason.
+function failureOf(name: string, error: unknown): Failure {
+  const text = errorText(error);
+  const reason = failureReason(text);
+  if (reason) {
+    console.warn(`Import of ${name} failed:`, text);
+    return { name, error: text, reason };
+  }
+  return { name, error: isOneNote(name) ? ONENOTE_FAILURE : text };
 }
 
 export async function readCandidates(
@@ -76,7 +101,7 @@ export async function readCandidates(
         outcome.cancelled = true;
         break;
       }
-      outcome.failures.push({ name: candidate.name, error: failureText(candidate.name, error) });
+      outcome.failures.push(failureOf(candidate.name, error));
     }
   }
   if (!outcome.cancelled) onProgress({ done: candidates.length, total: candidates.length, current: "" });

@@ -5,13 +5,13 @@ import { create } from "zustand";
 import { raiseNotice } from "../../host/notices";
 import { placeImport, type ImportItem, type Placement } from "../../library/importPlacement";
 import { useStore } from "../../store";
-import { translate } from "../../strings";
+import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
 import { withStoredImages } from "./importFiles";
-import { readCandidates, type Failure, type Progress, type SkippedAttachment } from "./importRun";
+import { readCandidates, type Failure, type FailureReason, type Progress, type SkippedAttachment } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 
-export type ImportPhase =
+type ImportPhase =
   | { kind: "idle" }
   | { kind: "reading"; progress: Progress }
   | { kind: "review"; items: ImportItem[] }
@@ -63,10 +63,16 @@ function skippedLines(skipped: PassedOver[]): string[] {
   });
 }
 
-// An attachment stays in its note as a line that names it, in the interface language.
+// Names compared as a person reads them: case and runs of white space do not count.
+const tagNameKey = (name: string) => name.trim().replace(/\s+/g, " ").toLocaleLowerCase();
+
+// An attachment stays in its note as a line that names it, in the interface language; a tag
+// whose name is one of the library's line tags marks its line with that tag.
 function writingOptions(): ForeignOptions {
-  const language = useStore.getState().language;
+  const { language, tagDefinitions } = useStore.getState();
+  const byName = new Map(tagDefinitions.map((tag) => [tagNameKey(tag.name), tag.id]));
   return {
+    lineTagNamed: (name) => byName.get(tagNameKey(name)),
     unnamedAttachment: translate(language, "importsAttachmentUnnamed"),
     attachmentLine: (name, size) =>
       size === undefined
@@ -87,26 +93,52 @@ function attachmentLines(attachments: SkippedAttachment[]): string[] {
   );
 }
 
-// The closing notice: how many notes came in, and every file passed over or failed with why.
+const FAILURE_REASONS = {
+  missing: "importsReasonMissing",
+  noAccess: "importsReasonNoAccess",
+  notAFile: "importsReasonNotAFile",
+  readTooLarge: "importsReasonReadTooLarge",
+  unreadable: "importsReasonUnreadable",
+} as const satisfies Record<FailureReason, StringKey>;
+
+function failureLines(failures: Failure[]): string[] {
+  const language = useStore.getState().language;
+  return failures.map((f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason]) : f.error}`);
+}
+
+// The closing notice: how many notes came in (or that none could be), then how many files were
+// passed over or failed, and every one of them with why.
 function summarise(created: number, session: ImportSession): void {
+  const language = useStore.getState().language;
   const lost = session.failures.length;
-  const detail = [
-    ...session.failures.map((f) => `${f.name}: ${f.error}`),
-    ...attachmentLines(session.attachments),
-    ...skippedLines(session.skipped),
-    ...(session.skippedCount > session.skipped.length ? [`… +${session.skippedCount - session.skipped.length}`] : []),
-  ].join("\n");
   const skipped = session.skippedCount;
   const leftOut = session.attachments.length;
   if (created === 0 && lost === 0 && skipped === 0 && leftOut === 0) {
     raiseNotice({ kind: "info", title: "importsNothingTitle" });
     return;
   }
+  const counts = [
+    ...(skipped > 0 ? [translate(language, "importsDoneSkipped", { count: skipped })] : []),
+    ...(lost > 0 ? [translate(language, "importsDoneUnreadable", { count: lost })] : []),
+    ...(session.truncated ? [translate(language, "importsDoneTruncated")] : []),
+  ].join(" ");
+  const detail = [
+    ...(counts ? [counts] : []),
+    ...failureLines(session.failures),
+    ...attachmentLines(session.attachments),
+    ...skippedLines(session.skipped),
+    ...(session.skippedCount > session.skipped.length ? [`… +${session.skippedCount - session.skipped.length}`] : []),
+  ].join("\n");
+  // Nothing came in because nothing could be read: a failure, not a finished import.
+  if (created === 0 && lost > 0) {
+    raiseNotice({ kind: "error", title: "importsNoneReadTitle", params: { count: lost }, detail });
+    return;
+  }
   raiseNotice({
     kind: lost > 0 ? "error" : skipped > 0 || leftOut > 0 || session.truncated ? "warning" : "success",
-    title: "importsDoneTitle",
-    text: session.truncated ? "importsDoneTruncated" : lost > 0 ? "importsDoneFailed" : "importsDoneText",
-    params: { count: created, skipped, failed: lost },
+    title: lost > 0 ? "importsDonePartlyTitle" : "importsDoneTitle",
+    text: "importsDoneText",
+    params: { count: created },
     detail: detail || undefined,
   });
 }

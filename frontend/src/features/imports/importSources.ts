@@ -3,7 +3,7 @@
 // takes as candidates (read only when the import runs) and the ones it passed over.
 import { noteStorage, type ImportFolderScan, type NoteStorage } from "../../host/noteStorage";
 import { openFile, openFiles } from "../../host/dialog";
-import { readDir, readFile } from "../../host/fs";
+import { readDir, readFile, readFileRange } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";
 import { fromDroppedPath, walkDroppedFolder, type DroppedEntry, type FolderListingEntry } from "./folderWalk";
 import {
@@ -16,7 +16,7 @@ import {
   selectImportFiles,
   textItem,
 } from "./importFiles";
-import { decodeInSlices } from "./importFiles";
+import { readTextInPieces } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { NO_PDF_TEXT, pdfNote, readPdfPieces } from "./pdfText";
 
@@ -37,6 +37,7 @@ export interface Selection {
 export interface SourceDeps {
   storage: NoteStorage;
   readBytes(path: string): Promise<Uint8Array>;
+  readRange(path: string, offset: number, length: number): Promise<Uint8Array>;
   pdfPieces: typeof readPdfPieces;
   listFolder(path: string): Promise<FolderListingEntry[]>;
 }
@@ -44,6 +45,7 @@ export interface SourceDeps {
 const defaults = (): SourceDeps => ({
   storage: noteStorage(),
   readBytes: readFile,
+  readRange: readFileRange,
   pdfPieces: readPdfPieces,
   listFolder: readDir,
 });
@@ -85,15 +87,15 @@ function pathCandidate(path: string, deps: SourceDeps): Candidate {
   };
 }
 
-// A chosen HTML file is read as bytes and decoded in slices: a large page read as one text would
-// hold the window while it arrives.
+// A chosen HTML file is read in pieces and decoded as they come: a large page handed over as one
+// text, or as one block of bytes, would hold the window while it arrives.
 async function chosenText(path: string, deps: SourceDeps, run: Parameters<Candidate["produce"]>[0]): Promise<string> {
   if (!isHtml(nameOfPath(path))) return deps.storage.readChosenTextFile(path);
-  return decodeInSlices(await deps.readBytes(path), run.slicing);
+  return readTextInPieces((offset, length) => deps.readRange(path, offset, length), run.slicing);
 }
 
-export const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
-export const ONENOTE_FILTERS = [
+const IMPORT_FILTER = { name: "Markdown, text, HTML, OneNote", extensions: IMPORT_EXTENSIONS };
+const ONENOTE_FILTERS = [
   { name: "OneNote & HTML", extensions: ["one", "onetoc2", "onepkg", "html", "htm"] },
   { name: "OneNote", extensions: ["one", "onetoc2", "onepkg"] },
   { name: "HTML", extensions: ["html", "htm"] },
@@ -184,6 +186,13 @@ export async function chooseFolder(title: string, deps = defaults()): Promise<Se
   return scan ? folderSelection(scan, deps) : null;
 }
 
+// A dropped file's text, read and decoded a piece at a time as a chosen file is.
+const fileText = (file: Blob, run: Parameters<Candidate["produce"]>[0]) =>
+  readTextInPieces(
+    async (offset, length) => new Uint8Array(await file.slice(offset, offset + length).arrayBuffer()),
+    run.slicing,
+  );
+
 // Files dropped as browser files: OneNote files go to the converter as bytes, the rest as text.
 function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
   if (isOneNote(file.name)) {
@@ -206,7 +215,7 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
     name: file.name,
     folder: "",
     size: file.size,
-    produce: async (run) => [await textItem(file.name, await file.text(), run)],
+    produce: async (run) => [await textItem(file.name, await fileText(file, run), run)],
   };
 }
 

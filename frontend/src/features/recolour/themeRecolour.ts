@@ -41,12 +41,12 @@ export function themeMapping(colours: string[], theme: Theme, scope: "text" | "h
   return mapping;
 }
 
-export interface RecolourNote {
+interface RecolourNote {
   id: string;
   content: string;
 }
 
-export interface ThemeRecolourDeps {
+interface ThemeRecolourDeps {
   notes: RecolourNote[];
   /** The editor showing a note, when it is open. */
   openEditor(noteId: string): { recolour(passes: RecolourOptions[]): boolean } | null;
@@ -55,7 +55,7 @@ export interface ThemeRecolourDeps {
 }
 
 /** The recolourings a switch to `theme` makes: text colours, then highlight colours. */
-export function themeRecolourings(notes: RecolourNote[], theme: Theme): RecolourOptions[] {
+function themeRecolourings(notes: RecolourNote[], theme: Theme): RecolourOptions[] {
   const colours = collectColours(notes.map((n) => n.content));
   const text = themeMapping(colours.text, theme, "text");
   const highlight = themeMapping(colours.highlight, theme, "highlight");

@@ -1,5 +1,5 @@
 // Reminder alerts, the reminders summary and the time's-up alert, over the whole window.
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import { useStore as useVanilla } from "zustand";
 import { commands } from "../../host/commands";
 import { listen } from "../../host/event";
@@ -7,39 +7,19 @@ import { useStore } from "../../store";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { startDueCheck } from "./dueCheck";
-import { dueTimeOf, type Reminder, type ReminderAction } from "./reminderClient";
+import type { Reminder, ReminderAction } from "./reminderClient";
 import { playChime, reminderClient, useReminderView, windowFocused } from "./reminders";
-import { isDue } from "./dueCheck";
+import { openAtLine, type OpenNote } from "./openAtLine";
+import { openSource, ReminderSource, RemindersScreen } from "./RemindersScreen";
 import { startTaskTimerCheck } from "./taskTimerCheck";
 import { stopTimer } from "./taskTimers";
 import "./reminders.css";
 
 type T = (key: StringKey, params?: StringParams) => string;
-// Opens a note in the editor: the interface's own action, handed in.
-type OpenNote = (noteId: string) => void;
 
 function useTexts(): T {
   const language = useStore((s) => s.language);
   return (key, params) => translate(language, key, params);
-}
-
-// Opens a timer's note and brings its task into view with its title focused, once the note shows.
-function openTimerTask(timer: { noteId: string; blockId: string; taskId: string }, openNote: OpenNote): void {
-  openNote(timer.noteId);
-  const selector =
-    `.editor-frame[data-note-id="${CSS.escape(timer.noteId)}"] .be-tasks[data-block-id="${CSS.escape(timer.blockId)}"]` +
-    ` .be-task-row[data-task-id="${CSS.escape(timer.taskId)}"] .be-task-title`;
-  const until = Date.now() + 5_000;
-  const look = () => {
-    const title = document.querySelector<HTMLInputElement>(selector);
-    if (title) {
-      title.scrollIntoView({ block: "center" });
-      title.focus();
-    } else if (Date.now() < until) {
-      setTimeout(look, 100);
-    }
-  };
-  look();
 }
 
 const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) =>
@@ -82,10 +62,12 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
     window.addEventListener("focus", changed);
     document.addEventListener("visibilitychange", changed);
     const unlisten = [
-      listen("reminder-toast-clicked", () => useReminderView.setState({ alertIds: [], summaryOpen: true })),
+      listen("reminder-toast-clicked", () =>
+        useReminderView.setState({ alertIds: [], summaryOpen: true, compose: null }),
+      ),
       listen("task-timer-toast-clicked", () => {
         const timer = useTaskTimerStore.getState().current;
-        if (timer) openTimerTask(timer, openNote);
+        if (timer) openAtLine({ noteId: timer.noteId, blockId: timer.blockId, taskId: timer.taskId }, openNote);
       }),
     ];
     return () => {
@@ -103,8 +85,8 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
 
   return (
     <>
-      {view.alertIds.length > 0 && <DueAlert ids={view.alertIds} t={t} />}
-      {view.summaryOpen && <Summary t={t} openNote={openNote} />}
+      {view.alertIds.length > 0 && <DueAlert ids={view.alertIds} t={t} openNote={openNote} />}
+      {view.summaryOpen && <RemindersScreen openNote={openNote} />}
       {view.timeUp && (
         <div className="reminder-alert" role="alert" data-feature="time-up">
           <strong>{t("timerTimesUp", { title: view.timeUp.title || t("timerUntitled") })}</strong>
@@ -114,7 +96,7 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
               className="button"
               data-action="open-task"
               onClick={() => {
-                openTimerTask(view.timeUp!, openNote);
+                openAtLine(view.timeUp!, openNote);
                 useReminderView.setState({ timeUp: null });
               }}
             >
@@ -147,7 +129,7 @@ function act(id: string, action: ReminderAction, setError?: (e: string | null) =
   );
 }
 
-function DueAlert({ ids, t }: { ids: string[]; t: T }) {
+function DueAlert({ ids, t, openNote }: { ids: string[]; t: T; openNote: OpenNote }) {
   const items = useVanilla(reminderClient.store, (s) => s.items);
   const shown = ids
     .map((id) => items.find((r) => r.id === id))
@@ -160,6 +142,14 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
         <div key={r.id} className="reminder-alert-item" data-reminder-id={r.id}>
           <strong dir="auto">{r.title}</strong>
           {r.description && <span dir="auto">{r.description}</span>}
+          <ReminderSource
+            reminder={r}
+            t={t}
+            open={() => {
+              drop(r.id);
+              openSource(r, openNote);
+            }}
+          />
           <div className="reminder-actions">
             <button
               className="button"
@@ -194,212 +184,6 @@ function DueAlert({ ids, t }: { ids: string[]; t: T }) {
           </div>
         </div>
       ))}
-    </div>
-  );
-}
-
-const when = (r: Reminder, language: string) =>
-  new Date(dueTimeOf(r)).toLocaleString(
-    language,
-    r.dueTime ? { dateStyle: "medium", timeStyle: "short" } : { dateStyle: "medium" },
-  );
-
-function Summary({ t, openNote }: { t: T; openNote: OpenNote }) {
-  const language = useStore((s) => s.language);
-  const state = useVanilla(reminderClient.store);
-  const [error, setError] = useState<string | null>(null);
-  const [form, setForm] = useState({ title: "", description: "", dueDate: "", dueTime: "" });
-  const close = () => useReminderView.setState({ summaryOpen: false });
-  // Escape closes it wherever the focus stands, as it does every other dialog.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.preventDefault();
-        useReminderView.setState({ summaryOpen: false });
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
-  const now = Date.now();
-  const live = state.items.filter((r) => r.status === "pending");
-  const groups: Array<[StringKey, Reminder[]]> = [
-    ["remindersDueNow", live.filter((r) => isDue(r, now))],
-    ["remindersUpcoming", live.filter((r) => !isDue(r, now))],
-    ["remindersDone", state.items.filter((r) => r.status === "completed")],
-  ];
-  const add = () => {
-    reminderClient.saveDraft({ ...form, dueTime: form.dueTime || null }).then(
-      () => {
-        setError(null);
-        setForm({ title: "", description: "", dueDate: "", dueTime: "" });
-      },
-      (e) =>
-        setError(
-          String(e).startsWith("Enter a valid") || String(e).startsWith("Invalid")
-            ? String(e)
-            : t("remindersSaveFailed"),
-        ),
-    );
-  };
-  const problem =
-    state.loadState === "error"
-      ? t("remindersLoadError")
-      : state.recoveredFromBackup
-        ? t("remindersRecovered")
-        : state.error;
-
-  return (
-    <div className="dialog-backdrop" onMouseDown={close}>
-      <div
-        className="dialog reminders-summary"
-        role="dialog"
-        aria-modal="true"
-        data-feature="reminders"
-        onMouseDown={(e) => e.stopPropagation()}
-      >
-        <h2 className="dialog-title">{t("remindersTitle")}</h2>
-        {problem && (
-          <p className="reminder-problem" role="status">
-            {problem}{" "}
-            <button className="button small" onClick={() => void reminderClient.load()}>
-              {t("remindersRetry")}
-            </button>
-          </p>
-        )}
-        <div className="reminder-groups">
-          {state.items.every((r) => r.status === "deleted") && <p className="empty-hint">{t("remindersEmpty")}</p>}
-          {groups
-            .filter(([, list]) => list.length > 0)
-            .map(([label, list]) => (
-              <section key={label} data-group={label}>
-                <h3>{t(label)}</h3>
-                {list.map((r) => (
-                  <div key={r.id} className="reminder-row" data-reminder-id={r.id}>
-                    <div className="reminder-row-text">
-                      <strong dir="auto">{r.title}</strong>
-                      <span className="reminder-when">
-                        {when(r, language)}
-                        {r.sourceTitle ? ` · ${r.sourceTitle}` : ""}
-                      </span>
-                      {r.description && <span dir="auto">{r.description}</span>}
-                      <details>
-                        <summary>{t("remindersHistory")}</summary>
-                        <ul>
-                          {r.history.map((e, i) => (
-                            <li key={i}>
-                              {e.action} · {new Date(e.at).toLocaleString(language)}
-                            </li>
-                          ))}
-                        </ul>
-                      </details>
-                    </div>
-                    <div className="reminder-actions">
-                      {r.sourceType === "note" && r.sourceId && (
-                        <button
-                          className="button small"
-                          onClick={() => {
-                            close();
-                            openNote(r.sourceId!);
-                          }}
-                        >
-                          {r.sourceTitle}
-                        </button>
-                      )}
-                      {r.status === "pending" ? (
-                        <>
-                          <button
-                            className="button small"
-                            data-action="snooze"
-                            onClick={() => act(r.id, "snoozed", setError)}
-                          >
-                            {t("remindersSnooze")}
-                          </button>
-                          <button
-                            className="button small"
-                            data-action="complete"
-                            onClick={() => act(r.id, "completed", setError)}
-                          >
-                            {t("remindersComplete")}
-                          </button>
-                        </>
-                      ) : (
-                        <button
-                          className="button small"
-                          data-action="reopen"
-                          onClick={() => act(r.id, "reopened", setError)}
-                        >
-                          {t("remindersReopen")}
-                        </button>
-                      )}
-                      <button
-                        className="button small"
-                        data-action="delete"
-                        onClick={() => act(r.id, "deleted", setError)}
-                      >
-                        {t("remindersDelete")}
-                      </button>
-                    </div>
-                  </div>
-                ))}
-              </section>
-            ))}
-        </div>
-        <form
-          className="reminder-form"
-          onSubmit={(e) => {
-            e.preventDefault();
-            add();
-          }}
-        >
-          <input
-            className="text-input"
-            name="title"
-            dir="auto"
-            placeholder={t("remindersFieldTitle")}
-            value={form.title}
-            onChange={(e) => setForm({ ...form, title: e.target.value })}
-          />
-          <input
-            className="text-input"
-            name="description"
-            dir="auto"
-            placeholder={t("remindersFieldDescription")}
-            value={form.description}
-            onChange={(e) => setForm({ ...form, description: e.target.value })}
-          />
-          <input
-            className="text-input"
-            name="dueDate"
-            type="date"
-            aria-label={t("remindersFieldDate")}
-            value={form.dueDate}
-            onChange={(e) => setForm({ ...form, dueDate: e.target.value })}
-          />
-          <input
-            className="text-input"
-            name="dueTime"
-            type="time"
-            aria-label={t("remindersFieldTime")}
-            value={form.dueTime}
-            onChange={(e) => setForm({ ...form, dueTime: e.target.value })}
-          />
-          <button className="button primary" type="submit" data-action="add-reminder">
-            {t("remindersAdd")}
-          </button>
-        </form>
-        {error && (
-          <p className="reminder-error" role="alert">
-            {error}
-          </p>
-        )}
-        {/* Focus starts inside, so Escape closes the dialog however it was opened. */}
-        <div className="dialog-actions">
-          <button className="button" autoFocus onClick={close}>
-            {t("remindersClose")}
-          </button>
-        </div>
-      </div>
     </div>
   );
 }

@@ -2,29 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createReminderClient, type Reminder } from "./reminderClient";
 import { createCommands } from "../../host/commands";
 import { startDueCheck, type DueCheck } from "./dueCheck";
+import { makeReminder } from "./testReminders";
 
 const START = new Date(2026, 4, 10, 9, 0).getTime();
-const reminder = (id: string, title: string, dueTime: string, extra: Partial<Reminder> = {}): Reminder => ({
-  id,
-  title,
-  description: `about ${title}`,
-  dueDate: "2026-05-10",
-  dueTime,
-  status: "pending",
-  sourceType: null,
-  sourceId: null,
-  sourceTitle: null,
-  sourceBlockId: null,
-  sourceLineText: null,
-  sourceTaskId: null,
-  createdAt: START,
-  updatedAt: START,
-  completedAt: null,
-  acknowledgedOn: null,
-  snoozedUntil: null,
-  history: [],
-  ...extra,
-});
+const reminder = (id: string, title: string, dueTime: string, extra: Partial<Reminder> = {}): Reminder =>
+  makeReminder({ id, title, description: `about ${title}`, dueTime, createdAt: START, updatedAt: START, ...extra });
 
 let focused: boolean;
 let notifyAnswer: Promise<boolean>;

@@ -4,21 +4,21 @@ import type { StoreApi } from "zustand/vanilla";
 import { localDayKey } from "../../library/dailyBackup";
 import { dueTimeOf, type Reminder, type ReminderState } from "./reminderClient";
 
-export const DUE_CHECK_MS = 15_000;
+const DUE_CHECK_MS = 15_000;
 
 export function isDue(r: Reminder, now: number): boolean {
   return r.status === "pending" && dueTimeOf(r) <= now && (r.snoozedUntil === null || r.snoozedUntil <= now);
 }
 
-export function shouldAlert(r: Reminder, now: number): boolean {
+function shouldAlert(r: Reminder, now: number): boolean {
   return isDue(r, now) && (r.snoozedUntil !== null || r.acknowledgedOn !== localDayKey(new Date(now)));
 }
 
-export function alertKey(r: Reminder): string {
+function alertKey(r: Reminder): string {
   return `${r.id}:${dueTimeOf(r)}:${r.snoozedUntil ?? ""}`;
 }
 
-export interface DueCheckPorts {
+interface DueCheckPorts {
   reminders: StoreApi<ReminderState>;
   now(): number;
   // The window is visible and has the focus.

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import {
   applyChange,
+  applyDraft,
   checkDraft,
   createReminderClient,
   HISTORY_LIMIT,
@@ -8,6 +9,7 @@ import {
   type ReminderDraft,
 } from "./reminderClient";
 import { createCommands } from "../../host/commands";
+import { makeReminder } from "./testReminders";
 
 const NOW = new Date(2026, 4, 10, 9, 0).getTime();
 const draft = (extra: Partial<ReminderDraft> = {}): ReminderDraft => ({
@@ -76,6 +78,66 @@ describe("reminder drafts", () => {
   });
 });
 
+const stored = (extra: Partial<Reminder> = {}): Reminder =>
+  makeReminder({
+    dueDate: "2026-05-09",
+    dueTime: null,
+    sourceType: "note",
+    sourceId: "n1",
+    sourceTitle: "Plan",
+    sourceBlockId: 4,
+    sourceLineText: "buy milk",
+    createdAt: 1,
+    updatedAt: 2,
+    acknowledgedOn: "2026-05-09",
+    snoozedUntil: NOW + 60_000,
+    history: [{ action: "created", at: 1, previousDate: null }],
+    ...extra,
+  });
+
+describe("editing a reminder", () => {
+  it.each([
+    ["a time already past", "2026-05-10", "08:00", "2026-05-10"],
+    ["a later time", "2026-05-12", null, null],
+  ] as const)("merges the draft at %s, acknowledging it only when due", (_, dueDate, dueTime, acknowledgedOn) => {
+    const other = stored({ id: "b" });
+    const edit = { title: "Call Sam", description: "at noon", dueDate, dueTime, sourceType: "note", sourceId: "n1" };
+    const [edited, untouched] = applyDraft(
+      [stored(), other],
+      { ...edit, sourceTitle: "Plan", sourceBlockId: 4, sourceLineText: "buy milk" } as ReminderDraft,
+      "a",
+      NOW,
+      () => "never",
+    );
+    expect(untouched).toBe(other);
+    expect(edited).toMatchObject({
+      ...edit,
+      id: "a",
+      status: "pending",
+      createdAt: 1,
+      updatedAt: NOW,
+      acknowledgedOn,
+      snoozedUntil: null,
+      sourceBlockId: 4,
+      sourceLineText: "buy milk",
+    });
+    expect(edited.history).toEqual([
+      { action: "created", at: 1, previousDate: null },
+      { action: "edited", at: NOW, previousDate: "2026-05-09" },
+    ]);
+  });
+
+  it("drops the line of a reminder whose draft no longer names one", () => {
+    const [edited] = applyDraft([stored()], { ...draft(), sourceType: null, sourceId: null }, "a", NOW, () => "x");
+    expect(edited).toMatchObject({ sourceType: null, sourceId: null, sourceBlockId: null, sourceLineText: null });
+  });
+
+  it("snoozes until the chosen time", () => {
+    const [snoozed] = applyChange([stored()], "a", "snoozed", NOW, NOW + 86_400_000);
+    expect(snoozed).toMatchObject({ snoozedUntil: NOW + 86_400_000, acknowledgedOn: "2026-05-10" });
+  });
+});
+
 describe("reminder client", () => {
   it("chains saves so each carries the revision of the previous answer", async () => {
     const core = fakeCore();
@@ -95,6 +157,22 @@ describe("reminder client", () => {
       acknowledgedOn: null,
     });
     expect(client.store.getState().items[0].history.map((e) => e.action)).toEqual(["created", "completed"]);
+  });
+
+  it("moves a quick note's reminders to its note, and writes nothing when it had none", async () => {
+    const core = fakeCore();
+    const client = createReminderClient(
+      createCommands(core.invoke as never),
+      () => NOW,
+      () => "r1",
+    );
+    await client.saveDraft(draft({ sourceType: "quickNote", sourceId: "q1", sourceTitle: "Quick" }));
+    await client.relinkQuickNote("q2", "n2", "Other");
+    expect(core.collection.revision).toBe(2);
+    await client.relinkQuickNote("q1", "n1", "Plan");
+    expect(core.collection.revision).toBe(3);
+    expect(core.collection.reminders[0]).toMatchObject({ sourceType: "note", sourceId: "n1", sourceTitle: "Plan" });
+    expect(core.collection.reminders[0].history.at(-1)).toMatchObject({ action: "relinked", at: NOW });
   });
 
   it("keeps the items and holds the error when a save is refused", async () => {
@@ -129,26 +207,14 @@ describe("reminder client", () => {
     ["snoozed", { snoozedUntil: NOW + 3_600_000, acknowledgedOn: "2026-05-10" }],
     ["deleted", { status: "deleted" }],
   ] as const)("%s sets its fields and keeps at most the newest history", (action, expected) => {
-    const old: Reminder = {
-      id: "a",
-      title: "t",
-      description: "",
+    const old = makeReminder({
       dueDate: "2026-05-09",
       dueTime: null,
       status: "completed",
-      sourceType: null,
-      sourceId: null,
-      sourceTitle: null,
-      sourceBlockId: null,
-      sourceLineText: null,
-      sourceTaskId: null,
-      createdAt: 0,
-      updatedAt: 0,
       completedAt: 5,
-      acknowledgedOn: null,
       snoozedUntil: 7,
       history: Array.from({ length: HISTORY_LIMIT }, (_, i) => ({ action: "edited", at: i, previousDate: null })),
-    };
+    });
     const [changed] = applyChange([old], "a", action, NOW);
     expect(changed).toMatchObject({ ...expected, updatedAt: NOW });
     expect(changed.history).toHaveLength(HISTORY_LIMIT);

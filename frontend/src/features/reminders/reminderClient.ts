@@ -4,9 +4,9 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import { commands as coreCommands, type Commands } from "../../host/commands";
 import { localDayKey } from "../../library/dailyBackup";
 
-export type ReminderStatus = "pending" | "completed" | "deleted";
+type ReminderStatus = "pending" | "completed" | "deleted";
 
-export interface ReminderEvent {
+interface ReminderEvent {
   action: string;
   at: number;
   previousDate: string | null;
@@ -57,7 +57,7 @@ interface Collection {
 }
 
 export const HISTORY_LIMIT = 500;
-export const SNOOZE_MS = 3_600_000;
+const SNOOZE_MS = 3_600_000;
 const MAX_BLOCK_ID = 4_294_967_294;
 
 // Midnight of the due day, or its due time, in local time.
@@ -189,7 +189,7 @@ export function applyChange(
   });
 }
 
-export function applyRelink(
+function applyRelink(
   items: Reminder[],
   quickNoteId: string,
   noteId: string,
@@ -213,7 +213,7 @@ export function applyRelink(
   );
 }
 
-export interface ReminderClient {
+interface ReminderClient {
   store: StoreApi<ReminderState>;
   load(): Promise<void>;
   saveDraft(draft: ReminderDraft, id?: string | null): Promise<void>;
@@ -263,10 +263,13 @@ export function createReminderClient(
       if (store.getState().loadState !== "ready") await load();
       const s = store.getState();
       if (s.loadState !== "ready") throw s.error ?? "Reminders could not be loaded";
+      const next = change(s.items);
+      // A change that touched no reminder (a relink of a quick note without any) writes nothing.
+      if (dailySummaryEnabled === undefined && next.every((r, i) => r === s.items[i])) return;
       try {
         const saved = await commands.saveReminders<Collection>({
           expectedRevision: s.revision,
-          reminders: change(s.items),
+          reminders: next,
           settings: { dailySummaryEnabled: dailySummaryEnabled ?? s.dailySummaryEnabled },
         });
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });

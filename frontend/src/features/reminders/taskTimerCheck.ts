@@ -2,13 +2,13 @@
 import type { StoreApi, UseBoundStore } from "zustand";
 import type { TaskTimer, TaskTimerState } from "../../store/smallStores";
 
-export const TIMER_CHECK_MS = 1_000;
+const TIMER_CHECK_MS = 1_000;
 
-export function elapsedMs(timer: TaskTimer, now: number): number {
+function elapsedMs(timer: TaskTimer, now: number): number {
   return Math.max(0, (timer.pausedAt ?? now) - timer.startedAt - timer.pausedMs);
 }
 
-export interface TaskTimerPorts {
+interface TaskTimerPorts {
   timers: UseBoundStore<StoreApi<TaskTimerState>> | StoreApi<TaskTimerState>;
   now(): number;
   focused(): boolean;

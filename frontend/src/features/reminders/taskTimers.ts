@@ -5,9 +5,9 @@
 import type { StoreApi } from "zustand";
 import type { TaskTimer, TaskTimerAction, TaskTimerState } from "../../store/smallStores";
 
-export type TimerAction = "start" | "pause" | "resume" | "stop";
+type TimerAction = "start" | "pause" | "resume" | "stop";
 
-export interface TimerTarget {
+interface TimerTarget {
   noteId: string;
   blockId: string;
   taskId: string;

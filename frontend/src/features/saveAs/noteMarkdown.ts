@@ -124,7 +124,7 @@ const strike: Rule = {
 };
 
 /** The rules for the note format's own blocks, by name; later rules win over earlier ones. */
-export const MARKDOWN_RULES: ReadonlyArray<[string, Rule]> = [
+const MARKDOWN_RULES: ReadonlyArray<[string, Rule]> = [
   ["listItem", listItemRule],
   ["taskItem", taskItem],
   ["callout", callout],

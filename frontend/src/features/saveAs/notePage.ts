@@ -31,7 +31,7 @@ li[data-bullet] { list-style-type: "• "; }
 [data-pemro-indent="3"] { margin-inline-start: 6em; } [data-pemro-indent="4"] { margin-inline-start: 8em; }
 `;
 
-export interface NotePageOptions {
+interface NotePageOptions {
   title: string;
   html: string;
   direction?: "ltr" | "rtl";

@@ -25,7 +25,7 @@ export function defaultFileName(title: string, format: SaveAsFormat): string {
   return `${name || "Untitled"}.${FORMATS[format].extension}`;
 }
 
-export function noteFileText(
+function noteFileText(
   note: Pick<Note, "title" | "content" | "documentDirection">,
   format: SaveAsFormat,
   language = "en",

@@ -19,7 +19,7 @@ export function withoutOwnWords(lines: string[], answer: unknown): TextRange[][]
     return ranges.filter((r) => !OWN_WORDS.has(line.slice(r.start, r.end)));
   });
 }
-export const DEFAULT_LANGUAGES = ["en-US", "ar"];
+const DEFAULT_LANGUAGES = ["en-US", "ar"];
 
 export interface SpellingEditor {
   blockTexts(): string[];
@@ -88,7 +88,7 @@ export function createSpellingService(
   };
 }
 
-export interface EditorSpelling {
+interface EditorSpelling {
   // The editor's text changed; `now` checks without waiting.
   changed(now?: boolean): void;
   // Spelling was turned off: marks and cache go.
@@ -169,7 +169,7 @@ export function attachSpelling(editor: SpellingEditor, service: SpellingService)
 }
 
 /** The custom words as kept: trimmed, blanks dropped, one word per folded form (the first kept), sorted. */
-export function normaliseCustomWords(words: string[]): string[] {
+function normaliseCustomWords(words: string[]): string[] {
   const seen = new Set<string>();
   const kept: string[] = [];
   for (const word of words.map((w) => w.trim())) {

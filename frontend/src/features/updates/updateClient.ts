@@ -4,7 +4,7 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Commands } from "../../host/commands";
 import type { Language } from "../../strings";
 
-export interface UpdateInfo {
+interface UpdateInfo {
   version: string;
   currentVersion: string;
   notes: string | null;
@@ -14,7 +14,7 @@ export interface UpdateInfo {
   canInstall: boolean;
 }
 
-export type UpdateStatus = "idle" | "checking" | "available" | "upToDate" | "failed";
+type UpdateStatus = "idle" | "checking" | "available" | "upToDate" | "failed";
 
 export interface UpdateView {
   status: UpdateStatus;

@@ -1,7 +1,7 @@
 // What changed in each version, as the "What's new" dialog shows it after an update.
 import type { Language } from "../../strings";
 
-export const CHANGELOG: Record<string, Partial<Record<Language, string[]>>> = {
+const CHANGELOG: Record<string, Partial<Record<Language, string[]>>> = {
   "0.1.2": {
     en: [
       "Notebooks, sections and notes, kept as files in your notes folder.",

@@ -1,4 +1,4 @@
-import { dateLocale } from "../../shared/i18n";
+import { firstWeekday, showDate } from "../../shared/dates";
 import { useMemo, useState } from "react";
 import { library } from "../state/store";
 import { useStore } from "../../store";
@@ -30,20 +30,16 @@ export function CalendarView() {
     return map;
   }, [notebooks]);
 
-  // Weeks start on Saturday in Arabic locales and on Monday otherwise.
-  const firstWeekday = language === "ar" ? 6 : 1;
-  const lead = (month.getDay() - firstWeekday + 7) % 7;
+  const lead = (month.getDay() - firstWeekday(language) + 7) % 7;
   const days = Array.from({ length: 42 }, (_, i) => new Date(month.getFullYear(), month.getMonth(), 1 - lead + i));
-  const weekdays = days.slice(0, 7).map((d) => d.toLocaleDateString(dateLocale(language), { weekday: "short" }));
+  const weekdays = days.slice(0, 7).map((d) => showDate(d, "weekday", { language }));
   const chosen = byDay.get(dayKey(selected)) ?? [];
 
   return (
     <div className="calendar">
       <div className="calendar-main">
         <div className="calendar-header">
-          <h2 className="calendar-title">
-            {month.toLocaleDateString(dateLocale(language), { month: "long", year: "numeric" })}
-          </h2>
+          <h2 className="calendar-title">{showDate(month, "monthYear", { language })}</h2>
           <button
             className="icon-button back"
             aria-label={t("previousMonth")}
@@ -104,7 +100,7 @@ export function CalendarView() {
         </div>
       </div>
       <aside className="calendar-day">
-        <h3>{selected.toLocaleDateString(dateLocale(language), { weekday: "long", day: "numeric", month: "long" })}</h3>
+        <h3>{showDate(selected, "longDay", { language })}</h3>
         <h4 className="home-heading">{t("notesOfDay")}</h4>
         {chosen.length === 0 && <p className="empty-hint">{t("calendarNothing")}</p>}
         {chosen.map((n) => (

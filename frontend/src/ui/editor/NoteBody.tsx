@@ -5,10 +5,25 @@ import { library } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
-import { registerOpenEditor } from "./openEditors";
+import { caretRequested, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
+import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
+import { lineReminderItems, remindAboutTask } from "./lineReminders";
+
+async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stale: () => boolean): Promise<void> {
+  const start = editor.caret();
+  const place = await lastPlace(noteId);
+  if (!place || stale() || caretRequested(noteId)) return;
+  const now = editor.caret();
+  // The user has moved the caret meanwhile: it stays where they put it.
+  if (now?.blockId !== start?.blockId || now?.offset !== start?.offset) return;
+  // The focus is taken only from nothing or from this note's own editor, never from a field in use.
+  const active = document.activeElement;
+  const focus = !active || active === document.body || !!active.closest?.(".note-list, .tree, .editor-frame");
+  editor.setCaret({ blockId: place.blockId, offset: place.offset }, { focus });
+}
 
 export function NoteBody({
   noteId,
@@ -32,20 +47,26 @@ export function NoteBody({
     let cancelled = false;
     let unsubscribe = () => {};
     let session: EditorSessionWiring | null = null;
+    let tracking: WorkTracking | null = null;
+    let edited = false;
     let unregister = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
       noteId,
       dir: location?.note.documentDirection,
       onChange: (html) => {
+        const before = lastText.current;
         lastText.current = html;
+        edited = true;
         setContent(noteId, html);
         session?.changed();
+        tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
       },
       lineTags: lineTagLooks(),
       onTagGutter: (at) => {
         if (handle.current) openLineTagsMenu(handle.current, at);
       },
+      onTaskReminder: (blockId, taskId, taskTitle) => remindAboutTask(noteId, blockId, taskId, taskTitle),
     }).then(
       (mounted) => {
         if (cancelled) return mounted.destroy();
@@ -53,6 +74,9 @@ export function NoteBody({
         // The undo history outlives the pane: kept per note and put back when the note opens again.
         session = wireEditorSession(noteId, mounted.editor);
         void session.restore();
+        tracking = wireWorkTracking(noteId, mounted.editor);
+        // The caret goes back where the note was last edited, unless it was sent somewhere else.
+        if (!caretRequested(noteId)) void resumeAt(noteId, mounted.editor, () => cancelled || edited);
         unregister = registerOpenEditor(noteId, mounted.editor);
         if (editorRef) editorRef.current = mounted;
         setReady(true);
@@ -71,6 +95,7 @@ export function NoteBody({
       cancelled = true;
       unsubscribe();
       unregister();
+      tracking?.dispose();
       // The session is read from the editor at once, before the editor goes.
       if (session) {
         void session.flush();
@@ -89,7 +114,7 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
-      onContextMenu={(e) => bulletMenu(e, handle.current)}
+      onContextMenu={(e) => bulletMenu(e, handle.current, lineReminderItems(noteId, e, handle.current))}
     >
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>

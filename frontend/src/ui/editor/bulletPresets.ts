@@ -3,7 +3,7 @@
 import { keysOfPress } from "../../library/shortcuts";
 import { useStore } from "../../store";
 import { currentT } from "../../shared/i18n";
-import { useOverlays } from "../../shared/overlays";
+import { useOverlays, type MenuItem } from "../../shared/overlays";
 import { textMenu } from "../../shared/textMenu";
 import { builtinNameKey, glyphSample, presetForKeys } from "../look/bullets";
 import type { NoteEditorHandle } from "./editorSurface";
@@ -17,7 +17,7 @@ export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHand
   editor.setBullet(preset.glyph);
 }
 
-export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | null): void {
+export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | null, lineItems: MenuItem[] = []): void {
   // A misspelt word has its own menu.
   if (event.defaultPrevented) return;
   const target = (event.target as HTMLElement).closest<HTMLElement>("[contenteditable=true]");
@@ -34,5 +34,11 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
   });
   useOverlays
     .getState()
-    .openMenu(event.clientX, event.clientY, [...textMenu(target), { separator: true, label: "" }, ...presets]);
+    .openMenu(event.clientX, event.clientY, [
+      ...textMenu(target),
+      { separator: true, label: "" },
+      ...lineItems,
+      ...(lineItems.length > 0 ? [{ separator: true, label: "" }] : []),
+      ...presets,
+    ]);
 }

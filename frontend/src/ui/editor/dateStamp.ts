@@ -1,7 +1,7 @@
 // The texts "Insert date", "Insert time" and "Insert date & time" type into a note. The date
 // pattern is the user's: yyyy, yy, mm, m, dd, d stand for the year, month and day, ddd and dddd
 // for the short and long weekday name; anything else is copied as written.
-export type TimeFormat = "12h" | "24h";
+type TimeFormat = "12h" | "24h";
 
 const pad = (n: number) => String(n).padStart(2, "0");
 

@@ -25,8 +25,9 @@ import { LARGEST_EDITABLE_NOTE_CHARS } from "../../blockeditor/largeNotes";
 import { currentT, dateLocale } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
+import { followLineLink } from "./lineLinks";
 
-export interface NoteEditorOptions {
+interface NoteEditorOptions {
   text: string;
   /** The note shown: its Tasks blocks get timers. */
   noteId?: string;
@@ -34,6 +35,7 @@ export interface NoteEditorOptions {
   onChange(html: string): void;
   lineTags?: LineTagLook[];
   onTagGutter?: (at: { x: number; y: number }) => void;
+  onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
 }
 
 /** The editor the frame shows: the block editor's actions, and what the frame and find bar use. */
@@ -120,7 +122,9 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     texts: editorTexts(),
     lineTags: options.lineTags,
     onTagGutter: options.onTagGutter,
+    onLineLink: followLineLink,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
+    onTaskReminder: options.onTaskReminder,
     onChange: (html) => {
       spelling?.changed();
       options.onChange(html);

@@ -12,7 +12,7 @@ import type { NoteEditorHandle } from "./editorSurface";
 export type ColourKind = "text" | "highlight";
 
 /** The named colours each palette starts with. */
-export const TEXT_COLOURS: [StringKey, string][] = [
+const TEXT_COLOURS: [StringKey, string][] = [
   ["formatRed", "#e03e3e"],
   ["formatOrange", "#d9730d"],
   ["formatYellow", "#dfab01"],
@@ -22,7 +22,7 @@ export const TEXT_COLOURS: [StringKey, string][] = [
   ["formatPink", "#ad1a72"],
   ["formatGrey", "#787774"],
 ];
-export const HIGHLIGHT_COLOURS: [StringKey, string][] = [
+const HIGHLIGHT_COLOURS: [StringKey, string][] = [
   ["formatYellow", "#fff3a3"],
   ["formatOrange", "#fbecdd"],
   ["formatGreen", "#ddedea"],
@@ -51,7 +51,7 @@ const KEYS = {
 } as const;
 
 /** The colours used lately, newest first; without any, the single last colour. */
-export function recentColours(kind: ColourKind): string[] {
+function recentColours(kind: ColourKind): string[] {
   const recent = readLocal(KEYS[kind].recent);
   if (recent.length) return recent;
   const last = readLocal(KEYS[kind].last);

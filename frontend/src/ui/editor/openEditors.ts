@@ -1,11 +1,15 @@
 // The editors showing notes right now (the main pane and the split pane), so that work on a note
-// that is open goes through its editor rather than around it.
-import type { NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/types";
+// that is open goes through its editor rather than around it, and where a note's caret should go
+// when it opens.
+import type { CaretTarget, NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/types";
 
 const open = new Map<string, BlockEditorHandle[]>();
+const caretRequests = new Map<string, CaretTarget>();
 
 export function registerOpenEditor(noteId: string, editor: BlockEditorHandle): () => void {
   open.set(noteId, [...(open.get(noteId) ?? []), editor]);
+  const target = caretRequests.get(noteId);
+  if (target && editor.setCaret(target)) caretRequests.delete(noteId);
   return () => {
     const rest = (open.get(noteId) ?? []).filter((e) => e !== editor);
     if (rest.length) open.set(noteId, rest);
@@ -16,4 +20,16 @@ export function registerOpenEditor(noteId: string, editor: BlockEditorHandle): (
 /** One editor for the note: they all hold the same text, and each saves what it changes. */
 export function openEditorOf(noteId: string): BlockEditorHandle | null {
   return open.get(noteId)?.[0] ?? null;
+}
+
+/** Puts the note's caret at `target` in its open editor, or once an editor opens it. */
+export function requestCaret(noteId: string, target: CaretTarget): void {
+  const editor = openEditorOf(noteId);
+  if (editor?.setCaret(target)) caretRequests.delete(noteId);
+  else caretRequests.set(noteId, target);
+}
+
+/** True while a caret placement waits for the note's editor (it wins over the last edit location). */
+export function caretRequested(noteId: string): boolean {
+  return caretRequests.has(noteId);
 }

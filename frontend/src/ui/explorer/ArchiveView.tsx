@@ -1,4 +1,4 @@
-import { dateLocale } from "../../shared/i18n";
+import { showDate } from "../../shared/dates";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
@@ -6,7 +6,7 @@ import { useOverlays } from "../../shared/overlays";
 import { deleteTrashItem } from "../actions";
 import type { ArchiveEntry } from "../../store/types";
 
-export function itemName(item: ArchiveEntry): string {
+function itemName(item: ArchiveEntry): string {
   return item.type === "note" ? item.note.title : item.type === "folder" ? item.folder.name : item.notebook.name;
 }
 
@@ -57,7 +57,7 @@ export function ArchiveView({ width }: { width: number }) {
                 {itemName(item)}
               </span>
               <span className="note-row-preview">
-                {kind} · {t("deletedOn", { date: new Date(item.deletedAt).toLocaleDateString(dateLocale(language)) })}
+                {kind} · {t("deletedOn", { date: showDate(item.deletedAt, "date", { language }) })}
                 {place && ` · ${t("fromPlace", { place })}`}
               </span>
               <span className="row-actions">

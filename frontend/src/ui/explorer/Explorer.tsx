@@ -1,4 +1,4 @@
-import { dateLocale } from "../../shared/i18n";
+import { showDate, showDay } from "../../shared/dates";
 import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { library } from "../state/store";
@@ -27,12 +27,7 @@ function formatDay(day: string, language: string, t: ReturnType<typeof useT>): s
   if (day === key(today)) return t("today");
   const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
   if (day === key(yesterday)) return t("yesterday");
-  const [y, m, d] = day.split("-").map(Number);
-  return new Date(y, m - 1, d).toLocaleDateString(dateLocale(language), {
-    year: "numeric",
-    month: "long",
-    day: "numeric",
-  });
+  return showDay(day, "date", { language });
 }
 
 type Layout = "rows" | "cards";
@@ -64,12 +59,7 @@ function cardColumns(listWidth: number): number {
 }
 
 function shortDate(at: number, language: string): string {
-  const date = new Date(at);
-  const sameYear = date.getFullYear() === new Date().getFullYear();
-  return date.toLocaleDateString(
-    dateLocale(language),
-    sameYear ? { month: "short", day: "numeric" } : { year: "numeric", month: "short", day: "numeric" },
-  );
+  return showDate(at, "shortDate", { language });
 }
 
 // One note of the list. Its height never depends on its text: the preview keeps its lines, empty

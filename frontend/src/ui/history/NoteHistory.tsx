@@ -1,4 +1,4 @@
-import { dateLocale } from "../../shared/i18n";
+import { showDate, useDateLook } from "../../shared/dates";
 import { useEffect, useMemo, useState } from "react";
 import { libraryContext } from "../../library/context";
 import { library } from "../state/store";
@@ -14,7 +14,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const t = useT();
   const close = () => useView.getState().setHistoryNote(null);
   const note = useStore((s) => findNote(s.notebooks, noteId)?.note);
-  const language = useStore((s) => s.language);
+  const look = useDateLook();
   const [versions, setVersions] = useState<VersionCopy[] | null>(null);
   const [chosen, setChosen] = useState<string | null>(null);
   const [text, setText] = useState<string | null>(null);
@@ -69,10 +69,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
                 className={v.path === chosen ? "history-item selected" : "history-item"}
                 onClick={() => setChosen(v.path)}
               >
-                {new Date(v.modifiedAt).toLocaleString(dateLocale(language), {
-                  dateStyle: "medium",
-                  timeStyle: "short",
-                })}
+                {showDate(v.modifiedAt, "dateTime", look)}
               </button>
             ))}
           </div>

@@ -1,5 +1,5 @@
 // A line comparison of two texts (longest common subsequence), for versions of a note.
-export type DiffLine = { kind: "same" | "added" | "removed"; text: string };
+type DiffLine = { kind: "same" | "added" | "removed"; text: string };
 
 export function lineDiff(before: string[], after: string[]): DiffLine[] {
   const n = before.length;

@@ -3,6 +3,7 @@ import { library } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT, type Translate } from "../../shared/i18n";
+import { showDate, useDateLook } from "../../shared/dates";
 import { Icon } from "../common/Icon";
 import { previewText } from "../explorer/sortNotes";
 import { newNote } from "../actions";
@@ -16,32 +17,72 @@ import {
   type HomePreferences,
   type HomeSection,
 } from "./homeLayout";
+import { recentPlaces, type WorkLocation } from "../../library/workTracking";
 import "../library.css";
 
-export const SECTION_TITLES: Record<HomeSection, StringKey> = {
+const SECTION_TITLES: Record<HomeSection, StringKey> = {
   resume: "homeResume",
   goals: "homeGoals",
   today: "homeToday",
   recent: "homeRecent",
 };
 
-function NoteCard({ noteId }: { noteId: string }) {
+// A note's card; with the place the user left off at, it shows the text there and opens the note at it.
+function NoteCard({ noteId, place }: { noteId: string; place?: WorkLocation }) {
+  const t = useT();
+  const look = useDateLook();
   const location = useStore((s) => findNote(s.notebooks, noteId));
-  const open = library.openNote;
   if (!location) return null;
+  const open = () =>
+    library.openNote(noteId, place ? { at: { blockId: place.blockId, offset: place.offset } } : undefined);
   return (
-    <button className="home-card" onClick={() => open(noteId)} data-note-id={noteId}>
+    <button
+      className={place ? "home-card resume-card" : "home-card"}
+      onClick={open}
+      data-note-id={noteId}
+      data-resume-line={place?.line}
+    >
       <span className="home-card-place" dir="auto">
         {location.notebook.name} / {location.section.name}
       </span>
       <span className="home-card-title" dir="auto">
         {location.note.title}
       </span>
-      <span className="home-card-preview" dir="auto">
-        {previewText(location.note.content, 180) || "\u00a0"}
-      </span>
+      {place ? (
+        <>
+          <span className="home-card-preview resume-quote" dir="auto">
+            {place.quote || "\u00a0"}
+          </span>
+          <span className="home-card-place resume-where">
+            {t("resumeWhere", {
+              line: place.line,
+              when: showDate(place.at, "dateTime", look),
+            })}
+          </span>
+        </>
+      ) : (
+        <span className="home-card-preview" dir="auto">
+          {previewText(location.note.content, 180) || "\u00a0"}
+        </span>
+      )}
     </button>
   );
+}
+
+// The places the user left off at, read when Home shows and whenever the library changes.
+function usePlaces(): WorkLocation[] {
+  const notebooks = useStore((s) => s.notebooks);
+  const [places, setPlaces] = useState<WorkLocation[]>([]);
+  useEffect(() => {
+    let live = true;
+    void recentPlaces().then((found) => {
+      if (live) setPlaces(found);
+    });
+    return () => {
+      live = false;
+    };
+  }, [notebooks]);
+  return places;
 }
 
 const setHome = (home: HomePreferences) => library.setPreference("homePreferences", home);
@@ -204,10 +245,11 @@ function CustomisePanel({ onClose }: { onClose: () => void }) {
 
 function sectionNotes(
   section: HomeSection,
-  ids: { recent: string[]; goals: Note[]; today: Note[] },
+  ids: { recent: string[]; resume: string[]; goals: Note[]; today: Note[] },
   limit: number,
 ): string[] {
-  if (section === "resume") return ids.recent.slice(0, limit);
+  // Resume: the notes last edited, else the notes last opened.
+  if (section === "resume") return (ids.resume.length ? ids.resume : ids.recent).slice(0, limit);
   if (section === "recent") return ids.recent.slice(0, limit);
   if (section === "goals") return ids.goals.slice(0, limit).map((n) => n.id);
   return ids.today.slice(0, limit).map((n) => n.id);
@@ -235,6 +277,7 @@ export function HomeTab() {
   const home = useStore((s) => s.homePreferences);
   const language = useStore((s) => s.language);
   const [customising, setCustomising] = useState(false);
+  const places = usePlaces();
   const hour = new Date().getHours();
   const greeting = hour < 12 ? t("greetingMorning") : hour < 18 ? t("greetingAfternoon") : t("greetingEvening");
 
@@ -245,6 +288,7 @@ export function HomeTab() {
     const byId = new Map(all.map((n) => [n.id, n]));
     return {
       recent: recent.filter((id) => byId.has(id)),
+      resume: places.filter((p) => byId.has(p.noteId)).map((p) => p.noteId),
       goals: sortGoals(
         goalIds.flatMap((id) => byId.get(id) ?? []),
         home.goalSort,
@@ -252,7 +296,8 @@ export function HomeTab() {
       ),
       today: all.filter((n) => n.updatedAt >= start.getTime()).sort((a, b) => b.updatedAt - a.updatedAt),
     };
-  }, [notebooks, recent, goalIds, home.goalSort, language]);
+  }, [notebooks, recent, places, goalIds, home.goalSort, language]);
+  const placeOf = new Map(places.map((p) => [p.noteId, p]));
 
   return (
     <div className="home-wrap">
@@ -296,7 +341,7 @@ export function HomeTab() {
                     (ids.length ? (
                       <div className={ids.length === 1 && section === "resume" ? "home-grid single" : "home-grid"}>
                         {ids.map((id) => (
-                          <NoteCard key={id} noteId={id} />
+                          <NoteCard key={id} noteId={id} place={section === "resume" ? placeOf.get(id) : undefined} />
                         ))}
                       </div>
                     ) : (

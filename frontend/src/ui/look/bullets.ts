@@ -27,7 +27,7 @@ export function glyphSample(glyph: string): string {
   return glyph;
 }
 
-export type AddPresetResult =
+type AddPresetResult =
   { ok: true; presets: BulletPreset[] } | { ok: false; reason: "blank" | "tooLong" | "limit" | "exists" };
 
 export function addOwnPreset(presets: BulletPreset[], text: string, id: string): AddPresetResult {

@@ -24,7 +24,7 @@ function readNavWidth(): number {
 
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
-export { DRAG_NOTE, DRAG_SECTION };
+export { DRAG_NOTE };
 
 function SectionRow({ notebook, section, depth }: { notebook: Notebook; section: Section; depth: number }) {
   const tagShown = useTagFilter((s) => s.tagId !== null);

@@ -7,7 +7,7 @@ import { Icon } from "../common/Icon";
 import { addQuickNote, QuickNotes } from "./QuickNotes";
 import { CalendarView } from "../calendar/CalendarView";
 
-export type Placement = "floating" | "footer";
+type Placement = "floating" | "footer";
 
 export function usePanelPlacement(): Placement | null {
   const view = useView((s) => s.view);

@@ -1,11 +1,28 @@
-import { dateLocale } from "../../shared/i18n";
+import { currentDateLook, showDate } from "../../shared/dates";
 import { useEffect, useRef, useState } from "react";
 import { useQuickNotesStore } from "../../store";
 import { createQuickNote, deleteQuickNoteFile, promoteQuickNote, setQuickNoteContent } from "../../library";
 import { useStore } from "../../store";
-import { useT } from "../../shared/i18n";
+import { currentT, useT } from "../../shared/i18n";
 import { previewText } from "../explorer/sortNotes";
+import { composeReminder, reminderClient } from "../../features/reminders/reminders";
 import { fold, noteText, searchWords } from "../search/noteSearch";
+
+// A quick note that becomes a note takes its reminders along.
+async function promoteToNote(quickNoteId: string, folderId: string): Promise<void> {
+  const note = await promoteQuickNote(quickNoteId, folderId);
+  if (note)
+    await reminderClient
+      .relinkQuickNote(quickNoteId, note.id, note.title)
+      .catch((error) => console.error("The quick note's reminders were not moved to its note:", error));
+}
+
+function remindAbout(quickNoteId: string): void {
+  const quick = useQuickNotesStore.getState().items.find((q) => q.id === quickNoteId);
+  if (!quick) return;
+  const title = previewText(quick.content, 256) || quick.title.trim() || currentT()("untitledQuickNote");
+  composeReminder({ title, source: { type: "quickNote", id: quick.id, title: title.slice(0, 256) } });
+}
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 const toHtml = (text: string) =>
@@ -105,9 +122,7 @@ export function QuickNotes() {
             <span className="note-row-title" dir="auto">
               {previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || t("untitledQuickNote")}
             </span>
-            <span className="note-row-preview">
-              {new Date(q.updatedAt).toLocaleString(dateLocale(useStore.getState().language))}
-            </span>
+            <span className="note-row-preview">{showDate(q.updatedAt, "dateTime", currentDateLook())}</span>
           </div>
         ))}
       </div>
@@ -121,10 +136,13 @@ export function QuickNotes() {
                 data-action="promote-quick-note"
                 disabled={!activeFolderId}
                 onClick={() => {
-                  if (activeFolderId) void promoteQuickNote(current, activeFolderId);
+                  if (activeFolderId) void promoteToNote(current, activeFolderId);
                 }}
               >
                 {t("promoteQuickNote")}
+              </button>
+              <button className="button" data-action="remind-quick-note" onClick={() => remindAbout(current)}>
+                {t("reminderOnQuickNote")}
               </button>
               <button className="button danger" onClick={() => removeQuickNote(current)}>
                 {t("discard")}

@@ -10,7 +10,7 @@ import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal 
 import "./search.css";
 import { SearchIndex, searchableNotes, type SearchResult, type SearchScope } from "./noteSearch";
 
-export const SEARCH_FIELD = "find-all-notes";
+const SEARCH_FIELD = "find-all-notes";
 const PAUSE_MS = 120;
 const index = new SearchIndex();
 

@@ -274,7 +274,7 @@ export class SearchIndex {
 
 export type SearchScope = "all" | "section";
 
-export interface Snippet {
+interface Snippet {
   before: string;
   match: string;
   after: string;
@@ -335,7 +335,7 @@ function locate(text: string, folded: string, word: string): { start: number; en
   return null;
 }
 
-export interface SearchOutcome {
+interface SearchOutcome {
   /** The first `limit` notes found, title matches first, then the newest. */
   results: SearchResult[];
   /** How many notes hold the words in all. */

@@ -2,7 +2,8 @@ import { useDataFolder, library } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { percentText, useT } from "../../shared/i18n";
-import { ARABIC_FONTS, ENGLISH_FONTS, type UiPreferences as Preferences } from "../state/prefs";
+import { ARABIC_FONTS, ENGLISH_FONTS, FONT_FAMILIES } from "../../blockeditor/fonts";
+import type { UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../../strings";
 import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";
 
@@ -80,18 +81,6 @@ function Select<K extends keyof Preferences>({ pref, options }: { pref: K; optio
   );
 }
 
-const fontLabel: Record<string, string> = {
-  inter: "Inter",
-  outfit: "Outfit",
-  "ibm-plex": "IBM Plex Sans",
-  jetbrains: "JetBrains Mono",
-  geist: "Geist Mono",
-  "noto-naskh": "Noto Naskh Arabic",
-  cairo: "Cairo",
-  "ibm-plex-arabic": "IBM Plex Sans Arabic",
-  tajawal: "Tajawal",
-};
-
 const sizes = Array.from({ length: 17 }, (_, i) => i + 8);
 const zooms = Array.from({ length: 20 }, (_, i) => 75 + i * 5);
 
@@ -158,10 +147,10 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
             />
           </Row>
           <Row label={t("englishFont")}>
-            <Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} />
+            <Select pref="englishFont" options={ENGLISH_FONTS.map((f) => ({ value: f, label: FONT_FAMILIES[f] }))} />
           </Row>
           <Row label={t("arabicFont")}>
-            <Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: fontLabel[f] }))} />
+            <Select pref="arabicFont" options={ARABIC_FONTS.map((f) => ({ value: f, label: FONT_FAMILIES[f] }))} />
           </Row>
           <Row label={t("zoom")}>
             <Select pref="appScale" options={zooms.map((z) => ({ value: z, label: percentText(z, language) }))} />

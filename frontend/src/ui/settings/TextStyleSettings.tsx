@@ -4,12 +4,12 @@ import { fontWeights } from "../../store/preferenceRules";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
-import { ARABIC_FONTS, ENGLISH_FONTS, fontFamilies } from "../state/prefs";
+import { FONT_FAMILIES, FONT_KEYS } from "../../blockeditor/fonts";
+import { fontFamilies } from "../state/prefs";
 import { TEXT_STYLE_KEYS } from "../look/textStyleCss";
-import { FONT_LABELS } from "./fontLabels";
 
 const SIZES = [8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32, 36, 40, 48, 56, 64, 72, 96, 128];
-export const STYLE_COLOURS = [
+const STYLE_COLOURS = [
   "#c2703d",
   "#d0883c",
   "#b59a46",
@@ -73,9 +73,9 @@ function StyleRow({ styleKey }: { styleKey: TextStyleKey }) {
           <option value="">
             {t("textStyleFont")}: {t("textStyleDefault")}
           </option>
-          {[...ENGLISH_FONTS, ...ARABIC_FONTS].map((f) => (
+          {FONT_KEYS.map((f) => (
             <option key={f} value={f}>
-              {FONT_LABELS[f]}
+              {FONT_FAMILIES[f]}
             </option>
           ))}
         </select>

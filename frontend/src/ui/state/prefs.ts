@@ -1,31 +1,22 @@
 // The preferences the interface sets, with the bounds enforced when a value is set.
+import { FONT_FAMILIES } from "../../blockeditor/fonts";
 import type { Preferences } from "../../store";
 import { normaliseInterfaceScale } from "../../store/normalisers";
 import { normaliseBulletPresets, normaliseTextStyles } from "../../store/preferenceRules";
 
 export type UiPreferences = Preferences;
 
-export const ENGLISH_FONTS = ["inter", "outfit", "ibm-plex", "jetbrains", "geist"] as const;
-export const ARABIC_FONTS = ["noto-naskh", "cairo", "ibm-plex-arabic", "tajawal"] as const;
+// The CSS family of each font key, as the interface's stylesheets name it.
+export const fontFamilies: Record<string, string> = Object.fromEntries(
+  Object.entries(FONT_FAMILIES).map(([key, family]) => [key, `"${family}"`]),
+);
 
-export const fontFamilies: Record<string, string> = {
-  inter: '"Inter"',
-  outfit: '"Outfit"',
-  "ibm-plex": '"IBM Plex Sans"',
-  jetbrains: '"JetBrains Mono"',
-  geist: '"Geist Mono"',
-  "noto-naskh": '"Noto Naskh Arabic"',
-  cairo: '"Cairo"',
-  "ibm-plex-arabic": '"IBM Plex Sans Arabic"',
-  tajawal: '"Tajawal"',
-};
-
-export function clampZoom(value: number): number {
+function clampZoom(value: number): number {
   if (!Number.isFinite(value)) return 100;
   return Math.min(170, Math.max(75, Math.round(value / 5) * 5));
 }
 
-export function clampFontSize(value: number): number {
+function clampFontSize(value: number): number {
   if (!Number.isFinite(value)) return 14;
   return Math.min(24, Math.max(8, Math.round(value)));
 }

@@ -11,11 +11,13 @@ import { findNote, findSection, sectionWithDescendants, type NoteLocation } from
 import { applyPreference, type UiPreferences } from "./prefs";
 import { HOME_TAB, SETTINGS_TAB } from "./tabs";
 import type { EditorTab, SortConfig } from "../../store/types";
+import type { CaretTarget } from "../../blockeditor/types";
+import { requestCaret } from "../editor/openEditors";
 
-export const isSpecialTab = (tab: EditorTab) => tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB;
+const isSpecialTab = (tab: EditorTab) => tab.noteId === HOME_TAB || tab.noteId === SETTINGS_TAB;
 
 // How the last save of each note went, for the editor's status line.
-export type SaveState = { kind: "saved" } | { kind: "saving"; since: number } | { kind: "failed" };
+type SaveState = { kind: "saved" } | { kind: "saving"; since: number } | { kind: "failed" };
 export const useSaveStates = create<Record<string, SaveState>>()(() => ({}));
 
 // The notes folder, once known; shown in settings.
@@ -172,11 +174,13 @@ export const library = {
   listVersions: (noteId: string) => listVersions(noteId),
   restoreVersion: (noteId: string, path: string) => restoreNoteVersion(noteId, path),
 
-  openNote(noteId: string, options?: { newTab?: boolean }): void {
+  /** Opens the note in a tab; with `at`, its caret goes to that block or line, scrolled into view. */
+  openNote(noteId: string, options?: { newTab?: boolean; at?: CaretTarget }): void {
     update((s) => {
       const location = findNote(s.notebooks, noteId);
       return location ? openTabFor(s as MainStore, location, options?.newTab ?? false) : {};
     });
+    if (options?.at && findNote(get().notebooks, noteId)) requestCaret(noteId, options.at);
   },
 
   openSpecialTab(tabNoteId: string): void {

@@ -11,7 +11,7 @@ import { showTag, useTagFilter } from "./tagFilter";
 import type { Tag } from "../../store/types";
 import "../library.css";
 
-export async function renameTagAsked(tag: Tag): Promise<void> {
+async function renameTagAsked(tag: Tag): Promise<void> {
   const t = currentT();
   const name = await ask({ title: t("renameTag"), label: t("name"), input: true, initial: tag.name });
   if (name === null) return;
@@ -19,12 +19,12 @@ export async function renameTagAsked(tag: Tag): Promise<void> {
   if (error === "exists") toast(t("tagNameInUse"), { tone: "warning" });
 }
 
-export async function colourTagAsked(tag: Tag): Promise<void> {
+async function colourTagAsked(tag: Tag): Promise<void> {
   const color = await chooseColor(currentT()("tagColourTitle", { name: tag.name }), tag.color ?? "#8a8f98");
   if (color) setTagColor(tag.id, color);
 }
 
-export async function deleteTagAsked(tag: Tag, count: number): Promise<void> {
+async function deleteTagAsked(tag: Tag, count: number): Promise<void> {
   const t = currentT();
   const ok = await ask({
     title: t("deleteTagTitle", { name: tag.name }),
@@ -37,7 +37,7 @@ export async function deleteTagAsked(tag: Tag, count: number): Promise<void> {
   deleteTag(tag.id);
 }
 
-export function tagMenu(tag: Tag, count: number): MenuItem[] {
+function tagMenu(tag: Tag, count: number): MenuItem[] {
   const t = currentT();
   return [
     { label: t("renameTag"), action: () => void renameTagAsked(tag) },

@@ -12,7 +12,7 @@ export function lineTagLooks(): LineTagLook[] {
   return useStore.getState().tagDefinitions.map(({ id, name, icon, color }) => ({ id, name, icon, color }));
 }
 
-export function lineTagsMenu(editor: TaggableEditor): MenuItem[] {
+function lineTagsMenu(editor: TaggableEditor): MenuItem[] {
   const on = new Set(editor.selectedTags());
   const items = lineTagLooks().map((tag) => ({
     label: `${on.has(tag.id) ? "✓" : "\u2003"} ${tag.name}`,

@@ -304,6 +304,26 @@ class FileAccessTest(harness.SharedAppTest):
                             served.headers.get('x-content-type-options'), Array.from(new Uint8Array(await served.arrayBuffer()))];""", path)
                 self.assertEqual(result, {"ok": [list(data), *served, "nosniff", list(data)]})
 
+    def test_a_picked_file_is_read_in_ranges(self):
+        # A large file reaches the page in pieces under the same rule as a whole read: only once picked.
+        data = bytes(range(256)) * 5
+        path = self.path("pieces.html")
+        with open(path, "wb") as f:
+            f.write(data)
+        read = """
+            const bytes = await window.__TOVRIN__.invoke('plugin:fs|read_file_range',
+                {path: args[0], offset: args[1], length: args[2]});
+            return Array.from(new Uint8Array(bytes));"""
+        self.assertEqual(run_async(self.driver, read, path, 0, 4), {"error": f"forbidden path: {path}"})
+        self.invoke("automation_answer_dialog", {"answer": path})
+        self.assertEqual(self.invoke("plugin:dialog|open", {}), {"ok": path})
+        for offset, length, expected in [(0, 300, data[:300]), (1200, 300, data[1200:]), (1280, 10, b""),
+                                         (5000, 10, b"")]:
+            with self.subTest(offset=offset, length=length):
+                self.assertEqual(run_async(self.driver, read, path, offset, length), {"ok": list(expected)})
+        too_long = run_async(self.driver, read, path, 0, 64 << 20)
+        self.assertTrue(too_long.get("error", "").startswith("read_file_range reads at most"), too_long)
+
     def test_a_file_named_in_the_save_dialog_is_written(self):
         target = self.path("Tovrin settings 2026-12-14.json")
         self.invoke("automation_answer_dialog", {"answer": target})

@@ -1,0 +1,136 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { currentNotices, noticeStore } from "../../host/notices";
+import { testLibrary } from "../../library/testLibrary";
+import { flushMainStore, useStore } from "../../store";
+import { translate, type Language } from "../../strings";
+import type { Candidate } from "./importRun";
+import { finishReview, runImport, useImportSession } from "./importSession";
+
+const good = (name: string): Candidate => ({
+  id: name,
+  name,
+  folder: "",
+  produce: async () => [{ title: name, content: `<p>${name}</p>` }],
+});
+const failing = (name: string, error: string): Candidate => ({
+  id: name,
+  name,
+  folder: "",
+  produce: async () => {
+    throw new Error(error);
+  },
+});
+
+const GONE = "Could not read /in/gone.md: No such file or directory (os error 2)";
+const LOCKED = "Could not read /in/locked.md: Permission denied (os error 13)";
+const FOLDER = "Could not read /in/folder.html: Is a directory (os error 21)";
+
+// Runs an import to its end, confirming the review (into a new notebook) when one shows.
+async function imported(candidates: Candidate[], skipped: string[] = []): Promise<void> {
+  const stop = useImportSession.subscribe((s) => {
+    if (s.phase.kind === "review" && s.review)
+      finishReview({
+        items: s.phase.items,
+        placement: { kind: "newSection", notebookId: "", name: "In", newNotebook: "Imported" },
+      });
+  });
+  try {
+    await runImport({
+      candidates,
+      skipped: skipped.map((name) => ({ name, reason: "type" })),
+      skippedCount: skipped.length,
+      truncated: false,
+    });
+  } finally {
+    stop();
+  }
+}
+
+// The notice as the interface shows it: title, text and detail in the interface language.
+function shown(language: Language): string[] {
+  const notices = currentNotices();
+  expect(notices).toHaveLength(1);
+  const n = notices[0];
+  return [
+    translate(language, n.title, n.params),
+    ...(n.text ? [translate(language, n.text, n.params)] : []),
+    ...(n.detail ?? "").split("\n"),
+  ];
+}
+
+describe("the closing notice of an import", () => {
+  beforeEach(() => {
+    const lib = testLibrary();
+    lib.store.getState().update({ notebooks: [] });
+    noticeStore.setState({ notices: [] });
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  });
+  afterEach(async () => {
+    useStore.setState({ language: "en" });
+    // The language is kept through the store's delayed write: done before the test ends.
+    await flushMainStore();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    [
+      "en",
+      [failing("gone.md", GONE)],
+      [],
+      ["The file could not be imported", "1 file could not be read.", "gone.md: the file is no longer there"],
+    ],
+    [
+      "en",
+      [failing("gone.md", GONE), failing("locked.md", LOCKED), failing("folder.html", FOLDER)],
+      [],
+      [
+        "The files could not be imported",
+        "3 files could not be read.",
+        "gone.md: the file is no longer there",
+        "locked.md: Tovrin is not allowed to read it",
+        "folder.html: not a file",
+      ],
+    ],
+    [
+      "en",
+      [good("a.md"), failing("gone.md", GONE)],
+      ["photo.jpg"],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "Skipped 1 file. 1 file could not be read.",
+        "gone.md: the file is no longer there",
+        "photo.jpg (not a supported type)",
+      ],
+    ],
+    ["en", [good("a.md"), good("b.md")], [], ["Import finished", "Imported 2 notes.", ""]],
+    [
+      "ar",
+      [failing("gone.md", GONE)],
+      [],
+      ["تعذّر استيراد الملف", "تعذّرت قراءة ملف واحد.", "gone.md: لم يعد الملف موجودًا"],
+    ],
+    [
+      "ar",
+      [good("a.md"), good("b.md"), failing("gone.md", GONE), failing("locked.md", LOCKED)],
+      ["1.jpg", "2.jpg", "3.jpg"],
+      [
+        "تعذّر استيراد بعض الملفات",
+        "استُورِدت ملاحظتان.",
+        "تُخطّيت 3 ملفات. تعذّرت قراءة ملفين.",
+        "gone.md: لم يعد الملف موجودًا",
+        "locked.md: لا يُسمح لـ Tovrin بقراءته",
+        "1.jpg (نوع غير مدعوم)",
+        "2.jpg (نوع غير مدعوم)",
+        "3.jpg (نوع غير مدعوم)",
+      ],
+    ],
+  ] as const)("%s: %#", async (language, candidates, skipped, expected) => {
+    useStore.setState({ language });
+    await imported([...candidates], [...skipped]);
+    const lines = shown(language);
+    expect(lines).toEqual(expected);
+    expect(lines.join("\n")).not.toMatch(/os error|No such file|Permission denied/);
+  });
+});

@@ -1,0 +1,48 @@
+// A new reminder on a line or on a task of a note: the line is named by its label among the note's
+// numbered lines, as the reminders screen shows it.
+import { storedNoteLines } from "../../blockeditor/storedNotes";
+import type { ComposeRequest } from "./reminders";
+
+const DRAFT_LINE_TEXT = 120;
+
+export interface NoteRef {
+  id: string;
+  title: string;
+}
+
+/** The reminder asked for on the line with id `blockId` of the note's HTML; a block the stored form
+ * does not count as a line of its own is named by its shown text, and without text it has none. */
+export function lineReminder(note: NoteRef, html: string, blockId: number, shownText = ""): ComposeRequest | null {
+  const lines = storedNoteLines(html);
+  const text = shownText.replace(/\s+/g, " ").trim();
+  const label =
+    (lines.ok ? lines.lines.find((l) => l.id === blockId)?.label : undefined) ??
+    (text.length > 90 ? `${text.slice(0, 87)}...` : text);
+  if (!label) return null;
+  return {
+    title: label.slice(0, 256),
+    source: {
+      type: "note",
+      id: note.id,
+      title: note.title,
+      sourceBlockId: blockId,
+      sourceLineText: label.slice(0, DRAFT_LINE_TEXT),
+    },
+  };
+}
+
+/** The reminder asked for on one task of a Tasks block. */
+export function taskReminder(note: NoteRef, blockId: number, taskId: string, taskTitle: string): ComposeRequest {
+  const text = taskTitle.replace(/\s+/g, " ").trim();
+  return {
+    title: text.slice(0, 256),
+    source: {
+      type: "note",
+      id: note.id,
+      title: note.title,
+      sourceBlockId: blockId,
+      sourceLineText: text ? text.slice(0, DRAFT_LINE_TEXT) : undefined,
+      sourceTaskId: taskId,
+    },
+  };
+}

@@ -1,0 +1,34 @@
+// Following a link written "[Note title#3]": the note of that title opens with its caret on line 3.
+// A note that is not open is numbered from its file, which keeps the ids its lines were given.
+import { storedNoteLines } from "../../blockeditor/storedNotes";
+import { currentT } from "../../shared/i18n";
+import { toast } from "../../shared/overlays";
+import { useStore } from "../../store";
+import type { Note } from "../../store/types";
+import { library } from "../state/store";
+import { openEditorOf } from "./openEditors";
+
+/** The first note of the library (in its order) titled `title`, compared without case. */
+function noteTitled(title: string): Note | null {
+  const wanted = title.trim().toLowerCase();
+  for (const notebook of useStore.getState().notebooks)
+    for (const section of notebook.folders)
+      for (const note of section.notes) if (note.title.trim().toLowerCase() === wanted) return note;
+  return null;
+}
+
+export function followLineLink(title: string, line: number): void {
+  const t = currentT();
+  const note = noteTitled(title);
+  if (!note) return toast(t("lineLinkNoNote", { title }), { tone: "warning" });
+  if (openEditorOf(note.id)) {
+    if (line > (openEditorOf(note.id)?.lines().length ?? 0)) toast(t("lineLinkNoLine", { title: note.title, line }));
+    return library.openNote(note.id, { at: { line } });
+  }
+  const result = storedNoteLines(note.content);
+  if (!result.ok) return toast(result.error, { tone: "error" });
+  if (result.changed) library.setNoteContent(note.id, result.html);
+  const target = result.lines.find((l) => l.line === line);
+  if (!target) toast(t("lineLinkNoLine", { title: note.title, line }));
+  library.openNote(note.id, target ? { at: { blockId: target.id } } : undefined);
+}
