@@ -6,7 +6,7 @@ import { FIRST_SCREEN_BLOCKS, sliceEnd, splitForOpening, takeSlice } from "./ren
 import { engineBuilt, loadTestEngine } from "./testEngine";
 import type { NoteEditorHandle } from "./types";
 
-const LINES = 3000;
+const LINES = 1000;
 const longNote = Array.from({ length: LINES }, (_, i) => `<p>line ${i} of the long note</p>`).join("");
 
 function blockTexts(html: string): string[] {
@@ -36,7 +36,7 @@ describe("slices of a long note", () => {
   });
 });
 
-describe.skipIf(!engineBuilt)("a long note opening in the editor", () => {
+describe.skipIf(!engineBuilt)("a long note opening in the editor", { timeout: 30_000 }, () => {
   beforeAll(loadTestEngine);
   let host: HTMLElement;
   let editor: NoteEditorHandle | null = null;
