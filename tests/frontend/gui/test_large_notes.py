@@ -8,7 +8,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, x_screenshot
 
 CREATED = 1769847300000
 # Notes are kept in a folder for the day they were made.
@@ -48,6 +48,7 @@ class LargeNotesTest(SharedUiTest):
     def setUp(self):
         self.driver.set_script_timeout(120)
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 120), "the notes were never read")
+        self.reset_look()
         self.wait_css(".note-row", 30)
 
     def document_holds(self, text):
@@ -60,6 +61,8 @@ class LargeNotesTest(SharedUiTest):
         self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]', 30)
         self.assertTrue(self.document_holds("Line 0 of the long note"))
         self.assertFalse(self.document_holds(last), "the whole note was drawn before the first screen showed")
+        if os.environ.get("TOVRIN_SHOTS"):
+            x_screenshot(os.path.join(os.environ["TOVRIN_SHOTS"], "large-note-opening.png"))
         self.css(".note-document .be-editor > p").click()
         self.keys(Keys.HOME)
         self.keys("Typed-first:")
@@ -76,6 +79,8 @@ class LargeNotesTest(SharedUiTest):
         self.note_row("Huge").click()
         notice = self.wait_css(".note-size-notice", 60)
         self.assertIn("6 MB, too large to edit here", self.text(notice))
+        if os.environ.get("TOVRIN_SHOTS"):
+            x_screenshot(os.path.join(os.environ["TOVRIN_SHOTS"], "large-note-read-only.png"))
         document = self.wait_css('.note-body[data-ready="true"] .be-editor')
         self.assertEqual(document.get_attribute("contenteditable"), "false")
         self.assertTrue(self.document_holds("A line of the huge note."))
@@ -91,3 +96,13 @@ class LargeNotesTest(SharedUiTest):
         after = os.stat(path)
         self.assertEqual((after.st_size, after.st_mtime_ns), (before.st_size, before.st_mtime_ns))
         self.assertFalse(self.document_holds("not written"))
+
+        # The notice speaks the interface language.
+        self.keys(Keys.F4)
+        self.wait_css('[data-pref="language"] [data-value="ar"]').click()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        self.note_row("Huge").click()
+        self.assertTrue(self.wait_until(lambda: "للقراءة فقط" in self.text(self.css(".note-size-notice")), 60),
+                        self.text(self.css(".note-size-notice")))
+        if os.environ.get("TOVRIN_SHOTS"):
+            x_screenshot(os.path.join(os.environ["TOVRIN_SHOTS"], "large-note-read-only-arabic.png"))
