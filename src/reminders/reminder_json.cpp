@@ -1,7 +1,9 @@
 #include "reminders/reminder_json.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -103,46 +105,92 @@ json write(const S& record);
 // to dump(2) for its own error.
 class FileText {
  public:
-  std::string out;
+  explicit FileText(std::size_t expected) { out_.resize(expected); }
+
   bool valid = true;
 
+  // Writes go through a pointer into room made ahead (grown by doubling), then the text is cut
+  // to what was written: appending a byte at a time to the string cost most of a large save.
+  void put(char c) { *room(1) = c; }
+  void put(std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()); }
+
   void line(int depth) {
-    out += '\n';
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    char* p = room(1 + static_cast<std::size_t>(depth) * 2);
+    *p = '\n';
+    std::memset(p + 1, ' ', static_cast<std::size_t>(depth) * 2);
+  }
+
+  // A member's name: the names are plain ASCII, with nothing to escape.
+  void key(std::string_view name) {
+    char* p = room(name.size() + 4);
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    std::memcpy(p + name.size(), "\": ", 3);
   }
 
   void text(std::string_view s) {
-    out += '"';
+    put('"');
     std::size_t plain = 0;
     bool wide = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
       const auto c = static_cast<unsigned char>(s[i]);
-      if (c >= 0x80) wide = true;
-      if (c >= 0x20 && c != '"' && c != '\\') continue;
-      out.append(s.substr(plain, i - plain));
+      const Byte kind = kBytes[c];
+      if (kind == Byte::Plain) continue;
+      if (kind == Byte::Wide) {
+        wide = true;
+        continue;
+      }
+      put(s.substr(plain, i - plain));
       plain = i + 1;
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += fmt::format("\\u{:04x}", c);
+        case '"': put("\\\""); break;
+        case '\\': put("\\\\"); break;
+        case '\b': put("\\b"); break;
+        case '\f': put("\\f"); break;
+        case '\n': put("\\n"); break;
+        case '\r': put("\\r"); break;
+        case '\t': put("\\t"); break;
+        default: put(fmt::format("\\u{:04x}", c));
       }
     }
-    out.append(s.substr(plain));
-    out += '"';
+    put(s.substr(plain));
+    put('"');
     if (wide && !well_formed_utf8(s)) valid = false;
   }
 
   template <class T>
   void number(T n) {
-    out += fmt::format_int(n).c_str();
+    const fmt::format_int digits(n);
+    put(std::string_view(digits.data(), digits.size()));
+  }
+
+  std::string take() && {
+    out_.resize(used_);
+    return std::move(out_);
   }
 
  private:
+  enum class Byte : unsigned char { Plain, Wide, Escaped };
+  static constexpr std::array<Byte, 256> kBytes = [] {
+    std::array<Byte, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+      bytes[static_cast<std::size_t>(c)] = c < 0x20 || c == '"' || c == '\\' ? Byte::Escaped
+                                           : c >= 0x80                       ? Byte::Wide
+                                                                             : Byte::Plain;
+    }
+    return bytes;
+  }();
+
+  char* room(std::size_t n) {
+    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n));
+    char* at = out_.data() + used_;
+    used_ += n;
+    return at;
+  }
+
+  std::string out_;
+  std::size_t used_ = 0;
+
   // Well-formed UTF-8 as the JSON writer demands it: no overlong forms, surrogates or code points
   // past U+10FFFF.
   static bool well_formed_utf8(std::string_view s) {
@@ -185,26 +233,26 @@ template <class T>
 void append_value(FileText& out, const T& in, int depth) {
   if constexpr (kIsOptional<T>) {
     if (in) append_value(out, *in, depth);
-    else out.out += "null";
+    else out.put("null");
   } else if constexpr (Shape<T>::type == Type::List) {
     if (in.empty()) {
-      out.out += "[]";
+      out.put("[]");
       return;
     }
-    out.out += '[';
+    out.put('[');
     for (std::size_t i = 0; i < in.size(); ++i) {
       out.line(depth + 1);
       append_record(out, in[i], depth + 1);
-      if (i + 1 < in.size()) out.out += ',';
+      if (i + 1 < in.size()) out.put(',');
     }
     out.line(depth);
-    out.out += ']';
+    out.put(']');
   } else if constexpr (Shape<T>::type == Type::Record) {
     append_record(out, in, depth);
   } else if constexpr (Shape<T>::type == Type::String) {
     out.text(in);
   } else if constexpr (Shape<T>::type == Type::Bool) {
-    out.out += in ? "true" : "false";
+    out.put(in ? "true" : "false");
   } else {
     out.number(in);
   }
@@ -364,16 +412,15 @@ json write(const S& record) {
 template <class S>
 void append_record(FileText& out, const S& record, int depth) {
   auto fields = fields_of(kKindOf<S>);
-  out.out += '{';
+  out.put('{');
   for (std::size_t i = 0; i < fields.size(); ++i) {
     out.line(depth + 1);
-    out.text(fields[i].key);
-    out.out += ": ";
+    out.key(fields[i].key);
     fields[i].append(&record, out, depth + 1);
-    if (i + 1 < fields.size()) out.out += ',';
+    if (i + 1 < fields.size()) out.put(',');
   }
   out.line(depth);
-  out.out += '}';
+  out.put('}');
 }
 
 // ---- The reader: one state machine fed by JSON events ----------------------------------------
@@ -837,11 +884,10 @@ json reminder_load_result_json(const ReminderLoadResult& result) {
 }
 
 std::expected<std::string, std::string> encode_reminders_file(const ReminderCollection& collection) {
-  FileText text;
   // A list of 10,000 reminders takes about 730 bytes each.
-  text.out.reserve(1024 + collection.reminders.size() * 800);
+  FileText text(1024 + collection.reminders.size() * 800);
   append_record(text, collection, 0);
-  if (text.valid) return std::move(text.out);
+  if (text.valid) return std::move(text).take();
   try {
     // nlohmann's indented form is the file form: one member or element per line, "[]" for an
     // empty list, control characters as \u00xx, everything else as UTF-8.

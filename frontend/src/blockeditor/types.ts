@@ -5,6 +5,7 @@ import type { ImageData } from "./mediaData";
 import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions, StoredLine } from "./storedNotes";
+import type { OrderedLabel } from "./listMarkers";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -84,6 +85,8 @@ export interface EditorActions {
   setBlockKind(form: BlockForm, level?: number): boolean;
   /** Bullets showing `glyph` ("alpha:lower" and "alpha:upper" for letters). */
   setBullet(glyph: string): boolean;
+  /** Numbered lines labelled "1.", "1-", "1)" or "(1)". */
+  setOrderedStyle(label: OrderedLabel): boolean;
   indent(step: 1 | -1): boolean;
   /** 0 (none) to 4 (justified). */
   setAlign(align: number): boolean;
@@ -99,7 +102,8 @@ export interface EditorActions {
   stepFontSize(step: 1 | -1): boolean;
   /** Gives the selection the formatting formatAtCaret() returned. */
   applyFormat(format: TextFormat[]): boolean;
-  insertBlock(block: InsertedBlock): boolean;
+  /** A table has `size` columns and rows (two of each when absent). */
+  insertBlock(block: InsertedBlock, size?: { cols: number; rows: number }): boolean;
   /** A picture by its address, or with its stored size and layout. */
   insertImage(image: string | ImageData): boolean;
   insertVideo(provider: "youtube" | "vimeo", videoId: string): boolean;
@@ -113,6 +117,10 @@ export interface EditorActions {
   setCalloutEmoji(emoji: string): boolean;
   /** Opens the list item's marker-style editor. */
   openMarkerStyle(): boolean;
+  /** The text of the caret's block before the caret; null while text is selected or the caret is not in text. */
+  textBeforeCaret(): string | null;
+  /** Deletes the `count` characters before the caret, within its block. */
+  deleteBeforeCaret(count: number): boolean;
 }
 
 /** Where the caret is: the block by its id, and the offset in that block's text. */

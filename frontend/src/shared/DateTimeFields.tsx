@@ -242,7 +242,16 @@ function MonthCalendar({
   const t = useT();
   const [focus, setFocus] = useState(() => dateOfDay(value) ?? new Date());
   const grid = useRef<HTMLDivElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const [above, setAbove] = useState(false);
   const today = dayOf(new Date());
+
+  // Opens upwards where the window ends below the field.
+  useLayoutEffect(() => {
+    const own = box.current?.getBoundingClientRect();
+    const field = box.current?.parentElement?.getBoundingClientRect();
+    if (own && field && own.bottom > window.innerHeight - 4 && field.top - own.height - 4 >= 4) setAbove(true);
+  }, []);
   const rtl = look.language === "ar";
 
   useLayoutEffect(() => {
@@ -282,7 +291,13 @@ function MonthCalendar({
   };
 
   return (
-    <div className="dt-calendar" role="dialog" aria-label={t("dateFieldCalendar")} onKeyDown={onKeyDown}>
+    <div
+      ref={box}
+      className={above ? "dt-calendar above" : "dt-calendar"}
+      role="dialog"
+      aria-label={t("dateFieldCalendar")}
+      onKeyDown={onKeyDown}
+    >
       <div className="dt-calendar-head">
         <button
           type="button"

@@ -52,12 +52,12 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   settingsFileFilter: "إعدادات Tovrin",
   settingsFileName: "Tovrin settings {{date}}.json",
   saveAsSavedTitle: "حُفظت الملاحظة",
-  saveAsSavedText: "حُفظت نسخة في {{path}}.",
+  saveAsSavedText: "حُفظت نسخة في \u2068{{path}}\u2069.",
   saveAsFailedTitle: "تعذّر حفظ الملاحظة",
 
   keymapExportTitle: "تصدير ملف تعريف الاختصارات",
   keymapFileFilter: "ملف تعريف اختصارات Tovrin",
-  keymapExported: "صُدّر «{{name}}» إلى {{path}}.",
+  keymapExported: "صُدّر «{{name}}» إلى \u2068{{path}}\u2069.",
   keymapExportFailed: "فشل التصدير: تعذّر إنشاء ملف التعريف.",
   keymapImported: "استُورد «{{name}}».",
   keymapImportNotJson: "فشل الاستيراد: الملف المختار ليس JSON صالحًا.",
@@ -66,7 +66,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
 
   backupsTitle: "النسخ الاحتياطية اليومية",
   backupsFolder:
-    "يحتفظ Tovrin بنسخة من ملاحظاتك لآخر 7 أيام في {{folder}}، فلا يضيع شيء إذا حُذف مجلد Tovrin في المستندات.",
+    "يحتفظ Tovrin بنسخة من ملاحظاتك لآخر 7 أيام في \u2068{{folder}}\u2069، فلا يضيع شيء إذا حُذف مجلد Tovrin في المستندات.",
   backupsLast: "آخر نسخة: {{date}}، {{count}} ملاحظة",
   backupsNone: "لا توجد نسخة بعد. تُصنع الأولى بعد بدء Tovrin بقليل.",
   backupsOpenFolder: "فتح المجلد",
@@ -221,7 +221,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",
-  importsAttachmentSkipped: "{{name}} في الصفحة «{{page}}» من {{file}}: مرفق لم يُستورد",
+  importsAttachmentSkipped: "{{name}} في الصفحة «{{page}}» من \u2068{{file}}\u2069: مرفق لم يُستورد",
   importsDefaultNotebook: "ملاحظات مستوردة",
   importsPlacementNewNotebook: "في دفتر جديد",
   importsNewNotebookHint: "لا يوجد دفتر بعد، لذا يُنشأ دفتر جديد لهذه الملاحظات.",

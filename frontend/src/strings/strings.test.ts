@@ -17,6 +17,15 @@ describe("interface strings", () => {
     }
   });
 
+  // A path in a right-to-left sentence is kept as one left-to-right run: "/tmp/a.md" and not "tmp/a.md/".
+  it("isolates the file paths of the Arabic texts", () => {
+    const withPath = Object.entries(en).filter(([, text]) => /\{\{(path|folder|file)\}\}/.test(JSON.stringify(text)));
+    expect(withPath.length).toBeGreaterThan(0);
+    for (const [key] of withPath)
+      for (const name of JSON.stringify(ar[key as keyof typeof ar]).match(/\{\{(path|folder|file)\}\}/g) ?? [])
+        expect(ar[key as keyof typeof ar], key).toContain(`\u2068${name}\u2069`);
+  });
+
   it("gives the editor the same English texts as its own fallback", () => {
     for (const [name, text] of Object.entries(ENGLISH_TEXTS))
       expect(translate("en", editorTextKey(name as keyof typeof ENGLISH_TEXTS)), name).toBe(text);

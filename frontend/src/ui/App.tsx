@@ -12,6 +12,8 @@ import { EditorFrame } from "./editor/EditorFrame";
 import { HomeTab } from "./home/HomeTab";
 import { SettingsPage } from "./settings/SettingsPage";
 import { OverlayHost } from "./common/OverlayHost";
+import { SelectionBubble } from "./editor/SelectionBubble";
+import { SlashMenu } from "./editor/SlashMenu";
 import { useOverlays } from "../shared/overlays";
 import { textMenu } from "../shared/textMenu";
 import { useT } from "../shared/i18n";
@@ -34,6 +36,8 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { SearchPanel } from "./search/SearchPanel";
+import { removeRetiredKeys } from "../store/localKeys";
+import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -130,6 +134,8 @@ export default function App() {
 
   useEffect(() => {
     void library.start();
+    removeRetiredKeys();
+    applyInlineCodeColour();
     void checkWhatsNew();
     const hide = () => {
       if (document.visibilityState === "hidden") flushPendingSaves();
@@ -178,6 +184,8 @@ export default function App() {
       <UpdatesHost />
       <ImportDialog />
       {searchOpen && <SearchPanel />}
+      <SelectionBubble />
+      <SlashMenu />
       <OverlayHost />
     </div>
   );

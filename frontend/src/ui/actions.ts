@@ -10,6 +10,8 @@ import { setNotebookColor } from "../library";
 import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
 import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
+import { noteMarkdown } from "../features/saveAs/noteMarkdown";
+import { writeText } from "../host/clipboard";
 
 const lib = () => useStore.getState();
 
@@ -238,6 +240,25 @@ export function saveNoteFileAs(id: string, format: SaveAsFormat): boolean {
   return true;
 }
 
+/** Opens the recolouring of notes with `noteIds` chosen (it loads on first use). */
+export async function openRecolour(noteIds: string[]): Promise<void> {
+  const { openRecolourDialog } = await import("./recolour/RecolourDialog");
+  openRecolourDialog(noteIds);
+}
+
+/** Puts the note's text on the clipboard as Markdown, as "Save as" writes it. */
+export async function copyNoteMarkdown(id: string): Promise<void> {
+  const found = findNote(lib().notebooks, id);
+  if (!found) return;
+  const t = currentT();
+  try {
+    await writeText(noteMarkdown(found.note.title, found.note.content));
+    toast(t("markdownCopied"));
+  } catch (error) {
+    toast(t("markdownCopyFailed", { error: String(error) }), { tone: "error" });
+  }
+}
+
 export function noteMenu(id: string): MenuItem[] {
   const t = currentT();
   return [
@@ -248,6 +269,8 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("duplicate"), action: () => void library.copyNote(id) },
     { label: t("saveAsMarkdown"), action: () => void saveNoteFileAs(id, "markdown") },
     { label: t("saveAsHtml"), action: () => void saveNoteFileAs(id, "html") },
+    { label: t("copyMarkdown"), action: () => void copyNoteMarkdown(id) },
+    { label: t("recolourMenu"), action: () => void openRecolour([id]) },
     lib().goalNoteIds.includes(id)
       ? { label: t("unmarkGoal"), action: () => setGoal(id, false) }
       : { label: t("markAsGoal"), action: () => setGoal(id, true) },

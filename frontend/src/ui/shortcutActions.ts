@@ -20,6 +20,8 @@ import {
   renameNotebook,
   renameSection,
   saveNoteFileAs,
+  copyNoteMarkdown,
+  openRecolour,
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
@@ -32,11 +34,24 @@ import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
 import { shortcutActionKey } from "../strings/actionNames.en";
 import {
+  insertTable,
+  lastHeadingLevel,
+  lastListType,
+  lastTableSize,
+  makeList,
+  ORDERED_SAMPLES,
+  parseTableSize,
+  setHeading,
+  setOrderedStyle,
+  tableSizeText,
+} from "./editor/lastChoices";
+import {
   applyColour,
   colourMenu,
   copyFormat,
   fontFamilyMenu,
   fontSizeMenu,
+  inlineCodeColourMenu,
   lastColour,
   pasteFormat,
   type ColourKind,
@@ -51,8 +66,6 @@ type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
 export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // Copying a note as Markdown.
-  "copy-markdown",
   // The editor shows no line numbers and no minimap.
   "toggle-line-numbers",
   "toggle-minimap",
@@ -67,10 +80,9 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "next-change",
   "toggle-ai-chat",
   "reference-ai",
-  // Marking and recolouring words.
+  // Marking words.
   "mark",
   "quick-mark",
-  "recolor",
   // The quick-notes drafts.
   "open-quick-note-drafts",
 ];
@@ -185,23 +197,37 @@ function menuPosition(): { x: number; y: number } {
   return { x: box.left + 24, y: box.top + 24 };
 }
 
-function openActionMenu(ids: (string | null)[], context: ShortcutContext, extra: MenuItem[] = []): boolean {
+/**
+ * Menu entries running the catalogue's actions `ids` where `context` says; null is a separator.
+ * The entry of `focus`, when given, has the focus as the menu opens.
+ */
+export function actionMenuItems(
+  ids: (string | null)[],
+  context: ShortcutContext,
+  focus: string | null = null,
+): MenuItem[] {
   const t = currentT();
   const profile = activeProfile();
-  const items: MenuItem[] = ids.map((id) =>
+  return ids.map((id) =>
     id === null
       ? { separator: true, label: "" }
       : {
           label: t(shortcutActionKey(id)),
           shortcut: keysText(primaryKeys(profile, id)) || undefined,
           action: () => void ACTIONS[id](context),
+          focused: id === focus,
         },
   );
-  items.push(...extra);
+}
+
+function openMenuAtCaret(items: MenuItem[]): boolean {
   const { x, y } = menuPosition();
   useOverlays.getState().openMenu(x, y, items);
   return true;
 }
+
+const openActionMenu = (ids: (string | null)[], context: ShortcutContext): boolean =>
+  openMenuAtCaret(actionMenuItems(ids, context));
 
 /** A menu of values for the focused note's selection, built when the key is pressed. */
 const valueMenu =
@@ -218,10 +244,121 @@ const applyLastColour =
   ({ editor }) =>
     editor ? (applyColour(editor, kind, lastColour(kind)), true) : false;
 
+/** A menu for the focused note, its entries built when the key is pressed. */
 const editorMenu =
-  (ids: (string | null)[]): Action =>
+  (items: (context: ShortcutContext) => MenuItem[]): Action =>
   (context) =>
-    context.editor ? openActionMenu(ids, context) : false;
+    context.editor ? openMenuAtCaret(items(context)) : false;
+
+// A table of the size typed, which the field offers again the next time.
+async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
+  const t = currentT();
+  const answer = await ask({
+    title: t("insertTableSized"),
+    label: t("tableSizeLabel"),
+    input: true,
+    initial: tableSizeText(lastTableSize()),
+    confirmLabel: t("ok"),
+  });
+  if (answer === null) return editor.focus();
+  const size = parseTableSize(answer);
+  if (!size) {
+    toast(t("tableSizeInvalid"), { tone: "error" });
+    return editor.focus();
+  }
+  insertTable(editor, size);
+}
+
+// The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
+// bubble and the "/" menu offer the same entries.
+export const FORMAT_MENU: (string | null)[] = [
+  "bold",
+  "italic",
+  "underline",
+  "strike",
+  "inline-code",
+  null,
+  "open-text-color-palette",
+  "open-highlight-color-palette",
+  "open-font-family-menu",
+  "open-font-size-menu",
+  "increase-font-size",
+  "decrease-font-size",
+  null,
+  "copy-formatting",
+  "paste-formatting",
+  null,
+  "clear-formatting",
+  "clear-everything",
+];
+export const HEADING_MENU: (string | null)[] = [
+  "paragraph",
+  "heading1",
+  "heading2",
+  "heading3",
+  "heading4",
+  "heading5",
+  "heading6",
+];
+export const LIST_MENU: (string | null)[] = ["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"];
+const INSERT_MENU: (string | null)[] = [
+  "insert-image",
+  "add-edit-link",
+  "horizontal-divider",
+  "code-block",
+  "blockquote",
+  null,
+  "insert-date",
+  "insert-time",
+  "insert-date-time",
+];
+
+/** The insert menu: the catalogue's inserting actions, then the blocks that no shortcut inserts. */
+export function insertMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  const block = (label: string, kind: "tasks" | "table"): MenuItem => ({
+    label,
+    action: () => {
+      context.editor?.focus();
+      context.editor?.insertBlock(kind);
+    },
+  });
+  return [
+    ...actionMenuItems(INSERT_MENU, context),
+    { separator: true, label: "" },
+    block(t("insertTasks"), "tasks"),
+    block(t("insertTable"), "table"),
+    { label: t("insertTableSized"), action: () => void (context.editor && insertSizedTable(context.editor)) },
+  ];
+}
+
+/** The heading menu, starting on the level used last. */
+const headingMenuItems = (context: ShortcutContext): MenuItem[] =>
+  actionMenuItems(HEADING_MENU, context, `heading${lastHeadingLevel()}`);
+
+/** The list menu, starting on the kind used last, then each numbering style. */
+function listMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  const numbering = ORDERED_SAMPLES.map(([label, sample]): MenuItem => ({
+    label: t("orderedStyleItem", { sample }),
+    action: () => void (context.editor && setOrderedStyle(context.editor, label)),
+  }));
+  return [
+    ...actionMenuItems(LIST_MENU, context, `${lastListType()}-list`),
+    { separator: true, label: "" },
+    ...numbering,
+  ];
+}
+
+// The format menu, and the colour of inline code after its actions.
+function formatMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  return [
+    ...actionMenuItems(FORMAT_MENU, context),
+    { separator: true, label: "" },
+    { label: t("inlineCodeColour"), action: () => void openMenuAtCaret(inlineCodeColourMenu(t)) },
+  ];
+}
 
 export const ACTIONS: Record<string, Action> = {
   save: () => {
@@ -240,6 +377,14 @@ export const ACTIONS: Record<string, Action> = {
     const id = activeNoteTab();
     return id ? saveNoteFileAs(id, "html") : false;
   },
+  recolor: () => {
+    const id = activeNoteTab();
+    void openRecolour(id ? [id] : []);
+  },
+  "copy-markdown": () => {
+    const id = activeNoteTab();
+    return id ? (void copyNoteMarkdown(id), true) : false;
+  },
   undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
   redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
   "paste-plain": ({ editor }) => (editor ? (void pastePlain(editor), true) : false),
@@ -249,43 +394,16 @@ export const ACTIONS: Record<string, Action> = {
   strike: edit((e) => e.toggleMark("strike")),
   "inline-code": edit((e) => e.toggleMark("code")),
   paragraph: edit((e) => e.setBlockKind("paragraph")),
-  heading1: edit((e) => e.setBlockKind("heading", 1)),
-  heading2: edit((e) => e.setBlockKind("heading", 2)),
-  heading3: edit((e) => e.setBlockKind("heading", 3)),
-  heading4: edit((e) => e.setBlockKind("heading", 4)),
-  heading5: edit((e) => e.setBlockKind("heading", 5)),
-  heading6: edit((e) => e.setBlockKind("heading", 6)),
-  "open-heading-menu": editorMenu([
-    "paragraph",
-    "heading1",
-    "heading2",
-    "heading3",
-    "heading4",
-    "heading5",
-    "heading6",
-  ]),
+  heading1: edit((e) => setHeading(e, 1)),
+  heading2: edit((e) => setHeading(e, 2)),
+  heading3: edit((e) => setHeading(e, 3)),
+  heading4: edit((e) => setHeading(e, 4)),
+  heading5: edit((e) => setHeading(e, 5)),
+  heading6: edit((e) => setHeading(e, 6)),
+  "open-heading-menu": editorMenu(headingMenuItems),
   "clear-formatting": edit((e) => e.clearFormatting(false)),
   "clear-everything": edit((e) => e.clearFormatting(true)),
-  "open-format-menu": editorMenu([
-    "bold",
-    "italic",
-    "underline",
-    "strike",
-    "inline-code",
-    null,
-    "open-text-color-palette",
-    "open-highlight-color-palette",
-    "open-font-family-menu",
-    "open-font-size-menu",
-    "increase-font-size",
-    "decrease-font-size",
-    null,
-    "copy-formatting",
-    "paste-formatting",
-    null,
-    "clear-formatting",
-    "clear-everything",
-  ]),
+  "open-format-menu": editorMenu(formatMenuItems),
   "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
   "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
   "apply-text-color": applyLastColour("text"),
@@ -307,11 +425,13 @@ export const ACTIONS: Record<string, Action> = {
   aligncenter: edit((e) => e.setAlign(2)),
   alignright: edit((e) => e.setAlign(3)),
   alignjustify: edit((e) => e.setAlign(4)),
-  "open-alignment-menu": editorMenu(["alignleft", "aligncenter", "alignright", "alignjustify"]),
-  "bullet-list": edit((e) => e.setBlockKind("bullet")),
-  "ordered-list": edit((e) => e.setBlockKind("ordered")),
+  "open-alignment-menu": editorMenu((context) =>
+    actionMenuItems(["alignleft", "aligncenter", "alignright", "alignjustify"], context),
+  ),
+  "bullet-list": edit((e) => makeList(e, "bullet")),
+  "ordered-list": edit((e) => makeList(e, "ordered")),
   "task-list": edit((e) => e.setBlockKind("task")),
-  "open-list-menu": editorMenu(["bullet-list", "ordered-list", "task-list", null, "indent", "outdent"]),
+  "open-list-menu": editorMenu(listMenuItems),
   outdent: edit((e) => e.indent(-1)),
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
@@ -325,40 +445,7 @@ export const ACTIONS: Record<string, Action> = {
   "open-date-time-customize": () => openSettingsAt('[data-pref="timeFormat"]'),
   // Blocks that no shortcut of the catalogue inserts are offered here too.
   "open-insert-menu": (context) => {
-    const editor = context.editor;
-    if (!editor) return false;
-    const t = currentT();
-    return openActionMenu(
-      [
-        "insert-image",
-        "add-edit-link",
-        "horizontal-divider",
-        "code-block",
-        "blockquote",
-        null,
-        "insert-date",
-        "insert-time",
-        "insert-date-time",
-      ],
-      context,
-      [
-        { separator: true, label: "" },
-        {
-          label: t("insertTasks"),
-          action: () => {
-            editor.focus();
-            editor.insertBlock("tasks");
-          },
-        },
-        {
-          label: t("insertTable"),
-          action: () => {
-            editor.focus();
-            editor.insertBlock("table");
-          },
-        },
-      ],
-    );
+    return context.editor ? openMenuAtCaret(insertMenuItems(context)) : false;
   },
   "open-view-menu": (context) =>
     openActionMenu(

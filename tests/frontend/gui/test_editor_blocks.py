@@ -103,6 +103,35 @@ class EditorBlocksTest(SharedUiTest):
         self.assertEqual(self.driver.execute_script(
             "return getComputedStyle(document.querySelector('.be-task .be-check')).borderTopColor"), "rgb(15, 123, 108)")
 
+    def test_a_ticked_box_and_a_link_show_the_interface_accent_in_each_theme(self):
+        self.fresh_note("accent", "see ")
+        self.keys(Keys.ENTER, "[ ] ", "done")
+        self.wait_css(".be-task .be-check").click()
+        path = self.note_file("accent", "see")
+        self.wait_file(lambda p, text: p == path and 'data-checked="true"><p>done</p>' in text)
+        self.paste('<p data-pemro-block-id="7"><a href="https://example.org/">web</a></p>')
+        self.wait_file(lambda p, text: p == path and '<a href="https://example.org/">web</a>' in text)
+        for theme in ("dark", "light"):
+            with self.subTest(theme=theme):
+                answer = self.driver.execute_async_script(
+                    "const done = arguments[arguments.length - 1]; window.__tovrinDataReady"
+                    ".then(() => window.__tovrinData.update({theme: arguments[0]})).then(() => done(null), e => done(String(e)));",
+                    theme)
+                self.assertIsNone(answer)
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                    "return document.documentElement.classList.contains('dark')") == (theme == "dark")))
+                colours = self.driver.execute_script("""
+                    const probe = document.createElement('span');
+                    probe.style.color = 'var(--accent)';
+                    document.body.append(probe);
+                    const accent = getComputedStyle(probe).color;
+                    probe.remove();
+                    return {accent,
+                            box: getComputedStyle(document.querySelector('.be-task[data-checked="true"] .be-check')).backgroundColor,
+                            link: getComputedStyle(document.querySelector('.note-body .be-editor a')).color};""")
+                self.assertEqual(colours["box"], colours["accent"], colours)
+                self.assertEqual(colours["link"], colours["accent"], colours)
+
     def test_a_video_block_plays_in_place_and_writes_nothing(self):
         self.fresh_note("video", "watch")
         self.paste('<div data-pemro-block-id="4" data-pemro-video-placeholder="true" data-pemro-video-provider="youtube" '

@@ -240,6 +240,28 @@ class ReminderScreenTest(SharedUiTest):
             field.send_keys(Keys.CONTROL, "a")
             field.send_keys(Keys.BACKSPACE, text)
 
+    def shoot_screen(self, name):
+        """Pictures of the X screen with the reminders screen open, in English and Arabic, dark and light."""
+        if not SHOTS:
+            return
+        for language, theme in (("en", "dark"), ("en", "light"), ("ar", "dark"), ("ar", "light")):
+            answer = harness.run_async(self.driver, "await window.__tovrinDataReady;"
+                                       " window.__tovrinData.update({language: args[0], theme: args[1]});",
+                                       language, theme)
+            self.assertNotIn("error", answer)
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                "const d = document.documentElement; return d.dir === arguments[0] && d.classList.contains('dark') === arguments[1]",
+                "rtl" if language == "ar" else "ltr", theme == "dark")), f"not {language} {theme}")
+            self.next_frames()
+            x_screenshot(os.path.join(SHOTS, f"reminders-{name}-{language}-{theme}-x.png"))
+        self.reset_look()
+
+    def source_of(self, element):
+        """The note title and the line a reminder (or the form) shows it is about."""
+        inner = "" if "reminder-form-source" in element.get_attribute("class") else ".reminder-source "
+        return (self.text(element.find_element(By.CSS_SELECTOR, inner + 'span[dir="auto"]')),
+                self.text(element.find_element(By.CSS_SELECTOR, ".reminder-line")))
+
     def title_field(self):
         return self.css('.reminder-form [name="title"]')
 
@@ -289,7 +311,7 @@ class ReminderScreenTest(SharedUiTest):
         line = [b for b in self.all(".be-editor [data-block-id]") if self.text(b) == "buy milk"][0]
         self.context_menu(line, "Remind me about this line")
         self.wait_css('[data-feature="reminders"]')
-        self.assertEqual(self.text(self.css(".reminder-form-source")).rstrip("×").strip(), "trip › buy milk")
+        self.assertEqual(self.source_of(self.css(".reminder-form-source")), ("trip", "buy milk"))
         self.assertEqual(self.title_field().get_attribute("value"), "buy milk")
         due = next_whole_minute()
         self.set_when(due.strftime("%Y-%m-%d"), due.strftime("%H:%M"))
@@ -298,7 +320,7 @@ class ReminderScreenTest(SharedUiTest):
         self.assertEqual((stored["sourceType"], stored["sourceId"], stored["sourceTitle"], stored["sourceBlockId"],
                           stored["sourceLineText"], stored["sourceTaskId"]),
                          ("note", note_id, "trip", line_id, "buy milk", None))
-        self.assertIn("trip › buy milk", self.text(self.row("buy milk")))
+        self.assertEqual(self.source_of(self.row("buy milk")), ("trip", "buy milk"))
         self.close_screen()
 
         # The task's own reminder button.
@@ -319,7 +341,7 @@ class ReminderScreenTest(SharedUiTest):
         self.assertTrue(self.wait_until(lambda: len(self.all('[data-feature="reminder-alert"] [data-reminder-id]')) == 2,
                                         wait), "the two reminders did not fire")
         alert = self.css(f'[data-feature="reminder-alert"] [data-reminder-id="{self.reminders_file()["buy milk"]["id"]}"]')
-        self.assertIn("trip › buy milk", self.text(alert))
+        self.assertEqual(self.source_of(alert), ("trip", "buy milk"))
         alert.find_element(By.CSS_SELECTOR, '[data-action="open-source"]').click()
         self.assertTrue(self.wait_until(lambda: self.caret_block() == line_id), "the caret is not at the line")
 
@@ -332,6 +354,21 @@ class ReminderScreenTest(SharedUiTest):
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "const e = document.activeElement; return !!e && e.classList.contains('be-task-title')"
             " && e.closest('.be-task-row').dataset.taskId === arguments[0]", task_id)), "the task is not focused")
+
+        # One already overdue when it is made: in its group at once, and never alerted.
+        self.open_screen()
+        yesterday = (datetime.date.today() - datetime.timedelta(days=1)).isoformat()
+        self.title_field().click()
+        self.title_field().send_keys("renew passport")
+        self.set_when(yesterday, "10:00")
+        self.css('[data-action="add-reminder"]').click()
+        self.assertEqual(self.wait_stored("renew passport", lambda r: True)["acknowledgedOn"],
+                         datetime.date.today().isoformat())
+        self.assertEqual(self.group_of("renew passport"), "overdue")
+        self.assertEqual(self.group_of("buy milk"), "today")
+        self.shoot_screen("line-and-task")
+        self.assertFalse(self.all(f'[data-feature="reminder-alert"] [data-reminder-id="{self.reminders_file()["renew passport"]["id"]}"]'))
+        self.close_screen()
 
     def test_a_reminder_is_edited_snoozed_completed_and_restored(self):
         self.open_screen()

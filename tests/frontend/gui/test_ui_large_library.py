@@ -56,7 +56,22 @@ class LargeLibraryTest(SharedUiTest):
     def setUp(self):
         self.driver.set_script_timeout(600)
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 180), "the notes were never read")
+        # Whatever an earlier case left: no panel, find bar or note open, the one section shown, its list
+        # at the top.
+        if self.all(".search-panel"):
+            self.keys(Keys.ESCAPE)
+            self.wait_gone(".search-panel")
+        if self.all(".find-input"):
+            self.css(".find-input").click()
+            self.keys(Keys.ESCAPE)
+            self.wait_gone(".find-input")
+        for close in self.all(".tab-close"):
+            close.click()
+        self.wait_gone(".tab-close")
+        self.tree_row("Everything").click()
         self.wait_css(".note-row")
+        self.driver.execute_script("document.querySelector('.note-list').scrollTop = 0")
+        self.assertTrue(self.wait_until(lambda: self.rendered_ids()[:1] == ["n0"]), self.rendered_ids()[:3])
 
     def rendered_ids(self):
         return self.driver.execute_script(
@@ -65,7 +80,7 @@ class LargeLibraryTest(SharedUiTest):
     def result_ids(self):
         return self.driver.execute_script("return [...document.querySelectorAll('.search-result')].map(r => r.dataset.noteId)")
 
-    def test_1_the_list_scrolls_to_its_end_and_reaches_every_note(self):
+    def test_the_list_scrolls_to_its_end_and_reaches_every_note(self):
         self.assertTrue(self.wait_until(lambda: "10000" in self.text(self.tree_row("Everything"))),
                         self.text(self.tree_row("Everything")))
         # Only the rows in view (and a few either side) are in the document.
@@ -111,7 +126,7 @@ class LargeLibraryTest(SharedUiTest):
         self.assertEqual(walked[:3], ["n0", "n1", "n2"])
         self.assertEqual(walked[-1], "n9999")
 
-    def test_2_find_in_all_notes_reaches_any_note(self):
+    def test_find_in_all_notes_reaches_any_note(self):
         self.chord(Keys.CONTROL, Keys.SHIFT, "f")
         field = self.wait_css(".search-panel .search-input")
         field.send_keys("ledger")

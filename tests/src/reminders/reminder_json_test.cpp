@@ -404,6 +404,8 @@ TEST(FileForm, SameBytesAsTheJsonValueForEveryKindOfText) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", false},
       {"cut short at the end", "ok \xE2\x82", false},
       {"lead byte then ASCII", "\xC3(", false},
+      {"longer than the room the writer makes ahead", std::string(20000, 'x') + "\n\"\xD9\x83" + std::string(9000, 'y'),
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

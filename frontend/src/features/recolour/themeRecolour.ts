@@ -68,7 +68,14 @@ function themeRecolourings(notes: RecolourNote[], theme: Theme): RecolourOptions
 
 /** Recolours every note for `theme`; answers the ids of the notes that changed. */
 export function recolourForTheme(theme: Theme, deps: ThemeRecolourDeps): string[] {
-  const passes = themeRecolourings(deps.notes, theme);
+  return recolourNotes(themeRecolourings(deps.notes, theme), deps);
+}
+
+/**
+ * Applies the recolourings (in order) to the notes: an open note through its editor, one undo step;
+ * the others in their stored text, saved when it changed. Answers the ids of the notes that changed.
+ */
+export function recolourNotes(passes: RecolourOptions[], deps: ThemeRecolourDeps): string[] {
   const changed: string[] = [];
   if (!passes.length) return changed;
   for (const note of deps.notes) {
@@ -84,4 +91,16 @@ export function recolourForTheme(theme: Theme, deps: ThemeRecolourDeps): string[
     }
   }
   return changed;
+}
+
+/** The recolourings the user chose: text colours, then highlights (with contrast when asked). */
+export function chosenRecolourings(
+  text: Record<string, string>,
+  highlight: Record<string, string>,
+  autoContrast: boolean,
+): RecolourOptions[] {
+  const passes: RecolourOptions[] = [];
+  if (Object.keys(text).length) passes.push({ mapping: text, text: true, highlight: false, autoContrast: false });
+  if (Object.keys(highlight).length) passes.push({ mapping: highlight, text: false, highlight: true, autoContrast });
+  return passes;
 }

@@ -428,7 +428,9 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
               <span dir="auto">{form.source.title}</span>
               {form.source.sourceLineText && (
                 <>
-                  {" › "}
+                  <span className="reminder-line-mark" aria-hidden="true">
+                    ›
+                  </span>
                   <span dir="auto" className="reminder-line">
                     {form.source.sourceLineText}
                   </span>
@@ -538,7 +540,9 @@ export function ReminderSource({ reminder: r, t, open }: { reminder: Reminder; t
       <span dir="auto">{r.sourceTitle}</span>
       {r.sourceLineText && (
         <>
-          {" › "}
+          <span className="reminder-line-mark" aria-hidden="true">
+            ›
+          </span>
           <span dir="auto" className="reminder-line">
             {r.sourceLineText}
           </span>

@@ -1,12 +1,15 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
+import { storedNoteLines } from "../../blockeditor/storedNotes";
 import { lineReminder, taskReminder } from "./lineReminder";
 
 const note = { id: "n1", title: "Plan" };
 const long = "word ".repeat(30).trim();
-const html =
+const stored = storedNoteLines(
   `<h1 data-pemro-block-id="3">Trip</h1><p data-pemro-block-id="7">  buy   milk </p>` +
-  `<p data-pemro-block-id="9"></p><p data-pemro-block-id="12">${long}</p>`;
+    `<p data-pemro-block-id="9"></p><p data-pemro-block-id="12">${long}</p>`,
+);
+const lines = stored.ok ? stored.lines : [];
 
 describe("reminders on a line", () => {
   it.each([
@@ -14,15 +17,15 @@ describe("reminders on a line", () => {
     [9, "Paragraph 3"],
     [12, `${long.slice(0, 87)}...`],
   ])("names line %d by its label", (blockId, label) => {
-    expect(lineReminder(note, html, blockId)).toEqual({
+    expect(lineReminder(note, lines, blockId)).toEqual({
       title: label,
       source: { type: "note", id: "n1", title: "Plan", sourceBlockId: blockId, sourceLineText: label },
     });
   });
 
   it("names a block that is no line of its own by its shown text, and offers nothing for an empty one", () => {
-    expect(lineReminder(note, html, 40, "  inside a callout ")?.source.sourceLineText).toBe("inside a callout");
-    expect(lineReminder(note, html, 40, "  ")).toBeNull();
+    expect(lineReminder(note, lines, 40, "  inside a callout ")?.source.sourceLineText).toBe("inside a callout");
+    expect(lineReminder(note, lines, 40, "  ")).toBeNull();
   });
 
   it("points at a task by its block and id, titled by the task", () => {

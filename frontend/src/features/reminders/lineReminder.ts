@@ -1,6 +1,6 @@
 // A new reminder on a line or on a task of a note: the line is named by its label among the note's
 // numbered lines, as the reminders screen shows it.
-import { storedNoteLines } from "../../blockeditor/storedNotes";
+import type { StoredLine } from "../../blockeditor/storedNotes";
 import type { ComposeRequest } from "./reminders";
 
 const DRAFT_LINE_TEXT = 120;
@@ -10,14 +10,16 @@ export interface NoteRef {
   title: string;
 }
 
-/** The reminder asked for on the line with id `blockId` of the note's HTML; a block the stored form
- * does not count as a line of its own is named by its shown text, and without text it has none. */
-export function lineReminder(note: NoteRef, html: string, blockId: number, shownText = ""): ComposeRequest | null {
-  const lines = storedNoteLines(html);
+/** The reminder asked for on the line with id `blockId` among the note's numbered lines; a block the
+ * stored form does not count as a line of its own is named by its shown text, and without text it has none. */
+export function lineReminder(
+  note: NoteRef,
+  lines: StoredLine[],
+  blockId: number,
+  shownText = "",
+): ComposeRequest | null {
   const text = shownText.replace(/\s+/g, " ").trim();
-  const label =
-    (lines.ok ? lines.lines.find((l) => l.id === blockId)?.label : undefined) ??
-    (text.length > 90 ? `${text.slice(0, 87)}...` : text);
+  const label = lines.find((l) => l.id === blockId)?.label ?? (text.length > 90 ? `${text.slice(0, 87)}...` : text);
   if (!label) return null;
   return {
     title: label.slice(0, 256),

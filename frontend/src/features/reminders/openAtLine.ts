@@ -1,6 +1,8 @@
 // Opens a note at one of its lines (a block by its id) or at one task of a Tasks block: the note
-// opens, and once its editor shows the block, the block is brought into view with the caret in it.
-export type OpenNote = (noteId: string) => void;
+// opens with its caret at the line, and a task's title takes the focus once the block shows.
+import type { CaretTarget } from "../../blockeditor/types";
+
+export type OpenNote = (noteId: string, options?: { at?: CaretTarget }) => void;
 
 interface LineTarget {
   noteId: string;
@@ -10,48 +12,31 @@ interface LineTarget {
 
 const WAIT_MS = 5_000;
 
-function frame(noteId: string): string {
-  return `.editor-frame[data-note-id="${CSS.escape(noteId)}"] .note-body[data-ready="true"]`;
-}
-
-// The caret at the start of the block's text; the editor takes the page's selection as its own.
-function placeCaret(block: HTMLElement): void {
-  const editor = block.closest<HTMLElement>("[contenteditable=true]");
-  editor?.focus({ preventScroll: true });
-  const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
-  const text = walker.nextNode();
-  const selection = window.getSelection();
-  if (!selection) return;
-  if (text) selection.collapse(text, 0);
-  else selection.collapse(block, 0);
-}
-
-function reach(target: LineTarget): boolean {
-  const within = document.querySelector<HTMLElement>(frame(target.noteId));
-  if (!within) return false;
-  if (target.blockId === null || target.blockId === "") return true;
-  const block = within.querySelector<HTMLElement>(`[data-block-id="${CSS.escape(String(target.blockId))}"]`);
-  if (!block) return false;
-  block.scrollIntoView({ block: "center" });
-  if (target.taskId) {
-    const title = block.querySelector<HTMLInputElement>(
-      `.be-task-row[data-task-id="${CSS.escape(target.taskId)}"] .be-task-title`,
-    );
-    if (!title) return false;
-    title.focus();
-  } else {
-    placeCaret(block);
-  }
+function focusTask(noteId: string, blockId: number, taskId: string): boolean {
+  const title = document.querySelector<HTMLInputElement>(
+    `.editor-frame[data-note-id="${CSS.escape(noteId)}"] .be-tasks[data-block-id="${blockId}"]` +
+      ` .be-task-row[data-task-id="${CSS.escape(taskId)}"] .be-task-title`,
+  );
+  if (!title) return false;
+  title.scrollIntoView({ block: "center" });
+  title.focus();
   return true;
 }
 
-/** Opens the note and, once it shows, puts the caret at the line or focuses the task. */
+/** Opens the note with the caret at the line, or with the task's title focused. */
 export function openAtLine(target: LineTarget, openNote: OpenNote): void {
-  openNote(target.noteId);
+  const blockId = Number(target.blockId);
+  if (!Number.isInteger(blockId) || blockId <= 0) {
+    openNote(target.noteId);
+    return;
+  }
+  openNote(target.noteId, { at: { blockId } });
+  const taskId = target.taskId;
+  if (!taskId) return;
+  // The task's own field is no place for the editor's caret: it is focused once the block shows.
   const until = Date.now() + WAIT_MS;
   const look = () => {
-    if (!reach(target) && Date.now() < until) setTimeout(look, 50);
+    if (!focusTask(target.noteId, blockId, taskId) && Date.now() < until) setTimeout(look, 50);
   };
-  // The note's editor mounts after the tab changes; look on the next frames until it shows.
   requestAnimationFrame(look);
 }

@@ -23,7 +23,7 @@ export function lineReminderItems(
   const note = noteRef(noteId);
   const blockId = Number(block?.dataset.blockId);
   if (!editor || !note || !Number.isInteger(blockId) || blockId <= 0) return [];
-  const request = lineReminder(note, editor.getHtml(), blockId, block?.textContent ?? "");
+  const request = lineReminder(note, editor.editor.lines(), blockId, block?.textContent ?? "");
   if (!request) return [];
   return [{ label: currentT()("reminderOnLine"), action: () => composeReminder(request) }];
 }

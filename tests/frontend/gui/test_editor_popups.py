@@ -1,0 +1,148 @@
+"""The formatting bubble over selected text and the "/" insert menu, driven by keys and clicks in the
+running application and checked in the note file: the bubble bolds the selection and stands clear of
+it, in both directions; "/" and a few letters insert a block, and Escape leaves the typed text."""
+import os
+import re
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from ui_driver import SharedUiTest, x_screenshot
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+
+# The selection's box and the bubble's, as the page draws them.
+BOXES = """
+const box = (r) => ({left: r.left, right: r.right, top: r.top, bottom: r.bottom});
+const selection = getSelection();
+const bubble = document.querySelector('[data-feature="selection-bubble"]');
+return {
+  selection: selection.rangeCount ? box(selection.getRangeAt(0).getBoundingClientRect()) : null,
+  bubble: bubble && getComputedStyle(bubble).visibility === 'visible' ? box(bubble.getBoundingClientRect()) : null,
+  text: selection.toString(),
+};"""
+
+
+class EditorPopupsTest(SharedUiTest):
+    def setUp(self):
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
+
+    def editor(self):
+        return self.wait_css('.note-body[data-ready="true"] .be-editor')
+
+    def new_line(self, text=""):
+        self.editor().click()
+        self.keys(Keys.CONTROL, Keys.END)
+        ActionChains(self.driver).key_up(Keys.CONTROL).perform()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
+        self.keys(Keys.ENTER, *([text] if text else []))
+
+    def select_line(self):
+        """Selects the caret's line with Shift+Home, as a person does."""
+        self.chord(Keys.SHIFT, Keys.HOME)
+
+    def boxes(self):
+        return self.driver.execute_script(BOXES)
+
+    def shown_bubble(self, text):
+        """Waits for the bubble over the selection `text` and answers both boxes."""
+        found = self.wait_until(lambda: (lambda b: b if b["bubble"] and b["text"] == text else None)(self.boxes()))
+        self.assertTrue(found, f"no bubble over {text!r}: {self.boxes()}")
+        return found
+
+    def assert_clear_of_selection(self, boxes):
+        s, b = boxes["selection"], boxes["bubble"]
+        overlap = b["left"] < s["right"] and s["left"] < b["right"] and b["top"] < s["bottom"] and s["top"] < b["bottom"]
+        self.assertFalse(overlap, f"the bubble covers the selection: {boxes}")
+
+    def slash_labels(self):
+        return [self.text(o) for o in self.all('[data-feature="slash-menu"] [role="option"] span')]
+
+    def test_the_bubble_bolds_the_selection_without_covering_it(self):
+        self.new_notebook("bubbles")
+        self.new_note("bubble", "first line stays")
+        path = self.wait_file(lambda p, text: p.endswith("/bubble.md") and "first line stays" in text)
+        self.new_line("make this bold")
+        self.select_line()
+        boxes = self.shown_bubble("make this bold")
+        self.assert_clear_of_selection(boxes)
+        if SHOTS:
+            x_screenshot(os.path.join(SHOTS, "bubble-dark-x.png"))
+        self.css('[data-feature="selection-bubble"] [data-action="bold"]').click()
+        self.wait_file(lambda p, text: p == path and "<strong>make this bold</strong>" in text)
+        # The selection is kept, so a second press takes the bold off again.
+        self.shown_bubble("make this bold")
+        self.css('[data-feature="selection-bubble"] [data-action="bold"]').click()
+        self.wait_file(lambda p, text: p == path and "make this bold" in text and "<strong>" not in text)
+        # A caret without a selection shows no bubble.
+        self.keys(Keys.END)
+        self.assertTrue(self.wait_until(lambda: not self.boxes()["bubble"]), "the bubble stayed without a selection")
+
+    def test_the_bubble_mirrors_in_arabic_and_shows_in_the_light_theme(self):
+        answer = harness.run_async(self.driver, "await window.__tovrinDataReady;"
+                                   " window.__tovrinData.update({language: 'ar', theme: 'light'});")
+        self.assertNotIn("error", answer)
+        try:
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+            self.new_notebook("mirrored")
+            self.new_note("mirror", "first line")
+            self.new_line("right to left")
+            self.select_line()
+            boxes = self.shown_bubble("right to left")
+            self.assert_clear_of_selection(boxes)
+            bold = self.css('[data-feature="selection-bubble"] [data-action="bold"]').rect
+            more = self.css('[data-feature="selection-bubble"] [data-action="open-format-menu"]').rect
+            self.assertGreater(bold["x"], more["x"], "the bubble's buttons run from the right in Arabic")
+            if SHOTS:
+                x_screenshot(os.path.join(SHOTS, "bubble-light-arabic-x.png"))
+            # "More" opens the whole format menu, in Arabic.
+            self.css('[data-feature="selection-bubble"] [data-action="open-format-menu"]').click()
+            self.wait_css(".menu")
+            self.assertIn("غامق", [self.text(i) for i in self.all(".menu-item span")])
+            self.keys(Keys.ESCAPE)
+            self.wait_gone(".menu")
+        finally:
+            self.reset_look()
+
+    def test_slash_and_a_few_letters_insert_a_block(self):
+        self.new_notebook("slashes")
+        self.new_note("slash", "top line")
+        path = self.wait_file(lambda p, text: p.endswith("/slash.md") and "top line" in text)
+
+        # Inside a word the "/" is only text.
+        self.new_line("and/or")
+        self.wait_file(lambda p, text: p == path and "and/or" in text)
+        self.assertEqual(self.all('[data-feature="slash-menu"]'), [])
+
+        # "/" opens the menu, the letters narrow it, Enter inserts a table in place of "/tab".
+        self.new_line("/")
+        self.wait_css('[data-feature="slash-menu"]')
+        self.assertIn("Table", self.slash_labels())
+        if SHOTS:
+            x_screenshot(os.path.join(SHOTS, "slash-menu-dark-x.png"))
+        self.keys("tab")
+        self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == ["Table"]), self.slash_labels())
+        self.keys(Keys.ENTER)
+        self.wait_gone('[data-feature="slash-menu"]')
+        self.wait_file(lambda p, text: p == path and "<table" in text)
+        # The table took the place of the line's "/tab" ("</table>" holds the same letters).
+        self.assertNotIn(">/tab<", self.read(path))
+
+        # The arrows choose among the matches: the second heading, then the text typed goes into it.
+        self.new_line("/heading")
+        self.assertTrue(self.wait_until(lambda: self.slash_labels()[:2] == ["Heading 1", "Heading 2"]), self.slash_labels())
+        self.keys(Keys.ARROW_DOWN, Keys.ENTER)
+        self.wait_gone('[data-feature="slash-menu"]')
+        self.keys("section two")
+        self.wait_file(lambda p, text: p == path and re.search(r"<h2[^>]*>section two</h2>", text))
+
+        # Escape closes the menu and leaves what was typed.
+        self.new_line("/ta")
+        self.wait_css('[data-feature="slash-menu"]')
+        self.keys(Keys.ESCAPE)
+        self.wait_gone('[data-feature="slash-menu"]')
+        self.keys("sks later")
+        self.wait_file(lambda p, text: p == path and "/tasks later" in text)
+        self.assertEqual(self.read(path).count("<table"), 1)
