@@ -2,6 +2,7 @@
 // engine's document through its one edit primitive; undo and redo are the engine's.
 import { baseKeymap } from "prosemirror-commands";
 import { keymap } from "prosemirror-keymap";
+import { dropCursor } from "prosemirror-dropcursor";
 import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
 import { EditorState, NodeSelection, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
@@ -146,6 +147,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }),
     keymap(baseKeymap),
     decorationsPlugin(() => options.texts ?? ENGLISH_TEXTS, options.lineTags),
+    // Where something dragged over the note would land.
+    dropCursor({ class: "be-drop-cursor", color: false, width: 2 }),
     spellingPlugin(),
   ];
 
@@ -436,6 +439,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return put();
     },
     lines: () => lines(),
+    caretToPoint(x: number, y: number) {
+      const found = view.posAtCoords({ left: x, top: y });
+      if (!found) return false;
+      view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(found.pos))));
+      return true;
+    },
     setTexts(texts: EditorTexts) {
       options.texts = texts;
       view.setProps({ nodeViews: nodeViews() });

@@ -183,6 +183,8 @@ export interface NoteEditorHandle extends EditorActions {
    * (unless `focus` is false); false when the note has no such block or line.
    */
   setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  /** Puts the caret where a drop at the window point (client coordinates) lands; false off the text. */
+  caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */
   lines(): StoredLine[];
   /** Shows the editor's own words in another language. */
