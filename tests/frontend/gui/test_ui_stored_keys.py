@@ -138,6 +138,7 @@ class StoredKeysTest(SharedUiTest):
         titles = [i for i in self.all(".menu-item") if self.text(i).strip() == "Title · Descending"]
         self.assertTrue(titles, [self.text(i) for i in self.all(".menu-item")])
         titles[0].click()
+        x_screenshot("calendar-day-panel-dark-en.png")
         stored = json.loads(self.stored_key("pemro-calendar-sort-v1"))
         self.assertEqual(stored["state"]["sortConfig"], {"by": "title", "dir": "desc"})
         self.css('[data-nav="calendar"]').click()
@@ -284,6 +285,7 @@ class StoredKeysTest(SharedUiTest):
         self.wait_css(".history-item")
         # The changed first line and the new one make one run of changes, marked on the ruler.
         self.assertTrue(self.wait_until(lambda: marks() == ["both"]), marks())
+        x_screenshot("compare-ruler-dark-en.png")
         self.css('[data-setting="compare-ignore-white-space"]').click()
         self.assertTrue(self.wait_until(lambda: marks() == ["added"]), marks())
         self.assertEqual([self.text(l).strip() for l in self.all(".diff-line.added")], ["+gamma"])
