@@ -335,6 +335,8 @@ export const ar: StringTable = {
   lineTags: "وسوم الأسطر",
   errorTitle: "حدث خطأ ما",
   dismiss: "إخفاء",
+  noteTooLargeToEdit:
+    "حجم هذه الملاحظة {{size}} ميغابايت، وهي أكبر من أن تُحرَّر هنا. تُفتح للقراءة فقط وتُعرض بدايتها، ويبقى ملفها كما هو.",
   nameInUse: "يوجد قسم بهذا الاسم هنا بالفعل.",
   insertTasks: "مهام",
   insertTable: "جدول",

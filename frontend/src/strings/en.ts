@@ -306,6 +306,8 @@ export const en = {
   errorTitle: "Something went wrong",
   dismiss: "Dismiss",
   nameInUse: "A section with this name is already here.",
+  noteTooLargeToEdit:
+    "This note is {{size}} MB, too large to edit here. It opens read-only and shows its beginning; its file stays as it is.",
   // Insert menu and spelling languages
   insertTasks: "Tasks",
   insertTable: "Table",
