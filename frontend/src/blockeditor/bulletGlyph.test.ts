@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { schema } from "./schema";
-import { setBulletGlyph } from "./commands";
+import { setBulletGlyph, setOrderedStyle } from "./commands";
 import { joinAttr, splitAttr } from "./markerStyle";
 
 function stateOf(): EditorState {
@@ -27,5 +27,24 @@ describe("a bullet preset applied to the selection", () => {
     expect(blocks.map(([name]) => name)).toEqual(["bullet_item", "bullet_item", "code_block"]);
     expect(splitAttr(blocks[0][1])).toEqual({ base: "alpha:lower", style: {} });
     expect(splitAttr(blocks[1][1])).toEqual({ base: "alpha:lower", style: { c: "#ff0000" } });
+  });
+});
+
+describe("an ordered-list style applied to the selection", () => {
+  it.each([
+    ["wrapped-paren", "ordered-style:wrapped-paren"],
+    ["period", ""],
+  ] as const)("%s numbers text lines, keeping a marker's style, and leaves code alone", (label, base) => {
+    let state = stateOf();
+    expect(
+      setOrderedStyle(label)(state, (tr) => {
+        state = state.apply(tr);
+      }),
+    ).toBe(true);
+    const blocks: Array<[string, string]> = [];
+    state.doc.forEach((node) => blocks.push([node.type.name, node.attrs.attr]));
+    expect(blocks.map(([name]) => name)).toEqual(["ordered_item", "ordered_item", "code_block"]);
+    expect(splitAttr(blocks[0][1])).toEqual({ base, style: {} });
+    expect(splitAttr(blocks[1][1])).toEqual({ base, style: { c: "#ff0000" } });
   });
 });

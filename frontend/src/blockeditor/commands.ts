@@ -14,6 +14,7 @@ import { schema } from "./schema";
 import { splitAttr, joinAttr } from "./markerStyle";
 import { TAG_SEPARATOR } from "./model";
 import { normaliseTags } from "./tags";
+import type { OrderedLabel } from "./listMarkers";
 
 const LIST_TYPES = ["bullet_item", "ordered_item", "task_item"];
 const CONTINUING_TYPES = [...LIST_TYPES, "quote", "callout"];
@@ -59,21 +60,30 @@ export function setKind(typeName: string, level?: number): Command {
   };
 }
 
-/** Turns the selected text blocks into bullet items showing `glyph`, keeping their marker style. */
-export function setBulletGlyph(glyph: string): Command {
+/** Turns the selected text lines into items of `type` with `base` as their attr, keeping a marker's style. */
+function relabelLines(type: NodeType, base: string): Command {
   return (state, dispatch) => {
-    const type = schema.nodes.bullet_item;
     const blocks = selectedBlocks(state).filter((b) => b.node.isTextblock && !b.node.type.spec.code);
     if (blocks.length === 0) return false;
     if (dispatch) {
       const tr = state.tr;
       for (const { node, pos } of blocks) {
-        tr.setNodeMarkup(pos, type, { ...node.attrs, attr: joinAttr(glyph, splitAttr(node.attrs.attr).style) });
+        tr.setNodeMarkup(pos, type, { ...node.attrs, attr: joinAttr(base, splitAttr(node.attrs.attr).style) });
       }
       dispatch(tr.scrollIntoView());
     }
     return true;
   };
+}
+
+/** Turns the selected text blocks into bullet items showing `glyph`, keeping their marker style. */
+export function setBulletGlyph(glyph: string): Command {
+  return relabelLines(schema.nodes.bullet_item, glyph);
+}
+
+/** Numbered lines labelled in the `label` style ("period" is the plain "1."). */
+export function setOrderedStyle(label: OrderedLabel): Command {
+  return relabelLines(schema.nodes.ordered_item, label === "period" ? "" : `ordered-style:${label}`);
 }
 
 export function changeIndent(delta: number): Command {

@@ -11,6 +11,7 @@ import {
   setBlockAttrs,
   setBulletGlyph,
   setKind,
+  setOrderedStyle,
   setLink,
   toggleFold,
   toggleLineTag,
@@ -26,6 +27,7 @@ import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
 import { ENGLISH_TEXTS } from "./editorTexts";
+import type { OrderedLabel } from "./listMarkers";
 import type { BlockForm, EditorActions, NoteEditorOptions, SetMark, ToggleMark } from "./types";
 
 function newBlock(record: BlockRecord): PmNode {
@@ -125,6 +127,7 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     setBlockKind: (form, level) =>
       run(form === "heading" ? setKind("heading", level || 1) : setKind(KIND_OF_FORM[form]))(),
     setBullet: (glyph) => run(setBulletGlyph(glyph))(),
+    setOrderedStyle: (label) => run(setOrderedStyle(label))(),
     indent: (step) => run(changeIndent(step))(),
     setAlign: (align) => run(setBlockAttrs(() => ({ align: Math.min(4, Math.max(0, align || 0)) })))(),
     setDirection: (dir) => run(setBlockAttrs(() => ({ dir: Math.min(2, Math.max(0, dir || 0)) })))(),
@@ -139,8 +142,8 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     setValueMark: (name, value) => run(setValueMark(name, value?.trim() || null))(),
     stepFontSize: (step) => run(stepFontSize(step, (pos) => shownSize(view, pos)))(),
     applyFormat: (format) => Array.isArray(format) && run(applyFormat(format))(),
-    insertBlock: (block) => {
-      if (block === "table") return insertForm(newTable(2, 2), ".be-cell-input");
+    insertBlock: (block, size) => {
+      if (block === "table") return insertForm(newTable(size?.rows ?? 2, size?.cols ?? 2), ".be-cell-input");
       if (block === "tasks")
         return insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title");
       return insert(line(BlockKind.Divider));
@@ -212,6 +215,7 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
   return focused as unknown as EditorActions;
 }
 
+const ORDERED_LABELS: readonly string[] = ["period", "dash", "close-paren", "wrapped-paren"];
 const FORMS = new Set<string>(["paragraph", "heading", "bullet", "ordered", "task", "quote", "callout", "code"]);
 const VALUE_MARKS: Record<string, ValueMark> = {
   "text-color": "color",
@@ -222,7 +226,7 @@ const VALUE_MARKS: Record<string, ValueMark> = {
 
 /**
  * The actions by name, as the sandbox's buttons and tests type them: "paragraph", "heading:1"…
- * "heading:6", "bullet", "bullet:GLYPH", "ordered", "task", "quote", "callout", "code", "indent",
+ * "heading:6", "bullet", "bullet:GLYPH", "ordered", "ordered:period|dash|close-paren|wrapped-paren", "task", "quote", "callout", "code", "indent",
  * "outdent", "align:0"…"align:4", "dir:0"…"dir:2", "fold", "tag:ID", "mark:NAME",
  * "mark:NAME:VALUE", "divider", "table", "tasks", "image:SRC" or "image:JSON",
  * "video:youtube|vimeo:ID", "text:TEXT", "link:HREF", "clear:marks", "clear:all", "emoji",
@@ -235,6 +239,8 @@ export function runCommand(view: EditorView, name: string, options: NoteEditorOp
   const tail = [arg, ...rest].join(":");
   const value = rest.join(":");
   if (kind === "bullet" && arg !== undefined) return actions.setBullet(tail);
+  if (kind === "ordered" && ORDERED_LABELS.includes(arg as OrderedLabel))
+    return actions.setOrderedStyle(arg as OrderedLabel);
   if (FORMS.has(kind)) return actions.setBlockKind(kind as BlockForm, Number(arg) || 1);
   if (kind in VALUE_MARKS) {
     if (kind === "font-size" && (arg === "+" || arg === "-")) return actions.stepFontSize(arg === "+" ? 1 : -1);

@@ -1,7 +1,7 @@
 // Ordered-list styles and the labels of numbers, letters and roman numerals.
 
 export type MarkerType = "decimal" | "letters" | "roman";
-type OrderedLabel = "period" | "dash" | "close-paren" | "wrapped-paren";
+export type OrderedLabel = "period" | "dash" | "close-paren" | "wrapped-paren";
 
 interface OrderedStyle {
   label: OrderedLabel;

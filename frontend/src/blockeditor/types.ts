@@ -5,6 +5,7 @@ import type { ImageData } from "./mediaData";
 import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions, StoredLine } from "./storedNotes";
+import type { OrderedLabel } from "./listMarkers";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -16,6 +17,11 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /**
+   * A note whose file text is longer than this opens read-only and shows its beginning only (the
+   * first PREVIEW_CHARS of its text, or this many if fewer); getText then answers the text as given.
+   */
+  largestEditable?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
   /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
@@ -79,6 +85,8 @@ export interface EditorActions {
   setBlockKind(form: BlockForm, level?: number): boolean;
   /** Bullets showing `glyph` ("alpha:lower" and "alpha:upper" for letters). */
   setBullet(glyph: string): boolean;
+  /** Numbered lines labelled "1.", "1-", "1)" or "(1)". */
+  setOrderedStyle(label: OrderedLabel): boolean;
   indent(step: 1 | -1): boolean;
   /** 0 (none) to 4 (justified). */
   setAlign(align: number): boolean;
@@ -94,7 +102,8 @@ export interface EditorActions {
   stepFontSize(step: 1 | -1): boolean;
   /** Gives the selection the formatting formatAtCaret() returned. */
   applyFormat(format: TextFormat[]): boolean;
-  insertBlock(block: InsertedBlock): boolean;
+  /** A table has `size` columns and rows (two of each when absent). */
+  insertBlock(block: InsertedBlock, size?: { cols: number; rows: number }): boolean;
   /** A picture by its address, or with its stored size and layout. */
   insertImage(image: string | ImageData): boolean;
   insertVideo(provider: "youtube" | "vimeo", videoId: string): boolean;
@@ -160,6 +169,13 @@ export interface NoteEditorHandle extends EditorActions {
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
+  /**
+   * Resolves once every block of the note is shown: a long note shows its first screen at once and
+   * the rest in slices after it (find, replace, select all and the note's end show the rest at once).
+   */
+  shown(): Promise<void>;
+  /** Shows every block not shown yet, at once (before putting the caret on a block further down). */
+  showAll(): void;
   /** The caret's block and offset, or null when the document has no block. */
   caret(): EditorCaret | null;
   /**
@@ -167,6 +183,8 @@ export interface NoteEditorHandle extends EditorActions {
    * (unless `focus` is false); false when the note has no such block or line.
    */
   setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  /** Puts the caret where a drop at the window point (client coordinates) lands; false off the text. */
+  caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */
   lines(): StoredLine[];
   /** Shows the editor's own words in another language. */

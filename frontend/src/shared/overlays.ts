@@ -11,6 +11,8 @@ export interface MenuItem {
   separator?: boolean;
   /** A colour shown as a small square before the label. */
   swatch?: string;
+  /** The item that has the focus when the menu opens (else the first). */
+  focused?: boolean;
 }
 
 export interface PromptRequest {

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { addSearchHistory, LOCAL_KEYS, readLocal } from "./localKeys";
+import { addSearchHistory, LOCAL_KEYS, readLocal, removeRetiredKeys } from "./localKeys";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
 
 let storage: MemoryStorage;
@@ -20,9 +20,26 @@ describe("small local-storage keys", () => {
     [LOCAL_KEYS.myPemroCollapsed, null, true],
     [LOCAL_KEYS.recolorAutoContrast, "yes", true],
     [LOCAL_KEYS.minimapVisible, "1", false],
+    [LOCAL_KEYS.lastListType, "numbered", "bullet"],
+    [LOCAL_KEYS.lastOrderedListStyle, "roman", "period"],
+    [LOCAL_KEYS.lastOrderedListStyle, "wrapped-paren", "wrapped-paren"],
+    [LOCAL_KEYS.lastBulletGlyph, "", null],
+    [LOCAL_KEYS.lastBulletGlyph, "alpha:upper", "alpha:upper"],
+    [LOCAL_KEYS.calendarDayPreviewHidden, "yes", false],
+    [LOCAL_KEYS.navWidth, "40", 56],
+    [LOCAL_KEYS.inlineCodeHighlightColor, "#545092", "#545092"],
+    [LOCAL_KEYS.inlineCodeHighlightColor, "red; background: url(x)", null],
   ] as const)("%s reads %j as %j", (spec, text, expected) => {
     if (text !== null) storage.setItem(spec.key, text);
     expect(readLocal(spec as never)).toEqual(expected);
+  });
+
+  it("removes the retired keys at start and nothing else", () => {
+    storage.setItem("pemro.comparePerf", "1");
+    storage.setItem("pemro.nav.width", "300");
+    removeRetiredKeys();
+    expect(storage.getItem("pemro.comparePerf")).toBeNull();
+    expect(storage.getItem("pemro.nav.width")).toBe("300");
   });
 
   it("keeps ten searches, newest first, without repeats in another case", () => {

@@ -1,6 +1,6 @@
 // The small local-storage keys of the interface, each read through its validator: a value that is
 // missing or not of the expected form reads as the default.
-import { readKey, writeKey, isPlainObject } from "./localStore";
+import { readKey, removeKey, writeKey, isPlainObject } from "./localStore";
 
 interface KeySpec<T> {
   key: string;
@@ -52,6 +52,10 @@ const colourSlots = (key: string): KeySpec<(string | null)[]> => ({
   write: (v) => JSON.stringify(v),
 });
 
+/** The navigation column's width bounds, in pixels. */
+export const NAV_WIDTH_MIN = 56;
+export const NAV_WIDTH_MAX = 360;
+
 export const LOCAL_KEYS = {
   startupTheme: choice("pemro.startup-theme", ["light", "dark"] as const, "dark"),
   welcome: {
@@ -69,7 +73,7 @@ export const LOCAL_KEYS = {
   calendarDayPreviewHidden: flag("pemro.calendar.dayPreviewHidden", false),
   printNewPagePerHeading2: flag("pemro.print.newPagePerHeading2", false),
   notebookOverviewSearchScope: choice("pemro.notebookOverview.searchScope", ["all", "section"] as const, "section"),
-  navWidth: wholeNumber("pemro.nav.width", 56, 360, 252),
+  navWidth: wholeNumber("pemro.nav.width", NAV_WIDTH_MIN, NAV_WIDTH_MAX, 252),
   commandPaletteRecent: stringList("cmd-palette-recent", 3),
   remindersTitleHistory: {
     key: "pemro.reminders.titleHistory",
@@ -88,11 +92,12 @@ export const LOCAL_KEYS = {
     },
     write: (v: string[]) => JSON.stringify(v),
   } as KeySpec<string[]>,
+  // Null until the user chooses one: inline code then keeps the theme's own background.
   inlineCodeHighlightColor: {
     key: "pemro.editor.inlineCodeHighlightColor.v1",
-    read: (t: string | null) => t || "#545092",
-    write: (v: string) => v,
-  } as KeySpec<string>,
+    read: (t: string | null) => (t && /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i.test(t) ? t : null),
+    write: (v: string | null) => v ?? "",
+  } as KeySpec<string | null>,
   customFontColors: colourSlots("pemro.editor.customFontColors.v1"),
   customHighlightColors: colourSlots("pemro.editor.customHighlightColors.v1"),
   recentFontColors: stringList("pemro.editor.recentFontColors.v1", 8),
@@ -132,6 +137,11 @@ export const LOCAL_KEYS = {
     ["period", "dash", "close-paren", "wrapped-paren"] as const,
     "period",
   ),
+  lastBulletGlyph: {
+    key: "pemro.toolbar.lastBulletGlyph",
+    read: (t: string | null) => (t && t.length <= 64 ? t : null),
+    write: (v: string | null) => v ?? "",
+  } as KeySpec<string | null>,
   myPemroCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
   notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
   recolorAutoContrast: {
@@ -143,6 +153,17 @@ export const LOCAL_KEYS = {
     key: "pemro.compare.overview-ruler",
     read: (t: string | null) => t !== "0",
     write: (v: boolean) => (v ? "1" : "0"),
+  } as KeySpec<boolean>,
+  compareIgnoreWhiteSpace: {
+    key: "notecompare.ignoreWS",
+    read: (t: string | null) => t === "true",
+    write: (v: boolean) => String(v),
+  } as KeySpec<boolean>,
+  // Set when the user skips the OneNote import guide; removed when they ask to see it again.
+  onenoteImportGuideDismissed: {
+    key: "pemro.onenoteImportGuideDismissed",
+    read: (t: string | null) => t === "1",
+    write: () => "1",
   } as KeySpec<boolean>,
   resizeDiagnosticMode: choice(
     "pemro.resizeDiagnosticMode",
@@ -158,6 +179,17 @@ export function readLocal<T>(spec: KeySpec<T>): T {
 export function writeLocal<T>(spec: KeySpec<T>, value: T): void {
   if (!spec.write) return;
   writeKey(spec.key, spec.write(value));
+}
+
+export function clearLocal(spec: { key: string }): void {
+  removeKey(spec.key);
+}
+
+/** Keys an earlier version kept and nothing reads any more; removed at start. */
+const RETIRED_KEYS = ["pemro.comparePerf"];
+
+export function removeRetiredKeys(): void {
+  for (const key of RETIRED_KEYS) removeKey(key);
 }
 
 // The last ten searches of a field, newest first, without blanks or repeats (ignoring case).

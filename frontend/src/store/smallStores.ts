@@ -1,10 +1,10 @@
-// The tags and task-timer stores, each one local-storage entry, and the readers of the stored calendar sort
-// and task templates.
+// The tags, task-timer and calendar-sort stores, each one local-storage entry, and the reader of the
+// stored task templates.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { isPlainObject, readJson } from "./localStore";
 import { oneOf } from "./normalisers";
-import { plainJsonStorage } from "./jsonStorage";
+import { plainJsonStorage, writeThroughStorage } from "./jsonStorage";
 import { QUICK_NOTES_KEY } from "./quickNotesStore";
 import type { Tag } from "./types";
 
@@ -102,7 +102,7 @@ export const useTaskTimerStore = create<TaskTimerState>()(
 );
 
 // ---- Calendar sort -------------------------------------------------------------------------
-interface CalendarSortConfig {
+export interface CalendarSortConfig {
   by: "title" | "created" | "updated";
   dir: "asc" | "desc";
 }
@@ -111,6 +111,23 @@ export function normaliseCalendarSort(value: unknown): CalendarSortConfig {
   const s = isPlainObject(value) ? value : {};
   return { by: oneOf(s.by, ["title", "created", "updated"], "updated"), dir: oneOf(s.dir, ["asc", "desc"], "asc") };
 }
+
+interface CalendarSortState extends Setter<CalendarSortState> {
+  sortConfig: CalendarSortConfig;
+}
+
+export const useCalendarSortStore = create<CalendarSortState>()(
+  persist((set) => ({ sortConfig: normaliseCalendarSort(null), update: (p) => set(p as Partial<CalendarSortState>) }), {
+    name: "pemro-calendar-sort-v1",
+    version: 0,
+    storage: writeThroughStorage(),
+    partialize: (s) => ({ sortConfig: s.sortConfig }) as never,
+    merge: (stored, current) => ({
+      ...current,
+      sortConfig: normaliseCalendarSort(isPlainObject(stored) ? stored.sortConfig : null),
+    }),
+  }),
+);
 
 // ---- Task templates ------------------------------------------------------------------------
 interface TaskTemplate {

@@ -36,6 +36,8 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { SearchPanel } from "./search/SearchPanel";
+import { removeRetiredKeys } from "../store/localKeys";
+import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -132,6 +134,8 @@ export default function App() {
 
   useEffect(() => {
     void library.start();
+    removeRetiredKeys();
+    applyInlineCodeColour();
     void checkWhatsNew();
     const hide = () => {
       if (document.visibilityState === "hidden") flushPendingSaves();

@@ -34,11 +34,24 @@ import { steppedScale, zoomAreaOf } from "./look/zoomAreas";
 import { caretPoint, openLineTagsMenu } from "./tags/lineTagsMenu";
 import { shortcutActionKey } from "../strings/actionNames.en";
 import {
+  insertTable,
+  lastHeadingLevel,
+  lastListType,
+  lastTableSize,
+  makeList,
+  ORDERED_SAMPLES,
+  parseTableSize,
+  setHeading,
+  setOrderedStyle,
+  tableSizeText,
+} from "./editor/lastChoices";
+import {
   applyColour,
   colourMenu,
   copyFormat,
   fontFamilyMenu,
   fontSizeMenu,
+  inlineCodeColourMenu,
   lastColour,
   pasteFormat,
   type ColourKind,
@@ -184,8 +197,15 @@ function menuPosition(): { x: number; y: number } {
   return { x: box.left + 24, y: box.top + 24 };
 }
 
-/** Menu entries running the catalogue's actions `ids` where `context` says; null is a separator. */
-export function actionMenuItems(ids: (string | null)[], context: ShortcutContext): MenuItem[] {
+/**
+ * Menu entries running the catalogue's actions `ids` where `context` says; null is a separator.
+ * The entry of `focus`, when given, has the focus as the menu opens.
+ */
+export function actionMenuItems(
+  ids: (string | null)[],
+  context: ShortcutContext,
+  focus: string | null = null,
+): MenuItem[] {
   const t = currentT();
   const profile = activeProfile();
   return ids.map((id) =>
@@ -195,15 +215,19 @@ export function actionMenuItems(ids: (string | null)[], context: ShortcutContext
           label: t(shortcutActionKey(id)),
           shortcut: keysText(primaryKeys(profile, id)) || undefined,
           action: () => void ACTIONS[id](context),
+          focused: id === focus,
         },
   );
 }
 
-function openActionMenu(ids: (string | null)[], context: ShortcutContext): boolean {
+function openMenuAtCaret(items: MenuItem[]): boolean {
   const { x, y } = menuPosition();
-  useOverlays.getState().openMenu(x, y, actionMenuItems(ids, context));
+  useOverlays.getState().openMenu(x, y, items);
   return true;
 }
+
+const openActionMenu = (ids: (string | null)[], context: ShortcutContext): boolean =>
+  openMenuAtCaret(actionMenuItems(ids, context));
 
 /** A menu of values for the focused note's selection, built when the key is pressed. */
 const valueMenu =
@@ -220,10 +244,30 @@ const applyLastColour =
   ({ editor }) =>
     editor ? (applyColour(editor, kind, lastColour(kind)), true) : false;
 
+/** A menu for the focused note, its entries built when the key is pressed. */
 const editorMenu =
-  (ids: (string | null)[]): Action =>
+  (items: (context: ShortcutContext) => MenuItem[]): Action =>
   (context) =>
-    context.editor ? openActionMenu(ids, context) : false;
+    context.editor ? openMenuAtCaret(items(context)) : false;
+
+// A table of the size typed, which the field offers again the next time.
+async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
+  const t = currentT();
+  const answer = await ask({
+    title: t("insertTableSized"),
+    label: t("tableSizeLabel"),
+    input: true,
+    initial: tableSizeText(lastTableSize()),
+    confirmLabel: t("ok"),
+  });
+  if (answer === null) return editor.focus();
+  const size = parseTableSize(answer);
+  if (!size) {
+    toast(t("tableSizeInvalid"), { tone: "error" });
+    return editor.focus();
+  }
+  insertTable(editor, size);
+}
 
 // The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
 // bubble and the "/" menu offer the same entries.
@@ -284,6 +328,35 @@ export function insertMenuItems(context: ShortcutContext): MenuItem[] {
     { separator: true, label: "" },
     block(t("insertTasks"), "tasks"),
     block(t("insertTable"), "table"),
+    { label: t("insertTableSized"), action: () => void (context.editor && insertSizedTable(context.editor)) },
+  ];
+}
+
+/** The heading menu, starting on the level used last. */
+const headingMenuItems = (context: ShortcutContext): MenuItem[] =>
+  actionMenuItems(HEADING_MENU, context, `heading${lastHeadingLevel()}`);
+
+/** The list menu, starting on the kind used last, then each numbering style. */
+function listMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  const numbering = ORDERED_SAMPLES.map(([label, sample]): MenuItem => ({
+    label: t("orderedStyleItem", { sample }),
+    action: () => void (context.editor && setOrderedStyle(context.editor, label)),
+  }));
+  return [
+    ...actionMenuItems(LIST_MENU, context, `${lastListType()}-list`),
+    { separator: true, label: "" },
+    ...numbering,
+  ];
+}
+
+// The format menu, and the colour of inline code after its actions.
+function formatMenuItems(context: ShortcutContext): MenuItem[] {
+  const t = currentT();
+  return [
+    ...actionMenuItems(FORMAT_MENU, context),
+    { separator: true, label: "" },
+    { label: t("inlineCodeColour"), action: () => void openMenuAtCaret(inlineCodeColourMenu(t)) },
   ];
 }
 
@@ -321,16 +394,16 @@ export const ACTIONS: Record<string, Action> = {
   strike: edit((e) => e.toggleMark("strike")),
   "inline-code": edit((e) => e.toggleMark("code")),
   paragraph: edit((e) => e.setBlockKind("paragraph")),
-  heading1: edit((e) => e.setBlockKind("heading", 1)),
-  heading2: edit((e) => e.setBlockKind("heading", 2)),
-  heading3: edit((e) => e.setBlockKind("heading", 3)),
-  heading4: edit((e) => e.setBlockKind("heading", 4)),
-  heading5: edit((e) => e.setBlockKind("heading", 5)),
-  heading6: edit((e) => e.setBlockKind("heading", 6)),
-  "open-heading-menu": editorMenu(HEADING_MENU),
+  heading1: edit((e) => setHeading(e, 1)),
+  heading2: edit((e) => setHeading(e, 2)),
+  heading3: edit((e) => setHeading(e, 3)),
+  heading4: edit((e) => setHeading(e, 4)),
+  heading5: edit((e) => setHeading(e, 5)),
+  heading6: edit((e) => setHeading(e, 6)),
+  "open-heading-menu": editorMenu(headingMenuItems),
   "clear-formatting": edit((e) => e.clearFormatting(false)),
   "clear-everything": edit((e) => e.clearFormatting(true)),
-  "open-format-menu": editorMenu(FORMAT_MENU),
+  "open-format-menu": editorMenu(formatMenuItems),
   "open-text-color-palette": valueMenu((editor) => colourMenu(editor, "text", currentT())),
   "open-highlight-color-palette": valueMenu((editor) => colourMenu(editor, "highlight", currentT())),
   "apply-text-color": applyLastColour("text"),
@@ -352,11 +425,13 @@ export const ACTIONS: Record<string, Action> = {
   aligncenter: edit((e) => e.setAlign(2)),
   alignright: edit((e) => e.setAlign(3)),
   alignjustify: edit((e) => e.setAlign(4)),
-  "open-alignment-menu": editorMenu(["alignleft", "aligncenter", "alignright", "alignjustify"]),
-  "bullet-list": edit((e) => e.setBlockKind("bullet")),
-  "ordered-list": edit((e) => e.setBlockKind("ordered")),
+  "open-alignment-menu": editorMenu((context) =>
+    actionMenuItems(["alignleft", "aligncenter", "alignright", "alignjustify"], context),
+  ),
+  "bullet-list": edit((e) => makeList(e, "bullet")),
+  "ordered-list": edit((e) => makeList(e, "ordered")),
   "task-list": edit((e) => e.setBlockKind("task")),
-  "open-list-menu": editorMenu(LIST_MENU),
+  "open-list-menu": editorMenu(listMenuItems),
   outdent: edit((e) => e.indent(-1)),
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
@@ -370,10 +445,7 @@ export const ACTIONS: Record<string, Action> = {
   "open-date-time-customize": () => openSettingsAt('[data-pref="timeFormat"]'),
   // Blocks that no shortcut of the catalogue inserts are offered here too.
   "open-insert-menu": (context) => {
-    if (!context.editor) return false;
-    const { x, y } = menuPosition();
-    useOverlays.getState().openMenu(x, y, insertMenuItems(context));
-    return true;
+    return context.editor ? openMenuAtCaret(insertMenuItems(context)) : false;
   },
   "open-view-menu": (context) =>
     openActionMenu(

@@ -7,6 +7,8 @@ import subprocess
 import zlib
 
 from test_shell import window_geometry
+from selenium.webdriver.common.keys import Keys
+
 from ui_driver import SharedUiTest
 
 
@@ -55,6 +57,21 @@ class PicturesTest(SharedUiTest):
         shown = self.wait_until(lambda: self.driver.execute_script(
             "const img = document.querySelector('.note-document img'); return img && img.complete && img.naturalWidth"))
         self.assertEqual(shown, 3)
+
+    def test_a_picture_lands_where_it_is_dropped_not_at_the_caret(self):
+        picture = os.path.join(self.home.path, "Dot.png")
+        with open(picture, "wb") as f:
+            f.write(png(4, 4))
+        self.new_note("placed", "top")
+        self.keys(Keys.ENTER, "middle", Keys.ENTER, "bottom")
+        self.note_file("placed", "bottom")
+        # The caret stays at the end of the note; the picture is dropped on the first line.
+        top = [b for b in self.all(".note-body .be-editor [data-block-id]") if self.text(b) == "top"][0]
+        self.drop_on(top, picture)
+        note = self.wait_file(lambda p, text: p.endswith("/placed.md") and "<img" in text, 15)
+        text = self.read(note)
+        self.assertLess(text.index(">top<"), text.index("<img"))
+        self.assertLess(text.index("<img"), text.index(">middle<"))
 
     def test_a_dropped_wide_picture_is_stored_and_shown_at_most_720_px_wide(self):
         picture = os.path.join(self.home.path, "Wide.png")

@@ -4,9 +4,9 @@ import { commands } from "../../host/commands";
 import { readImage } from "../../host/clipboard";
 import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 import { dropGuard, dropKey } from "../dropGuard";
-import type { EditorActions } from "../../blockeditor/types";
+import type { NoteEditorHandle } from "../../blockeditor/types";
 
-type ImageEditor = Pick<EditorActions, "insertImage">;
+type ImageEditor = Pick<NoteEditorHandle, "insertImage">;
 
 type PixelSize = { width: number; height: number };
 
@@ -83,7 +83,10 @@ async function insertPaths(editor: ImageEditor, paths: string[]) {
 const imagesOf = (list: FileList | null | undefined) =>
   Array.from(list ?? []).filter((f) => f.type.startsWith("image/"));
 
-export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => void {
+export function wireEditorImages(
+  editor: Pick<NoteEditorHandle, "insertImage" | "caretToPoint">,
+  root: HTMLElement,
+): () => void {
   const paste = (e: ClipboardEvent) => {
     const files = imagesOf(e.clipboardData?.files);
     if (files.length > 0) {
@@ -106,6 +109,8 @@ export function wireEditorImages(editor: ImageEditor, root: HTMLElement): () => 
     e.preventDefault();
     e.stopPropagation();
     if (!dropGuard.claim("editor", dropKey(e.dataTransfer))) return;
+    // The pictures land where the drop cursor showed, not where the caret was.
+    editor.caretToPoint(e.clientX, e.clientY);
     void (files.length ? insertFiles(editor, files) : insertPaths(editor, paths));
   };
   // Files offered from outside are accepted here; which of them are pictures shows on the drop.

@@ -1,10 +1,14 @@
-import { firstWeekday, showDate } from "../../shared/dates";
+import { dateLocale, firstWeekday, showDate } from "../../shared/dates";
 import { useMemo, useState } from "react";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { useView } from "../state/view";
+import { useOverlays } from "../../shared/overlays";
+import { useCalendarSortStore, type CalendarSortConfig } from "../../store/smallStores";
+import { sortDayNotes, type DayNote } from "./dayNotes";
+import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 
 const dayKey = (d: Date) => `${d.getFullYear()}-${d.getMonth()}-${d.getDate()}`;
 
@@ -18,14 +22,41 @@ export function CalendarView() {
     return new Date(d.getFullYear(), d.getMonth(), 1);
   });
   const [selected, setSelected] = useState(() => new Date());
+  const [previewHidden, setPreviewHidden] = useState(() => readLocal(LOCAL_KEYS.calendarDayPreviewHidden));
+  const sort = useCalendarSortStore((s) => s.sortConfig);
+  const openMenu = useOverlays((s) => s.openMenu);
+  const togglePreview = () => {
+    writeLocal(LOCAL_KEYS.calendarDayPreviewHidden, !previewHidden);
+    setPreviewHidden(!previewHidden);
+  };
+  const sortMenu = (e: React.MouseEvent) => {
+    const choose = (by: CalendarSortConfig["by"], dir: CalendarSortConfig["dir"]) => () =>
+      useCalendarSortStore.getState().update({ sortConfig: { by, dir } });
+    const item = (by: CalendarSortConfig["by"], dir: CalendarSortConfig["dir"], label: string) => ({
+      label: `${sort.by === by && sort.dir === dir ? "✓ " : "   "}${label} · ${t(dir === "asc" ? "ascending" : "descending")}`,
+      action: choose(by, dir),
+    });
+    const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
+    openMenu(rect.left, rect.bottom + 4, [
+      item("title", "asc", t("sortTitle")),
+      item("title", "desc", t("sortTitle")),
+      item("updated", "desc", t("sortUpdated")),
+      item("updated", "asc", t("sortUpdated")),
+      item("created", "desc", t("sortCreated")),
+      item("created", "asc", t("sortCreated")),
+    ]);
+  };
 
   const byDay = useMemo(() => {
-    const map = new Map<string, Array<{ id: string; title: string }>>();
+    const map = new Map<string, DayNote[]>();
     for (const nb of notebooks)
       for (const f of nb.folders)
         for (const n of f.notes) {
           const key = dayKey(new Date(n.createdAt));
-          map.set(key, [...(map.get(key) ?? []), { id: n.id, title: n.title }]);
+          map.set(key, [
+            ...(map.get(key) ?? []),
+            { id: n.id, title: n.title, createdAt: n.createdAt, updatedAt: n.updatedAt },
+          ]);
         }
     return map;
   }, [notebooks]);
@@ -33,7 +64,7 @@ export function CalendarView() {
   const lead = (month.getDay() - firstWeekday(language) + 7) % 7;
   const days = Array.from({ length: 42 }, (_, i) => new Date(month.getFullYear(), month.getMonth(), 1 - lead + i));
   const weekdays = days.slice(0, 7).map((d) => showDate(d, "weekday", { language }));
-  const chosen = byDay.get(dayKey(selected)) ?? [];
+  const chosen = sortDayNotes(byDay.get(dayKey(selected)) ?? [], sort, dateLocale(language));
 
   return (
     <div className="calendar">
@@ -63,6 +94,14 @@ export function CalendarView() {
             onClick={() => setMonth(new Date(month.getFullYear(), month.getMonth() + 1, 1))}
           >
             <Icon name="chevron" />
+          </button>
+          <button
+            className="button small"
+            data-action="toggle-day-preview"
+            aria-pressed={!previewHidden}
+            onClick={togglePreview}
+          >
+            {previewHidden ? t("showDayPreview") : t("hideDayPreview")}
           </button>
         </div>
         <div className="calendar-grid" role="grid">
@@ -99,25 +138,38 @@ export function CalendarView() {
           })}
         </div>
       </div>
-      <aside className="calendar-day">
-        <h3>{showDate(selected, "longDay", { language })}</h3>
-        <h4 className="home-heading">{t("notesOfDay")}</h4>
-        {chosen.length === 0 && <p className="empty-hint">{t("calendarNothing")}</p>}
-        {chosen.map((n) => (
-          <button
-            key={n.id}
-            className="note-row"
-            onClick={() => {
-              open(n.id);
-              useView.getState().setView("library");
-            }}
-          >
-            <span className="note-row-title" dir="auto">
-              {n.title}
-            </span>
-          </button>
-        ))}
-      </aside>
+      {!previewHidden && (
+        <aside className="calendar-day">
+          <h3>{showDate(selected, "longDay", { language })}</h3>
+          <div className="calendar-day-heading">
+            <h4 className="home-heading">{t("notesOfDay")}</h4>
+            <button
+              className="icon-button small"
+              aria-label={t("sortBy")}
+              title={t("sortBy")}
+              data-action="calendar-sort"
+              onClick={sortMenu}
+            >
+              <Icon name="sort" />
+            </button>
+          </div>
+          {chosen.length === 0 && <p className="empty-hint">{t("calendarNothing")}</p>}
+          {chosen.map((n) => (
+            <button
+              key={n.id}
+              className="note-row"
+              onClick={() => {
+                open(n.id);
+                useView.getState().setView("library");
+              }}
+            >
+              <span className="note-row-title" dir="auto">
+                {n.title}
+              </span>
+            </button>
+          ))}
+        </aside>
+      )}
     </div>
   );
 }

@@ -34,7 +34,12 @@ function ContextMenu() {
 
   // A hidden menu cannot take the focus, so it is given once the menu is placed and shown.
   useEffect(() => {
-    if (position) ref.current?.querySelector<HTMLButtonElement>("button:not(:disabled)")?.focus();
+    const menu = ref.current;
+    if (position && menu)
+      (
+        menu.querySelector<HTMLButtonElement>("button[data-focused]:not(:disabled)") ??
+        menu.querySelector<HTMLButtonElement>("button:not(:disabled)")
+      )?.focus();
   }, [position]);
 
   if (!menu) return null;
@@ -74,6 +79,7 @@ function ContextMenu() {
               role="menuitem"
               className={item.danger ? "menu-item danger" : "menu-item"}
               disabled={item.disabled}
+              data-focused={item.focused ? "" : undefined}
               onClick={() => {
                 close();
                 item.action?.();

@@ -4,6 +4,10 @@ import { useView } from "../state/view";
 import { Icon } from "../common/Icon";
 import type { TextMatch } from "../../blockeditor/findText";
 import type { NoteEditorHandle } from "./editorSurface";
+import { addSearchHistory, readSearchHistory } from "../../store/localKeys";
+
+/** The find field's own list of earlier searches. */
+const FIND_HISTORY = "find-replace-find";
 
 export function FindBar({
   editor,
@@ -25,6 +29,22 @@ export function FindBar({
   const [index, setIndex] = useState(0);
   const [replaced, setReplaced] = useState<number | null>(null);
   const input = useRef<HTMLInputElement>(null);
+  // Up and Down in the find field walk the earlier searches, newest first; -1 is the text being typed.
+  const recalled = useRef({ at: -1, typed: "" });
+  const latest = useRef(query);
+  latest.current = query;
+  const remember = () => void addSearchHistory(FIND_HISTORY, latest.current);
+  // Closing the bar keeps what was searched.
+  useEffect(() => remember, []);
+  const recall = (step: 1 | -1) => {
+    const history = readSearchHistory(FIND_HISTORY);
+    const state = recalled.current;
+    if (state.at === -1) state.typed = query;
+    const at = Math.max(-1, Math.min(history.length - 1, state.at + step));
+    if (at === state.at) return;
+    state.at = at;
+    setQuery(at === -1 ? state.typed : history[at]);
+  };
 
   useEffect(() => {
     input.current?.focus();
@@ -72,10 +92,12 @@ export function FindBar({
   };
 
   const replaceOne = () => {
+    remember();
     if (replaceIn((found) => (found.length ? [found[Math.min(index, found.length - 1)]] : []))) show(index);
   };
 
   const replaceAll = () => {
+    remember();
     const count = replaceIn((found) => found);
     if (!count) return;
     setReplaced(count);
@@ -100,12 +122,20 @@ export function FindBar({
         dir="auto"
         placeholder={t("find")}
         aria-label={t("find")}
+        title={t("findHistoryHint")}
         value={query}
-        onChange={(e) => setQuery(e.target.value)}
+        onChange={(e) => {
+          recalled.current.at = -1;
+          setQuery(e.target.value);
+        }}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
             e.preventDefault();
+            remember();
             show(index + (e.shiftKey ? -1 : 1));
+          } else if (e.key === "ArrowUp" || e.key === "ArrowDown") {
+            e.preventDefault();
+            recall(e.key === "ArrowUp" ? 1 : -1);
           }
         }}
       />

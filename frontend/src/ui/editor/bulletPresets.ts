@@ -7,6 +7,7 @@ import { useOverlays, type MenuItem } from "../../shared/overlays";
 import { textMenu } from "../../shared/textMenu";
 import { builtinNameKey, glyphSample, presetForKeys } from "../look/bullets";
 import type { NoteEditorHandle } from "./editorSurface";
+import { setBulletGlyph } from "./lastChoices";
 
 export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHandle | null): void {
   if (!editor) return;
@@ -14,7 +15,7 @@ export function bulletKeyDown(event: React.KeyboardEvent, editor: NoteEditorHand
   if (!preset) return;
   event.preventDefault();
   event.stopPropagation();
-  editor.setBullet(preset.glyph);
+  setBulletGlyph(editor, preset.glyph);
 }
 
 export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | null, lineItems: MenuItem[] = []): void {
@@ -29,7 +30,7 @@ export function bulletMenu(event: React.MouseEvent, editor: NoteEditorHandle | n
     return {
       label: `${glyphSample(preset.glyph)}  ${t("bulletMenu", { name: key ? t(key) : preset.name })}`,
       shortcut: preset.shortcut?.join("+"),
-      action: () => editor.setBullet(preset.glyph),
+      action: () => void setBulletGlyph(editor, preset.glyph),
     };
   });
   useOverlays

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from "vitest";
-import { applyColour, colourMenu, lastColour, pasteFormat, useCopiedFormat } from "./formatMenus";
+import { applyColour, colourMenu, lastColour, pasteFormat, useCopiedFormat, withCustomColour } from "./formatMenus";
 import type { NoteEditorHandle } from "./editorSurface";
 
 // Records the value marks set, as [mark, value].
@@ -96,6 +96,27 @@ describe("the colour palette", () => {
     const editor = fakeEditor();
     colourMenu(editor, "text", t as never)[0].action!();
     expect(editor.commands).toEqual([["color", null]]);
+  });
+});
+
+describe("the user's own colours", () => {
+  const full = Array.from({ length: 40 }, (_, i) => `#0000${String(i).padStart(2, "0")}`);
+  it.each([
+    [
+      "fills the first free slot",
+      ["#111111", null, "#222222", null],
+      "#333333",
+      ["#111111", "#333333", "#222222", null],
+    ],
+    ["keeps a colour held already, in any case", ["#ABCDEF", null], "#abcdef", ["#ABCDEF", null]],
+    ["when full, comes first and the oldest slot drops", full, "#ffffff", ["#ffffff", ...full.slice(0, 39)]],
+  ])("%s", (_name, slots, colour, expected) => {
+    expect(withCustomColour(slots, colour)).toEqual(expected);
+  });
+
+  it("are offered last in the palette as a choice of one's own", () => {
+    const items = colourMenu(fakeEditor(), "text", t as never);
+    expect(items.at(-1)?.label).toBe("formatCustomColour");
   });
 });
 

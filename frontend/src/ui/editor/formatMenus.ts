@@ -8,6 +8,8 @@ import type { MenuItem } from "../../shared/overlays";
 import type { StringKey } from "../../strings";
 import type { Translate } from "../../shared/i18n";
 import type { NoteEditorHandle } from "./editorSurface";
+import { chooseColor } from "../common/ColorDialog";
+import { chooseInlineCodeColour, INLINE_CODE_COLOURS } from "./inlineCodeColour";
 
 export type ColourKind = "text" | "highlight";
 
@@ -76,6 +78,25 @@ export function applyColour(editor: NoteEditorHandle, kind: ColourKind, colour: 
   return done;
 }
 
+/** The user's colour slots with `colour` in the first free one (or first, dropping the last, when full). */
+export function withCustomColour(slots: (string | null)[], colour: string): (string | null)[] {
+  if (slots.some((c) => c?.toLowerCase() === colour.toLowerCase())) return slots;
+  const free = slots.indexOf(null);
+  return free >= 0 ? slots.map((c, i) => (i === free ? colour : c)) : [colour, ...slots.slice(0, -1)];
+}
+
+// A colour of the user's own: kept among their colours and put on the selection.
+async function chooseCustomColour(editor: NoteEditorHandle, kind: ColourKind, t: Translate): Promise<void> {
+  const colour = await chooseColor(
+    t(kind === "text" ? "formatCustomTextColour" : "formatCustomHighlight"),
+    lastColour(kind),
+  );
+  if (!colour) return editor.focus();
+  const { custom } = KEYS[kind];
+  writeLocal(custom, withCustomColour(readLocal(custom), colour));
+  applyColour(editor, kind, colour);
+}
+
 export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Translate): MenuItem[] {
   const { palette, custom } = KEYS[kind];
   const named = new Set(palette.map(([, c]) => c));
@@ -96,7 +117,25 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
     .filter((c): c is string => !!c && !named.has(c.toLowerCase()))
     .filter((c, i, all) => all.findIndex((o) => o.toLowerCase() === c.toLowerCase()) === i);
   if (more.length) items.push({ separator: true, label: "" }, ...more.map((c) => item(c, c)));
+  items.push(
+    { separator: true, label: "" },
+    { label: t("formatCustomColour"), action: () => void chooseCustomColour(editor, kind, t) },
+  );
   return items;
+}
+
+/** The backgrounds offered for inline code, the one in use marked. */
+export function inlineCodeColourMenu(t: Translate): MenuItem[] {
+  const current = readLocal(LOCAL_KEYS.inlineCodeHighlightColor);
+  const mark = (colour: string | null) => (colour === current ? "✓ " : "   ");
+  return [
+    { label: mark(null) + t("inlineCodeThemeColour"), action: () => chooseInlineCodeColour(null) },
+    ...INLINE_CODE_COLOURS.map((colour): MenuItem => ({
+      label: mark(colour) + colour,
+      swatch: colour,
+      action: () => chooseInlineCodeColour(colour),
+    })),
+  ];
 }
 
 export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {

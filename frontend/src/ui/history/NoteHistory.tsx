@@ -1,5 +1,5 @@
 import { showDate, useDateLook } from "../../shared/dates";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { libraryContext } from "../../library/context";
 import { library } from "../state/store";
 import { findNote } from "../../library/tree";
@@ -8,7 +8,41 @@ import { useT } from "../../shared/i18n";
 import { useView } from "../state/view";
 import { toast } from "../../shared/overlays";
 import { visibleText, type VersionCopy } from "../../library/versions";
-import { lineDiff } from "./lineDiff";
+import { changeRuns, lineDiff, withoutWhiteSpace, type DiffLine } from "./lineDiff";
+import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
+
+/** A strip beside the comparison with a mark for each run of changes; a mark scrolls to its lines. */
+function OverviewRuler({ diff, list }: { diff: DiffLine[]; list: React.RefObject<HTMLDivElement | null> }) {
+  const t = useT();
+  return (
+    <div className="diff-ruler" aria-label={t("compareRuler")}>
+      {changeRuns(diff).map((run) => (
+        <button
+          key={run.line}
+          className={`diff-ruler-mark ${run.kind}`}
+          tabIndex={-1}
+          aria-label={t("compareRulerMark", { line: run.line + 1 })}
+          style={{ insetBlockStart: `${run.top * 100}%`, blockSize: `max(3px, ${run.height * 100}%)` }}
+          onClick={() => list.current?.children[run.line]?.scrollIntoView({ block: "center" })}
+        />
+      ))}
+    </div>
+  );
+}
+
+function StoredCheck(props: { setting: string; label: string; checked: boolean; onChange(on: boolean): void }) {
+  return (
+    <label className="check">
+      <input
+        type="checkbox"
+        data-setting={props.setting}
+        checked={props.checked}
+        onChange={(e) => props.onChange(e.target.checked)}
+      />
+      {props.label}
+    </label>
+  );
+}
 
 export default function NoteHistory({ noteId }: { noteId: string }) {
   const t = useT();
@@ -18,6 +52,9 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const [versions, setVersions] = useState<VersionCopy[] | null>(null);
   const [chosen, setChosen] = useState<string | null>(null);
   const [text, setText] = useState<string | null>(null);
+  const [ignoreWhiteSpace, setIgnoreWhiteSpace] = useState(() => readLocal(LOCAL_KEYS.compareIgnoreWhiteSpace));
+  const [ruler, setRuler] = useState(() => readLocal(LOCAL_KEYS.compareOverviewRuler));
+  const lines = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     void library.listVersions(noteId).then(
@@ -38,8 +75,14 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
 
   const diff = useMemo(
     () =>
-      text === null || !note ? [] : lineDiff(visibleText(text).split("\n"), visibleText(note.content).split("\n")),
-    [text, note],
+      text === null || !note
+        ? []
+        : lineDiff(
+            visibleText(text).split("\n"),
+            visibleText(note.content).split("\n"),
+            ignoreWhiteSpace ? withoutWhiteSpace : undefined,
+          ),
+    [text, note, ignoreWhiteSpace],
   );
   const added = diff.filter((d) => d.kind === "added").length;
   const removed = diff.filter((d) => d.kind === "removed").length;
@@ -77,19 +120,42 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
             {chosen && text !== null && (
               <>
                 <div className="history-summary">
-                  {added + removed === 0
-                    ? t("historySameText")
-                    : `${t("historyCompare")}: ${t("linesRemoved", { count: removed })}, ${t("linesAdded", { count: added })}`}
+                  <span className="history-counts">
+                    {added + removed === 0
+                      ? t("historySameText")
+                      : `${t("historyCompare")}: ${t("linesRemoved", { count: removed })}, ${t("linesAdded", { count: added })}`}
+                  </span>
+                  <StoredCheck
+                    setting="compare-ignore-white-space"
+                    label={t("compareIgnoreWhiteSpace")}
+                    checked={ignoreWhiteSpace}
+                    onChange={(on) => {
+                      writeLocal(LOCAL_KEYS.compareIgnoreWhiteSpace, on);
+                      setIgnoreWhiteSpace(on);
+                    }}
+                  />
+                  <StoredCheck
+                    setting="compare-ruler"
+                    label={t("compareRuler")}
+                    checked={ruler}
+                    onChange={(on) => {
+                      writeLocal(LOCAL_KEYS.compareOverviewRuler, on);
+                      setRuler(on);
+                    }}
+                  />
                 </div>
-                <div className="diff" dir="auto">
-                  {diff.map((line, i) => (
-                    <div key={i} className={`diff-line ${line.kind}`}>
-                      <span className="diff-sign">
-                        {line.kind === "added" ? "+" : line.kind === "removed" ? "−" : " "}
-                      </span>
-                      {line.text || "\u00a0"}
-                    </div>
-                  ))}
+                <div className="diff-view">
+                  <div className="diff" dir="auto" ref={lines}>
+                    {diff.map((line, i) => (
+                      <div key={i} className={`diff-line ${line.kind}`}>
+                        <span className="diff-sign">
+                          {line.kind === "added" ? "+" : line.kind === "removed" ? "−" : " "}
+                        </span>
+                        {line.text || "\u00a0"}
+                      </div>
+                    ))}
+                  </div>
+                  {ruler && <OverviewRuler diff={diff} list={lines} />}
                 </div>
               </>
             )}

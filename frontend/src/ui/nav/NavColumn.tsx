@@ -11,16 +11,8 @@ import { useView, type MainView } from "../state/view";
 import { TagsNav } from "../tags/TagsNav";
 import { showTag, useTagFilter } from "../tags/tagFilter";
 
-const NAV_WIDTH_KEY = "pemro.nav.width";
-
-function readNavWidth(): number {
-  try {
-    const value = Number.parseInt(window.localStorage.getItem(NAV_WIDTH_KEY) ?? "", 10);
-    return Number.isFinite(value) ? Math.min(360, Math.max(56, value)) : 252;
-  } catch {
-    return 252;
-  }
-}
+import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
+import { navWidthAfterKey } from "./navWidth";
 
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
@@ -248,19 +240,30 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
 export function NavColumn() {
   const notebooks = useStore((s) => s.notebooks);
   const t = useT();
-  const [width, setWidth] = useState(readNavWidth);
+  const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
   const dragging = useRef(false);
+  const column = useRef<HTMLElement>(null);
+  const shown = useRef(width);
+  shown.current = width;
 
+  // The edge is dragged with the pointer; the width is kept once the drag ends.
   useEffect(() => {
     const move = (e: PointerEvent) => {
       if (!dragging.current) return;
+      const nav = column.current;
+      if (!nav) return;
+      // Measured on screen, so that the window's and the column's zoom are both taken into account.
+      const box = nav.getBoundingClientRect();
+      const scale = box.width / (nav.offsetWidth || 1) || 1;
       const rtl = document.documentElement.dir === "rtl";
-      setWidth(Math.min(360, Math.max(56, rtl ? window.innerWidth - e.clientX : e.clientX)));
+      const edge = (rtl ? box.right - e.clientX : e.clientX - box.left) / scale;
+      setWidth(Math.min(NAV_WIDTH_MAX, Math.max(NAV_WIDTH_MIN, Math.round(edge))));
     };
     const up = () => {
       if (!dragging.current) return;
       dragging.current = false;
       document.body.classList.remove("resizing");
+      writeLocal(LOCAL_KEYS.navWidth, shown.current);
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
@@ -269,16 +272,17 @@ export function NavColumn() {
       window.removeEventListener("pointerup", up);
     };
   }, []);
-  useEffect(() => {
-    try {
-      window.localStorage.setItem(NAV_WIDTH_KEY, String(Math.round(width)));
-    } catch {
-      /* storage unavailable */
-    }
-  }, [width]);
+
+  const onEdgeKey = (e: React.KeyboardEvent<HTMLDivElement>) => {
+    const next = navWidthAfterKey(width, e.key, e.shiftKey, document.documentElement.dir === "rtl");
+    if (next === null) return;
+    e.preventDefault();
+    setWidth(next);
+    writeLocal(LOCAL_KEYS.navWidth, next);
+  };
 
   return (
-    <nav className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
+    <nav ref={column} className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
       {/* The search of all notes, where people look for it first; Ctrl+Shift+F opens the same. */}
       <button
         className="nav-search"
@@ -319,8 +323,17 @@ export function NavColumn() {
       <div
         className="resize-handle"
         role="separator"
+        tabIndex={0}
         aria-orientation="vertical"
+        aria-label={t("resizeNavigation")}
+        title={t("resizeNavigation")}
+        aria-valuemin={NAV_WIDTH_MIN}
+        aria-valuemax={NAV_WIDTH_MAX}
+        aria-valuenow={width}
+        data-action="resize-navigation"
+        onKeyDown={onEdgeKey}
         onPointerDown={(e) => {
+          e.currentTarget.focus();
           dragging.current = true;
           document.body.classList.add("resizing");
           e.preventDefault();

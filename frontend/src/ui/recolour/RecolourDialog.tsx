@@ -50,7 +50,9 @@ function ColourRow({
   return (
     <li className="recolour-row" data-colour={colour} data-scope={scope}>
       <span className="recolour-swatch" style={{ background: colour }} aria-hidden="true" />
-      <code className="recolour-code">{colour}</code>
+      <code className="recolour-code" dir="ltr">
+        {colour}
+      </code>
       <select
         className="select"
         aria-label={t("recolourChoice", { colour })}

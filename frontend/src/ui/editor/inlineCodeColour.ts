@@ -1,0 +1,48 @@
+// The background the user chose for inline code, kept in local storage and shown through two
+// variables on the root element: the background and a text colour that reads on it.
+import { LOCAL_KEYS, readLocal, writeLocal, clearLocal } from "../../store/localKeys";
+
+/** The colours offered for inline code; each reads with light or dark text as textOn decides. */
+export const INLINE_CODE_COLOURS = ["#545092", "#2e5572", "#2f6f5e", "#6b4f2a", "#7a2e3a", "#4a4a4a", "#f1eee6"];
+
+// The relative luminance of "#rgb" or "#rrggbb".
+function luminance(colour: string): number {
+  const hex = colour.length === 4 ? [...colour.slice(1)].map((c) => c + c).join("") : colour.slice(1);
+  const [r, g, b] = [0, 2, 4].map((i) => {
+    const c = Number.parseInt(hex.slice(i, i + 2), 16) / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/** The contrast ratio of two colours, from 1 to 21. */
+export function contrastRatio(a: string, b: string): number {
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+const LIGHT_TEXT = "#ffffff";
+const DARK_TEXT = "#1d1c1a";
+
+/** White or near-black, whichever reads better on `background`. */
+export function textOn(background: string): string {
+  return contrastRatio(background, LIGHT_TEXT) >= contrastRatio(background, DARK_TEXT) ? LIGHT_TEXT : DARK_TEXT;
+}
+
+export function applyInlineCodeColour(root: HTMLElement = document.documentElement): void {
+  const colour = readLocal(LOCAL_KEYS.inlineCodeHighlightColor);
+  if (colour) {
+    root.style.setProperty("--inline-code-bg", colour);
+    root.style.setProperty("--inline-code-text", textOn(colour));
+  } else {
+    root.style.removeProperty("--inline-code-bg");
+    root.style.removeProperty("--inline-code-text");
+  }
+}
+
+/** Keeps `colour` for inline code (null: the theme's own) and shows it at once. */
+export function chooseInlineCodeColour(colour: string | null): void {
+  if (colour) writeLocal(LOCAL_KEYS.inlineCodeHighlightColor, colour);
+  else clearLocal(LOCAL_KEYS.inlineCodeHighlightColor);
+  applyInlineCodeColour();
+}
