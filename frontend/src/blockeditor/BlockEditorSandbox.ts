@@ -8,6 +8,7 @@ import type { NoteEditorHandle } from "./types";
 import { readNoteHtml } from "./reader";
 import { generateDocument, generateNote } from "./roundTrip";
 import { writeNoteHtml } from "./writer";
+import { LARGEST_EDITABLE_NOTE_CHARS } from "./largeNotes";
 
 function writeRecords(records: BlockRecord[]): string {
   const doc = new BlockDocument();
@@ -31,6 +32,7 @@ const checks = {
   /** A generated note of about `blocks` blocks, as note HTML (benchmarks). */
   bigNote: (blocks: number) => writeRecords(generateNote(blocks)),
   mount: mountNoteEditor,
+  largestEditable: LARGEST_EDITABLE_NOTE_CHARS,
 };
 
 const IMAGE =

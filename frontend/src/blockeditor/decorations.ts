@@ -120,14 +120,51 @@ function calloutEmojiWidget(emoji: string, label: string): HTMLElement {
   return button;
 }
 
+type PlacedBlock = { node: PmNode; pos: number; kind: BlockKind };
+
 export function buildDecorations(
   doc: PmNode,
   texts: EditorTexts = ENGLISH_TEXTS,
   looks: Map<string, LineTagLook> = new Map(),
 ): DecorationSet {
-  const decorations: Decoration[] = [];
-  const blocks: { node: PmNode; pos: number; kind: BlockKind }[] = [];
+  const blocks: PlacedBlock[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
+  return DecorationSet.create(doc, blockDecorations(blocks, 0, texts, looks));
+}
+
+// Blocks read before appended ones, for the list numbers and folds the appended ones continue.
+const APPEND_CONTEXT = 200;
+
+/** The decorations of the blocks appended from index `at` on, read with the blocks before them. */
+function appendedDecorations(
+  doc: PmNode,
+  at: number,
+  texts: EditorTexts,
+  looks: Map<string, LineTagLook>,
+): Decoration[] {
+  const start = Math.max(0, at - APPEND_CONTEXT);
+  let pos = 0;
+  for (let i = doc.childCount - 1; i >= start; i--) pos += doc.child(i).nodeSize;
+  pos = doc.content.size - pos;
+  const blocks: PlacedBlock[] = [];
+  for (let i = start; i < doc.childCount; i++) {
+    const node = doc.child(i);
+    blocks.push({ node, pos, kind: kindOfNode(node) });
+    pos += node.nodeSize;
+  }
+  return blockDecorations(blocks, at - start, texts, looks);
+}
+
+// The decorations of `blocks[emitFrom…]`; the blocks before only set the numbers and folds.
+function blockDecorations(
+  blocks: PlacedBlock[],
+  emitFrom: number,
+  texts: EditorTexts,
+  looks: Map<string, LineTagLook>,
+): Decoration[] {
+  const emitted: Decoration[] = [];
+  const context: Decoration[] = [];
+  let decorations = context;
   const needsNumbers = blocks.some((b) => b.kind === BlockKind.OrderedItem);
   const numbers = needsNumbers
     ? listNumbers(
@@ -141,6 +178,7 @@ export function buildDecorations(
     : [];
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {
+    decorations = i >= emitFrom ? emitted : context;
     const name = node.type.name;
     lineLinkDecorations(node, pos, decorations);
     if (!foldLevel || (name === "heading" && node.attrs.level <= foldLevel)) tagGutter(node, pos, looks, decorations);
@@ -214,7 +252,7 @@ export function buildDecorations(
     }
     if (name === "code_block") codeDecorations(node, pos, decorations);
   });
-  return DecorationSet.create(doc, decorations);
+  return emitted;
 }
 
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
@@ -231,8 +269,12 @@ export function decorationsPlugin(
       init: (_config, state) => buildDecorations(state.doc, texts(), looks),
       apply: (tr, old, before, after) => {
         // The interface language changed: the widgets take the new texts.
-        if (tr.getMeta(decorationsKey) === "texts") return buildDecorations(after.doc, texts(), looks);
+        // ("whole": blocks were appended in slices, each read with only the blocks just before it.)
+        const meta = tr.getMeta(decorationsKey);
+        if (meta === "texts" || meta === "whole") return buildDecorations(after.doc, texts(), looks);
         if (!tr.docChanged) return old;
+        // Blocks appended at the end from this index on (a slice of a long note).
+        if (typeof meta === "number") return old.add(after.doc, appendedDecorations(after.doc, meta, texts(), looks));
         const a = before.doc;
         const b = after.doc;
         if (a.childCount === b.childCount) {

@@ -39,12 +39,16 @@ import { writeNoteHtml } from "./writer";
 import { editorActions, openEmojiFor, openMarkerFor, runCommand } from "./editorActions";
 import { changedRange, docOfRecords, fixIds, posOfIndex } from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
+import { PREVIEW_CHARS } from "./largeNotes";
+import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
 import { lineLinkAt } from "./lineLinks";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
 const OWN_STEP = "be-own-step";
+// A slice of a long note shown after the first screen: already in the engine and in the file.
+const SLICE = "be-slice";
 const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
 
@@ -60,6 +64,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   let typingGroup = 0;
   let lastTyping = { index: -1, at: 0 };
   let changeTimer: ReturnType<typeof setTimeout> | null = null;
+  // The blocks of a long note not shown yet, and the slice on its way.
+  let pending: PendingBlocks | null = null;
+  let sliceTimer: ReturnType<typeof setTimeout> | null = null;
+  let whenShown: { promise: Promise<void>; resolve: () => void } | null = null;
+  let lastMisspellings: { start: number; end: number }[][] | null = null;
 
   const host = document.createElement("div");
   host.className = "be-host";
@@ -72,12 +81,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       if (!dispatch) return true;
       if (!(redo ? engine.redo() : engine.undo())) return false;
       const { from, removed, inserted } = engine.last_change();
+      const shown = state.doc.childCount;
+      // A step that reaches past the blocks shown so far shows every block from there on.
+      const reachesPending = pending !== null && from + removed > shown;
+      const first = reachesPending ? Math.min(from, shown) : from;
+      const last = reachesPending ? engine.block_count() : from + inserted;
       const nodes: PmNode[] = [];
-      for (let i = from; i < from + inserted; i++) nodes.push(nodeOfRecord(parseImportLine(engine.block_encoded(i))));
-      const start = posOfIndex(state.doc, from);
-      const end = posOfIndex(state.doc, from + removed);
+      for (let i = first; i < last; i++) nodes.push(nodeOfRecord(parseImportLine(engine.block_encoded(i))));
+      if (reachesPending) endSlices();
+      const start = posOfIndex(state.doc, first);
+      const end = reachesPending ? state.doc.content.size : posOfIndex(state.doc, from + removed);
       const tr = state.tr.replaceWith(start, end, nodes).setMeta(FROM_ENGINE, true).setMeta("addToHistory", false);
-      const after = start + nodes.reduce((n, node) => n + node.nodeSize, 0);
+      const after = start + nodes.slice(0, from + inserted - first).reduce((n, node) => n + node.nodeSize, 0);
       tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
       dispatch(tr.scrollIntoView());
       lastTyping = { index: -1, at: 0 };
@@ -95,6 +110,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     new Plugin({
       props: {
         handleKeyDown(_view, event) {
+          // Select all and the note's end mean the whole note.
+          if ((event.ctrlKey || event.metaKey) && (event.key === "a" || event.key === "A" || event.key === "End"))
+            showAll();
           if (event.key === "Escape") escaped = true;
           else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
           return false;
@@ -137,13 +155,67 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const newState = (records: ReturnType<typeof readNoteHtml>) =>
     EditorState.create({ schema, doc: docOfRecords(records), plugins });
 
+  // The file text of a note shown only in part, which no edit can reach.
+  let previewOf: string | null = null;
+  const readOnly = () => !!options.readOnly || previewOf !== null;
+
   const load = (text: string) => {
-    const records = readNoteHtml(text);
+    endSlices();
+    const limit = options.largestEditable ?? Infinity;
+    previewOf = text.length > limit ? text : null;
+    const records = readNoteHtml(previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS)));
     engine.import_text(encodeImportText(records));
-    return newState(records);
+    const opening = splitForOpening(records);
+    pending = opening.pending;
+    return newState(opening.first);
   };
 
-  const getText = () => writeNoteHtml(engine);
+  // Shows the next slice of a long note, or the whole rest (`chars` Infinity), in one transaction
+  // that neither the engine nor the undo history sees.
+  const showSlice = (chars: number) => {
+    if (!pending) return;
+    const nodes = takeSlice(pending, chars).map(nodeOfRecord);
+    const done = isDone(pending);
+    const tr = view.state.tr
+      .insert(view.state.doc.content.size, nodes)
+      .setMeta(decorationsKey, done ? "whole" : view.state.doc.childCount)
+      .setMeta(FROM_ENGINE, true)
+      .setMeta(SLICE, true)
+      .setMeta("addToHistory", false);
+    if (done) endSlices();
+    view.dispatch(tr);
+    if (done && lastMisspellings) setMisspellings(lastMisspellings);
+  };
+
+  const scheduleSlice = () => {
+    if (!pending || sliceTimer) return;
+    sliceTimer = setTimeout(() => {
+      sliceTimer = null;
+      showSlice(SLICE_CHARS);
+      scheduleSlice();
+    }, 0);
+  };
+
+  // No block is waiting any more (all shown, another text loaded, or the editor closing).
+  function endSlices() {
+    pending = null;
+    if (sliceTimer) clearTimeout(sliceTimer);
+    sliceTimer = null;
+    whenShown?.resolve();
+    whenShown = null;
+  }
+
+  /** Shows every block not shown yet, at once. */
+  function showAll() {
+    if (pending) showSlice(Infinity);
+  }
+
+  function setMisspellings(ranges: { start: number; end: number }[][]) {
+    lastMisspellings = pending ? ranges : null;
+    view.dispatch(view.state.tr.setMeta(spellingKey, spellingDecorations(view.state.doc, ranges)));
+  }
+
+  const getText = () => previewOf ?? writeNoteHtml(engine);
 
   const scheduleChange = () => {
     if (!options.onChange) return;
@@ -187,15 +259,15 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       divider: (node) => new AtomView(node, options),
       image: (node) => new AtomView(node, options),
       video: (node) => new AtomView(node, options),
-      table_block: (node, v, getPos) => new TableView(node, v, getPos, !!options.readOnly, texts, options.resolveAsset),
+      table_block: (node, v, getPos) => new TableView(node, v, getPos, readOnly(), texts, options.resolveAsset),
       tasks_block: (node, v, getPos) =>
-        new TasksView(node, v, getPos, !!options.readOnly, texts, options.taskTimers, options.onTaskReminder),
+        new TasksView(node, v, getPos, readOnly(), texts, options.taskTimers, options.onTaskReminder),
     };
   };
 
   const view: EditorView = new EditorView(host, {
     state: load(options.text),
-    editable: () => !options.readOnly,
+    editable: () => !readOnly(),
     // No "auto" direction on the root: WebKit would rescan the whole note's text on every change below it.
     attributes: options.dir
       ? { class: "be-editor", dir: options.dir, spellcheck: "false" }
@@ -232,12 +304,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
       mousedown: (v, event) => {
         const link = event.button === 0 ? lineLinkAt(event.target) : null;
-        if (link && options.onLineLink && (event.ctrlKey || event.metaKey || options.readOnly)) {
+        if (link && options.onLineLink && (event.ctrlKey || event.metaKey || readOnly())) {
           event.preventDefault();
           options.onLineLink(link.title, link.line);
           return true;
         }
-        if (options.readOnly || event.button !== 0) return false;
+        if (readOnly() || event.button !== 0) return false;
         const target = event.target as HTMLElement;
         // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
         const gutter = target.closest?.<HTMLElement>(".be-tag-gutter");
@@ -264,7 +336,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         return false;
       },
       contextmenu: (v, event) => {
-        if (options.readOnly) return false;
+        if (readOnly()) return false;
         const target = event.target as HTMLElement;
         const marker = target.closest?.(".be-check")
           ? target.closest<HTMLElement>(".be-task")
@@ -283,7 +355,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         const range = changedRange(before.doc, state.doc);
         if (range && range.newEnd > range.from) {
           const fix = state.tr;
-          fixIds(fix, range.from, range.newEnd);
+          fixIds(fix, range.from, range.newEnd, pending?.ids);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
         mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
@@ -292,9 +364,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         lastTyping = { index: -1, at: 0 };
       }
       view.updateState(state);
-      if (tr.docChanged) scheduleChange();
+      if (tr.docChanged && !tr.getMeta(SLICE)) scheduleChange();
     },
   });
+
+  scheduleSlice();
 
   // The written text's lines: the editor's blocks and the stored note's lines are counted alike.
   const lines = () => {
@@ -325,7 +399,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     setText(text: string) {
       view.updateState(load(text));
       lastTyping = { index: -1, at: 0 };
+      scheduleSlice();
     },
+    shown() {
+      if (!pending) return Promise.resolve();
+      if (!whenShown) {
+        let resolve = () => {};
+        const promise = new Promise<void>((r) => (resolve = r));
+        whenShown = { promise, resolve };
+      }
+      return whenShown.promise;
+    },
+    showAll,
     isDirty: (savedText: string) => getText() !== savedText,
     undo: () => engineUndo(false)(view.state, view.dispatch),
     redo: () => engineUndo(true)(view.state, view.dispatch),
@@ -345,8 +430,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       const start = posOfIndex(doc, index) + 1;
       return { blockId: block.attrs.id, offset: block.isTextblock ? Math.max(0, head - start) : 0 };
     },
-    setCaret: (target: CaretTarget, place?: { focus?: boolean }) =>
-      placeCaret(view, target, () => lines(), place?.focus ?? true),
+    setCaret(target: CaretTarget, place?: { focus?: boolean }) {
+      const put = () => placeCaret(view, target, () => lines(), place?.focus ?? true);
+      if (put()) return true;
+      if (!pending) return false;
+      // A block further down than the slices shown so far: the rest is shown first.
+      showAll();
+      return put();
+    },
     lines: () => lines(),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });
@@ -367,6 +458,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         changeTimer = null;
         options.onChange?.(getText());
       }
+      endSlices();
       view.destroy();
       engine.free();
       host.remove();
@@ -380,6 +472,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     recolour(recolouring: RecolourOptions | RecolourOptions[]) {
       const tr = view.state.tr;
+      showAll();
       let changed = false;
       for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring])
         changed = recolourMarks(tr, pass) || changed;
@@ -388,10 +481,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
     },
-    find: (query: string, matchCase: boolean) => findText(view.state.doc, query, matchCase),
-    showFound: (matches, current) => showFound(view, matches, current),
+    find: (query: string, matchCase: boolean) => {
+      showAll();
+      return findText(view.state.doc, query, matchCase);
+    },
+    showFound: (matches, current) => {
+      showAll();
+      showFound(view, matches, current);
+    },
     replace(matches, replacement) {
-      if (options.readOnly) return 0;
+      if (readOnly()) return 0;
+      showAll();
       const tr = view.state.tr;
       const count = replaceText(tr, matches, replacement);
       // One undo step of its own, never gathered with typing.
@@ -401,11 +501,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     blockTexts() {
       const texts: string[] = [];
       view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
+      if (pending)
+        for (let i = pending.next; i < pending.records.length; i++) texts.push(textOfRecord(pending.records[i]));
       return texts;
     },
-    setMisspellings(ranges) {
-      view.dispatch(view.state.tr.setMeta(spellingKey, spellingDecorations(view.state.doc, ranges)));
-    },
+    setMisspellings,
   };
 }
 

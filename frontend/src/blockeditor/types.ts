@@ -17,6 +17,11 @@ export interface NoteEditorOptions {
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
+  /**
+   * A note whose file text is longer than this opens read-only and shows its beginning only (the
+   * first PREVIEW_CHARS of its text, or this many if fewer); getText then answers the text as given.
+   */
+  largestEditable?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
   /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
@@ -164,6 +169,13 @@ export interface NoteEditorHandle extends EditorActions {
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
+  /**
+   * Resolves once every block of the note is shown: a long note shows its first screen at once and
+   * the rest in slices after it (find, replace, select all and the note's end show the rest at once).
+   */
+  shown(): Promise<void>;
+  /** Shows every block not shown yet, at once (before putting the caret on a block further down). */
+  showAll(): void;
   /** The caret's block and offset, or null when the document has no block. */
   caret(): EditorCaret | null;
   /**

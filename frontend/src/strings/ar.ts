@@ -335,6 +335,8 @@ export const ar: StringTable = {
   lineTags: "وسوم الأسطر",
   errorTitle: "حدث خطأ ما",
   dismiss: "إخفاء",
+  noteTooLargeToEdit:
+    "حجم هذه الملاحظة {{size}} ميغابايت، وهي أكبر من أن تُحرَّر هنا. تُفتح للقراءة فقط وتُعرض بدايتها، ويبقى ملفها كما هو.",
   nameInUse: "يوجد قسم بهذا الاسم هنا بالفعل.",
   insertTasks: "مهام",
   insertTable: "جدول",
@@ -380,6 +382,9 @@ export const ar: StringTable = {
   formatPink: "وردي",
   formatGrey: "رمادي",
   formatCopied: "نُسخ التنسيق",
+  setStartingPoint: "اعتماد كنقطة بداية",
+  startingPointSet: "صار نص هذه الملاحظة الحالي نقطة بدايتها",
+  startingPointFailed: "تعذّر حفظ نقطة البداية",
   recolourTitle: "إعادة تلوين الملاحظات",
   recolourMenu: "إعادة التلوين…",
   recolourFilter: "ابحث عن ملاحظات",

@@ -306,6 +306,8 @@ export const en = {
   errorTitle: "Something went wrong",
   dismiss: "Dismiss",
   nameInUse: "A section with this name is already here.",
+  noteTooLargeToEdit:
+    "This note is {{size}} MB, too large to edit here. It opens read-only and shows its beginning; its file stays as it is.",
   // Insert menu and spelling languages
   insertTasks: "Tasks",
   insertTable: "Table",
@@ -351,6 +353,9 @@ export const en = {
   formatPink: "Pink",
   formatGrey: "Grey",
   formatCopied: "Formatting copied",
+  setStartingPoint: "Mark as starting point",
+  startingPointSet: "This note’s current text is now its starting point",
+  startingPointFailed: "The starting point could not be kept",
   recolourTitle: "Recolour notes",
   recolourMenu: "Recolour…",
   recolourFilter: "Find notes",

@@ -21,7 +21,8 @@ import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
-import { currentT } from "../../shared/i18n";
+import { LARGEST_EDITABLE_NOTE_CHARS } from "../../blockeditor/largeNotes";
+import { currentT, dateLocale } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
 import { followLineLink } from "./lineLinks";
@@ -49,6 +50,18 @@ export interface NoteEditorHandle extends EditorActions {
   redo(): boolean;
   destroy(): void;
   selectedTags(): string[];
+}
+
+// The notice over a note too large to edit, in the interface language; null for any other note.
+function sizeNotice(text: string): HTMLElement | null {
+  if (text.length <= LARGEST_EDITABLE_NOTE_CHARS) return null;
+  const language = useStore.getState().language;
+  const megabytes = new Intl.NumberFormat(dateLocale(language), { maximumFractionDigits: 1 }).format(text.length / 1e6);
+  const notice = document.createElement("div");
+  notice.className = "note-size-notice";
+  notice.setAttribute("role", "status");
+  notice.textContent = currentT()("noteTooLargeToEdit", { size: megabytes });
+  return notice;
 }
 
 // Each mounted editor by its root, so the keyboard shortcuts reach the editor that has the focus.
@@ -93,10 +106,17 @@ function taskTimerPort(noteId: string): TaskTimerPort {
 export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   const root = document.createElement("div");
   root.className = "note-document";
-  host.append(root);
+  let notice = sizeNotice(options.text);
+  host.append(...(notice ? [notice] : []), root);
+  const noticeFor = (text: string) => {
+    notice?.remove();
+    notice = sizeNotice(text);
+    if (notice) root.before(notice);
+  };
   let spelling: { changed(): void } | null = null;
   const editor = await mountBlockEditor(root, {
     text: options.text,
+    largestEditable: LARGEST_EDITABLE_NOTE_CHARS,
     dir: options.dir,
     resolveAsset: (ref) => imageAddress(ref),
     texts: editorTexts(),
@@ -119,6 +139,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     if (state.language === language) return;
     language = state.language;
     editor.setTexts(editorTexts());
+    if (notice) noticeFor(editor.getText());
   });
   const { command: _byName, ...actions } = editor;
   const handle: NoteEditorHandle = {
@@ -127,6 +148,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     editor,
     setText: (html) => {
       editor.setText(html);
+      noticeFor(html);
       services.changed();
     },
     getHtml: () => editor.getText(),
@@ -141,6 +163,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
       spelling = null;
       stopImages();
       editor.destroy();
+      notice?.remove();
       root.remove();
     },
   };

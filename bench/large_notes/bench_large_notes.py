@@ -1,0 +1,195 @@
+"""Large notes and first paint, each figure printed with its goal as a ratio within this run."""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import harness
+from harness import run_async
+from bench_startup import descendants, one_plain_start, pixel
+
+GOALS = []
+PAINT_RUNS = 7
+BARE_COLOUR = (42, 110, 63)  # the bare page's background (#2a6e3f)
+
+
+def report(name, value, goal, detail=""):
+    ok = value <= goal
+    GOALS.append(ok)
+    print(f"  {name}: {value:.2f}{' (' + detail + ')' if detail else ''} (goal at most {goal}) {'ok' if ok else 'MISSED'}")
+
+
+# Opens the note of about `bytes` in the sandbox `runs` times: innerHTML of a plain contenteditable,
+# the editor's first screen and whole note (each with the layout done), and a keystroke at the end.
+MEASURE = """
+    const [bytes, runs, keep] = arguments;
+    while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
+    const checks = window.__blockeditorChecks;
+    const per = checks.bigNote(1000).length / 1000;
+    const html = checks.bigNote(Math.round(bytes / per));
+    const frame = () => new Promise(r => requestAnimationFrame(() => r()));
+    const median = xs => xs.sort((a, b) => a - b)[xs.length >> 1];
+    const host = document.createElement('div');
+    host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
+    document.body.append(host);
+    const typeAtEnd = async (element, last) => {
+      const range = document.createRange();
+      range.selectNodeContents(last);
+      range.collapse(false);
+      element.focus();
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      await frame();
+      const t = performance.now();
+      document.execCommand('insertText', false, 'x');
+      await frame();
+      return performance.now() - t;
+    };
+    const inner = [], first = [], whole = [], plainKey = [], editorKey = [];
+    for (let run = 0; run < runs; run++) {
+      host.replaceChildren();
+      if (!keep) {
+        let t = performance.now();
+        const plain = document.createElement('div');
+        plain.contentEditable = 'true';
+        plain.innerHTML = html;
+        host.append(plain);
+        void plain.offsetHeight;
+        inner.push(performance.now() - t);
+        plainKey.push(await typeAtEnd(plain, plain.lastElementChild));
+        host.replaceChildren();
+        await frame();
+      }
+      const place = document.createElement('div');
+      host.append(place);
+      const t = performance.now();
+      const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable});
+      void place.offsetHeight;
+      first.push(performance.now() - t);
+      await editor.shown();
+      void place.offsetHeight;
+      whole.push(performance.now() - t);
+      editor.focus();
+      const view = place.querySelector('.be-editor');
+      editorKey.push(await typeAtEnd(view, view.lastElementChild));
+      if (keep && run === runs - 1) { window.__keptEditor = editor; break; }
+      editor.destroy();
+      await frame();
+    }
+    if (!keep) host.remove();
+    return {bytes: html.length, inner: inner.length ? median(inner) : 0, first: median(first),
+            whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey)};"""
+
+
+def web_process_peak_mb(driver):
+    service = driver.tovrin_service.process.pid
+    peaks = []
+    for pid, name in descendants(service).items():
+        if name.startswith("WebKitWebProc"):
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peaks.append(int(line.split()[1]) / 1024)
+    return max(peaks) if peaks else float("nan")
+
+
+def large_notes():
+    home = harness.ScratchHome()
+    driver = harness.start_app(home)
+    try:
+        driver.set_script_timeout(600)
+        driver.get(harness.APP_URL + "#blockeditor")
+        driver.refresh()
+        one = run_async(driver, MEASURE, 1_000_000, 5, False)
+        ten = run_async(driver, MEASURE, 10_000_000, 1, True)
+        if "ok" not in one or "ok" not in ten:
+            print("benchmark failed:", one, ten)
+            GOALS.append(False)
+            return
+        one, ten = one["ok"], ten["ok"]
+        peak = web_process_peak_mb(driver)
+    finally:
+        harness.quit_app(driver)
+        home.remove()
+    print(f"note of {one['bytes'] / 1e6:.2f} MB, median of 5: innerHTML {one['inner']:.0f} ms, first screen "
+          f"{one['first']:.0f} ms, whole note {one['whole']:.0f} ms; keystroke plain {one['plainKey']:.1f} ms, "
+          f"editor {one['editorKey']:.1f} ms")
+    report("1 MB first screen / innerHTML", one["first"] / one["inner"], 0.5)
+    report("1 MB whole note usable / innerHTML", one["whole"] / one["inner"], 1.5)
+    report("keystroke, editor / plain contenteditable", one["editorKey"] / max(one["plainKey"], 0.1), 1.2)
+    print(f"note of {ten['bytes'] / 1e6:.2f} MB: first screen {ten['first']:.0f} ms, whole note {ten['whole']:.0f} ms, "
+          f"web process peak {peak:.0f} MB")
+    report("10 MB first screen / 1 MB first screen", ten["first"] / one["first"], 2)
+    report("web process peak with the 10 MB note, GB", peak / 1024, 1.5)
+
+
+def window_of(display, title):
+    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if f'"{title}"' in line:
+            parts = line.split()
+            for i, part in enumerate(parts):
+                if "x" in part and "+" in part and i + 1 < len(parts) and parts[i + 1].startswith("+"):
+                    size, x, y = part.split("+")[0], int(parts[i + 1].split("+")[1]), int(parts[i + 1].split("+")[2])
+                    width, height = map(int, size.split("x"))
+                    if width > 100:
+                        return x, y, width, height
+    return None
+
+
+def bare_first_paint(display):
+    """Milliseconds from the fork of bare-webview to its page's colour in the middle of its window."""
+    home = harness.ScratchHome()
+    start = time.monotonic()
+    bare = subprocess.Popen([os.environ["TOVRIN_BARE_WEBVIEW"], "bare-webview"], env=home.env(),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = start + 20
+        while time.monotonic() < deadline:
+            geometry = window_of(display, "bare-webview")
+            if geometry:
+                x, y, width, height = geometry
+                if pixel(display, x + width // 2, y + height // 2) == BARE_COLOUR:
+                    return (time.monotonic() - start) * 1000
+            time.sleep(0.003)
+        return None
+    finally:
+        bare.terminate()
+        try:
+            bare.wait(10)
+        except subprocess.TimeoutExpired:
+            bare.kill()
+        home.remove()
+
+
+def first_paint(display):
+    bare, ours = [], []
+    for _ in range(PAINT_RUNS):
+        b = bare_first_paint(display)
+        seen, _, _ = one_plain_start(display, False)
+        if b is not None:
+            bare.append(b)
+        if "first paint" in seen:
+            ours.append(seen["first paint"])
+    if not bare or not ours:
+        print("first paint not seen:", bare, ours)
+        GOALS.append(False)
+        return
+    b, o = statistics.median(bare), statistics.median(ours)
+    print(f"first paint from the fork, median of {PAINT_RUNS}: bare WebKitGTK window {b:.0f} ms, Tovrin {o:.0f} ms")
+    report("first paint, Tovrin / bare WebKitGTK window", o / b, 1.3)
+
+
+def main():
+    display = harness.start_display()
+    try:
+        large_notes()
+        first_paint(display)
+    finally:
+        harness.stop_display()
+    return 0 if all(GOALS) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
