@@ -10,6 +10,7 @@ import {
   flushWork,
   lastPlace,
   quoteAround,
+  setUserBaseline,
   wireWorkTracking,
   type WorkLocation,
 } from "./workTracking";
@@ -129,6 +130,23 @@ describe("tracking where the user left off", () => {
     work.edited(TEXT, "T");
     await flushWork(db);
     expect(((await lastPlace("n", db)) as WorkLocation).recent).toEqual([]);
+    work.dispose();
+  });
+});
+
+describe("the user's own baseline", () => {
+  it("replaces the automatic one with the note as it stands", async () => {
+    vi.useFakeTimers();
+    const db = createContinueWork(memoryDatabase(DATABASES.continueWork));
+    const { tracked } = fakeEditor();
+    const work = wireWorkTracking("n", tracked, db);
+    work.edited(TEXT, "T");
+    await vi.advanceTimersByTimeAsync(WORK_WRITE_DELAY_MS);
+    expect((await db.loadBaseline("n"))?.kind).toBe("auto");
+    expect(await setUserBaseline("n", "Now", TEXT.replace("alpha", "omega"), db, () => 77)).toBe(true);
+    const baseline = await db.loadBaseline("n");
+    expect(baseline).toMatchObject({ kind: "user", setAt: 77 });
+    expect((baseline?.source as Snapshot).blocks[0].text).toBe("omega");
     work.dispose();
   });
 });

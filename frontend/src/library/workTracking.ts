@@ -191,6 +191,24 @@ export function forgetPlaces(db: ContinueWorkDb = continueWorkDb()): void {
   run.timer = null;
 }
 
+/** The note's current state becomes its "user" baseline; false when it could not be kept. */
+export async function setUserBaseline(
+  noteId: string,
+  title: string,
+  text: string,
+  db: ContinueWorkDb = continueWorkDb(),
+  now: () => number = Date.now,
+): Promise<boolean> {
+  try {
+    const at = now();
+    await db.saveBaseline({ noteId, source: takeSnapshot(noteId, title, text, at), kind: "user", setAt: at });
+    return true;
+  } catch (error) {
+    console.error("[continue-work] could not save the baseline:", error);
+    return false;
+  }
+}
+
 /** Where the user left off in a note, or null. */
 export async function lastPlace(noteId: string, db: ContinueWorkDb = continueWorkDb()): Promise<WorkLocation | null> {
   const run = runOf(db);

@@ -12,6 +12,7 @@ import { importMenuItems } from "../features/imports/importActions";
 import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
 import { noteMarkdown } from "../features/saveAs/noteMarkdown";
 import { writeText } from "../host/clipboard";
+import { setUserBaseline } from "../library/workTracking";
 
 const lib = () => useStore.getState();
 
@@ -246,6 +247,15 @@ export async function openRecolour(noteIds: string[]): Promise<void> {
   openRecolourDialog(noteIds);
 }
 
+/** The note as it stands becomes the point its next "where you left off" compares with. */
+async function markStartingPoint(id: string): Promise<void> {
+  const found = findNote(lib().notebooks, id);
+  if (!found) return;
+  const t = currentT();
+  if (await setUserBaseline(id, found.note.title, found.note.content)) toast(t("startingPointSet"));
+  else toast(t("startingPointFailed"), { tone: "error" });
+}
+
 /** Puts the note's text on the clipboard as Markdown, as "Save as" writes it. */
 export async function copyNoteMarkdown(id: string): Promise<void> {
   const found = findNote(lib().notebooks, id);
@@ -271,6 +281,7 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("saveAsHtml"), action: () => void saveNoteFileAs(id, "html") },
     { label: t("copyMarkdown"), action: () => void copyNoteMarkdown(id) },
     { label: t("recolourMenu"), action: () => void openRecolour([id]) },
+    { label: t("setStartingPoint"), action: () => void markStartingPoint(id) },
     lib().goalNoteIds.includes(id)
       ? { label: t("unmarkGoal"), action: () => setGoal(id, false) }
       : { label: t("markAsGoal"), action: () => setGoal(id, true) },

@@ -39,10 +39,10 @@ open.onsuccess = () => {
 """
 
 
-# The stored place of the note with the given title.
-PLACE = """
+# The record of the note with the given title in one store ("locations" or "baselines").
+RECORD = """
 const done = arguments[arguments.length - 1];
-const title = arguments[0];
+const [title, store] = [arguments[0], arguments[1]];
 const note = window.__tovrinData.state().notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes))
   .find((n) => n.title === title);
 if (!note) { done(null); return; }
@@ -50,8 +50,8 @@ const open = indexedDB.open("pemro-continue-work", 1);
 open.onerror = () => done(null);
 open.onsuccess = () => {
   const db = open.result;
-  if (!db.objectStoreNames.contains("locations")) { db.close(); done(null); return; }
-  const get = db.transaction(["locations"], "readonly").objectStore("locations").get(note.id);
+  if (!db.objectStoreNames.contains(store)) { db.close(); done(null); return; }
+  const get = db.transaction([store], "readonly").objectStore(store).get(note.id);
   get.onsuccess = () => { db.close(); done(get.result || null); };
   get.onerror = () => { db.close(); done(null); };
 };
@@ -125,4 +125,20 @@ class ContinueWorkTest(UiTest):
 
     def place(self, title):
         """The stored place of the note titled `title`, or None."""
-        return self.driver.execute_async_script(PLACE, title)
+        return self.driver.execute_async_script(RECORD, title, "locations")
+
+    def test_a_note_marked_as_its_own_starting_point(self):
+        self.new_notebook("marks")
+        self.new_note("draft", "first words")
+        self.note_file("draft", "first words")
+        self.assertTrue(self.wait_until(lambda: (self.baseline("draft") or {}).get("kind") == "auto"))
+        self.keys(" and more")
+        self.note_file("draft", "and more")
+        self.context_menu(self.note_row("draft"), "Mark as starting point")
+        self.assertTrue(self.wait_until(lambda: [t for t in self.all(".toast") if "starting point" in self.text(t)]))
+        baseline = self.baseline("draft")
+        self.assertEqual(baseline["kind"], "user")
+        self.assertEqual(baseline["source"]["blocks"][0]["text"], "first words and more")
+
+    def baseline(self, title):
+        return self.driver.execute_async_script(RECORD, title, "baselines")

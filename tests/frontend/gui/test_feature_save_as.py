@@ -74,3 +74,15 @@ class SaveAsTest(UiTest):
         self.chord(Keys.CONTROL, Keys.SHIFT, "s")
         self.assertTrue(self.wait_until(lambda: len(self.invoke("automation_dialogs")["ok"]) == asked + 1))
         self.assertEqual(sorted(os.listdir(self.home.path)), before)
+
+    def test_a_note_copied_as_markdown(self):
+        self.new_note("groceries", "Buy ")
+        self.ctrl("b")
+        self.keys("milk")
+        self.paste(TASKS)
+        self.wait_file(lambda path, text: "Tickets" in text and "<strong>milk</strong>" in text)
+        self.context_menu(self.note_row("groceries"), "Copy as Markdown")
+        self.assertTrue(self.wait_until(lambda: [t for t in self.all(".toast") if "Note copied as Markdown" in self.text(t)]))
+        copied = self.invoke("plugin:clipboard-manager|read_text", {}).get("ok")
+        self.assertTrue(copied.startswith("# groceries\n\nBuy **milk**\n"), copied)
+        self.assertIn("- [x] Tickets", copied)
