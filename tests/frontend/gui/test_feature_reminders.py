@@ -217,7 +217,9 @@ class ReminderScreenTest(SharedUiTest):
         def holds():
             r = self.reminders_file().get(title)
             return r is not None and check(r)
-        self.assertTrue(self.wait_until(holds, timeout), f"reminders.json holds {self.reminders_file().get(title)!r}")
+        self.assertTrue(self.wait_until(holds, timeout), f"reminders.json holds {self.reminders_file().get(title)!r};"
+                        f" the screen says {[self.text(e) for e in self.all('.reminder-error')]}"
+                        f" with {[f.get_attribute('value') for f in self.all('.reminder-form input')]}")
         return self.reminders_file()[title]
 
     def local(self, key):
@@ -370,6 +372,30 @@ class ReminderScreenTest(SharedUiTest):
         self.assertFalse(self.all(f'[data-feature="reminder-alert"] [data-reminder-id="{self.reminders_file()["renew passport"]["id"]}"]'))
         self.close_screen()
 
+    def test_a_quick_notes_reminder_moves_with_it_into_a_note(self):
+        self.css('[data-nav="quick"]').click()
+        self.wait_css('[data-action="new-quick-note"]').click()
+        self.wait_css("textarea.quick-editor").send_keys("buy bread")
+        self.assertTrue(self.wait_until(lambda: any("buy bread" in t for t in self.quick_note_texts())))
+        self.css('[data-action="remind-quick-note"]').click()
+        self.wait_css('[data-feature="reminders"]')
+        self.assertEqual(self.title_field().get_attribute("value"), "buy bread")
+        self.set_when((datetime.date.today() + datetime.timedelta(days=2)).isoformat(), "09:00")
+        self.css('[data-action="add-reminder"]').click()
+        made = self.wait_stored("buy bread", lambda r: True)
+        self.assertEqual((made["sourceType"], made["sourceTitle"]), ("quickNote", "buy bread"))
+        self.close_screen()
+
+        self.css('[data-action="promote-quick-note"]').click()
+        self.wait_file(lambda p, text: "buy bread" in text)
+        moved = self.wait_stored("buy bread", lambda r: r["sourceType"] == "note")
+        self.assertEqual((moved["sourceId"], moved["sourceTitle"], moved["history"][-1]["action"]),
+                         (made["sourceId"], "buy bread", "relinked"))
+        # Its link now opens the note.
+        self.open_screen()
+        self.row("buy bread").find_element(By.CSS_SELECTOR, '[data-action="open-source"]').click()
+        self.wait_css(f'.editor-frame[data-note-id="{made["sourceId"]}"] .note-body[data-ready="true"]')
+
     def test_a_reminder_is_edited_snoozed_completed_and_restored(self):
         self.open_screen()
         tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
@@ -386,7 +412,7 @@ class ReminderScreenTest(SharedUiTest):
         first = self.wait_stored("water plants", lambda r: True)
         self.assertEqual((first["dueDate"], first["dueTime"]), (tomorrow, "09:00"))
         self.assertTrue(self.wait_until(lambda: self.local("pemro.reminders.addDraft") is None), "the draft stayed")
-        self.assertEqual(json.loads(self.local("pemro.reminders.titleHistory")), ["water plants"])
+        self.assertEqual(json.loads(self.local("pemro.reminders.titleHistory"))[0], "water plants")
         self.assertEqual(self.group_of("water plants"), "upcoming")
 
         # Edited: the form holds the reminder; the change is merged with an "edited" event.
@@ -428,22 +454,31 @@ class ReminderScreenTest(SharedUiTest):
         self.assertEqual([e["action"] for e in restored["history"]],
                          ["created", "edited", "snoozed", "completed", "deleted", "restored"])
 
+        # A recent title is one click away.
+        [b for b in self.all('[data-action="recent-title"]') if self.text(b) == "water plants"][0].click()
+        self.assertTrue(self.wait_until(lambda: self.title_field().get_attribute("value") == "water plants"))
+        self.title_field().send_keys(Keys.CONTROL, "a")
+        self.title_field().send_keys(Keys.BACKSPACE)
         # A group's order is kept: the upcoming group by title, then the other way round.
         for title, days in (("feed cat", 2), ("book vet", 4)):
             self.set_when((datetime.date.today() + datetime.timedelta(days=days)).isoformat(), "08:00")
             self.title_field().send_keys(title)
             self.css('[data-action="add-reminder"]').click()
             self.wait_stored(title, lambda r: True)
-        titles = lambda: [self.text(r.find_element(By.CSS_SELECTOR, "strong"))  # noqa: E731
-                          for r in self.all('[data-group="upcoming"] .reminder-row')]
+        titles = lambda: [t for t in (self.text(r.find_element(By.CSS_SELECTOR, "strong"))  # noqa: E731
+                                      for r in self.all('[data-group="upcoming"] .reminder-row'))
+                          if t in ("feed cat", "book vet")]
         self.assertTrue(self.wait_until(lambda: titles() == ["feed cat", "book vet"]), titles())
         Select(self.css('[data-group="upcoming"] .reminder-sort')).select_by_value("title")
         self.assertTrue(self.wait_until(lambda: json.loads(self.local("pemro.reminders.groupSort") or "{}")
                                         .get("upcoming") == {"by": "title", "dir": "asc"}))
         self.assertTrue(self.wait_until(lambda: titles() == ["book vet", "feed cat"]), titles())
-        self.css('[data-group="upcoming"] [data-action="sort-direction"]').click()
+        direction = self.css('[data-group="upcoming"] [data-action="sort-direction"]')
+        # Scrolled to as a person scrolls the list to reach it.
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", direction)
+        direction.click()
         self.assertTrue(self.wait_until(lambda: titles() == ["feed cat", "book vet"]), titles())
         self.assertEqual(json.loads(self.local("pemro.reminders.groupSort"))["upcoming"], {"by": "title", "dir": "desc"})
-        self.assertEqual(json.loads(self.local("pemro.reminders.titleHistory")),
+        self.assertEqual(json.loads(self.local("pemro.reminders.titleHistory"))[:4],
                          ["book vet", "feed cat", "water plants and herbs", "water plants"])
         self.close_screen()

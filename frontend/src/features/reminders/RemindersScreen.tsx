@@ -451,16 +451,10 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
             className="text-input"
             name="title"
             dir="auto"
-            list="reminder-title-history"
             placeholder={t("remindersFieldTitle")}
             value={form.title}
             onChange={(e) => setForm({ ...form, title: e.target.value })}
           />
-          <datalist id="reminder-title-history" aria-label={t("reminderRecentTitles")}>
-            {titleHistory.map((title) => (
-              <option key={title} value={title} />
-            ))}
-          </datalist>
           <input
             className="text-input"
             name="description"
@@ -476,6 +470,24 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
             onChange={(part) => setForm((f) => ({ ...f, ...part }))}
             t={t}
           />
+          {/* Recent titles as buttons rather than the web view's suggestion list, which takes the keyboard. */}
+          {titleHistory.length > 0 && (
+            <div className="reminder-recent" aria-label={t("reminderRecentTitles")} role="group">
+              <span>{t("reminderRecentTitles")}</span>
+              {titleHistory.map((title) => (
+                <button
+                  key={title}
+                  type="button"
+                  className="button small"
+                  dir="auto"
+                  data-action="recent-title"
+                  onClick={() => setForm((f) => ({ ...f, title }))}
+                >
+                  {title}
+                </button>
+              ))}
+            </div>
+          )}
           <div className="reminder-form-actions">
             {editing !== null && (
               <button className="button" type="button" data-action="cancel-edit" onClick={cancelEdit}>
