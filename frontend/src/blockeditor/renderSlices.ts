@@ -9,7 +9,7 @@ const FIRST_SCREEN_CHARS = 8_000;
 /** Blocks the first screen shows at most, however short they are. */
 export const FIRST_SCREEN_BLOCKS = 150;
 /** Text each later slice brings. */
-export const SLICE_CHARS = 60_000;
+export const SLICE_CHARS = 150_000;
 // A block without text of its own (a table, a picture) weighs as much as this much text.
 const BLOCK_WEIGHT = 80;
 
