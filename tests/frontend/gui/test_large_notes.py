@@ -8,7 +8,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, x_screenshot
+from ui_driver import SharedUiTest, library_note, one_notebook_library, x_screenshot
 
 CREATED = 1769847300000
 # Notes are kept in a folder for the day they were made.
@@ -20,16 +20,8 @@ def long_line(n):
     return f"<p>Line {n} of the long note, kept whole while it opens.</p>"
 
 def library_index(titles):
-    notes = [{"id": f"n{i}", "title": t, "titleSource": "manual", "includeInAiContext": True, "titleDirection": "ltr",
-              "createdAt": CREATED, "updatedAt": CREATED + i, "fileName": t, "file": f"Big/Everything/{DAY}/{t}.md"}
-             for i, t in enumerate(titles)]
-    return {
-        "format": "pemro-library", "version": 1,
-        "notebooks": [{"id": "nb-big", "name": "Big", "createdAt": CREATED, "updatedAt": CREATED,
-                       "sections": [{"id": "s-all", "name": "Everything", "notes": notes}]}],
-        "archive": [],
-        "library": {"notebookFolders": {"nb-big": "Big"}, "sectionFolders": {"s-all": "Everything"}},
-    }
+    notes = [library_note(f"n{i}", t, f"Big/Everything/{DAY}/{t}.md", CREATED, CREATED + i) for i, t in enumerate(titles)]
+    return one_notebook_library("nb-big", "Big", [("s-all", "Everything", notes)], CREATED)
 
 class LargeNotesTest(SharedUiTest):
     @classmethod

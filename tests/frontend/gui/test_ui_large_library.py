@@ -7,7 +7,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, library_note, one_notebook_library
 
 NOTES = 10_000
 CREATED = 1769847300000
@@ -28,17 +28,10 @@ def body(n):
 
 
 def library_index():
-    notes = [{"id": f"n{n}", "title": title(n), "titleSource": "manual", "includeInAiContext": True, "titleDirection": "ltr",
-              "createdAt": CREATED + n // PER_DAY * DAY_MS, "updatedAt": CREATED + n, "fileName": title(n),
-              "file": f"Big/Everything/{day(n)}/{title(n)}.md"}
+    notes = [library_note(f"n{n}", title(n), f"Big/Everything/{day(n)}/{title(n)}.md", CREATED + n // PER_DAY * DAY_MS,
+                          CREATED + n)
              for n in range(NOTES)]
-    return {
-        "format": "pemro-library", "version": 1,
-        "notebooks": [{"id": "nb-big", "name": "Big", "createdAt": CREATED, "updatedAt": CREATED,
-                       "sections": [{"id": "s-all", "name": "Everything", "notes": notes}]}],
-        "archive": [],
-        "library": {"notebookFolders": {"nb-big": "Big"}, "sectionFolders": {"s-all": "Everything"}},
-    }
+    return one_notebook_library("nb-big", "Big", [("s-all", "Everything", notes)], CREATED)
 
 
 class LargeLibraryTest(SharedUiTest):

@@ -7,7 +7,7 @@ import re
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from ui_driver import SharedUiTest, library_note, one_notebook_library
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 DAY = "2026-01-31"
@@ -22,20 +22,10 @@ SECTIONS = {"s-plans": "Plans", "s-ideas": "Ideas"}
 
 
 def library_index():
-    def note(note_id, section, title, offset):
-        return {"id": note_id, "title": title, "titleSource": "manual", "includeInAiContext": True, "titleDirection": "ltr",
-                "createdAt": CREATED, "updatedAt": CREATED + offset, "fileName": title,
-                "file": f"Work/{SECTIONS[section]}/{DAY}/{title}.md"}
-    sections = []
-    for section_id, name in SECTIONS.items():
-        notes = [note(i, section, title, n) for n, (i, section, title, _) in enumerate(NOTES) if section == section_id]
-        sections.append({"id": section_id, "name": name, "notes": notes})
-    return {
-        "format": "pemro-library", "version": 1,
-        "notebooks": [{"id": "nb-work", "name": "Work", "createdAt": CREATED, "updatedAt": CREATED, "sections": sections}],
-        "archive": [],
-        "library": {"notebookFolders": {"nb-work": "Work"}, "sectionFolders": dict(SECTIONS)},
-    }
+    sections = [(section_id, name, [library_note(i, title, f"Work/{name}/{DAY}/{title}.md", CREATED, CREATED + n)
+                                    for n, (i, section, title, _) in enumerate(NOTES) if section == section_id])
+                for section_id, name in SECTIONS.items()]
+    return one_notebook_library("nb-work", "Work", sections, CREATED)
 
 
 class SearchTest(SharedUiTest):

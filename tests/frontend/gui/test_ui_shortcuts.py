@@ -9,17 +9,9 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot
+from ui_driver import SELECT_LAST_BLOCK, SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-
-SELECT_LAST_BLOCK = """
-const blocks = document.querySelectorAll('.note-body[data-ready="true"] .be-editor > *');
-const range = document.createRange();
-range.selectNodeContents(blocks[blocks.length - 1]);
-getSelection().removeAllRanges();
-getSelection().addRange(range);
-"""
 
 
 class ShortcutsTest(SharedUiTest):

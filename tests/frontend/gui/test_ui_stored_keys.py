@@ -11,16 +11,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from ui_driver import SharedUiTest
+from ui_driver import SELECT_LAST_BLOCK, SharedUiTest
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-SELECT_LAST_BLOCK = """
-const blocks = document.querySelectorAll('.note-body[data-ready="true"] .be-editor > *');
-const range = document.createRange();
-range.selectNodeContents(blocks[blocks.length - 1]);
-getSelection().removeAllRanges();
-getSelection().addRange(range);
-"""
 
 
 def x_screenshot(name):

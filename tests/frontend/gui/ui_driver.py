@@ -197,6 +197,16 @@ dot.style.background = dot.style.background === 'rgba(0, 0, 0, 0.01)' ? 'rgba(0,
 """
 
 
+# Selects the whole of the open note's last block, as a drag over it would.
+SELECT_LAST_BLOCK = """
+const blocks = document.querySelectorAll('.note-body[data-ready="true"] .be-editor > *');
+const range = document.createRange();
+range.selectNodeContents(blocks[blocks.length - 1]);
+getSelection().removeAllRanges();
+getSelection().addRange(range);
+"""
+
+
 def page_screenshot(driver, timeout=15):
     """WebDriver's own picture of the page, as PNG bytes. WebKit answers it with the next frame the
     page draws, and a page at rest (drawn without compositing, as under Xvfb) draws none: one almost
@@ -231,6 +241,24 @@ def x_screenshot(path):
 def save_page_screenshot(driver, path):
     with open(path, "wb") as f:
         f.write(page_screenshot(driver))
+
+
+def library_note(note_id, title, file, created, updated):
+    """One note's record in library.json, titled by hand and filed at `file` under the notes folder."""
+    return {"id": note_id, "title": title, "titleSource": "manual", "includeInAiContext": True, "titleDirection": "ltr",
+            "createdAt": created, "updatedAt": updated, "fileName": title, "file": file}
+
+
+def one_notebook_library(notebook_id, name, sections, created):
+    """library.json of one notebook whose folder is its name; `sections` are (id, name, notes) with the
+    notes made by library_note, each section's folder named after it."""
+    return {
+        "format": "pemro-library", "version": 1,
+        "notebooks": [{"id": notebook_id, "name": name, "createdAt": created, "updatedAt": created,
+                       "sections": [{"id": i, "name": n, "notes": notes} for i, n, notes in sections]}],
+        "archive": [],
+        "library": {"notebookFolders": {notebook_id: name}, "sectionFolders": {i: n for i, n, _ in sections}},
+    }
 
 
 class SharedUiTest(harness.SharedAppTest):
