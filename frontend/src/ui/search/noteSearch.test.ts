@@ -192,6 +192,7 @@ describe("note text", () => {
     ["<p>a&lt;b&gt;c &#1575;&#x0628;</p>", "a<b>c اب"],
     ["<p>x<br>y</p><table><tr><td>cell</td><td>next</td></tr></table>", "x y cell next"],
     ["<p>&bogus; &#0;</p>", "&bogus; &#0;"],
+    ["<p>&constructor; &toString;</p>", "&constructor; &toString;"],
     ['<p>open <img alt="a<p>b">tail</p>', 'open b">tail'],
     ["<p>less < than</p><P>after<BR/>end</p><open", "less after end <open"],
     ["<p>a</p><script>x</script><Style>y</sTyle><scripts>b</scripts>", "a b"],
