@@ -50,10 +50,29 @@ function fonts(): Plugin {
   };
 }
 
+// The page's own script and style sheet are asked for before the blocking theme script. Behind a
+// blocking script the web view's look-ahead fetches them early, and it does not hand what it
+// fetched to the parser for our scheme, so each would be served twice.
+const THEME_SCRIPT = '<script src="/startup-theme.js"></script>';
+
+function themeScriptLast(): Plugin {
+  return {
+    name: "tovrin-theme-script-last",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(html) {
+        if (!html.includes(THEME_SCRIPT)) throw new Error("index.html no longer loads the theme script");
+        return html.replace(`    ${THEME_SCRIPT}\n`, "").replace("</head>", `  ${THEME_SCRIPT}\n  </head>`);
+      },
+    },
+  };
+}
+
 // The build output is embedded into the executable; the native build reads ../dist.
 export default defineConfig({
   base: "/",
-  plugins: [react(), fonts()],
+  plugins: [react(), fonts(), themeScriptLast()],
   build: {
     outDir: "../dist",
     emptyOutDir: true,

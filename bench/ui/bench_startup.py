@@ -29,7 +29,9 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 import harness  # noqa: E402
 
-RUNS = 10
+# TOVRIN_BENCH_LIBRARY_ONLY=1 runs one plain start (for its memory) instead of ten, while working
+# on the library part.
+RUNS = 1 if os.environ.get("TOVRIN_BENCH_LIBRARY_ONLY") == "1" else 10
 LIBRARY_NOTES = 10_000
 SMALL_LIBRARY_NOTES = 10
 LIBRARY_STARTS = 5

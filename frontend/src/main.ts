@@ -8,11 +8,16 @@ async function start(target: HTMLElement): Promise<void> {
   splash.className = "splash";
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
-  const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
+  // The notes folder is asked for while the main application loads.
+  void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
+  const [{ createElement }, { createRoot }, { default: App }, { startDataLayer }] = await Promise.all([
     import("react"),
     import("react-dom/client"),
     import("./ui/App"),
+    import("./library/startup"),
   ]);
+  // The shown notes' texts are read while the interface draws.
+  void startDataLayer();
   createRoot(target).render(createElement(App));
 }
 

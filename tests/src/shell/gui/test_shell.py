@@ -447,6 +447,33 @@ class NormalStartTest(unittest.TestCase):
             home.remove()
 
 
+    def test_each_file_of_the_page_is_served_once_at_start(self):
+        home = harness.ScratchHome()
+        env = home.env()
+        trace = os.path.join(home.path, "startup-trace")
+        env["TOVRIN_STARTUP_TRACE"] = trace
+        app = subprocess.Popen([harness.BINARY], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def steps():
+            try:
+                with open(trace) as f:
+                    return [line.rstrip("\n").split(" ", 1)[1] for line in f]
+            except OSError:
+                return []
+
+        try:
+            # The page has asked for its notes folder: everything it loads to start has been asked for.
+            self.assertTrue(harness.wait_until(lambda: "ipc /data_folder" in steps(), 20), steps())
+            served = [step[len("served "):] for step in steps() if step.startswith("served ")]
+            self.assertIn("/startup-theme.js", served)
+            self.assertTrue(any(path.startswith("/assets/App-") for path in served), served)
+            self.assertEqual(sorted({path for path in served if served.count(path) > 1}), [])
+        finally:
+            app.terminate()
+            app.wait(10)
+            home.remove()
+
+
 class SingleInstanceTest(unittest.TestCase):
     """A second start on the same notes folder shows the first window instead of a second one,
     with a session bus and, through the lock in the profile folder, without one."""
