@@ -248,13 +248,18 @@ def gap(mark):
 
 
 def main():
+    # While working on the library figures, TOVRIN_BENCH_LIBRARY_ONLY=1 leaves out the plain starts
+    # (and with them the memory ratio, which then counts as missed).
+    library_only = os.environ.get("TOVRIN_BENCH_LIBRARY_ONLY") == "1"
     display = harness.start_display()
     try:
-        results = [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
+        results = [] if library_only else [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
         _, small_later, _ = library_starts(SMALL_LIBRARY_NOTES, False)
-        first, later, library_memory = library_starts(LIBRARY_NOTES, True)
+        first, later, library_memory = library_starts(LIBRARY_NOTES, not library_only)
     finally:
         harness.stop_display()
+    if library_only:
+        return report_libraries(small_later, first, later, library_memory, None)
 
     print(f"plain start from the fork, median of {RUNS} runs:")
     steps = ["window shown", "window drawn (shell)", "web process up", "page navigation", "navigation committed",
@@ -275,7 +280,10 @@ def main():
     bare = results[-1][1]
     if bare is not None:
         print(f"  memory of the process tree, guide library and its note open: {bare} MB Pss")
+    return report_libraries(small_later, first, later, library_memory, bare)
 
+
+def report_libraries(small_later, first, later, library_memory, bare):
     print(f"libraries of {SMALL_LIBRARY_NOTES} and {LIBRARY_NOTES} notes, from the page's first paint to the library drawn:")
     small = [g for g in map(gap, small_later) if g is not None]
     large = [g for g in map(gap, later) if g is not None]
@@ -286,6 +294,10 @@ def main():
     small_ms, large_ms = statistics.median(small), statistics.median(large)
     print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}")
     print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_gap)}")
+    # The same starts counted from the navigation, where the page begins.
+    shown_later = statistics.median(mark["shown"] for mark in later if mark["shown"] is not None)
+    print(f"  from the navigation: first start painted at {ms(first['paint'])}, library drawn at {ms(first['shown'])}; "
+          f"later starts drew it at {ms(shown_later)} (median)")
     report(f"{LIBRARY_NOTES}-note library / {SMALL_LIBRARY_NOTES}-note library, later starts", large_ms / max(small_ms, 1), 1.2,
            f"{large_ms:.0f} against {small_ms:.0f} ms")
     report("first start / later start", first_gap / max(large_ms, 1), 2, f"{first_gap:.0f} against {large_ms:.0f} ms")

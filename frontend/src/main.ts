@@ -1,18 +1,24 @@
-// Entry module: paints the splash mark at once, then loads the main application.
+// Entry module: paints the splash mark at once, then loads the main application and, on a first
+// start, reads the files the library is rebuilt from.
 import "./style.css";
 import "./fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
+import { readFirstStartFiles } from "./library/firstStartFiles";
 
 async function start(target: HTMLElement): Promise<void> {
   const splash = document.createElement("div");
   splash.className = "splash";
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
-  const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
+  const files = readFirstStartFiles();
+  const [{ createElement }, { createRoot }, { default: App }, { restoreFirstStart }] = await Promise.all([
     import("react"),
     import("react-dom/client"),
     import("./ui/App"),
+    import("./library/startup"),
   ]);
+  // The interface first draws the library it keeps, never a new one it then replaces.
+  await restoreFirstStart(undefined, undefined, files);
   createRoot(target).render(createElement(App));
 }
 
