@@ -29,7 +29,9 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 import harness  # noqa: E402
 
-RUNS = 10
+# TOVRIN_BENCH_LIBRARY_ONLY=1 runs one plain start (for its memory) instead of ten, while working
+# on the library part.
+RUNS = 1 if os.environ.get("TOVRIN_BENCH_LIBRARY_ONLY") == "1" else 10
 LIBRARY_NOTES = 10_000
 SMALL_LIBRARY_NOTES = 10
 LIBRARY_STARTS = 5
@@ -248,18 +250,13 @@ def gap(mark):
 
 
 def main():
-    # While working on the library figures, TOVRIN_BENCH_LIBRARY_ONLY=1 leaves out the plain starts
-    # (and with them the memory ratio, which then counts as missed).
-    library_only = os.environ.get("TOVRIN_BENCH_LIBRARY_ONLY") == "1"
     display = harness.start_display()
     try:
-        results = [] if library_only else [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
+        results = [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
         _, small_later, _ = library_starts(SMALL_LIBRARY_NOTES, False)
-        first, later, library_memory = library_starts(LIBRARY_NOTES, not library_only)
+        first, later, library_memory = library_starts(LIBRARY_NOTES, True)
     finally:
         harness.stop_display()
-    if library_only:
-        return report_libraries(small_later, first, later, library_memory, None)
 
     print(f"plain start from the fork, median of {RUNS} runs:")
     steps = ["window shown", "window drawn (shell)", "web process up", "page navigation", "navigation committed",
@@ -280,10 +277,7 @@ def main():
     bare = results[-1][1]
     if bare is not None:
         print(f"  memory of the process tree, guide library and its note open: {bare} MB Pss")
-    return report_libraries(small_later, first, later, library_memory, bare)
 
-
-def report_libraries(small_later, first, later, library_memory, bare):
     print(f"libraries of {SMALL_LIBRARY_NOTES} and {LIBRARY_NOTES} notes, from the page's first paint to the library drawn:")
     small = [g for g in map(gap, small_later) if g is not None]
     large = [g for g in map(gap, later) if g is not None]

@@ -10,15 +10,16 @@ async function start(target: HTMLElement): Promise<void> {
   splash.className = "splash";
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
+  // The notes folder, and on a first start the files the library is rebuilt from, are asked for
+  // while the main application loads.
   const files = readFirstStartFiles();
-  const [{ createElement }, { createRoot }, { default: App }, { restoreFirstStart }] = await Promise.all([
-    import("react"),
-    import("react-dom/client"),
-    import("./ui/App"),
-    import("./library/startup"),
-  ]);
+  void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
+  const [{ createElement }, { createRoot }, { default: App }, { restoreFirstStart, startDataLayer }] =
+    await Promise.all([import("react"), import("react-dom/client"), import("./ui/App"), import("./library/startup")]);
   // The interface first draws the library it keeps, never a new one it then replaces.
   await restoreFirstStart(undefined, undefined, files);
+  // The shown notes' texts are read while the interface draws.
+  void startDataLayer();
   createRoot(target).render(createElement(App));
 }
 

@@ -216,6 +216,9 @@ async function restoreJournal(ctx: LibraryContext, root: string, texts: Texts): 
 }
 
 interface HydrateHooks {
+  // Waits until the shown notes have been drawn, so that the rest of the work does not hold up
+  // that frame.
+  shown?: () => Promise<void>;
   // File-name and folder repairs that run before the texts past the shown ones are read.
   prepare?: (ctx: LibraryContext) => Promise<void>;
 }
@@ -261,6 +264,7 @@ export async function hydrateNoteContentsFromFiles(
   } catch (error) {
     console.error("Failed to read the shown notes:", error);
   }
+  await hooks.shown?.();
   try {
     await hooks.prepare?.(ctx);
   } catch (error) {

@@ -122,6 +122,22 @@ describe("note tags", () => {
   });
 });
 
+describe("tag counts", () => {
+  it("follow each tagging and untagging after they were first counted", async () => {
+    const { a, b } = await twoNotes();
+    const work = tag("Work");
+    const counts = () => tagCounts(lib.store.getState().notebooks).get(work.id) ?? 0;
+    const seen = [counts()];
+    tagNote(a.id, work.id);
+    seen.push(counts());
+    tagNote(b.id, work.id);
+    seen.push(counts());
+    untagNote(a.id, work.id);
+    seen.push(counts());
+    expect(seen).toEqual([0, 1, 2, 1]);
+  });
+});
+
 describe("notebook colour", () => {
   it.each([
     ["#A07CC5", "#a07cc5"],

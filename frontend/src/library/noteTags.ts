@@ -166,11 +166,24 @@ export function notesWithTag(notebooks: Notebook[], tagId: string): TaggedNote[]
   );
 }
 
+// Each section's counts, kept while its list of notes is the same object: a change to one note
+// counts one section again.
+const sectionTagCounts = new WeakMap<Note[], Map<string, number>>();
+
+function countsOf(notes: Note[]): Map<string, number> {
+  let counts = sectionTagCounts.get(notes);
+  if (!counts) {
+    counts = new Map();
+    for (const n of notes) for (const id of n.tagIds ?? []) counts.set(id, (counts.get(id) ?? 0) + 1);
+    sectionTagCounts.set(notes, counts);
+  }
+  return counts;
+}
+
 // How many live notes carry each tag.
 export function tagCounts(notebooks: Notebook[]): Map<string, number> {
   const counts = new Map<string, number>();
   for (const nb of notebooks)
-    for (const f of nb.folders)
-      for (const n of f.notes) for (const id of n.tagIds ?? []) counts.set(id, (counts.get(id) ?? 0) + 1);
+    for (const f of nb.folders) for (const [id, n] of countsOf(f.notes)) counts.set(id, (counts.get(id) ?? 0) + n);
   return counts;
 }

@@ -39,17 +39,31 @@ export function restoreFirstStart(
 
 let started: Promise<void> | null = null;
 
+// Resolves once the frame after the current changes has been drawn, or soon in a window that
+// draws no frames (minimised or hidden).
+function nextFrameDrawn(): Promise<void> {
+  if (typeof requestAnimationFrame !== "function" || document.visibilityState === "hidden") return Promise.resolve();
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(fallback);
+      resolve();
+    };
+    const fallback = setTimeout(done, 200);
+    requestAnimationFrame(() => setTimeout(done, 0));
+  });
+}
+
 export function startDataLayer(ctx: LibraryContext = libraryContext(), load = mainStoreLoad): Promise<void> {
   if (started) return started;
   started = (async () => {
-    // On the next turn, after the stores have settled.
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    // After the stores have settled (they load synchronously when their modules are first run).
+    await Promise.resolve();
     if (load.failed) {
       ctx.main.getState().update({ noteContentsHydrated: true });
       return;
     }
     await restoreFirstStart(ctx, load);
-    await hydrateNoteContentsFromFiles(ctx, { prepare: nameNoteFolders });
+    await hydrateNoteContentsFromFiles(ctx, { shown: nextFrameDrawn, prepare: nameNoteFolders });
   })();
   return started;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import type { Notebook, Section } from "../../store/types";
@@ -93,7 +93,8 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
   );
 }
 
-function NotebookTree({ notebook }: { notebook: Notebook }) {
+// Drawn again only when its notebook changes: a change to one note redraws one notebook.
+const NotebookTree = memo(function NotebookTree({ notebook }: { notebook: Notebook }) {
   const collapsed = useStore((s) => s.collapsedFolders.has(notebook.id));
   const activeNotebook = useStore((s) => s.activeNotebookId === notebook.id);
   const collapsedFolders = useStore((s) => s.collapsedFolders);
@@ -178,7 +179,7 @@ function NotebookTree({ notebook }: { notebook: Notebook }) {
         ))}
     </div>
   );
-}
+});
 
 function NavLink({
   view,
