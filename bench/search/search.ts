@@ -45,10 +45,20 @@ for (const notebook of notebooks) {
 }
 const { invoke, close } = invokeTool(tool, root);
 
+// The library after one note is saved with a new paragraph: the same objects but along that note's path.
+const [book, ...books] = notebooks;
+const [section, ...sections] = book.folders;
+const [saved, ...unsaved] = section.notes;
+const edited = [
+  { ...book, folders: [{ ...section, notes: [{ ...saved, content: `${saved.content}<p>saved afterwards</p>` }, ...unsaved] }, ...sections] },
+  ...books,
+] as Notebook[];
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const reading: number[] = [];
 const first: number[] = [];
 const typing: number[] = [];
+const saving: number[] = [];
 for (let round = 0; round < rounds; round++) {
   let start = performance.now();
   for (let i = 0; i < paths.length; i += READ_BATCH) await invoke("read_notes", { paths: paths.slice(i, i + READ_BATCH) });
@@ -66,6 +76,11 @@ for (let round = 0; round < rounds; round++) {
     index.search(typed.slice(0, i));
     typing.push(performance.now() - start);
   }
+  // One note saved: the index takes in the library again, reading only that note.
+  start = performance.now();
+  index.update(searchableNotes(edited, "all", null));
+  if (index.search("afterwards").total !== 1) throw new Error("the saved note is not found");
+  saving.push(performance.now() - start);
 }
 close();
 const index = new SearchIndex();
@@ -77,6 +92,7 @@ const keystroke = median(typing);
 const slowest = Math.max(...typing);
 console.log(`notes: ${noteCount}, found by a unique word: ${found}`);
 console.log(`read_notes straight to the core, every text: ${read.toFixed(0)} ms`);
+console.log(`one note saved, then searched again: ${median(saving).toFixed(1)} ms`);
 const goals = [
   { name: "first search (reads, folds and indexes every text) / read_notes", value: firstSearch / read, goal: 1.5, note: `${firstSearch.toFixed(0)} ms` },
   { name: "each further keystroke, median", value: keystroke, goal: 16, note: `slowest ${slowest.toFixed(1)} ms`, unit: " ms" },

@@ -97,6 +97,20 @@ describe("searching notes", () => {
     expect(index.size).toBe(2);
   });
 
+  it("takes the notes in a step at a time as an update does", async () => {
+    const index = new SearchIndex();
+    index.update([entry("gone", "t", "<p>apple</p>"), entry("changed", "t", "<p>apple</p>")]);
+    const plums = Array.from({ length: 300 }, (_, i) => entry(`p${i}`, "t", "<p>plum</p>"));
+    // No time at all for each step: it stops at every chance, so the notes come in over many steps.
+    await new Promise<void>((done) =>
+      index.warm([entry("changed", "t", "<p>pear</p>"), ...plums], () => false, done, 0),
+    );
+    expect(index.search("apple").total).toBe(0);
+    expect(index.search("pear").results.map((r) => r.noteId)).toEqual(["changed"]);
+    expect(index.search("plum").total).toBe(300);
+    expect(index.size).toBe(301);
+  });
+
   it("searches only the notes asked for", () => {
     const index = new SearchIndex();
     index.update([entry("a", "x", "<p>lake</p>"), entry("b", "x", "<p>lake</p>"), entry("c", "x", "<p>lake</p>")]);
@@ -106,6 +120,57 @@ describe("searching notes", () => {
         .results.map((r) => r.noteId)
         .sort(),
     ).toEqual(["a", "c"]);
+  });
+});
+
+describe("searching tricky texts", () => {
+  // Markup, entities and spaces as notes hold them; each note is newer than the one before it.
+  const notes = [
+    entry("inline", "x", "<p>bo<b>ld</b> <i>it</i>alic <span class='k'>words</span></p>"),
+    entry("blocks", "x", "<P>alpha</P><DIV>beta</DIV><ul><li>gam</li><LI>ma</LI></ul>x<BR>y<hr/>z"),
+    entry("attr", "x", '<p>open <img alt="a<p>b">tail</p>'),
+    entry("lone", "x", "<p>less < than</p><p>after</p>"),
+    entry("unclosed", "x", "<p>start</p> left <open"),
+    entry("script", "x", "<p>seen</p><script>var hidden = 1;</script><STYLE>.hidden{}</STYLE><p>shown</p>"),
+    entry("entities", "x", "<p>fish&amp;chips caf&eacute; &#x4B;&#76;m &lt;tag&gt; one&nbsp;two &#0;</p>"),
+    entry("spaces", "x", "<p>alpha\u00a0beta\u2003gamma\u3000delta\u200bepsilon\tzeta\nEta</p>"),
+    entry("arabic", "تقرير السوق", "<p>كَتَبَ المُدِيرُ التقريـــر ـــ</p>"),
+    entry("dotted", "x", "<p>İstanbul 😀smile ΟΔΟΣ</p>"),
+  ].map((e, i) => ({ ...e, updatedAt: i }));
+
+  it.each([
+    ["bold", ["inline"], "bold"],
+    ["italic words", ["inline"], "italic"],
+    ["alphabeta", [], ""],
+    ["gamma", ["spaces"], "gamma"],
+    ["gam ma", ["spaces", "blocks"], "gam"],
+    ["xy", [], ""],
+    ["tail", ["attr"], "tail"],
+    ['">', ["attr"], '">'],
+    ["open", ["unclosed", "attr"], "open"],
+    ["than", [], ""],
+    ["less after", ["lone"], "less"],
+    ["hidden", [], ""],
+    ["seen shown", ["script"], "seen"],
+    ["fish&chips", ["entities"], "fish&chips"],
+    ["&eacute", ["entities"], "&eacute"],
+    ["klm <tag>", ["entities"], "KLm"],
+    ["one two", ["entities"], "one"],
+    ["onetwo", [], ""],
+    ["&#0;", ["entities"], "&#0;"],
+    ["alpha beta", ["spaces", "blocks"], "alpha"],
+    ["deltaepsilon", [], ""],
+    ["epsilon zeta eta", ["spaces"], "epsilon"],
+    ["كتب التقرير", ["arabic"], "كَتَبَ"],
+    ["سوق", ["arabic"], "سوق"],
+    ["ـ", [], ""],
+    ["stanbul", ["dotted"], "stanbul"],
+    ["😀", ["dotted"], "😀"],
+    ["οδος", ["dotted"], "ΟΔΟΣ"],
+  ])("%j finds %j, matching %j", (query, ids, matched) => {
+    const { results } = searchEntries(notes, query, new SearchIndex());
+    expect(results.map((r) => r.noteId)).toEqual(ids);
+    expect(results[0]?.matched ?? "").toBe(matched);
   });
 });
 
@@ -127,6 +192,11 @@ describe("note text", () => {
     ["<p>a&lt;b&gt;c &#1575;&#x0628;</p>", "a<b>c اب"],
     ["<p>x<br>y</p><table><tr><td>cell</td><td>next</td></tr></table>", "x y cell next"],
     ["<p>&bogus; &#0;</p>", "&bogus; &#0;"],
+    ["<p>&constructor; &toString;</p>", "&constructor; &toString;"],
+    ['<p>open <img alt="a<p>b">tail</p>', 'open b">tail'],
+    ["<p>less < than</p><P>after<BR/>end</p><open", "less after end <open"],
+    ["<p>a</p><script>x</script><Style>y</sTyle><scripts>b</scripts>", "a b"],
+    ["<p>bo<b>ld</b>&amp;<i>&lt;i&gt;</i></p>", "bold&<i>"],
   ])("%j reads as %j", (html, text) => {
     expect(noteText(html)).toBe(text);
   });

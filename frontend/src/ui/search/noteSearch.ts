@@ -3,56 +3,12 @@
 // matches when every word of the search is in its title or text, in any order.
 import type { Notebook, Section } from "../../store/types";
 import { fold, ignoredInFold } from "../../library/textFold";
+import { Postings } from "./postings";
+import { NoteWords, noteText } from "./noteWords";
+import { WordTable } from "./wordTable";
 
-export { fold };
+export { fold, noteText };
 const ignored = ignoredInFold;
-
-const ENTITIES: Record<string, string> = { nbsp: " ", lt: "<", gt: ">", quot: '"', apos: "'", amp: "&" };
-const BLOCK_TAGS = new Set([
-  "p",
-  "h1",
-  "h2",
-  "h3",
-  "h4",
-  "h5",
-  "h6",
-  "li",
-  "div",
-  "blockquote",
-  "pre",
-  "td",
-  "th",
-  "tr",
-  "br",
-  "hr",
-  "figure",
-  "figcaption",
-]);
-const SCRIPT = /<(script|style)\b/i;
-const SCRIPT_ALL = /<(script|style)\b[\s\S]*?<\/\1>/gi;
-const TAG = /<\/?([a-z0-9_]*)[^>]*>/gi;
-const tagGap = (_tag: string, name: string) => (BLOCK_TAGS.has(name.toLowerCase()) ? " " : "");
-
-// Tags dropped (blocks kept apart by a space) and entities decoded, white space as it was: one
-// pass over the tags, the costliest part of reading 10,000 notes.
-function withoutTags(html: string): string {
-  let text = SCRIPT.test(html) ? html.replace(SCRIPT_ALL, " ") : html;
-  text = text.replace(TAG, tagGap);
-  if (!text.includes("&")) return text;
-  return text.replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (whole, name: string) => {
-    if (name[0] === "#") {
-      const code =
-        name[1] === "x" || name[1] === "X" ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
-      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
-    }
-    return ENTITIES[name.toLowerCase()] ?? whole;
-  });
-}
-
-/** A note's readable text: tags dropped, blocks kept apart by a space, entities decoded. */
-export function noteText(html: string): string {
-  return withoutTags(html).replace(/\s+/g, " ").trim();
-}
 
 /** The words of a search, folded; blanks and repeats left out. */
 export function searchWords(query: string): string[] {
@@ -74,9 +30,20 @@ interface Indexed {
   entry: SearchEntry;
   slot: number;
   foldedTitle: string;
+  // The last taking-in that held the note.
+  round: number;
   // Read when the note is first among the results, for its snippet.
   text?: string;
   foldedText?: string;
+}
+
+// Whether folding leaves a word as it is: no capitals, nothing outside ASCII.
+function foldsToItself(word: string): boolean {
+  for (let i = 0; i < word.length; i++) {
+    const code = word.charCodeAt(i);
+    if (code >= 0x80 || (code >= 65 && code <= 90)) return false;
+  }
+  return true;
 }
 
 type Found = { indexed: Indexed; inTitle: boolean };
@@ -109,15 +76,24 @@ function firstFound(found: Found[], limit: number): Found[] {
 export class SearchIndex {
   private notes = new Map<string, Indexed>();
   private slots: (Indexed | null)[] = [];
-  private words = new Map<string, number>();
+  // Each taking-in of the library is a round; notes it did not hold are forgotten at its end.
+  private round = 0;
+  private taken = 0;
+  // The folded words, each numbered in the order first met.
+  private words = new WordTable();
   // Each word as written (case, marks) to its folded word's number, or -1 when it folds to nothing:
   // a word is folded once, however many notes hold it.
-  private written = new Map<string, number>();
-  private wordList: string[] = [];
-  private postings: number[][] = [];
-  // Every word between newlines, and where each starts, rebuilt after new words came in.
-  private joined = "";
-  private starts = new Int32Array(0);
+  private written = new WordTable();
+  private postings = new Postings();
+  private reader = new NoteWords();
+  private readonly foldedNumber = (written: string) => {
+    const folded = foldsToItself(written) ? written : fold(written);
+    return folded === "" ? -1 : this.words.valueOf(folded, this.nextNumber);
+  };
+  private readonly nextNumber = () => this.words.words.length;
+  // Every word between newlines, and where each starts, new words added at the end.
+  private joined = "\n";
+  private starts = new Int32Array(1024);
   private joinedCount = 0;
   private counts = new Uint16Array(0);
 
@@ -127,88 +103,86 @@ export class SearchIndex {
 
   /** Takes in the notes, reading only those new or changed, and forgets the notes not given. */
   update(entries: SearchEntry[]): void {
-    const seen = new Set<string>();
-    for (const entry of entries) {
-      seen.add(entry.noteId);
-      this.add(entry);
-    }
-    if (seen.size !== this.notes.size) {
-      for (const [id, known] of this.notes) {
-        if (seen.has(id)) continue;
-        this.slots[known.slot] = null;
-        this.notes.delete(id);
-      }
-    }
+    this.beginTaking();
+    for (const entry of entries) this.add(entry);
+    this.forgetNotTaken();
   }
 
-  /** Reads the notes not yet indexed a slice at a time, between other work; stops when told to. */
-  warm(entries: SearchEntry[], stopped: () => boolean, done: () => void, slice = 250): void {
+  /**
+   * Takes in the notes as `update` does, a few milliseconds at a time between other work, and
+   * calls `done` when all are in; stops when told to. Notes already read cost next to nothing, so
+   * taking in a library where one note changed is one step.
+   */
+  warm(entries: SearchEntry[], stopped: () => boolean, done: () => void, budgetMs = 8): void {
+    this.beginTaking();
     let next = 0;
     const step = () => {
       if (stopped()) return;
-      const end = Math.min(entries.length, next + slice);
-      for (; next < end; next++) this.add(entries[next]);
-      if (next < entries.length) setTimeout(step, 0);
-      else {
-        this.update(entries);
-        done();
+      const until = performance.now() + budgetMs;
+      while (next < entries.length) {
+        this.add(entries[next++]);
+        if (next % 64 === 0 && performance.now() > until) break;
       }
+      if (next < entries.length) {
+        setTimeout(step, 0);
+        return;
+      }
+      this.forgetNotTaken();
+      done();
     };
     setTimeout(step, 0);
   }
 
+  private beginTaking(): void {
+    this.round++;
+    this.taken = 0;
+  }
+
+  private forgetNotTaken(): void {
+    if (this.taken === this.notes.size) return;
+    for (const [id, known] of this.notes) {
+      if (known.round === this.round) continue;
+      this.slots[known.slot] = null;
+      this.notes.delete(id);
+    }
+  }
+
   private add(entry: SearchEntry): void {
     const known = this.notes.get(entry.noteId);
+    if (known?.round !== this.round) this.taken++;
     if (known && known.entry.html === entry.html && known.entry.title === entry.title) {
       known.entry = entry;
+      known.round = this.round;
       return;
     }
     if (known) this.slots[known.slot] = null;
     const foldedTitle = fold(entry.title);
     const slot = this.slots.length;
-    const indexed: Indexed = { entry, slot, foldedTitle };
+    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round };
     this.slots.push(indexed);
     this.notes.set(entry.noteId, indexed);
-    for (const word of withoutTags(entry.html).split(/\s+/)) this.post(word, slot);
-    for (const word of entry.title.split(/\s+/)) this.post(word, slot);
-  }
-
-  private post(written: string, slot: number): void {
-    if (written === "") return;
-    let id = this.written.get(written);
-    if (id === undefined) {
-      id = this.wordNumber(fold(written));
-      this.written.set(written, id);
-    }
-    if (id < 0) return;
-    // A note's words are posted one note at a time, so a repeat is always the list's last slot.
-    const list = this.postings[id];
-    if (list[list.length - 1] !== slot) list.push(slot);
-  }
-
-  private wordNumber(word: string): number {
-    if (word === "") return -1;
-    let id = this.words.get(word);
-    if (id === undefined) {
-      id = this.wordList.length;
-      this.words.set(word, id);
-      this.wordList.push(word);
-      this.postings.push([]);
-    }
-    return id;
+    // A note's words are posted one note at a time, so its repeats come in a row.
+    for (const word of this.reader.readHtml(entry.html, this.written, this.foldedNumber))
+      if (word >= 0) this.postings.post(word, slot);
+    for (const word of this.reader.readText(entry.title, this.written, this.foldedNumber))
+      if (word >= 0) this.postings.post(word, slot);
   }
 
   private joinWords(): void {
-    if (this.joinedCount === this.wordList.length) return;
-    const starts = new Int32Array(this.wordList.length);
-    let at = 1;
-    for (let i = 0; i < this.wordList.length; i++) {
-      starts[i] = at;
-      at += this.wordList[i].length + 1;
+    const words = this.words.words;
+    if (this.joinedCount === words.length) return;
+    if (this.starts.length < words.length) {
+      const starts = new Int32Array(Math.max(words.length, this.starts.length * 2));
+      starts.set(this.starts);
+      this.starts = starts;
     }
-    this.joined = `\n${this.wordList.join("\n")}\n`;
-    this.starts = starts;
-    this.joinedCount = this.wordList.length;
+    let at = this.joined.length;
+    for (let i = this.joinedCount; i < words.length; i++) {
+      this.starts[i] = at;
+      at += words[i].length + 1;
+    }
+    this.joined += `${words.slice(this.joinedCount).join("\n")}\n`;
+    this.joinedCount = words.length;
   }
 
   /** The live slots holding every word, each word inside a title or text word. */
@@ -226,7 +200,9 @@ export class SearchIndex {
         const at = this.joined.indexOf(word, from);
         if (at < 0) break;
         while (id + 1 < this.joinedCount && this.starts[id + 1] <= at) id++;
-        for (const slot of this.postings[id]) if (counts[slot] === k) counts[slot] = k + 1;
+        this.postings.forEachSlot(id, (slot) => {
+          if (counts[slot] === k) counts[slot] = k + 1;
+        });
         if (++id >= this.joinedCount) break;
         from = this.starts[id];
       }

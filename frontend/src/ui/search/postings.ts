@@ -1,0 +1,39 @@
+// For each word, the slots of the notes that hold it: one list per word, linked through two flat
+// arrays so that a few hundred thousand words cost no objects of their own. A list is walked from
+// the slot posted last.
+
+const NONE = -1;
+
+function grown(values: Int32Array, fill: number): Int32Array {
+  const next = new Int32Array(values.length * 2).fill(fill);
+  next.set(values);
+  return next;
+}
+
+export class Postings {
+  private heads = new Int32Array(1024).fill(NONE);
+  private slots = new Int32Array(4096);
+  private next = new Int32Array(4096);
+  private count = 0;
+
+  /** Posts `slot` under `word`; a slot posted twice in a row under one word is kept once. */
+  post(word: number, slot: number): void {
+    while (word >= this.heads.length) this.heads = grown(this.heads, NONE);
+    const head = this.heads[word];
+    if (head !== NONE && this.slots[head] === slot) return;
+    if (this.count === this.slots.length) {
+      this.slots = grown(this.slots, 0);
+      this.next = grown(this.next, 0);
+    }
+    const at = this.count++;
+    this.slots[at] = slot;
+    this.next[at] = head;
+    this.heads[word] = at;
+  }
+
+  /** Calls `each` with every slot posted under `word`, the last posted first. */
+  forEachSlot(word: number, each: (slot: number) => void): void {
+    if (word >= this.heads.length) return;
+    for (let at = this.heads[word]; at !== NONE; at = this.next[at]) each(this.slots[at]);
+  }
+}
