@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "base/error_or.h"
@@ -176,13 +178,16 @@ std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std
   return open_beneath(root_fd.get(), relative, flags, mode);
 }
 
-std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
-                                                             std::string_view relative, std::size_t cap) {
+namespace {
+
+// The regular file `relative` below `root`, found without being opened, judged, and only then
+// opened for reading.
+std::expected<UniqueFd, ReadFailure> open_regular_beneath(const std::filesystem::path& root,
+                                                          std::string_view relative) {
   auto failure = [](int error) {
     if (error == EXDEV || error == ELOOP) return std::unexpected(ReadFailure{ReadFailure::Kind::Outside, error});
     return system_failure(error);
   };
-  // Found without being opened, judged, and only then opened for reading.
   auto found = open_beneath(root, relative, O_PATH);
   if (!found) return failure(found.error());
   struct stat st {};
@@ -198,7 +203,40 @@ std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesyst
     if (!reopened) return failure(reopened.error());
     fd = std::move(*reopened);
   }
-  return read_bounded(fd.get(), cap);
+  return fd;
+}
+
+}  // namespace
+
+std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
+                                                             std::string_view relative, std::size_t cap) {
+  auto fd = open_regular_beneath(root, relative);
+  if (!fd) return std::unexpected(fd.error());
+  return read_bounded(fd->get(), cap);
+}
+
+bool holds_exactly_beneath(const std::filesystem::path& root, std::string_view relative, std::string_view bytes) {
+  auto fd = open_regular_beneath(root, relative);
+  if (!fd) return false;
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) {
+    return false;
+  }
+  // Pieces small enough to stay in the cache while they are compared.
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  std::size_t compared = 0;
+  for (;;) {
+    // One byte more than is left, so that a file grown since the fstat above is seen to differ.
+    const std::size_t want = std::min(kPiece, bytes.size() - compared + 1);
+    ssize_t n = ::read(fd->get(), piece.get(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return compared == bytes.size();
+    const auto got = static_cast<std::size_t>(n);
+    if (got > bytes.size() - compared || std::memcmp(piece.get(), bytes.data() + compared, got) != 0) return false;
+    compared += got;
+  }
 }
 
 namespace {

@@ -85,6 +85,10 @@ std::expected<UniqueFd, int> open_beneath(const std::filesystem::path& root, std
 // fails as Kind::Outside, and nothing but a regular file is opened for reading.
 std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
                                                              std::string_view relative, std::size_t cap);
+// Whether the regular file `relative` below `root` (opened as read_bounded_beneath opens it) holds
+// exactly `bytes`: compared piece by piece as it is read, never held whole, and answered without
+// reading when the lengths differ. A file that cannot be opened or read does not hold them.
+bool holds_exactly_beneath(const std::filesystem::path& root, std::string_view relative, std::string_view bytes);
 
 // The name of a temporary sibling for a file named `target_name`, written there and then renamed
 // or linked into place: ".{start of the name}.{process}-{counter}-{nanoseconds}.{purpose}.tmp".

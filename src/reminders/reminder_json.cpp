@@ -24,11 +24,31 @@ namespace {
 enum class Kind { Collection, Record, Event, Settings };
 enum class Type { String, I64, U32, U64, Bool, List, Record };
 
+// A member's name as the file form writes it, `"name": `, in room of a fixed length.
+struct QuotedKey {
+  std::array<char, 32> text{};
+  std::size_t size = 0;
+};
+
+constexpr QuotedKey quoted_key(const char* key) {
+  QuotedKey quoted;
+  const std::size_t n = std::char_traits<char>::length(key);
+  if (n + 4 > quoted.text.size()) throw "a member name too long for its room";
+  quoted.text[0] = '"';
+  for (std::size_t i = 0; i < n; ++i) quoted.text[i + 1] = key[i];
+  quoted.text[n + 1] = '"';
+  quoted.text[n + 2] = ':';
+  quoted.text[n + 3] = ' ';
+  quoted.size = n + 4;
+  return quoted;
+}
+
 // One field of a record: its key, its JSON shape, and how its value moves between the record and
 // a normalised JSON value. The one table per record drives the reader, the record builder and
 // the writer.
 struct Field {
   const char* key;
+  QuotedKey quoted;
   Type type;
   Kind kind;           // of a record, or of a list's elements
   bool optional;       // null or missing means absent
@@ -105,7 +125,12 @@ json write(const S& record);
 // to dump(2) for its own error.
 class FileText {
  public:
-  explicit FileText(std::size_t expected) { out_.resize(expected); }
+  // `reuse` lends its memory (a previous file form of about the same length), so that a save
+  // need not ask the system for fresh pages and fill them first.
+  FileText(std::size_t expected, std::string reuse, const FileFormPieces& pieces)
+      : out_(std::move(reuse)), pieces_(pieces) {
+    out_.resize(std::max(expected, out_.capacity()));
+  }
 
   bool valid = true;
 
@@ -114,25 +139,29 @@ class FileText {
   void put(char c) { *room(1) = c; }
   void put(std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()); }
 
+  // A line break and the indentation of `depth`: for the depths of the file form, one copy of a
+  // fixed length, of which only the part needed is kept.
   void line(int depth) {
-    char* p = room(1 + static_cast<std::size_t>(depth) * 2);
+    const std::size_t n = 1 + static_cast<std::size_t>(depth) * 2;
+    if (n <= kIndent.size()) [[likely]] {
+      std::memcpy(room(kIndent.size(), n), kIndent.data(), kIndent.size());
+      return;
+    }
+    char* p = room(n);
     *p = '\n';
-    std::memset(p + 1, ' ', static_cast<std::size_t>(depth) * 2);
+    std::memset(p + 1, ' ', n - 1);
   }
 
-  // A member's name: the names are plain ASCII, with nothing to escape.
-  void key(std::string_view name) {
-    char* p = room(name.size() + 4);
-    *p++ = '"';
-    std::memcpy(p, name.data(), name.size());
-    std::memcpy(p + name.size(), "\": ", 3);
+  // A member's name (plain ASCII, with nothing to escape): one copy of a fixed length.
+  void key(const QuotedKey& name) {
+    std::memcpy(room(name.text.size(), name.size), name.text.data(), name.text.size());
   }
 
   void text(std::string_view s) {
     put('"');
     std::size_t plain = 0;
     bool wide = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = plain_prefix(s); i < s.size(); ++i) {
       const auto c = static_cast<unsigned char>(s[i]);
       const Byte kind = kBytes[c];
       if (kind == Byte::Plain) continue;
@@ -164,6 +193,15 @@ class FileText {
     put(std::string_view(digits.data(), digits.size()));
   }
 
+  // Between two elements of a list: hands on what was written since the last piece once it is
+  // large enough. Nothing more is handed on once a text is found invalid, so what was handed is
+  // the start of the fallback's text as well.
+  void element_done() {
+    if (used_ - handed_ < kPieceBytes || !valid || !pieces_) return;
+    pieces_(std::string_view(out_.data() + handed_, used_ - handed_));
+    handed_ = used_;
+  }
+
   std::string take() && {
     out_.resize(used_);
     return std::move(out_);
@@ -181,15 +219,41 @@ class FileText {
     return bytes;
   }();
 
-  char* room(std::size_t n) {
-    if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n));
+  static constexpr std::array<char, 16> kIndent = {'\n', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                   ' ',  ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+  // Room for `n` bytes at the end, of which `keep` count as written.
+  char* room(std::size_t n, std::size_t keep) {
+    if (out_.size() - used_ < n) [[unlikely]]
+      grow(n);
     char* at = out_.data() + used_;
-    used_ += n;
+    used_ += keep;
     return at;
+  }
+  char* room(std::size_t n) { return room(n, n); }
+  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n)); }
+
+  static constexpr std::size_t kPieceBytes = 1 << 20;
+
+  // The length of the start of `s` that is copied as it is, found eight bytes at a time: most
+  // texts are plain ASCII throughout.
+  static std::size_t plain_prefix(std::string_view s) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    // A byte below n in x (for n up to 128), and a zero byte: exact as to whether there is one.
+    auto below = [&](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHigh; };
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t x;
+      std::memcpy(&x, s.data() + i, 8);
+      if ((x & kHigh) | below(x, 0x20) | below(x ^ (kOnes * '"'), 1) | below(x ^ (kOnes * '\\'), 1)) return i;
+    }
+    return i;
   }
 
   std::string out_;
   std::size_t used_ = 0;
+  const FileFormPieces& pieces_;
+  std::size_t handed_ = 0;
 
   // Well-formed UTF-8 as the JSON writer demands it: no overlong forms, surrogates or code points
   // past U+10FFFF.
@@ -244,6 +308,7 @@ void append_value(FileText& out, const T& in, int depth) {
       out.line(depth + 1);
       append_record(out, in[i], depth + 1);
       if (i + 1 < in.size()) out.put(',');
+      out.element_done();
     }
     out.line(depth);
     out.put(']');
@@ -296,6 +361,7 @@ constexpr Field field(const char* key, Since since = Since::First) {
   using S = decltype(owner_of(Member));
   using T = decltype(member_of(Member));
   return Field{key,
+               quoted_key(key),
                Shape<T>::type,
                Shape<T>::kind,
                kIsOptional<T>,
@@ -415,7 +481,7 @@ void append_record(FileText& out, const S& record, int depth) {
   out.put('{');
   for (std::size_t i = 0; i < fields.size(); ++i) {
     out.line(depth + 1);
-    out.key(fields[i].key);
+    out.key(fields[i].quoted);
     fields[i].append(&record, out, depth + 1);
     if (i + 1 < fields.size()) out.put(',');
   }
@@ -883,9 +949,10 @@ json reminder_load_result_json(const ReminderLoadResult& result) {
   return out;
 }
 
-std::expected<std::string, std::string> encode_reminders_file(const ReminderCollection& collection) {
+std::expected<std::string, std::string> encode_reminders_file(const ReminderCollection& collection, std::string reuse,
+                                                              const FileFormPieces& pieces) {
   // A list of 10,000 reminders takes about 730 bytes each.
-  FileText text(1024 + collection.reminders.size() * 800);
+  FileText text(1024 + collection.reminders.size() * 800, std::move(reuse), pieces);
   append_record(text, collection, 0);
   if (text.valid) return std::move(text).take();
   try {

@@ -7,6 +7,7 @@
 // struct ReminderRecord with 18 elements", "trailing characters"; the file reader adds
 // " at line L column C".
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,15 @@ namespace tovrin::reminders {
 // Reads a whole reminders file; only white space may follow the collection.
 std::expected<ReminderCollection, std::string> json_from_slice_reminder_collection(std::string_view bytes);
 
-// The file form: members in field order, two-space indentation, no final line feed.
-std::expected<std::string, std::string> encode_reminders_file(const ReminderCollection& collection);
+// Receives a file form while it is being encoded, in pieces of about a megabyte that together are
+// the start of the text answered (the rest is only in the answer). A piece is valid during the call.
+using FileFormPieces = std::function<void(std::string_view piece)>;
+
+// The file form: members in field order, two-space indentation, no final line feed. The text is
+// written into the memory of `reuse` (its bytes do not matter) when it is large enough.
+std::expected<std::string, std::string> encode_reminders_file(const ReminderCollection& collection,
+                                                              std::string reuse = {},
+                                                              const FileFormPieces& pieces = {});
 
 json reminder_collection_json(const ReminderCollection& collection);
 json reminder_load_result_json(const ReminderLoadResult& result);

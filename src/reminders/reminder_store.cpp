@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <limits>
 
 #include <fmt/format.h>
@@ -126,26 +127,65 @@ std::expected<ReminderLoadResult, std::string> read_reminder_collection() {
   return Fail(main.error() + "; no readable backup is available");
 }
 
-std::expected<std::string, std::string> write_reminder_collection(const fs::path& main_path,
-                                                                  const fs::path& backup_path, bool recovered,
-                                                                  const ReminderCollection& collection) {
+namespace {
+
+// A save's temporary file beside the main file, written while the new bytes are encoded: each
+// piece goes to it at once and starts on its way to the disk, so that the disk works while the
+// rest is encoded; the fsync before the commit still waits for every byte. The first failure is
+// kept as its message. Removed unless committed.
+class TemporaryReminderFile {
+ public:
+  explicit TemporaryReminderFile(const fs::path& main_path)
+      : path_(main_path.parent_path() / platform::temporary_name(main_path.filename().native())) {
+    auto created = platform::create_exclusive(path_);
+    if (created) fd_ = std::move(*created);
+    else error_ = "Could not create temporary reminder file: " + platform::os_error_reason(created.error());
+  }
+  TemporaryReminderFile(const TemporaryReminderFile&) = delete;
+  TemporaryReminderFile& operator=(const TemporaryReminderFile&) = delete;
+  ~TemporaryReminderFile() {
+    if (committed_ || !fd_.valid()) return;
+    fd_.reset();
+    ::unlink(path_.c_str());
+  }
+
+  const fs::path& path() const { return path_; }
+
+  void append(std::string_view piece) {
+    if (!error_.empty()) return;
+    if (!write_all(fd_.get(), piece)) {
+      error_ = "Could not write reminders: " + reason();
+      return;
+    }
+    // Only a start: a failure here shows again in the fsync, which reports it.
+    ::sync_file_range(fd_.get(), static_cast<off_t>(written_), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+    written_ += piece.size();
+  }
+
+  // Writes what of `bytes` the pieces did not hold, then flushes the file to the disk.
+  std::expected<void, std::string> finish(std::string_view bytes) {
+    if (error_.empty() && !write_all(fd_.get(), bytes.substr(written_)))
+      error_ = "Could not write reminders: " + reason();
+    if (error_.empty() && ::fsync(fd_.get()) != 0) error_ = "Could not flush reminders: " + reason();
+    if (!error_.empty()) return Fail(error_);
+    return {};
+  }
+
+  void committed() { committed_ = true; }
+
+ private:
+  fs::path path_;
+  platform::UniqueFd fd_;
+  std::string error_;
+  std::size_t written_ = 0;
+  bool committed_ = false;
+};
+
+// Puts the flushed temporary file in place of the main file; the old main file becomes the
+// backup copy or, when `recovered`, the damaged copy.
+std::expected<void, std::string> commit_reminder_file(const fs::path& main_path, const fs::path& backup_path,
+                                                      bool recovered, TemporaryReminderFile& temp) {
   const std::string stamp = save_stamp();
-  const fs::path temp_path = main_path.parent_path() / platform::temporary_name(main_path.filename().native());
-  auto encoded = encode_reminders_file(collection);
-  if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
-
-  auto created = platform::create_exclusive(temp_path);
-  if (!created) return Fail("Could not create temporary reminder file: " + platform::os_error_reason(created.error()));
-  platform::UniqueFd temp = std::move(*created);
-  // From here on a failure closes and removes the temporary file.
-  auto failed = [&](std::string message) -> std::expected<std::string, std::string> {
-    temp.reset();
-    ::unlink(temp_path.c_str());
-    return Fail(std::move(message));
-  };
-  if (!write_all(temp.get(), *encoded)) return failed("Could not write reminders: " + reason());
-  if (::fsync(temp.get()) != 0) return failed("Could not flush reminders: " + reason());
-
   // The current file gets its second name (the backup copy, or the damaged file's) by a hard
   // link, so "reminders.json" is never absent, even when the process ends between two steps; the
   // rename below then replaces it whole. File systems without hard links move it instead.
@@ -167,27 +207,29 @@ std::expected<std::string, std::string> write_reminder_collection(const fs::path
     // The backup copy holds what the load recovered; keep it, and keep the damaged file aside.
     fs::path damaged = with_suffix(main_path, "." + stamp + ".corrupt");
     if (::rename(main_path.c_str(), damaged.c_str()) != 0) {
-      return failed("Could not preserve damaged reminder file: " + reason());
+      return Fail("Could not preserve damaged reminder file: " + reason());
     }
   } else if (!linkable && is_present(main_path)) {
     if (is_present(backup_path) && ::unlink(backup_path.c_str()) != 0) {
-      return failed("Could not rotate reminder backup: " + reason());
+      return Fail("Could not rotate reminder backup: " + reason());
     }
-    if (::rename(main_path.c_str(), backup_path.c_str()) != 0)
-      return failed("Could not back up reminders: " + reason());
+    if (::rename(main_path.c_str(), backup_path.c_str()) != 0) return Fail("Could not back up reminders: " + reason());
   }
 
-  if (::rename(temp_path.c_str(), main_path.c_str()) != 0) {
+  if (::rename(temp.path().c_str(), main_path.c_str()) != 0) {
     std::string message = "Could not commit reminders: " + reason();
     if (is_present(backup_path) && !is_present(main_path)) {
       std::error_code ignored;
       fs::copy_file(backup_path, main_path, fs::copy_options::overwrite_existing, ignored);
     }
-    return failed(std::move(message));
+    return Fail(std::move(message));
   }
+  temp.committed();
   platform::remove_stale_temporaries(main_path.parent_path());
-  return std::move(*encoded);
+  return {};
 }
+
+}  // namespace
 
 std::expected<ReminderLoadResult, std::string> load_reminders(ReminderFileLock& lock) {
   StoreLock held(lock);
@@ -222,15 +264,26 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   // What a save cut short left here a day ago goes, whether or not this save goes through.
   platform::remove_stale_temporaries(inside);
 
+  ReminderCollection next;
+  next.schema_version = 1;
+  next.revision = expected_revision + 1;  // refused below at the highest revision, where this wraps
+  next.reminders = std::move(reminders);
+  next.settings = settings;
+  // The new list is validated on a thread of its own while this one checks the stored file and
+  // encodes the new one; nothing reaches the disk before both checks have passed. Where no thread
+  // can be started the validation runs when its answer is asked for. Every return below waits
+  // for it, since it reads `next`.
+  auto validated =
+      std::async(std::launch::async | std::launch::deferred, [&next] { return validate_reminder_collection(next); });
+
   // The file holding exactly what this process wrote last holds that revision; parsing and
   // checking it again would only say so.
   std::uint64_t stored_revision = 0;
   bool recovered = false;
   auto unchanged = [&] {
-    if (!lock.last_written) return false;
-    auto bytes = platform::read_bounded_beneath(paths->notes, paths->main.lexically_relative(paths->notes).native(),
-                                                kMaxReminderFileBytes);
-    return bytes && *bytes == lock.last_written->bytes;
+    return lock.last_written && lock.last_written->bytes.size() <= kMaxReminderFileBytes &&
+           platform::holds_exactly_beneath(paths->notes, paths->main.lexically_relative(paths->notes).native(),
+                                           lock.last_written->bytes);
   };
   if (unchanged()) {
     stored_revision = lock.last_written->revision;
@@ -240,24 +293,23 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
     stored_revision = stored->collection.revision;
     recovered = stored->recovered_from_backup;
   }
-  if (stored_revision != expected_revision) {
-    return Fail("Reminder data changed elsewhere. Reload before saving.");
-  }
-  ReminderCollection next;
-  next.schema_version = 1;
   // At the highest revision one more save would wrap to 0, where a page still holding an old 0
-  // would pass the check: refuse it instead.
-  if (expected_revision == std::numeric_limits<std::uint64_t>::max()) {
+  // would pass the check: refuse it as well.
+  if (stored_revision != expected_revision || expected_revision == std::numeric_limits<std::uint64_t>::max()) {
     return Fail("Reminder data changed elsewhere. Reload before saving.");
   }
-  next.revision = expected_revision + 1;
-  next.reminders = std::move(reminders);
-  next.settings = settings;
-  if (auto valid = validate_reminder_collection(next); !valid) return Fail(valid.error());
+  // The bytes last written lend their memory to the new ones, which go to the temporary file
+  // while they are encoded. A failure below removes it again, so that only a commit changes what
+  // is on disk; each failure answers in the order of the steps, the validation's first.
+  std::string reuse = lock.last_written ? std::move(lock.last_written->bytes) : std::string();
   lock.last_written.reset();
-  auto written = write_reminder_collection(main_path, backup_path, recovered, next);
-  if (!written) return Fail(written.error());
-  lock.last_written = WrittenReminderFile{std::move(*written), next.revision};
+  TemporaryReminderFile temp(main_path);
+  auto encoded = encode_reminders_file(next, std::move(reuse), [&temp](std::string_view piece) { temp.append(piece); });
+  if (auto valid = validated.get(); !valid) return Fail(valid.error());
+  if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
+  if (auto flushed = temp.finish(*encoded); !flushed) return Fail(flushed.error());
+  if (auto put = commit_reminder_file(main_path, backup_path, recovered, temp); !put) return Fail(put.error());
+  lock.last_written = WrittenReminderFile{std::move(*encoded), next.revision};
   return next;
 }
 

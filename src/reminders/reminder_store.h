@@ -28,10 +28,6 @@ std::expected<ReminderCollection, std::string> read_reminder_file(const std::fil
                                                                   const std::filesystem::path& path);
 // The stored list, falling back to the backup copy; never writes.
 std::expected<ReminderLoadResult, std::string> read_reminder_collection();
-// Answers the bytes written.
-std::expected<std::string, std::string> write_reminder_collection(const std::filesystem::path& main_path,
-                                                                  const std::filesystem::path& backup_path,
-                                                                  bool recovered, const ReminderCollection& collection);
 
 std::expected<ReminderLoadResult, std::string> load_reminders(ReminderFileLock& lock);
 // Waits, without a time limit, for another process's save to release the lock file.

@@ -37,7 +37,17 @@ def notes(home):
 
 
 def invoke(home, command, args, check=True):
-    r = subprocess.run([INVOKE, command, json.dumps(args)], env=env_for(home), capture_output=True, text=True)
+    text = json.dumps(args)
+    if len(text) < 100_000:
+        r = subprocess.run([INVOKE, command, text], env=env_for(home), capture_output=True, text=True)
+    else:
+        # Longer than one argument may be: through a script on standard input, its answer line
+        # turned into the exit code and the streams of a single command.
+        r = subprocess.run([INVOKE, "--script", "/dev/stdin"], input=f"{command} {text}\n", env=env_for(home),
+                           capture_output=True, text=True)
+        answer = json.loads(r.stdout) if r.returncode == 0 and r.stdout.strip() else {"error": r.stderr}
+        r = subprocess.CompletedProcess(r.args, 0 if "ok" in answer else 1,
+                                        json.dumps(answer.get("ok")) if "ok" in answer else "", answer.get("error", ""))
     if check and r.returncode != 0:
         raise RuntimeError(f"{command} failed during setup: {r.stderr}")
     return r
@@ -76,6 +86,12 @@ def prepare(home):
     write(os.path.join(n, ".assets", "00112233445566778899.png"), b"\x89PNG newer image" * 300, age=100)
 
 
+def many_reminders(count):
+    return [{"id": f"reminder-{100000 + i}", "title": f"Water the plants {i}", "description": "d" * 400,
+             "dueDate": "2024-05-02", "status": "pending", "createdAt": 1700000000000 + i,
+             "updatedAt": 1700000000000 + i, "history": []} for i in range(count)]
+
+
 def operations(home):
     n = notes(home)
     a = os.path.join(n, "NB", "a.md")
@@ -85,6 +101,9 @@ def operations(home):
         ("settings", "save_settings_file", {"content": '{"theme":"new"}'}),
         ("library", "save_library_index", {"content": '{"notes":["new","more"]}'}),
         ("reminders", "save_reminders", {"expectedRevision": 1, "reminders": [], "settings": [False]}),
+        # Large enough to go to the disk in pieces while it is encoded.
+        ("many reminders", "save_reminders", {"expectedRevision": 1, "reminders": many_reminders(3000),
+                                              "settings": [True]}),
         ("move", "move_note_paths", {"moves": [{"from": "NB/S/b.md", "to": "NB/T/b.md"}]}),
         ("delete", "delete_note", {"path": os.path.join(n, "NB", "S", "b.md")}),
         ("daily backup", "backup_notes_now", {"today": DAY}),

@@ -185,6 +185,52 @@ TEST(OpenBeneath, StaysInsideTheFolder) {
   EXPECT_EQ(absolute.error(), EXDEV);
 }
 
+// The comparison reads in pieces: a difference anywhere, in the first piece or past it, and a
+// difference of length either way, must be seen; so must a file that is not what it seems.
+TEST(HoldsExactlyBeneath, SeesEveryDifference) {
+  test::ScratchHome home;
+  const fs::path root = home.path() / "root";
+  fs::create_directories(root / "folder");
+  std::string big(700'000, 'a');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  auto changed_at = [&](std::size_t at) {
+    std::string s = big;
+    s[at] = '#';
+    return s;
+  };
+  test::write_file(root / "big", big);
+  test::write_file(root / "empty", "");
+  test::write_file(home.path() / "outside", big);
+  fs::create_symlink("big", root / "near");
+  fs::create_symlink(home.path() / "outside", root / "far");
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+
+  struct Case {
+    const char* relative;
+    std::string bytes;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"big", big, true},
+      {"near", big, true},
+      {"empty", "", true},
+      {"big", changed_at(0), false},
+      {"big", changed_at(300'000), false},
+      {"big", changed_at(big.size() - 1), false},
+      {"big", big.substr(0, big.size() - 1), false},
+      {"big", big + "a", false},
+      {"empty", "a", false},
+      {"far", big, false},
+      {"pipe", "", false},
+      {"folder", "", false},
+      {"missing", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(holds_exactly_beneath(root, c.relative, c.bytes), c.holds)
+        << c.relative << ", " << c.bytes.size() << " bytes";
+  }
+}
+
 TEST(OpenBeneath, CreatesOnlyInsideTheFolder) {
   test::ScratchHome home;
   const fs::path root = home.path() / "root";

@@ -2,6 +2,7 @@
 // exact file form.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,73 @@ TEST(FileForm, SameBytesAsTheJsonValueForEveryKindOfText) {
       EXPECT_EQ(json_from_slice_reminder_collection(*written).value(), collection);
     }
   }
+}
+
+// Texts are copied eight bytes at a time until a byte needs more than copying: each byte value,
+// at each place of the first two blocks and in the bytes after them, must still be written as
+// dump(2) writes it (or refused with it).
+TEST(FileForm, EveryByteAtEveryPlaceOfAText) {
+  ReminderCollection collection;
+  collection.reminders = {record("abcdefgh", "", "2024-01-02", "pending")};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'x');
+      text[at] = static_cast<char>(byte);
+      collection.reminders[0].title = text;
+      SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << at);
+      std::optional<std::string> dumped;
+      try {
+        dumped = reminder_collection_json(collection).dump(2);
+      } catch (const json::exception&) {}
+      auto written = encode_reminders_file(collection);
+      ASSERT_EQ(written.has_value(), dumped.has_value());
+      if (dumped) {
+        ASSERT_EQ(*written, *dumped);
+      }
+    }
+  }
+}
+
+// A large list is handed on in pieces while it is encoded, each the continuation of the one
+// before, which together start the text answered; memory lent for the text changes none of it.
+TEST(FileForm, PiecesAreTheStartOfTheText) {
+  ReminderCollection collection = rich_collection();
+  const ReminderRecord model = collection.reminders[0];
+  collection.reminders.clear();
+  for (int i = 0; i < 4000; ++i) {
+    ReminderRecord r = model;
+    r.id = "reminder-" + std::to_string(100000 + i);
+    collection.reminders.push_back(r);
+  }
+  const std::string plain = encode_reminders_file(collection).value();
+  ASSERT_GT(plain.size(), 2'500'000u);
+  struct Case {
+    const char* name;
+    std::string reuse;
+  };
+  const Case cases[] = {
+      {"no memory lent", {}},
+      {"a shorter text's memory", std::string(1000, '#')},
+      {"a longer text's memory", std::string(plain.size() * 2, '#')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string handed;
+    std::size_t pieces = 0;
+    auto written = encode_reminders_file(collection, c.reuse, [&](std::string_view piece) {
+      handed += piece;
+      ++pieces;
+    });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, plain);
+    EXPECT_GE(pieces, 2u);
+    EXPECT_EQ(written->substr(0, handed.size()), handed);
+  }
+  // A text found invalid at the end of the list fails the whole encoding, whatever was handed on.
+  collection.reminders.back().description = "\xC3(";
+  std::size_t pieces = 0;
+  EXPECT_FALSE(encode_reminders_file(collection, {}, [&](std::string_view) { ++pieces; }));
+  EXPECT_GE(pieces, 1u);
 }
 
 TEST(FileForm, ReadingThenWritingNormalises) {

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "reminders/reminder_json.h"
 #include "reminders/reminder_store.h"
@@ -112,6 +115,61 @@ TEST_F(RepeatedSaves, WhatHappenedBetweenTwoSavesDecidesTheSecond) {
       EXPECT_EQ(read_file(main_file()), before);
     }
   }
+}
+
+// A list large enough to go to the disk in pieces while it is encoded and checked: written whole,
+// or, when the save is refused after pieces went out, not at all, the folder as it was.
+TEST_F(RepeatedSaves, LargeListsAreWrittenWholeOrNotAtAll) {
+  std::vector<ReminderRecord> large;
+  for (int i = 0; i < 3000; ++i) {
+    ReminderRecord r = reminder("reminder-" + std::to_string(100000 + i));
+    r.description = std::string(400, 'd');
+    large.push_back(r);
+  }
+  auto folder = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(main_file().parent_path())) {
+      files[e.path().filename()] = read_file(e.path());
+    }
+    return files;
+  };
+  ASSERT_TRUE(save(0));
+  auto first = save_reminders(lock, 1, large, ReminderSettings{});
+  ASSERT_TRUE(first) << first.error();
+  const std::string first_bytes = encode_reminders_file(*first).value();
+  ASSERT_GT(first_bytes.size(), 1'500'000u);
+  EXPECT_EQ(read_file(main_file()), first_bytes);
+
+  struct Case {
+    const char* name;
+    std::function<void(ReminderRecord&)> spoil;  // of the last reminder
+    std::string error;                           // the start of the message
+  };
+  const Case cases[] = {
+      {"a time out of range", [](ReminderRecord& r) { r.due_time = "24:00"; }, "Invalid reminder time"},
+      {"an identifier given twice", [&](ReminderRecord& r) { r.id = large[0].id; }, "Invalid or duplicate reminder ID"},
+      {"a text that is not UTF-8", [](ReminderRecord& r) { r.description = "\xC3("; }, "Could not encode reminders: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = large;
+    c.spoil(list.back());
+    const auto before = folder();
+    auto refused = save_reminders(lock, 2, std::move(list), ReminderSettings{});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with(c.error)) << refused.error();
+    const auto after = folder();
+    std::vector<std::string> names_before, names_after;
+    for (const auto& [name, bytes] : before) names_before.push_back(name);
+    for (const auto& [name, bytes] : after) names_after.push_back(name);
+    ASSERT_EQ(names_after, names_before);
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+  }
+  large.back().title = "Water the plants at last";
+  auto second = save_reminders(lock, 2, large, ReminderSettings{});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(read_file(main_file()), encode_reminders_file(*second).value());
+  EXPECT_EQ(read_file(main_file().string() + ".bak"), first_bytes);
 }
 
 }  // namespace
