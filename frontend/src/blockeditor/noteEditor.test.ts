@@ -54,3 +54,29 @@ describe.skipIf(!engineBuilt)("the note editor's caret", () => {
     host.remove();
   });
 });
+
+describe.skipIf(!engineBuilt)("the note editor's undo steps", () => {
+  beforeAll(loadTestEngine);
+
+  it.each([
+    ["a deletion and a block put in after the line", ["text:/tab", "table"]],
+    ["a deletion and a heading made of the line", ["text:/head", "heading:1"]],
+  ])("takes back %s gathered as one step in one undo", async (_name, [typed, chosen]) => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text: "<p>first</p><p></p>" });
+    editor.setCaret({ line: 2 });
+    editor.command(typed);
+    const typedText = editor.getText();
+    editor.asOneStep(() => {
+      editor.deleteBeforeCaret(typed.length - "text:".length);
+      expect(editor.command(chosen)).toBe(true);
+    });
+    expect(editor.getText()).not.toBe(typedText);
+    expect(editor.undo()).toBe(true);
+    expect(editor.getText()).toBe(typedText);
+    expect(host.querySelector(".be-editor")!.textContent).toBe(`first${typed.slice("text:".length)}`);
+    editor.destroy();
+    host.remove();
+  });
+});

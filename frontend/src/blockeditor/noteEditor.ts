@@ -69,6 +69,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   let sliceTimer: ReturnType<typeof setTimeout> | null = null;
   let whenShown: { promise: Promise<void>; resolve: () => void } | null = null;
   let lastMisspellings: { start: number; end: number }[][] | null = null;
+  // The document before a change of several edits that undo takes back as one (asOneStep).
+  let gathered: PmNode | null = null;
 
   const host = document.createElement("div");
   host.className = "be-host";
@@ -358,7 +360,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           fixIds(fix, range.from, range.newEnd, pending?.ids);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
-        mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
+        if (gathered === null)
+          mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
+      } else if (tr.docChanged && gathered !== null) {
+        // Blocks the engine put in (a slice of a long note shown) end what was gathered so far.
+        mirror(gathered, before.doc, true);
+        gathered = state.doc;
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
         lastTyping = { index: -1, at: 0 };
@@ -412,6 +419,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     showAll,
     isDirty: (savedText: string) => getText() !== savedText,
+    asOneStep(change: () => void) {
+      if (gathered !== null) return change();
+      gathered = view.state.doc;
+      try {
+        change();
+      } finally {
+        const from = gathered;
+        gathered = null;
+        mirror(from, view.state.doc, true);
+      }
+    },
     undo: () => engineUndo(false)(view.state, view.dispatch),
     redo: () => engineUndo(true)(view.state, view.dispatch),
     hasHistory: () => engine.can_undo() || engine.can_redo(),

@@ -108,6 +108,21 @@ describe.skipIf(!engineBuilt)("a long note opening in the editor", { timeout: 30
     expect(shownLines()).toBe(LINES);
   });
 
+  it("keeps the note whole when the rest is shown in the middle of edits gathered as one step", async () => {
+    const e = await open();
+    const before = e.getText();
+    e.asOneStep(() => {
+      e.command("text:typed ");
+      e.showAll();
+      e.command("text:then more ");
+    });
+    const texts = blockTexts(e.getText());
+    expect(texts).toHaveLength(LINES);
+    expect(texts[0]).toBe("typed then more line 0 of the long note");
+    while (e.undo());
+    expect(e.getText()).toBe(before);
+  });
+
   it.each([
     ["find", (e: NoteEditorHandle) => expect(e.find(`line ${LINES - 1} of`, false)).toHaveLength(1)],
     [

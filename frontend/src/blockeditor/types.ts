@@ -141,6 +141,8 @@ export interface NoteEditorHandle extends EditorActions {
   isDirty(savedText: string): boolean;
   undo(): boolean;
   redo(): boolean;
+  /** Runs `change`, whose edits undo then takes back in one step. */
+  asOneStep(change: () => void): void;
   /** True when the engine has a step to undo or to redo. */
   hasHistory(): boolean;
   /** The undo history as text, or null when it is longer than `maxChars`. */

@@ -30,7 +30,7 @@ describe("reminder keys", () => {
     expect(storage.getItem(ADD_DRAFT_KEY)).toBeNull();
   });
 
-  it("ignores a stored snoozed order once and a today order of due ascending", () => {
+  it("ignores a stored snoozed order and a today order of due ascending once, then keeps both as chosen", () => {
     storage.setItem(
       GROUP_SORT_KEY,
       JSON.stringify({
@@ -48,8 +48,15 @@ describe("reminder keys", () => {
       "finished",
     ]);
     expect(storage.getItem(SNOOZED_SOONEST_MARKER)).toBe("1");
-    storage.setItem(GROUP_SORT_KEY, JSON.stringify({ snoozed: { by: "title", dir: "asc" } }));
-    expect(readGroupSort().snoozed.by).toBe("title");
+    storage.setItem(
+      GROUP_SORT_KEY,
+      JSON.stringify({ snoozed: { by: "title", dir: "asc" }, today: { by: "due", dir: "asc" } }),
+    );
+    const later = readGroupSort();
+    expect([later.snoozed, later.today]).toEqual([
+      { by: "title", dir: "asc" },
+      { by: "due", dir: "asc" },
+    ]);
   });
 
   it("keeps a chosen order beside the others and stores only orders that differ from the defaults", () => {

@@ -94,8 +94,8 @@ export function readGroupSort(): Record<ReminderGroup, GroupSort> {
     const allowed = [GROUP_SORT_DEFAULTS[group].by, "due", "title", "added"];
     if (!allowed.includes(entry.by as string) || (entry.dir !== "asc" && entry.dir !== "desc")) continue;
     const sort: GroupSort = { by: entry.by as string, dir: entry.dir };
-    if (group === "today" && sort.by === "due" && sort.dir === "asc") continue;
-    if (group === "snoozed" && firstRead) continue;
+    // The first read cleans up orders of older versions; after it, every order stored is the user's choice.
+    if (firstRead && (group === "snoozed" || (group === "today" && sort.by === "due" && sort.dir === "asc"))) continue;
     result[group] = sort;
     kept[group] = sort;
   }

@@ -1,7 +1,7 @@
 """The formatting bubble over selected text and the "/" insert menu, driven by keys and clicks in the
 running application and checked in the note file: the bubble bolds the selection and stands clear of
-it, in both directions; "/" and a few letters insert a block, and Escape leaves the typed text."""
-import os
+it, in both directions; "/" and a few letters insert a block, one Ctrl+Z takes the block back and
+gives the typed "/…" back, and Escape leaves the typed text."""
 import re
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -9,8 +9,6 @@ from selenium.webdriver.common.keys import Keys
 
 import harness
 from ui_driver import SharedUiTest, x_screenshot
-
-SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
 # The selection's box and the bubble's, as the page draws them.
 BOXES = """
@@ -68,8 +66,7 @@ class EditorPopupsTest(SharedUiTest):
         self.select_line()
         boxes = self.shown_bubble("make this bold")
         self.assert_clear_of_selection(boxes)
-        if SHOTS:
-            x_screenshot(os.path.join(SHOTS, "bubble-dark-x.png"))
+        x_screenshot("bubble-dark-x.png")
         self.css('[data-feature="selection-bubble"] [data-action="bold"]').click()
         self.wait_file(lambda p, text: p == path and "<strong>make this bold</strong>" in text)
         # The selection is kept, so a second press takes the bold off again.
@@ -95,8 +92,7 @@ class EditorPopupsTest(SharedUiTest):
             bold = self.css('[data-feature="selection-bubble"] [data-action="bold"]').rect
             more = self.css('[data-feature="selection-bubble"] [data-action="open-format-menu"]').rect
             self.assertGreater(bold["x"], more["x"], "the bubble's buttons run from the right in Arabic")
-            if SHOTS:
-                x_screenshot(os.path.join(SHOTS, "bubble-light-arabic-x.png"))
+            x_screenshot("bubble-light-arabic-x.png")
             # "More" opens the whole format menu, in Arabic.
             self.css('[data-feature="selection-bubble"] [data-action="open-format-menu"]').click()
             self.wait_css(".menu")
@@ -120,8 +116,7 @@ class EditorPopupsTest(SharedUiTest):
         self.new_line("/")
         self.wait_css('[data-feature="slash-menu"]')
         self.assertIn("Table", self.slash_labels())
-        if SHOTS:
-            x_screenshot(os.path.join(SHOTS, "slash-menu-dark-x.png"))
+        x_screenshot("slash-menu-dark-x.png")
         self.keys("tab")
         self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == ["Table"]), self.slash_labels())
         self.keys(Keys.ENTER)
@@ -146,3 +141,22 @@ class EditorPopupsTest(SharedUiTest):
         self.keys("sks later")
         self.wait_file(lambda p, text: p == path and "/tasks later" in text)
         self.assertEqual(self.read(path).count("<table"), 1)
+
+    def test_one_undo_takes_back_a_chosen_entry_and_gives_the_typed_text_back(self):
+        self.new_notebook("slash undo")
+        self.new_note("undone", "top line")
+        path = self.wait_file(lambda p, text: p.endswith("/undone.md") and "top line" in text)
+        # A block put in at the line, and the line itself turned into a heading.
+        for typed, first, made in (("/divider", "Horizontal divider", "<hr"), ("/heading", "Heading 1", "<h1")):
+            self.new_line(typed)
+            self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == [first]), self.slash_labels())
+            before = self.read(path).count(made)
+            self.keys(Keys.ENTER)
+            self.wait_gone('[data-feature="slash-menu"]')
+            self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
+            self.chord(Keys.CONTROL, "z")
+            self.wait_file(lambda p, text: p == path and text.count(made) == before and f">{typed}</p>" in text)
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                "const b = document.querySelectorAll('.be-editor > *'); const last = b[b.length - 1];"
+                " return last.tagName === 'P' && last.textContent === arguments[0]", typed)),
+                f"the note does not end with the line {typed!r} again")

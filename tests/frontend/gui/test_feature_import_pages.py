@@ -86,7 +86,7 @@ class ImportPagesTest(ImportSuite):
         self.assertTrue(self.wait_until(lambda: self.all(".be-editor img[src]")), "the drawing is not shown")
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-page-with-table.png"))
-            x_screenshot(os.path.join(SHOTS, "imported-page-with-table-x.png"))
+            x_screenshot("imported-page-with-table-x.png")
         cell[0].click()
         self.chord(Keys.CONTROL, Keys.END)
         self.keys(Keys.ENTER, "britain", Keys.TAB)

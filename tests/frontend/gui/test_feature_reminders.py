@@ -135,8 +135,7 @@ class ReminderPickerTest(UiTest):
         self.assertEqual(self.focused().get_attribute("data-day"), "2032-03-09")
         self.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
         self.assertEqual(self.focused().get_attribute("data-day"), "2032-03-17")
-        if SHOTS:
-            x_screenshot(os.path.join(SHOTS, "date-picker-x.png"))
+        x_screenshot("date-picker-x.png")
         self.keys(Keys.ENTER)
         self.wait_gone(".dt-calendar")
         self.assertEqual(self.field("dueDate").get_attribute("value"), "03/17/2032")
@@ -185,8 +184,7 @@ class ReminderPickerTest(UiTest):
         self.field("dueDate").click()
         self.chord(Keys.ALT, Keys.ARROW_DOWN)
         self.wait_css(".dt-calendar")
-        if SHOTS:
-            x_screenshot(os.path.join(SHOTS, "date-picker-arabic-x.png"))
+        x_screenshot("date-picker-arabic-x.png")
         self.keys(Keys.ESCAPE)
         self.wait_gone(".dt-calendar")
 def local_ms(day, hh_mm):
@@ -234,9 +232,12 @@ class ReminderScreenTest(SharedUiTest):
         self.wait_gone('[data-feature="reminders"]')
 
     def set_when(self, day, hh_mm, form=".reminder-form", names=("dueDate", "dueTime")):
-        """Types a day ("YYYY-MM-DD") and a time ("HH:MM") into a form's fields, as the English fields read them."""
-        typed = (datetime.date.fromisoformat(day).strftime("%m/%d/%Y"), hh_mm.replace(":", ""))
+        """Types a day ("YYYY-MM-DD") and a time ("HH:MM", or None to leave it empty) into a form's fields, as
+        the English fields read them."""
+        typed = (datetime.date.fromisoformat(day).strftime("%m/%d/%Y"), hh_mm and hh_mm.replace(":", ""))
         for name, text in zip(names, typed):
+            if text is None:
+                continue
             field = self.css(f'{form} [name="{name}"]')
             field.click()
             field.send_keys(Keys.CONTROL, "a")
@@ -255,7 +256,7 @@ class ReminderScreenTest(SharedUiTest):
                 "const d = document.documentElement; return d.dir === arguments[0] && d.classList.contains('dark') === arguments[1]",
                 "rtl" if language == "ar" else "ltr", theme == "dark")), f"not {language} {theme}")
             self.next_frames()
-            x_screenshot(os.path.join(SHOTS, f"reminders-{name}-{language}-{theme}-x.png"))
+            x_screenshot(f"reminders-{name}-{language}-{theme}-x.png")
         self.reset_look()
 
     def source_of(self, element):
@@ -370,6 +371,73 @@ class ReminderScreenTest(SharedUiTest):
         self.assertEqual(self.group_of("buy milk"), "today")
         self.shoot_screen("line-and-task")
         self.assertFalse(self.all(f'[data-feature="reminder-alert"] [data-reminder-id="{self.reminders_file()["renew passport"]["id"]}"]'))
+        self.close_screen()
+
+    def test_a_line_reminder_waits_while_the_form_holds_a_typed_draft(self):
+        self.new_note("errands", "post the letters")
+        self.wait_file(lambda p, t: p.endswith("errands.md") and "post the letters" in t)
+        draft = lambda: json.loads(self.local("pemro.reminders.addDraft") or "null")  # noqa: E731
+        self.open_screen()
+        self.title_field().click()
+        self.title_field().send_keys("sort the post")
+        self.assertTrue(self.wait_until(lambda: (draft() or {}).get("title") == "sort the post"))
+        self.close_screen()
+
+        def ask():
+            line = [b for b in self.all(".be-editor [data-block-id]") if self.text(b) == "post the letters"][0]
+            self.context_menu(line, "Remind me about this line")
+            return self.wait_css('[data-feature="reminders"] [data-action="replace-draft"]')
+
+        # The typed draft stays in the form and in its key until the user says which to keep.
+        replace = ask()
+        self.assertIn("post the letters", self.text(replace))
+        self.assertEqual(self.title_field().get_attribute("value"), "sort the post")
+        self.assertEqual((draft()["title"], draft()["source"]), ("sort the post", None))
+        self.shoot_screen("draft-waiting")
+        self.css('[data-action="keep-draft"]').click()
+        self.wait_gone('[data-action="replace-draft"]')
+        self.assertEqual(self.title_field().get_attribute("value"), "sort the post")
+        self.assertEqual(draft()["title"], "sort the post")
+        self.close_screen()
+
+        # Asked again and answered with Enter on the offer the keyboard starts on: the line's reminder.
+        ask()
+        self.keys(Keys.ENTER)
+        self.wait_gone('[data-action="replace-draft"]')
+        self.assertTrue(self.wait_until(lambda: self.title_field().get_attribute("value") == "post the letters"))
+        self.assertEqual(self.source_of(self.css(".reminder-form-source")), ("errands", "post the letters"))
+        self.assertTrue(self.wait_until(lambda: (draft() or {}).get("title") == "post the letters"))
+        self.assertEqual(draft()["source"]["sourceLineText"], "post the letters")
+        # Added, so that no draft is left for the cases after this one.
+        self.set_when((datetime.date.today() + datetime.timedelta(days=5)).isoformat(), "10:00")
+        self.css('[data-action="add-reminder"]').click()
+        self.wait_stored("post the letters", lambda r: r["sourceLineText"] == "post the letters")
+        self.assertTrue(self.wait_until(lambda: draft() is None), "the draft stayed")
+        self.close_screen()
+
+    def test_the_today_order_chosen_is_kept_after_a_restart(self):
+        self.open_screen()
+        self.title_field().click()
+        self.title_field().send_keys("stretch legs")
+        # Without a time it is due from the day's start: in the today group at once, and never alerted.
+        self.set_when(datetime.date.today().isoformat(), None)
+        self.css('[data-action="add-reminder"]').click()
+        self.wait_stored("stretch legs", lambda r: True)
+        self.assertEqual(self.group_of("stretch legs"), "today")
+        Select(self.css('[data-group="today"] .reminder-sort')).select_by_value("due")
+        self.assertTrue(self.wait_until(lambda: json.loads(self.local("pemro.reminders.groupSort") or "{}")
+                                        .get("today") == {"by": "due", "dir": "asc"}))
+        self.close_screen()
+
+        self.restart()
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
+        self.open_screen()
+        self.assertTrue(self.wait_until(lambda: self.all('[data-group="today"] .reminder-sort')),
+                        "the screen shows " + repr(self.text(self.css('[data-feature="reminders"]'))) + repr(self.reminders_file()))
+        self.assertEqual(self.css('[data-group="today"] .reminder-sort').get_attribute("value"), "due")
+        self.assertEqual(self.css('[data-group="today"] [data-action="sort-direction"]').get_attribute("aria-label"),
+                         "Ascending")
+        self.assertEqual(json.loads(self.local("pemro.reminders.groupSort"))["today"], {"by": "due", "dir": "asc"})
         self.close_screen()
 
     def test_a_quick_notes_reminder_moves_with_it_into_a_note(self):

@@ -53,8 +53,7 @@ class LargeNotesTest(SharedUiTest):
         self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]', 30)
         self.assertTrue(self.document_holds("Line 0 of the long note"))
         self.assertFalse(self.document_holds(last), "the whole note was drawn before the first screen showed")
-        if os.environ.get("TOVRIN_SHOTS"):
-            x_screenshot(os.path.join(os.environ["TOVRIN_SHOTS"], "large-note-opening.png"))
+        x_screenshot("large-note-opening.png")
         self.css(".note-document .be-editor > p").click()
         self.keys(Keys.HOME)
         self.keys("Typed-first:")
@@ -71,8 +70,7 @@ class LargeNotesTest(SharedUiTest):
         self.note_row("Huge").click()
         notice = self.wait_css(".note-size-notice", 60)
         self.assertIn("6 MB, too large to edit here", self.text(notice))
-        if os.environ.get("TOVRIN_SHOTS"):
-            x_screenshot(os.path.join(os.environ["TOVRIN_SHOTS"], "large-note-read-only.png"))
+        x_screenshot("large-note-read-only.png")
         document = self.wait_css('.note-body[data-ready="true"] .be-editor')
         self.assertEqual(document.get_attribute("contenteditable"), "false")
         self.assertTrue(self.document_holds("A line of the huge note."))
@@ -96,5 +94,4 @@ class LargeNotesTest(SharedUiTest):
         self.note_row("Huge").click()
         self.assertTrue(self.wait_until(lambda: "للقراءة فقط" in self.text(self.css(".note-size-notice")), 60),
                         self.text(self.css(".note-size-notice")))
-        if os.environ.get("TOVRIN_SHOTS"):
-            x_screenshot(os.path.join(os.environ["TOVRIN_SHOTS"], "large-note-read-only-arabic.png"))
+        x_screenshot("large-note-read-only-arabic.png")

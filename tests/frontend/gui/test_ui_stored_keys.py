@@ -2,27 +2,14 @@
 found again after a restart: the navigation column's width, the calendar's day panel and order, and
 the searches typed into a note's find field."""
 import json
-import os
 import re
-import subprocess
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from ui_driver import SELECT_LAST_BLOCK, SharedUiTest
-
-SHOTS = os.environ.get("TOVRIN_SHOTS", "")
-
-
-def x_screenshot(name):
-    """The whole X screen, as a person at the machine sees it, when pictures are asked for."""
-    if not SHOTS:
-        return
-    os.makedirs(SHOTS, exist_ok=True)
-    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name)],
-                   env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
+from ui_driver import SELECT_LAST_BLOCK, SharedUiTest, x_screenshot
 
 
 class StoredKeysTest(SharedUiTest):

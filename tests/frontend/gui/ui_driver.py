@@ -232,10 +232,17 @@ def page_screenshot(driver, timeout=15):
     return taken["png"]
 
 
-def x_screenshot(path):
-    """The whole X screen, as a person at the machine sees it."""
-    subprocess.run(["import", "-window", "root", path], env={**os.environ, "DISPLAY": harness.start_display()},
-                   check=True, timeout=30)
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+
+
+def x_screenshot(name):
+    """The whole X screen, as a person at the machine sees it, saved as `name` in the pictures folder
+    when pictures are asked for (TOVRIN_SHOTS); nothing otherwise."""
+    if not SHOTS:
+        return
+    os.makedirs(SHOTS, exist_ok=True)
+    subprocess.run(["import", "-window", "root", os.path.join(SHOTS, name)],
+                   env={**os.environ, "DISPLAY": harness.start_display()}, check=True, timeout=30)
 
 
 def save_page_screenshot(driver, path):

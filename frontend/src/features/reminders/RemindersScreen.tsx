@@ -21,18 +21,9 @@ import type { StringKey } from "../../strings";
 import { isDue } from "./dueCheck";
 import { openAtLine, type OpenNote } from "./openAtLine";
 import { dueTimeOf, type Reminder, type ReminderAction, type ReminderDraft } from "./reminderClient";
+import { composeOver, EMPTY_FORM, formOfCompose, type FormState } from "./reminderForm";
 import { GROUP_ORDER, groupReminders } from "./reminderGroups";
 import { reminderClient, useReminderView, type ComposeRequest } from "./reminders";
-
-interface FormState {
-  title: string;
-  description: string;
-  date: string;
-  time: string;
-  source: ReminderDraftSource | null;
-}
-
-const EMPTY_FORM: FormState = { title: "", description: "", date: "", time: "", source: null };
 
 const GROUP_NAME: Record<ReminderGroup, StringKey> = {
   overdue: "reminderGroupOverdue",
@@ -67,8 +58,9 @@ const pad = (n: number) => String(n).padStart(2, "0");
 const dayOf = (d: Date) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 const timeOf = (d: Date) => `${pad(d.getHours())}:${pad(d.getMinutes())}`;
 
-function formOfCompose(compose: ComposeRequest): FormState {
-  return { ...EMPTY_FORM, title: compose.title, source: compose.source };
+// The form as the screen opens: the unfinished reminder, or what a request from a line puts over it.
+function opening(compose: ComposeRequest | null): { form: FormState; waiting: ComposeRequest | null } {
+  return compose ? composeOver(readDraftForm(), compose) : { form: readDraftForm(), waiting: null };
 }
 
 function formOfReminder(r: Reminder): FormState {
@@ -126,17 +118,22 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
   const [sorts, setSorts] = useState(readGroupSort);
   const [collapsed, setCollapsed] = useState(() => readLocal(LOCAL_KEYS.remindersCollapsedGroups));
   const [editing, setEditing] = useState<string | null>(null);
-  const [form, setForm] = useState<FormState>(() => (compose ? formOfCompose(compose) : readDraftForm()));
+  const [form, setForm] = useState<FormState>(() => opening(compose).form);
+  // A request from a line that waits while the form holds what the user typed.
+  const [waiting, setWaiting] = useState<ComposeRequest | null>(() => opening(compose).waiting);
   const [snoozing, setSnoozing] = useState<{ id: string; date: string; time: string } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [now, setNow] = useState(Date.now);
   const close = () => useReminderView.setState({ summaryOpen: false, compose: null });
 
-  // A request from a line or a task replaces the form, even with the screen already open.
+  // A request from a line or a task takes the form, even with the screen already open, unless that
+  // would throw away what the user typed into the unfinished reminder: then it waits for their word.
   useEffect(() => {
     if (!compose) return;
+    const next = composeOver(readDraftForm(), compose);
     setEditing(null);
-    setForm(formOfCompose(compose));
+    setForm(next.form);
+    setWaiting(next.waiting);
   }, [compose]);
 
   // The unfinished new reminder is kept as it is typed; an edit of an existing one is not a draft.
@@ -180,13 +177,21 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
         setEditing(null);
         // An added reminder's draft is done with; after an edit the unfinished new one comes back.
         setForm(id === null ? EMPTY_FORM : readDraftForm());
+        setWaiting(null);
         useReminderView.setState({ compose: null });
       },
       (e) => setError(saveError(e, t)),
     );
   };
 
+  const answerWaiting = (replace: boolean) => {
+    if (waiting && replace) setForm(formOfCompose(waiting));
+    setWaiting(null);
+    useReminderView.setState({ compose: null });
+  };
+
   const startEdit = (r: Reminder) => {
+    setWaiting(null);
     setEditing(r.id);
     setForm(formOfReminder(r));
     setError(null);
@@ -420,6 +425,28 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
             submit();
           }}
         >
+          {waiting && (
+            <div className="reminder-waiting" role="group" aria-label={t("reminderDraftInForm")}>
+              <p>{t("reminderDraftInForm")}</p>
+              <button
+                type="button"
+                className="button small"
+                data-action="replace-draft"
+                autoFocus
+                onClick={() => answerWaiting(true)}
+              >
+                {t("reminderDraftReplace", { title: waiting.title })}
+              </button>
+              <button
+                type="button"
+                className="button small"
+                data-action="keep-draft"
+                onClick={() => answerWaiting(false)}
+              >
+                {t("reminderDraftKeep")}
+              </button>
+            </div>
+          )}
           {editedTitle !== null && editedTitle !== undefined && (
             <p className="reminder-form-note">{t("reminderEditing", { title: editedTitle })}</p>
           )}

@@ -16,7 +16,8 @@ let check: DueCheck;
 
 async function setUp(items: Reminder[]) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
-    if (command === "load_reminders") return { reminders: items, revision: 1, settings: {} };
+    if (command === "load_reminders")
+      return { collection: { reminders: items, revision: 1, settings: {} }, recoveredFromBackup: false };
     return { reminders: args!.reminders, revision: 2, settings: args!.settings };
   });
   const client = createReminderClient(

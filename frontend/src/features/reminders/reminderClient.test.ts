@@ -20,12 +20,13 @@ const draft = (extra: Partial<ReminderDraft> = {}): ReminderDraft => ({
   ...extra,
 });
 
-// A core that keeps one collection and refuses a save made against an old revision.
-function fakeCore() {
-  let collection = { reminders: [] as Reminder[], revision: 1, settings: { dailySummaryEnabled: true } };
+// A core that keeps one collection and refuses a save made against an old revision; a load answers
+// the collection with whether it came from the backup copy, a save the collection itself.
+function fakeCore(stored: Reminder[] = [], recoveredFromBackup = false) {
+  let collection = { reminders: stored, revision: 1, settings: { dailySummaryEnabled: true } };
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
     await Promise.resolve();
-    if (command === "load_reminders") return collection;
+    if (command === "load_reminders") return { collection, recoveredFromBackup };
     if (args!.expectedRevision !== collection.revision) throw "Reminder data changed elsewhere. Reload before saving.";
     collection = {
       reminders: args!.reminders as Reminder[],
@@ -139,6 +140,23 @@ describe("editing a reminder", () => {
 });
 
 describe("reminder client", () => {
+  it("loads the stored reminders and their revision, and says when they came from the backup copy", async () => {
+    const earlier = createReminderClient(
+      createCommands(fakeCore().invoke as never),
+      () => NOW,
+      () => "r1",
+    );
+    await earlier.saveDraft(draft());
+    const stored = earlier.store.getState().items;
+    const core = fakeCore(stored, true);
+    const client = createReminderClient(createCommands(core.invoke as never), () => NOW);
+    await client.load();
+    expect(client.store.getState()).toMatchObject({ items: stored, revision: 1, recoveredFromBackup: true });
+    // The next save is made against the loaded revision, so the core takes it.
+    await client.change("r1", "completed");
+    expect(core.collection.revision).toBe(2);
+  });
+
   it("chains saves so each carries the revision of the previous answer", async () => {
     const core = fakeCore();
     const client = createReminderClient(

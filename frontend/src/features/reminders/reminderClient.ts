@@ -53,6 +53,11 @@ interface Collection {
   reminders?: Reminder[];
   revision?: number;
   settings?: { dailySummaryEnabled?: boolean };
+}
+
+// A load answers the collection with whether it came from the backup copy; a save answers the collection.
+interface Loaded {
+  collection?: Collection;
   recoveredFromBackup?: boolean;
 }
 
@@ -246,9 +251,14 @@ export function createReminderClient(
     if (pendingLoad) return pendingLoad;
     store.setState({ loadState: "loading", error: null });
     pendingLoad = commands
-      .loadReminders<Collection>()
+      .loadReminders<Loaded>()
       .then(
-        (c) => store.setState({ ...take(c), recoveredFromBackup: c.recoveredFromBackup === true, loadState: "ready" }),
+        (loaded) =>
+          store.setState({
+            ...take(loaded.collection ?? {}),
+            recoveredFromBackup: loaded.recoveredFromBackup === true,
+            loadState: "ready",
+          }),
         (error) => store.setState({ loadState: "error", error: String(error) }),
       )
       .finally(() => {

@@ -110,8 +110,11 @@ export function SlashMenu() {
     if (!current) return;
     const query = slashQuery(current.editor.textBeforeCaret(), current.at) ?? current.query;
     setOpen(null);
-    current.editor.deleteBeforeCaret(query.length + 1);
-    entry.action?.();
+    // One undo takes the entry back and gives the typed "/…" back.
+    current.editor.asOneStep(() => {
+      current.editor.deleteBeforeCaret(query.length + 1);
+      entry.action?.();
+    });
   };
 
   const activeRef = useRef(active);

@@ -48,6 +48,8 @@ export interface NoteEditorHandle extends EditorActions {
   focus(): void;
   undo(): boolean;
   redo(): boolean;
+  /** Runs `change`, whose edits undo then takes back in one step. */
+  asOneStep(change: () => void): void;
   destroy(): void;
   selectedTags(): string[];
 }
@@ -156,6 +158,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     selectedTags: () => editor.selectedTags(),
     undo: () => editor.undo(),
     redo: () => editor.redo(),
+    asOneStep: (change) => editor.asOneStep(change),
     destroy: () => {
       mounted.delete(root);
       stopLanguage();
