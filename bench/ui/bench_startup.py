@@ -10,7 +10,7 @@ Libraries of 10 and of 10,000 notes (written by make_library.ts), under WebDrive
 page's first paint to the library drawn with the shown notes' texts (the page's "library-shown"
 mark), on the first start, which rebuilds the library from library.json, and on later starts, which
 read it from the page's own storage; then the memory of the process tree with the large library
-and one note open. Each goal is a ratio within this run.
+and one note open, in a new run of the application started on it. Each goal is a ratio within this run.
 
 Memory is the sum of Pss over the application and its WebKit processes."""
 import os
@@ -218,14 +218,21 @@ def library_starts(count, measure_memory):
         for _ in range(LIBRARY_STARTS):
             driver.refresh()
             later.append(wait_for_library_mark(driver))
-        if not measure_memory:
-            return first, later, None
-        rows = driver.find_elements(By.CSS_SELECTOR, ".note-row")
-        rows[0].click()
-        WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.note-body[data-ready="true"]'))
-        time.sleep(3)
-        pid = application_pid(driver)
-        memory = tree_pss(pid) if pid else None
+        if measure_memory:
+            # Measured in a new run of the application, as the plain start's is: the reloads above
+            # leave the old pages' memory to the web process's collector and allocator.
+            harness.quit_app(driver)
+            driver = harness.start_app(home)
+            wait_for_library_mark(driver)
+            WebDriverWait(driver, 120).until(
+                lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
+            rows = driver.find_elements(By.CSS_SELECTOR, ".note-row")
+            rows[0].click()
+            WebDriverWait(driver, 20).until(
+                lambda d: d.find_elements(By.CSS_SELECTOR, '.note-body[data-ready="true"]'))
+            time.sleep(3)
+            pid = application_pid(driver)
+            memory = tree_pss(pid) if pid else None
     finally:
         harness.quit_app(driver)
         home.remove()

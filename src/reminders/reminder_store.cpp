@@ -281,7 +281,7 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   std::uint64_t stored_revision = 0;
   bool recovered = false;
   auto unchanged = [&] {
-    return lock.last_written && lock.last_written->bytes.size() <= kMaxReminderFileBytes &&
+    return lock.last_written &&
            platform::holds_exactly_beneath(paths->notes, paths->main.lexically_relative(paths->notes).native(),
                                            lock.last_written->bytes);
   };
@@ -307,6 +307,8 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   auto encoded = encode_reminders_file(next, std::move(reuse), [&temp](std::string_view piece) { temp.append(piece); });
   if (auto valid = validated.get(); !valid) return Fail(valid.error());
   if (!encoded) return Fail("Could not encode reminders: " + encoded.error());
+  // The next load would refuse a longer file and fall back to the backup copy, losing this save.
+  if (encoded->size() > kMaxReminderFileBytes) return Fail("Reminder file is too large");
   if (auto flushed = temp.finish(*encoded); !flushed) return Fail(flushed.error());
   if (auto put = commit_reminder_file(main_path, backup_path, recovered, temp); !put) return Fail(put.error());
   lock.last_written = WrittenReminderFile{std::move(*encoded), next.revision};

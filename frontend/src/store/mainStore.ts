@@ -141,7 +141,9 @@ export function createMainStore(now = Date.now()) {
     failed: false,
     storageHadEntries,
   };
-  const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme);
+  const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme, (state) =>
+    toStoredMainState(state as unknown as MainState),
+  );
   // Loading runs inside create(), before its result is assigned, so the post-load step reaches
   // the store through the setter handed to the state creator.
   let setAll: (state: MainStore) => void = () => undefined;
@@ -162,7 +164,8 @@ export function createMainStore(now = Date.now()) {
         name: MAIN_STORE_KEY,
         version: MAIN_STORE_VERSION,
         storage,
-        partialize: (state) => toStoredMainState(state),
+        // The stored form is built when the write is made, not on every change.
+        partialize: (state) => state as unknown as Json,
         migrate: (stored, version) => {
           migrated = true;
           return migrateMainState(stored as Json, version) as never;

@@ -45,6 +45,22 @@ describe("write-behind storage of the main entry", () => {
     expect(stored()).toBe(3);
   });
 
+  it("leaves an entry that already holds the same text unwritten, and writes a changed one", () => {
+    storage.setItem(KEY, value(5));
+    storage.flush();
+    const setItem = vi.spyOn(localStorage, "setItem");
+    try {
+      storage.setItem(KEY, { state: { n: 5 }, version: 5 });
+      storage.flush();
+      const afterSame = setItem.mock.calls.length;
+      storage.setItem(KEY, value(6));
+      storage.flush();
+      expect([afterSame, setItem.mock.calls.length, stored()]).toEqual([0, 1, 6]);
+    } finally {
+      setItem.mockRestore();
+    }
+  });
+
   it("writes nothing when the page is only shown again", () => {
     storage.setItem(KEY, value(4));
     setVisibility("visible");

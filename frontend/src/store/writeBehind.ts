@@ -22,7 +22,12 @@ export interface WriteBehindStorage<S> extends PersistStorage<S> {
   dispose(): void;
 }
 
-export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>) => void): WriteBehindStorage<S> {
+// `encode` turns the state handed to setItem into the form written; it runs when the write is
+// made, so a burst of changes builds that form once.
+export function createWriteBehindStorage<S>(
+  afterWrite?: (value: StorageValue<S>) => void,
+  encode?: (state: S) => unknown,
+): WriteBehindStorage<S> {
   let pending: Pending<S> | null = null;
   let lastDone: Pending<S> | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
@@ -42,9 +47,11 @@ export function createWriteBehindStorage<S>(afterWrite?: (value: StorageValue<S>
     const write = pending;
     pending = null;
     if (!write) return;
-    const text = JSON.stringify(write.value);
+    const text = JSON.stringify(encode ? { ...write.value, state: encode(write.value.state) } : write.value);
     try {
-      globalThis.localStorage.setItem(write.key, text);
+      // An entry that already holds this text is not written again (after the texts are read at
+      // start, the stored form, which holds none, is the same).
+      if (readKey(write.key) !== text) globalThis.localStorage.setItem(write.key, text);
     } catch (error) {
       if (!isQuotaError(error)) throw error;
       console.warn("localStorage quota exceeded — state not persisted for this update.");

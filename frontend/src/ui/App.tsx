@@ -84,6 +84,16 @@ function useDocumentPreferences(): void {
   }, [englishFont, arabicFont, sizeEn, sizeAr, appScale, noteWidth, language]);
 }
 
+// The start-up benchmark reads when the library was first drawn with the shown notes' texts. A
+// component of its own, so that the flag redraws nothing else.
+function LibraryShownMark() {
+  const shownNotesRead = useStore((s) => s.shownNotesRead);
+  useEffect(() => {
+    if (shownNotesRead) requestAnimationFrame(() => performance.mark("library-shown"));
+  }, [shownNotesRead]);
+  return null;
+}
+
 function MainArea() {
   const t = useT();
   const tab = useStore((s) => s.editorTabs.find((x) => x.id === s.activeTabId));
@@ -123,14 +133,9 @@ export default function App() {
   useShortcutHandler();
   const docked = usePanelPlacement();
 
-  const shownNotesRead = useStore((s) => s.shownNotesRead);
   useEffect(() => {
     if (hydrated) void showMissingNotesNotice(library.openNote);
   }, [hydrated]);
-  useEffect(() => {
-    // The start-up benchmark reads when the library was first drawn with the shown notes' texts.
-    if (shownNotesRead) requestAnimationFrame(() => performance.mark("library-shown"));
-  }, [shownNotesRead]);
 
   useEffect(() => {
     void library.start();
@@ -187,6 +192,7 @@ export default function App() {
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />
+      <LibraryShownMark />
     </div>
   );
 }

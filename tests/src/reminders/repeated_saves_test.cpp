@@ -142,18 +142,29 @@ TEST_F(RepeatedSaves, LargeListsAreWrittenWholeOrNotAtAll) {
 
   struct Case {
     const char* name;
-    std::function<void(ReminderRecord&)> spoil;  // of the last reminder
-    std::string error;                           // the start of the message
+    std::function<void(std::vector<ReminderRecord>&)> spoil;
+    std::string error;  // the start of the message
   };
   const Case cases[] = {
-      {"a time out of range", [](ReminderRecord& r) { r.due_time = "24:00"; }, "Invalid reminder time"},
-      {"an identifier given twice", [&](ReminderRecord& r) { r.id = large[0].id; }, "Invalid or duplicate reminder ID"},
-      {"a text that is not UTF-8", [](ReminderRecord& r) { r.description = "\xC3("; }, "Could not encode reminders: "},
+      {"a time out of range", [](auto& list) { list.back().due_time = "24:00"; }, "Invalid reminder time"},
+      {"an identifier given twice", [](auto& list) { list.back().id = list[0].id; },
+       "Invalid or duplicate reminder ID"},
+      {"a text that is not UTF-8", [](auto& list) { list.back().description = "\xC3("; },
+       "Could not encode reminders: "},
+      // Every rule kept, but longer than a load reads.
+      {"a file too large to load",
+       [](auto& list) {
+         for (auto& r : list) {
+           r.description = std::string(2000, 'd');
+           r.history.assign(10, ReminderEvent{"edited", 1, std::nullopt});
+         }
+       },
+       "Reminder file is too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto list = large;
-    c.spoil(list.back());
+    c.spoil(list);
     const auto before = folder();
     auto refused = save_reminders(lock, 2, std::move(list), ReminderSettings{});
     ASSERT_FALSE(refused);

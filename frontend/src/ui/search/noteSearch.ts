@@ -200,9 +200,7 @@ export class SearchIndex {
         const at = this.joined.indexOf(word, from);
         if (at < 0) break;
         while (id + 1 < this.joinedCount && this.starts[id + 1] <= at) id++;
-        this.postings.forEachSlot(id, (slot) => {
-          if (counts[slot] === k) counts[slot] = k + 1;
-        });
+        this.postings.countInto(id, counts, k);
         if (++id >= this.joinedCount) break;
         from = this.starts[id];
       }

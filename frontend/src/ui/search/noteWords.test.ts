@@ -18,6 +18,68 @@ function reader() {
 // The words of the readable text, split as a search splits it.
 const textWords = (html: string) => noteText(html).split(" ").filter(Boolean);
 
+// The readable text by plain regular expressions, slow and simple: what the reading must give.
+const BLOCKS = new Set("p h1 h2 h3 h4 h5 h6 li div blockquote pre td th tr br hr figure figcaption".split(" "));
+const NAMED = new Map(Object.entries({ nbsp: " ", lt: "<", gt: ">", quot: '"', apos: "'", amp: "&" }));
+function plainText(html: string): string {
+  return html
+    .replace(/<(script|style)\b[\s\S]*?<\/\1>/gi, " ")
+    .replace(/<\/?([a-z0-9_]*)[^>]*>/gi, (_tag, name: string) => (BLOCKS.has(name.toLowerCase()) ? " " : ""))
+    .replace(/&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi, (whole, name: string) => {
+      if (name[0] !== "#") return NAMED.get(name.toLowerCase()) ?? whole;
+      const code = /^#x/i.test(name) ? Number.parseInt(name.slice(2), 16) : Number.parseInt(name.slice(1), 10);
+      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+    })
+    .split(/\s+/)
+    .filter(Boolean)
+    .join(" ");
+}
+
+// Notes made of tricky pieces, from a fixed sequence of pseudo-random choices: the same every run.
+const PIECES = [
+  "<p>",
+  "</p>",
+  "<b>",
+  "</B>",
+  "<br/>",
+  "<li class='x'>",
+  "<",
+  ">",
+  "&",
+  "&amp;",
+  "&nbsp;",
+  "&#x41;",
+  "&#",
+  "#",
+  "x",
+  ";",
+  "lt",
+  " ",
+  "  ",
+  "\u00a0",
+  "\n",
+  "a",
+  "Q",
+  "ب",
+  "َ",
+  "😀",
+  "<script>",
+  "</script>",
+  "<Style>",
+  "</style>",
+  "1",
+];
+function mixedNotes(count: number): string[] {
+  let seed = 12345;
+  const next = (n: number) => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return (seed >>> 8) % n;
+  };
+  return Array.from({ length: count }, () =>
+    Array.from({ length: 1 + next(24) }, () => PIECES[next(PIECES.length)]).join(""),
+  );
+}
+
 describe("the words of a note", () => {
   it.each([
     "<p>plain words here</p>",
@@ -39,53 +101,17 @@ describe("the words of a note", () => {
     "   ",
     "<p></p><br><div> </div>",
   ])("%j", (html) => {
+    expect(noteText(html)).toBe(plainText(html));
     expect(reader().html(html)).toEqual(textWords(html));
   });
 
+  it("gives the text the plain reading gives, for any mix of markup, entities and spaces", () => {
+    for (const html of mixedNotes(2000)) expect(noteText(html), html).toBe(plainText(html));
+  });
+
   it("reads any mix of markup, entities and spaces as the text reads", () => {
-    const pieces = [
-      "<p>",
-      "</p>",
-      "<b>",
-      "</B>",
-      "<br/>",
-      "<li class='x'>",
-      "<",
-      ">",
-      "&",
-      "&amp;",
-      "&nbsp;",
-      "&#x41;",
-      "&#",
-      "#",
-      "x",
-      ";",
-      "lt",
-      " ",
-      "\u00a0",
-      "\n",
-      "a",
-      "Q",
-      "ب",
-      "َ",
-      "😀",
-      "<script>",
-      "</script>",
-      "<Style>",
-      "</style>",
-      "1",
-    ];
-    // A fixed sequence of pseudo-random choices, the same every run.
-    let seed = 12345;
-    const next = (n: number) => {
-      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
-      return (seed >>> 8) % n;
-    };
     const read = reader();
-    for (let round = 0; round < 2000; round++) {
-      const html = Array.from({ length: 1 + next(24) }, () => pieces[next(pieces.length)]).join("");
-      expect(read.html(html), html).toEqual(textWords(html));
-    }
+    for (const html of mixedNotes(2000)) expect(read.html(html), html).toEqual(textWords(html));
   });
 
   it("splits plain text at white space only, tags and entities kept", () => {

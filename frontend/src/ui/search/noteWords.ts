@@ -31,12 +31,9 @@ const BLOCK_TAGS = [
   "figure",
   "figcaption",
 ];
-const BLOCK_TAG_NAMES = new Set(BLOCK_TAGS);
 const SCRIPT = /<(script|style)\b/i;
 const SCRIPT_ALL = /<(script|style)\b[\s\S]*?<\/\1>/gi;
-const TAG = /<\/?([a-z0-9_]*)[^>]*>/gi;
 const ENTITY = /&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi;
-const tagGap = (_tag: string, name: string) => (BLOCK_TAG_NAMES.has(name.toLowerCase()) ? " " : "");
 
 const withoutScripts = (html: string) =>
   (html.includes("<s") || html.includes("<S")) && SCRIPT.test(html) ? html.replace(SCRIPT_ALL, " ") : html;
@@ -44,9 +41,28 @@ const withoutScripts = (html: string) =>
 // The character a numbered entity stands for, or null when the number names none.
 const numbered = (code: number) => (code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : null);
 
+// Every "<" up to the first ">" after it dropped, whatever it holds, a space left for a block's tag;
+// a "<" with no ">" after it is text.
+function dropTags(html: string): string {
+  let open = html.indexOf("<");
+  if (open < 0) return html;
+  const kept: string[] = [];
+  let from = 0;
+  while (open >= 0) {
+    const close = html.indexOf(">", open + 1);
+    if (close < 0) break;
+    kept.push(html.slice(from, open));
+    if (isBlockTag(html, open + 1, close)) kept.push(" ");
+    from = close + 1;
+    open = html.indexOf("<", from);
+  }
+  kept.push(html.slice(from));
+  return kept.join("");
+}
+
 /** Tags dropped (blocks kept apart by a space) and entities decoded, white space as it was. */
 function withoutTags(html: string): string {
-  const text = withoutScripts(html).replace(TAG, tagGap);
+  const text = dropTags(withoutScripts(html));
   if (!text.includes("&")) return text;
   return text.replace(ENTITY, (whole, name: string) => {
     if (name[0] !== "#") return ENTITIES.get(name.toLowerCase()) ?? whole;
@@ -57,7 +73,10 @@ function withoutTags(html: string): string {
 
 /** A note's readable text: tags dropped, blocks kept apart by a space, entities decoded. */
 export function noteText(html: string): string {
-  return withoutTags(html).replace(/\s+/g, " ").trim();
+  // Runs of white space become one space; a lone space, by far the most common, is left alone.
+  return withoutTags(html)
+    .replace(/\s{2,}|[^\S ]/g, " ")
+    .trim();
 }
 
 /** Whether a UTF-16 code unit is white space as `\s` means it. */

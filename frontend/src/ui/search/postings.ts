@@ -31,9 +31,12 @@ export class Postings {
     this.heads[word] = at;
   }
 
-  /** Calls `each` with every slot posted under `word`, the last posted first. */
-  forEachSlot(word: number, each: (slot: number) => void): void {
+  /** Counts `word` for each slot posted under it that `counts` has at `k`: such a slot goes to k + 1. */
+  countInto(word: number, counts: Uint16Array, k: number): void {
     if (word >= this.heads.length) return;
-    for (let at = this.heads[word]; at !== NONE; at = this.next[at]) each(this.slots[at]);
+    for (let at = this.heads[word]; at !== NONE; at = this.next[at]) {
+      const slot = this.slots[at];
+      if (counts[slot] === k) counts[slot] = k + 1;
+    }
   }
 }
