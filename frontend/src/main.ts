@@ -16,8 +16,13 @@ async function start(target: HTMLElement): Promise<void> {
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
   const [{ createElement }, { createRoot }, { default: App }, { restoreFirstStart, startDataLayer }] =
     await Promise.all([import("react"), import("react-dom/client"), import("./ui/App"), import("./library/startup")]);
-  // The interface first draws the library it keeps, never a new one it then replaces.
-  await restoreFirstStart(undefined, undefined, files);
+  // The interface first draws the library it keeps, never a new one it then replaces; it draws
+  // whatever became of that.
+  try {
+    await restoreFirstStart(undefined, undefined, files);
+  } catch (error) {
+    console.error("Failed to restore the library before drawing it:", error);
+  }
   // The shown notes' texts are read while the interface draws.
   void startDataLayer();
   createRoot(target).render(createElement(App));
