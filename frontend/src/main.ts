@@ -8,16 +8,15 @@ async function start(target: HTMLElement): Promise<void> {
   splash.className = "splash";
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
-  // The notes folder is asked for while the main application loads.
+  // The notes folder is asked for, and the shown notes' texts read, while the main application
+  // loads and draws.
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
-  const [{ createElement }, { createRoot }, { default: App }, { startDataLayer }] = await Promise.all([
+  void import("./library/startup").then(({ startDataLayer }) => startDataLayer());
+  const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
     import("react"),
     import("react-dom/client"),
     import("./ui/App"),
-    import("./library/startup"),
   ]);
-  // The shown notes' texts are read while the interface draws.
-  void startDataLayer();
   createRoot(target).render(createElement(App));
 }
 
