@@ -1,6 +1,7 @@
 // The engine's C interface for the WebAssembly module: documents are small integer handles,
 // text comes in as UTF-8 through the input buffer and goes out as UTF-16 through the output
 // buffer (pointer returned, length from out_len).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -154,14 +155,30 @@ EXPORT(list_number) double list_number_(int h, int i) {
 }
 
 // Every top-level block in one read, for writing the whole note: `blocks_read` leaves each
-// block's text, attr, tags and marks JSON (none when it has no marks) one after another as UTF-8
-// (length from blocks_read_len); `blocks_fields` then points at kBlockFields numbers a block,
-// the texts' lengths counted in UTF-16 units.
+// block's text, attr, tags and its marks' values one after another as UTF-8 (length from
+// blocks_read_len); `blocks_fields` then points at kBlockFields numbers a block and
+// `blocks_marks` at kMarkFields numbers a mark, every block's marks in turn, the texts' lengths
+// counted in UTF-16 units.
 namespace {
-enum BlockField { kKind, kIndent, kAlign, kDir, kId, kListStart, kListNumber, kTextLen, kAttrLen, kTagsLen, kMarksLen };
+enum BlockField {
+  kKind,
+  kIndent,
+  kAlign,
+  kDir,
+  kId,
+  kListStart,
+  kListNumber,
+  kTextLen,
+  kAttrLen,
+  kTagsLen,
+  kMarkCount
+};
 constexpr int kBlockFields = 11;
+enum MarkField { kMarkKind, kMarkStart, kMarkEnd, kMarkValueLen };
+constexpr int kMarkFields = 4;
 std::string blocks_text;
 std::vector<double> fields;
+std::vector<double> mark_fields;
 
 // The UTF-16 length of UTF-8 text (exact for valid UTF-8; the page checks for replacements).
 double utf16_length(std::string_view s) {
@@ -175,11 +192,17 @@ EXPORT(blocks_read) const char* blocks_read(int h) {
   Session* s = session(h);
   blocks_text.clear();
   fields.clear();
+  mark_fields.clear();
   if (!s) return blocks_text.data();
   fields.resize(s->doc.blocks.size() * kBlockFields);
   std::size_t units = 0;
-  for (const Block& b : s->doc.blocks) units += b.text.size() + b.attr.size() + b.tags.size() + b.marks.size() * 40;
+  std::size_t marks = 0;
+  for (const Block& b : s->doc.blocks) {
+    units += b.text.size() + b.attr.size() + b.tags.size();
+    marks += b.marks.size();
+  }
   blocks_text.reserve(units + units / 8);
+  mark_fields.reserve(marks * kMarkFields);
   double* f = fields.data();
   auto piece = [](std::string_view text) {
     blocks_text += text;
@@ -199,12 +222,25 @@ EXPORT(blocks_read) const char* blocks_read(int h) {
     f[kTextLen] = static_cast<double>(b.text.size());
     f[kAttrLen] = piece(b.table ? b.table->settings : b.attr);
     f[kTagsLen] = piece(b.tags);
-    f[kMarksLen] = b.marks.empty() ? 0 : piece(marks_json(b.marks, 0, 0x7fffffff));
+    // The same marks as the block's marks JSON: none that ends where it starts.
+    double count = 0;
+    for (const Mark& m : b.marks) {
+      std::uint32_t end = std::min<std::uint32_t>(m.end, 0x7fffffff);
+      if (end <= m.start) continue;
+      mark_fields.push_back(m.kind);
+      mark_fields.push_back(m.start);
+      mark_fields.push_back(end);
+      mark_fields.push_back(piece(m.value));
+      ++count;
+    }
+    f[kMarkCount] = count;
   }
   return blocks_text.data();
 }
 EXPORT(blocks_read_len) int blocks_read_len() { return static_cast<int>(blocks_text.size()); }
 EXPORT(blocks_fields) const double* blocks_fields() { return fields.data(); }
+EXPORT(blocks_marks) const double* blocks_marks() { return mark_fields.data(); }
+EXPORT(blocks_marks_len) int blocks_marks_len() { return static_cast<int>(mark_fields.size()); }
 
 EXPORT(table_rows) int table_rows(int h, int i) {
   auto* b = block(h, i);

@@ -299,6 +299,10 @@ def main():
     small_ms, large_ms = statistics.median(small), statistics.median(large)
     print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}")
     print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_gap)}")
+    # The same starts counted from the navigation, where the page begins.
+    shown_later = statistics.median(mark["shown"] for mark in later if mark["shown"] is not None)
+    print(f"  from the navigation: first start painted at {ms(first['paint'])}, library drawn at {ms(first['shown'])}; "
+          f"later starts drew it at {ms(shown_later)} (median)")
     report(f"{LIBRARY_NOTES}-note library / {SMALL_LIBRARY_NOTES}-note library, later starts", large_ms / max(small_ms, 1), 1.2,
            f"{large_ms:.0f} against {small_ms:.0f} ms")
     report("first start / later start", first_gap / max(large_ms, 1), 2, f"{first_gap:.0f} against {large_ms:.0f} ms")

@@ -1,21 +1,31 @@
-// Entry module: paints the splash mark at once, then loads the main application.
+// Entry module: paints the splash mark at once, then loads the main application and, on a first
+// start, reads the files the library is rebuilt from.
 import "./style.css";
 import "./fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
+import { readFirstStartFiles } from "./library/firstStartFiles";
 
 async function start(target: HTMLElement): Promise<void> {
   const splash = document.createElement("div");
   splash.className = "splash";
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
-  // The notes folder is asked for, and the shown notes' texts read, while the main application
-  // loads and draws.
+  // The notes folder, and on a first start the files the library is rebuilt from, are asked for
+  // while the main application loads.
+  const files = readFirstStartFiles();
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
-  void import("./library/startup").then(({ startDataLayer }) => startDataLayer());
+  const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer }) => {
+    // The interface first draws the library it keeps, never a new one it then replaces.
+    await restoreFirstStart(undefined, undefined, files);
+    // The shown notes' texts are read as soon as that library is known, while the main
+    // application still loads and draws.
+    void startDataLayer();
+  });
   const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
     import("react"),
     import("react-dom/client"),
     import("./ui/App"),
+    restored,
   ]);
   createRoot(target).render(createElement(App));
 }

@@ -31,6 +31,8 @@ interface EngineExports {
   blocks_read(h: number): number;
   blocks_read_len(): number;
   blocks_fields(): number;
+  blocks_marks(): number;
+  blocks_marks_len(): number;
   table_rows(h: number, i: number): number;
   table_cols(h: number, i: number): number;
   table_cell_attr(h: number, i: number, c: number): number;
@@ -160,8 +162,16 @@ function writeIn(e: EngineExports, text: string): void {
   e.engine_input(written ?? 0);
 }
 
-/** How many numbers `read_blocks` gives a block. */
+/** How many numbers `read_blocks` gives a block, and a mark. */
 export const BLOCK_FIELDS = 11;
+export const MARK_FIELDS = 4;
+
+/** Every top-level block in one read (see `BlockDocument.read_blocks`). */
+export interface BlocksRead {
+  fields: Float64Array;
+  marks: Float64Array;
+  texts: string;
+}
 
 interface BlockChange {
   from: number;
@@ -228,18 +238,22 @@ export class BlockDocument {
   }
   /**
    * Every top-level block at once: BLOCK_FIELDS numbers a block (kind, indent, align, dir, id,
-   * list start, list number, then the lengths of its text, attr, tags and marks JSON) and those
-   * texts one after another. Null when a text holds what the block's own accessors would give
-   * otherwise: a lone surrogate or bytes that are not UTF-8 (read as U+FFFD) or a byte order mark.
+   * list start, list number, then the lengths of its text, attr and tags, and its mark count),
+   * MARK_FIELDS numbers a mark (kind, start, end, length of its value), and those texts one after
+   * another, each block's mark values after its tags. Null when a text holds what the block's own
+   * accessors would give otherwise: a lone surrogate or bytes that are not UTF-8 (read as U+FFFD)
+   * or a byte order mark.
    */
-  read_blocks(): { fields: Float64Array; texts: string } | null {
+  read_blocks(): BlocksRead | null {
     const ptr = this.e.blocks_read(this.handle);
     const length = this.e.blocks_read_len();
     const texts = length === 0 ? "" : utf8Decoder.decode(new Uint8Array(this.e.memory.buffer, ptr, length));
     if (texts.includes("\uFFFD") || texts.includes("\uFEFF")) return null;
     const count = this.e.block_count(this.handle);
+    const buffer = this.e.memory.buffer;
     return {
-      fields: new Float64Array(this.e.memory.buffer, this.e.blocks_fields(), count * BLOCK_FIELDS).slice(),
+      fields: new Float64Array(buffer, this.e.blocks_fields(), count * BLOCK_FIELDS).slice(),
+      marks: new Float64Array(buffer, this.e.blocks_marks(), this.e.blocks_marks_len()).slice(),
       texts,
     };
   }

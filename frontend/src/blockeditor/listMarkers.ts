@@ -21,11 +21,13 @@ export function parseOrderedStyle(base: string): OrderedStyle {
   return style;
 }
 
+const MARKER_CYCLE: readonly MarkerType[] = ["decimal", "letters", "roman"];
+
 export function markerType(indent: number, style: OrderedStyle): MarkerType {
   if (style.decimalAt === indent) return "decimal";
   const c = style.cycleFrom ?? 0;
   const level = indent >= c ? indent - c : indent;
-  return (["decimal", "letters", "roman"] as const)[level % 3];
+  return MARKER_CYCLE[level % 3];
 }
 
 export function letters(n: number, upper = false): string {

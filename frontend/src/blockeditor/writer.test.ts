@@ -268,6 +268,22 @@ describe.skipIf(!engineBuilt)("note HTML writer", () => {
       true,
     ],
     ["a numbered list going on past an empty line", [line(K.OrderedItem, "a"), P(""), line(K.OrderedItem, "b")], true],
+    [
+      "mark values with quotes, backslashes, control characters and letters beyond the basic plane",
+      [
+        P("abcdef", {
+          marks: [
+            mark(MarkKind.Link, 0, 3, 'https://e.com/"\\\u0001😀مرحبا'),
+            mark(MarkKind.Color, 1, 4, 'red"x'),
+            mark(MarkKind.Bold, 0, 6),
+            mark(MarkKind.Bold, 2, 5, "300"),
+            mark(MarkKind.FontFamily, 2, 6, "😀"),
+          ],
+        }),
+        P("g", { marks: [mark(MarkKind.Highlight, 0, 1, "\u0000")] }),
+      ],
+      true,
+    ],
     ["a lone surrogate", [P("ok"), P("a\ud800b", { marks: [mark(MarkKind.Italic, 0, 2)] })], false],
     ["a byte order mark opening a long text", [P(`\ufeff${"x".repeat(60)}`)], false],
   ])("%s: one read writes what the block accessors write", (_name, records, oneRead) => {

@@ -1,5 +1,5 @@
 // The note HTML writer: one pass over the document's accessors, appending to one text.
-import { BLOCK_FIELDS, BlockKind } from "./engineLoader";
+import { BLOCK_FIELDS, BlockKind, MARK_FIELDS, type BlocksRead } from "./engineLoader";
 import { cleanCalloutEmoji } from "./calloutEmoji";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontFamilyValue } from "./fonts";
@@ -40,23 +40,89 @@ export interface DocumentReader {
   table_cell_line_marks_json(i: number, c: number, l: number): string;
   table_cell_line_dir(i: number, c: number, l: number): number;
   /** Every top-level block at once, when the document can give them so (see BlockDocument). */
-  read_blocks?(): { fields: Float64Array; texts: string } | null;
+  read_blocks?(): BlocksRead | null;
+  /** The fields of block `i` the writer reads of every block, in one call (see blocksReader). */
+  read_block?(i: number, into: BlockFields): void;
 }
+
+/** What the writer reads of every top-level block, read once a block. */
+interface BlockFields {
+  kind: BlockKind;
+  indent: number;
+  align: number;
+  dir: number;
+  id: number;
+  text: string;
+  attr: string;
+  tags: string;
+  marks: Mark[];
+}
+
+function readBlock(doc: DocumentReader, i: number, into: BlockFields): void {
+  if (doc.read_block) return doc.read_block(i, into);
+  into.kind = doc.block_kind(i);
+  into.indent = doc.block_indent(i);
+  into.align = doc.block_align(i);
+  into.dir = doc.block_dir(i);
+  into.id = doc.block_id(i);
+  into.text = doc.block_text(i);
+  into.attr = doc.block_attr(i);
+  into.tags = doc.block_tags(i);
+  into.marks = doc.block_mark_count && doc.block_mark_count(i) === 0 ? NO_MARKS : parseMarks(doc.block_marks_json(i));
+}
+
+const NO_MARKS: Mark[] = [];
 
 // The top-level accessors answered from one read of every block: a call into the engine for each
 // field of each block cost more than writing the note. Tables are still read cell by cell.
-function blocksReader(doc: DocumentReader, fields: Float64Array, texts: string): DocumentReader {
+function blocksReader(doc: DocumentReader, { fields, marks, texts }: BlocksRead): DocumentReader {
   const count = fields.length / BLOCK_FIELDS;
+  // Where each block's texts start, and its first mark.
   const starts = new Float64Array(count + 1);
-  for (let i = 0, f = 7; i < count; i++, f += BLOCK_FIELDS)
-    starts[i + 1] = starts[i] + fields[f] + fields[f + 1] + fields[f + 2] + fields[f + 3];
+  const firstMarks = new Float64Array(count + 1);
+  for (let i = 0, f = 0, m = 0; i < count; i++, f += BLOCK_FIELDS) {
+    let length = fields[f + 7] + fields[f + 8] + fields[f + 9];
+    for (let k = fields[f + 10]; k > 0; k--, m += MARK_FIELDS) length += marks[m + 3];
+    starts[i + 1] = starts[i] + length;
+    firstMarks[i + 1] = m;
+  }
   const field = (i: number, n: number) => fields[i * BLOCK_FIELDS + n];
-  // The n-th of a block's texts: 0 text, 1 attr, 2 tags, 3 marks JSON.
+  // The n-th of a block's texts: 0 text, 1 attr, 2 tags.
   const text = (i: number, n: number) => {
     let from = starts[i];
     for (let k = 0; k < n; k++) from += field(i, 7 + k);
     const length = field(i, 7 + n);
     return length === 0 ? "" : texts.slice(from, from + length);
+  };
+  const readBlock = (i: number, into: BlockFields) => {
+    const f = i * BLOCK_FIELDS;
+    into.kind = fields[f];
+    into.indent = fields[f + 1];
+    into.align = fields[f + 2];
+    into.dir = fields[f + 3];
+    into.id = fields[f + 4];
+    let from = starts[i];
+    let to = from + fields[f + 7];
+    into.text = from === to ? "" : texts.slice(from, to);
+    from = to;
+    to += fields[f + 8];
+    into.attr = from === to ? "" : texts.slice(from, to);
+    from = to;
+    to += fields[f + 9];
+    into.tags = from === to ? "" : texts.slice(from, to);
+    const first = firstMarks[i];
+    const end = firstMarks[i + 1];
+    if (first === end) {
+      into.marks = NO_MARKS;
+      return;
+    }
+    const list: Mark[] = [];
+    for (let m = first; m < end; m += MARK_FIELDS) {
+      from = to;
+      to += marks[m + 3];
+      list.push({ k: marks[m], s: marks[m + 1], e: marks[m + 2], v: from === to ? "" : texts.slice(from, to) });
+    }
+    into.marks = list;
   };
   return {
     block_count: () => count,
@@ -70,8 +136,8 @@ function blocksReader(doc: DocumentReader, fields: Float64Array, texts: string):
     block_text: (i) => text(i, 0),
     block_attr: (i) => text(i, 1),
     block_tags: (i) => text(i, 2),
-    block_mark_count: (i) => (field(i, 10) === 0 ? 0 : 1),
-    block_marks_json: (i) => text(i, 3) || "[]",
+    read_block: readBlock,
+    block_marks_json: (i) => doc.block_marks_json(i),
     table_rows: (i) => doc.table_rows(i),
     table_cols: (i) => doc.table_cols(i),
     table_cell_attr: (i, c) => doc.table_cell_attr(i, c),
@@ -94,8 +160,8 @@ function splitTags(text: string): string[] {
 }
 
 function commonAttrs(id: number, tags: string, indent: number, align: number, dir: number, indentName: string): string {
-  let out = "";
-  if (id > 0) out += ` data-pemro-block-id="${id}"`;
+  let out = id > 0 ? ` data-pemro-block-id="${id}"` : "";
+  if (tags === "" && indent === 0 && align === 0 && dir === 0) return out;
   if (tags !== "") {
     const list = normaliseTags(splitTags(tags));
     if (list.length) out += ` data-pemro-tags="${escapeAttr(list.join(","))}"`;
@@ -142,55 +208,71 @@ function wrap(piece: string, covering: Covering): string {
       html = `<${tag} style="font-weight:${weight}">${html}</${tag}>`;
     }
   }
-  const style: string[] = [];
+  let style = "";
   const color = covering[MarkKind.Color];
   const highlight = covering[MarkKind.Highlight];
   const size = covering[MarkKind.FontSize];
   const font = covering[MarkKind.FontFamily];
-  if (color !== undefined) style.push(`color:${color}`);
-  if (highlight !== undefined) style.push(`background-color:${highlight}`);
-  if (size !== undefined) style.push(`font-size:${size}`);
-  if (font !== undefined) style.push(`font-family:${fontFamilyValue(font)}`);
-  if (style.length) html = `<span style="${escapeAttr(style.join(";"))}">${html}</span>`;
+  if (color !== undefined) style = `color:${color}`;
+  if (highlight !== undefined) style += `${style && ";"}background-color:${highlight}`;
+  if (size !== undefined) style += `${style && ";"}font-size:${size}`;
+  if (font !== undefined) style += `${style && ";"}font-family:${fontFamilyValue(font)}`;
+  if (style) html = `<span style="${escapeAttr(style)}">${html}</span>`;
   const link = covering[MarkKind.Link];
   if (link !== undefined && allowedLink(link)) html = `<a href="${escapeAttr(link)}">${html}</a>`;
   return html;
 }
 
+// What a piece of text may hold that is not written as it is.
+const SPECIAL = /[&<>"\n]/;
+
 function pieceHtml(text: string): string {
+  if (!SPECIAL.test(text)) return text;
   const escaped = escapeText(text);
   return escaped.includes("\n") ? escaped.replace(/\n/g, '<br data-pemro-soft-break="true">') : escaped;
 }
 
+/** Adds a boundary strictly inside a text of `length` to the `count` sorted `points`; the new count. */
+function addPoint(points: number[], p: number, count: number, length: number): number {
+  if (p <= 0 || p >= length) return count;
+  let at = count;
+  // By insertion: a block has few marks.
+  while (at > 0 && points[at - 1] > p) {
+    points[at] = points[at - 1];
+    at--;
+  }
+  points[at] = p;
+  return count + 1;
+}
+
 /** The inline content of a text with its marks. */
 function inlineHtml(text: string, marks: Mark[]): string {
-  if (marks.length === 0) return pieceHtml(text);
-  const points = [0, text.length];
-  for (const m of marks) {
-    if (m.s > 0 && m.s < text.length) points.push(m.s);
-    if (m.e > 0 && m.e < text.length) points.push(m.e);
+  const n = marks.length;
+  if (n === 0) return pieceHtml(text);
+  const length = text.length;
+  const points: number[] = [];
+  let count = 0;
+  for (let j = 0; j < n; j++) {
+    count = addPoint(points, marks[j].s, count, length);
+    count = addPoint(points, marks[j].e, count, length);
   }
-  points.sort((a, b) => a - b);
-  const covering: Covering = new Array(MARK_KINDS);
+  const covering: Covering = new Array<string | undefined>(MARK_KINDS);
   let out = "";
-  for (let p = 0; p + 1 < points.length; p++) {
-    const start = points[p];
-    const end = points[p + 1];
+  let start = 0;
+  for (let p = 0; p <= count; p++) {
+    const end = p < count ? points[p] : length;
     if (end === start) continue;
-    covering.fill(undefined);
+    for (let k = 0; k < MARK_KINDS; k++) covering[k] = undefined;
     // The first mark of a kind over the piece is the one written.
-    for (const m of marks) {
-      if (m.s <= start && m.e >= end && covering[m.k] === undefined && m.k >= 0 && m.k < MARK_KINDS)
+    for (let j = 0; j < n; j++) {
+      const m = marks[j];
+      if (m.s <= start && m.e >= end && m.k >= 0 && m.k < MARK_KINDS && covering[m.k] === undefined)
         covering[m.k] = m.v;
     }
     out += wrap(pieceHtml(text.slice(start, end)), covering);
+    start = end;
   }
   return out;
-}
-
-function blockMarks(doc: DocumentReader, i: number): Mark[] {
-  if (doc.block_mark_count && doc.block_mark_count(i) === 0) return [];
-  return parseMarks(doc.block_marks_json(i, 0, 0x7fffffff));
 }
 
 function round(n: number): number {
@@ -248,12 +330,19 @@ function tasksHtml(data: TasksData, common: string): string {
 
 type ListType = { tag: "ul" | "ol"; task: boolean; marker?: MarkerType };
 
+// The types of list, shared: nothing changes them.
+const BULLET_LIST: ListType = { tag: "ul", task: false };
+const TASK_LIST: ListType = { tag: "ul", task: true };
+const ORDERED_LISTS: Record<MarkerType, ListType> = {
+  decimal: { tag: "ol", task: false, marker: "decimal" },
+  letters: { tag: "ol", task: false, marker: "letters" },
+  roman: { tag: "ol", task: false, marker: "roman" },
+};
+
 function cellListType(kind: BlockKind, indent: number, attr: string): ListType {
-  if (kind === BlockKind.TaskItem) return { tag: "ul", task: true };
-  if (kind === BlockKind.OrderedItem) {
-    return { tag: "ol", task: false, marker: markerType(indent, parseOrderedStyle(splitAttr(attr).base)) };
-  }
-  return { tag: "ul", task: false };
+  if (kind === BlockKind.TaskItem) return TASK_LIST;
+  if (kind === BlockKind.OrderedItem) return ORDERED_LISTS[markerType(indent, parseOrderedStyle(splitAttr(attr).base))];
+  return BULLET_LIST;
 }
 
 function sameListType(a: ListType, b: ListType): boolean {
@@ -388,10 +477,6 @@ interface OpenList {
   liOpen: boolean;
 }
 
-function listType(doc: DocumentReader, i: number): ListType {
-  return cellListType(doc.block_kind(i), doc.block_indent(i), doc.block_attr(i));
-}
-
 /** The letter label of an "alpha:upper"/"alpha:lower" bullet: its place in its run. */
 function letterLabel(doc: DocumentReader, i: number, attr: string): string {
   const indent = doc.block_indent(i);
@@ -412,7 +497,7 @@ function letterLabel(doc: DocumentReader, i: number, attr: string): string {
 /** The note HTML of a document. */
 export function writeNoteHtml(from: DocumentReader): string {
   const blocks = from.read_blocks?.();
-  const doc = blocks ? blocksReader(from, blocks.fields, blocks.texts) : from;
+  const doc = blocks ? blocksReader(from, blocks) : from;
   let out = "";
   const stack: OpenList[] = [];
   const closeTop = () => {
@@ -420,20 +505,27 @@ export function writeNoteHtml(from: DocumentReader): string {
     if (top.liOpen) out += "</li>";
     out += `</${top.type.tag}>`;
   };
+  const block: BlockFields = {
+    kind: 0,
+    indent: 0,
+    align: 0,
+    dir: 0,
+    id: 0,
+    text: "",
+    attr: "",
+    tags: "",
+    marks: NO_MARKS,
+  };
   const count = doc.block_count();
   for (let i = 0; i < count; i++) {
-    const kind = doc.block_kind(i);
+    readBlock(doc, i, block);
+    const { kind, id, tags, indent, align, dir, attr } = block;
     const isList = kind === BlockKind.BulletItem || kind === BlockKind.OrderedItem || kind === BlockKind.TaskItem;
     if (!isList) {
       while (stack.length) closeTop();
     }
-    const id = doc.block_id(i);
-    const tags = doc.block_tags(i);
-    const indent = doc.block_indent(i);
-    const align = doc.block_align(i);
-    const dir = doc.block_dir(i);
     if (isList) {
-      const type = listType(doc, i);
+      const type = cellListType(kind, indent, attr);
       while (stack.length) {
         const top = stack[stack.length - 1];
         if (top.indent > indent || (top.indent === indent && !sameListType(top.type, type))) closeTop();
@@ -458,10 +550,9 @@ export function writeNoteHtml(from: DocumentReader): string {
         out += "</li>";
         top.liOpen = false;
       }
-      const attr = doc.block_attr(i);
       const { base, style } = splitAttr(attr);
       const a = commonAttrs(id, tags, indent, align, dir, "data-indent");
-      const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
+      const content = inlineHtml(block.text, block.marks);
       if (kind === BlockKind.TaskItem) {
         out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}>`;
         out += `<p>${content || "<br>"}</p>`;
@@ -485,15 +576,15 @@ export function writeNoteHtml(from: DocumentReader): string {
     const a = commonAttrs(id, tags, indent, align, dir, "data-pemro-indent");
     switch (kind) {
       case BlockKind.Paragraph: {
-        const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
-        out += `<p${a}${markerAttrs(reducedStyle(splitAttr(doc.block_attr(i)).style))}>${content || "<br>"}</p>`;
+        const content = inlineHtml(block.text, block.marks);
+        out += `<p${a}${markerAttrs(reducedStyle(splitAttr(attr).style))}>${content || "<br>"}</p>`;
         break;
       }
       case BlockKind.Quote:
       case BlockKind.Callout: {
-        const content = inlineHtml(doc.block_text(i), blockMarks(doc, i));
+        const content = inlineHtml(block.text, block.marks);
         if (kind === BlockKind.Callout) {
-          const emoji = cleanCalloutEmoji(doc.block_attr(i));
+          const emoji = cleanCalloutEmoji(attr);
           out += `<blockquote data-callout="true"${emoji ? ` data-pemro-callout-emoji="${escapeAttr(emoji)}"` : ""}>`;
         } else {
           out += "<blockquote>";
@@ -505,15 +596,15 @@ export function writeNoteHtml(from: DocumentReader): string {
         out += `<hr${a}>`;
         break;
       case BlockKind.CodeBlock: {
-        const lang = normaliseLanguage(doc.block_attr(i));
-        out += `<pre${a}><code${lang ? ` class="language-${lang}"` : ""}>${escapeText(doc.block_text(i))}</code></pre>`;
+        const lang = normaliseLanguage(attr);
+        out += `<pre${a}><code${lang ? ` class="language-${lang}"` : ""}>${escapeText(block.text)}</code></pre>`;
         break;
       }
       case BlockKind.Image:
-        out += imageHtml(doc.block_attr(i), doc.block_text(i), a);
+        out += imageHtml(attr, block.text, a);
         break;
       case BlockKind.Video: {
-        const video = parseVideoData(doc.block_attr(i));
+        const video = parseVideoData(attr);
         if (video) out += `<div${a}${videoAttrs(video, escapeAttr)}></div>`;
         break;
       }
@@ -521,13 +612,13 @@ export function writeNoteHtml(from: DocumentReader): string {
         out += tableHtml(doc, i);
         break;
       case BlockKind.Tasks:
-        out += tasksHtml(parseTasksData(doc.block_attr(i)), a);
+        out += tasksHtml(parseTasksData(attr), a);
         break;
       default: {
         const level = headingLevel(kind);
         if (level > 0) {
-          const folded = doc.block_attr(i) === "folded" ? ' data-pemro-folded="true"' : "";
-          out += `<h${level}${a}${folded}>${inlineHtml(doc.block_text(i), blockMarks(doc, i))}</h${level}>`;
+          const folded = attr === "folded" ? ' data-pemro-folded="true"' : "";
+          out += `<h${level}${a}${folded}>${inlineHtml(block.text, block.marks)}</h${level}>`;
         }
       }
     }

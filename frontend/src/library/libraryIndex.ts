@@ -308,10 +308,14 @@ export function parseLibraryIndex(text: string | null | undefined): ParsedLibrar
   };
 }
 
-export async function restoreLibraryFromDisk(ctx: LibraryContext = libraryContext()): Promise<boolean> {
+// `read` is the file's text when it was asked for already.
+export async function restoreLibraryFromDisk(
+  ctx: LibraryContext = libraryContext(),
+  read?: Promise<string | null>,
+): Promise<boolean> {
   let text: string | null;
   try {
-    text = await ctx.storage.readLibraryIndex();
+    text = await (read ?? ctx.storage.readLibraryIndex());
   } catch {
     return false;
   }

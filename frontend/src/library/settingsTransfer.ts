@@ -204,10 +204,14 @@ export function applySettingsSnapshot(
   return count;
 }
 
-export async function restoreSettingsFromDisk(ctx: LibraryContext = libraryContext()): Promise<boolean> {
+// `read` is the file's text when it was asked for already.
+export async function restoreSettingsFromDisk(
+  ctx: LibraryContext = libraryContext(),
+  read?: Promise<string | null>,
+): Promise<boolean> {
   let text: string | null;
   try {
-    text = await ctx.storage.readSettingsFile();
+    text = await (read ?? ctx.storage.readSettingsFile());
   } catch {
     return false;
   }

@@ -30,6 +30,25 @@ describe("data layer start-up", () => {
     expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");
   });
 
+  it("restores once before the first draw from the files read ahead; the start-up keeps what changed since", async () => {
+    const lib = testLibrary();
+    lib.host.write("Work/Projects/2026-01-31/Plan.md", "<p>plan</p>");
+    const { restoreFirstStart, startDataLayer: start } = await import("./startup");
+    const files = {
+      library: Promise.resolve(golden("library.golden.json")),
+      settings: Promise.resolve(golden("settings.golden.json")),
+    };
+    await restoreFirstStart(lib.ctx, lib.load, files);
+    expect([lib.store.getState().notebooks[0].name, lib.store.getState().theme]).toEqual(["Work", "light"]);
+    lib.store.getState().update({ theme: "dark" });
+    await start(lib.ctx, lib.load);
+    const s = lib.store.getState();
+    expect(lib.host.calls.map((c) => c.command)).not.toContain("read_library_index");
+    expect(lib.host.calls.map((c) => c.command)).not.toContain("read_settings_file");
+    expect([s.notebooks[0].name, s.theme, s.noteContentsHydrated]).toEqual(["Work", "dark", true]);
+    expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");
+  });
+
   it("reads no file when the stored entry could not be loaded", async () => {
     const lib = testLibrary();
     await startDataLayer(lib.ctx, { hadEntry: true, failed: true, storageHadEntries: true });

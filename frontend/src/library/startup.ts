@@ -5,11 +5,37 @@ import { mainStoreLoad } from "../store/mainStore";
 import { localStorageAvailable } from "../store/localStore";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDailyBackups } from "./dailyBackup";
+import type { FirstStartFiles } from "./firstStartFiles";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
 import { restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
 import { nameNoteFolders, watchNewFolders } from "./noteFolders";
 import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
 import { startVanishWatch } from "./vanishedNotes";
+
+let restored: Promise<void> | null = null;
+
+// A first start rebuilds the library and the settings from library.json and settings.json, once
+// a page. The entry module runs this before the interface first draws, so that it draws the
+// library it keeps showing; `files` are the files it asked for while the application loaded.
+export function restoreFirstStart(
+  ctx: LibraryContext = libraryContext(),
+  load = mainStoreLoad,
+  files?: FirstStartFiles | null,
+): Promise<void> {
+  if (restored) return restored;
+  restored = (async () => {
+    if (load.failed || load.hadEntry || !localStorageAvailable()) return;
+    // Both files are asked for before either is awaited.
+    const read = files ?? { library: ctx.storage.readLibraryIndex(), settings: ctx.storage.readSettingsFile() };
+    await restoreLibraryFromDisk(ctx, read.library).catch((error) =>
+      console.error("Failed to restore the library from library.json:", error),
+    );
+    await restoreSettingsFromDisk(ctx, read.settings).catch((error) =>
+      console.error("Failed to restore settings from settings.json:", error),
+    );
+  })();
+  return restored;
+}
 
 let started: Promise<void> | null = null;
 
@@ -36,14 +62,7 @@ export function startDataLayer(ctx: LibraryContext = libraryContext(), load = ma
       ctx.main.getState().update({ noteContentsHydrated: true });
       return;
     }
-    if (!load.hadEntry && localStorageAvailable()) {
-      await restoreLibraryFromDisk(ctx).catch((error) =>
-        console.error("Failed to restore the library from library.json:", error),
-      );
-      await restoreSettingsFromDisk(ctx).catch((error) =>
-        console.error("Failed to restore settings from settings.json:", error),
-      );
-    }
+    await restoreFirstStart(ctx, load);
     await hydrateNoteContentsFromFiles(ctx, { shown: nextFrameDrawn, prepare: nameNoteFolders });
   })();
   return started;

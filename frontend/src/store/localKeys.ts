@@ -52,6 +52,9 @@ const colourSlots = (key: string): KeySpec<(string | null)[]> => ({
   write: (v) => JSON.stringify(v),
 });
 
+// The main store's entry, the library itself (written by mainStore): absent on a first start.
+export const MAIN_STORE_KEY = "vestimor-storage";
+
 /** The navigation column's width bounds, in pixels. */
 export const NAV_WIDTH_MIN = 56;
 export const NAV_WIDTH_MAX = 360;

@@ -18,9 +18,9 @@ import { normaliseMainState } from "./mainNormalise";
 import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
 import { APP_SETTING_KEYS } from "./preferences";
 import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind";
-import { LOCAL_KEYS, readLocal } from "./localKeys";
+import { LOCAL_KEYS, MAIN_STORE_KEY, readLocal } from "./localKeys";
 
-export const MAIN_STORE_KEY = "vestimor-storage";
+export { MAIN_STORE_KEY };
 const MAIN_STORE_VERSION = 5;
 export const STARTUP_THEME_KEY = "pemro.startup-theme";
 

@@ -162,10 +162,8 @@ export class SearchIndex {
     this.slots.push(indexed);
     this.notes.set(entry.noteId, indexed);
     // A note's words are posted one note at a time, so its repeats come in a row.
-    for (const word of this.reader.readHtml(entry.html, this.written, this.foldedNumber))
-      if (word >= 0) this.postings.post(word, slot);
-    for (const word of this.reader.readText(entry.title, this.written, this.foldedNumber))
-      if (word >= 0) this.postings.post(word, slot);
+    this.postings.post(this.reader.readHtml(entry.html, this.written, this.foldedNumber), slot);
+    this.postings.post(this.reader.readText(entry.title, this.written, this.foldedNumber), slot);
   }
 
   private joinWords(): void {

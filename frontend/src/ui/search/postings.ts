@@ -16,19 +16,23 @@ export class Postings {
   private next = new Int32Array(4096);
   private count = 0;
 
-  /** Posts `slot` under `word`; a slot posted twice in a row under one word is kept once. */
-  post(word: number, slot: number): void {
-    while (word >= this.heads.length) this.heads = grown(this.heads, NONE);
-    const head = this.heads[word];
-    if (head !== NONE && this.slots[head] === slot) return;
-    if (this.count === this.slots.length) {
-      this.slots = grown(this.slots, 0);
-      this.next = grown(this.next, 0);
+  /** Posts `slot` under each of `words` not below 0; a slot posted twice in a row under a word is kept once. */
+  post(words: Int32Array, slot: number): void {
+    for (let i = 0; i < words.length; i++) {
+      const word = words[i];
+      if (word < 0) continue;
+      while (word >= this.heads.length) this.heads = grown(this.heads, NONE);
+      const head = this.heads[word];
+      if (head !== NONE && this.slots[head] === slot) continue;
+      if (this.count === this.slots.length) {
+        this.slots = grown(this.slots, 0);
+        this.next = grown(this.next, 0);
+      }
+      const at = this.count++;
+      this.slots[at] = slot;
+      this.next[at] = head;
+      this.heads[word] = at;
     }
-    const at = this.count++;
-    this.slots[at] = slot;
-    this.next[at] = head;
-    this.heads[word] = at;
   }
 
   /** Counts `word` for each slot posted under it that `counts` has at `k`: such a slot goes to k + 1. */
