@@ -4,6 +4,7 @@ import os
 import sys
 
 import harness
+from editor_sandbox import HELPERS, open_sandbox
 from harness import run_async
 
 GOALS = []
@@ -23,18 +24,9 @@ def main():
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(120)
-        driver.get(harness.APP_URL + "#blockeditor")
-        driver.refresh()
-        result = run_async(driver, """
-            while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
-            const checks = window.__blockeditorChecks;
+        open_sandbox(driver)
+        result = run_async(driver, HELPERS + """
             const html = checks.bigNote(10000);
-            const frame = () => new Promise(r => requestAnimationFrame(() => r()));
-            const median = xs => xs.sort((a, b) => a - b)[xs.length >> 1];
-            const host = document.createElement('div');
-            host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
-            document.body.append(host);
-
             const plainOpen = [], editorOpen = [], plainKey = [], editorKey = [], writer = [], outer = [];
             for (let run = 0; run < 5; run++) {
               host.replaceChildren();
@@ -45,18 +37,7 @@ def main():
               host.append(plain);
               void plain.offsetHeight;
               plainOpen.push(performance.now() - t);
-              // One character at the end of the plain contenteditable, input to next frame.
-              const range = document.createRange();
-              range.selectNodeContents(plain);
-              range.collapse(false);
-              plain.focus();
-              getSelection().removeAllRanges();
-              getSelection().addRange(range);
-              await frame();
-              t = performance.now();
-              document.execCommand('insertText', false, 'x');
-              await frame();
-              plainKey.push(performance.now() - t);
+              plainKey.push(await typeAtEnd(plain, plain));
 
               host.replaceChildren();
               const place = document.createElement('div');
@@ -69,16 +50,7 @@ def main():
               await editor.shown();
               editor.focus();
               const view = place.querySelector('.be-editor');
-              const end = document.createRange();
-              end.selectNodeContents(view.lastElementChild);
-              end.collapse(false);
-              getSelection().removeAllRanges();
-              getSelection().addRange(end);
-              await frame();
-              t = performance.now();
-              document.execCommand('insertText', false, 'x');
-              await frame();
-              editorKey.push(performance.now() - t);
+              editorKey.push(await typeAtEnd(view, view.lastElementChild));
               t = performance.now();
               editor.getText();
               writer.push(performance.now() - t);

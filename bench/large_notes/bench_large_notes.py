@@ -6,6 +6,7 @@ import sys
 import time
 
 import harness
+from editor_sandbox import HELPERS, open_sandbox
 from harness import run_async
 from bench_startup import descendants, one_plain_start, pixel
 
@@ -23,29 +24,9 @@ def report(name, value, goal, detail=""):
 # Opens the note of about `bytes` in the sandbox `runs` times: innerHTML of a plain contenteditable,
 # the editor's first screen and whole note (each with the layout done), and a keystroke at the end.
 MEASURE = """
-    const [bytes, runs, keep] = arguments;
-    while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
-    const checks = window.__blockeditorChecks;
+    const [bytes, runs, keep] = arguments;""" + HELPERS + """
     const per = checks.bigNote(1000).length / 1000;
     const html = checks.bigNote(Math.round(bytes / per));
-    const frame = () => new Promise(r => requestAnimationFrame(() => r()));
-    const median = xs => xs.sort((a, b) => a - b)[xs.length >> 1];
-    const host = document.createElement('div');
-    host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
-    document.body.append(host);
-    const typeAtEnd = async (element, last) => {
-      const range = document.createRange();
-      range.selectNodeContents(last);
-      range.collapse(false);
-      element.focus();
-      getSelection().removeAllRanges();
-      getSelection().addRange(range);
-      await frame();
-      const t = performance.now();
-      document.execCommand('insertText', false, 'x');
-      await frame();
-      return performance.now() - t;
-    };
     const inner = [], first = [], whole = [], plainKey = [], editorKey = [];
     for (let run = 0; run < runs; run++) {
       host.replaceChildren();
@@ -99,8 +80,7 @@ def large_notes():
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(600)
-        driver.get(harness.APP_URL + "#blockeditor")
-        driver.refresh()
+        open_sandbox(driver)
         one = run_async(driver, MEASURE, 1_000_000, 5, False)
         ten = run_async(driver, MEASURE, 10_000_000, 1, True)
         if "ok" not in one or "ok" not in ten:

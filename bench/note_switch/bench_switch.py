@@ -4,26 +4,19 @@ text in the editor sandbox (median of 5). Goal: switching under twice the open t
 import sys
 
 import harness
+from editor_sandbox import HELPERS, open_sandbox
 from harness import run_async
 
 NOTE_BYTES = 1_000_000
 
 
 def editor_open_time(driver):
-    driver.get(harness.APP_URL + "#blockeditor")
-    driver.refresh()
-    result = run_async(driver, """
-        while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
-        const checks = window.__blockeditorChecks;
+    open_sandbox(driver)
+    result = run_async(driver, HELPERS + """
         let blocks = 2000;
         let html = checks.bigNote(blocks);
         blocks = Math.round(blocks * args[0] / html.length);
         html = checks.bigNote(blocks);
-        const median = xs => xs.sort((a, b) => a - b)[xs.length >> 1];
-        const frame = () => new Promise(r => requestAnimationFrame(() => r()));
-        const host = document.createElement('div');
-        host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
-        document.body.append(host);
         const times = [];
         for (let run = 0; run < 5; run++) {
           host.replaceChildren();

@@ -15,8 +15,13 @@ async function start(target: HTMLElement): Promise<void> {
   const files = readFirstStartFiles();
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
   const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer }) => {
-    // The interface first draws the library it keeps, never a new one it then replaces.
-    await restoreFirstStart(undefined, undefined, files);
+    // The interface first draws the library it keeps, never a new one it then replaces; it draws
+    // whatever became of that.
+    try {
+      await restoreFirstStart(undefined, undefined, files);
+    } catch (error) {
+      console.error("Failed to restore the library before drawing it:", error);
+    }
     // The shown notes' texts are read as soon as that library is known, while the main
     // application still loads and draws.
     void startDataLayer();

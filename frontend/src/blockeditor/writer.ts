@@ -53,6 +53,8 @@ interface BlockFields {
   dir: number;
   id: number;
   text: string;
+  /** True when the text holds nothing that is written otherwise (see pieceHtml). */
+  plain: boolean;
   attr: string;
   tags: string;
   marks: Mark[];
@@ -66,12 +68,16 @@ function readBlock(doc: DocumentReader, i: number, into: BlockFields): void {
   into.dir = doc.block_dir(i);
   into.id = doc.block_id(i);
   into.text = doc.block_text(i);
+  into.plain = !SPECIAL.test(into.text);
   into.attr = doc.block_attr(i);
   into.tags = doc.block_tags(i);
   into.marks = doc.block_mark_count && doc.block_mark_count(i) === 0 ? NO_MARKS : parseMarks(doc.block_marks_json(i));
 }
 
 const NO_MARKS: Mark[] = [];
+// What a piece of text may hold that is not written as it is.
+const SPECIAL = /[&<>"\n]/;
+const SPECIALS = /[&<>"\n]/g;
 
 // The top-level accessors answered from one read of every block: a call into the engine for each
 // field of each block cost more than writing the note. Tables are still read cell by cell.
@@ -94,6 +100,10 @@ function blocksReader(doc: DocumentReader, { fields, marks, texts }: BlocksRead)
     const length = field(i, 7 + n);
     return length === 0 ? "" : texts.slice(from, from + length);
   };
+  // Where the texts hold what is not written as it is, found in one pass instead of text by text.
+  const specials: number[] = [];
+  for (const match of texts.matchAll(SPECIALS)) specials.push(match.index);
+  let next = 0;
   const readBlock = (i: number, into: BlockFields) => {
     const f = i * BLOCK_FIELDS;
     into.kind = fields[f];
@@ -104,6 +114,9 @@ function blocksReader(doc: DocumentReader, { fields, marks, texts }: BlocksRead)
     let from = starts[i];
     let to = from + fields[f + 7];
     into.text = from === to ? "" : texts.slice(from, to);
+    if (next > 0 && specials[next - 1] >= from) next = 0;
+    while (next < specials.length && specials[next] < from) next++;
+    into.plain = next === specials.length || specials[next] >= to;
     from = to;
     to += fields[f + 8];
     into.attr = from === to ? "" : texts.slice(from, to);
@@ -223,9 +236,6 @@ function wrap(piece: string, covering: Covering): string {
   return html;
 }
 
-// What a piece of text may hold that is not written as it is.
-const SPECIAL = /[&<>"\n]/;
-
 function pieceHtml(text: string): string {
   if (!SPECIAL.test(text)) return text;
   const escaped = escapeText(text);
@@ -245,10 +255,10 @@ function addPoint(points: number[], p: number, count: number, length: number): n
   return count + 1;
 }
 
-/** The inline content of a text with its marks. */
-function inlineHtml(text: string, marks: Mark[]): string {
+/** The inline content of a text with its marks; `plain` when the text holds nothing to escape. */
+function inlineHtml(text: string, marks: Mark[], plain = false): string {
   const n = marks.length;
-  if (n === 0) return pieceHtml(text);
+  if (n === 0) return plain ? text : pieceHtml(text);
   const length = text.length;
   const points: number[] = [];
   let count = 0;
@@ -269,7 +279,8 @@ function inlineHtml(text: string, marks: Mark[]): string {
       if (m.s <= start && m.e >= end && m.k >= 0 && m.k < MARK_KINDS && covering[m.k] === undefined)
         covering[m.k] = m.v;
     }
-    out += wrap(pieceHtml(text.slice(start, end)), covering);
+    const piece = text.slice(start, end);
+    out += wrap(plain ? piece : pieceHtml(piece), covering);
     start = end;
   }
   return out;
@@ -512,6 +523,7 @@ export function writeNoteHtml(from: DocumentReader): string {
     dir: 0,
     id: 0,
     text: "",
+    plain: true,
     attr: "",
     tags: "",
     marks: NO_MARKS,
@@ -552,7 +564,7 @@ export function writeNoteHtml(from: DocumentReader): string {
       }
       const { base, style } = splitAttr(attr);
       const a = commonAttrs(id, tags, indent, align, dir, "data-indent");
-      const content = inlineHtml(block.text, block.marks);
+      const content = inlineHtml(block.text, block.marks, block.plain);
       if (kind === BlockKind.TaskItem) {
         out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}>`;
         out += `<p>${content || "<br>"}</p>`;
@@ -576,13 +588,13 @@ export function writeNoteHtml(from: DocumentReader): string {
     const a = commonAttrs(id, tags, indent, align, dir, "data-pemro-indent");
     switch (kind) {
       case BlockKind.Paragraph: {
-        const content = inlineHtml(block.text, block.marks);
+        const content = inlineHtml(block.text, block.marks, block.plain);
         out += `<p${a}${markerAttrs(reducedStyle(splitAttr(attr).style))}>${content || "<br>"}</p>`;
         break;
       }
       case BlockKind.Quote:
       case BlockKind.Callout: {
-        const content = inlineHtml(block.text, block.marks);
+        const content = inlineHtml(block.text, block.marks, block.plain);
         if (kind === BlockKind.Callout) {
           const emoji = cleanCalloutEmoji(attr);
           out += `<blockquote data-callout="true"${emoji ? ` data-pemro-callout-emoji="${escapeAttr(emoji)}"` : ""}>`;
@@ -618,7 +630,7 @@ export function writeNoteHtml(from: DocumentReader): string {
         const level = headingLevel(kind);
         if (level > 0) {
           const folded = attr === "folded" ? ' data-pemro-folded="true"' : "";
-          out += `<h${level}${a}${folded}>${inlineHtml(block.text, block.marks)}</h${level}>`;
+          out += `<h${level}${a}${folded}>${inlineHtml(block.text, block.marks, block.plain)}</h${level}>`;
         }
       }
     }

@@ -14,6 +14,12 @@ export interface FirstStartFiles {
 // Null on a later start (a stored library) and when the page has no storage of its own.
 export function readFirstStartFiles(storage: NoteStorage = noteStorage()): FirstStartFiles | null {
   if (!localStorageAvailable() || readKey(MAIN_STORE_KEY) !== null) return null;
-  const read = (file: () => Promise<string | null>) => file().catch(() => null);
+  const read = async (file: () => Promise<string | null>) => {
+    try {
+      return await file();
+    } catch {
+      return null;
+    }
+  };
   return { library: read(() => storage.readLibraryIndex()), settings: read(() => storage.readSettingsFile()) };
 }

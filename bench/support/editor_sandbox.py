@@ -1,0 +1,37 @@
+"""The editor sandbox ("#blockeditor") as the editor benchmarks use it: opening it, and the helpers
+their in-page scripts begin with."""
+import harness
+
+# Put at the start of an in-page script: waits for the sandbox's checks and defines `checks`,
+# `frame()` (resolves at the next animation frame), `median(xs)`, `host` (an empty box 720 px wide
+# at the page's top left) and `typeAtEnd(element, last)` (puts the caret at the end of `last`
+# inside `element`, waits a frame, types one character; milliseconds from the input to the next
+# frame).
+HELPERS = """
+    while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
+    const checks = window.__blockeditorChecks;
+    const frame = () => new Promise(r => requestAnimationFrame(() => r()));
+    const median = xs => xs.sort((a, b) => a - b)[xs.length >> 1];
+    const host = document.createElement('div');
+    host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
+    document.body.append(host);
+    const typeAtEnd = async (element, last) => {
+      const range = document.createRange();
+      range.selectNodeContents(last);
+      range.collapse(false);
+      element.focus();
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      await frame();
+      const t = performance.now();
+      document.execCommand('insertText', false, 'x');
+      await frame();
+      return performance.now() - t;
+    };
+"""
+
+
+def open_sandbox(driver):
+    """Loads the editor sandbox afresh in the application's window."""
+    driver.get(harness.APP_URL + "#blockeditor")
+    driver.refresh()
