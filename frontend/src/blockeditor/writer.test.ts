@@ -284,6 +284,11 @@ describe.skipIf(!engineBuilt)("note HTML writer", () => {
       ],
       true,
     ],
+    [
+      "texts whose only character to escape opens or closes them",
+      [P("&a"), P("b<", { attr: "x" }), P('"'), P("c\n", { marks: [mark(MarkKind.Bold, 0, 1)] }), P(">"), P("d")],
+      true,
+    ],
     ["a lone surrogate", [P("ok"), P("a\ud800b", { marks: [mark(MarkKind.Italic, 0, 2)] })], false],
     ["a byte order mark opening a long text", [P(`\ufeff${"x".repeat(60)}`)], false],
   ])("%s: one read writes what the block accessors write", (_name, records, oneRead) => {

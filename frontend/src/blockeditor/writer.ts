@@ -103,7 +103,6 @@ function blocksReader(doc: DocumentReader, { fields, marks, texts }: BlocksRead)
   // Where the texts hold what is not written as it is, found in one pass instead of text by text.
   const specials: number[] = [];
   for (const match of texts.matchAll(SPECIALS)) specials.push(match.index);
-  let next = 0;
   const readBlock = (i: number, into: BlockFields) => {
     const f = i * BLOCK_FIELDS;
     into.kind = fields[f];
@@ -114,9 +113,15 @@ function blocksReader(doc: DocumentReader, { fields, marks, texts }: BlocksRead)
     let from = starts[i];
     let to = from + fields[f + 7];
     into.text = from === to ? "" : texts.slice(from, to);
-    if (next > 0 && specials[next - 1] >= from) next = 0;
-    while (next < specials.length && specials[next] < from) next++;
-    into.plain = next === specials.length || specials[next] >= to;
+    // The first of them at or after the text's start, by halving.
+    let low = 0;
+    let high = specials.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (specials[middle] < from) low = middle + 1;
+      else high = middle;
+    }
+    into.plain = low === specials.length || specials[low] >= to;
     from = to;
     to += fields[f + 8];
     into.attr = from === to ? "" : texts.slice(from, to);

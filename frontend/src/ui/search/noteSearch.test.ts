@@ -69,6 +69,19 @@ describe("searching notes", () => {
     expect(hits(list, "river")).toEqual(["titled", "new", "old"]);
   });
 
+  it("ranks many notes as it ranks a few, ties in the order the notes came", () => {
+    // Every seventh note holds the word in its title; times repeat every ten notes.
+    const many = Array.from({ length: 40 }, (_, i) =>
+      entry(`n${i}`, i % 7 ? "x" : "Lake house", "<p>lake</p>", i % 10),
+    );
+    const ranked = (limit: number) =>
+      searchEntries(many, "lake", new SearchIndex(), limit).results.map((r) => r.noteId);
+    const all = ranked(40);
+    expect(all.slice(0, 10)).toEqual(["n28", "n7", "n35", "n14", "n21", "n0", "n9", "n19", "n29", "n39"]);
+    expect(ranked(8)).toEqual(all.slice(0, 8));
+    expect(ranked(5)).toEqual(all.slice(0, 5));
+  });
+
   it("highlights the match as written in the note, marks included", () => {
     const [arabic] = searchEntries([notes[1]], "كتب", new SearchIndex()).results;
     expect(arabic.snippet).toEqual({ before: "", match: "كَتَبَ", after: " المُدِيرُ التقريـــر" });

@@ -50,20 +50,28 @@ type Found = { indexed: Indexed; inTitle: boolean };
 const before = (a: Found, b: Found) =>
   Number(b.inTitle) - Number(a.inTitle) || b.indexed.entry.updatedAt - a.indexed.entry.updatedAt;
 
-/** The first `limit` notes found, title matches first, then the newest, without sorting them all. */
-function firstFound(found: Found[], limit: number): Found[] {
+/**
+ * The first `limit` notes found, title matches first, then the newest, without sorting them all:
+ * only the notes ranked high enough to be among them become results.
+ */
+function firstFound(found: Indexed[], titled: (indexed: Indexed) => boolean, limit: number): Found[] {
+  const inTitle = new Uint8Array(found.length);
+  for (let i = 0; i < found.length; i++) inTitle[i] = titled(found[i]) ? 1 : 0;
   if (found.length > limit * 4) {
     // A note's rank as one number: title matches above every other, then by time.
-    const rank = (f: Found) => (f.inTitle ? 2 ** 52 : 0) + f.indexed.entry.updatedAt;
     const ranks = new Float64Array(found.length);
-    found.forEach((f, i) => {
-      ranks[i] = rank(f);
-    });
-    ranks.sort();
-    const least = ranks[found.length - limit];
-    found = found.filter((f) => rank(f) >= least);
+    for (let i = 0; i < found.length; i++) ranks[i] = (inTitle[i] ? 2 ** 52 : 0) + found[i].entry.updatedAt;
+    const sorted = ranks.slice().sort();
+    const least = sorted[found.length - limit];
+    const chosen: Found[] = [];
+    for (let i = 0; i < found.length; i++)
+      if (ranks[i] >= least) chosen.push({ indexed: found[i], inTitle: inTitle[i] === 1 });
+    return chosen.sort(before).slice(0, limit);
   }
-  return found.sort(before).slice(0, limit);
+  return found
+    .map((indexed, i) => ({ indexed, inTitle: inTitle[i] === 1 }))
+    .sort(before)
+    .slice(0, limit);
 }
 
 /**
@@ -216,12 +224,10 @@ export class SearchIndex {
   search(query: string, limit = 200, within: Set<string> | null = null): SearchOutcome {
     const words = searchWords(query);
     if (!words.length) return { results: [], total: 0 };
-    const found: Found[] = [];
-    for (const indexed of this.matching(words)) {
-      if (within && !within.has(indexed.entry.noteId)) continue;
-      found.push({ indexed, inTitle: words.every((w) => indexed.foldedTitle.includes(w)) });
-    }
-    const results = firstFound(found, limit).map(({ indexed }) => {
+    let found = this.matching(words);
+    if (within) found = found.filter((indexed) => within.has(indexed.entry.noteId));
+    const titled = (indexed: Indexed) => words.every((w) => indexed.foldedTitle.includes(w));
+    const results = firstFound(found, titled, limit).map(({ indexed }) => {
       const { entry, foldedTitle } = indexed;
       const text = (indexed.text ??= noteText(entry.html));
       const foldedText = (indexed.foldedText ??= fold(text));
