@@ -253,7 +253,11 @@ def report(name, value, goal, detail):
 
 
 def gap(mark):
-    return mark["shown"] - mark["paint"] if mark["paint"] is not None and mark["shown"] is not None else None
+    # The mark is taken in the frame callback that runs just before that frame is painted: a library
+    # drawn in the first paint marks a millisecond or two before it, and counts as 0.
+    if mark["paint"] is None or mark["shown"] is None:
+        return None
+    return max(0.0, mark["shown"] - mark["paint"])
 
 
 def main():

@@ -14,17 +14,24 @@ async function start(target: HTMLElement): Promise<void> {
   // while the main application loads.
   const files = readFirstStartFiles();
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
-  const [{ createElement }, { createRoot }, { default: App }, { restoreFirstStart, startDataLayer }] =
-    await Promise.all([import("react"), import("react-dom/client"), import("./ui/App"), import("./library/startup")]);
-  // The interface first draws the library it keeps, never a new one it then replaces; it draws
-  // whatever became of that.
-  try {
-    await restoreFirstStart(undefined, undefined, files);
-  } catch (error) {
-    console.error("Failed to restore the library before drawing it:", error);
-  }
-  // The shown notes' texts are read while the interface draws.
-  void startDataLayer();
+  const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer }) => {
+    // The interface first draws the library it keeps, never a new one it then replaces; it draws
+    // whatever became of that.
+    try {
+      await restoreFirstStart(undefined, undefined, files);
+    } catch (error) {
+      console.error("Failed to restore the library before drawing it:", error);
+    }
+    // The shown notes' texts are read as soon as that library is known, while the main
+    // application still loads and draws.
+    void startDataLayer();
+  });
+  const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
+    import("react"),
+    import("react-dom/client"),
+    import("./ui/App"),
+    restored,
+  ]);
   createRoot(target).render(createElement(App));
 }
 
