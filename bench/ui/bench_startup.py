@@ -7,8 +7,8 @@ the first paint when the page's own drawing (splash mark or interface) shows in 
 the interface when the navigation column's colour shows where the column sits.
 
 Libraries of 10 and of 10,000 notes (written by make_library.ts), under WebDriver: the time from the
-page's first paint to the library drawn with the shown notes' texts (the page's "library-shown"
-mark), on the first start, which rebuilds the library from library.json, and on later starts, which
+navigation to the library drawn with the shown notes' texts (the page's "library-shown" mark; the
+library is drawn in the page's first paint, so the time after that paint is only printed), on the first start, which rebuilds the library from library.json, and on later starts, which
 read it from the page's own storage; then the memory of the process tree with the large library
 and one note open, in a new run of the application started on it. Each goal is a ratio within this run.
 
@@ -289,23 +289,26 @@ def main():
     if bare is not None:
         print(f"  memory of the process tree, guide library and its note open: {bare} MB Pss")
 
-    print(f"libraries of {SMALL_LIBRARY_NOTES} and {LIBRARY_NOTES} notes, from the page's first paint to the library drawn:")
-    small = [g for g in map(gap, small_later) if g is not None]
-    large = [g for g in map(gap, later) if g is not None]
-    first_gap = gap(first)
-    if not small or not large or first_gap is None:
-        print("  the page reported no first paint or no library drawn")
+    # A library drawn in the page's first paint leaves no gap after it, so the goals compare the time
+    # from the navigation, where the page begins, to the library drawn; the gap after the first paint
+    # is printed beside it.
+    print(f"libraries of {SMALL_LIBRARY_NOTES} and {LIBRARY_NOTES} notes, from the navigation to the library drawn:")
+    small = [mark["shown"] for mark in small_later if mark["shown"] is not None]
+    large = [mark["shown"] for mark in later if mark["shown"] is not None]
+    if not small or not large or first["shown"] is None:
+        print("  the page reported no library drawn")
         return 1
-    small_ms, large_ms = statistics.median(small), statistics.median(large)
-    print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}")
-    print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_gap)}")
-    # The same starts counted from the navigation, where the page begins.
-    shown_later = statistics.median(mark["shown"] for mark in later if mark["shown"] is not None)
-    print(f"  from the navigation: first start painted at {ms(first['paint'])}, library drawn at {ms(first['shown'])}; "
-          f"later starts drew it at {ms(shown_later)} (median)")
-    report(f"{LIBRARY_NOTES}-note library / {SMALL_LIBRARY_NOTES}-note library, later starts", large_ms / max(small_ms, 1), 1.2,
+    small_ms, large_ms, first_ms = statistics.median(small), statistics.median(large), first["shown"]
+    gaps = {name: [g for g in map(gap, marks) if g is not None] for name, marks in
+            [("small", small_later), ("large", later), ("first", [first])]}
+    after_paint = {name: f"{statistics.median(g):.0f} ms" if g else "not seen" for name, g in gaps.items()}
+    print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}"
+          f" (after the first paint: {after_paint['small']}, {after_paint['large']})")
+    print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_ms)}"
+          f" (after the first paint: {after_paint['first']})")
+    report(f"{LIBRARY_NOTES}-note library / {SMALL_LIBRARY_NOTES}-note library, later starts", large_ms / small_ms, 1.2,
            f"{large_ms:.0f} against {small_ms:.0f} ms")
-    report("first start / later start", first_gap / max(large_ms, 1), 2, f"{first_gap:.0f} against {large_ms:.0f} ms")
+    report("first start / later start", first_ms / large_ms, 2, f"{first_ms:.0f} against {large_ms:.0f} ms")
     if library_memory is not None and bare:
         report(f"memory with {LIBRARY_NOTES} notes and one note open / plain start", library_memory / bare, 1.3,
                f"{library_memory} against {bare} MB Pss")
