@@ -219,7 +219,7 @@ class PackageTest(SharedUiTest):
 
     @staticmethod
     def main_window_id():
-        tree = run("xwininfo", "-root", "-children", "-display", harness.start_display()).stdout
+        tree = harness.window_tree("-children")
         for line in tree.splitlines():
             if '"Tovrin": (' in line:
                 return int(line.split()[0], 16)

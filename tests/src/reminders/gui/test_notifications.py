@@ -32,8 +32,7 @@ CAPABILITIES = "body body-markup actions"
 
 def main_window_id():
     """The X window of the main window (titled "Tovrin")."""
-    tree = subprocess.run(["xwininfo", "-root", "-children", "-display", harness.start_display()],
-                          capture_output=True, text=True, check=True).stdout
+    tree = harness.window_tree("-children")
     for line in tree.splitlines():
         if '"Tovrin": (' in line:
             return int(line.split()[0], 16)
@@ -42,8 +41,7 @@ def main_window_id():
 
 def stacking_order():
     """Top-level X window ids, the topmost first (xwininfo lists them so)."""
-    tree = subprocess.run(["xwininfo", "-root", "-children", "-display", harness.start_display()],
-                          capture_output=True, text=True, check=True).stdout
+    tree = harness.window_tree("-children")
     return [int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")]
 
 

@@ -46,6 +46,19 @@ def start_display():
     return _display
 
 
+def window_tree(*options):
+    """What xwininfo prints for the root window of the display (with `options`, as "-tree" or
+    "-children"). A window that closes while xwininfo walks the tree fails the walk with a bad
+    window or drawable error; the walk is then taken again, as it describes no state of the screen."""
+    while True:
+        result = subprocess.run(["xwininfo", "-root", *options, "-display", start_display()],
+                                capture_output=True, text=True, timeout=30)
+        if result.returncode == 0:
+            return result.stdout
+        if not any(error in result.stderr for error in ("Bad Drawable", "BadDrawable", "Bad Window", "BadWindow")):
+            raise subprocess.CalledProcessError(result.returncode, result.args, result.stdout, result.stderr)
+
+
 def stop_display():
     global _xvfb, _display
     if _xvfb:

@@ -548,8 +548,7 @@ class WindowCloseTest(UnderWindowManager):
 
 
 def window_gone():
-    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", harness.start_display()],
-                          capture_output=True, text=True).stdout
+    tree = harness.window_tree("-tree")
     return '"Tovrin"' not in tree
 
 

@@ -24,8 +24,7 @@ SEND_KEYS = os.environ.get("TOVRIN_SEND_KEYS", "")
 
 def window_geometry(title):
     """(x, y, width, height) of the top-level X window with that title, frame included."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", harness.start_display()],
-                          capture_output=True, text=True, check=True).stdout
+    tree = harness.window_tree("-tree")
     for line in tree.splitlines():
         if f'"{title}": (' in line:
             geometry = line.split(")")[-1].split()[0]  # WxH+X+Y
@@ -487,8 +486,7 @@ class SingleInstanceTest(unittest.TestCase):
         harness.stop_display()
 
     def windows(self):
-        tree = subprocess.run(["xwininfo", "-root", "-children", "-display", harness.start_display()],
-                              capture_output=True, text=True, check=True).stdout
+        tree = harness.window_tree("-children")
         return [line for line in tree.splitlines() if '"Tovrin": (' in line]
 
     def test_a_second_start_raises_the_first_window(self):
