@@ -30,19 +30,14 @@ def main():
             const plainOpen = [], editorOpen = [], plainKey = [], editorKey = [], writer = [], outer = [];
             for (let run = 0; run < 5; run++) {
               host.replaceChildren();
-              let t = performance.now();
-              const plain = document.createElement('div');
-              plain.contentEditable = 'true';
-              plain.innerHTML = html;
-              host.append(plain);
-              void plain.offsetHeight;
-              plainOpen.push(performance.now() - t);
+              const [plain, ms] = openPlain(html);
+              plainOpen.push(ms);
               plainKey.push(await typeAtEnd(plain, plain));
 
               host.replaceChildren();
               const place = document.createElement('div');
               host.append(place);
-              t = performance.now();
+              let t = performance.now();
               const editor = await checks.mount(place, {text: html});
               void place.offsetHeight;
               editorOpen.push(performance.now() - t);

@@ -8,7 +8,7 @@ import time
 import harness
 from editor_sandbox import HELPERS, open_sandbox
 from harness import run_async
-from bench_startup import descendants, one_plain_start, pixel
+from bench_startup import descendants, one_plain_start, pixel, window_geometry
 
 GOALS = []
 PAINT_RUNS = 7
@@ -31,13 +31,8 @@ MEASURE = """
     for (let run = 0; run < runs; run++) {
       host.replaceChildren();
       if (!keep) {
-        let t = performance.now();
-        const plain = document.createElement('div');
-        plain.contentEditable = 'true';
-        plain.innerHTML = html;
-        host.append(plain);
-        void plain.offsetHeight;
-        inner.push(performance.now() - t);
+        const [plain, ms] = openPlain(html);
+        inner.push(ms);
         plainKey.push(await typeAtEnd(plain, plain.lastElementChild));
         host.replaceChildren();
         await frame();
@@ -104,20 +99,6 @@ def large_notes():
     report("web process peak with the 10 MB note, GB", peak / 1024, 1.5)
 
 
-def window_of(display, title):
-    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True).stdout
-    for line in tree.splitlines():
-        if f'"{title}"' in line:
-            parts = line.split()
-            for i, part in enumerate(parts):
-                if "x" in part and "+" in part and i + 1 < len(parts) and parts[i + 1].startswith("+"):
-                    size, x, y = part.split("+")[0], int(parts[i + 1].split("+")[1]), int(parts[i + 1].split("+")[2])
-                    width, height = map(int, size.split("x"))
-                    if width > 100:
-                        return x, y, width, height
-    return None
-
-
 def bare_first_paint(display):
     """Milliseconds from the fork of bare-webview to its page's colour in the middle of its window."""
     home = harness.ScratchHome()
@@ -127,7 +108,7 @@ def bare_first_paint(display):
     try:
         deadline = start + 20
         while time.monotonic() < deadline:
-            geometry = window_of(display, "bare-webview")
+            geometry = window_geometry(display, "bare-webview")
             if geometry:
                 x, y, width, height = geometry
                 if pixel(display, x + width // 2, y + height // 2) == BARE_COLOUR:

@@ -4,9 +4,10 @@ import harness
 
 # Put at the start of an in-page script: waits for the sandbox's checks and defines `checks`,
 # `frame()` (resolves at the next animation frame), `median(xs)`, `host` (an empty box 720 px wide
-# at the page's top left) and `typeAtEnd(element, last)` (puts the caret at the end of `last`
-# inside `element`, waits a frame, types one character; milliseconds from the input to the next
-# frame).
+# at the page's top left), `openPlain(html)` (a plain contenteditable holding `html`, laid out in
+# `host`; answers it and the milliseconds that took) and `typeAtEnd(element, last)` (puts the
+# caret at the end of `last` inside `element`, waits a frame, types one character; milliseconds
+# from the input to the next frame).
 HELPERS = """
     while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
     const checks = window.__blockeditorChecks;
@@ -15,6 +16,15 @@ HELPERS = """
     const host = document.createElement('div');
     host.style.cssText = 'position:absolute;left:0;top:0;width:720px';
     document.body.append(host);
+    const openPlain = html => {
+      const t = performance.now();
+      const plain = document.createElement('div');
+      plain.contentEditable = 'true';
+      plain.innerHTML = html;
+      host.append(plain);
+      void plain.offsetHeight;
+      return [plain, performance.now() - t];
+    };
     const typeAtEnd = async (element, last) => {
       const range = document.createRange();
       range.selectNodeContents(last);

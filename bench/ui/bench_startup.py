@@ -40,10 +40,11 @@ NAV_DARK = (32, 31, 28)  # the navigation column of the dark theme
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def window_geometry(display):
+def window_geometry(display, title="Tovrin"):
+    """(x, y, width, height) of the window with that title, once it is larger than a placeholder."""
     tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True).stdout
     for line in tree.splitlines():
-        if '"Tovrin"' in line:
+        if f'"{title}"' in line:
             match = re.search(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)", line)
             if match:
                 width, height, _, _, x, y = map(int, match.groups())
