@@ -441,10 +441,7 @@ class ReminderScreenTest(SharedUiTest):
         self.close_screen()
 
     def test_a_quick_notes_reminder_moves_with_it_into_a_note(self):
-        self.css('[data-nav="quick"]').click()
-        self.wait_css('[data-action="new-quick-note"]').click()
-        self.wait_css("textarea.quick-editor").send_keys("buy bread")
-        self.assertTrue(self.wait_until(lambda: any("buy bread" in t for t in self.quick_note_texts())))
+        self.new_quick_note("buy bread")
         self.css('[data-action="remind-quick-note"]').click()
         self.wait_css('[data-feature="reminders"]')
         self.assertEqual(self.title_field().get_attribute("value"), "buy bread")

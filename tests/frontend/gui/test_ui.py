@@ -258,10 +258,7 @@ class SettingsFileTest(UiTest):
 
 class ViewsTest(UiTest):
     def test_a_quick_note_is_kept_in_its_file_and_becomes_a_note(self):
-        self.css('[data-nav="quick"]').click()
-        self.wait_css('[data-action="new-quick-note"]').click()
-        self.wait_css("textarea.quick-editor").send_keys("buy bread")
-        self.assertTrue(self.wait_until(lambda: any("buy bread" in t for t in self.quick_note_texts())))
+        self.new_quick_note("buy bread")
         self.css('[data-action="promote-quick-note"]').click()
         self.wait_file(lambda p, text: p.startswith("Getting Started/Start here/") and "buy bread" in text)
         self.assertTrue(self.wait_until(lambda: not self.finished_files(".quick-notes")), self.finished_files(".quick-notes"))

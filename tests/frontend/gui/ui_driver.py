@@ -165,6 +165,13 @@ class UiTest(harness.AppTest):
         self.assertTrue(found, f"no note {title}")
         return found[0]
 
+    def new_quick_note(self, text):
+        """Types `text` into a new quick note and waits until its file holds it."""
+        self.css('[data-nav="quick"]').click()
+        self.wait_css('[data-action="new-quick-note"]').click()
+        self.wait_css("textarea.quick-editor").send_keys(text)
+        self.assertTrue(self.wait_until(lambda: any(text in t for t in self.quick_note_texts())), self.quick_note_texts())
+
     def new_notebook(self, name):
         self.css('[data-action="new-notebook"]').click()
         self.answer_prompt(name)
