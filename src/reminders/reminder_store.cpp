@@ -270,9 +270,9 @@ std::expected<ReminderCollection, std::string> save_reminders(ReminderFileLock& 
   next.reminders = std::move(reminders);
   next.settings = settings;
   // The new list is validated on a thread of its own while this one checks the stored file and
-  // encodes the new one; nothing reaches the disk before both checks have passed. Where no thread
-  // can be started the validation runs when its answer is asked for. Every return below waits
-  // for it, since it reads `next`.
+  // encodes the new one into a temporary file; nothing is committed before both checks have
+  // passed, and a failure removes that file. Where no thread can be started the validation runs
+  // when its answer is asked for. Every return below waits for it, since it reads `next`.
   auto validated =
       std::async(std::launch::async | std::launch::deferred, [&next] { return validate_reminder_collection(next); });
 
