@@ -12,8 +12,7 @@ namespace tovrin::shell {
 namespace {
 
 constexpr int kThresholdBytes = 128 << 10;
-constexpr const char* kChildTunables =
-    "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
+constexpr const char* kChildTunables = "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
 
 }  // namespace
 

@@ -10,8 +10,7 @@ namespace {
 
 // Runs everything the main loop has queued, idle work included.
 void run_queued_work() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
+  while (g_main_context_iteration(nullptr, FALSE)) {}
 }
 
 // A burst of large calls costs one trim once the loop is idle; small calls cost none; a trim
