@@ -57,7 +57,9 @@ const edited = [
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const reading: number[] = [];
 const first: number[] = [];
-const typing: number[] = [];
+// Each keystroke's times, one list per position of the typed text.
+const typed = "garden item4242";
+const typing: number[][] = Array.from(typed, () => []);
 const saving: number[] = [];
 for (let round = 0; round < rounds; round++) {
   let start = performance.now();
@@ -70,11 +72,10 @@ for (let round = 0; round < rounds; round++) {
   index.search("g");
   first.push(performance.now() - start);
   // What a user types, a letter at a time; each prefix is searched again.
-  const typed = "garden item4242";
   for (let i = 1; i <= typed.length; i++) {
     start = performance.now();
     index.search(typed.slice(0, i));
-    typing.push(performance.now() - start);
+    typing[i - 1].push(performance.now() - start);
   }
   // One note saved: the index takes in the library again, reading only that note.
   start = performance.now();
@@ -88,14 +89,26 @@ index.update(searchableNotes(notebooks, "all", null));
 const found = index.search("garden item4242x3").results.map((r) => r.noteId).join(",");
 const read = median(reading);
 const firstSearch = median(first);
-const keystroke = median(typing);
-const slowest = Math.max(...typing);
+// Every keystroke must answer within a frame: each position's median over the rounds, so that one
+// pause of the collector in one round does not decide it, and the slowest of those is the figure.
+const byPosition = typing.map(median);
+const worst = byPosition.indexOf(Math.max(...byPosition));
+const allTimes = typing.flat();
 console.log(`notes: ${noteCount}, found by a unique word: ${found}`);
 console.log(`read_notes straight to the core, every text: ${read.toFixed(0)} ms`);
 console.log(`one note saved, then searched again: ${median(saving).toFixed(1)} ms`);
+console.log(
+  `each keystroke, median over the rounds: ${byPosition.map((ms, i) => `"${typed.slice(0, i + 1)}" ${ms.toFixed(1)}`).join(", ")} ms`,
+);
 const goals = [
   { name: "first search (reads, folds and indexes every text) / read_notes", value: firstSearch / read, goal: 1.5, note: `${firstSearch.toFixed(0)} ms` },
-  { name: "each further keystroke, median", value: keystroke, goal: 16, note: `slowest ${slowest.toFixed(1)} ms`, unit: " ms" },
+  {
+    name: `slowest keystroke ("${typed.slice(0, worst + 1)}"), median over the rounds`,
+    value: byPosition[worst],
+    goal: 16,
+    note: `every keystroke's median ${median(allTimes).toFixed(1)} ms, slowest single one ${Math.max(...allTimes).toFixed(1)} ms`,
+    unit: " ms",
+  },
 ];
 for (const g of goals) {
   console.log(`${g.name}: ${g.value.toFixed(2)}${g.unit ?? ""} (${g.note}; goal at most ${g.goal}${g.unit ?? ""}) ${g.value <= g.goal ? "ok" : "MISSED"}`);

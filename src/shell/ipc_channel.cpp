@@ -39,7 +39,9 @@ struct PendingCall {
   }
 };
 
-void answer(WebKitURISchemeRequest* request, const CommandResult& result) { answer_request(request, result); }
+std::size_t answer(WebKitURISchemeRequest* request, const CommandResult& result) {
+  return answer_request(request, result);
+}
 
 // A plugin call: the permission list decides before the plugin sees it.
 void dispatch_plugin_call(Shell& shell, const Request& request, const Responder& respond) {
@@ -55,6 +57,7 @@ void dispatch_plugin_call(Shell& shell, const Request& request, const Responder&
 
 void dispatch(std::unique_ptr<PendingCall> call) {
   Shell& shell = call->shell;
+  const std::size_t request_bytes = call->bytes.size();
   Request request;
   if (call->content_type.starts_with("application/json")) {
     // Parsed by the command layer, which keeps the text for commands that read it themselves.
@@ -77,10 +80,11 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   g_object_ref(pending);
   const std::string name = request.name;
   // Pool commands answer from a worker thread; the request is finished on the UI thread.
-  Responder respond = [pending, in_flight = call->in_flight](CommandResult result) {
-    post_to_ui([pending, result = std::move(result)] {
-      answer(pending, result);
+  Responder respond = [&shell, pending, request_bytes, in_flight = call->in_flight](CommandResult result) {
+    post_to_ui([&shell, pending, request_bytes, result = std::move(result)] {
+      const std::size_t answered = answer(pending, result);
       g_object_unref(pending);
+      shell.heap_trim.after_transfer(request_bytes + answered);
     });
   };
 #ifdef TOVRIN_AUTOMATION
@@ -134,15 +138,20 @@ void read_more(std::unique_ptr<PendingCall> call) {
 
 }  // namespace
 
-void answer_request(WebKitURISchemeRequest* request, const CommandResult& result) {
+std::size_t answer_request(WebKitURISchemeRequest* request, const CommandResult& result) {
   if (!result) {
     finish_request(request, 400, "text/plain; charset=utf-8", result.error());
-  } else if (result->is_binary()) {
+    return result.error().size();
+  }
+  if (result->is_binary()) {
     const auto& bytes = result->get_binary();
     finish_request(request, 200, "application/octet-stream", std::string(bytes.begin(), bytes.end()));
-  } else {
-    finish_request(request, 200, "application/json", result->dump(-1, ' ', false, json::error_handler_t::replace));
+    return bytes.size();
   }
+  std::string text = result->dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::size_t size = text.size();
+  finish_request(request, 200, "application/json", std::move(text));
+  return size;
 }
 
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {

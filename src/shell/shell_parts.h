@@ -17,6 +17,7 @@
 #include "core/worker_pool.h"
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
+#include "shell/heap_trim.h"
 #include "shell/picked_files.h"
 
 namespace tovrin::shell {
@@ -104,6 +105,8 @@ struct Shell {
   // When a page call last arrived or was answered (monotonic microseconds).
   std::atomic<gint64> last_request_activity{0};
   EventListeners event_listeners;
+  // Hands memory back after large page calls (UI thread only).
+  HeapTrim heap_trim;
 #ifdef TOVRIN_AUTOMATION
   AutomationHooks hooks;
 #endif
@@ -112,8 +115,8 @@ struct Shell {
 };
 
 // Writes the command's answer: JSON (status 200), bytes for a binary JSON value, or the error
-// text (status 400).
-void answer_request(WebKitURISchemeRequest* request, const CommandResult& result);
+// text (status 400); answers the size of the body written.
+std::size_t answer_request(WebKitURISchemeRequest* request, const CommandResult& result);
 
 // The command channel: requests on "ipc://localhost/<command>".
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell);

@@ -7,8 +7,10 @@ interface DebouncedFile {
   name: string;
   delayMs: number;
   // What would be written now, or null while nothing may be written: `key` is compared with the
-  // last write, `text` builds the file only when it differs.
-  contents: () => { key: string; text: () => string } | null;
+  // last write, piece by piece, and `text` builds the file only when it differs. A large file
+  // gives its text in the pieces it is built from, which its builder keeps anyway, so the last
+  // write's text is not held a second time.
+  contents: () => { key: string | readonly string[]; text: () => string } | null;
   save: (text: string) => Promise<unknown>;
 }
 
@@ -19,19 +21,24 @@ interface DebouncedWriter {
   stop: () => void;
 }
 
+function sameKey(a: string | readonly string[] | null, b: string | readonly string[]): boolean {
+  if (a === null || typeof a === "string" || typeof b === "string") return a === b;
+  return a.length === b.length && a.every((piece, i) => piece === b[i]);
+}
+
 export function startDebouncedWriter(file: DebouncedFile): DebouncedWriter {
-  let lastKey = "";
+  let lastKey: string | readonly string[] | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
 
   const fire = () => {
     timer = null;
     const contents = file.contents();
-    if (contents === null || contents.key === lastKey) return;
+    if (contents === null || sameKey(lastKey, contents.key)) return;
     lastKey = contents.key;
     const text = contents.text();
     queueMicrotask(() => {
       file.save(text).catch((error) => {
-        lastKey = "";
+        lastKey = null;
         console.error(`Failed to save ${file.name}:`, error);
       });
     });

@@ -136,6 +136,16 @@ describe("library.json form", () => {
     expect(libraryIndexText(libraryIndexBody(lib.store.getState(), tags, quick), new Date(T))).toBe(text);
   });
 
+  it.each([0, 1, 3])("the writer's serialiser gives JSON.stringify's bytes for %i notebooks", (count) => {
+    const [sample] = sampleLibrary().notebooks!;
+    const notebooks = Array.from({ length: count }, (_, i) => ({ ...sample, id: `nb-${i}`, name: `Book ${i}` }));
+    lib.store.getState().update({ ...sampleLibrary(), notebooks });
+    const quick = { items: [], archivedItems: [] };
+    const text = indexFileText(buildLibraryIndex(lib.store.getState(), [], quick), new Date(T));
+    expect(libraryIndexText(libraryIndexBody(lib.store.getState(), [], quick), new Date(T))).toBe(text);
+    expect(JSON.parse(text).notebooks.map((nb: Notebook) => nb.name)).toEqual(notebooks.map((nb) => nb.name));
+  });
+
   it.each([
     ["version 2", { version: 2 }, false],
     ["version 0", { version: 0 }, true],
@@ -234,6 +244,28 @@ describe("library.json writer", () => {
     s().update({ defaultContextItems: [{ noteId: "n", role: "rules" }] });
     await vi.advanceTimersByTimeAsync(3000);
     expect(writes()).toBe(1);
+    stop();
+  });
+
+  it("writes a change inside one notebook of several, and the file holds it", async () => {
+    vi.useFakeTimers();
+    const [sample] = sampleLibrary().notebooks!;
+    const notebooks = ["a", "b", "c"].map((id) => ({ ...sample, id, name: id }));
+    lib.store.getState().update({ ...sampleLibrary(), notebooks, noteContentsHydrated: true });
+    const stop = startLibraryIndex(lib.ctx);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(writes()).toBe(1);
+    const renamed = { ...notebooks[1], folders: notebooks[1].folders.map((f) => ({ ...f, name: "Renamed" })) };
+    lib.store.getState().update({ notebooks: [notebooks[0], renamed, notebooks[2]] });
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(writes()).toBe(2);
+    const [, second] = lib.host.callsOf("save_library_index") as { content: string }[];
+    const saved = parseLibraryIndex(second.content);
+    expect(saved?.notebooks.map((nb) => (nb.sections as { name: string }[])[0].name)).toEqual([
+      "Projects",
+      "Renamed",
+      "Projects",
+    ]);
     stop();
   });
 

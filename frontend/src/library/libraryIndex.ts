@@ -147,12 +147,6 @@ function member(key: string, value: unknown, pad: string): string {
   return `${pad}${JSON.stringify(key)}: ${nested(value, pad)}`;
 }
 
-function listText(items: string[], pad: string): string {
-  if (items.length === 0) return "[]";
-  const inner = `${pad} `;
-  return `[\n${items.map((item) => inner + item).join(",\n")}\n${pad}]`;
-}
-
 const KNOWN_NOTE_FIELDS = new Set([...NOTE_ORDER, "content", "file"]);
 
 // Objects of one shape serialise fast; undefined fields are left out by JSON.stringify.
@@ -219,36 +213,56 @@ function notebookText(state: MainStore, notebook: Notebook): string {
   return text;
 }
 
-// The file's text up to (not including) its save time: what the writer compares.
+// Pieces of `parts` joined by `separator`, each part given as its own pieces.
+function joined(parts: string[][], separator: string): string[] {
+  return parts.flatMap((part, i) => (i ? [separator, ...part] : part));
+}
+
+// The file's text up to (not including) its save time, in the pieces it is joined from: each
+// notebook's text is the one kept for its notebook object, so the pieces cost little beyond it.
+function libraryIndexPieces(
+  state: MainStore,
+  tags: Tag[],
+  quick: Pick<QuickNotesState, "items" | "archivedItems">,
+): string[] {
+  const library: Json = {};
+  for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
+  const pad = " ";
+  const inner = `${pad} `;
+  const notebooks = state.notebooks.map((nb) => [notebookText(state, nb)]);
+  const notebookList =
+    notebooks.length === 0
+      ? [`${pad}"notebooks": []`]
+      : [`${pad}"notebooks": [\n${inner}`, ...joined(notebooks, `,\n${inner}`), `\n${pad}]`];
+  const parts = [
+    [member("format", LIBRARY_FORMAT, pad)],
+    [member("version", LIBRARY_VERSION, pad)],
+    [member("about", LIBRARY_ABOUT, pad)],
+    notebookList,
+    [member("archive", state.trashItems.map(archiveEntryToStored), pad)],
+    [member("library", library, pad)],
+    [member("tags", tags, pad)],
+    [
+      member(
+        "quickNotes",
+        {
+          items: quick.items.map((q) => ({ ...q, content: "" })),
+          archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
+        },
+        pad,
+      ),
+    ],
+  ];
+  return ["{\n", ...joined(parts, ",\n")];
+}
+
+// The file's text up to (not including) its save time.
 export function libraryIndexBody(
   state: MainStore,
   tags: Tag[],
   quick: Pick<QuickNotesState, "items" | "archivedItems">,
 ): string {
-  const library: Json = {};
-  for (const [stateKey, fileKey] of LIBRARY_VALUES) library[fileKey] = state[stateKey];
-  const pad = " ";
-  const parts = [
-    member("format", LIBRARY_FORMAT, pad),
-    member("version", LIBRARY_VERSION, pad),
-    member("about", LIBRARY_ABOUT, pad),
-    `${pad}"notebooks": ${listText(
-      state.notebooks.map((nb) => notebookText(state, nb)),
-      pad,
-    )}`,
-    member("archive", state.trashItems.map(archiveEntryToStored), pad),
-    member("library", library, pad),
-    member("tags", tags, pad),
-    member(
-      "quickNotes",
-      {
-        items: quick.items.map((q) => ({ ...q, content: "" })),
-        archivedItems: quick.archivedItems.map((q) => ({ ...q, content: "" })),
-      },
-      pad,
-    ),
-  ];
-  return `{\n${parts.join(",\n")}`;
+  return libraryIndexPieces(state, tags, quick).join("");
 }
 
 export function libraryIndexText(body: string, savedAt = new Date()): string {
@@ -392,8 +406,8 @@ export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () =>
     contents: () => {
       const state = ctx.main.getState();
       if (!state.noteContentsHydrated || state.storageLoadFailed) return null;
-      const body = libraryIndexBody(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
-      return { key: body, text: () => libraryIndexText(body) };
+      const pieces = libraryIndexPieces(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
+      return { key: pieces, text: () => libraryIndexText(pieces.join("")) };
     },
     save: (text) => ctx.storage.saveLibraryIndex(text),
   });

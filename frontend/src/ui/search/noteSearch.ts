@@ -32,9 +32,11 @@ interface Indexed {
   foldedTitle: string;
   // The last taking-in that held the note.
   round: number;
-  // Read when the note is first among the results, for its snippet.
+  // Read when the note is first among the results, for its snippet: the text, and the text folded
+  // as far as a search has needed, up to `foldedTo` in the text.
   text?: string;
-  foldedText?: string;
+  folded: string;
+  foldedTo: number;
 }
 
 // Whether folding leaves a word as it is: no capitals, nothing outside ASCII.
@@ -51,6 +53,35 @@ const before = (a: Found, b: Found) =>
   Number(b.inTitle) - Number(a.inTitle) || b.indexed.entry.updatedAt - a.indexed.entry.updatedAt;
 
 /**
+ * The value sorting `values` upwards would put at `k`, found without sorting them all; `values` is
+ * left reordered. NaN counts above every number, as sorting puts it.
+ */
+function valueAt(values: Float64Array, k: number): number {
+  if (values.some(Number.isNaN)) return values.sort()[k];
+  let low = 0;
+  let high = values.length - 1;
+  while (low < high) {
+    const pivot = values[(low + high) >>> 1];
+    let i = low;
+    let j = high;
+    while (i <= j) {
+      while (values[i] < pivot) i++;
+      while (values[j] > pivot) j--;
+      if (i <= j) {
+        const value = values[i];
+        values[i++] = values[j];
+        values[j--] = value;
+      }
+    }
+    // Now everything up to j is at most the pivot, everything from i at least, and between them equal.
+    if (k <= j) high = j;
+    else if (k >= i) low = i;
+    else return values[k];
+  }
+  return values[k];
+}
+
+/**
  * The first `limit` notes found, title matches first, then the newest, without sorting them all:
  * only the notes ranked high enough to be among them become results.
  */
@@ -61,8 +92,7 @@ function firstFound(found: Indexed[], titled: (indexed: Indexed) => boolean, lim
     // A note's rank as one number: title matches above every other, then by time.
     const ranks = new Float64Array(found.length);
     for (let i = 0; i < found.length; i++) ranks[i] = (inTitle[i] ? 2 ** 52 : 0) + found[i].entry.updatedAt;
-    const sorted = ranks.slice().sort();
-    const least = sorted[found.length - limit];
+    const least = valueAt(ranks.slice(), found.length - limit);
     const chosen: Found[] = [];
     for (let i = 0; i < found.length; i++)
       if (ranks[i] >= least) chosen.push({ indexed: found[i], inTitle: inTitle[i] === 1 });
@@ -166,7 +196,7 @@ export class SearchIndex {
     if (known) this.slots[known.slot] = null;
     const foldedTitle = fold(entry.title);
     const slot = this.slots.length;
-    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round };
+    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round, folded: "", foldedTo: 0 };
     this.slots.push(indexed);
     this.notes.set(entry.noteId, indexed);
     // A note's words are posted one note at a time, so its repeats come in a row.
@@ -198,18 +228,24 @@ export class SearchIndex {
       this.counts = new Uint16Array(Math.max(this.slots.length, this.counts.length * 2));
     const counts = this.counts;
     counts.fill(0, 0, this.slots.length);
+    const last = this.joinedCount - 1;
+    // The slots that hold every word so far: once a word has counted them all, no more can.
+    let open = this.slots.length;
     words.forEach((word, k) => {
+      if (open === 0) return;
+      let raised = 0;
       // The words found come in order: the cursor walks forward to the word holding each.
       let id = 0;
       let from = 0;
       for (;;) {
         const at = this.joined.indexOf(word, from);
         if (at < 0) break;
-        while (id + 1 < this.joinedCount && this.starts[id + 1] <= at) id++;
-        this.postings.countInto(id, counts, k);
-        if (++id >= this.joinedCount) break;
-        from = this.starts[id];
+        while (id < last && this.starts[id + 1] <= at) id++;
+        raised += this.postings.countInto(id, counts, k);
+        if (raised === open || id === last) break;
+        from = this.starts[++id];
       }
+      open = raised;
     });
     const found: Indexed[] = [];
     for (let slot = 0; slot < this.slots.length; slot++) {
@@ -230,9 +266,10 @@ export class SearchIndex {
     const results = firstFound(found, titled, limit).map(({ indexed }) => {
       const { entry, foldedTitle } = indexed;
       const text = (indexed.text ??= noteText(entry.html));
-      const foldedText = (indexed.foldedText ??= fold(text));
-      const inText = words.map((w) => locate(text, foldedText, w)).find((at) => at !== null) ?? null;
-      const inTitle = inText ? null : locate(entry.title, foldedTitle, words[0]);
+      let inText: Place | null = null;
+      for (let i = 0; i < words.length && !inText; i++)
+        inText = locate(text, foldedAt(indexed, text, words[i]), words[i]);
+      const inTitle = inText ? null : locate(entry.title, foldedTitle.indexOf(words[0]), words[0]);
       return {
         noteId: entry.noteId,
         notebookName: entry.notebookName,
@@ -291,10 +328,33 @@ export function snippetAt(text: string, start: number, end: number): Snippet {
   };
 }
 
-// Where a folded word lies in the original text: the folded text is walked back to the original,
-// counting how many folded units each character gives, only as far as the match.
-function locate(text: string, folded: string, word: string): { start: number; end: number } | null {
-  const at = folded.indexOf(word);
+// How much more of a note's text is folded when a search needs more of it. Each stretch ends before
+// a space, and folding leaves spaces as they are and folds each word alone: the stretches folded
+// apart join into the text folded whole.
+const FOLD_STRETCH = 512;
+
+// Where a word first lies in a note's folded text, or -1: the text is folded only as far as that.
+function foldedAt(indexed: Indexed, text: string, word: string): number {
+  let at = indexed.folded.indexOf(word);
+  while (at < 0 && indexed.foldedTo < text.length) {
+    const from = indexed.foldedTo;
+    const space = text.indexOf(" ", from + FOLD_STRETCH);
+    const to = space < 0 ? text.length : space;
+    // A word holds no space: it cannot lie across the end of what was folded before.
+    const before = indexed.folded.length;
+    indexed.folded += fold(text.slice(from, to));
+    indexed.foldedTo = to;
+    at = indexed.folded.indexOf(word, before);
+  }
+  return at;
+}
+
+type Place = { start: number; end: number };
+
+// Where the folded word found at `at` in the folded text lies in the original text: the folded text
+// is walked back to the original, counting how many folded units each character gives, only as far
+// as the match.
+function locate(text: string, at: number, word: string): Place | null {
   if (at < 0) return null;
   let units = 0;
   let start = -1;
