@@ -32,11 +32,13 @@ interface Indexed {
   foldedTitle: string;
   // The last taking-in that held the note.
   round: number;
-  // Read when the note is first among the results, for its snippet: the text, and the text folded
-  // as far as a search has needed, up to `foldedTo` in the text.
+  // Read when the note is among the results, for its snippet: the text, and the text folded as far
+  // as a search has needed, up to `foldedTo` in the text. Kept while the note stays among them.
   text?: string;
   folded: string;
   foldedTo: number;
+  // The last search that showed the note.
+  shown: number;
 }
 
 // Whether folding leaves a word as it is: no capitals, nothing outside ASCII.
@@ -117,6 +119,9 @@ export class SearchIndex {
   private inTitle = new Uint8Array(0);
   private ranks = new Float64Array(0);
   private ordered = new Float64Array(0);
+  // The notes the last search showed, and how many searches there have been.
+  private shown: Indexed[] = [];
+  private searches = 0;
 
   get size(): number {
     return this.notes.size;
@@ -179,7 +184,7 @@ export class SearchIndex {
     if (known) this.slots[known.slot] = null;
     const foldedTitle = fold(entry.title);
     const slot = this.slots.length;
-    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round, folded: "", foldedTo: 0 };
+    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round, folded: "", foldedTo: 0, shown: 0 };
     this.slots.push(indexed);
     this.notes.set(entry.noteId, indexed);
     // A note's words are posted one note at a time, so its repeats come in a row.
@@ -278,7 +283,9 @@ export class SearchIndex {
       found = found.subarray(0, kept);
     }
     const titled = (indexed: Indexed) => words.every((w) => indexed.foldedTitle.includes(w));
-    const results = this.firstFound(found, titled, limit).map(({ indexed }) => {
+    const chosen = this.firstFound(found, titled, limit).map(({ indexed }) => indexed);
+    this.keepTextsOf(chosen);
+    const results = chosen.map((indexed) => {
       const { entry, foldedTitle } = indexed;
       const text = (indexed.text ??= noteText(entry.html));
       let inText: Place | null = null;
@@ -299,6 +306,20 @@ export class SearchIndex {
       };
     });
     return { results, total: found.length };
+  }
+
+  // Only the texts of the notes shown are kept: however many searches are made, the index holds
+  // the texts of one page of results.
+  private keepTextsOf(chosen: Indexed[]): void {
+    const search = ++this.searches;
+    for (const indexed of chosen) indexed.shown = search;
+    for (const indexed of this.shown) {
+      if (indexed.shown === search) continue;
+      indexed.text = undefined;
+      indexed.folded = "";
+      indexed.foldedTo = 0;
+    }
+    this.shown = chosen;
   }
 }
 
