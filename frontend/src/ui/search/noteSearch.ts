@@ -107,7 +107,7 @@ export class SearchIndex {
     const folded = foldsToItself(written) ? written : fold(written);
     return folded === "" ? -1 : this.words.valueOf(folded, this.nextNumber);
   };
-  private readonly nextNumber = () => this.words.words.length;
+  private readonly nextNumber = () => this.words.size;
   // Every word between newlines, and where each starts, new words added at the end.
   private joined = "\n";
   private starts = new Int32Array(1024);
@@ -193,20 +193,20 @@ export class SearchIndex {
   }
 
   private joinWords(): void {
-    const words = this.words.words;
-    if (this.joinedCount === words.length) return;
-    if (this.starts.length < words.length) {
-      const starts = new Int32Array(Math.max(words.length, this.starts.length * 2));
+    const count = this.words.size;
+    if (this.joinedCount === count) return;
+    if (this.starts.length < count) {
+      const starts = new Int32Array(Math.max(count, this.starts.length * 2));
       starts.set(this.starts);
       this.starts = starts;
     }
     let at = this.joined.length;
-    for (let i = this.joinedCount; i < words.length; i++) {
+    for (let i = this.joinedCount; i < count; i++) {
       this.starts[i] = at;
-      at += words[i].length + 1;
+      at += this.words.lengthOf(i) + 1;
     }
-    this.joined += `${words.slice(this.joinedCount).join("\n")}\n`;
-    this.joinedCount = words.length;
+    this.joined += this.words.joinedFrom(this.joinedCount);
+    this.joinedCount = count;
   }
 
   /** The live slots holding every word, each word inside a title or text word. */
