@@ -41,14 +41,36 @@ function sectionsInTreeOrder(sections: Section[]): Section[] {
   return ordered;
 }
 
+// A note that needs no change is kept as it is: a large library is mostly such notes.
 function normaliseNote(note: Note): Note {
-  const { isFavorite: _f, isPinned: _p, ...rest } = note;
   const raw = typeof note.title === "string" ? note.title.trim() : "";
-  const result = { ...rest, title: raw || "Untitled" } as Note;
-  if (note.titleSource !== "manual" && note.titleSource !== "auto") {
-    result.titleSource = raw === "" || raw.toLowerCase() === "untitled" ? "auto" : "manual";
+  const title = raw || "Untitled";
+  const source = note.titleSource;
+  const titleSource =
+    source === "manual" || source === "auto"
+      ? source
+      : raw === "" || raw.toLowerCase() === "untitled"
+        ? "auto"
+        : "manual";
+  if (note.title === title && source === titleSource && !("isFavorite" in note) && !("isPinned" in note)) return note;
+  const { isFavorite: _f, isPinned: _p, ...rest } = note;
+  return { ...rest, title, titleSource } as Note;
+}
+
+// The earliest and latest time of the notebook's notes, or null when none has one.
+function timeSpan(sections: Section[]): [number, number] | null {
+  let first = Infinity;
+  let last = -Infinity;
+  for (const section of sections) {
+    for (const note of section.notes) {
+      for (const time of [note.createdAt, note.updatedAt]) {
+        if (typeof time !== "number") continue;
+        if (time < first) first = time;
+        if (time > last) last = time;
+      }
+    }
   }
-  return result;
+  return first <= last ? [first, last] : null;
 }
 
 export function normaliseNotebook(notebook: Notebook, position: number, now: number): Notebook {
@@ -56,13 +78,10 @@ export function normaliseNotebook(notebook: Notebook, position: number, now: num
     ...section,
     notes: (Array.isArray(section.notes) ? section.notes : []).map(normaliseNote),
   }));
-  const times = folders
-    .flatMap((f) => f.notes.flatMap((n) => [n.createdAt, n.updatedAt]))
-    .filter((t) => typeof t === "number");
-  const createdAt =
-    typeof notebook.createdAt === "number" ? notebook.createdAt : times.length ? Math.min(...times) : now + position;
-  const updatedAt =
-    typeof notebook.updatedAt === "number" ? notebook.updatedAt : times.length ? Math.max(...times) : createdAt;
+  const span =
+    typeof notebook.createdAt === "number" && typeof notebook.updatedAt === "number" ? null : timeSpan(folders);
+  const createdAt = typeof notebook.createdAt === "number" ? notebook.createdAt : span ? span[0] : now + position;
+  const updatedAt = typeof notebook.updatedAt === "number" ? notebook.updatedAt : span ? span[1] : createdAt;
   return { ...notebook, createdAt, updatedAt, folders: sectionsInTreeOrder(folders) };
 }
 

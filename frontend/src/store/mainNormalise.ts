@@ -197,7 +197,15 @@ export function normaliseMainState<S extends MainState>(input: S, now = Date.now
   const notebooks = (Array.isArray(state.notebooks) ? state.notebooks : []).map((nb, i) =>
     normaliseNotebook(nb, i, now),
   );
-  const noteIds = new Set(notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => n.id))));
+  // The notes the tabs show, looked for in one pass without listing every note.
+  const tabNoteIds = new Set(
+    (Array.isArray(state.editorTabs) ? state.editorTabs : []).map((tab) => tab.noteId).filter((id) => !isSpecial(id)),
+  );
+  const noteIds = new Set<string>();
+  if (tabNoteIds.size > 0) {
+    for (const nb of notebooks)
+      for (const f of nb.folders) for (const n of f.notes) if (tabNoteIds.has(n.id)) noteIds.add(n.id);
+  }
   const withLibrary = { ...state, notebooks } as S;
   Object.assign(
     state,

@@ -159,13 +159,36 @@ describe("main store load", () => {
     expect(createMainStore().store.getState().showMinimap).toBe(shown);
   });
 
-  it("sets an entry that is not JSON aside and starts as after lost storage", () => {
-    storage.setItem(MAIN_STORE_KEY, "{not json");
+  it.each([
+    ["not JSON", "{not json"],
+    ["a list", '[{"state":{}}]'],
+    ["a number", "42"],
+    ["null", "null"],
+  ])("sets an entry that is %s aside and starts as after lost storage", (_name, text) => {
+    storage.setItem(MAIN_STORE_KEY, text);
     const { store, load } = createMainStore();
     expect(load).toEqual({ hadEntry: false, failed: false, storageHadEntries: true });
     expect(store.getState().storageLoadFailed).toBe(false);
-    expect(storage.getItem(UNREADABLE_ENTRY_KEY)).toBe("{not json");
+    expect(storage.getItem(UNREADABLE_ENTRY_KEY)).toBe(text);
     expect(storage.getItem(MAIN_STORE_KEY)).toBeNull();
+  });
+
+  it("dates a notebook without times from its notes however many it holds", () => {
+    const notes = Array.from({ length: 70_000 }, (_, i) => ({
+      id: `n${i}`,
+      title: "x",
+      content: "",
+      createdAt: 10 + i,
+      updatedAt: 10 + i,
+    }));
+    storage.setItem(
+      MAIN_STORE_KEY,
+      entry({ notebooks: [{ id: "nb", name: "N", sections: [{ id: "s", name: "S", notes }] }] }),
+    );
+    const { store, load } = createMainStore();
+    expect(load.failed).toBe(false);
+    expect(store.getState().notebooks[0]).toMatchObject({ createdAt: 10, updatedAt: 70_009 });
+    expect(store.getState().notebooks[0].folders[0].notes).toHaveLength(70_000);
   });
 
   it("writes nothing over an entry it could not load", () => {

@@ -2,7 +2,7 @@
 // "vestimor-storage" through the write-behind storage, with its migrations and the clean-up
 // that runs after every load.
 import { create } from "zustand";
-import { persist, type StorageValue } from "zustand/middleware";
+import { persist, type PersistStorage, type StorageValue } from "zustand/middleware";
 import {
   archiveEntryFromStored,
   archiveEntryToStored,
@@ -118,32 +118,46 @@ function storageLength(): number {
   }
 }
 
-// An entry that is not JSON at all is moved aside, so that the library is rebuilt from
-// library.json as after lost storage, and the damaged text stays for a person to look at.
-function setAsideUnreadableEntry(): void {
+// The stored entry, read and parsed once: persist loads this value instead of reading the entry
+// again. An entry that is not JSON, or not an object, is moved aside, so that the library is
+// rebuilt from library.json as after lost storage, and the damaged text stays for a person to
+// look at.
+function readMainEntry(): StorageValue<Json> | null {
   const text = readKey(MAIN_STORE_KEY);
-  if (text === null) return;
+  if (text === null) return null;
   try {
-    const parsed = JSON.parse(text);
-    if (isPlainObject(parsed)) return;
+    const parsed: unknown = JSON.parse(text);
+    if (isPlainObject(parsed)) return parsed as StorageValue<Json>;
   } catch {
     // set aside below
   }
   if (readKey(UNREADABLE_ENTRY_KEY) === null) writeKey(UNREADABLE_ENTRY_KEY, text);
   removeKey(MAIN_STORE_KEY);
+  return null;
 }
 
 export function createMainStore(now = Date.now()) {
   const storageHadEntries = storageLength() > 0;
-  setAsideUnreadableEntry();
+  let entry = readMainEntry();
   const load: MainStoreLoad = {
-    hadEntry: localStorageAvailable() && readKey(MAIN_STORE_KEY) !== null,
+    // An entry that could not be set aside is still there, and must not be written over.
+    hadEntry: localStorageAvailable() && (entry !== null || readKey(MAIN_STORE_KEY) !== null),
     failed: false,
     storageHadEntries,
   };
   const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme, (state) =>
     toStoredMainState(state as unknown as MainState),
   );
+  // The first load takes the entry read above; any later one reads the storage.
+  const loadStorage: PersistStorage<Json> = {
+    ...storage,
+    getItem: (key) => {
+      if (key !== MAIN_STORE_KEY || entry === null) return storage.getItem(key);
+      const value = entry;
+      entry = null;
+      return value;
+    },
+  };
   // Loading runs inside create(), before its result is assigned, so the post-load step reaches
   // the store through the setter handed to the state creator.
   let setAll: (state: MainStore) => void = () => undefined;
@@ -163,7 +177,7 @@ export function createMainStore(now = Date.now()) {
       {
         name: MAIN_STORE_KEY,
         version: MAIN_STORE_VERSION,
-        storage,
+        storage: loadStorage,
         // The stored form is built when the write is made, not on every change.
         partialize: (state) => state as unknown as Json,
         migrate: (stored, version) => {

@@ -93,19 +93,11 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
   );
 }
 
-// Drawn again only when its notebook changes: a change to one note redraws one notebook.
-const NotebookTree = memo(function NotebookTree({ notebook }: { notebook: Notebook }) {
-  const collapsed = useStore((s) => s.collapsedFolders.has(notebook.id));
-  const activeNotebook = useStore((s) => s.activeNotebookId === notebook.id);
-  const collapsedFolders = useStore((s) => s.collapsedFolders);
-  const toggle = library.toggleCollapsed;
-  const moveSection = library.moveSection;
-  const select = library.selectSection;
-  const openMenu = useOverlays((s) => s.openMenu);
-  const [dropping, setDropping] = useState(false);
-  const t = useT();
+// The height of a row of the tree (`.tree-row` in style.css).
+const TREE_ROW_HEIGHT = 28;
 
-  // Sections whose ancestor is collapsed stay hidden.
+// The notebook's sections that show (none below a collapsed one), each with its depth.
+function shownSections(notebook: Notebook, collapsedFolders: Set<string>): Array<{ section: Section; depth: number }> {
   const visible: Array<{ section: Section; depth: number }> = [];
   const depthOf = new Map<string, number>();
   const hidden = new Set<string>();
@@ -119,6 +111,30 @@ const NotebookTree = memo(function NotebookTree({ notebook }: { notebook: Notebo
     }
     visible.push({ section, depth });
   }
+  return visible;
+}
+
+// The rows the notebook takes in the tree: its own and its shown sections'.
+function notebookRows(notebook: Notebook, collapsedFolders: Set<string>): number {
+  return collapsedFolders.has(notebook.id) ? 1 : 1 + shownSections(notebook, collapsedFolders).length;
+}
+
+// Drawn again only when its notebook changes: a change to one note redraws one notebook. With
+// `rows` it draws only its first rows, and keeps the place of the others.
+const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: Notebook; rows?: number }) {
+  const collapsed = useStore((s) => s.collapsedFolders.has(notebook.id));
+  const activeNotebook = useStore((s) => s.activeNotebookId === notebook.id);
+  const collapsedFolders = useStore((s) => s.collapsedFolders);
+  const toggle = library.toggleCollapsed;
+  const moveSection = library.moveSection;
+  const select = library.selectSection;
+  const openMenu = useOverlays((s) => s.openMenu);
+  const [dropping, setDropping] = useState(false);
+  const t = useT();
+
+  const visible = collapsed ? [] : shownSections(notebook, collapsedFolders);
+  // Its own row is always drawn, and as many of its sections' as `rows` leaves.
+  const drawn = rows === undefined ? visible.length : Math.min(visible.length, Math.max(0, rows - 1));
 
   return (
     <div role="group" className="notebook" data-notebook-id={notebook.id}>
@@ -173,13 +189,33 @@ const NotebookTree = memo(function NotebookTree({ notebook }: { notebook: Notebo
           <span className="row-badge">{notebook.kind === "profile" ? t("kindProfile") : t("kindResearch")}</span>
         )}
       </div>
-      {!collapsed &&
-        visible.map(({ section, depth }) => (
-          <SectionRow key={section.id} notebook={notebook} section={section} depth={depth} />
-        ))}
+      {visible.slice(0, drawn).map(({ section, depth }) => (
+        <SectionRow key={section.id} notebook={notebook} section={section} depth={depth} />
+      ))}
+      {drawn < visible.length && (
+        <div
+          className="tree-rows-later"
+          aria-hidden="true"
+          style={{ height: (visible.length - drawn) * TREE_ROW_HEIGHT }}
+        />
+      )}
     </div>
   );
 });
+
+// Runs `then` once the next frame has been painted, or soon in a window that paints none (hidden
+// or minimised); answers what cancels it.
+function afterNextPaint(then: () => void): () => void {
+  let timer = setTimeout(then, 200);
+  const frame = requestAnimationFrame(() => {
+    clearTimeout(timer);
+    timer = setTimeout(then, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
 
 function NavLink({
   view,
@@ -240,7 +276,25 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
 
 export function NavColumn() {
   const notebooks = useStore((s) => s.notebooks);
+  const collapsedFolders = useStore((s) => s.collapsedFolders);
+  const appScale = useStore((s) => s.appScale);
+  const shownNotesRead = useStore((s) => s.shownNotesRead);
   const t = useT();
+  // The tree first draws the rows that fit in the window; the others keep their place and are
+  // drawn in the frame after the shown notes' texts, so that a library of many sections shows
+  // its first screen as soon as a small one.
+  const [whole, setWhole] = useState(false);
+  useEffect(() => {
+    if (whole || !shownNotesRead) return;
+    return afterNextPaint(() => setWhole(true));
+  }, [whole, shownNotesRead]);
+  let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100)) + 4;
+  const rowsOf = (notebook: Notebook): number | undefined => {
+    if (whole) return undefined;
+    const rows = rowsLeft;
+    rowsLeft = Math.max(0, rowsLeft - notebookRows(notebook, collapsedFolders));
+    return rows;
+  };
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
   const dragging = useRef(false);
   const column = useRef<HTMLElement>(null);
@@ -310,7 +364,7 @@ export function NavColumn() {
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {notebooks.map((notebook) => (
-          <NotebookTree key={notebook.id} notebook={notebook} />
+          <NotebookTree key={notebook.id} notebook={notebook} rows={rowsOf(notebook)} />
         ))}
         <TagsNav />
       </div>

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  fold,
   noteText,
   SearchIndex,
   searchableNotes,
@@ -80,6 +81,24 @@ describe("searching notes", () => {
     expect(all.slice(0, 10)).toEqual(["n28", "n7", "n35", "n14", "n21", "n0", "n9", "n19", "n29", "n39"]);
     expect(ranked(8)).toEqual(all.slice(0, 8));
     expect(ranked(5)).toEqual(all.slice(0, 5));
+  });
+
+  it("ranks thousands of notes as it ranks them all, whatever their times", () => {
+    let seed = 99;
+    const next = (n: number) => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return (seed >>> 8) % n;
+    };
+    const times = [() => next(50), () => next(1e6), (i: number) => i, (i: number) => 3000 - i];
+    for (const time of times) {
+      const many = Array.from({ length: 3000 }, (_, i) =>
+        entry(`n${i}`, next(9) ? "x" : "lake", "<p>lake</p>", time(i)),
+      );
+      const ranked = (limit: number) =>
+        searchEntries(many, "lake", new SearchIndex(), limit).results.map((r) => r.noteId);
+      const all = ranked(3000);
+      for (const limit of [1, 37, 200]) expect(ranked(limit)).toEqual(all.slice(0, limit));
+    }
   });
 
   it("highlights the match as written in the note, marks included", () => {
@@ -184,6 +203,94 @@ describe("searching tricky texts", () => {
     const { results } = searchEntries(notes, query, new SearchIndex());
     expect(results.map((r) => r.noteId)).toEqual(ids);
     expect(results[0]?.matched ?? "").toBe(matched);
+  });
+});
+
+describe("searching as a user types", () => {
+  // Notes of short words from a few letters, so that one or two letters are in most of them; the
+  // same every run.
+  let seed = 777;
+  const next = (n: number) => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return (seed >>> 8) % n;
+  };
+  const word = () => Array.from({ length: 1 + next(4) }, () => "abcxyZ"[next(6)]).join("");
+  const words = (count: number) => Array.from({ length: count }, word).join(" ");
+  const note = (i: number) => entry(`n${i}`, next(3) ? words(1) : "", `<p>${words(next(6))}</p><p>${words(2)}</p>`, i);
+  // What a plain scan of every note's folded title and text finds.
+  const scanned = (entries: SearchEntry[], query: string) => {
+    const words = searchWords(query);
+    const holds = (e: SearchEntry) =>
+      words.every((w) => fold(noteText(e.html)).includes(w) || fold(e.title).includes(w));
+    return words.length
+      ? entries
+          .filter(holds)
+          .map((e) => e.noteId)
+          .sort()
+      : [];
+  };
+
+  it("finds what a plain scan finds at each keystroke, typed on and taken back, while notes are saved", () => {
+    const typed = ["a", "ab", "abc", "ab", "ab z", "ab zy", "ab z", "a", "", "z", "z a", "xyz", "q"];
+    const index = new SearchIndex();
+    let entries = Array.from({ length: 80 }, (_, i) => note(i));
+    for (let round = 0; round < 4; round++) {
+      index.update(entries);
+      for (const query of typed) {
+        const { results, total } = index.search(query, 1000);
+        expect(results.map((r) => r.noteId).sort(), `${query} in round ${round}`).toEqual(scanned(entries, query));
+        expect(total).toBe(results.length);
+      }
+      // Some notes saved with other words, one deleted, one new.
+      entries = [
+        ...entries
+          .filter((_, i) => i !== round)
+          .map((e, i) => (i % 4 === round ? { ...note(i), noteId: e.noteId } : e)),
+        note(100 + round),
+      ];
+    }
+  });
+});
+
+describe("one index searched again and again", () => {
+  it("gives each search what a new index gives it", () => {
+    const notes = Array.from({ length: 30 }, (_, i) =>
+      entry(
+        `n${i}`,
+        i % 4 ? "x" : "Kite",
+        `<p>${"Ω".repeat(i)} kite${i % 5} ${"filler ".repeat(90 + i)} ki${i}te</p>`,
+        i,
+      ),
+    );
+    const index = new SearchIndex();
+    index.update(notes);
+    for (const query of ["kite1", "kite", "ki2", "kite1", "ki", "kite kite3", "ki2te", "kite"])
+      expect(index.search(query, 5), query).toEqual(searchEntries(notes, query, new SearchIndex(), 5));
+  });
+});
+
+describe("matches far into a long note", () => {
+  const long = (n: number) => "a".repeat(n);
+  it.each([
+    ["early in the text", `${long(400)} Target rest`, "target", "Target"],
+    ["lying where a fixed cut would split it", `${long(508)} Target rest`, "target", "Target"],
+    ["ending right before a space with a final sigma", `${long(509)} ΟΔΟΣ rest`, "οδος", "ΟΔΟΣ"],
+    ["after text that folds shorter", `${"كَتَبَ ".repeat(100)}Target`, "target", "Target"],
+    ["many stretches in", `${"word ".repeat(600)}İstanbul كَتَبَ`, "كتب", "كَتَبَ"],
+  ])("are found %s", (_, text, query, matched) => {
+    const [found] = searchEntries([entry("n", "x", `<p>${text}</p>`)], query, new SearchIndex()).results;
+    expect(found.matched).toBe(matched);
+    expect(found.snippet?.match).toBe(matched);
+  });
+
+  it("are found by a later search after an earlier one found a word near the start", () => {
+    const index = new SearchIndex();
+    index.update([entry("n", "Title", `<p>Early ${"word ".repeat(300)}Late</p>`)]);
+    const first = (query: string) => index.search(query).results[0];
+    expect(first("early").matched).toBe("Early");
+    expect(first("late").matched).toBe("Late");
+    expect(first("title late").snippet).toMatchObject({ match: "Late", after: "" });
+    expect(first("title").snippet).toBeNull();
   });
 });
 

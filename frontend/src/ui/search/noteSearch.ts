@@ -32,9 +32,13 @@ interface Indexed {
   foldedTitle: string;
   // The last taking-in that held the note.
   round: number;
-  // Read when the note is first among the results, for its snippet.
+  // Read when the note is among the results, for its snippet: the text, and the text folded as far
+  // as a search has needed, up to `foldedTo` in the text. Kept while the note stays among them.
   text?: string;
-  foldedText?: string;
+  folded: string;
+  foldedTo: number;
+  // The last search that showed the note.
+  shown: number;
 }
 
 // Whether folding leaves a word as it is: no capitals, nothing outside ASCII.
@@ -51,27 +55,32 @@ const before = (a: Found, b: Found) =>
   Number(b.inTitle) - Number(a.inTitle) || b.indexed.entry.updatedAt - a.indexed.entry.updatedAt;
 
 /**
- * The first `limit` notes found, title matches first, then the newest, without sorting them all:
- * only the notes ranked high enough to be among them become results.
+ * The value sorting `values` upwards would put at `k`, found without sorting them all; `values` is
+ * left reordered. NaN counts above every number, as sorting puts it.
  */
-function firstFound(found: Indexed[], titled: (indexed: Indexed) => boolean, limit: number): Found[] {
-  const inTitle = new Uint8Array(found.length);
-  for (let i = 0; i < found.length; i++) inTitle[i] = titled(found[i]) ? 1 : 0;
-  if (found.length > limit * 4) {
-    // A note's rank as one number: title matches above every other, then by time.
-    const ranks = new Float64Array(found.length);
-    for (let i = 0; i < found.length; i++) ranks[i] = (inTitle[i] ? 2 ** 52 : 0) + found[i].entry.updatedAt;
-    const sorted = ranks.slice().sort();
-    const least = sorted[found.length - limit];
-    const chosen: Found[] = [];
-    for (let i = 0; i < found.length; i++)
-      if (ranks[i] >= least) chosen.push({ indexed: found[i], inTitle: inTitle[i] === 1 });
-    return chosen.sort(before).slice(0, limit);
+function valueAt(values: Float64Array, k: number): number {
+  if (values.some(Number.isNaN)) return values.sort()[k];
+  let low = 0;
+  let high = values.length - 1;
+  while (low < high) {
+    const pivot = values[(low + high) >>> 1];
+    let i = low;
+    let j = high;
+    while (i <= j) {
+      while (values[i] < pivot) i++;
+      while (values[j] > pivot) j--;
+      if (i <= j) {
+        const value = values[i];
+        values[i++] = values[j];
+        values[j--] = value;
+      }
+    }
+    // Now everything up to j is at most the pivot, everything from i at least, and between them equal.
+    if (k <= j) high = j;
+    else if (k >= i) low = i;
+    else return values[k];
   }
-  return found
-    .map((indexed, i) => ({ indexed, inTitle: inTitle[i] === 1 }))
-    .sort(before)
-    .slice(0, limit);
+  return values[k];
 }
 
 /**
@@ -98,12 +107,21 @@ export class SearchIndex {
     const folded = foldsToItself(written) ? written : fold(written);
     return folded === "" ? -1 : this.words.valueOf(folded, this.nextNumber);
   };
-  private readonly nextNumber = () => this.words.words.length;
+  private readonly nextNumber = () => this.words.size;
   // Every word between newlines, and where each starts, new words added at the end.
   private joined = "\n";
   private starts = new Int32Array(1024);
   private joinedCount = 0;
   private counts = new Uint16Array(0);
+  // A keystroke's slots found, whether each holds the words in its title, and their ranks: kept
+  // from one keystroke to the next.
+  private found = new Int32Array(0);
+  private inTitle = new Uint8Array(0);
+  private ranks = new Float64Array(0);
+  private ordered = new Float64Array(0);
+  // The notes the last search showed, and how many searches there have been.
+  private shown: Indexed[] = [];
+  private searches = 0;
 
   get size(): number {
     return this.notes.size;
@@ -166,7 +184,7 @@ export class SearchIndex {
     if (known) this.slots[known.slot] = null;
     const foldedTitle = fold(entry.title);
     const slot = this.slots.length;
-    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round };
+    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round, folded: "", foldedTo: 0, shown: 0 };
     this.slots.push(indexed);
     this.notes.set(entry.noteId, indexed);
     // A note's words are posted one note at a time, so its repeats come in a row.
@@ -175,49 +193,83 @@ export class SearchIndex {
   }
 
   private joinWords(): void {
-    const words = this.words.words;
-    if (this.joinedCount === words.length) return;
-    if (this.starts.length < words.length) {
-      const starts = new Int32Array(Math.max(words.length, this.starts.length * 2));
+    const count = this.words.size;
+    if (this.joinedCount === count) return;
+    if (this.starts.length < count) {
+      const starts = new Int32Array(Math.max(count, this.starts.length * 2));
       starts.set(this.starts);
       this.starts = starts;
     }
     let at = this.joined.length;
-    for (let i = this.joinedCount; i < words.length; i++) {
+    for (let i = this.joinedCount; i < count; i++) {
       this.starts[i] = at;
-      at += words[i].length + 1;
+      at += this.words.lengthOf(i) + 1;
     }
-    this.joined += `${words.slice(this.joinedCount).join("\n")}\n`;
-    this.joinedCount = words.length;
+    this.joined += this.words.joinedFrom(this.joinedCount);
+    this.joinedCount = count;
   }
 
   /** The live slots holding every word, each word inside a title or text word. */
-  private matching(words: string[]): Indexed[] {
+  private matching(words: string[]): Int32Array {
     this.joinWords();
     if (this.counts.length < this.slots.length)
       this.counts = new Uint16Array(Math.max(this.slots.length, this.counts.length * 2));
     const counts = this.counts;
     counts.fill(0, 0, this.slots.length);
+    const last = this.joinedCount - 1;
+    // The slots that hold every word so far: once a word has counted them all, no more can.
+    let open = this.slots.length;
     words.forEach((word, k) => {
+      if (open === 0) return;
+      let raised = 0;
       // The words found come in order: the cursor walks forward to the word holding each.
       let id = 0;
       let from = 0;
       for (;;) {
         const at = this.joined.indexOf(word, from);
         if (at < 0) break;
-        while (id + 1 < this.joinedCount && this.starts[id + 1] <= at) id++;
-        this.postings.countInto(id, counts, k);
-        if (++id >= this.joinedCount) break;
-        from = this.starts[id];
+        while (id < last && this.starts[id + 1] <= at) id++;
+        raised += this.postings.countInto(id, counts, k);
+        if (raised === open || id === last) break;
+        from = this.starts[++id];
       }
+      open = raised;
     });
-    const found: Indexed[] = [];
-    for (let slot = 0; slot < this.slots.length; slot++) {
-      if (counts[slot] !== words.length) continue;
-      const indexed = this.slots[slot];
-      if (indexed) found.push(indexed);
+    if (this.found.length < open) this.found = new Int32Array(Math.max(open, this.found.length * 2));
+    let count = 0;
+    for (let slot = 0; slot < this.slots.length; slot++)
+      if (counts[slot] === words.length && this.slots[slot]) this.found[count++] = slot;
+    return this.found.subarray(0, count);
+  }
+
+  /**
+   * The first `limit` of the slots found, title matches first, then the newest, without sorting
+   * them all: only the notes ranked high enough to be among them become results.
+   */
+  private firstFound(found: Int32Array, titled: (indexed: Indexed) => boolean, limit: number): Found[] {
+    const slots = this.slots as Indexed[];
+    if (this.inTitle.length < found.length) {
+      const room = Math.max(found.length, this.inTitle.length * 2);
+      this.inTitle = new Uint8Array(room);
+      this.ranks = new Float64Array(room);
+      this.ordered = new Float64Array(room);
     }
-    return found;
+    const inTitle = this.inTitle;
+    for (let i = 0; i < found.length; i++) inTitle[i] = titled(slots[found[i]]) ? 1 : 0;
+    const chosen: Found[] = [];
+    if (found.length > limit * 4) {
+      // A note's rank as one number: title matches above every other, then by time.
+      const ranks = this.ranks;
+      for (let i = 0; i < found.length; i++) ranks[i] = (inTitle[i] ? 2 ** 52 : 0) + slots[found[i]].entry.updatedAt;
+      const ordered = this.ordered.subarray(0, found.length);
+      ordered.set(ranks.subarray(0, found.length));
+      const least = valueAt(ordered, found.length - limit);
+      for (let i = 0; i < found.length; i++)
+        if (ranks[i] >= least) chosen.push({ indexed: slots[found[i]], inTitle: inTitle[i] === 1 });
+    } else {
+      for (let i = 0; i < found.length; i++) chosen.push({ indexed: slots[found[i]], inTitle: inTitle[i] === 1 });
+    }
+    return chosen.sort(before).slice(0, limit);
   }
 
   /** The notes that hold all the words of the search, among `within` when it is given. */
@@ -225,14 +277,21 @@ export class SearchIndex {
     const words = searchWords(query);
     if (!words.length) return { results: [], total: 0 };
     let found = this.matching(words);
-    if (within) found = found.filter((indexed) => within.has(indexed.entry.noteId));
+    if (within) {
+      let kept = 0;
+      for (const slot of found) if (within.has(this.slots[slot]!.entry.noteId)) found[kept++] = slot;
+      found = found.subarray(0, kept);
+    }
     const titled = (indexed: Indexed) => words.every((w) => indexed.foldedTitle.includes(w));
-    const results = firstFound(found, titled, limit).map(({ indexed }) => {
+    const chosen = this.firstFound(found, titled, limit).map(({ indexed }) => indexed);
+    this.keepTextsOf(chosen);
+    const results = chosen.map((indexed) => {
       const { entry, foldedTitle } = indexed;
       const text = (indexed.text ??= noteText(entry.html));
-      const foldedText = (indexed.foldedText ??= fold(text));
-      const inText = words.map((w) => locate(text, foldedText, w)).find((at) => at !== null) ?? null;
-      const inTitle = inText ? null : locate(entry.title, foldedTitle, words[0]);
+      let inText: Place | null = null;
+      for (let i = 0; i < words.length && !inText; i++)
+        inText = locate(text, foldedAt(indexed, text, words[i]), words[i]);
+      const inTitle = inText ? null : locate(entry.title, foldedTitle.indexOf(words[0]), words[0]);
       return {
         noteId: entry.noteId,
         notebookName: entry.notebookName,
@@ -247,6 +306,20 @@ export class SearchIndex {
       };
     });
     return { results, total: found.length };
+  }
+
+  // Only the texts of the notes shown are kept: however many searches are made, the index holds
+  // the texts of one page of results.
+  private keepTextsOf(chosen: Indexed[]): void {
+    const search = ++this.searches;
+    for (const indexed of chosen) indexed.shown = search;
+    for (const indexed of this.shown) {
+      if (indexed.shown === search) continue;
+      indexed.text = undefined;
+      indexed.folded = "";
+      indexed.foldedTo = 0;
+    }
+    this.shown = chosen;
   }
 }
 
@@ -291,10 +364,33 @@ export function snippetAt(text: string, start: number, end: number): Snippet {
   };
 }
 
-// Where a folded word lies in the original text: the folded text is walked back to the original,
-// counting how many folded units each character gives, only as far as the match.
-function locate(text: string, folded: string, word: string): { start: number; end: number } | null {
-  const at = folded.indexOf(word);
+// How much more of a note's text is folded when a search needs more of it. Each stretch ends before
+// a space, and folding leaves spaces as they are and folds each word alone: the stretches folded
+// apart join into the text folded whole.
+const FOLD_STRETCH = 512;
+
+// Where a word first lies in a note's folded text, or -1: the text is folded only as far as that.
+function foldedAt(indexed: Indexed, text: string, word: string): number {
+  let at = indexed.folded.indexOf(word);
+  while (at < 0 && indexed.foldedTo < text.length) {
+    const from = indexed.foldedTo;
+    const space = text.indexOf(" ", from + FOLD_STRETCH);
+    const to = space < 0 ? text.length : space;
+    // A word holds no space: it cannot lie across the end of what was folded before.
+    const before = indexed.folded.length;
+    indexed.folded += fold(text.slice(from, to));
+    indexed.foldedTo = to;
+    at = indexed.folded.indexOf(word, before);
+  }
+  return at;
+}
+
+type Place = { start: number; end: number };
+
+// Where the folded word found at `at` in the folded text lies in the original text: the folded text
+// is walked back to the original, counting how many folded units each character gives, only as far
+// as the match.
+function locate(text: string, at: number, word: string): Place | null {
   if (at < 0) return null;
   let units = 0;
   let start = -1;

@@ -35,12 +35,20 @@ export class Postings {
     }
   }
 
-  /** Counts `word` for each slot posted under it that `counts` has at `k`: such a slot goes to k + 1. */
-  countInto(word: number, counts: Uint16Array, k: number): void {
-    if (word >= this.heads.length) return;
+  /**
+   * Counts `word` for each slot posted under it that `counts` has at `k`: such a slot goes to k + 1.
+   * Gives how many slots went up.
+   */
+  countInto(word: number, counts: Uint16Array, k: number): number {
+    if (word >= this.heads.length) return 0;
+    let raised = 0;
     for (let at = this.heads[word]; at !== NONE; at = this.next[at]) {
       const slot = this.slots[at];
-      if (counts[slot] === k) counts[slot] = k + 1;
+      if (counts[slot] === k) {
+        counts[slot] = k + 1;
+        raised++;
+      }
     }
+    return raised;
   }
 }

@@ -1,0 +1,63 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { flushMainStore, useStore } from "../../store";
+import type { Notebook } from "../../store/types";
+import { NavColumn } from "./NavColumn";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// Four notebooks of 30 sections; the second is collapsed, so the tree has 4 + 90 rows.
+const notebooks: Notebook[] = Array.from({ length: 4 }, (_, b) => ({
+  id: `nb-${b}`,
+  name: `Notebook ${b}`,
+  createdAt: 1,
+  updatedAt: 1,
+  folders: Array.from({ length: 30 }, (_, s) => ({ id: `s-${b}-${s}`, name: `Section ${s}`, notes: [] })),
+}));
+const ROW = 28;
+
+let host: HTMLElement;
+let root: Root;
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  flushMainStore();
+  vi.useRealTimers();
+});
+
+const sectionIds = () => [...host.querySelectorAll<HTMLElement>(".section-row")].map((row) => row.dataset.sectionId);
+const keptSpace = () =>
+  [...host.querySelectorAll<HTMLElement>(".tree-rows-later")].reduce((sum, el) => sum + parseFloat(el.style.height), 0);
+
+it("draws the rows that fit in the window first, keeping the others' place, then every row", () => {
+  act(() =>
+    useStore
+      .getState()
+      .update({ notebooks, collapsedFolders: new Set(["nb-1"]), appScale: 100, shownNotesRead: false }),
+  );
+  act(() => root.render(<NavColumn />));
+  const shown = notebooks.filter((nb) => nb.id !== "nb-1").flatMap((nb) => nb.folders.map((f) => f.id));
+  const first = sectionIds();
+  expect(host.querySelectorAll(".notebook-row")).toHaveLength(4);
+  expect(first.length).toBeGreaterThanOrEqual(Math.ceil(window.innerHeight / ROW) - 4);
+  expect(first.length).toBeLessThan(shown.length);
+  // The rows drawn are the tree's first, and the others take the space they will fill.
+  expect(first).toEqual(shown.slice(0, first.length));
+  expect(keptSpace()).toBe((shown.length - first.length) * ROW);
+
+  // The rest waits for the shown notes' texts, and follows in the frame after them.
+  act(() => vi.advanceTimersByTime(1000));
+  expect(sectionIds()).toEqual(first);
+  act(() => useStore.getState().update({ shownNotesRead: true }));
+  act(() => vi.advanceTimersByTime(250));
+  expect(sectionIds()).toEqual(shown);
+  expect(host.querySelectorAll(".tree-rows-later")).toHaveLength(0);
+});
