@@ -331,7 +331,11 @@ void append_utf16_as_utf8(std::string& out, std::u16string_view s) {
   // Written through a pointer into room for three bytes a unit (the most one takes), then cut.
   const std::size_t at = out.size();
   out.resize(at + s.size() * 3);
-  char* p = out.data() + at;
+  char* end = put_utf16_as_utf8(out.data() + at, s);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* put_utf16_as_utf8(char* p, std::u16string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::uint32_t cp = s[i];
     if (cp < 0x80) {
@@ -344,7 +348,7 @@ void append_utf16_as_utf8(std::string& out, std::u16string_view s) {
     }
     p = base::put_utf8(p, cp);  // a lone surrogate has no UTF-8 form: it becomes U+FFFD
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  return p;
 }
 
 std::vector<Block> parse_import_text(std::string_view text) {

@@ -99,5 +99,7 @@ std::int64_t list_number(const Document& doc, std::size_t index, std::vector<std
 std::u16string utf8_to_utf16(std::string_view s);
 std::string utf16_to_utf8(std::u16string_view s);
 void append_utf16_as_utf8(std::string& out, std::u16string_view s);
+// Writes `s` as UTF-8 at `p`, which has room for three bytes a unit; the end of what it wrote.
+char* put_utf16_as_utf8(char* p, std::u16string_view s);
 
 }  // namespace tovrin::engine

@@ -176,7 +176,11 @@ enum BlockField {
 constexpr int kBlockFields = 11;
 enum MarkField { kMarkKind, kMarkStart, kMarkEnd, kMarkValueLen };
 constexpr int kMarkFields = 4;
-std::string blocks_text;
+// The texts are written through a pointer into room made once a read (three bytes a UTF-16 unit
+// at most), never filled beforehand nor moved while written.
+std::unique_ptr<char[]> blocks_text;
+std::size_t blocks_text_room = 0;
+std::size_t blocks_text_len = 0;
 std::vector<double> fields;
 std::vector<double> mark_fields;
 
@@ -190,22 +194,28 @@ double utf16_length(std::string_view s) {
 
 EXPORT(blocks_read) const char* blocks_read(int h) {
   Session* s = session(h);
-  blocks_text.clear();
+  blocks_text_len = 0;
   fields.clear();
   mark_fields.clear();
-  if (!s) return blocks_text.data();
+  if (!s) return blocks_text.get();
   fields.resize(s->doc.blocks.size() * kBlockFields);
-  std::size_t units = 0;
+  std::size_t room = 0;
   std::size_t marks = 0;
   for (const Block& b : s->doc.blocks) {
-    units += b.text.size() + b.attr.size() + b.tags.size();
+    room += b.text.size() * 3 + (b.table ? b.table->settings : b.attr).size() + b.tags.size();
+    for (const Mark& m : b.marks) room += m.value.size();
     marks += b.marks.size();
   }
-  blocks_text.reserve(units + units / 8);
+  if (room > blocks_text_room) {
+    blocks_text.reset(new char[room]);
+    blocks_text_room = room;
+  }
   mark_fields.reserve(marks * kMarkFields);
   double* f = fields.data();
-  auto piece = [](std::string_view text) {
-    blocks_text += text;
+  char* p = blocks_text.get();
+  auto piece = [&p](std::string_view text) {
+    std::copy(text.begin(), text.end(), p);
+    p += text.size();
     return utf16_length(text);
   };
   for (std::size_t i = 0; i < s->doc.blocks.size(); ++i, f += kBlockFields) {
@@ -218,7 +228,7 @@ EXPORT(blocks_read) const char* blocks_read(int h) {
     f[kListStart] = b.list_start;
     f[kListNumber] = static_cast<double>(list_number(s->doc, i, s->numbers));
     // A lone surrogate becomes U+FFFD, which sends the page back to the block's own accessors.
-    append_utf16_as_utf8(blocks_text, b.text);
+    p = put_utf16_as_utf8(p, b.text);
     f[kTextLen] = static_cast<double>(b.text.size());
     f[kAttrLen] = piece(b.table ? b.table->settings : b.attr);
     f[kTagsLen] = piece(b.tags);
@@ -235,9 +245,10 @@ EXPORT(blocks_read) const char* blocks_read(int h) {
     }
     f[kMarkCount] = count;
   }
-  return blocks_text.data();
+  blocks_text_len = static_cast<std::size_t>(p - blocks_text.get());
+  return blocks_text.get();
 }
-EXPORT(blocks_read_len) int blocks_read_len() { return static_cast<int>(blocks_text.size()); }
+EXPORT(blocks_read_len) int blocks_read_len() { return static_cast<int>(blocks_text_len); }
 EXPORT(blocks_fields) const double* blocks_fields() { return fields.data(); }
 EXPORT(blocks_marks) const double* blocks_marks() { return mark_fields.data(); }
 EXPORT(blocks_marks_len) int blocks_marks_len() { return static_cast<int>(mark_fields.size()); }

@@ -1,3 +1,5 @@
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
 import { beforeAll, describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { MARKER_SEPARATOR, MarkKind, line, type BlockRecord, type Mark } from "./model";
@@ -299,6 +301,23 @@ describe.skipIf(!engineBuilt)("note HTML writer", () => {
       });
       expect(doc.read_blocks() !== null).toBe(oneRead);
       expect(writeNoteHtml(doc)).toBe(writeNoteHtml(accessorsOnly));
+    } finally {
+      doc.free();
+    }
+  });
+
+  // Digests of what the writer wrote for generated notes before it was reworked for speed: the
+  // note text may not change by one byte. A deliberate change of the format writes them anew.
+  const written = JSON.parse(readFileSync(`${__dirname}/fixtures/written-notes.json`, "utf8")) as Record<
+    string,
+    string
+  >;
+  const generated = (name: string): BlockRecord[] =>
+    name.startsWith("document ") ? generateDocument(Number(name.slice("document ".length))) : generateNote(2000, 3);
+  it.each(Object.keys(written))("%s is written to the byte as before", (name) => {
+    const doc = documentOf(generated(name));
+    try {
+      expect(createHash("sha256").update(writeNoteHtml(doc)).digest("hex")).toBe(written[name]);
     } finally {
       doc.free();
     }

@@ -57,7 +57,9 @@ interface BlockFields {
   plain: boolean;
   attr: string;
   tags: string;
+  /** The first `markCount` of these are the block's marks (the rest are left from other blocks). */
   marks: Mark[];
+  markCount: number;
 }
 
 function readBlock(doc: DocumentReader, i: number, into: BlockFields): void {
@@ -72,6 +74,7 @@ function readBlock(doc: DocumentReader, i: number, into: BlockFields): void {
   into.attr = doc.block_attr(i);
   into.tags = doc.block_tags(i);
   into.marks = doc.block_mark_count && doc.block_mark_count(i) === 0 ? NO_MARKS : parseMarks(doc.block_marks_json(i));
+  into.markCount = into.marks.length;
 }
 
 const NO_MARKS: Mark[] = [];
@@ -128,19 +131,23 @@ function blocksReader(doc: DocumentReader, { fields, marks, texts }: BlocksRead)
     from = to;
     to += fields[f + 9];
     into.tags = from === to ? "" : texts.slice(from, to);
-    const first = firstMarks[i];
-    const end = firstMarks[i + 1];
-    if (first === end) {
-      into.marks = NO_MARKS;
-      return;
-    }
-    const list: Mark[] = [];
-    for (let m = first; m < end; m += MARK_FIELDS) {
+    // The marks go into the same records block after block.
+    const list = into.marks === NO_MARKS ? (into.marks = []) : into.marks;
+    let n = 0;
+    for (let m = firstMarks[i], end = firstMarks[i + 1]; m < end; m += MARK_FIELDS, n++) {
       from = to;
       to += marks[m + 3];
-      list.push({ k: marks[m], s: marks[m + 1], e: marks[m + 2], v: from === to ? "" : texts.slice(from, to) });
+      const value = from === to ? "" : texts.slice(from, to);
+      if (n === list.length) list.push({ k: marks[m], s: marks[m + 1], e: marks[m + 2], v: value });
+      else {
+        const mark = list[n];
+        mark.k = marks[m];
+        mark.s = marks[m + 1];
+        mark.e = marks[m + 2];
+        mark.v = value;
+      }
     }
-    into.marks = list;
+    into.markCount = n;
   };
   return {
     block_count: () => count,
@@ -260,18 +267,22 @@ function addPoint(points: number[], p: number, count: number, length: number): n
   return count + 1;
 }
 
-/** The inline content of a text with its marks; `plain` when the text holds nothing to escape. */
-function inlineHtml(text: string, marks: Mark[], plain = false): string {
-  const n = marks.length;
+// Scratch lists of inlineHtml, kept from one text to the next.
+const points: number[] = [];
+const covering: Covering = new Array<string | undefined>(MARK_KINDS);
+
+/**
+ * The inline content of a text with the first `n` of `marks`; `plain` when the text holds nothing
+ * to escape.
+ */
+function inlineHtml(text: string, marks: Mark[], n = marks.length, plain = false): string {
   if (n === 0) return plain ? text : pieceHtml(text);
   const length = text.length;
-  const points: number[] = [];
   let count = 0;
   for (let j = 0; j < n; j++) {
     count = addPoint(points, marks[j].s, count, length);
     count = addPoint(points, marks[j].e, count, length);
   }
-  const covering: Covering = new Array<string | undefined>(MARK_KINDS);
   let out = "";
   let start = 0;
   for (let p = 0; p <= count; p++) {
@@ -355,9 +366,18 @@ const ORDERED_LISTS: Record<MarkerType, ListType> = {
   roman: { tag: "ol", task: false, marker: "roman" },
 };
 
+// Most blocks have no attr: its parts and ordered style are then shared.
+const NO_ATTR = { base: "", style: NO_STYLE };
+const PLAIN_ORDER = parseOrderedStyle("");
+
+function attrParts(attr: string): { base: string; style: MarkerStyle } {
+  return attr === "" ? NO_ATTR : splitAttr(attr);
+}
+
 function cellListType(kind: BlockKind, indent: number, attr: string): ListType {
   if (kind === BlockKind.TaskItem) return TASK_LIST;
-  if (kind === BlockKind.OrderedItem) return ORDERED_LISTS[markerType(indent, parseOrderedStyle(splitAttr(attr).base))];
+  if (kind === BlockKind.OrderedItem)
+    return ORDERED_LISTS[markerType(indent, attr === "" ? PLAIN_ORDER : parseOrderedStyle(splitAttr(attr).base))];
   return BULLET_LIST;
 }
 
@@ -532,6 +552,7 @@ export function writeNoteHtml(from: DocumentReader): string {
     attr: "",
     tags: "",
     marks: NO_MARKS,
+    markCount: 0,
   };
   const count = doc.block_count();
   for (let i = 0; i < count; i++) {
@@ -567,9 +588,9 @@ export function writeNoteHtml(from: DocumentReader): string {
         out += "</li>";
         top.liOpen = false;
       }
-      const { base, style } = splitAttr(attr);
+      const { base, style } = attrParts(attr);
       const a = commonAttrs(id, tags, indent, align, dir, "data-indent");
-      const content = inlineHtml(block.text, block.marks, block.plain);
+      const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
       if (kind === BlockKind.TaskItem) {
         out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}>`;
         out += `<p>${content || "<br>"}</p>`;
@@ -593,13 +614,13 @@ export function writeNoteHtml(from: DocumentReader): string {
     const a = commonAttrs(id, tags, indent, align, dir, "data-pemro-indent");
     switch (kind) {
       case BlockKind.Paragraph: {
-        const content = inlineHtml(block.text, block.marks, block.plain);
-        out += `<p${a}${markerAttrs(reducedStyle(splitAttr(attr).style))}>${content || "<br>"}</p>`;
+        const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
+        out += `<p${a}${markerAttrs(reducedStyle(attrParts(attr).style))}>${content || "<br>"}</p>`;
         break;
       }
       case BlockKind.Quote:
       case BlockKind.Callout: {
-        const content = inlineHtml(block.text, block.marks, block.plain);
+        const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
         if (kind === BlockKind.Callout) {
           const emoji = cleanCalloutEmoji(attr);
           out += `<blockquote data-callout="true"${emoji ? ` data-pemro-callout-emoji="${escapeAttr(emoji)}"` : ""}>`;
@@ -635,7 +656,7 @@ export function writeNoteHtml(from: DocumentReader): string {
         const level = headingLevel(kind);
         if (level > 0) {
           const folded = attr === "folded" ? ' data-pemro-folded="true"' : "";
-          out += `<h${level}${a}${folded}>${inlineHtml(block.text, block.marks, block.plain)}</h${level}>`;
+          out += `<h${level}${a}${folded}>${inlineHtml(block.text, block.marks, block.markCount, block.plain)}</h${level}>`;
         }
       }
     }

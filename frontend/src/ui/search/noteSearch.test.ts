@@ -252,6 +252,23 @@ describe("searching as a user types", () => {
   });
 });
 
+describe("one index searched again and again", () => {
+  it("gives each search what a new index gives it", () => {
+    const notes = Array.from({ length: 30 }, (_, i) =>
+      entry(
+        `n${i}`,
+        i % 4 ? "x" : "Kite",
+        `<p>${"Ω".repeat(i)} kite${i % 5} ${"filler ".repeat(90 + i)} ki${i}te</p>`,
+        i,
+      ),
+    );
+    const index = new SearchIndex();
+    index.update(notes);
+    for (const query of ["kite1", "kite", "ki2", "kite1", "ki", "kite kite3", "ki2te", "kite"])
+      expect(index.search(query, 5), query).toEqual(searchEntries(notes, query, new SearchIndex(), 5));
+  });
+});
+
 describe("matches far into a long note", () => {
   const long = (n: number) => "a".repeat(n);
   it.each([

@@ -32,11 +32,13 @@ interface Indexed {
   foldedTitle: string;
   // The last taking-in that held the note.
   round: number;
-  // Read when the note is first among the results, for its snippet: the text, and the text folded
-  // as far as a search has needed, up to `foldedTo` in the text.
+  // Read when the note is among the results, for its snippet: the text, and the text folded as far
+  // as a search has needed, up to `foldedTo` in the text. Kept while the note stays among them.
   text?: string;
   folded: string;
   foldedTo: number;
+  // The last search that showed the note.
+  shown: number;
 }
 
 // Whether folding leaves a word as it is: no capitals, nothing outside ASCII.
@@ -82,29 +84,6 @@ function valueAt(values: Float64Array, k: number): number {
 }
 
 /**
- * The first `limit` notes found, title matches first, then the newest, without sorting them all:
- * only the notes ranked high enough to be among them become results.
- */
-function firstFound(found: Indexed[], titled: (indexed: Indexed) => boolean, limit: number): Found[] {
-  const inTitle = new Uint8Array(found.length);
-  for (let i = 0; i < found.length; i++) inTitle[i] = titled(found[i]) ? 1 : 0;
-  if (found.length > limit * 4) {
-    // A note's rank as one number: title matches above every other, then by time.
-    const ranks = new Float64Array(found.length);
-    for (let i = 0; i < found.length; i++) ranks[i] = (inTitle[i] ? 2 ** 52 : 0) + found[i].entry.updatedAt;
-    const least = valueAt(ranks.slice(), found.length - limit);
-    const chosen: Found[] = [];
-    for (let i = 0; i < found.length; i++)
-      if (ranks[i] >= least) chosen.push({ indexed: found[i], inTitle: inTitle[i] === 1 });
-    return chosen.sort(before).slice(0, limit);
-  }
-  return found
-    .map((indexed, i) => ({ indexed, inTitle: inTitle[i] === 1 }))
-    .sort(before)
-    .slice(0, limit);
-}
-
-/**
  * An index of the notes' folded words: every distinct word (split at white space) points at the
  * notes that hold it. A search word never holds white space, so it is found in a note exactly when
  * it is inside one of the note's words: a keystroke looks through the list of distinct words
@@ -128,12 +107,21 @@ export class SearchIndex {
     const folded = foldsToItself(written) ? written : fold(written);
     return folded === "" ? -1 : this.words.valueOf(folded, this.nextNumber);
   };
-  private readonly nextNumber = () => this.words.words.length;
+  private readonly nextNumber = () => this.words.size;
   // Every word between newlines, and where each starts, new words added at the end.
   private joined = "\n";
   private starts = new Int32Array(1024);
   private joinedCount = 0;
   private counts = new Uint16Array(0);
+  // A keystroke's slots found, whether each holds the words in its title, and their ranks: kept
+  // from one keystroke to the next.
+  private found = new Int32Array(0);
+  private inTitle = new Uint8Array(0);
+  private ranks = new Float64Array(0);
+  private ordered = new Float64Array(0);
+  // The notes the last search showed, and how many searches there have been.
+  private shown: Indexed[] = [];
+  private searches = 0;
 
   get size(): number {
     return this.notes.size;
@@ -196,7 +184,7 @@ export class SearchIndex {
     if (known) this.slots[known.slot] = null;
     const foldedTitle = fold(entry.title);
     const slot = this.slots.length;
-    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round, folded: "", foldedTo: 0 };
+    const indexed: Indexed = { entry, slot, foldedTitle, round: this.round, folded: "", foldedTo: 0, shown: 0 };
     this.slots.push(indexed);
     this.notes.set(entry.noteId, indexed);
     // A note's words are posted one note at a time, so its repeats come in a row.
@@ -205,24 +193,24 @@ export class SearchIndex {
   }
 
   private joinWords(): void {
-    const words = this.words.words;
-    if (this.joinedCount === words.length) return;
-    if (this.starts.length < words.length) {
-      const starts = new Int32Array(Math.max(words.length, this.starts.length * 2));
+    const count = this.words.size;
+    if (this.joinedCount === count) return;
+    if (this.starts.length < count) {
+      const starts = new Int32Array(Math.max(count, this.starts.length * 2));
       starts.set(this.starts);
       this.starts = starts;
     }
     let at = this.joined.length;
-    for (let i = this.joinedCount; i < words.length; i++) {
+    for (let i = this.joinedCount; i < count; i++) {
       this.starts[i] = at;
-      at += words[i].length + 1;
+      at += this.words.lengthOf(i) + 1;
     }
-    this.joined += `${words.slice(this.joinedCount).join("\n")}\n`;
-    this.joinedCount = words.length;
+    this.joined += this.words.joinedFrom(this.joinedCount);
+    this.joinedCount = count;
   }
 
   /** The live slots holding every word, each word inside a title or text word. */
-  private matching(words: string[]): Indexed[] {
+  private matching(words: string[]): Int32Array {
     this.joinWords();
     if (this.counts.length < this.slots.length)
       this.counts = new Uint16Array(Math.max(this.slots.length, this.counts.length * 2));
@@ -247,13 +235,41 @@ export class SearchIndex {
       }
       open = raised;
     });
-    const found: Indexed[] = [];
-    for (let slot = 0; slot < this.slots.length; slot++) {
-      if (counts[slot] !== words.length) continue;
-      const indexed = this.slots[slot];
-      if (indexed) found.push(indexed);
+    if (this.found.length < open) this.found = new Int32Array(Math.max(open, this.found.length * 2));
+    let count = 0;
+    for (let slot = 0; slot < this.slots.length; slot++)
+      if (counts[slot] === words.length && this.slots[slot]) this.found[count++] = slot;
+    return this.found.subarray(0, count);
+  }
+
+  /**
+   * The first `limit` of the slots found, title matches first, then the newest, without sorting
+   * them all: only the notes ranked high enough to be among them become results.
+   */
+  private firstFound(found: Int32Array, titled: (indexed: Indexed) => boolean, limit: number): Found[] {
+    const slots = this.slots as Indexed[];
+    if (this.inTitle.length < found.length) {
+      const room = Math.max(found.length, this.inTitle.length * 2);
+      this.inTitle = new Uint8Array(room);
+      this.ranks = new Float64Array(room);
+      this.ordered = new Float64Array(room);
     }
-    return found;
+    const inTitle = this.inTitle;
+    for (let i = 0; i < found.length; i++) inTitle[i] = titled(slots[found[i]]) ? 1 : 0;
+    const chosen: Found[] = [];
+    if (found.length > limit * 4) {
+      // A note's rank as one number: title matches above every other, then by time.
+      const ranks = this.ranks;
+      for (let i = 0; i < found.length; i++) ranks[i] = (inTitle[i] ? 2 ** 52 : 0) + slots[found[i]].entry.updatedAt;
+      const ordered = this.ordered.subarray(0, found.length);
+      ordered.set(ranks.subarray(0, found.length));
+      const least = valueAt(ordered, found.length - limit);
+      for (let i = 0; i < found.length; i++)
+        if (ranks[i] >= least) chosen.push({ indexed: slots[found[i]], inTitle: inTitle[i] === 1 });
+    } else {
+      for (let i = 0; i < found.length; i++) chosen.push({ indexed: slots[found[i]], inTitle: inTitle[i] === 1 });
+    }
+    return chosen.sort(before).slice(0, limit);
   }
 
   /** The notes that hold all the words of the search, among `within` when it is given. */
@@ -261,9 +277,15 @@ export class SearchIndex {
     const words = searchWords(query);
     if (!words.length) return { results: [], total: 0 };
     let found = this.matching(words);
-    if (within) found = found.filter((indexed) => within.has(indexed.entry.noteId));
+    if (within) {
+      let kept = 0;
+      for (const slot of found) if (within.has(this.slots[slot]!.entry.noteId)) found[kept++] = slot;
+      found = found.subarray(0, kept);
+    }
     const titled = (indexed: Indexed) => words.every((w) => indexed.foldedTitle.includes(w));
-    const results = firstFound(found, titled, limit).map(({ indexed }) => {
+    const chosen = this.firstFound(found, titled, limit).map(({ indexed }) => indexed);
+    this.keepTextsOf(chosen);
+    const results = chosen.map((indexed) => {
       const { entry, foldedTitle } = indexed;
       const text = (indexed.text ??= noteText(entry.html));
       let inText: Place | null = null;
@@ -284,6 +306,20 @@ export class SearchIndex {
       };
     });
     return { results, total: found.length };
+  }
+
+  // Only the texts of the notes shown are kept: however many searches are made, the index holds
+  // the texts of one page of results.
+  private keepTextsOf(chosen: Indexed[]): void {
+    const search = ++this.searches;
+    for (const indexed of chosen) indexed.shown = search;
+    for (const indexed of this.shown) {
+      if (indexed.shown === search) continue;
+      indexed.text = undefined;
+      indexed.folded = "";
+      indexed.foldedTo = 0;
+    }
+    this.shown = chosen;
   }
 }
 

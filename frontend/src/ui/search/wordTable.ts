@@ -25,6 +25,7 @@ export function roomFor(codes: Uint16Array, length: number, keep: number): Uint1
 }
 
 const CHUNK = 4096;
+const NEWLINE = 10;
 function stringOf(codes: Uint16Array, length: number): string {
   let text = "";
   for (let at = 0; at < length; at += CHUNK)
@@ -33,20 +34,38 @@ function stringOf(codes: Uint16Array, length: number): string {
 }
 
 export class WordTable {
-  private list: string[] = [];
-  // Each word's code units, one after another, and where each word's start.
+  private count = 0;
+  // Each word's code units, one after another, and where each word's start: the table keeps no
+  // string of its own.
   private pool = new Uint16Array(1 << 16);
   private pooled = 0;
   private offsets = new Int32Array(1024);
   private hashes = new Int32Array(1024);
   private values = new Int32Array(1024);
-  // Open addressing: each cell holds a word's place in `list`, or EMPTY.
+  // Open addressing: each cell holds a word's place in the order met, or EMPTY.
   private cells = new Int32Array(2048).fill(EMPTY);
   private spelling = new Uint16Array(64);
 
-  /** The words in the order first met. */
-  get words(): readonly string[] {
-    return this.list;
+  /** How many words the table holds. */
+  get size(): number {
+    return this.count;
+  }
+
+  /** How long the `index`th word met is. */
+  lengthOf(index: number): number {
+    return this.offsets[index + 1] - this.offsets[index];
+  }
+
+  /** The words from the `from`th met on, in the order met, each followed by a newline. */
+  joinedFrom(from: number): string {
+    const start = this.offsets[from];
+    const codes = new Uint16Array(this.pooled - start + this.count - from);
+    let at = 0;
+    for (let i = from; i < this.count; i++) {
+      for (let unit = this.offsets[i]; unit < this.offsets[i + 1]; unit++) codes[at++] = this.pool[unit];
+      codes[at++] = NEWLINE;
+    }
+    return stringOf(codes, codes.length);
   }
 
   /** The value of `word`, given by `first` when the word is new. */
@@ -100,7 +119,7 @@ export class WordTable {
     word: string,
     first: (word: string) => number,
   ): number {
-    const at = this.list.length;
+    const at = this.count;
     const value = first(word);
     if (at + 1 >= this.offsets.length) {
       this.offsets = grown(this.offsets);
@@ -110,19 +129,19 @@ export class WordTable {
     const pool = (this.pool = roomFor(this.pool, this.pooled + length, this.pooled));
     for (let i = 0; i < length; i++) pool[this.pooled + i] = codes[i];
     this.pooled += length;
-    this.list.push(word);
+    this.count++;
     this.hashes[at] = hash;
     this.values[at] = value;
     this.offsets[at + 1] = this.pooled;
     this.cells[cell] = at;
-    if (this.list.length * 2 > this.cells.length) this.rehash();
+    if (this.count * 2 > this.cells.length) this.rehash();
     return value;
   }
 
   private rehash(): void {
     const cells = new Int32Array(this.cells.length * 2).fill(EMPTY);
     const mask = cells.length - 1;
-    for (let at = 0; at < this.list.length; at++) {
+    for (let at = 0; at < this.count; at++) {
       let cell = cellOf(this.hashes[at], mask);
       while (cells[cell] !== EMPTY) cell = (cell + 1) & mask;
       cells[cell] = at;
