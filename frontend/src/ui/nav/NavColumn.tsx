@@ -318,12 +318,6 @@ export function NavColumn() {
   // As many rows as the window is high: the column's search and heading above the tree leave room
   // to spare.
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
-  const rowsOf = (notebook: Notebook): number | undefined => {
-    if (whole) return undefined;
-    const rows = rowsLeft;
-    rowsLeft = Math.max(0, rowsLeft - notebookRows(notebook, collapsedFolders));
-    return rows;
-  };
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
   const dragging = useRef(false);
   const column = useRef<HTMLElement>(null);
@@ -392,9 +386,23 @@ export function NavColumn() {
       </div>
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
-        {notebooks.map((notebook) => (
-          <NotebookTree key={notebook.id} notebook={notebook} rows={rowsOf(notebook)} />
-        ))}
+        {notebooks.map((notebook) => {
+          if (whole) return <NotebookTree key={notebook.id} notebook={notebook} />;
+          const rows = rowsLeft;
+          const total = notebookRows(notebook, collapsedFolders);
+          rowsLeft = Math.max(0, rowsLeft - total);
+          // A notebook wholly below the window only keeps its place.
+          return rows > 0 ? (
+            <NotebookTree key={notebook.id} notebook={notebook} rows={rows} />
+          ) : (
+            <div
+              key={notebook.id}
+              className="tree-rows-later"
+              aria-hidden="true"
+              style={{ height: total * TREE_ROW_HEIGHT }}
+            />
+          );
+        })}
         <TagsNav />
       </div>
       <div className="nav-links">
