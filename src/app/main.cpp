@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "config/front_end_assets.h"
 #include "core/app_state.h"
+#include "shell/heap_trim.h"
 #include "shell/shell.h"
 #include "shell/startup_trace.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // Before any other thread starts: it sets the environment the WebKit processes inherit.
+  tovrin::shell::keep_malloc_thresholds();
   tovrin::AppState state;
   const bool automation = tovrin::shell::automation_requested(argc, argv);
   tovrin::startup::run_headless_steps(state, automation);

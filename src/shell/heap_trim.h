@@ -13,7 +13,7 @@ namespace tovrin::shell {
 // Keeps glibc's own starting thresholds (blocks of 128 KiB and more are mapped and handed back
 // when freed, and so is free space of that size at the top of a heap) from growing, in this
 // process and, through GLIBC_TUNABLES, in the WebKit processes it starts; a GLIBC_TUNABLES the
-// user set is left as it is. Called once, before the web context is made.
+// user set is left as it is. Called once, at the start of main, before other threads run.
 void keep_malloc_thresholds();
 
 // A call that moved this many bytes (request and answer) counts as large.

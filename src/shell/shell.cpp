@@ -175,7 +175,6 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
 }  // namespace
 
 int run(config::Context context, AppState& state, CommandTable commands, int argc, char** argv) {
-  keep_malloc_thresholds();
   const bool automation = automation_requested(argc, argv);
   const std::vector<std::string> arguments(argv, argv + argc);
   // The desktop matches the window to the installed entry (com.pemro.notes.desktop) by the
