@@ -592,21 +592,20 @@ export function writeNoteHtml(from: DocumentReader): string {
       const a = commonAttrs(id, tags, indent, align, dir, "data-indent");
       const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
       if (kind === BlockKind.TaskItem) {
-        out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}>`;
-        out += `<p>${content || "<br>"}</p>`;
+        out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}><p>${content || "<br>"}</p>`;
       } else {
-        out += `<li${a}`;
-        const start = doc.block_list_start(i);
-        if (kind === BlockKind.OrderedItem && start > 0) out += ` data-pemro-list-start="${start}"`;
+        // The item is added to the note in one piece, its attributes gathered first.
+        const start = kind === BlockKind.OrderedItem ? doc.block_list_start(i) : 0;
+        let more = start > 0 ? ` data-pemro-list-start="${start}"` : "";
         if (kind === BlockKind.BulletItem && base) {
           if (base === "alpha:upper" || base === "alpha:lower") {
-            out += ` data-pemro-bullet="${base}" data-bullet="${escapeAttr(letterLabel(doc, i, attr))}"`;
+            more += ` data-pemro-bullet="${base}" data-bullet="${escapeAttr(letterLabel(doc, i, attr))}"`;
           } else {
-            out += ` data-bullet="${escapeAttr(base)}"`;
+            more += ` data-bullet="${escapeAttr(base)}"`;
           }
         }
-        if (kind === BlockKind.OrderedItem && base) out += ` data-pemro-list-style="${escapeAttr(base)}"`;
-        out += `${markerAttrs(style)}>${content}`;
+        if (kind === BlockKind.OrderedItem && base) more += ` data-pemro-list-style="${escapeAttr(base)}"`;
+        out += `<li${a}${more}${markerAttrs(style)}>${content}`;
       }
       stack[stack.length - 1].liOpen = true;
       continue;
