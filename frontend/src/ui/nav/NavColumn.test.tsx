@@ -41,11 +41,18 @@ const treeRows = () =>
 const keptSpace = () =>
   [...host.querySelectorAll<HTMLElement>(".tree-rows-later")].reduce((sum, el) => sum + parseFloat(el.style.height), 0);
 
-it("draws the rows that fit in the window first, keeping the others' place, then every row", () => {
+it.each([
+  ["the shown notes' texts are read", { shownNotesRead: true }],
+  ["a start that reads no texts marks them all read", { noteContentsHydrated: true }],
+])("draws the rows that fit in the window first, keeping the others' place, then every row once %s", (_name, read) => {
   act(() =>
-    useStore
-      .getState()
-      .update({ notebooks, collapsedFolders: new Set(["nb-1"]), appScale: 100, shownNotesRead: false }),
+    useStore.getState().update({
+      notebooks,
+      collapsedFolders: new Set(["nb-1"]),
+      appScale: 100,
+      shownNotesRead: false,
+      noteContentsHydrated: false,
+    }),
   );
   act(() => root.render(<NavColumn />));
   const all = notebooks.flatMap((nb) => [nb.id, ...(nb.id === "nb-1" ? [] : nb.folders.map((f) => f.id))]);
@@ -56,10 +63,10 @@ it("draws the rows that fit in the window first, keeping the others' place, then
   expect(first).toEqual(all.slice(0, first.length));
   expect(keptSpace()).toBe((all.length - first.length) * ROW);
 
-  // The rest waits for the shown notes' texts, and follows in the frame after them.
+  // The rest waits for the texts, and follows in the frame after them.
   act(() => vi.advanceTimersByTime(1000));
   expect(treeRows()).toEqual(first);
-  act(() => useStore.getState().update({ shownNotesRead: true }));
+  act(() => useStore.getState().update(read));
   act(() => vi.advanceTimersByTime(250));
   expect(treeRows()).toEqual(all);
   expect(host.querySelectorAll(".tree-rows-later")).toHaveLength(0);

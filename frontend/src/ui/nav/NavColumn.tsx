@@ -305,16 +305,17 @@ export function NavColumn() {
   const notebooks = useStore((s) => s.notebooks);
   const collapsedFolders = useStore((s) => s.collapsedFolders);
   const appScale = useStore((s) => s.appScale);
-  const shownNotesRead = useStore((s) => s.shownNotesRead);
+  // A start that reads no texts (the stored library could not be loaded) only marks them all read.
+  const textsShown = useStore((s) => s.shownNotesRead || s.noteContentsHydrated);
   const t = useT();
   // The tree first draws the rows that fit in the window; the others keep their place and are
   // drawn in the frame after the shown notes' texts, so that a library of many sections shows
   // its first screen as soon as a small one.
   const [whole, setWhole] = useState(false);
   useEffect(() => {
-    if (whole || !shownNotesRead) return;
+    if (whole || !textsShown) return;
     return afterNextPaint(() => setWhole(true));
-  }, [whole, shownNotesRead]);
+  }, [whole, textsShown]);
   // As many rows as the window is high: the column's search and heading above the tree leave room
   // to spare.
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
