@@ -10,7 +10,10 @@ Libraries of 10 and of 10,000 notes (written by make_library.ts), under WebDrive
 navigation to the library drawn with the shown notes' texts (the page's "library-shown" mark; the
 library is drawn in the page's first paint, so the time after that paint is only printed), on the first start, which rebuilds the library from library.json, and on later starts, which
 read it from the page's own storage; then the memory of the process tree with the large library
-and one note open, in a new run of the application started on it. Each goal is a ratio within this run.
+and one note open, in a new run of the application started on it. Each later start is a new run of
+the application, as a person's next start is: a reload in the same web process would time the old
+page's teardown too, since navigation timing counts from before it. Each goal is a ratio within
+this run.
 
 Memory is the sum of Pss over the application and its WebKit processes."""
 import os
@@ -204,6 +207,10 @@ def application_pid(driver):
     return None
 
 
+def wait_for_texts(driver):
+    WebDriverWait(driver, 120).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
+
+
 def library_starts(count, measure_memory):
     home = harness.ScratchHome()
     make_library(home, count)
@@ -212,21 +219,21 @@ def library_starts(count, measure_memory):
     try:
         first = wait_for_library_mark(driver)
         # Every text read, and the page's own storage written.
-        WebDriverWait(driver, 120).until(
-            lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
+        wait_for_texts(driver)
         time.sleep(4)
         later = []
         for _ in range(LIBRARY_STARTS):
-            driver.refresh()
+            # Closing the window writes back what the page holds; the next run reads it.
+            harness.quit_app(driver)
+            driver = harness.start_app(home)
             later.append(wait_for_library_mark(driver))
+            wait_for_texts(driver)
         if measure_memory:
-            # Measured in a new run of the application, as the plain start's is: the reloads above
-            # leave the old pages' memory to the web process's collector and allocator.
+            # Measured in a new run of the application, as the plain start's is.
             harness.quit_app(driver)
             driver = harness.start_app(home)
             wait_for_library_mark(driver)
-            WebDriverWait(driver, 120).until(
-                lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
+            wait_for_texts(driver)
             rows = driver.find_elements(By.CSS_SELECTOR, ".note-row")
             rows[0].click()
             WebDriverWait(driver, 20).until(
@@ -303,6 +310,8 @@ def main():
     gaps = {name: [g for g in map(gap, marks) if g is not None] for name, marks in
             [("small", small_later), ("large", later), ("first", [first])]}
     after_paint = {name: f"{statistics.median(g):.0f} ms" if g else "not seen" for name, g in gaps.items()}
+    print("  later starts are new runs of the application (no longer reloads of the page, whose time counted the old"
+          " page's teardown)")
     print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}"
           f" (after the first paint: {after_paint['small']}, {after_paint['large']})")
     print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_ms)}"

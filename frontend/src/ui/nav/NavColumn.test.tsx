@@ -33,7 +33,11 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const sectionIds = () => [...host.querySelectorAll<HTMLElement>(".section-row")].map((row) => row.dataset.sectionId);
+// The rows of the tree in order, each named by its section or, for a notebook's own row, its notebook.
+const treeRows = () =>
+  [...host.querySelectorAll<HTMLElement>(".notebook .tree-row")].map(
+    (row) => row.dataset.sectionId ?? row.closest<HTMLElement>(".notebook")!.dataset.notebookId,
+  );
 const keptSpace = () =>
   [...host.querySelectorAll<HTMLElement>(".tree-rows-later")].reduce((sum, el) => sum + parseFloat(el.style.height), 0);
 
@@ -44,20 +48,19 @@ it("draws the rows that fit in the window first, keeping the others' place, then
       .update({ notebooks, collapsedFolders: new Set(["nb-1"]), appScale: 100, shownNotesRead: false }),
   );
   act(() => root.render(<NavColumn />));
-  const shown = notebooks.filter((nb) => nb.id !== "nb-1").flatMap((nb) => nb.folders.map((f) => f.id));
-  const first = sectionIds();
-  expect(host.querySelectorAll(".notebook-row")).toHaveLength(4);
-  expect(first.length).toBeGreaterThanOrEqual(Math.ceil(window.innerHeight / ROW) - 4);
-  expect(first.length).toBeLessThan(shown.length);
+  const all = notebooks.flatMap((nb) => [nb.id, ...(nb.id === "nb-1" ? [] : nb.folders.map((f) => f.id))]);
+  const first = treeRows();
+  expect(first.length).toBeGreaterThanOrEqual(Math.ceil(window.innerHeight / ROW));
+  expect(first.length).toBeLessThan(all.length);
   // The rows drawn are the tree's first, and the others take the space they will fill.
-  expect(first).toEqual(shown.slice(0, first.length));
-  expect(keptSpace()).toBe((shown.length - first.length) * ROW);
+  expect(first).toEqual(all.slice(0, first.length));
+  expect(keptSpace()).toBe((all.length - first.length) * ROW);
 
   // The rest waits for the shown notes' texts, and follows in the frame after them.
   act(() => vi.advanceTimersByTime(1000));
-  expect(sectionIds()).toEqual(first);
+  expect(treeRows()).toEqual(first);
   act(() => useStore.getState().update({ shownNotesRead: true }));
   act(() => vi.advanceTimersByTime(250));
-  expect(sectionIds()).toEqual(shown);
+  expect(treeRows()).toEqual(all);
   expect(host.querySelectorAll(".tree-rows-later")).toHaveLength(0);
 });

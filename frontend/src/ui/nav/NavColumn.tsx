@@ -2,7 +2,7 @@ import { memo, useEffect, useRef, useState } from "react";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import type { Notebook, Section } from "../../store/types";
-import { useT } from "../../shared/i18n";
+import { useT, type Translate } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
 import { Icon } from "../common/Icon";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
@@ -18,18 +18,30 @@ const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
 export { DRAG_NOTE };
 
-function SectionRow({ notebook, section, depth }: { notebook: Notebook; section: Section; depth: number }) {
-  const tagShown = useTagFilter((s) => s.tagId !== null);
-  const active = useStore((s) => s.activeFolderId === section.id && !s.lastViewWasArchive) && !tagShown;
-  const collapsed = useStore((s) => s.collapsedFolders.has(`${notebook.id}:${section.id}`));
-  const hasChildren = notebook.folders.some((f) => f.parentFolderId === section.id);
+// A row reads nothing from the stores itself: its notebook's tree hands it what it shows, so a
+// library of many sections keeps few subscriptions, and a row is drawn again only when its
+// section or what it shows changes (a note's new text redraws one row).
+const SectionRow = memo(function SectionRow({
+  notebookId,
+  section,
+  depth,
+  active,
+  collapsed,
+  hasChildren,
+  t,
+}: {
+  notebookId: string;
+  section: Section;
+  depth: number;
+  active: boolean;
+  collapsed: boolean;
+  hasChildren: boolean;
+  t: Translate;
+}) {
   const select = library.selectSection;
   const toggle = library.toggleCollapsed;
   const moveNote = library.moveNote;
-  const openMenu = useOverlays((s) => s.openMenu);
-  const setView = useView((s) => s.setView);
   const [dropping, setDropping] = useState(false);
-  const t = useT();
 
   return (
     <div
@@ -62,12 +74,12 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
       }}
       onClick={() => {
         showTag(null);
-        select(notebook.id, section.id);
-        setView("library");
+        select(notebookId, section.id);
+        useView.getState().setView("library");
       }}
       onContextMenu={(e) => {
         e.preventDefault();
-        openMenu(e.clientX, e.clientY, sectionMenu(notebook.id, section.id));
+        useOverlays.getState().openMenu(e.clientX, e.clientY, sectionMenu(notebookId, section.id));
       }}
     >
       {hasChildren ? (
@@ -77,7 +89,7 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
           aria-label={collapsed ? t("expand") : t("collapse")}
           onClick={(e) => {
             e.stopPropagation();
-            toggle(`${notebook.id}:${section.id}`);
+            toggle(`${notebookId}:${section.id}`);
           }}
         >
           <Icon name="chevron" size={12} />
@@ -91,7 +103,7 @@ function SectionRow({ notebook, section, depth }: { notebook: Notebook; section:
       <span className="row-count">{section.notes.length || ""}</span>
     </div>
   );
-}
+});
 
 // The height of a row of the tree (`.tree-row` in style.css).
 const TREE_ROW_HEIGHT = 28;
@@ -131,8 +143,14 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
   const openMenu = useOverlays((s) => s.openMenu);
   const [dropping, setDropping] = useState(false);
   const t = useT();
+  const tagShown = useTagFilter((s) => s.tagId !== null);
+  // The section shown in the list, when it is one of this notebook's.
+  const activeSection = useStore((s) =>
+    !s.lastViewWasArchive && notebook.folders.some((f) => f.id === s.activeFolderId) ? s.activeFolderId : null,
+  );
 
   const visible = collapsed ? [] : shownSections(notebook, collapsedFolders);
+  const parents = new Set(notebook.folders.map((f) => f.parentFolderId));
   // Its own row is always drawn, and as many of its sections' as `rows` leaves.
   const drawn = rows === undefined ? visible.length : Math.min(visible.length, Math.max(0, rows - 1));
 
@@ -190,7 +208,16 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
         )}
       </div>
       {visible.slice(0, drawn).map(({ section, depth }) => (
-        <SectionRow key={section.id} notebook={notebook} section={section} depth={depth} />
+        <SectionRow
+          key={section.id}
+          notebookId={notebook.id}
+          section={section}
+          depth={depth}
+          active={!tagShown && activeSection === section.id}
+          collapsed={collapsedFolders.has(`${notebook.id}:${section.id}`)}
+          hasChildren={parents.has(section.id)}
+          t={t}
+        />
       ))}
       {drawn < visible.length && (
         <div
@@ -288,13 +315,9 @@ export function NavColumn() {
     if (whole || !shownNotesRead) return;
     return afterNextPaint(() => setWhole(true));
   }, [whole, shownNotesRead]);
-  let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100)) + 4;
-  const rowsOf = (notebook: Notebook): number | undefined => {
-    if (whole) return undefined;
-    const rows = rowsLeft;
-    rowsLeft = Math.max(0, rowsLeft - notebookRows(notebook, collapsedFolders));
-    return rows;
-  };
+  // As many rows as the window is high: the column's search and heading above the tree leave room
+  // to spare.
+  let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
   const dragging = useRef(false);
   const column = useRef<HTMLElement>(null);
@@ -363,9 +386,23 @@ export function NavColumn() {
       </div>
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
-        {notebooks.map((notebook) => (
-          <NotebookTree key={notebook.id} notebook={notebook} rows={rowsOf(notebook)} />
-        ))}
+        {notebooks.map((notebook) => {
+          if (whole) return <NotebookTree key={notebook.id} notebook={notebook} />;
+          const rows = rowsLeft;
+          const total = notebookRows(notebook, collapsedFolders);
+          rowsLeft = Math.max(0, rowsLeft - total);
+          // A notebook wholly below the window only keeps its place.
+          return rows > 0 ? (
+            <NotebookTree key={notebook.id} notebook={notebook} rows={rows} />
+          ) : (
+            <div
+              key={notebook.id}
+              className="tree-rows-later"
+              aria-hidden="true"
+              style={{ height: total * TREE_ROW_HEIGHT }}
+            />
+          );
+        })}
         <TagsNav />
       </div>
       <div className="nav-links">
