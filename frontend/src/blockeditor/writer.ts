@@ -63,7 +63,6 @@ interface BlockFields {
 }
 
 function readBlock(doc: DocumentReader, i: number, into: BlockFields): void {
-  if (doc.read_block) return doc.read_block(i, into);
   into.kind = doc.block_kind(i);
   into.indent = doc.block_indent(i);
   into.align = doc.block_align(i);
@@ -300,6 +299,18 @@ function inlineHtml(text: string, marks: Mark[], n = marks.length, plain = false
     start = end;
   }
   return out;
+}
+
+/** A block's inline content; most blocks are plain text without marks, written as it is. */
+function blockContent(block: BlockFields): string {
+  return block.markCount === 0 && block.plain
+    ? block.text
+    : inlineHtml(block.text, block.marks, block.markCount, block.plain);
+}
+
+/** The marker style a paragraph keeps of its attr; most paragraphs have none. */
+function paragraphMarker(attr: string): string {
+  return attr === "" ? "" : markerAttrs(reducedStyle(attrParts(attr).style));
 }
 
 function round(n: number): number {
@@ -556,7 +567,8 @@ export function writeNoteHtml(from: DocumentReader): string {
   };
   const count = doc.block_count();
   for (let i = 0; i < count; i++) {
-    readBlock(doc, i, block);
+    if (doc.read_block) doc.read_block(i, block);
+    else readBlock(doc, i, block);
     const { kind, id, tags, indent, align, dir, attr } = block;
     const isList = kind === BlockKind.BulletItem || kind === BlockKind.OrderedItem || kind === BlockKind.TaskItem;
     if (!isList) {
@@ -590,7 +602,7 @@ export function writeNoteHtml(from: DocumentReader): string {
       }
       const { base, style } = attrParts(attr);
       const a = commonAttrs(id, tags, indent, align, dir, "data-indent");
-      const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
+      const content = blockContent(block);
       if (kind === BlockKind.TaskItem) {
         out += `<li${a} data-type="taskItem" data-checked="${base === "1"}"${markerAttrs(reducedStyle(style))}><p>${content || "<br>"}</p>`;
       } else {
@@ -613,13 +625,13 @@ export function writeNoteHtml(from: DocumentReader): string {
     const a = commonAttrs(id, tags, indent, align, dir, "data-pemro-indent");
     switch (kind) {
       case BlockKind.Paragraph: {
-        const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
-        out += `<p${a}${markerAttrs(reducedStyle(attrParts(attr).style))}>${content || "<br>"}</p>`;
+        const content = blockContent(block);
+        out += `<p${a}${paragraphMarker(attr)}>${content || "<br>"}</p>`;
         break;
       }
       case BlockKind.Quote:
       case BlockKind.Callout: {
-        const content = inlineHtml(block.text, block.marks, block.markCount, block.plain);
+        const content = blockContent(block);
         if (kind === BlockKind.Callout) {
           const emoji = cleanCalloutEmoji(attr);
           out += `<blockquote data-callout="true"${emoji ? ` data-pemro-callout-emoji="${escapeAttr(emoji)}"` : ""}>`;
@@ -655,7 +667,7 @@ export function writeNoteHtml(from: DocumentReader): string {
         const level = headingLevel(kind);
         if (level > 0) {
           const folded = attr === "folded" ? ' data-pemro-folded="true"' : "";
-          out += `<h${level}${a}${folded}>${inlineHtml(block.text, block.marks, block.markCount, block.plain)}</h${level}>`;
+          out += `<h${level}${a}${folded}>${blockContent(block)}</h${level}>`;
         }
       }
     }
