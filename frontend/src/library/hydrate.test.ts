@@ -93,6 +93,22 @@ describe("reading note texts at start", () => {
     expect(lib.store.getState().missingNoteIds).toHaveLength(2 + 1202);
   });
 
+  it("asks for the shown section's texts while the open note's are still on their way, and shows both", async () => {
+    lib.store.getState().update({ activeFolderId: "s" });
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    let answerOpen!: (answer: unknown) => void;
+    lib.host.answerNext("read_notes", () => new Promise((resolve) => (answerOpen = resolve)));
+    const done = hydrateNoteContentsFromFiles(lib.ctx);
+    await vi.waitFor(() => expect(lib.host.callsOf("read_notes")).toHaveLength(2));
+    const [open, section] = lib.host.callsOf("read_notes") as { paths: string[] }[];
+    expect(open.paths).toEqual([`${lib.host.root}/Work/Inbox/${DAY}/Beta.md`]);
+    expect(section.paths).toHaveLength(2);
+    expect(lib.store.getState().shownNotesRead).toBe(false);
+    answerOpen([{ status: "ok", content: "<p>b</p>" }]);
+    await done;
+    expect(contents()).toEqual({ a: "<p>a</p>", b: "<p>b</p>", c: "" });
+  });
+
   it.each([
     ["an answer one entry short", () => [{ status: "ok", content: "wrong" }]],
     ["a failed call", () => Promise.reject("Too many notes in one read.")],

@@ -91,16 +91,16 @@ async function readBulk(ctx: LibraryContext, root: string, notes: { id: string; 
 // Texts a note had when reading began; a note edited since keeps the edit.
 type Before = Map<string, string>;
 
+// A list is copied only when one of its notes changes.
 function withContents(notes: Note[], texts: Texts, before?: Before): Note[] {
-  let changed = false;
-  const result = notes.map((note) => {
+  let result: Note[] | null = null;
+  notes.forEach((note, i) => {
     const text = texts.get(note.id);
-    if (text === undefined || text === null || text === note.content) return note;
-    if (before && before.has(note.id) && before.get(note.id) !== note.content) return note;
-    changed = true;
-    return { ...note, content: text };
+    if (text === undefined || text === null || text === note.content) return;
+    if (before && before.has(note.id) && before.get(note.id) !== note.content) return;
+    (result ??= notes.slice())[i] = { ...note, content: text };
   });
-  return changed ? result : notes;
+  return result ?? notes;
 }
 
 function sectionsWith(sections: Section[], texts: Texts, before?: Before): Section[] {
@@ -223,16 +223,40 @@ interface HydrateHooks {
   prepare?: (ctx: LibraryContext) => Promise<void>;
 }
 
-// The open notes' texts and then the shown section's, read before anything else and shown at
-// once; answers the ids read. The repairs that follow may move files but never change a text.
-async function readShownNotes(ctx: LibraryContext, root: string, texts: Texts, show: () => void): Promise<Set<string>> {
+// The open notes' texts and the shown section's, asked for together before anything else and
+// shown as they arrive, the open notes' first; answers the ids read. The repairs that follow may
+// move files but never change a text.
+async function readShownNotes(
+  ctx: LibraryContext,
+  root: string,
+  texts: Texts,
+  before: Before,
+  show: () => void,
+): Promise<Set<string>> {
   const s = ctx.main.getState();
-  const all = placedNotes(s.notebooks, s.trashItems);
-  const open = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+  const openIds = new Set([s.activeNoteId, ...s.editorTabs.map((t) => t.noteId)]);
+  // Only the shown notes are placed, not the whole library.
+  const shown = placedNotes(
+    s.notebooks,
+    s.trashItems,
+    (note, folderId, trashed) => openIds.has(note.id) || (!trashed && folderId === s.activeFolderId),
+  );
+  for (const p of shown) before.set(p.note.id, p.note.content);
   const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
-  const shown = all.filter((p) => open.has(p.note.id) || (!p.trashed && p.folderId === s.activeFolderId));
-  await readAll(ctx, root, shown.filter((p) => open.has(p.note.id)).map(rel), texts, show);
-  await readBulk(ctx, root, shown.filter((p) => !open.has(p.note.id)).map(rel), texts);
+  let sectionDone = false;
+  // Each batch of open notes is shown unless the section's texts are about to be shown with it.
+  const openRead = readAll(ctx, root, shown.filter((p) => openIds.has(p.note.id)).map(rel), texts, () => {
+    if (!sectionDone) show();
+  });
+  const sectionTexts: Texts = new Map();
+  const sectionRead = readBulk(ctx, root, shown.filter((p) => !openIds.has(p.note.id)).map(rel), sectionTexts);
+  void sectionRead.then(
+    () => (sectionDone = true),
+    () => undefined,
+  );
+  await openRead;
+  await sectionRead;
+  for (const [id, text] of sectionTexts) texts.set(id, text);
   show();
   ctx.main.getState().update({ shownNotesRead: true });
   return new Set(shown.map((p) => p.note.id));
@@ -249,10 +273,10 @@ export async function hydrateNoteContentsFromFiles(
   if (!folder) return finish();
   const root = folder.path;
   const texts: Texts = new Map();
-  // Texts a note had when reading began; a note edited since keeps the edit.
+  // Texts a note had when reading began; a note edited since keeps the edit. The shown notes' are
+  // taken at once, the rest's from this state once the shown notes are drawn.
+  const start = ctx.main.getState();
   const before: Before = new Map();
-  for (const p of placedNotes(ctx.main.getState().notebooks, ctx.main.getState().trashItems))
-    before.set(p.note.id, p.note.content);
   // What was shown counts as the note's text.
   const show = () => {
     ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
@@ -260,7 +284,7 @@ export async function hydrateNoteContentsFromFiles(
   };
   let read = new Set<string>();
   try {
-    read = await readShownNotes(ctx, root, texts, show);
+    read = await readShownNotes(ctx, root, texts, before, show);
   } catch (error) {
     console.error("Failed to read the shown notes:", error);
   }
@@ -272,6 +296,8 @@ export async function hydrateNoteContentsFromFiles(
   }
   try {
     const s = ctx.main.getState();
+    for (const p of placedNotes(start.notebooks, start.trashItems))
+      if (!before.has(p.note.id)) before.set(p.note.id, p.note.content);
     const all = placedNotes(s.notebooks, s.trashItems);
     for (const p of all) if (!before.has(p.note.id)) before.set(p.note.id, p.note.content);
     const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });

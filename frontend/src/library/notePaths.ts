@@ -98,7 +98,8 @@ export const joinPath = (root: string, relative: string) => `${root}/${relative}
 
 export const samePath = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
 
-// Every note of the library, trashed ones included, with where it is filed.
+// Every note of the library, trashed ones included, with where it is filed; with `keep`, only the
+// notes it keeps.
 export interface PlacedNote {
   note: Note;
   notebookId: string;
@@ -106,20 +107,21 @@ export interface PlacedNote {
   trashed: boolean;
 }
 
-export function placedNotes(notebooks: Notebook[], trash: import("../store/types").ArchiveEntry[]): PlacedNote[] {
+export function placedNotes(
+  notebooks: Notebook[],
+  trash: import("../store/types").ArchiveEntry[],
+  keep?: (note: Note, folderId: string, trashed: boolean) => boolean,
+): PlacedNote[] {
   const result: PlacedNote[] = [];
+  const add = (note: Note, notebookId: string, folderId: string, trashed: boolean) => {
+    if (!keep || keep(note, folderId, trashed)) result.push({ note, notebookId, folderId, trashed });
+  };
   const fromSection = (notebookId: string, section: Section, trashed: boolean) => {
-    for (const note of section.notes) result.push({ note, notebookId, folderId: section.id, trashed });
+    for (const note of section.notes) add(note, notebookId, section.id, trashed);
   };
   for (const notebook of notebooks) for (const folder of notebook.folders) fromSection(notebook.id, folder, false);
   for (const entry of trash) {
-    if (entry.type === "note")
-      result.push({
-        note: entry.note,
-        notebookId: entry.originalNotebookId,
-        folderId: entry.originalFolderId,
-        trashed: true,
-      });
+    if (entry.type === "note") add(entry.note, entry.originalNotebookId, entry.originalFolderId, true);
     else if (entry.type === "folder") {
       for (const folder of [entry.folder, ...(entry.subfolders ?? [])])
         fromSection(entry.originalNotebookId, folder, true);
