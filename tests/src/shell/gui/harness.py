@@ -46,17 +46,24 @@ def start_display():
     return _display
 
 
+# What xwininfo says when a window it is walking closes under it: the X error itself, or its own
+# message for the reply it then lacks.
+VANISHED_WINDOW = ("Bad Drawable", "BadDrawable", "Bad Window", "BadWindow", "Can't get", "Can't query window tree")
+
+
 def window_tree(*options):
     """What xwininfo prints for the root window of the display (with `options`, as "-tree" or
-    "-children"). A window that closes while xwininfo walks the tree fails the walk with a bad
-    window or drawable error; the walk is then taken again, as it describes no state of the screen."""
-    while True:
+    "-children"). A window that closes while xwininfo walks the tree fails the walk; the walk is then
+    taken again, as it describes no state of the screen. Any other failure, or a walk that fails
+    that way every time, raises with xwininfo's own message."""
+    for _ in range(50):
         result = subprocess.run(["xwininfo", "-root", *options, "-display", start_display()],
                                 capture_output=True, text=True, timeout=30)
         if result.returncode == 0:
             return result.stdout
-        if not any(error in result.stderr for error in ("Bad Drawable", "BadDrawable", "Bad Window", "BadWindow")):
-            raise subprocess.CalledProcessError(result.returncode, result.args, result.stdout, result.stderr)
+        if not any(message in result.stderr for message in VANISHED_WINDOW):
+            break
+    raise RuntimeError(f"{' '.join(result.args)} failed ({result.returncode}): {result.stderr.strip()}")
 
 
 def stop_display():
