@@ -7,6 +7,7 @@ import { libraryContext, type LibraryContext } from "./context";
 import { startDailyBackups } from "./dailyBackup";
 import type { FirstStartFiles } from "./firstStartFiles";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
+import { afterNextPaint } from "./nextPaint";
 import { restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
 import { nameNoteFolders, watchNewFolders } from "./noteFolders";
 import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
@@ -43,14 +44,7 @@ let started: Promise<void> | null = null;
 // draws no frames (minimised or hidden).
 function nextFrameDrawn(): Promise<void> {
   if (typeof requestAnimationFrame !== "function" || document.visibilityState === "hidden") return Promise.resolve();
-  return new Promise((resolve) => {
-    const done = () => {
-      clearTimeout(fallback);
-      resolve();
-    };
-    const fallback = setTimeout(done, 200);
-    requestAnimationFrame(() => setTimeout(done, 0));
-  });
+  return new Promise((resolve) => afterNextPaint(resolve));
 }
 
 export function startDataLayer(ctx: LibraryContext = libraryContext(), load = mainStoreLoad): Promise<void> {

@@ -1,5 +1,6 @@
 import { memo, useEffect, useRef, useState } from "react";
 import { library } from "../state/store";
+import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
 import type { Notebook, Section } from "../../store/types";
 import { useT, type Translate } from "../../shared/i18n";
@@ -229,20 +230,6 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
     </div>
   );
 });
-
-// Runs `then` once the next frame has been painted, or soon in a window that paints none (hidden
-// or minimised); answers what cancels it.
-function afterNextPaint(then: () => void): () => void {
-  let timer = setTimeout(then, 200);
-  const frame = requestAnimationFrame(() => {
-    clearTimeout(timer);
-    timer = setTimeout(then, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
 
 function NavLink({
   view,
