@@ -142,21 +142,50 @@ class EditorPopupsTest(SharedUiTest):
         self.wait_file(lambda p, text: p == path and "/tasks later" in text)
         self.assertEqual(self.read(path).count("<table"), 1)
 
+    def blocks_shown(self, selector):
+        return self.driver.execute_script(
+            "return document.querySelectorAll('.note-body[data-ready=\"true\"] .be-editor > ' + arguments[0]).length",
+            selector)
+
+    def last_line_is(self, typed):
+        return self.driver.execute_script(
+            "const b = document.querySelectorAll('.be-editor > *'); const last = b[b.length - 1];"
+            " return last.tagName === 'P' && last.textContent === arguments[0]", typed)
+
     def test_one_undo_takes_back_a_chosen_entry_and_gives_the_typed_text_back(self):
         self.new_notebook("slash undo")
         self.new_note("undone", "top line")
         path = self.wait_file(lambda p, text: p.endswith("/undone.md") and "top line" in text)
-        # A block put in at the line, and the line itself turned into a heading.
-        for typed, first, made in (("/divider", "Horizontal divider", "<hr"), ("/heading", "Heading 1", "<h1")):
-            self.new_line(typed)
-            self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == [first]), self.slash_labels())
-            before = self.read(path).count(made)
-            self.keys(Keys.ENTER)
-            self.wait_gone('[data-feature="slash-menu"]')
-            self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
-            self.chord(Keys.CONTROL, "z")
-            self.wait_file(lambda p, text: p == path and text.count(made) == before and f">{typed}</p>" in text)
-            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-                "const b = document.querySelectorAll('.be-editor > *'); const last = b[b.length - 1];"
-                " return last.tagName === 'P' && last.textContent === arguments[0]", typed)),
-                f"the note does not end with the line {typed!r} again")
+        redo_y, redo_shift_z = (Keys.CONTROL, "y"), (Keys.CONTROL, Keys.SHIFT, "z")
+        # A block put in at the line, the line itself turned into a heading, and the blocks that
+        # take the caret into a field of their own (the table's first cell, the first task).
+        cases = (
+            ("/divider", "Horizontal divider", "<hr", ".be-divider", None, redo_y),
+            ("/heading", "Heading 1", "<h1", "h1", None, redo_shift_z),
+            ("/table", "Table", "<table", ".be-table", ".be-cell-input", redo_y),
+            ("/tasks", "Tasks", "data-pemro-tasks=", ".be-tasks", ".be-task-title", redo_shift_z),
+        )
+        for typed, first, made, shown, field, redo in cases:
+            with self.subTest(typed):
+                self.new_line(typed)
+                self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == [first]), self.slash_labels())
+                before, before_shown = self.read(path).count(made), self.blocks_shown(shown)
+                self.keys(Keys.ENTER)
+                self.wait_gone('[data-feature="slash-menu"]')
+                self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
+                if field:
+                    self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                        "const e = document.activeElement; return !!e && e.matches(arguments[0])", field)),
+                        f"{typed}: the new block's field has no caret")
+                self.chord(Keys.CONTROL, "z")
+                self.wait_file(lambda p, text: p == path and text.count(made) == before and f">{typed}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.last_line_is(typed)), f"the note does not end with the line {typed!r} again")
+                self.assertEqual(self.blocks_shown(shown), before_shown, f"{typed}: the block is still shown")
+                # The caret is back at the end of the typed line, so the keys go on to redo there.
+                self.assertTrue(self.driver.execute_script(
+                    "return document.activeElement && document.activeElement.classList.contains('be-editor')"),
+                    f"{typed}: the note lost the caret")
+                self.chord(*redo)
+                self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
+                self.assertTrue(self.wait_until(lambda: self.blocks_shown(shown) == before_shown + 1 and not self.last_line_is(typed)),
+                                f"{typed}: redo did not bring the block back on screen")
