@@ -250,8 +250,8 @@ const editorMenu =
   (context) =>
     context.editor ? openMenuAtCaret(items(context)) : false;
 
-// A table of the size typed, which the field offers again the next time.
-async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
+// The size typed for a new table; null when cancelled or not a size (said in a toast).
+async function askTableSize(): Promise<{ cols: number; rows: number } | null> {
   const t = currentT();
   const answer = await ask({
     title: t("insertTableSized"),
@@ -260,13 +260,23 @@ async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
     initial: tableSizeText(lastTableSize()),
     confirmLabel: t("ok"),
   });
-  if (answer === null) return editor.focus();
+  if (answer === null) return null;
   const size = parseTableSize(answer);
-  if (!size) {
-    toast(t("tableSizeInvalid"), { tone: "error" });
-    return editor.focus();
-  }
-  insertTable(editor, size);
+  if (!size) toast(t("tableSizeInvalid"), { tone: "error" });
+  return size;
+}
+
+// A table of the size typed, which the field offers again the next time.
+function sizedTableItem(label: string, editor: NoteEditorHandle | undefined | null): MenuItem {
+  const askInsert = async () => {
+    const size = editor ? await askTableSize() : null;
+    return editor && size ? () => void insertTable(editor, size) : null;
+  };
+  return {
+    label,
+    ask: askInsert,
+    action: () => void askInsert().then((insert) => (insert ? insert() : editor?.focus())),
+  };
 }
 
 // The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
@@ -328,7 +338,7 @@ export function insertMenuItems(context: ShortcutContext): MenuItem[] {
     { separator: true, label: "" },
     block(t("insertTasks"), "tasks"),
     block(t("insertTable"), "table"),
-    { label: t("insertTableSized"), action: () => void (context.editor && insertSizedTable(context.editor)) },
+    sizedTableItem(t("insertTableSized"), context.editor),
   ];
 }
 

@@ -189,3 +189,32 @@ class EditorPopupsTest(SharedUiTest):
                 self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
                 self.assertTrue(self.wait_until(lambda: self.blocks_shown(shown) == before_shown + 1 and not self.last_line_is(typed)),
                                 f"{typed}: redo did not bring the block back on screen")
+
+    def test_a_table_of_a_chosen_size_takes_the_place_of_the_typed_text_in_one_step(self):
+        self.new_notebook("sized undo")
+        self.new_note("sized", "top line")
+        path = self.wait_file(lambda p, text: p.endswith("/sized.md") and "top line" in text)
+        # Cancelled, the size's question leaves the typed text as it was, as Escape on the menu does.
+        self.new_line("/chosen")
+        self.assertTrue(self.wait_until(lambda: self.slash_labels() == ["Table of a chosen size…"]), self.slash_labels())
+        self.keys(Keys.ENTER)
+        self.wait_css(".dialog input")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".dialog-backdrop")
+        self.wait_file(lambda p, text: p == path and ">/chosen</p>" in text)
+        self.assertTrue(self.wait_until(lambda: self.last_line_is("/chosen")), "the typed text is not shown as it was")
+        self.assertNotIn("<table", self.read(path))
+        # Answered, the table replaces the text; one Ctrl+Z from its first cell gives the text back.
+        self.new_line("/a chosen")
+        self.assertTrue(self.wait_until(lambda: self.slash_labels() == ["Table of a chosen size…"]), self.slash_labels())
+        self.keys(Keys.ENTER)
+        self.answer_prompt("3x2")
+        self.wait_file(lambda p, text: p == path and text.count("<td") == 3 and ">/a chosen<" not in text)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const e = document.activeElement; return !!e && e.matches('.be-cell-input')")), "the first cell has no caret")
+        self.chord(Keys.CONTROL, "z")
+        self.wait_file(lambda p, text: p == path and "<table" not in text and ">/a chosen</p>" in text)
+        self.assertTrue(self.wait_until(lambda: self.last_line_is("/a chosen")), "the typed text did not come back")
+        self.chord(Keys.CONTROL, "y")
+        self.wait_file(lambda p, text: p == path and text.count("<td") == 3 and ">/a chosen<" not in text
+                       and ">/chosen</p>" in text)
