@@ -156,7 +156,12 @@ function currentLinkAddress(): string {
   return element?.closest(".be-editor a")?.getAttribute("href") ?? "";
 }
 
-async function editLink(editor: NoteEditorHandle): Promise<void> {
+/** Makes the change an entry that asked first answered with, or puts the caret back in the note when it was cancelled. */
+function afterAnswer(editor: NoteEditorHandle | null | undefined, asked: Promise<(() => void) | null>): void {
+  void asked.then((change) => (change ? change() : editor?.focus()));
+}
+
+async function askLink(editor: NoteEditorHandle): Promise<(() => void) | null> {
   const t = currentT();
   const address = await ask({
     title: t("linkTitle"),
@@ -165,9 +170,13 @@ async function editLink(editor: NoteEditorHandle): Promise<void> {
     initial: currentLinkAddress(),
     confirmLabel: t("ok"),
   });
-  if (address !== null) editor.setLink(address.trim());
-  else editor.focus();
+  return address === null ? null : () => void editor.setLink(address.trim());
 }
+
+// The catalogue's actions that ask something before they change the note.
+const ASKING_ACTIONS: Record<string, (editor: NoteEditorHandle) => Promise<(() => void) | null>> = {
+  "add-edit-link": askLink,
+};
 
 async function insertImage(editor: NoteEditorHandle): Promise<void> {
   const path = await openFile({
@@ -215,6 +224,7 @@ export function actionMenuItems(
           label: t(shortcutActionKey(id)),
           shortcut: keysText(primaryKeys(profile, id)) || undefined,
           action: () => void ACTIONS[id](context),
+          ask: ASKING_ACTIONS[id] && context.editor ? () => ASKING_ACTIONS[id](context.editor!) : undefined,
           focused: id === focus,
         },
   );
@@ -275,7 +285,7 @@ function sizedTableItem(label: string, editor: NoteEditorHandle | undefined | nu
   return {
     label,
     ask: askInsert,
-    action: () => void askInsert().then((insert) => (insert ? insert() : editor?.focus())),
+    action: () => afterAnswer(editor, askInsert()),
   };
 }
 
@@ -447,7 +457,7 @@ export const ACTIONS: Record<string, Action> = {
   blockquote: edit((e) => e.setBlockKind("quote")),
   "code-block": edit((e) => e.setBlockKind("code")),
   "insert-image": ({ editor }) => (editor ? (void insertImage(editor), true) : false),
-  "add-edit-link": ({ editor }) => (editor ? (void editLink(editor), true) : false),
+  "add-edit-link": ({ editor }) => (editor ? (afterAnswer(editor, askLink(editor)), true) : false),
   "horizontal-divider": edit((e) => e.insertBlock("divider")),
   "insert-date": ({ editor }) => typeStamp(editor, "date"),
   "insert-time": ({ editor }) => typeStamp(editor, "time"),

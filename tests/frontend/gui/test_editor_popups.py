@@ -190,31 +190,42 @@ class EditorPopupsTest(SharedUiTest):
                 self.assertTrue(self.wait_until(lambda: self.blocks_shown(shown) == before_shown + 1 and not self.last_line_is(typed)),
                                 f"{typed}: redo did not bring the block back on screen")
 
-    def test_a_table_of_a_chosen_size_takes_the_place_of_the_typed_text_in_one_step(self):
-        self.new_notebook("sized undo")
-        self.new_note("sized", "top line")
-        path = self.wait_file(lambda p, text: p.endswith("/sized.md") and "top line" in text)
-        # Cancelled, the size's question leaves the typed text as it was, as Escape on the menu does.
-        self.new_line("/chosen")
-        self.assertTrue(self.wait_until(lambda: self.slash_labels() == ["Table of a chosen size…"]), self.slash_labels())
-        self.keys(Keys.ENTER)
-        self.wait_css(".dialog input")
-        self.keys(Keys.ESCAPE)
-        self.wait_gone(".dialog-backdrop")
-        self.wait_file(lambda p, text: p == path and ">/chosen</p>" in text)
-        self.assertTrue(self.wait_until(lambda: self.last_line_is("/chosen")), "the typed text is not shown as it was")
-        self.assertNotIn("<table", self.read(path))
-        # Answered, the table replaces the text; one Ctrl+Z from its first cell gives the text back.
-        self.new_line("/a chosen")
-        self.assertTrue(self.wait_until(lambda: self.slash_labels() == ["Table of a chosen size…"]), self.slash_labels())
-        self.keys(Keys.ENTER)
-        self.answer_prompt("3x2")
-        self.wait_file(lambda p, text: p == path and text.count("<td") == 3 and ">/a chosen<" not in text)
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "const e = document.activeElement; return !!e && e.matches('.be-cell-input')")), "the first cell has no caret")
-        self.chord(Keys.CONTROL, "z")
-        self.wait_file(lambda p, text: p == path and "<table" not in text and ">/a chosen</p>" in text)
-        self.assertTrue(self.wait_until(lambda: self.last_line_is("/a chosen")), "the typed text did not come back")
-        self.chord(Keys.CONTROL, "y")
-        self.wait_file(lambda p, text: p == path and text.count("<td") == 3 and ">/a chosen<" not in text
-                       and ">/chosen</p>" in text)
+    def test_an_entry_that_asks_first_replaces_the_typed_text_with_its_answer_in_one_step(self):
+        self.new_notebook("asked undo")
+        self.new_note("asked", "top line")
+        path = self.wait_file(lambda p, text: p.endswith("/asked.md") and "top line" in text)
+        cases = (
+            ("chosen", "Table of a chosen size…", "3x2", lambda text: text.count("<td") == 3, ".be-cell-input"),
+            ("link", "Add / edit link", "https://example.org/page",
+             lambda text: '<a href="https://example.org/page"' in text, ".be-editor"),
+        )
+        for word, label, answer, made, caret in cases:
+            with self.subTest(word):
+                # Cancelled, the question leaves the typed text as it was, as Escape on the menu does.
+                cancelled, answered = f"/{word}", f"/a {word}"
+                self.new_line(cancelled)
+                self.assertTrue(self.wait_until(lambda: self.slash_labels() == [label]), self.slash_labels())
+                self.keys(Keys.ENTER)
+                self.wait_css(".dialog input")
+                self.keys(Keys.ESCAPE)
+                self.wait_gone(".dialog-backdrop")
+                self.assertTrue(self.wait_until(lambda: self.last_line_is(cancelled)), "the typed text is not shown as it was")
+                # Answered, the answer replaces the text; one Ctrl+Z gives the text back, Ctrl+Y the answer.
+                self.new_line(answered)
+                self.assertTrue(self.wait_until(lambda: self.slash_labels() == [label]), self.slash_labels())
+                self.keys(Keys.ENTER)
+                self.answer_prompt(answer)
+                self.wait_file(lambda p, text: p == path and made(text) and f">{answered}<" not in text
+                               and f">{cancelled}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                    "const e = document.activeElement; return !!e && e.matches(arguments[0])", caret)),
+                    f"the caret is not in {caret}")
+                self.chord(Keys.CONTROL, "z")
+                self.wait_file(lambda p, text: p == path and not made(text) and f">{answered}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.last_line_is(answered)), "the typed text did not come back")
+                self.chord(Keys.CONTROL, "y")
+                self.wait_file(lambda p, text: p == path and made(text) and f">{answered}<" not in text
+                               and f">{cancelled}</p>" in text)
+                # Left undone, so the next entry starts from a note without it.
+                self.chord(Keys.CONTROL, "z")
+                self.wait_file(lambda p, text: p == path and not made(text))
