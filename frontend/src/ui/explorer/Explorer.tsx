@@ -1,8 +1,9 @@
 import { showDate, showDay } from "../../shared/dates";
-import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { library } from "../state/store";
 import { findSection } from "../../library/tree";
+import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
@@ -40,7 +41,8 @@ const CARD_MIN_WIDTH = 180;
 const CARD_GAP = 8;
 // The cards' own padding (4 on each side) and the list's (6 on each side).
 const CARDS_INSET = 8 + 12;
-const ESTIMATED_HEIGHT = { heading: 33, row: 52, cards: 140 };
+// A row as drawn (its title and preview line), so that measuring the rows moves none of them.
+const ESTIMATED_HEIGHT = { heading: 33, row: 53, cards: 140 };
 
 function listLines(groups: { day: string | null; notes: Note[] }[], columns: number): Line[] {
   const lines: Line[] = [];
@@ -142,6 +144,14 @@ export function Explorer() {
   const sortConfigs = useStore((s) => s.folderSortConfigs);
   const defaultSort = useStore((s) => s.defaultSortConfig);
   const loaded = useStore((s) => s.noteContentsHydrated);
+  // The list's first draw holds only the lines in view; those just past its ends, ready for
+  // scrolling, are added in the frame after the shown notes' texts.
+  const textsShown = useStore((s) => s.shownNotesRead || s.noteContentsHydrated);
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    if (settled || !textsShown) return;
+    return afterNextPaint(() => setSettled(true));
+  }, [settled, textsShown]);
   const layout = useQuickNotesStore((s) => s.libraryLayout);
   const allTags = useTagsStore((s) => s.tags);
   const tagId = useTagFilter((s) => s.tagId);
@@ -204,7 +214,10 @@ export function Explorer() {
     estimateSize: (i) =>
       "day" in lines[i] ? ESTIMATED_HEIGHT.heading : layout === "cards" ? ESTIMATED_HEIGHT.cards : ESTIMATED_HEIGHT.row,
     getItemKey: (i) => lines[i].key,
-    overscan: 8,
+    overscan: settled ? 8 : 0,
+    // Until the list is measured its lines are chosen for a list as high as the window, so that the
+    // first draw already holds every line in view.
+    initialRect: { width: 0, height: window.innerHeight },
   });
   // A note the keyboard moved to, focused once its row is drawn.
   const pendingFocus = useRef<string | null>(null);

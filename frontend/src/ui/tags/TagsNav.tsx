@@ -47,6 +47,8 @@ function tagMenu(tag: Tag, count: number): MenuItem[] {
   ];
 }
 
+const NO_COUNTS = new Map<string, number>();
+
 // The Tags group of the navigation column: each tag with its colour and how many notes carry it.
 export function TagsNav() {
   const t = useT();
@@ -57,7 +59,9 @@ export function TagsNav() {
   const openMenu = useOverlays((s) => s.openMenu);
   const setView = useView((s) => s.setView);
   const [collapsed, setCollapsed] = useState(false);
-  const counts = useMemo(() => tagCounts(notebooks), [notebooks]);
+  // Counted only when tag rows are drawn: the count goes over every note.
+  const rowsShown = !collapsed && tags.length > 0;
+  const counts = useMemo(() => (rowsShown ? tagCounts(notebooks) : NO_COUNTS), [rowsShown, notebooks]);
   const sorted = useMemo(() => {
     const collator = new Intl.Collator(language, { sensitivity: "base", numeric: true });
     return [...tags].sort((a, b) => collator.compare(a.name, b.name));
