@@ -156,7 +156,12 @@ function currentLinkAddress(): string {
   return element?.closest(".be-editor a")?.getAttribute("href") ?? "";
 }
 
-async function editLink(editor: NoteEditorHandle): Promise<void> {
+/** Makes the change an entry that asked first answered with, or puts the caret back in the note when it was cancelled. */
+function afterAnswer(editor: NoteEditorHandle | null | undefined, asked: Promise<(() => void) | null>): void {
+  void asked.then((change) => (change ? change() : editor?.focus()));
+}
+
+async function askLink(editor: NoteEditorHandle): Promise<(() => void) | null> {
   const t = currentT();
   const address = await ask({
     title: t("linkTitle"),
@@ -165,9 +170,13 @@ async function editLink(editor: NoteEditorHandle): Promise<void> {
     initial: currentLinkAddress(),
     confirmLabel: t("ok"),
   });
-  if (address !== null) editor.setLink(address.trim());
-  else editor.focus();
+  return address === null ? null : () => void editor.setLink(address.trim());
 }
+
+// The catalogue's actions that ask something before they change the note.
+const ASKING_ACTIONS: Record<string, (editor: NoteEditorHandle) => Promise<(() => void) | null>> = {
+  "add-edit-link": askLink,
+};
 
 async function insertImage(editor: NoteEditorHandle): Promise<void> {
   const path = await openFile({
@@ -215,6 +224,7 @@ export function actionMenuItems(
           label: t(shortcutActionKey(id)),
           shortcut: keysText(primaryKeys(profile, id)) || undefined,
           action: () => void ACTIONS[id](context),
+          ask: ASKING_ACTIONS[id] && context.editor ? () => ASKING_ACTIONS[id](context.editor!) : undefined,
           focused: id === focus,
         },
   );
@@ -250,8 +260,8 @@ const editorMenu =
   (context) =>
     context.editor ? openMenuAtCaret(items(context)) : false;
 
-// A table of the size typed, which the field offers again the next time.
-async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
+// The size typed for a new table; null when cancelled or not a size (said in a toast).
+async function askTableSize(): Promise<{ cols: number; rows: number } | null> {
   const t = currentT();
   const answer = await ask({
     title: t("insertTableSized"),
@@ -260,13 +270,23 @@ async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
     initial: tableSizeText(lastTableSize()),
     confirmLabel: t("ok"),
   });
-  if (answer === null) return editor.focus();
+  if (answer === null) return null;
   const size = parseTableSize(answer);
-  if (!size) {
-    toast(t("tableSizeInvalid"), { tone: "error" });
-    return editor.focus();
-  }
-  insertTable(editor, size);
+  if (!size) toast(t("tableSizeInvalid"), { tone: "error" });
+  return size;
+}
+
+// A table of the size typed, which the field offers again the next time.
+function sizedTableItem(label: string, editor: NoteEditorHandle | undefined | null): MenuItem {
+  const askInsert = async () => {
+    const size = editor ? await askTableSize() : null;
+    return editor && size ? () => void insertTable(editor, size) : null;
+  };
+  return {
+    label,
+    ask: askInsert,
+    action: () => afterAnswer(editor, askInsert()),
+  };
 }
 
 // The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
@@ -328,7 +348,7 @@ export function insertMenuItems(context: ShortcutContext): MenuItem[] {
     { separator: true, label: "" },
     block(t("insertTasks"), "tasks"),
     block(t("insertTable"), "table"),
-    { label: t("insertTableSized"), action: () => void (context.editor && insertSizedTable(context.editor)) },
+    sizedTableItem(t("insertTableSized"), context.editor),
   ];
 }
 
@@ -437,7 +457,7 @@ export const ACTIONS: Record<string, Action> = {
   blockquote: edit((e) => e.setBlockKind("quote")),
   "code-block": edit((e) => e.setBlockKind("code")),
   "insert-image": ({ editor }) => (editor ? (void insertImage(editor), true) : false),
-  "add-edit-link": ({ editor }) => (editor ? (void editLink(editor), true) : false),
+  "add-edit-link": ({ editor }) => (editor ? (afterAnswer(editor, askLink(editor)), true) : false),
   "horizontal-divider": edit((e) => e.insertBlock("divider")),
   "insert-date": ({ editor }) => typeStamp(editor, "date"),
   "insert-time": ({ editor }) => typeStamp(editor, "time"),

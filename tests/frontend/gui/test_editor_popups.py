@@ -142,21 +142,90 @@ class EditorPopupsTest(SharedUiTest):
         self.wait_file(lambda p, text: p == path and "/tasks later" in text)
         self.assertEqual(self.read(path).count("<table"), 1)
 
+    def blocks_shown(self, selector):
+        return self.driver.execute_script(
+            "return document.querySelectorAll('.note-body[data-ready=\"true\"] .be-editor > ' + arguments[0]).length",
+            selector)
+
+    def last_line_is(self, typed):
+        return self.driver.execute_script(
+            "const b = document.querySelectorAll('.be-editor > *'); const last = b[b.length - 1];"
+            " return last.tagName === 'P' && last.textContent === arguments[0]", typed)
+
     def test_one_undo_takes_back_a_chosen_entry_and_gives_the_typed_text_back(self):
         self.new_notebook("slash undo")
         self.new_note("undone", "top line")
         path = self.wait_file(lambda p, text: p.endswith("/undone.md") and "top line" in text)
-        # A block put in at the line, and the line itself turned into a heading.
-        for typed, first, made in (("/divider", "Horizontal divider", "<hr"), ("/heading", "Heading 1", "<h1")):
-            self.new_line(typed)
-            self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == [first]), self.slash_labels())
-            before = self.read(path).count(made)
-            self.keys(Keys.ENTER)
-            self.wait_gone('[data-feature="slash-menu"]')
-            self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
-            self.chord(Keys.CONTROL, "z")
-            self.wait_file(lambda p, text: p == path and text.count(made) == before and f">{typed}</p>" in text)
-            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-                "const b = document.querySelectorAll('.be-editor > *'); const last = b[b.length - 1];"
-                " return last.tagName === 'P' && last.textContent === arguments[0]", typed)),
-                f"the note does not end with the line {typed!r} again")
+        redo_y, redo_shift_z = (Keys.CONTROL, "y"), (Keys.CONTROL, Keys.SHIFT, "z")
+        # A block put in at the line, the line itself turned into a heading, and the blocks that
+        # take the caret into a field of their own (the table's first cell, the first task).
+        cases = (
+            ("/divider", "Horizontal divider", "<hr", ".be-divider", None, redo_y),
+            ("/heading", "Heading 1", "<h1", "h1", None, redo_shift_z),
+            ("/table", "Table", "<table", ".be-table", ".be-cell-input", redo_y),
+            ("/tasks", "Tasks", "data-pemro-tasks=", ".be-tasks", ".be-task-title", redo_shift_z),
+        )
+        for typed, first, made, shown, field, redo in cases:
+            with self.subTest(typed):
+                self.new_line(typed)
+                self.assertTrue(self.wait_until(lambda: self.slash_labels()[:1] == [first]), self.slash_labels())
+                before, before_shown = self.read(path).count(made), self.blocks_shown(shown)
+                self.keys(Keys.ENTER)
+                self.wait_gone('[data-feature="slash-menu"]')
+                self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
+                if field:
+                    self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                        "const e = document.activeElement; return !!e && e.matches(arguments[0])", field)),
+                        f"{typed}: the new block's field has no caret")
+                self.chord(Keys.CONTROL, "z")
+                self.wait_file(lambda p, text: p == path and text.count(made) == before and f">{typed}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.last_line_is(typed)), f"the note does not end with the line {typed!r} again")
+                self.assertEqual(self.blocks_shown(shown), before_shown, f"{typed}: the block is still shown")
+                # The caret is back at the end of the typed line, so the keys go on to redo there.
+                self.assertTrue(self.driver.execute_script(
+                    "return document.activeElement && document.activeElement.classList.contains('be-editor')"),
+                    f"{typed}: the note lost the caret")
+                self.chord(*redo)
+                self.wait_file(lambda p, text: p == path and text.count(made) == before + 1 and f">{typed}<" not in text)
+                self.assertTrue(self.wait_until(lambda: self.blocks_shown(shown) == before_shown + 1 and not self.last_line_is(typed)),
+                                f"{typed}: redo did not bring the block back on screen")
+
+    def test_an_entry_that_asks_first_replaces_the_typed_text_with_its_answer_in_one_step(self):
+        self.new_notebook("asked undo")
+        self.new_note("asked", "top line")
+        path = self.wait_file(lambda p, text: p.endswith("/asked.md") and "top line" in text)
+        cases = (
+            ("chosen", "Table of a chosen size…", "3x2", lambda text: text.count("<td") == 3, ".be-cell-input"),
+            ("link", "Add / edit link", "https://example.org/page",
+             lambda text: '<a href="https://example.org/page"' in text, ".be-editor"),
+        )
+        for word, label, answer, made, caret in cases:
+            with self.subTest(word):
+                # Cancelled, the question leaves the typed text as it was, as Escape on the menu does.
+                cancelled, answered = f"/{word}", f"/a {word}"
+                self.new_line(cancelled)
+                self.assertTrue(self.wait_until(lambda: self.slash_labels() == [label]), self.slash_labels())
+                self.keys(Keys.ENTER)
+                self.wait_css(".dialog input")
+                self.keys(Keys.ESCAPE)
+                self.wait_gone(".dialog-backdrop")
+                self.assertTrue(self.wait_until(lambda: self.last_line_is(cancelled)), "the typed text is not shown as it was")
+                # Answered, the answer replaces the text; one Ctrl+Z gives the text back, Ctrl+Y the answer.
+                self.new_line(answered)
+                self.assertTrue(self.wait_until(lambda: self.slash_labels() == [label]), self.slash_labels())
+                self.keys(Keys.ENTER)
+                self.answer_prompt(answer)
+                self.wait_file(lambda p, text: p == path and made(text) and f">{answered}<" not in text
+                               and f">{cancelled}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                    "const e = document.activeElement; return !!e && e.matches(arguments[0])", caret)),
+                    f"the caret is not in {caret}")
+                self.chord(Keys.CONTROL, "z")
+                self.wait_file(lambda p, text: p == path and not made(text) and f">{answered}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.last_line_is(answered)), "the typed text did not come back")
+                self.chord(Keys.CONTROL, "y")
+                self.wait_file(lambda p, text: p == path and made(text) and f">{answered}<" not in text
+                               and f">{cancelled}</p>" in text)
+                # Left undone, so the next entry starts from a note without it.
+                self.chord(Keys.CONTROL, "z")
+                self.wait_file(lambda p, text: p == path and not made(text))
