@@ -9,6 +9,7 @@
 
 #include "engine/block_document.h"
 #include "engine/history.h"
+#include "engine/note_html.h"
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -252,6 +253,24 @@ EXPORT(blocks_read_len) int blocks_read_len() { return static_cast<int>(blocks_t
 EXPORT(blocks_fields) const double* blocks_fields() { return fields.data(); }
 EXPORT(blocks_marks) const double* blocks_marks() { return mark_fields.data(); }
 EXPORT(blocks_marks_len) int blocks_marks_len() { return static_cast<int>(mark_fields.size()); }
+
+// The note HTML of the ordinary blocks in one pass, with holes where the page writes the rest
+// (see note_html.h): `write_html` answers the HTML as UTF-8 (length from write_html_len) and
+// `write_html_holes` three numbers a hole (count of numbers from write_html_holes_len).
+namespace {
+NoteHtml note_html;
+}  // namespace
+
+EXPORT(write_html) const char* write_html(int h) {
+  Session* s = session(h);
+  note_html.length = 0;
+  note_html.holes.clear();
+  if (s) write_note_html(s->doc, s->numbers, note_html);
+  return note_html.html.data();
+}
+EXPORT(write_html_len) int write_html_len() { return static_cast<int>(note_html.length); }
+EXPORT(write_html_holes) const std::uint32_t* write_html_holes() { return note_html.holes.data(); }
+EXPORT(write_html_holes_len) int write_html_holes_len() { return static_cast<int>(note_html.holes.size()); }
 
 EXPORT(table_rows) int table_rows(int h, int i) {
   auto* b = block(h, i);

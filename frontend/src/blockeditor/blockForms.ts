@@ -39,6 +39,17 @@ import type { EditorTexts } from "./editorTexts";
 /** Marks a transaction that carries text typed into a form field. */
 export const FORM_TYPING = "be-form-typing";
 
+/** Marks a field whose text reaches the note only on Enter or on leaving it: undo there is the field's own. */
+const OWN_UNDO = "data-own-undo";
+
+/** Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y (Cmd on a Mac). */
+function isHistoryKey(event: Event): boolean {
+  if (event.type !== "keydown") return false;
+  const key = event as KeyboardEvent;
+  const letter = key.key.toLowerCase();
+  return (key.ctrlKey || key.metaKey) && !key.altKey && (letter === "z" || (letter === "y" && !key.shiftKey));
+}
+
 function safeHref(href: string): boolean {
   return /^(https?:|mailto:|tel:|#|\/|pemro:)/i.test(href.trim());
 }
@@ -105,7 +116,11 @@ abstract class FormView implements NodeView {
 
   stopEvent(event: Event): boolean {
     const target = event.target as Element | null;
-    return !!target?.closest?.("input, textarea, button, .be-task-check, .be-step-check");
+    const control = target?.closest?.("input, textarea, button, .be-task-check, .be-step-check");
+    if (!control) return false;
+    // Undo and redo are the note's, whose history holds the form's edits and its typing; only a
+    // field that hands its text over later keeps the field's own.
+    return !(isHistoryKey(event) && !control.closest(`[${OWN_UNDO}]`));
   }
 
   ignoreMutation(): boolean {
@@ -368,6 +383,7 @@ export class TasksView extends FormView {
     form.className = "be-timer-form";
     const length = textInput("be-timer-length", "", x.timerLength, false);
     length.spellcheck = false;
+    length.setAttribute(OWN_UNDO, "");
     const start = () => {
       const planned = timers.parseLength(length.value);
       length.setAttribute("aria-invalid", String(planned === undefined));
@@ -445,6 +461,7 @@ export class TasksView extends FormView {
   }
 
   private onCommit(input: HTMLInputElement, save: () => void): void {
+    input.setAttribute(OWN_UNDO, "");
     input.addEventListener("change", save);
     input.addEventListener("keydown", (event) => {
       if (event.key === "Enter") {

@@ -33,6 +33,10 @@ interface EngineExports {
   blocks_fields(): number;
   blocks_marks(): number;
   blocks_marks_len(): number;
+  write_html(h: number): number;
+  write_html_len(): number;
+  write_html_holes(): number;
+  write_html_holes_len(): number;
   table_rows(h: number, i: number): number;
   table_cols(h: number, i: number): number;
   table_cell_attr(h: number, i: number, c: number): number;
@@ -173,6 +177,15 @@ export interface BlocksRead {
   texts: string;
 }
 
+/**
+ * The note HTML of a document's ordinary blocks (see `BlockDocument.write_html`): the page writes
+ * blocks [holes[2k], holes[2k + 1]) between pieces k and k + 1.
+ */
+export interface WrittenHtml {
+  pieces: string[];
+  holes: number[];
+}
+
 interface BlockChange {
   from: number;
   removed: number;
@@ -256,6 +269,27 @@ export class BlockDocument {
       marks: new Float64Array(buffer, this.e.blocks_marks(), this.e.blocks_marks_len()).slice(),
       texts,
     };
+  }
+  /**
+   * The note HTML of the blocks the engine writes itself (paragraphs, headings, quotes, dividers
+   * and runs of list items with plain marks, no tags and no marker styles) in one pass, in pieces
+   * around holes where the other blocks belong. A hole of list items holds their whole run, so no
+   * list is open at a hole's either end.
+   */
+  write_html(): WrittenHtml {
+    const ptr = this.e.write_html(this.handle);
+    const bytes = new Uint8Array(this.e.memory.buffer, ptr, this.e.write_html_len());
+    const holes = new Uint32Array(this.e.memory.buffer, this.e.write_html_holes(), this.e.write_html_holes_len());
+    const pieces: string[] = [];
+    const blocks: number[] = [];
+    let at = 0;
+    for (let h = 0; h < holes.length; h += 3) {
+      pieces.push(utf8Decoder.decode(bytes.subarray(at, holes[h])));
+      blocks.push(holes[h + 1], holes[h + 2]);
+      at = holes[h];
+    }
+    pieces.push(utf8Decoder.decode(bytes.subarray(at)));
+    return { pieces, holes: blocks };
   }
   /** The block as one line of import text. */
   block_encoded(i: number): string {

@@ -80,3 +80,108 @@ describe.skipIf(!engineBuilt)("the note editor's undo steps", () => {
     host.remove();
   });
 });
+
+describe.skipIf(!engineBuilt)("undo and redo pressed in a block's own field", () => {
+  beforeAll(loadTestEngine);
+
+  // The keys as they reach the focused field and bubble up to the note.
+  const press = (key: string, keyCode: number, shiftKey = false) => {
+    const field = document.activeElement as HTMLElement;
+    const event = new KeyboardEvent("keydown", {
+      key,
+      keyCode,
+      ctrlKey: true,
+      shiftKey,
+      bubbles: true,
+      cancelable: true,
+    });
+    field.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  const undoKey = () => press("z", 90);
+  const redoKeys: [string, () => boolean][] = [
+    ["Ctrl+Shift+Z", () => press("Z", 90, true)],
+    ["Ctrl+Y", () => press("y", 89)],
+  ];
+
+  async function typedSlash(command: string) {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text: "<p>first</p><p></p>" });
+    editor.setCaret({ line: 2 });
+    editor.command(`text:/${command}`);
+    return { host, editor, typedText: editor.getText() };
+  }
+
+  const blocks = [
+    ["table", ".be-cell-input", "<table"],
+    ["tasks", ".be-task-title", "data-pemro-tasks="],
+  ] as const;
+  it.each(
+    blocks.flatMap(([command, field, made]) =>
+      redoKeys.map(([keys, redo]) => [command, keys, field, made, redo] as const),
+    ),
+  )(
+    'takes back a %s put in for the typed "/" in one step, and %s puts it back',
+    async (command, _keys, field, made, redo) => {
+      const { host, editor, typedText } = await typedSlash(command);
+      editor.asOneStep(() => {
+        editor.deleteBeforeCaret(command.length + 1);
+        expect(editor.command(command)).toBe(true);
+      });
+      expect(document.activeElement?.matches(field)).toBe(true);
+      const inserted = editor.getText();
+      expect(inserted).toContain(made);
+
+      expect(undoKey()).toBe(true);
+      expect(editor.getText()).toBe(typedText);
+      expect(host.querySelector(".be-editor")!.textContent).toBe(`first/${command}`);
+      // The caret is back in the note, so the next key reaches it.
+      expect(document.activeElement).toBe(host.querySelector(".be-editor"));
+      expect(editor.caret()?.offset).toBe(command.length + 1);
+
+      expect(redo()).toBe(true);
+      expect(editor.getText()).toBe(inserted);
+      editor.destroy();
+      host.remove();
+    },
+  );
+
+  it("takes back text typed in a cell through the note's history and keeps the cell's caret", async () => {
+    const { host, editor } = await typedSlash("table");
+    editor.deleteBeforeCaret("/table".length);
+    const cleared = editor.getText();
+    editor.command("table");
+    const empty = editor.getText();
+    const cell = document.activeElement as HTMLInputElement;
+    cell.value = "rent";
+    cell.dispatchEvent(new Event("input", { bubbles: true }));
+    expect(editor.getText()).toContain(">rent<");
+
+    expect(undoKey()).toBe(true);
+    expect(editor.getText()).toBe(empty);
+    const shown = document.activeElement as HTMLInputElement;
+    expect(shown.matches('.be-cell-input[data-cell="0"]')).toBe(true);
+    expect(shown.value).toBe("");
+    // The table's own step comes next, from the same cell.
+    expect(undoKey()).toBe(true);
+    expect(editor.getText()).toBe(cleared);
+    editor.destroy();
+    host.remove();
+  });
+
+  it("leaves undo to a field whose text reaches the note only on Enter", async () => {
+    const { host, editor } = await typedSlash("tasks");
+    editor.deleteBeforeCaret("/tasks".length);
+    editor.command("tasks");
+    const before = editor.getText();
+    const due = host.querySelector<HTMLInputElement>(".be-task-due")!;
+    due.focus();
+    due.value = "2027-01-0";
+    expect(undoKey()).toBe(false);
+    expect(editor.getText()).toBe(before);
+    expect(due.isConnected && due.value).toBe("2027-01-0");
+    editor.destroy();
+    host.remove();
+  });
+});

@@ -81,6 +81,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     (state: EditorState, dispatch?: (tr: Transaction) => void): boolean => {
       if (!(redo ? engine.can_redo() : engine.can_undo())) return false;
       if (!dispatch) return true;
+      // Pressed in a field of a table or Tasks block, which the step may take away with its block.
+      const active = view.dom.ownerDocument.activeElement;
+      const fromField = active !== view.dom && view.dom.contains(active);
       if (!(redo ? engine.redo() : engine.undo())) return false;
       const { from, removed, inserted } = engine.last_change();
       const shown = state.doc.childCount;
@@ -98,6 +101,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
       dispatch(tr.scrollIntoView());
       lastTyping = { index: -1, at: 0 };
+      // The caret goes back into the note when the field went away with the step.
+      if (fromField && !view.dom.contains(view.dom.ownerDocument.activeElement)) view.focus();
       return true;
     };
 

@@ -1,5 +1,5 @@
 // The note HTML writer: one pass over the document's accessors, appending to one text.
-import { BLOCK_FIELDS, BlockKind, MARK_FIELDS, type BlocksRead } from "./engineLoader";
+import { BLOCK_FIELDS, BlockKind, MARK_FIELDS, type BlocksRead, type WrittenHtml } from "./engineLoader";
 import { cleanCalloutEmoji } from "./calloutEmoji";
 import { normaliseLanguage } from "./codeLanguages";
 import { fontFamilyValue } from "./fonts";
@@ -43,6 +43,8 @@ export interface DocumentReader {
   read_blocks?(): BlocksRead | null;
   /** The fields of block `i` the writer reads of every block, in one call (see blocksReader). */
   read_block?(i: number, into: BlockFields): void;
+  /** The HTML of the blocks the document writes itself, with holes for the rest (see BlockDocument). */
+  write_html?(): WrittenHtml;
 }
 
 /** What the writer reads of every top-level block, read once a block. */
@@ -541,10 +543,8 @@ function letterLabel(doc: DocumentReader, i: number, attr: string): string {
   return `${letters(n, base === "alpha:upper")}.`;
 }
 
-/** The note HTML of a document. */
-export function writeNoteHtml(from: DocumentReader): string {
-  const blocks = from.read_blocks?.();
-  const doc = blocks ? blocksReader(from, blocks) : from;
+/** The note HTML of blocks [from, to) of a document, which no list around them continues. */
+function writeBlocks(doc: DocumentReader, from: number, to: number): string {
   let out = "";
   const stack: OpenList[] = [];
   const closeTop = () => {
@@ -565,8 +565,7 @@ export function writeNoteHtml(from: DocumentReader): string {
     marks: NO_MARKS,
     markCount: 0,
   };
-  const count = doc.block_count();
-  for (let i = 0; i < count; i++) {
+  for (let i = from; i < to; i++) {
     if (doc.read_block) doc.read_block(i, block);
     else readBlock(doc, i, block);
     const { kind, id, tags, indent, align, dir, attr } = block;
@@ -673,5 +672,29 @@ export function writeNoteHtml(from: DocumentReader): string {
     }
   }
   while (stack.length) closeTop();
-  return out === "" ? "<p></p>" : out;
+  return out;
+}
+
+// Blocks left to the page are read through their own accessors, unless they are more than one
+// in ONE_READ_SHARE of the note: one read of every block is then the faster.
+const ONE_READ_SHARE = 8;
+
+/** The note HTML of a document. */
+export function writeNoteHtml(from: DocumentReader): string {
+  const count = from.block_count();
+  // The engine writes its ordinary blocks where the document can be read in one pass.
+  const written = from.read_blocks ? from.write_html?.() : undefined;
+  if (!written) {
+    const blocks = from.read_blocks?.();
+    return writeBlocks(blocks ? blocksReader(from, blocks) : from, 0, count) || "<p></p>";
+  }
+  const { pieces, holes } = written;
+  if (holes.length === 0) return pieces[0] || "<p></p>";
+  let left = 0;
+  for (let h = 0; h < holes.length; h += 2) left += holes[h + 1] - holes[h];
+  const blocks = left * ONE_READ_SHARE > count ? from.read_blocks!() : null;
+  const doc = blocks ? blocksReader(from, blocks) : from;
+  let out = pieces[0];
+  for (let h = 0; h < holes.length; h += 2) out += writeBlocks(doc, holes[h], holes[h + 1]) + pieces[h / 2 + 1];
+  return out || "<p></p>";
 }

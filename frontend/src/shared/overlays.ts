@@ -5,6 +5,9 @@ import type { ReactNode } from "react";
 export interface MenuItem {
   label: string;
   action?: () => void;
+  /** For an entry that asks something first: the change to make with the answer, or null when it
+   *  was cancelled. The "/" menu replaces its typed text only with that change. */
+  ask?: () => Promise<(() => void) | null>;
   danger?: boolean;
   disabled?: boolean;
   shortcut?: string;

@@ -5,7 +5,7 @@
 import { activeProfile, keysText, primaryKeys } from "../library/shortcuts";
 import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
-import { insertStoredImage } from "../features/images/editorImages";
+import { storedImageData } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
 import { library } from "./state/store";
 import { findNote } from "../library/tree";
@@ -156,7 +156,12 @@ function currentLinkAddress(): string {
   return element?.closest(".be-editor a")?.getAttribute("href") ?? "";
 }
 
-async function editLink(editor: NoteEditorHandle): Promise<void> {
+/** Makes the change an entry that asked first answered with, or puts the caret back in the note when it was cancelled. */
+function afterAnswer(editor: NoteEditorHandle | null | undefined, asked: Promise<(() => void) | null>): void {
+  void asked.then((change) => (change ? change() : editor?.focus()));
+}
+
+async function askLink(editor: NoteEditorHandle): Promise<(() => void) | null> {
   const t = currentT();
   const address = await ask({
     title: t("linkTitle"),
@@ -165,23 +170,32 @@ async function editLink(editor: NoteEditorHandle): Promise<void> {
     initial: currentLinkAddress(),
     confirmLabel: t("ok"),
   });
-  if (address !== null) editor.setLink(address.trim());
-  else editor.focus();
+  return address === null ? null : () => void editor.setLink(address.trim());
 }
 
-async function insertImage(editor: NoteEditorHandle): Promise<void> {
+// A picture chosen in the file dialog and stored beside the notes, to be inserted; null when the
+// dialog was cancelled or the picture could not be stored (said in a toast).
+async function askImage(editor: NoteEditorHandle): Promise<(() => void) | null> {
   const path = await openFile({
     filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }],
   });
-  if (!path) return editor.focus();
+  if (!path) return null;
   try {
     const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
-    await insertStoredImage(editor, saved.ref, saved.fileSize);
+    const image = await storedImageData(saved.ref, saved.fileSize);
+    return () => void editor.insertImage(image);
   } catch (error) {
     toast(currentT()("imageInsertFailed"), { tone: "error" });
     console.error("Could not store the picture:", error);
+    return null;
   }
 }
+
+// The catalogue's actions that ask something before they change the note.
+const ASKING_ACTIONS: Record<string, (editor: NoteEditorHandle) => Promise<(() => void) | null>> = {
+  "insert-image": askImage,
+  "add-edit-link": askLink,
+};
 
 async function pastePlain(editor: NoteEditorHandle): Promise<void> {
   const text = await readText().catch(() => "");
@@ -215,6 +229,7 @@ export function actionMenuItems(
           label: t(shortcutActionKey(id)),
           shortcut: keysText(primaryKeys(profile, id)) || undefined,
           action: () => void ACTIONS[id](context),
+          ask: ASKING_ACTIONS[id] && context.editor ? () => ASKING_ACTIONS[id](context.editor!) : undefined,
           focused: id === focus,
         },
   );
@@ -250,8 +265,8 @@ const editorMenu =
   (context) =>
     context.editor ? openMenuAtCaret(items(context)) : false;
 
-// A table of the size typed, which the field offers again the next time.
-async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
+// The size typed for a new table; null when cancelled or not a size (said in a toast).
+async function askTableSize(): Promise<{ cols: number; rows: number } | null> {
   const t = currentT();
   const answer = await ask({
     title: t("insertTableSized"),
@@ -260,13 +275,23 @@ async function insertSizedTable(editor: NoteEditorHandle): Promise<void> {
     initial: tableSizeText(lastTableSize()),
     confirmLabel: t("ok"),
   });
-  if (answer === null) return editor.focus();
+  if (answer === null) return null;
   const size = parseTableSize(answer);
-  if (!size) {
-    toast(t("tableSizeInvalid"), { tone: "error" });
-    return editor.focus();
-  }
-  insertTable(editor, size);
+  if (!size) toast(t("tableSizeInvalid"), { tone: "error" });
+  return size;
+}
+
+// A table of the size typed, which the field offers again the next time.
+function sizedTableItem(label: string, editor: NoteEditorHandle | undefined | null): MenuItem {
+  const askInsert = async () => {
+    const size = editor ? await askTableSize() : null;
+    return editor && size ? () => void insertTable(editor, size) : null;
+  };
+  return {
+    label,
+    ask: askInsert,
+    action: () => afterAnswer(editor, askInsert()),
+  };
 }
 
 // The editor's menus, each a list of the catalogue's actions (null: a separator). The selection
@@ -328,7 +353,7 @@ export function insertMenuItems(context: ShortcutContext): MenuItem[] {
     { separator: true, label: "" },
     block(t("insertTasks"), "tasks"),
     block(t("insertTable"), "table"),
-    { label: t("insertTableSized"), action: () => void (context.editor && insertSizedTable(context.editor)) },
+    sizedTableItem(t("insertTableSized"), context.editor),
   ];
 }
 
@@ -436,8 +461,8 @@ export const ACTIONS: Record<string, Action> = {
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
   "code-block": edit((e) => e.setBlockKind("code")),
-  "insert-image": ({ editor }) => (editor ? (void insertImage(editor), true) : false),
-  "add-edit-link": ({ editor }) => (editor ? (void editLink(editor), true) : false),
+  "insert-image": ({ editor }) => (editor ? (afterAnswer(editor, askImage(editor)), true) : false),
+  "add-edit-link": ({ editor }) => (editor ? (afterAnswer(editor, askLink(editor)), true) : false),
   "horizontal-divider": edit((e) => e.insertBlock("divider")),
   "insert-date": ({ editor }) => typeStamp(editor, "date"),
   "insert-time": ({ editor }) => typeStamp(editor, "time"),

@@ -108,12 +108,21 @@ export function SlashMenu() {
   const run = (entry: MenuItem) => {
     const current = openRef.current;
     if (!current) return;
-    const query = slashQuery(current.editor.textBeforeCaret(), current.at) ?? current.query;
+    const { editor, at } = current;
+    const query = slashQuery(editor.textBeforeCaret(), at) ?? current.query;
     setOpen(null);
     // One undo takes the entry back and gives the typed "/…" back.
-    current.editor.asOneStep(() => {
-      current.editor.deleteBeforeCaret(query.length + 1);
-      entry.action?.();
+    const replaceTyped = (change: () => void) =>
+      editor.asOneStep(() => {
+        editor.deleteBeforeCaret(query.length + 1);
+        change();
+      });
+    if (!entry.ask) return replaceTyped(() => entry.action?.());
+    // An entry that asks first leaves the typed text until it has its answer, and for good when cancelled.
+    void entry.ask().then((change) => {
+      if (!change) return editor.focus();
+      if (slashQuery(editor.textBeforeCaret(), at) === query) replaceTyped(change);
+      else change();
     });
   };
 
