@@ -5,6 +5,9 @@ import "./fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
 import { readFirstStartFiles } from "./library/firstStartFiles";
 
+// How long the first draw waits for the shown notes' texts once the application has loaded.
+const FIRST_DRAW_WAIT_MS = 150;
+
 async function start(target: HTMLElement): Promise<void> {
   const splash = document.createElement("div");
   splash.className = "splash";
@@ -14,7 +17,7 @@ async function start(target: HTMLElement): Promise<void> {
   // while the main application loads.
   const files = readFirstStartFiles();
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
-  const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer }) => {
+  const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer, shownNotesReady }) => {
     // The interface first draws the library it keeps, never a new one it then replaces; it draws
     // whatever became of that.
     try {
@@ -25,14 +28,22 @@ async function start(target: HTMLElement): Promise<void> {
     // The shown notes' texts are read as soon as that library is known, while the main
     // application still loads and draws.
     void startDataLayer();
+    return shownNotesReady;
   });
-  const [{ createElement }, { createRoot }, { default: App }] = await Promise.all([
+  const [{ createElement }, { flushSync }, { createRoot }, { default: App }, shownNotesReady] = await Promise.all([
     import("react"),
+    import("react-dom"),
     import("react-dom/client"),
     import("./ui/App"),
     restored,
   ]);
-  createRoot(target).render(createElement(App));
+  // The first draw shows the shown notes' texts when they come soon after the application has
+  // loaded, rather than drawing the library twice with its previews a frame later (a large
+  // library's texts come later than a small one's). It is made at once, in this task: the start's
+  // later work waits for the frame after the shown notes, and must not run before they are drawn.
+  await shownNotesReady(FIRST_DRAW_WAIT_MS);
+  const root = createRoot(target);
+  flushSync(() => root.render(createElement(App)));
 }
 
 installAutomationHandle();

@@ -40,6 +40,7 @@ constexpr CommandEntry kCommands[] = {
     {"save_settings_file", Pool, "Failed to join save task", note_library::save_settings_file, "content"},
     {"read_library_index", Imm, "", note_library::read_library_index, ""},
     {"save_library_index", Pool, "Failed to join save task", note_library::save_library_index, "content"},
+    {"save_library_index_bytes", Pool, "Failed to join save task", note_library::save_library_index_bytes, ""},
     {"move_note_paths", Pool, "Failed to join rename task", note_library::move_note_paths, "moves"},
     {"find_moved_note_files", Pool, "Failed to join search task", note_library::find_moved_note_files, "queries"},
     {"note_folders_exist", Pool, "Failed to join folder check", note_library::note_folders_exist, "paths"},
@@ -100,7 +101,7 @@ constexpr CommandEntry kCommands[] = {
     {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update, ""},
 };
 
-static_assert(std::size(kCommands) == 54);
+static_assert(std::size(kCommands) == 55);
 
 }  // namespace
 

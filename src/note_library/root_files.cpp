@@ -32,10 +32,14 @@ class DepthCheck : public nlohmann::json_sax<json> {
   std::size_t depth_ = 0;
 };
 
-CommandResult answer_save(const Args& args, std::string_view name, std::size_t cap) {
-  auto content = TOVRIN_TRY(args.string("content"));
+CommandResult answer_save_text(std::string_view content, std::string_view name, std::size_t cap) {
   if (auto saved = save_notes_root_json(name, content, cap); !saved) return std::unexpected(saved.error());
   return json(nullptr);
+}
+
+CommandResult answer_save(const Args& args, std::string_view name, std::size_t cap) {
+  auto content = TOVRIN_TRY(args.string("content"));
+  return answer_save_text(content, name, cap);
 }
 
 CommandResult answer_read(std::string_view name, std::size_t cap) {
@@ -80,6 +84,15 @@ CommandResult save_settings_file(const Args& args, CommandContext&) {
 }
 CommandResult save_library_index(const Args& args, CommandContext&) {
   return answer_save(args, "library.json", kLibraryCap);
+}
+
+// library.json as the request's own bytes, with no JSON around them, as the page's writer sends
+// it.
+CommandResult save_library_index_bytes(const Args&, CommandContext& ctx) {
+  const auto& raw = ctx.request.raw;
+  if (!raw) return std::unexpected(std::string("library.json didn't arrive."));
+  const std::string_view content(reinterpret_cast<const char*>(raw->bytes.data()), raw->bytes.size());
+  return answer_save_text(content, "library.json", kLibraryCap);
 }
 
 }  // namespace tovrin::note_library

@@ -29,5 +29,6 @@ CommandResult read_settings_file(const Args& args, CommandContext& ctx);
 CommandResult save_settings_file(const Args& args, CommandContext& ctx);
 CommandResult read_library_index(const Args& args, CommandContext& ctx);
 CommandResult save_library_index(const Args& args, CommandContext& ctx);
+CommandResult save_library_index_bytes(const Args& args, CommandContext& ctx);
 
 }  // namespace tovrin::note_library

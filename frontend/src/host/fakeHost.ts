@@ -116,6 +116,12 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
       libraryIndex = String(args.content);
       return null;
     },
+    save_library_index_bytes: (args) => {
+      const content = new TextDecoder("utf-8", { fatal: true }).decode(args as unknown as Uint8Array);
+      JSON.parse(content);
+      libraryIndex = content;
+      return null;
+    },
     read_settings_file: () => settingsFile,
     save_settings_file: (args) => {
       JSON.parse(String(args.content));

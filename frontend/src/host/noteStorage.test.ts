@@ -35,10 +35,14 @@ describe("access layer", () => {
     await storage.createBackup("/r/n.md", "/r/.backups", 5);
     await storage.moveNotePaths([{ from: "a", to: "b" }]);
     await storage.convertOnenoteBytes("Ünï notes.one", new Uint8Array([1, 2]));
+    await storage.saveLibraryIndex("{}");
+    await storage.saveLibraryIndex(new Uint8Array([123, 125]));
     expect(calls).toEqual([
       ["create_backup", { notePath: "/r/n.md", backupDir: "/r/.backups", timestamp: 5, prefix: "" }, undefined],
       ["move_note_paths", { moves: [{ from: "a", to: "b" }] }, undefined],
       ["convert_onenote_bytes", new Uint8Array([1, 2]), { headers: { "x-file-name": "%C3%9Cn%C3%AF%20notes.one" } }],
+      ["save_library_index", { content: "{}" }, undefined],
+      ["save_library_index_bytes", new Uint8Array([123, 125]), undefined],
     ]);
   });
 

@@ -64,7 +64,8 @@ export interface NoteStorage {
   /** The note files directly inside a folder of the notes folder (absolute path), as paths. */
   listNotes(directory: string): Promise<unknown>;
   listNoteFiles(): Promise<unknown>;
-  saveLibraryIndex(content: string): Promise<void>;
+  /** The file's text, or its UTF-8 bytes (sent as the request's own body). */
+  saveLibraryIndex(content: string | Uint8Array): Promise<void>;
   readLibraryIndex(): Promise<string | null>;
   saveSettingsFile(content: string): Promise<void>;
   readSettingsFile(): Promise<string | null>;
@@ -103,7 +104,8 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
     noteFoldersExist: (paths) => call("note_folders_exist", { paths }),
     listNotes: (directory) => call("list_notes", { directory }),
     listNoteFiles: () => call("list_note_files", {}),
-    saveLibraryIndex: (content) => call("save_library_index", { content }),
+    saveLibraryIndex: (content) =>
+      typeof content === "string" ? call("save_library_index", { content }) : call("save_library_index_bytes", content),
     readLibraryIndex: () => call("read_library_index", {}),
     saveSettingsFile: (content) => call("save_settings_file", { content }),
     readSettingsFile: () => call("read_settings_file", {}),

@@ -2,7 +2,8 @@
 // the pause ends, an unchanged text is not written again, and a failed write lets the next one
 // through. Hiding or leaving the page writes a pending change at once.
 
-interface DebouncedFile {
+// `T` is what is handed to `save`: the file's text, or its bytes.
+interface DebouncedFile<T = string> {
   // The file's name, for the console message of a failed write.
   name: string;
   delayMs: number;
@@ -10,8 +11,8 @@ interface DebouncedFile {
   // last write, piece by piece, and `text` builds the file only when it differs. A large file
   // gives its text in the pieces it is built from, which its builder keeps anyway, so the last
   // write's text is not held a second time.
-  contents: () => { key: string | readonly string[]; text: () => string } | null;
-  save: (text: string) => Promise<unknown>;
+  contents: () => { key: string | readonly string[]; text: () => T } | null;
+  save: (text: T) => Promise<unknown>;
 }
 
 interface DebouncedWriter {
@@ -26,7 +27,7 @@ function sameKey(a: string | readonly string[] | null, b: string | readonly stri
   return a.length === b.length && a.every((piece, i) => piece === b[i]);
 }
 
-export function startDebouncedWriter(file: DebouncedFile): DebouncedWriter {
+export function startDebouncedWriter<T>(file: DebouncedFile<T>): DebouncedWriter {
   let lastKey: string | readonly string[] | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
 

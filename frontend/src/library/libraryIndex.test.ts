@@ -9,7 +9,10 @@ import {
   buildLibraryIndex,
   indexFileText,
   libraryIndexBody,
+  libraryIndexBytes,
+  libraryIndexPieces,
   libraryIndexText,
+  utf8OfPieces,
   parseLibraryIndex,
   restoreLibraryFromDisk,
   startLibraryIndex,
@@ -134,6 +137,19 @@ describe("library.json form", () => {
     expect(text).not.toContain("secret text");
     // the writer's own serialiser gives the same bytes
     expect(libraryIndexText(libraryIndexBody(lib.store.getState(), tags, quick), new Date(T))).toBe(text);
+    const pieces = libraryIndexPieces(lib.store.getState(), tags, quick);
+    expect(libraryIndexBytes(pieces, new Date(T))).toEqual(new TextEncoder().encode(text));
+  });
+
+  it.each([
+    ["ASCII", ["{", '"a": 1', "}"]],
+    ["empty pieces", ["", "x", "", ""]],
+    ["Arabic after ASCII", ["abc", "كتب مذكرة", "def"]],
+    ["only wide pieces", ["é", "日本", "ش"]],
+    ["emoji pairs", ["a😀b", "😀😀😀"]],
+    ["a long wide piece", ["x".repeat(10), "ك".repeat(5000), "y"]],
+  ])("pieces encode to the UTF-8 of their joined text: %s", (_, pieces) => {
+    expect(utf8OfPieces(pieces)).toEqual(new TextEncoder().encode(pieces.join("")));
   });
 
   it.each([0, 1, 3])("the writer's serialiser gives JSON.stringify's bytes for %i notebooks", (count) => {
@@ -220,7 +236,7 @@ describe("restoring from library.json", () => {
 });
 
 describe("library.json writer", () => {
-  const writes = () => lib.host.callsOf("save_library_index").length;
+  const writes = () => lib.host.callsOf("save_library_index_bytes").length;
 
   it("waits for the note texts, writes once per pause and skips unchanged libraries", async () => {
     vi.useFakeTimers();
@@ -259,8 +275,7 @@ describe("library.json writer", () => {
     lib.store.getState().update({ notebooks: [notebooks[0], renamed, notebooks[2]] });
     await vi.advanceTimersByTimeAsync(3000);
     expect(writes()).toBe(2);
-    const [, second] = lib.host.callsOf("save_library_index") as { content: string }[];
-    const saved = parseLibraryIndex(second.content);
+    const saved = parseLibraryIndex((await lib.ctx.storage.readLibraryIndex())!);
     expect(saved?.notebooks.map((nb) => (nb.sections as { name: string }[])[0].name)).toEqual([
       "Projects",
       "Renamed",
@@ -273,7 +288,7 @@ describe("library.json writer", () => {
     vi.useFakeTimers();
     const stop = startLibraryIndex(lib.ctx);
     lib.store.getState().update({ noteContentsHydrated: true });
-    lib.host.failNext("save_library_index", "library.json is too large.");
+    lib.host.failNext("save_library_index_bytes", "library.json is too large.");
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     await vi.advanceTimersByTimeAsync(3000);
     expect(error).toHaveBeenCalledWith("Failed to save library.json:", "library.json is too large.");
@@ -281,9 +296,7 @@ describe("library.json writer", () => {
     window.dispatchEvent(new Event("pagehide"));
     await vi.advanceTimersByTimeAsync(0);
     expect(writes()).toBe(2);
-    expect(
-      parseLibraryIndex(JSON.parse(JSON.stringify(lib.host.callsOf("save_library_index")[1])).content),
-    ).not.toBeNull();
+    expect(parseLibraryIndex((await lib.ctx.storage.readLibraryIndex())!)).not.toBeNull();
     window.dispatchEvent(new Event("pagehide"));
     await vi.advanceTimersByTimeAsync(0);
     expect(writes()).toBe(2);

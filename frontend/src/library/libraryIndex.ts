@@ -220,7 +220,7 @@ function joined(parts: string[][], separator: string): string[] {
 
 // The file's text up to (not including) its save time, in the pieces it is joined from: each
 // notebook's text is the one kept for its notebook object, so the pieces cost little beyond it.
-function libraryIndexPieces(
+export function libraryIndexPieces(
   state: MainStore,
   tags: Tag[],
   quick: Pick<QuickNotesState, "items" | "archivedItems">,
@@ -265,8 +265,39 @@ export function libraryIndexBody(
   return libraryIndexPieces(state, tags, quick).join("");
 }
 
+function savedAtTail(savedAt: Date): string {
+  return `,\n "savedAt": ${JSON.stringify(savedAt.toISOString())}\n}`;
+}
+
 export function libraryIndexText(body: string, savedAt = new Date()): string {
-  return `${body},\n "savedAt": ${JSON.stringify(savedAt.toISOString())}\n}`;
+  return body + savedAtTail(savedAt);
+}
+
+// The pieces as UTF-8, each encoded straight into one buffer: the file's text is never joined into
+// one string, nor copied again into a JSON request.
+export function utf8OfPieces(pieces: readonly string[]): Uint8Array {
+  const encoder = new TextEncoder();
+  // Right for ASCII; grown when a piece holds more.
+  let bytes = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    let rest = piece;
+    for (;;) {
+      const { read, written } = encoder.encodeInto(rest, bytes.subarray(at));
+      at += written;
+      if (read === rest.length) break;
+      rest = rest.slice(read);
+      const grown = new Uint8Array(Math.max(bytes.length * 2, at + rest.length * 3));
+      grown.set(bytes.subarray(0, at));
+      bytes = grown;
+    }
+  }
+  return bytes.subarray(0, at);
+}
+
+// The whole file as UTF-8, as the writer sends it.
+export function libraryIndexBytes(pieces: readonly string[], savedAt = new Date()): Uint8Array {
+  return utf8OfPieces([...pieces, savedAtTail(savedAt)]);
 }
 
 export function indexFileText(index: Json, savedAt = new Date()): string {
@@ -407,9 +438,9 @@ export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () =>
       const state = ctx.main.getState();
       if (!state.noteContentsHydrated || state.storageLoadFailed) return null;
       const pieces = libraryIndexPieces(state, ctx.tags.getState().tags, ctx.quickNotes.getState());
-      return { key: pieces, text: () => libraryIndexText(pieces.join("")) };
+      return { key: pieces, text: () => libraryIndexBytes(pieces) };
     },
-    save: (text) => ctx.storage.saveLibraryIndex(text),
+    save: (bytes) => ctx.storage.saveLibraryIndex(bytes),
   });
   const schedule = writer.schedule;
 

@@ -49,6 +49,34 @@ describe("data layer start-up", () => {
     expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");
   });
 
+  // How long the first draw waits for the shown notes' texts: [case, what the start sets, when
+  // (ms, -1: before the wait), when the wait ends]. An unrelated change comes at 20 ms.
+  it.each([
+    ["already read", { shownNotesRead: true }, -1, 0],
+    ["read later", { shownNotesRead: true }, 40, 40],
+    ["the start reads no text", { noteContentsHydrated: true }, 40, 40],
+    ["never read", {}, -1, 100],
+  ] as const)("the first draw waits for the shown notes' texts: %s", async (_, change, at, endsAt) => {
+    vi.useFakeTimers();
+    try {
+      const lib = testLibrary();
+      const { shownNotesReady } = await import("./startup");
+      if (at < 0) lib.store.getState().update(change);
+      const start = Date.now();
+      let endedAt: number | null = null;
+      const waiting = shownNotesReady(100, lib.ctx).then(() => (endedAt = Date.now() - start));
+      await vi.advanceTimersByTimeAsync(20);
+      lib.store.getState().update({ theme: "dark" });
+      await vi.advanceTimersByTimeAsync(20);
+      if (at > 0) lib.store.getState().update(change);
+      await vi.advanceTimersByTimeAsync(100);
+      await waiting;
+      expect(endedAt).toBe(endsAt);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("reads no file when the stored entry could not be loaded", async () => {
     const lib = testLibrary();
     await startDataLayer(lib.ctx, { hadEntry: true, failed: true, storageHadEntries: true });

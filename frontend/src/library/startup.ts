@@ -1,7 +1,7 @@
 // The data layer's start-up: rebuild from library.json and settings.json when the page's own
 // storage was empty, then repair file names and read every note's text. The writers start when
 // the main layout first shows.
-import { mainStoreLoad } from "../store/mainStore";
+import { mainStoreLoad, type MainStore } from "../store/mainStore";
 import { localStorageAvailable } from "../store/localStore";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDailyBackups } from "./dailyBackup";
@@ -60,6 +60,24 @@ export function startDataLayer(ctx: LibraryContext = libraryContext(), load = ma
     await hydrateNoteContentsFromFiles(ctx, { shown: nextFrameDrawn, prepare: nameNoteFolders });
   })();
   return started;
+}
+
+// Resolves once the shown notes' texts are in the store (or the start reads none), or after
+// `limitMs` at the latest.
+export function shownNotesReady(limitMs: number, ctx: LibraryContext = libraryContext()): Promise<void> {
+  const ready = (s: MainStore) => s.shownNotesRead || s.noteContentsHydrated;
+  if (ready(ctx.main.getState())) return Promise.resolve();
+  return new Promise((resolve) => {
+    const done = () => {
+      clearTimeout(timer);
+      stop();
+      resolve();
+    };
+    const timer = setTimeout(done, limitMs);
+    const stop = ctx.main.subscribe((s) => {
+      if (ready(s)) done();
+    });
+  });
 }
 
 let stopWriters: (() => void) | null = null;

@@ -5,7 +5,7 @@
 import { activeProfile, keysText, primaryKeys } from "../library/shortcuts";
 import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
-import { insertStoredImage } from "../features/images/editorImages";
+import { storedImageData } from "../features/images/editorImages";
 import { openFile } from "../host/dialog";
 import { library } from "./state/store";
 import { findNote } from "../library/tree";
@@ -173,24 +173,29 @@ async function askLink(editor: NoteEditorHandle): Promise<(() => void) | null> {
   return address === null ? null : () => void editor.setLink(address.trim());
 }
 
-// The catalogue's actions that ask something before they change the note.
-const ASKING_ACTIONS: Record<string, (editor: NoteEditorHandle) => Promise<(() => void) | null>> = {
-  "add-edit-link": askLink,
-};
-
-async function insertImage(editor: NoteEditorHandle): Promise<void> {
+// A picture chosen in the file dialog and stored beside the notes, to be inserted; null when the
+// dialog was cancelled or the picture could not be stored (said in a toast).
+async function askImage(editor: NoteEditorHandle): Promise<(() => void) | null> {
   const path = await openFile({
     filters: [{ name: currentT()("imageFiles"), extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp"] }],
   });
-  if (!path) return editor.focus();
+  if (!path) return null;
   try {
     const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
-    await insertStoredImage(editor, saved.ref, saved.fileSize);
+    const image = await storedImageData(saved.ref, saved.fileSize);
+    return () => void editor.insertImage(image);
   } catch (error) {
     toast(currentT()("imageInsertFailed"), { tone: "error" });
     console.error("Could not store the picture:", error);
+    return null;
   }
 }
+
+// The catalogue's actions that ask something before they change the note.
+const ASKING_ACTIONS: Record<string, (editor: NoteEditorHandle) => Promise<(() => void) | null>> = {
+  "insert-image": askImage,
+  "add-edit-link": askLink,
+};
 
 async function pastePlain(editor: NoteEditorHandle): Promise<void> {
   const text = await readText().catch(() => "");
@@ -456,7 +461,7 @@ export const ACTIONS: Record<string, Action> = {
   indent: edit((e) => e.indent(1)),
   blockquote: edit((e) => e.setBlockKind("quote")),
   "code-block": edit((e) => e.setBlockKind("code")),
-  "insert-image": ({ editor }) => (editor ? (void insertImage(editor), true) : false),
+  "insert-image": ({ editor }) => (editor ? (afterAnswer(editor, askImage(editor)), true) : false),
   "add-edit-link": ({ editor }) => (editor ? (afterAnswer(editor, askLink(editor)), true) : false),
   "horizontal-divider": edit((e) => e.insertBlock("divider")),
   "insert-date": ({ editor }) => typeStamp(editor, "date"),

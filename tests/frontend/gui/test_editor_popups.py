@@ -1,13 +1,16 @@
 """The formatting bubble over selected text and the "/" insert menu, driven by keys and clicks in the
 running application and checked in the note file: the bubble bolds the selection and stands clear of
 it, in both directions; "/" and a few letters insert a block, one Ctrl+Z takes the block back and
-gives the typed "/…" back, and Escape leaves the typed text."""
+gives the typed "/…" back, and Escape leaves the typed text; an entry that asks something first (a
+table's size, a link's address, a picture's file) leaves the typed text until it has its answer."""
+import os
 import re
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import harness
+from test_feature_pictures import png
 from ui_driver import SharedUiTest, x_screenshot
 
 # The selection's box and the bubble's, as the page draws them.
@@ -190,42 +193,76 @@ class EditorPopupsTest(SharedUiTest):
                 self.assertTrue(self.wait_until(lambda: self.blocks_shown(shown) == before_shown + 1 and not self.last_line_is(typed)),
                                 f"{typed}: redo did not bring the block back on screen")
 
+    def reply_in_prompt(self, answer):
+        """Enter on the chosen entry, then its question answered with `answer`, or cancelled when None."""
+        self.keys(Keys.ENTER)
+        if answer is not None:
+            return self.answer_prompt(answer)
+        self.wait_css(".dialog input")
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".dialog-backdrop")
+
+    def reply_in_file_dialog(self, answer):
+        """Enter on the chosen entry, then its file dialog answered with the path `answer`, or cancelled when None."""
+        asked = len(self.invoke("automation_dialogs")["ok"])
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": answer}), {"ok": None})
+        self.keys(Keys.ENTER)
+        self.assertTrue(self.wait_until(lambda: len(self.invoke("automation_dialogs")["ok"]) > asked), "no file dialog was opened")
+
+    def holds_picture(self, text, picture):
+        """Whether the note's text shows a picture stored in the notes folder with the bytes `picture`."""
+        def stored(name):
+            with open(os.path.join(self.notes_root(), ".assets", name), "rb") as f:
+                return f.read()
+        return any(stored(name) == picture for name in re.findall(r"<img[^>]*asset://([^\"'\s]+)", text))
+
+    def shown(self, selector):
+        """Whether the note shows `selector`, a picture only once it is drawn."""
+        return self.driver.execute_script(
+            "const e = document.querySelector('.note-body[data-ready=\"true\"] .be-editor ' + arguments[0]);"
+            " return !!e && (e.tagName !== 'IMG' || (e.complete && e.naturalWidth > 0))", selector)
+
     def test_an_entry_that_asks_first_replaces_the_typed_text_with_its_answer_in_one_step(self):
         self.new_notebook("asked undo")
         self.new_note("asked", "top line")
         path = self.wait_file(lambda p, text: p.endswith("/asked.md") and "top line" in text)
+        picture = os.path.join(self.home.path, "Red Dot.png")
+        with open(picture, "wb") as f:
+            f.write(png(3, 2))
         cases = (
-            ("chosen", "Table of a chosen size…", "3x2", lambda text: text.count("<td") == 3, ".be-cell-input"),
-            ("link", "Add / edit link", "https://example.org/page",
-             lambda text: '<a href="https://example.org/page"' in text, ".be-editor"),
+            ("chosen", "Table of a chosen size…", self.reply_in_prompt, "3x2",
+             lambda text: text.count("<td") == 3, ".be-table", ".be-cell-input"),
+            ("link", "Add / edit link", self.reply_in_prompt, "https://example.org/page",
+             lambda text: '<a href="https://example.org/page"' in text, 'a[href="https://example.org/page"]', ".be-editor"),
+            ("image", "Insert image", self.reply_in_file_dialog, picture,
+             lambda text: self.holds_picture(text, png(3, 2)), ".be-image img", ".be-editor"),
         )
-        for word, label, answer, made, caret in cases:
+        for word, label, reply, answer, made, shown, caret in cases:
             with self.subTest(word):
                 # Cancelled, the question leaves the typed text as it was, as Escape on the menu does.
                 cancelled, answered = f"/{word}", f"/a {word}"
                 self.new_line(cancelled)
                 self.assertTrue(self.wait_until(lambda: self.slash_labels() == [label]), self.slash_labels())
-                self.keys(Keys.ENTER)
-                self.wait_css(".dialog input")
-                self.keys(Keys.ESCAPE)
-                self.wait_gone(".dialog-backdrop")
+                reply(None)
                 self.assertTrue(self.wait_until(lambda: self.last_line_is(cancelled)), "the typed text is not shown as it was")
                 # Answered, the answer replaces the text; one Ctrl+Z gives the text back, Ctrl+Y the answer.
                 self.new_line(answered)
                 self.assertTrue(self.wait_until(lambda: self.slash_labels() == [label]), self.slash_labels())
-                self.keys(Keys.ENTER)
-                self.answer_prompt(answer)
+                reply(answer)
                 self.wait_file(lambda p, text: p == path and made(text) and f">{answered}<" not in text
                                and f">{cancelled}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.shown(shown)), f"{shown} is not shown")
                 self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
                     "const e = document.activeElement; return !!e && e.matches(arguments[0])", caret)),
                     f"the caret is not in {caret}")
                 self.chord(Keys.CONTROL, "z")
                 self.wait_file(lambda p, text: p == path and not made(text) and f">{answered}</p>" in text)
                 self.assertTrue(self.wait_until(lambda: self.last_line_is(answered)), "the typed text did not come back")
+                self.assertFalse(self.shown(shown), f"{shown} is still shown")
                 self.chord(Keys.CONTROL, "y")
                 self.wait_file(lambda p, text: p == path and made(text) and f">{answered}<" not in text
                                and f">{cancelled}</p>" in text)
+                self.assertTrue(self.wait_until(lambda: self.shown(shown)), f"redo did not show {shown} again")
                 # Left undone, so the next entry starts from a note without it.
                 self.chord(Keys.CONTROL, "z")
                 self.wait_file(lambda p, text: p == path and not made(text))

@@ -303,6 +303,33 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
   }
 }
 
+// library.json may come as the request's own bytes: saved byte for byte, with the same checks as
+// the text under "content".
+TEST_F(RootFiles, LibraryIndexSentAsBytesIsSavedAsSentOrRefused) {
+  const std::string first = "{\n \"notebooks\": [\"\xD9\x83\xD8\xAA\xD8\xA8 \xF0\x9F\x98\x80\"]\n}";
+  struct Case {
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {first, ""},
+      {"{\"notebooks\": [", "library.json is not valid JSON."},
+      {"", "library.json is not valid JSON."},
+      {"{\"a\":\"\xFF\"}", "library.json is not valid JSON."},
+  };
+  EXPECT_EQ(trimmed(home.invoke("save_library_index_bytes", "{}").err), "library.json didn't arrive.");
+  for (const auto& c : cases) {
+    const auto body = home.path() / "body";
+    write_file(body, c.body);
+    auto r = home.run({"save_library_index_bytes", "--body-file", body.string()});
+    if (c.error.empty()) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+    } else {
+      EXPECT_EQ(trimmed(r.err), c.error) << c.body;
+    }
+    EXPECT_EQ(read_file(home.notes() / "library.json"), first) << "a refused save leaves the file as it was";
+  }
+}
+
 // The reads run on the UI thread: a named pipe in a file's place must not hold them.
 // A pipe is no settings file: the read fails at once instead of waiting or answering "".
 TEST_F(RootFiles, ANamedPipeInTheFilesPlaceIsARefusedRead) {

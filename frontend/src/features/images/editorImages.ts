@@ -47,9 +47,13 @@ async function measureStored(ref: string): Promise<PixelSize | null> {
   }
 }
 
-/** Inserts a stored picture with its measured size (src only when it cannot be measured). */
-export async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: number): Promise<void> {
-  editor.insertImage(imageBlockData(ref, fileSize, await measureStored(ref)));
+/** The image block of a stored picture with its measured size (src only when it cannot be measured). */
+export async function storedImageData(ref: string, fileSize?: number) {
+  return imageBlockData(ref, fileSize, await measureStored(ref));
+}
+
+async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: number): Promise<void> {
+  editor.insertImage(await storedImageData(ref, fileSize));
 }
 
 async function insertBytes(editor: ImageEditor, name: string, type: string, read: () => Promise<Uint8Array>) {
