@@ -50,10 +50,19 @@ function fonts(): Plugin {
   };
 }
 
-// The page's own script and style sheet are asked for before the blocking theme script. Behind a
-// blocking script the web view's look-ahead fetches them early, and it does not hand what it
-// fetched to the parser for our scheme, so each would be served twice.
+// The page's own script and style sheet are asked for before the theme script. Behind a blocking
+// script the web view's look-ahead fetches them early, and it does not hand what it fetched to the
+// parser for our scheme, so each would be served twice.
+//
+// The theme script's first read of the page's storage waits until the web view has loaded all of
+// it, which takes tens of milliseconds with a large library. It runs deferred and holds back
+// rendering until it has run, so it still sets the theme before anything is painted, and it runs
+// after the entry module and the modules of React, whose loading and running fill that wait
+// instead of queueing behind it. The modules of the rest of the application stay imports of the
+// entry, so the editor sandbox page loads none of them.
 const THEME_SCRIPT = '<script src="/startup-theme.js"></script>';
+const DEFERRED_THEME_SCRIPT = '<script src="/startup-theme.js" defer blocking="render"></script>';
+const BEFORE_THEME = ["/node_modules/react/index.js", "/node_modules/react-dom/client.js"];
 
 function themeScriptLast(): Plugin {
   return {
@@ -61,9 +70,18 @@ function themeScriptLast(): Plugin {
     apply: "build",
     transformIndexHtml: {
       order: "post",
-      handler(html) {
+      handler(html, ctx) {
         if (!html.includes(THEME_SCRIPT)) throw new Error("index.html no longer loads the theme script");
-        return html.replace(`    ${THEME_SCRIPT}\n`, "").replace("</head>", `  ${THEME_SCRIPT}\n  </head>`);
+        const chunks = Object.values(ctx.bundle ?? {});
+        const early = BEFORE_THEME.map((module) => {
+          const chunk = chunks.find((c) => c.type === "chunk" && c.moduleIds.some((id) => id.endsWith(module)));
+          if (!chunk || !ctx.chunk?.dynamicImports.includes(chunk.fileName))
+            throw new Error(`the entry module no longer imports ${module}`);
+          return `  <script type="module" crossorigin src="/${chunk.fileName}"></script>\n  `;
+        });
+        return html
+          .replace(`    ${THEME_SCRIPT}\n`, "")
+          .replace("</head>", `${early.join("")}  ${DEFERRED_THEME_SCRIPT}\n  </head>`);
       },
     },
   };

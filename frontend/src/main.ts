@@ -13,15 +13,15 @@ async function start(target: HTMLElement): Promise<void> {
   splash.className = "splash";
   splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
   target.replaceChildren(splash);
-  // The notes folder, and on a first start the files the library is rebuilt from, are asked for
-  // while the main application loads.
-  const files = readFirstStartFiles();
+  // The notes folder is asked for while the main application loads.
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
   const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer, shownNotesReady }) => {
     // The interface first draws the library it keeps, never a new one it then replaces; it draws
     // whatever became of that.
     try {
-      await restoreFirstStart(undefined, undefined, files);
+      // Whether this is a first start is known only from the page's storage, whose first read
+      // waits until all of it has loaded: it is asked once the modules before it have run.
+      await restoreFirstStart(undefined, undefined, readFirstStartFiles());
     } catch (error) {
       console.error("Failed to restore the library before drawing it:", error);
     }
