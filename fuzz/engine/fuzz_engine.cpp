@@ -1,6 +1,8 @@
 // Fuzz target: import text (outside data: notes from disk pass through it) and history text.
 // Besides crashes it checks that whatever import_text reads encodes and reads back to the same
-// blocks, and that an accepted history undoes and redoes to the end without leaving the document.
+// blocks, that the note HTML leaves the page holes in order, each a whole run of list items where
+// it holds any, and that an accepted history undoes and redoes to the end without leaving the
+// document.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "engine/block_document.h"
 #include "engine/history.h"
+#include "engine/note_html.h"
 
 using namespace tovrin::engine;
 
@@ -33,6 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::int64_t> numbers;
   for (std::size_t i = 0; i < doc.blocks.size(); ++i) list_number(doc, i, numbers);
+
+  NoteHtml html;
+  write_note_html(doc, numbers, html);
+  auto is_list = [&doc](std::size_t i) {
+    BlockKind kind = doc.blocks[i].kind;
+    return kind == BlockKind::BulletItem || kind == BlockKind::OrderedItem || kind == BlockKind::TaskItem;
+  };
+  std::size_t at = 0;
+  std::size_t next = 0;
+  for (std::size_t h = 0; h < html.holes.size(); h += 3) {
+    std::size_t where = html.holes[h], from = html.holes[h + 1], to = html.holes[h + 2];
+    bool ordered = where >= at && where <= html.length && from >= next && from < to && to <= doc.blocks.size();
+    if (!ordered || (from > 0 && is_list(from) && is_list(from - 1)) ||
+        (to < doc.blocks.size() && is_list(to - 1) && is_list(to))) {
+      std::fprintf(stderr, "note HTML hole %zu out of place: at %zu, blocks %zu to %zu\n", h / 3, where, from, to);
+      std::abort();
+    }
+    at = where;
+    next = to;
+  }
 
   History history;
   // A fuzzed body after a matching header and fingerprint reaches the step reader too.
