@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createWriteBehindStorage, WRITE_BEHIND_DELAY_MS, type WriteBehindStorage } from "./writeBehind";
+import { createWriteBehindStorage, narrowJson, WRITE_BEHIND_DELAY_MS, type WriteBehindStorage } from "./writeBehind";
 
 const KEY = "vestimor-storage";
 const value = (n: number) => ({ state: { n }, version: 5 });
@@ -65,5 +65,37 @@ describe("write-behind storage of the main entry", () => {
     storage.setItem(KEY, value(4));
     setVisibility("visible");
     expect(stored()).toBeNull();
+  });
+});
+
+describe("narrow spelling of the stored text", () => {
+  const wideUnits = (text: string) => [...text].filter((c) => c.codePointAt(0)! > 0xff).length;
+  it.each([
+    ["plain ASCII", { a: "notes", b: [1, 2.5, null, true] }, 0],
+    ["Latin-1 letters", { title: "Café naïve ß ÿ" }, 0],
+    ["a bullet glyph among many characters", { bullet: "◦", body: "x".repeat(200) }, 0],
+    ["a key above U+00FF", { "◦ key": "x".repeat(200) }, 0],
+    ["an emoji pair", { mark: "😀 done", body: "y".repeat(200) }, 0],
+    ["lone surrogates", { lone: "\ud800 and \udfff", body: "z".repeat(60) }, 0],
+    ["quotes and backslashes beside a wide character", { t: '"◦\\u25e6\\' + "q".repeat(60) }, 0],
+    ["mostly Arabic text", { body: "ملاحظات كثيرة باللغة العربية" }, 1],
+  ])("%s reads back as the same value", (_, state, keptRaw) => {
+    const raw = JSON.stringify({ state, version: 5 });
+    const written = narrowJson(raw);
+    expect(JSON.parse(written)).toEqual({ state, version: 5 });
+    if (keptRaw) expect(written).toBe(raw);
+    else expect(wideUnits(written)).toBe(0);
+  });
+
+  it("writes the stored entry in the narrow spelling", () => {
+    const wide = createWriteBehindStorage<{ n: number; bullet: string; body: string }>();
+    try {
+      wide.setItem(KEY, { state: { n: 1, bullet: "◦", body: "x".repeat(100) }, version: 5 });
+      wide.flush();
+      const text = localStorage.getItem(KEY) ?? "";
+      expect([wideUnits(text), JSON.parse(text).state.bullet]).toEqual([0, "◦"]);
+    } finally {
+      wide.dispose();
+    }
   });
 });

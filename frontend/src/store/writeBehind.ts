@@ -7,6 +7,21 @@ import { isQuotaError, readKey } from "./localStore";
 
 export const WRITE_BEHIND_DELAY_MS = 400;
 
+const WIDE = /[\u0100-\uffff]/g;
+
+// A page string holding any character above U+00FF is kept at two bytes a character as a whole,
+// so a large entry with a few such characters (a bullet glyph in the preferences) doubles in size
+// when read back. When they are few, writing each UTF-16 unit as a \uXXXX escape keeps the text
+// at one byte a character; the JSON value read back is the same. Mostly wide text is kept raw.
+export function narrowJson(text: string): string {
+  let wide = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (text.charCodeAt(i) > 0xff && 5 * ++wide >= text.length) return text;
+  }
+  if (wide === 0) return text;
+  return text.replace(WIDE, (unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, "0")}`);
+}
+
 interface Pending<S> {
   key: string;
   value: StorageValue<S>;
@@ -47,7 +62,9 @@ export function createWriteBehindStorage<S>(
     const write = pending;
     pending = null;
     if (!write) return;
-    const text = JSON.stringify(encode ? { ...write.value, state: encode(write.value.state) } : write.value);
+    const text = narrowJson(
+      JSON.stringify(encode ? { ...write.value, state: encode(write.value.state) } : write.value),
+    );
     try {
       // An entry that already holds this text is not written again (after the texts are read at
       // start, the stored form, which holds none, is the same).
