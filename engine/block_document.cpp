@@ -284,39 +284,57 @@ Block read_block(std::string_view line_text) {
 
 }  // namespace
 
+// Bytes that are not UTF-8 read as the page's TextDecoder reads them: each longest run that starts a
+// sequence but cannot finish it, and each other stray byte, is one U+FFFD. Encoded surrogates,
+// overlong forms and values past U+10FFFF are refused at the byte that shows them, so a text read
+// here always writes back as the same text.
 std::u16string utf8_to_utf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t size = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    auto cont = [&](std::size_t k) {
-      return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-    };
+  while (i < size) {
+    const unsigned char c = bytes[i++];
     if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c < 0xE0 && cont(1)) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
-      len = 2;
-    } else if (c >= 0xE0 && c < 0xF0 && cont(1) && cont(2)) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
-      len = 3;
-      if (cp < 0x800) cp = 0xFFFD;  // overlong; surrogate code points pass as lone units
-    } else if (c >= 0xF0 && c < 0xF5 && cont(1) && cont(2) && cont(3)) {
-      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+      out.push_back(c);
+      continue;
     }
-    if (cp >= 0x10000) {
+    std::size_t more = 0;
+    std::uint32_t cp = 0;
+    // The range the next byte must fall in; narrower after E0, ED, F0 and F4.
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+      cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      cp = c & 0x0Fu;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      cp = c & 0x07u;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      out.push_back(0xFFFD);
+      continue;
+    }
+    for (; more > 0 && i < size && bytes[i] >= low && bytes[i] <= high; --more, ++i) {
+      cp = (cp << 6) | (bytes[i] & 0x3Fu);
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (more > 0) {
+      out.push_back(0xFFFD);  // the byte that broke the sequence is read again on its own
+    } else if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     } else {
       out.push_back(static_cast<char16_t>(cp));
     }
-    i += len;
   }
   return out;
 }

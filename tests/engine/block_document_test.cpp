@@ -88,6 +88,44 @@ std::string cell_line(int kind, std::string_view text, std::string_view attr = "
          std::string(marks);
 }
 
+TEST(ImportText, InvalidUtf8ReadsAsReplacementCharactersAsThePageDecodesIt) {
+  // Each maximal run that starts a sequence but cannot finish it, and each other stray byte, is one
+  // U+FFFD, as the page's TextDecoder reads the same bytes.
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"fuzzer's finding", "\xed\xed\xed\xb9\xb9z", u"\ufffd\ufffd\ufffd\ufffd\ufffdz"},
+      {"encoded lone surrogate", "\xed\xb9\xb9", u"\ufffd\ufffd\ufffd"},
+      {"encoded surrogate pair", "\xed\xa0\xbd\xed\xb2\xa1", u"\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd"},
+      {"overlong two bytes", "\xc0\xafz", u"\ufffd\ufffdz"},
+      {"overlong three bytes", "\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},
+      {"overlong four bytes", "\xf0\x8f\xbf\xbf", u"\ufffd\ufffd\ufffd\ufffd"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},
+      {"bytes above F4", "\xf5\x80\xfe\xff", u"\ufffd\ufffd\ufffd\ufffd"},
+      {"cut short before ASCII", "\xe2\x82z\xf0\x9f\x92z", u"\ufffdz\ufffdz"},
+      {"cut short at the end", "z\xf0\x9f\x92", u"z\ufffd"},
+      {"valid neighbours kept", "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf", u"\ud7ff\ue000\U0010ffff"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cell = "v3:~1~" + cell_line(0, c.bytes);
+    const std::string text = line(0, c.bytes) + "\n" + line(11, "", 0, "1*1**" + cell);
+    Document doc;
+    import_text(doc, text);
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(doc.blocks[0].text, c.text);
+    ASSERT_TRUE(doc.blocks[1].table);
+    EXPECT_EQ(doc.blocks[1].table->cells[0].lines[0].text, c.text);
+    for (const Block& b : doc.blocks) {
+      Document again;
+      import_text(again, encode_block(b));
+      EXPECT_EQ(again.blocks[0], b);
+    }
+  }
+}
+
 TEST(ImportText, ReadsTables) {
   std::string cells = "v3:" + hex("align=2") + "~2~" + cell_line(1, "Head") + "~" + cell_line(13, "done", "1") + "|" +
                       "v3:~1~" + cell_line(0, "b\xc3\xa9", "", "0:0:1:") + "|v3:~0|";
