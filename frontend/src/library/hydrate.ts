@@ -9,6 +9,7 @@ import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
 import { adoptUnlistedNoteFiles } from "./adoptFiles";
+import { textsAtOwnWidth } from "./batchTexts";
 import { libraryContext, type LibraryContext } from "./context";
 import {
   dayOf,
@@ -35,7 +36,7 @@ async function readBatch(ctx: LibraryContext, paths: string[]): Promise<(string 
   const answer = await ctx.storage.readNotes(paths).catch(() => null);
   const list = arrayOfLength<ReadNoteStatus>(answer, paths.length);
   if (list && list.every((entry) => entry && (entry.status === "ok" || entry.status === "missing"))) {
-    return list.map((entry) => (entry.status === "ok" ? entry.content : null));
+    return textsAtOwnWidth(list.map((entry) => (entry.status === "ok" ? entry.content : null)));
   }
   // The batch failed as a whole (or some of it): read those notes one by one.
   return Promise.all(
