@@ -12,8 +12,8 @@ library is drawn in the page's first paint, so the time after that paint is only
 read it from the page's own storage; then the memory of the process tree with the large library
 and one note open, in a new run of the application started on it. Each later start is a new run of
 the application, as a person's next start is: a reload in the same web process would time the old
-page's teardown too, since navigation timing counts from before it. Each goal is a ratio within
-this run.
+page's teardown too, since navigation timing counts from before it. The two libraries' later starts
+are taken in turn, seven each. Each goal is a ratio within this run.
 
 Memory is the sum of Pss over the application and its WebKit processes."""
 import os
@@ -37,7 +37,7 @@ import harness  # noqa: E402
 RUNS = 1 if os.environ.get("TOVRIN_BENCH_LIBRARY_ONLY") == "1" else 10
 LIBRARY_NOTES = 10_000
 SMALL_LIBRARY_NOTES = 10
-LIBRARY_STARTS = 5
+LIBRARY_STARTS = 7
 BACKGROUND_DARK = (26, 25, 23)  # the window's and the page's background in the dark theme
 NAV_DARK = (32, 31, 28)  # the navigation column of the dark theme
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -211,27 +211,38 @@ def wait_for_texts(driver):
     WebDriverWait(driver, 120).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
 
 
-def library_starts(count, measure_memory):
-    home = harness.ScratchHome()
-    make_library(home, count)
-    driver = harness.start_app(home)
-    memory = None
-    try:
-        first = wait_for_library_mark(driver)
-        # Every text read, and the page's own storage written.
-        wait_for_texts(driver)
-        time.sleep(4)
-        later = []
-        for _ in range(LIBRARY_STARTS):
+class Library:
+    """A notes folder of `count` notes and the application's runs on it, one at a time."""
+
+    def __init__(self, count):
+        self.home = harness.ScratchHome()
+        make_library(self.home, count)
+        self.first = None
+
+    def first_start(self):
+        driver = harness.start_app(self.home)
+        try:
+            self.first = wait_for_library_mark(driver)
+            # Every text read, and the page's own storage written.
+            wait_for_texts(driver)
+            time.sleep(4)
+        finally:
             # Closing the window writes back what the page holds; the next run reads it.
             harness.quit_app(driver)
-            driver = harness.start_app(home)
-            later.append(wait_for_library_mark(driver))
+
+    def later_start(self):
+        driver = harness.start_app(self.home)
+        try:
+            mark = wait_for_library_mark(driver)
             wait_for_texts(driver)
-        if measure_memory:
-            # Measured in a new run of the application, as the plain start's is.
+        finally:
             harness.quit_app(driver)
-            driver = harness.start_app(home)
+        return mark
+
+    def memory_with_a_note_open(self):
+        """Measured in a new run of the application, as the plain start's is."""
+        driver = harness.start_app(self.home)
+        try:
             wait_for_library_mark(driver)
             wait_for_texts(driver)
             rows = driver.find_elements(By.CSS_SELECTOR, ".note-row")
@@ -240,11 +251,30 @@ def library_starts(count, measure_memory):
                 lambda d: d.find_elements(By.CSS_SELECTOR, '.note-body[data-ready="true"]'))
             time.sleep(3)
             pid = application_pid(driver)
-            memory = tree_pss(pid) if pid else None
+            return tree_pss(pid) if pid else None
+        finally:
+            harness.quit_app(driver)
+
+    def remove(self):
+        self.home.remove()
+
+
+def library_starts():
+    """The later starts of the two libraries are taken in turn, so that whatever else the machine
+    does over the minute they take falls on both alike."""
+    small, large = Library(SMALL_LIBRARY_NOTES), Library(LIBRARY_NOTES)
+    try:
+        small.first_start()
+        large.first_start()
+        small_later, large_later = [], []
+        for _ in range(LIBRARY_STARTS):
+            small_later.append(small.later_start())
+            large_later.append(large.later_start())
+        memory = large.memory_with_a_note_open()
     finally:
-        harness.quit_app(driver)
-        home.remove()
-    return first, later, memory
+        small.remove()
+        large.remove()
+    return small_later, large.first, large_later, memory
 
 
 def ms(value):
@@ -272,8 +302,7 @@ def main():
     display = harness.start_display()
     try:
         results = [one_plain_start(display, measure_memory=(i == RUNS - 1)) for i in range(RUNS)]
-        _, small_later, _ = library_starts(SMALL_LIBRARY_NOTES, False)
-        first, later, library_memory = library_starts(LIBRARY_NOTES, True)
+        small_later, first, later, library_memory = library_starts()
     finally:
         harness.stop_display()
 
@@ -310,8 +339,7 @@ def main():
     gaps = {name: [g for g in map(gap, marks) if g is not None] for name, marks in
             [("small", small_later), ("large", later), ("first", [first])]}
     after_paint = {name: f"{statistics.median(g):.0f} ms" if g else "not seen" for name, g in gaps.items()}
-    print("  later starts are new runs of the application (no longer reloads of the page, whose time counted the old"
-          " page's teardown)")
+    print("  later starts are new runs of the application, the two libraries' taken in turn")
     print(f"  later starts, median of {len(large)}: {SMALL_LIBRARY_NOTES} notes {ms(small_ms)}, {LIBRARY_NOTES} notes {ms(large_ms)}"
           f" (after the first paint: {after_paint['small']}, {after_paint['large']})")
     print(f"  first start of {LIBRARY_NOTES} notes (rebuilt from library.json): {ms(first_ms)}"
