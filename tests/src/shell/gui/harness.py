@@ -31,8 +31,11 @@ def start_display():
     if _display:
         return _display
     read_end, write_end = os.pipe()
+    # -noreset: by default the server resets itself whenever its last client leaves, and a window
+    # walk that connects during the reset finds no display; the suites start and stop applications
+    # and walk the windows between them.
     _xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
         pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
