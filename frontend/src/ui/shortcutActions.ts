@@ -567,5 +567,8 @@ export const ACTIONS: Record<string, Action> = {
 /** Runs a shortcut's action where it was pressed; false when it does not apply there. */
 export function runShortcut(id: string, context: ShortcutContext = { editor: focusedNoteEditor() }): boolean {
   const action = ACTIONS[id];
-  return action ? action(context) !== false : false;
+  if (!action) return false;
+  // The key never reaches the editor, which would read the selection its keys and clicks made first.
+  context.editor?.editor.readSelection();
+  return action(context) !== false;
 }
