@@ -1,6 +1,7 @@
 #pragma once
-// Writing code points as UTF-8, shared by the readers and the converter. No dependency beyond the
-// standard library.
+// Reading and writing code points as UTF-8, shared by the readers, the converter, the engine and the
+// core. No dependency beyond the standard library.
+#include <cstddef>
 #include <string>
 
 namespace tovrin::base {
@@ -33,6 +34,42 @@ inline char* put_utf8(char* p, char32_t c) {
 inline void append_utf8(std::string& out, char32_t c) {
   char bytes[4];
   out.append(bytes, static_cast<std::size_t>(put_utf8(bytes, c) - bytes));
+}
+
+// Reads the character at `bytes[i]` (i < size) and moves `i` past it, as a web page's TextDecoder
+// reads bytes that may not be UTF-8: each longest run that starts a sequence but cannot finish it,
+// and each other stray byte, is one U+FFFD. Encoded surrogates, overlong forms and values past
+// U+10FFFF are refused at the byte that shows them.
+inline char32_t read_utf8(const unsigned char* bytes, std::size_t size, std::size_t& i) {
+  const unsigned char c = bytes[i++];
+  if (c < 0x80) return c;
+  std::size_t more = 0;
+  char32_t cp = 0;
+  // The range the next byte must fall in; narrower after E0, ED, F0 and F4.
+  unsigned char low = 0x80, high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    more = 1;
+    cp = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    more = 2;
+    cp = c & 0x0Fu;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    more = 3;
+    cp = c & 0x07u;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0xFFFD;
+  }
+  for (; more > 0 && i < size && bytes[i] >= low && bytes[i] <= high; --more, ++i) {
+    cp = (cp << 6) | (bytes[i] & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  // The byte that broke the sequence is read again on its own.
+  return more > 0 ? 0xFFFD : cp;
 }
 
 inline std::string utf8_of(char32_t c) {

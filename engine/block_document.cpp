@@ -284,10 +284,8 @@ Block read_block(std::string_view line_text) {
 
 }  // namespace
 
-// Bytes that are not UTF-8 read as the page's TextDecoder reads them: each longest run that starts a
-// sequence but cannot finish it, and each other stray byte, is one U+FFFD. Encoded surrogates,
-// overlong forms and values past U+10FFFF are refused at the byte that shows them, so a text read
-// here always writes back as the same text.
+// Bytes that are not UTF-8 read as the page's TextDecoder reads them (see base::read_utf8), so a
+// text read here always writes back as the same text.
 std::u16string utf8_to_utf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
@@ -295,40 +293,12 @@ std::u16string utf8_to_utf16(std::string_view s) {
   const std::size_t size = s.size();
   std::size_t i = 0;
   while (i < size) {
-    const unsigned char c = bytes[i++];
-    if (c < 0x80) {
-      out.push_back(c);
+    if (bytes[i] < 0x80) {
+      out.push_back(bytes[i++]);
       continue;
     }
-    std::size_t more = 0;
-    std::uint32_t cp = 0;
-    // The range the next byte must fall in; narrower after E0, ED, F0 and F4.
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-      cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      cp = c & 0x0Fu;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      cp = c & 0x07u;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      out.push_back(0xFFFD);
-      continue;
-    }
-    for (; more > 0 && i < size && bytes[i] >= low && bytes[i] <= high; --more, ++i) {
-      cp = (cp << 6) | (bytes[i] & 0x3Fu);
-      low = 0x80;
-      high = 0xBF;
-    }
-    if (more > 0) {
-      out.push_back(0xFFFD);  // the byte that broke the sequence is read again on its own
-    } else if (cp >= 0x10000) {
+    char32_t cp = base::read_utf8(bytes, size, i);
+    if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
       out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace tovrin {
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -68,12 +70,9 @@ std::string lossy_utf8(std::string_view s) {
   if (is_valid_utf8(s)) return std::string(s);
   std::string out;
   out.reserve(s.size() + 8);
-  for (std::size_t i = 0; i < s.size();) {
-    auto d = decode_utf8(s, i);
-    if (d.code_point == 0xFFFD && d.length == 1 && static_cast<unsigned char>(s[i]) >= 0x80) out += "\xEF\xBF\xBD";
-    else out.append(s.substr(i, d.length));
-    i += d.length;
-  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+  // A well-formed character is written back as the same bytes, a broken run as one U+FFFD.
+  for (std::size_t i = 0; i < s.size();) base::append_utf8(out, base::read_utf8(bytes, s.size(), i));
   return out;
 }
 

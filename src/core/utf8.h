@@ -18,7 +18,8 @@ struct DecodedChar {
 // The code point at byte `i` (i < text.size()); a malformed sequence reads as U+FFFD taking one byte.
 DecodedChar decode_utf8(std::string_view text, std::size_t i);
 
-// Every malformed sequence replaced by U+FFFD.
+// Every malformed sequence replaced by U+FFFD, one for each broken run of bytes as a web page's
+// TextDecoder reads it (a character cut short is one U+FFFD, not one for each of its bytes).
 std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace tovrin

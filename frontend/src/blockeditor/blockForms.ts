@@ -42,6 +42,11 @@ export const FORM_TYPING = "be-form-typing";
 /** Marks a field whose text reaches the note only on Enter or on leaving it: undo there is the field's own. */
 const OWN_UNDO = "data-own-undo";
 
+/** Whether undo pressed at `element` is the field's own rather than the note's. */
+export function keepsOwnUndo(element: Element): boolean {
+  return element.closest(`[${OWN_UNDO}]`) !== null;
+}
+
 /** Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y (Cmd on a Mac). */
 function isHistoryKey(event: Event): boolean {
   if (event.type !== "keydown") return false;
@@ -120,7 +125,7 @@ abstract class FormView implements NodeView {
     if (!control) return false;
     // Undo and redo are the note's, whose history holds the form's edits and its typing; only a
     // field that hands its text over later keeps the field's own.
-    return !(isHistoryKey(event) && !control.closest(`[${OWN_UNDO}]`));
+    return !(isHistoryKey(event) && !keepsOwnUndo(control));
   }
 
   ignoreMutation(): boolean {

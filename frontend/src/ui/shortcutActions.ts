@@ -24,7 +24,7 @@ import {
   openRecolour,
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
-import { focusedNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
+import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
 import { addQuickNote } from "./quick/QuickNotes";
 import { ask, toast, useOverlays, type MenuItem } from "../shared/overlays";
@@ -60,6 +60,8 @@ import {
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
 interface ShortcutContext {
   editor: NoteEditorHandle | null;
+  /** The editor whose history undo and redo reach, also from a field of a table or Tasks block; `editor` when left out. */
+  history?: NoteEditorHandle | null;
 }
 
 type Action = (context: ShortcutContext) => boolean | void;
@@ -410,8 +412,8 @@ export const ACTIONS: Record<string, Action> = {
     const id = activeNoteTab();
     return id ? (void copyNoteMarkdown(id), true) : false;
   },
-  undo: ({ editor }) => (editor ? (editor.undo(), true) : false),
-  redo: ({ editor }) => (editor ? (editor.redo(), true) : false),
+  undo: ({ editor, history = editor }) => (history ? (history.undo(), true) : false),
+  redo: ({ editor, history = editor }) => (history ? (history.redo(), true) : false),
   "paste-plain": ({ editor }) => (editor ? (void pastePlain(editor), true) : false),
   bold: edit((e) => e.toggleMark("bold")),
   italic: edit((e) => e.toggleMark("italic")),
@@ -565,7 +567,10 @@ export const ACTIONS: Record<string, Action> = {
 };
 
 /** Runs a shortcut's action where it was pressed; false when it does not apply there. */
-export function runShortcut(id: string, context: ShortcutContext = { editor: focusedNoteEditor() }): boolean {
+export function runShortcut(
+  id: string,
+  context: ShortcutContext = { editor: focusedNoteEditor(), history: historyNoteEditor() },
+): boolean {
   const action = ACTIONS[id];
   return action ? action(context) !== false : false;
 }

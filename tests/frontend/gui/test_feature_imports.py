@@ -210,6 +210,23 @@ class ImportsTest(ImportSuite):
         self.assertIn("Journal/cover.png (not a supported type)", summary)
         self.assertFalse([p for p in self.note_files() if "secret" in p])
 
+    def test_characters_cut_short_in_a_text_file_read_as_one_replacement_each(self):
+        # Two, three and four-byte characters cut short by a space or the file's end, as a text file
+        # written in parts or cut off by a full disk holds them; the page's own decoder reads each as one.
+        self.new_notebook("cut short")
+        self.write("Old notes/cut.txt", b"caf\xc3 and \xe2\x82 then \xf0\x9f\x98")
+        self.menu_import("Import folder…", os.path.join(self.source, "Old notes"))
+        self.assertEqual(self.review_titles(), ["cut"])
+        self.confirm()
+        shown = "caf\ufffd and \ufffd then \ufffd"
+        path = self.wait_file(lambda p, text: p.startswith("cut short/") and p.endswith("/cut.md") and "caf" in text)
+        self.assertIn(f">{shown}<", self.read(path))
+        self.tree_row("Old notes").click()
+        self.note_row("cut").click()
+        self.assertTrue(self.wait_until(lambda: [e for e in self.all('.note-body[data-ready="true"] .be-editor')
+                                                 if self.text(e) == shown]),
+                        [self.text(e) for e in self.all(".be-editor")])
+
     def test_a_folder_and_a_file_dropped_from_the_file_manager_are_imported(self):
         from test_plugins import window_geometry
         drag = os.environ.get("TOVRIN_DRAG_FILES", "")

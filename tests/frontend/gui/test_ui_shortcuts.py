@@ -9,6 +9,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from test_feature_task_timers import tasks_data
 from ui_driver import SELECT_LAST_BLOCK, SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
@@ -116,6 +117,72 @@ class ShortcutsTest(SharedUiTest):
         self.new_line("third level")
         self.chord(Keys.CONTROL, Keys.ALT, "h")
         self.wait_file(lambda p, body: p == path and re.search(r"<h3[^>]*>third level</h3>", body))
+
+    def bind(self, action, keys, shown):
+        """Gives `action` the keys `keys` on the shortcuts screen, as a user does, and goes back to the note."""
+        self.keys(Keys.F4)
+        self.wait_css(f'[data-shortcut="{action}"] .kbd-button').click()
+        self.wait_css("[data-recording-shortcut]")
+        self.chord(*keys)
+        self.assertTrue(self.wait_until(lambda: self.text(self.css(f'[data-shortcut="{action}"] .kbd-button')) == shown))
+        self.ctrl("w")
+        self.wait_gone(".settings")
+
+    def keep_shortcuts(self):
+        """Puts the shortcut entries back as they are now when the case ends, so later cases meet them."""
+        kept = self.driver.execute_script(
+            "return Object.fromEntries(Object.keys(localStorage).filter(k => k.startsWith('pemro.shortcut.'))"
+            ".map(k => [k, localStorage.getItem(k)]))")
+        self.addCleanup(self.driver.execute_script, """
+            for (const k of Object.keys(localStorage)) if (k.startsWith('pemro.shortcut.')) localStorage.removeItem(k);
+            for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);
+            window.dispatchEvent(new Event('shortcuts-updated'));""", kept)
+
+    def field_holds(self, selector, value, focused=True):
+        """Whether the note's first `selector` field shows `value` (and has the caret, when `focused`)."""
+        return self.driver.execute_script(
+            "const e = document.querySelector('.note-body[data-ready=\"true\"] .be-editor ' + arguments[0]);"
+            " return !!e && e.value === arguments[1] && (!arguments[2] || document.activeElement === e)",
+            selector, value, focused)
+
+    def test_undo_and_redo_keys_given_in_settings_reach_the_note_from_table_and_tasks_fields(self):
+        path = self.open_note("rebound", "fields", "top line")
+        self.keep_shortcuts()
+        undo, redo = (Keys.CONTROL, Keys.ALT, "u"), (Keys.CONTROL, Keys.ALT, "y")
+        self.bind("undo", undo, "Ctrl+Alt+U")
+        self.bind("redo", redo, "Ctrl+Alt+Y")
+        cell = lambda text: [c.replace("<br>", "") for c in re.findall(r"<t[dh](?: [^>]*)?>(.*?)</t[dh]>", text)][:1]
+        title = lambda text: [t["title"] for t in (tasks_data(text) or {}).get("tasks", [])][:1]
+        # the "/" entry, the field it puts the caret in, and what of the file that field shows
+        cases = (("/table", ".be-cell-input", cell), ("/tasks", ".be-task-title", title))
+        for typed, field, stored in cases:
+            with self.subTest(typed):
+                self.new_line(typed)
+                self.wait_css('[data-feature="slash-menu"]')
+                self.keys(Keys.ENTER)
+                self.wait_gone('[data-feature="slash-menu"]')
+                self.assertTrue(self.wait_until(lambda: self.field_holds(field, "")), f"no caret in {field}")
+                # One letter: one step of the note's history, however slowly the keys arrive.
+                self.keys("k")
+                self.assertTrue(self.wait_until(lambda: stored(self.read(path)) == ["k"]), self.read(path))
+                self.chord(*undo)
+                self.assertTrue(self.wait_until(lambda: stored(self.read(path)) == [""]), self.read(path))
+                self.assertTrue(self.wait_until(lambda: self.field_holds(field, "", focused=False)), "the field still shows the letter")
+                self.css(f".be-editor {field}").click()
+                self.assertTrue(self.wait_until(lambda: self.field_holds(field, "")), f"no caret in {field}")
+                self.chord(*redo)
+                self.assertTrue(self.wait_until(lambda: stored(self.read(path)) == ["k"]), self.read(path))
+                self.assertTrue(self.wait_until(lambda: self.field_holds(field, "k", focused=False)), "the field does not show the letter again")
+
+        # A timer's length not yet entered keeps its own undo: the keys leave the note as it is.
+        self.css(".be-tasks .be-timer-open").click()
+        self.assertTrue(self.wait_until(lambda: self.field_holds(".be-timer-length", "")), "no caret in the timer's length")
+        self.keys("5")
+        self.chord(*undo)
+        self.keys("m")
+        self.assertTrue(self.wait_until(lambda: self.field_holds(".be-timer-length", "5m")))
+        self.assertTrue(self.field_holds(".be-task-title", "k", focused=False))
+        self.assertEqual(title(self.read(path)), ["k"])
 
     def test_window_shortcuts_change_the_screen(self):
         self.open_note("tabs", "tabbed", "tab body")

@@ -5,7 +5,10 @@
 namespace tovrin {
 namespace {
 
+// One U+FFFD for each broken run, as a web page's TextDecoder gives: the expected texts were taken
+// from TextDecoder once.
 TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";
   struct Case {
     std::string input;
     bool valid;
@@ -13,16 +16,37 @@ TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
   } cases[] = {
       {"plain", true, "plain"},
       {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", true, "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},  // U+FFFD itself is kept as it is
+      {"\xEF\xBF\xBD", true, r},               // U+FFFD itself is kept as it is
+      {"\xED\x9F\xBF", true, "\xED\x9F\xBF"},  // the last character before the surrogates
+      // cut short: by the end of the text, by a plain byte, by the start of another character
+      {"a\xC3", false, "a" + r},
+      {"\xC3x", false, r + "x"},
+      {"end\xE2\x82", false, "end" + r},
+      {"\xE2\x82x", false, r + "x"},
+      {"\xE0\xA0", false, r},
+      {"\xF0\x9F\x98", false, r},
+      {"\xF0\x9F\x98"
+       "A",
+       false, r + "A"},
+      {"\xF0\x9F\xC3\xA9", false, r + "\xC3\xA9"},
+      {"\xF4\x8F\xBF", false, r},
+      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF"
+       "A",
+       false, r + r + r + r + "A"},
+      // never a character: each byte on its own
+      {"\xC0\xAF", false, r + r},                  // overlong "/"
+      {"\xE0\x80\xAF", false, r + r + r},          // overlong "/" in three bytes
+      {"\xF0\x80\x80\xAF", false, r + r + r + r},  // and in four
+      {"\xED\xA0\x80", false, r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", false, r + r + r + r},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", false, r + r + r + r},  // a byte that starts nothing, with what follows it
       {"a\xFF"
        "b",
-       false,
-       "a\xEF\xBF\xBD"
-       "b"},                                                                            // a byte that starts nothing
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong "/"
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
-      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-      {"end\xE2\x82", false, "end\xEF\xBF\xBD\xEF\xBF\xBD"},                            // cut short
+       false, "a" + r + "b"},
+      {"\xFE\xFF", false, r + r},
+      {"a\x80"
+       "b",
+       false, "a" + r + "b"},  // a lone continuation byte
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

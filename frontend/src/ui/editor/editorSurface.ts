@@ -21,6 +21,7 @@ import { imageAddress } from "../../features/images/imageAssets";
 import { wireEditorImages } from "../../features/images/editorImages";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
+import { keepsOwnUndo } from "../../blockeditor/blockForms";
 import { LARGEST_EDITABLE_NOTE_CHARS } from "../../blockeditor/largeNotes";
 import { currentT, dateLocale } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
@@ -73,6 +74,18 @@ const mounted = new WeakMap<HTMLElement, NoteEditorHandle>();
 export function focusedNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
   if (!(focus instanceof HTMLElement) || !focus.classList.contains("be-editor")) return null;
   const root = focus.closest<HTMLElement>(".note-document");
+  return root ? (mounted.get(root) ?? null) : null;
+}
+
+/**
+ * The editor whose history undo and redo reach from the focus: the note's own text, or a field of
+ * one of its table or Tasks blocks, whose typing is the note's; not a field that keeps its own undo.
+ */
+export function historyNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
+  if (!(focus instanceof HTMLElement)) return null;
+  const own = focusedNoteEditor(focus);
+  if (own || keepsOwnUndo(focus)) return own;
+  const root = focus.closest(".be-editor")?.closest<HTMLElement>(".note-document");
   return root ? (mounted.get(root) ?? null) : null;
 }
 
