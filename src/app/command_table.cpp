@@ -33,6 +33,7 @@ constexpr CommandEntry kCommands[] = {
     // Note library
     {"read_note", Pool, "Failed to join read task", note_library::read_note, "path"},
     {"read_notes", Pool, "Failed to join read task", note_library::read_notes, "paths"},
+    {"read_notes_relative", Pool, "Failed to join read task", note_library::read_notes_relative, "paths"},
     {"save_note", Pool, "Failed to join save task", note_library::save_note, "path content"},
     {"delete_note", Imm, "", note_library::delete_note, "path"},
     {"list_notes", Imm, "", note_library::list_notes, "directory"},
@@ -101,7 +102,7 @@ constexpr CommandEntry kCommands[] = {
     {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update, ""},
 };
 
-static_assert(std::size(kCommands) == 55);
+static_assert(std::size(kCommands) == 56);
 
 }  // namespace
 

@@ -102,6 +102,23 @@ CommandResult read_notes(const Args& args, CommandContext&) {
   return results;
 }
 
+CommandResult read_notes_relative(const Args& args, CommandContext&) {
+  auto paths = TOVRIN_TRY(args.strings("paths"));
+  if (paths.size() > kMaxNotesPerRead) return std::unexpected(std::string("Too many notes in one read."));
+  const auto folder = notes_folder::NotesFolderForReading::resolve();
+  json results = json::array();
+  for (const auto& relative : paths) {
+    // Joined to the folder, the path passes the same guard as an absolute one: "..", links out
+    // and names that are no note are refused there.
+    if (relative.empty() || relative.front() == '/') {
+      results.push_back(entry("error", "error", notes_folder::kGuardMessage));
+      continue;
+    }
+    results.push_back(read_one(folder, folder ? (folder->root() / relative).native() : relative));
+  }
+  return results;
+}
+
 CommandResult save_note(const Args& args, CommandContext&) {
   auto path = TOVRIN_TRY(args.string("path"));
   auto content = TOVRIN_TRY(args.string("content"));

@@ -55,6 +55,7 @@ class NotesFolderForReading {
 
   std::expected<OpenedNoteFile, OpenFailure> open_note_file(std::string_view candidate,
                                                             std::span<const std::string_view> allowed) const;
+  const std::filesystem::path& root() const { return root_; }
 
  private:
   NotesFolderForReading(std::filesystem::path root, int root_fd);

@@ -2,6 +2,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { createNoteEditor } from "./noteEditor";
 import { engineBuilt, loadTestEngine } from "./testEngine";
+import { movePageSelection } from "./testSelection";
 
 describe.skipIf(!engineBuilt)("the note editor's life", () => {
   beforeAll(loadTestEngine);
@@ -37,6 +38,19 @@ describe.skipIf(!engineBuilt)("the note editor's caret", () => {
     const editor = await createNoteEditor(host, { text });
     expect(editor.setCaret(target)).toBe(true);
     expect(editor.caret()).toEqual(expected);
+    editor.destroy();
+    host.remove();
+  });
+
+  it("answers where the page's caret is before the page's selectionchange has come", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text });
+    editor.setCaret({ blockId: 5, offset: 1 });
+    const line = host.querySelector(".be-editor p")!.firstChild as Text;
+    expect(line.data).toBe("second line");
+    movePageSelection((selection) => selection.collapse(line, 7));
+    expect(editor.caret()).toEqual({ blockId: 2, offset: 7 });
     editor.destroy();
     host.remove();
   });

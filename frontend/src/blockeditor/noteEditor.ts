@@ -177,10 +177,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return newState(opening.first);
   };
 
+  // Keys and clicks move the page's selection at once, but the view reads it on the page's
+  // "selectionchange", which comes a task later; until then the view holds the one before. A change
+  // made meanwhile would act on that one and, drawing the note, put it back on the screen.
+  const readSelection = () => {
+    if (view.hasFocus()) view.dom.ownerDocument.dispatchEvent(new Event("selectionchange"));
+  };
+
   // Shows the next slice of a long note, or the whole rest (`chars` Infinity), in one transaction
   // that neither the engine nor the undo history sees.
   const showSlice = (chars: number) => {
     if (!pending) return;
+    readSelection();
     const nodes = takeSlice(pending, chars).map(nodeOfRecord);
     const done = isDone(pending);
     const tr = view.state.tr
@@ -444,7 +452,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     importHistory: (history: string) => engine.import_history(history),
     focus: () => view.focus(),
+    readSelection,
     caret() {
+      readSelection();
       const doc = view.state.doc;
       const head = view.state.selection.head;
       const index = doc.resolve(head).index(0);

@@ -4,6 +4,7 @@ import { createNoteEditor } from "./noteEditor";
 import { readNoteHtml } from "./reader";
 import { FIRST_SCREEN_BLOCKS, sliceEnd, splitForOpening, takeSlice } from "./renderSlices";
 import { engineBuilt, loadTestEngine } from "./testEngine";
+import { movePageSelection } from "./testSelection";
 import type { NoteEditorHandle } from "./types";
 
 const LINES = 1000;
@@ -96,6 +97,20 @@ describe.skipIf(!engineBuilt)("a long note opening in the editor", { timeout: 30
     expect(new Set(ids(saved)).size).toBe(LINES + 2);
     // The screen holds what the file holds.
     expect(host.querySelector(".be-editor")!.textContent).toBe(texts.join(""));
+  });
+
+  it("keeps a caret the page moved before the editor read it when the rest arrives", async () => {
+    const e = await open();
+    const first = ids(longNote)[0];
+    e.setCaret({ blockId: first, offset: 5 });
+    // End pressed: the page's caret is at the line's end, its "selectionchange" still to come.
+    const line = host.querySelector(".be-editor > p")!.firstChild as Text;
+    movePageSelection((selection) => selection.collapse(line, line.length));
+    await e.shown();
+    expect([getSelection()!.anchorNode, getSelection()!.anchorOffset]).toEqual([line, line.length]);
+    expect(e.caret()).toEqual({ blockId: first, offset: line.length });
+    e.command("text: typed last");
+    expect(blockTexts(e.getText())[0]).toBe("line 0 of the long note typed last");
   });
 
   it("undoes typing done before the rest arrived, after it arrived", async () => {

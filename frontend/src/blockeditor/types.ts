@@ -172,6 +172,11 @@ export interface NoteEditorHandle extends EditorActions {
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
   /**
+   * Takes the selection the page shows as the editor's own now, rather than when the page's
+   * "selectionchange" comes a task later: for a key the editor never sees acting on it at once.
+   */
+  readSelection(): void;
+  /**
    * Resolves once every block of the note is shown: a long note shows its first screen at once and
    * the rest in slices after it (find, replace, select all and the note's end show the rest at once).
    */

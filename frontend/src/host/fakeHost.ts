@@ -40,6 +40,15 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
     }
     return path;
   };
+  // One entry of a batch read.
+  const readEntry = (path: unknown) => {
+    try {
+      const text = files.get(guard(path));
+      return text === undefined ? { status: "missing" } : { status: "ok", content: text };
+    } catch (error) {
+      return { status: "error", error: String(error) };
+    }
+  };
   const readFile = (path: string) => {
     const text = files.get(path);
     if (text === undefined) throw `Failed to read file: ${NOT_FOUND}`;
@@ -49,15 +58,11 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
   const commands: Record<string, (args: Record<string, unknown>) => unknown> = {
     data_folder: () => ({ path: root, outcome: "ready" }),
     read_note: (args) => readFile(guard(args.path)),
-    read_notes: (args) =>
-      (args.paths as string[]).map((path) => {
-        try {
-          const text = files.get(guard(path));
-          return text === undefined ? { status: "missing" } : { status: "ok", content: text };
-        } catch (error) {
-          return { status: "error", error: String(error) };
-        }
-      }),
+    read_notes: (args) => (args.paths as unknown[]).map(readEntry),
+    read_notes_relative: (args) =>
+      (args.paths as unknown[]).map((path) =>
+        readEntry(typeof path === "string" && path !== "" && !path.startsWith("/") ? abs(path) : null),
+      ),
     save_note: (args) => {
       const path = guard(args.path);
       const parent = path.slice(0, path.lastIndexOf("/"));

@@ -58,6 +58,8 @@ export interface NoteStorage {
   saveNote(path: string, content: string): Promise<void>;
   readNote(path: string): Promise<string>;
   readNotes(paths: string[]): Promise<unknown>;
+  /** readNotes with paths relative to the notes folder. */
+  readNotesRelative(relativePaths: string[]): Promise<unknown>;
   findMovedNoteFiles(queries: MovedFileQuery[]): Promise<unknown>;
   moveNotePaths(moves: PathMove[]): Promise<unknown>;
   noteFoldersExist(paths: string[]): Promise<unknown>;
@@ -99,6 +101,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
     saveNote: (path, content) => call("save_note", { path, content }),
     readNote: (path) => call("read_note", { path }),
     readNotes: (paths) => call("read_notes", { paths }),
+    readNotesRelative: (paths) => call("read_notes_relative", { paths }),
     findMovedNoteFiles: (queries) => call("find_moved_note_files", { queries }),
     moveNotePaths: (moves) => call("move_note_paths", { moves }),
     noteFoldersExist: (paths) => call("note_folders_exist", { paths }),

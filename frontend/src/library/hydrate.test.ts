@@ -54,8 +54,8 @@ describe("reading note texts at start", () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>b</p>");
     await hydrateNoteContentsFromFiles(lib.ctx);
-    const batches = lib.host.callsOf("read_notes") as { paths: string[] }[];
-    expect(batches[0].paths).toEqual([`${lib.host.root}/Work/Inbox/${DAY}/Beta.md`]);
+    const batches = lib.host.callsOf("read_notes_relative") as { paths: string[] }[];
+    expect(batches[0].paths).toEqual([`Work/Inbox/${DAY}/Beta.md`]);
     expect(contents()).toEqual({ a: "<p>a</p>", b: "<p>b</p>", c: "" });
     expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
     expect(lib.store.getState().noteContentsHydrated).toBe(true);
@@ -78,10 +78,10 @@ describe("reading note texts at start", () => {
     let readsBeforeRepairs = -1;
     await hydrateNoteContentsFromFiles(lib.ctx, {
       prepare: async () => {
-        readsBeforeRepairs = lib.host.callsOf("read_notes").length;
+        readsBeforeRepairs = lib.host.callsOf("read_notes_relative").length;
       },
     });
-    const sizes = (lib.host.callsOf("read_notes") as { paths: string[] }[]).map((b) => b.paths.length);
+    const sizes = (lib.host.callsOf("read_notes_relative") as { paths: string[] }[]).map((b) => b.paths.length);
     // Beta (open), then Alpha and Gamma (shown section), then the other section with the shown
     // notes found missing (Beta and Gamma), which the repairs may have found again.
     expect(sizes.slice(0, 2)).toEqual([1, 2]);
@@ -97,16 +97,33 @@ describe("reading note texts at start", () => {
     lib.store.getState().update({ activeFolderId: "s" });
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     let answerOpen!: (answer: unknown) => void;
-    lib.host.answerNext("read_notes", () => new Promise((resolve) => (answerOpen = resolve)));
+    lib.host.answerNext("read_notes_relative", () => new Promise((resolve) => (answerOpen = resolve)));
     const done = hydrateNoteContentsFromFiles(lib.ctx);
-    await vi.waitFor(() => expect(lib.host.callsOf("read_notes")).toHaveLength(2));
-    const [open, section] = lib.host.callsOf("read_notes") as { paths: string[] }[];
-    expect(open.paths).toEqual([`${lib.host.root}/Work/Inbox/${DAY}/Beta.md`]);
+    await vi.waitFor(() => expect(lib.host.callsOf("read_notes_relative")).toHaveLength(2));
+    const [open, section] = lib.host.callsOf("read_notes_relative") as { paths: string[] }[];
+    expect(open.paths).toEqual([`Work/Inbox/${DAY}/Beta.md`]);
     expect(section.paths).toHaveLength(2);
     expect(lib.store.getState().shownNotesRead).toBe(false);
     answerOpen([{ status: "ok", content: "<p>b</p>" }]);
     await done;
     expect(contents()).toEqual({ a: "<p>a</p>", b: "<p>b</p>", c: "" });
+  });
+
+  it("asks for the shown notes before the notes folder's answer, and goes on once it comes", async () => {
+    lib.store.getState().update({ activeFolderId: "s" });
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>b</p>");
+    let answerFolder!: (answer: unknown) => void;
+    lib.host.answerNext("data_folder", () => new Promise((resolve) => (answerFolder = resolve)));
+    const done = hydrateNoteContentsFromFiles(lib.ctx);
+    await vi.waitFor(() => expect(lib.store.getState().shownNotesRead).toBe(true));
+    expect(contents()).toEqual({ a: "<p>a</p>", b: "<p>b</p>", c: "" });
+    // Nothing past the shown notes is read or repaired before the folder is known.
+    expect(lib.host.calls.map((c) => c.command)).toEqual(["read_notes_relative", "read_notes_relative", "data_folder"]);
+    expect(lib.store.getState().noteContentsHydrated).toBe(false);
+    answerFolder({ path: lib.host.root, outcome: "ready" });
+    await done;
+    expect(lib.store.getState()).toMatchObject({ noteContentsHydrated: true, missingNoteIds: ["c"] });
   });
 
   it.each([
@@ -115,7 +132,7 @@ describe("reading note texts at start", () => {
   ])("falls back to single reads after %s, taking os error 3 as missing", async (_name, answer) => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     lib.store.getState().update({ activeNoteId: null });
-    lib.host.answerNext("read_notes", answer as never);
+    lib.host.answerNext("read_notes_relative", answer as never);
     lib.host.failNext("read_note", "Failed to read file: Not a directory (os error 3)", 3);
     const reads: string[] = [];
     lib.host.answerNext("read_note", (args) => (reads.push(String(args.path)), "<p>a</p>"));
@@ -225,7 +242,7 @@ describe("edits made while the texts load", () => {
   it("keeps a note typed into before its file was read", async () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>old</p>");
     lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>b</p>");
-    lib.host.answerNext("read_notes", (args) => {
+    lib.host.answerNext("read_notes_relative", (args) => {
       // the user types into Alpha while the open note's batch is on its way
       const s = lib.store.getState();
       s.update({
@@ -237,7 +254,10 @@ describe("edits made while the texts load", () => {
           })),
         })),
       });
-      return (args.paths as string[]).map((path) => ({ status: "ok", content: lib.host.files.get(path) }));
+      return (args.paths as string[]).map((path) => ({
+        status: "ok",
+        content: lib.host.files.get(`${lib.host.root}/${path}`),
+      }));
     });
     await hydrateNoteContentsFromFiles(lib.ctx);
     expect(contents()).toMatchObject({ a: "<p>typed</p>", b: "<p>b</p>" });

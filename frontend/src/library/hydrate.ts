@@ -1,8 +1,9 @@
 // Reading every note's text at start: first the open notes and the shown section's, in batches
 // of 40, shown as soon as they arrive; then the rest in the largest batches the core takes, a few
-// at once, put in place together at the end. A missing file is looked for at its legacy path and
-// then anywhere under its day's folder name; texts held only in memory are written out; unsaved
-// text from the journal is put back.
+// at once, put in place together at the end. Batches name their notes relative to the notes
+// folder, so the shown notes are asked for before the page knows where that folder is. A missing
+// file is looked for at its legacy path and then anywhere under its day's folder name; texts held
+// only in memory are written out; unsaved text from the journal is put back.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
 import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
@@ -32,20 +33,21 @@ const BULK_READS_AT_ONCE = 3;
 
 type Texts = Map<string, string | null>;
 
-async function readBatch(ctx: LibraryContext, paths: string[]): Promise<(string | null)[]> {
-  const answer = await ctx.storage.readNotes(paths).catch(() => null);
-  const list = arrayOfLength<ReadNoteStatus>(answer, paths.length);
+async function readBatch(ctx: LibraryContext, relativePaths: string[]): Promise<(string | null)[]> {
+  const answer = await ctx.storage.readNotesRelative(relativePaths).catch(() => null);
+  const list = arrayOfLength<ReadNoteStatus>(answer, relativePaths.length);
   if (list && list.every((entry) => entry && (entry.status === "ok" || entry.status === "missing"))) {
     return textsAtOwnWidth(list.map((entry) => (entry.status === "ok" ? entry.content : null)));
   }
   // The batch failed as a whole (or some of it): read those notes one by one.
+  const folder = await ctx.dataFolder();
   return Promise.all(
-    paths.map(async (path, i) => {
+    relativePaths.map(async (rel, i) => {
       const entry = list?.[i];
       if (entry?.status === "ok") return entry.content;
-      if (entry?.status === "missing") return null;
+      if (entry?.status === "missing" || !folder) return null;
       try {
-        return await ctx.storage.readNote(path);
+        return await ctx.storage.readNote(joinPath(folder.path, rel));
       } catch (error) {
         if (classifyFailure(error) !== "missing") console.error("Failed to read a note:", error);
         return null;
@@ -54,18 +56,12 @@ async function readBatch(ctx: LibraryContext, paths: string[]): Promise<(string 
   );
 }
 
-async function readAll(
-  ctx: LibraryContext,
-  root: string,
-  notes: { id: string; rel: string }[],
-  texts: Texts,
-  onBatch?: () => void,
-) {
+async function readAll(ctx: LibraryContext, notes: { id: string; rel: string }[], texts: Texts, onBatch?: () => void) {
   for (let i = 0; i < notes.length; i += READ_BATCH) {
     const batch = notes.slice(i, i + READ_BATCH);
     const results = await readBatch(
       ctx,
-      batch.map((n) => joinPath(root, n.rel)),
+      batch.map((n) => n.rel),
     );
     batch.forEach((n, k) => texts.set(n.id, results[k]));
     onBatch?.();
@@ -73,7 +69,7 @@ async function readAll(
 }
 
 // Large batches, several in flight: the core reads them on its workers while the page draws.
-async function readBulk(ctx: LibraryContext, root: string, notes: { id: string; rel: string }[], texts: Texts) {
+async function readBulk(ctx: LibraryContext, notes: { id: string; rel: string }[], texts: Texts) {
   let next = 0;
   const worker = async () => {
     while (next < notes.length) {
@@ -81,7 +77,7 @@ async function readBulk(ctx: LibraryContext, root: string, notes: { id: string; 
       next += batch.length;
       const results = await readBatch(
         ctx,
-        batch.map((n) => joinPath(root, n.rel)),
+        batch.map((n) => n.rel),
       );
       batch.forEach((n, k) => texts.set(n.id, results[k]));
     }
@@ -229,7 +225,6 @@ interface HydrateHooks {
 // move files but never change a text.
 async function readShownNotes(
   ctx: LibraryContext,
-  root: string,
   texts: Texts,
   before: Before,
   show: () => void,
@@ -246,11 +241,11 @@ async function readShownNotes(
   const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
   let sectionDone = false;
   // Each batch of open notes is shown unless the section's texts are about to be shown with it.
-  const openRead = readAll(ctx, root, shown.filter((p) => openIds.has(p.note.id)).map(rel), texts, () => {
+  const openRead = readAll(ctx, shown.filter((p) => openIds.has(p.note.id)).map(rel), texts, () => {
     if (!sectionDone) show();
   });
   const sectionTexts: Texts = new Map();
-  const sectionRead = readBulk(ctx, root, shown.filter((p) => !openIds.has(p.note.id)).map(rel), sectionTexts);
+  const sectionRead = readBulk(ctx, shown.filter((p) => !openIds.has(p.note.id)).map(rel), sectionTexts);
   void sectionRead.then(
     () => (sectionDone = true),
     () => undefined,
@@ -270,9 +265,6 @@ export async function hydrateNoteContentsFromFiles(
   const finish = (partial: Partial<MainStore> = {}) =>
     ctx.main.getState().update({ ...partial, shownNotesRead: true, noteContentsHydrated: true });
   if (ctx.main.getState().storageLoadFailed) return finish();
-  const folder = await ctx.dataFolder();
-  if (!folder) return finish();
-  const root = folder.path;
   const texts: Texts = new Map();
   // Texts a note had when reading began; a note edited since keeps the edit. The shown notes' are
   // taken at once, the rest's from this state once the shown notes are drawn.
@@ -283,12 +275,16 @@ export async function hydrateNoteContentsFromFiles(
     ctx.main.getState().update(applyContents(ctx.main.getState(), texts, before));
     for (const [id, text] of texts) if (text !== null && before.get(id) === "") before.set(id, text);
   };
-  let read = new Set<string>();
-  try {
-    read = await readShownNotes(ctx, root, texts, before, show);
-  } catch (error) {
+  // The shown notes are asked for before the notes folder's answer is awaited: the core knows
+  // the folder, and the page learns it only after a round trip of its own.
+  const shownRead = readShownNotes(ctx, texts, before, show).catch((error) => {
     console.error("Failed to read the shown notes:", error);
-  }
+    return new Set<string>();
+  });
+  const folder = await ctx.dataFolder();
+  const read = await shownRead;
+  if (!folder) return finish();
+  const root = folder.path;
   await hooks.shown?.();
   try {
     await hooks.prepare?.(ctx);
@@ -303,7 +299,7 @@ export async function hydrateNoteContentsFromFiles(
     for (const p of all) if (!before.has(p.note.id)) before.set(p.note.id, p.note.content);
     const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
     // A shown note found missing may be in a folder the repairs have just found again.
-    await readBulk(ctx, root, all.filter((p) => !read.has(p.note.id) || texts.get(p.note.id) === null).map(rel), texts);
+    await readBulk(ctx, all.filter((p) => !read.has(p.note.id) || texts.get(p.note.id) === null).map(rel), texts);
 
     // Older versions' place for the file.
     for (const p of all) {

@@ -24,7 +24,7 @@ describe("data layer start-up", () => {
     expect(lib.host.calls.map((c) => c.command).slice(0, 3)).toEqual([
       "read_library_index",
       "read_settings_file",
-      "data_folder",
+      "read_notes_relative",
     ]);
     expect([s.notebooks[0].name, s.theme, s.noteContentsHydrated]).toEqual(["Work", "light", true]);
     expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");

@@ -1,7 +1,12 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { createNoteEditor } from "../blockeditor/noteEditor";
+import { engineBuilt, loadTestEngine } from "../blockeditor/testEngine";
+import { movePageSelection } from "../blockeditor/testSelection";
 import { parseKeys, SHORTCUTS } from "../library/shortcuts";
+import { useOverlays } from "../shared/overlays";
 import { GETTING_STARTED_HTML } from "../store/firstLibrary";
+import type { NoteEditorHandle } from "./editor/editorSurface";
 import { ACTIONS, UNAVAILABLE_SHORTCUTS, runShortcut } from "./shortcutActions";
 
 describe("shortcut actions", () => {
@@ -38,5 +43,40 @@ describe("shortcut actions", () => {
       (text) => !SHORTCUTS.some((s) => ACTIONS[s.id] && s.keys.join("+") === parseKeys(text).join("+")),
     );
     expect(dead).toEqual([]);
+  });
+});
+
+describe.skipIf(!engineBuilt)("a shortcut pressed right after words were selected", () => {
+  beforeAll(loadTestEngine);
+
+  // The shortcut, the address typed when it asks for one, what the note's file then holds.
+  it.each([
+    ["bold", null, /<p[^>]*><strong>the site<\/strong><\/p>/],
+    [
+      "add-edit-link",
+      "https://example.org/page",
+      /<p[^>]*><a href="https:\/\/example.org\/page"[^>]*>the site<\/a><\/p>/,
+    ],
+  ])("%s acts on the words the page shows selected", async (id, address, expected) => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text: "<p>first</p><p>the site</p>" });
+    editor.setCaret({ line: 1 });
+    // The words selected in the page, whose "selectionchange" has not reached the editor yet.
+    const words = host.querySelectorAll(".be-editor > p")[1].firstChild as Text;
+    movePageSelection((selection) => selection.setBaseAndExtent(words, 0, words, words.length));
+    expect(runShortcut(id, { editor: { ...editor, editor } as unknown as NoteEditorHandle })).toBe(true);
+    const field = document.createElement("input");
+    if (address !== null) {
+      // The dialog's field has the focus while the address is typed.
+      document.body.append(field);
+      field.focus();
+      expect(useOverlays.getState().prompt).not.toBeNull();
+      useOverlays.getState().closePrompt(address);
+    }
+    await vi.waitFor(() => expect(editor.getText()).toMatch(expected));
+    field.remove();
+    editor.destroy();
+    host.remove();
   });
 });

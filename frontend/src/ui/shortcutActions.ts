@@ -572,5 +572,8 @@ export function runShortcut(
   context: ShortcutContext = { editor: focusedNoteEditor(), history: historyNoteEditor() },
 ): boolean {
   const action = ACTIONS[id];
-  return action ? action(context) !== false : false;
+  if (!action) return false;
+  // The key never reaches the editor, which would read the selection its keys and clicks made first.
+  context.editor?.editor.readSelection();
+  return action(context) !== false;
 }

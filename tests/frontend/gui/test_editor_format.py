@@ -5,7 +5,6 @@ import re
 import subprocess
 import sys
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -57,8 +56,7 @@ class EditorFormatTest(SharedUiTest):
 
     def new_line(self, text):
         self.editor().click()
-        self.keys(Keys.CONTROL, Keys.END)
-        ActionChains(self.driver).key_up(Keys.CONTROL).perform()
+        self.chord(Keys.CONTROL, Keys.END)
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
         self.keys(Keys.ENTER, text)

@@ -6,7 +6,6 @@ table's size, a link's address, a picture's file) leaves the typed text until it
 import os
 import re
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import harness
@@ -34,8 +33,7 @@ class EditorPopupsTest(SharedUiTest):
 
     def new_line(self, text=""):
         self.editor().click()
-        self.keys(Keys.CONTROL, Keys.END)
-        ActionChains(self.driver).key_up(Keys.CONTROL).perform()
+        self.chord(Keys.CONTROL, Keys.END)
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
         self.keys(Keys.ENTER, *([text] if text else []))

@@ -17,8 +17,10 @@ NOTES = [
     ("n-garden", "s-plans", "Garden", "<p>Plant the tomatoes near the fence</p>"),
     ("n-trip", "s-plans", "Trip", "<p>Book the train for Tuesday</p>"),
     ("n-report", "s-ideas", "Report", "<p>كَتَبَ المدير التقرير</p>"),
+    # as another program may write a note: a style, numbered entities, a block inside a block
+    ("n-menu", "s-menus", "Menu", "<style>p{color:red}</style><p>caf&#233;&#x2014;soup</p><div>fresh<div>bread</div></div>"),
 ]
-SECTIONS = {"s-plans": "Plans", "s-ideas": "Ideas"}
+SECTIONS = {"s-plans": "Plans", "s-ideas": "Ideas", "s-menus": "Menus"}
 
 
 def library_index():
@@ -86,7 +88,7 @@ class SearchTest(SharedUiTest):
 
     def test_a_word_of_a_notes_text_finds_it_and_enter_opens_it(self):
         files_before = {p: self.read(p) for p in self.note_files()}
-        self.assertEqual(len(files_before), 3, files_before)
+        self.assertEqual(len(files_before), 4, files_before)
         self.open_search()
         self.choose_scope("all")
         self.search("TOMATOES")
@@ -130,6 +132,19 @@ class SearchTest(SharedUiTest):
         self.search("nothing like this")
         self.assertEqual(self.results(), [])
         self.assertEqual(self.text(self.css(".search-status")), "No note holds these words")
+
+    def test_a_notes_text_reads_alike_in_the_note_list_and_in_find(self):
+        shown = "caf\u00e9\u2014soup fresh bread"
+        self.tree_row("Menus").click()
+        preview = self.note_row("Menu").find_element(By.CSS_SELECTOR, ".note-row-preview")
+        self.assertTrue(self.wait_until(lambda: self.text(preview) == shown), self.text(preview))
+        self.open_search()
+        self.choose_scope("all")
+        self.search("bread")
+        self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-menu", ["bread"])])
+        self.assertEqual(self.text(self.css(".search-result-snippet")), shown)
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")
 
     def test_the_scope_narrows_to_the_section_and_is_kept_after_restart(self):
         self.tree_row("Ideas").click()

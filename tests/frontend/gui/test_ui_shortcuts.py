@@ -33,8 +33,7 @@ class ShortcutsTest(SharedUiTest):
 
     def focus_end_of_note(self):
         self.editor().click()
-        self.keys(Keys.CONTROL, Keys.END)
-        ActionChains(self.driver).key_up(Keys.CONTROL).perform()
+        self.chord(Keys.CONTROL, Keys.END)
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
 

@@ -164,8 +164,7 @@ class StoredKeysTest(SharedUiTest):
 
     def new_line(self, text):
         self.wait_css('.note-body[data-ready="true"] .be-editor').click()
-        self.keys(Keys.CONTROL, Keys.END)
-        ActionChains(self.driver).key_up(Keys.CONTROL).perform()
+        self.chord(Keys.CONTROL, Keys.END)
         self.keys(Keys.ENTER, text)
 
     def bind_keys(self, keys):

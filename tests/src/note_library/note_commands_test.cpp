@@ -129,6 +129,44 @@ TEST_F(NoteCommands, ReadsFollowLinksThatStayInside) {
   EXPECT_EQ(batch.json(), expected);
 }
 
+// Paths relative to the notes folder are read as the same notes' absolute paths are; a relative
+// path that leads out of the folder, by "..", by a link or by being absolute, is refused.
+TEST_F(NoteCommands, RelativeReadsStayInsideTheNotesFolder) {
+  write_file(note("Work/Plans/2024-05-01/Plan.md"), "plan");
+  write_file(note("v.backup"), "version");
+  write_file(home.path() / "Elsewhere/secret.md", "secret");
+  fs::create_directory_symlink(home.path() / "Elsewhere", note("Out"));
+  fs::create_directory_symlink("Work", note("Linked"));
+  const ojson refused = {{"status", "error"}, {"error", kGuard}};
+  struct Case {
+    std::string path;
+    ojson entry;
+  } cases[] = {
+      {"Work/Plans/2024-05-01/Plan.md", {{"status", "ok"}, {"content", "plan"}}},
+      {"Linked/Plans/2024-05-01/Plan.md", {{"status", "ok"}, {"content", "plan"}}},
+      {"Work/Plans/2024-05-02/Gone.md", {{"status", "missing"}}},
+      {"../Elsewhere/secret.md", refused},
+      {"Work/../../Elsewhere/secret.md", refused},
+      {(home.path() / "Elsewhere/secret.md").string(), refused},
+      {note("Work/Plans/2024-05-01/Plan.md").string(), refused},
+      {"Out/secret.md", refused},
+      {"v.backup", refused},
+      {"", refused},
+  };
+  std::vector<std::string> paths;
+  ojson expected = ojson::array();
+  for (const auto& c : cases) {
+    paths.push_back(c.path);
+    expected.push_back(c.entry);
+  }
+  auto batch = home.invoke("read_notes_relative", ojson({{"paths", paths}}).dump());
+  ASSERT_EQ(batch.exit_code, 0) << batch.err;
+  EXPECT_EQ(batch.json(), expected);
+  auto over = home.script({"read_notes_relative " + ojson({{"paths", std::vector<std::string>(501, "a.md")}}).dump()});
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0], ojson({{"error", "Too many notes in one read."}}));
+}
+
 TEST_F(NoteCommands, ReadFailuresCarryTheSystemReason) {
   struct Case {
     fs::path path;

@@ -25,18 +25,3 @@ export function groupByDay(notes: Note[], config: SortConfig): Array<{ day: stri
   }
   return groups;
 }
-
-export function previewText(html: string, max = 140): string {
-  const text = html
-    .replace(/<\/(p|h[1-6]|li|div|blockquote|pre|td|th)>|<br\b[^>]*>/gi, " ")
-    .replace(/<[^>]*>/g, "")
-    .replace(/&nbsp;/g, " ")
-    .replace(/&lt;/g, "<")
-    .replace(/&gt;/g, ">")
-    .replace(/&quot;/g, '"')
-    .replace(/&#39;/g, "'")
-    .replace(/&amp;/g, "&")
-    .replace(/\s+/g, " ")
-    .trim();
-  return text.length > max ? `${text.slice(0, max - 1)}…` : text;
-}

@@ -5,7 +5,7 @@ import { useStore } from "../../store";
 import { useT, type Translate } from "../../shared/i18n";
 import { showDate, useDateLook } from "../../shared/dates";
 import { Icon } from "../common/Icon";
-import { previewText } from "../explorer/sortNotes";
+import { previewText } from "../../library/noteText";
 import { newNote } from "../actions";
 import type { Note } from "../../store/types";
 import type { StringKey } from "../../strings";

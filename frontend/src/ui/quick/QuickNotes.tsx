@@ -4,9 +4,9 @@ import { useQuickNotesStore } from "../../store";
 import { createQuickNote, deleteQuickNoteFile, promoteQuickNote, setQuickNoteContent } from "../../library";
 import { useStore } from "../../store";
 import { currentT, useT } from "../../shared/i18n";
-import { previewText } from "../explorer/sortNotes";
 import { composeReminder, reminderClient } from "../../features/reminders/reminders";
-import { fold, noteText, searchWords } from "../search/noteSearch";
+import { fold, searchWords } from "../search/noteSearch";
+import { noteText, previewText } from "../../library/noteText";
 
 // A quick note that becomes a note takes its reminders along.
 async function promoteToNote(quickNoteId: string, folderId: string): Promise<void> {

@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
   fold,
-  noteText,
   SearchIndex,
   searchableNotes,
   searchEntries,
@@ -10,6 +9,7 @@ import {
   type SearchEntry,
 } from "./noteSearch";
 import type { Notebook } from "../../store/types";
+import { noteText } from "../../library/noteText";
 
 const entry = (noteId: string, title: string, html: string, updatedAt = 1): SearchEntry => ({
   noteId,
@@ -306,21 +306,7 @@ describe("snippets", () => {
   });
 });
 
-describe("note text", () => {
-  it.each([
-    ["<h1>Title</h1><p>one</p><ul><li>two</li></ul>", "Title one two"],
-    ["<p>a&lt;b&gt;c &#1575;&#x0628;</p>", "a<b>c اب"],
-    ["<p>x<br>y</p><table><tr><td>cell</td><td>next</td></tr></table>", "x y cell next"],
-    ["<p>&bogus; &#0;</p>", "&bogus; &#0;"],
-    ["<p>&constructor; &toString;</p>", "&constructor; &toString;"],
-    ['<p>open <img alt="a<p>b">tail</p>', 'open b">tail'],
-    ["<p>less < than</p><P>after<BR/>end</p><open", "less after end <open"],
-    ["<p>a</p><script>x</script><Style>y</sTyle><scripts>b</scripts>", "a b"],
-    ["<p>bo<b>ld</b>&amp;<i>&lt;i&gt;</i></p>", "bold&<i>"],
-  ])("%j reads as %j", (html, text) => {
-    expect(noteText(html)).toBe(text);
-  });
-
+describe("search words", () => {
   it("folds the search words and drops repeats", () => {
     expect(searchWords("  Plan  PLAN كَتَبَ كتب ")).toEqual(["plan", "كتب"]);
   });

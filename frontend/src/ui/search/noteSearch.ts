@@ -4,10 +4,11 @@
 import type { Notebook, Section } from "../../store/types";
 import { fold, ignoredInFold } from "../../library/textFold";
 import { Postings } from "./postings";
-import { NoteWords, noteText } from "./noteWords";
+import { NoteWords } from "./noteWords";
+import { noteText } from "../../library/noteText";
 import { WordTable } from "./wordTable";
 
-export { fold, noteText };
+export { fold };
 const ignored = ignoredInFold;
 
 /** The words of a search, folded; blanks and repeats left out. */

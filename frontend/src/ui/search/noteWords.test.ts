@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { NoteWords, noteText } from "./noteWords";
+import { NoteWords } from "./noteWords";
+import { noteText } from "../../library/noteText";
 import { WordTable } from "./wordTable";
 
 // The words the reader gives for a note, as strings: each word's value is its place in `met`.
