@@ -57,18 +57,18 @@ function storedNotebook(notebook: Notebook): Json {
 
 let lastPartial: { state: MainState; stored: Json } | null = null;
 
+function storedValue(state: MainState, key: keyof MainState): unknown {
+  if (key === "notebooks") return state.notebooks.map(storedNotebook);
+  if (key === "trashItems") return state.trashItems.map(archiveEntryToStored);
+  if (key === "editorTabs" || key === "closedTabsHistory") return state[key].map(tabToStored);
+  if (key === "collapsedFolders") return [...state.collapsedFolders];
+  return state[key];
+}
+
 function toStoredMainState(state: MainState): Json {
   if (lastPartial?.state === state) return lastPartial.stored;
   const stored: Json = {};
-  for (const key of PERSISTED_KEYS) {
-    const name = STORED_NAMES[key] ?? key;
-    let value: unknown = state[key];
-    if (key === "notebooks") value = state.notebooks.map(storedNotebook);
-    else if (key === "trashItems") value = state.trashItems.map(archiveEntryToStored);
-    else if (key === "editorTabs" || key === "closedTabsHistory") value = state[key].map(tabToStored);
-    else if (key === "collapsedFolders") value = [...state.collapsedFolders];
-    stored[name] = value;
-  }
+  for (const key of PERSISTED_KEYS) stored[STORED_NAMES[key] ?? key] = storedValue(state, key);
   // Fields this version does not know (written by a newer one) travel on unchanged.
   for (const [key, value] of Object.entries(state)) {
     if (!KNOWN_KEYS.has(key) && !(key in stored) && typeof value !== "function") stored[key] = value;
@@ -83,7 +83,6 @@ function toStoredMainState(state: MainState): Json {
 // a note does not write the whole library again. A version that reads only the main entry finds
 // it whole, with the interface state of its last whole write.
 export const INTERFACE_ENTRY_KEY = "vestimor-storage.interface";
-const INTERFACE_NAMES = INTERFACE_KEYS.map((key) => STORED_NAMES[key] ?? key);
 const STORED_BESIDES_INTERFACE = [...APP_SETTING_KEYS, ...LIBRARY_KEYS] as (keyof MainState)[];
 
 type Same = (a: unknown, b: unknown) => boolean;
@@ -136,14 +135,16 @@ function mainEntryWriter() {
   let whole: { state: MainState; version: number | undefined } | null = null;
   const write = (key: string, value: StorageValue<Json>) => {
     const state = value.state as unknown as MainState;
-    const stored = toStoredMainState(state);
     if (whole && whole.version === value.version && onlyInterfaceChanged(whole.state, state)) {
       const part: Json = {};
-      for (const name of INTERFACE_NAMES) part[name] = stored[name];
+      for (const key of INTERFACE_KEYS) part[STORED_NAMES[key] ?? key] = storedValue(state, key);
       writeEntryText(INTERFACE_ENTRY_KEY, JSON.stringify({ state: part, version: value.version }));
+      // This state stores what the entry does too; the older one (notes before their texts were
+      // read, say) is let go.
+      whole = { state, version: value.version };
       return;
     }
-    writeEntryText(key, JSON.stringify({ ...value, state: stored }));
+    writeEntryText(key, JSON.stringify({ ...value, state: toStoredMainState(state) }));
     removeKey(INTERFACE_ENTRY_KEY);
     whole = { state, version: value.version };
   };
