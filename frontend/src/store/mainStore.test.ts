@@ -334,6 +334,10 @@ describe("the interface entry", () => {
   it.each([
     { kind: "of another version", text: JSON.stringify({ state: { recentNoteIds: ["b"] }, version: 4 }) },
     { kind: "that is not JSON", text: "{not json" },
+    {
+      kind: "written beside another main entry",
+      text: JSON.stringify({ state: { recentNoteIds: ["b"] }, version: 5, entryLength: library().length + 1 }),
+    },
   ])("leaves out an interface entry $kind", ({ text }) => {
     storage.setItem(MAIN_STORE_KEY, library());
     storage.setItem(INTERFACE_ENTRY_KEY, text);

@@ -130,26 +130,29 @@ function onlyInterfaceChanged(before: MainState, after: MainState): boolean {
 }
 
 // Writes the main entry whole, or only its interface state when nothing else has changed since
-// the last whole write; a whole write drops the interface entry, which it holds.
+// the last whole write; a whole write drops the interface entry, which it holds. The interface
+// entry names the length of the main entry it goes with, so one left beside a main entry that
+// another version has written since is not read over it.
 function mainEntryWriter() {
-  let whole: { state: MainState; version: number | undefined } | null = null;
+  let whole: { state: MainState; version: number | undefined; length: number } | null = null;
   const write = (key: string, value: StorageValue<Json>) => {
     const state = value.state as unknown as MainState;
     if (whole && whole.version === value.version && onlyInterfaceChanged(whole.state, state)) {
       const part: Json = {};
       for (const key of INTERFACE_KEYS) part[STORED_NAMES[key] ?? key] = storedValue(state, key);
-      writeEntryText(INTERFACE_ENTRY_KEY, JSON.stringify({ state: part, version: value.version }));
+      const length = whole.length;
+      writeEntryText(INTERFACE_ENTRY_KEY, JSON.stringify({ state: part, version: value.version, entryLength: length }));
       // This state stores what the entry does too; the older one (notes before their texts were
       // read, say) is let go.
-      whole = { state, version: value.version };
+      whole = { state, version: value.version, length };
       return;
     }
-    writeEntryText(key, JSON.stringify({ ...value, state: toStoredMainState(state) }));
+    const length = writeEntryText(key, JSON.stringify({ ...value, state: toStoredMainState(state) }));
     removeKey(INTERFACE_ENTRY_KEY);
-    whole = { state, version: value.version };
+    whole = { state, version: value.version, length };
   };
-  // The state loaded from the entry, which stores the same as the entry does.
-  const loaded = (state: MainState) => (whole = { state, version: MAIN_STORE_VERSION });
+  // The state loaded from an entry of that length, which stores the same as the entry does.
+  const loaded = (state: MainState, length: number) => (whole = { state, version: MAIN_STORE_VERSION, length });
   return { write, loaded };
 }
 
@@ -198,10 +201,12 @@ function storageLength(): number {
 // again. An entry that is not JSON, or not an object, is moved aside, so that the library is
 // rebuilt from library.json as after lost storage, and the damaged text stays for a person to
 // look at.
-// The interface state written after the main entry, put over it; one of another version is left out.
-function withInterfaceEntry(entry: StorageValue<Json>): StorageValue<Json> {
+// The interface state written after the main entry (`length` long), put over it; one of another
+// version or written beside another main entry is left out.
+function withInterfaceEntry(entry: StorageValue<Json>, length: number): StorageValue<Json> {
   const part = readJson(INTERFACE_ENTRY_KEY);
   if (!isPlainObject(part) || !isPlainObject(part.state) || part.version !== entry.version) return entry;
+  if (part.entryLength !== length) return entry;
   if (!isPlainObject(entry.state)) return entry;
   return { ...entry, state: { ...entry.state, ...part.state } };
 }
@@ -211,7 +216,7 @@ function readMainEntry(): StorageValue<Json> | null {
   if (text === null) return null;
   try {
     const parsed: unknown = JSON.parse(text);
-    if (isPlainObject(parsed)) return withInterfaceEntry(parsed as StorageValue<Json>);
+    if (isPlainObject(parsed)) return withInterfaceEntry(parsed as StorageValue<Json>, text.length);
   } catch {
     // set aside below
   }
@@ -224,7 +229,7 @@ function readMainEntry(): StorageValue<Json> | null {
 export function createMainStore(now = Date.now()) {
   const storageHadEntries = storageLength() > 0;
   let entry = readMainEntry();
-  const fromEntry = entry !== null;
+  const entryLength = entry === null ? null : (readKey(MAIN_STORE_KEY)?.length ?? null);
   const load: MainStoreLoad = {
     // An entry that could not be set aside is still there, and must not be written over.
     hadEntry: localStorageAvailable() && (entry !== null || readKey(MAIN_STORE_KEY) !== null),
@@ -240,7 +245,7 @@ export function createMainStore(now = Date.now()) {
       if (key !== MAIN_STORE_KEY) return storage.getItem(key);
       if (entry === null) {
         const value = storage.getItem(key) as StorageValue<Json> | null;
-        return value && withInterfaceEntry(value);
+        return value && withInterfaceEntry(value, readKey(key)?.length ?? 0);
       }
       const value = entry;
       entry = null;
@@ -285,7 +290,7 @@ export function createMainStore(now = Date.now()) {
   );
   storage.endLoad(migrated && !load.failed);
   // A migrated entry was written whole just now.
-  if (fromEntry && !migrated && !load.failed) writer.loaded(store.getState());
+  if (entryLength !== null && !migrated && !load.failed) writer.loaded(store.getState(), entryLength);
   if (load.failed) {
     // The initial library stands in for one that could not be loaded: nothing of it may be
     // written over the user's entry or files in this run.

@@ -37,11 +37,13 @@ export interface WriteBehindStorage<S> extends PersistStorage<S> {
   dispose(): void;
 }
 
-// Writes `text` (JSON) under `key`. An entry that already holds the text is not written again
-// (after the texts are read at start, the stored form, which holds none, is the same).
-export function writeEntryText(key: string, text: string): void {
+// Writes `text` (JSON) under `key` and answers the length of what the entry holds. An entry that
+// already holds the text is not written again (after the texts are read at start, the stored
+// form, which holds none, is the same).
+export function writeEntryText(key: string, text: string): number {
   const narrow = narrowJson(text);
   if (readKey(key) !== narrow) globalThis.localStorage.setItem(key, narrow);
+  return narrow.length;
 }
 
 // `writeEntry` stores what setItem was handed (a failed write throws); it runs when the write is made,
