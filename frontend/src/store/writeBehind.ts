@@ -37,11 +37,19 @@ export interface WriteBehindStorage<S> extends PersistStorage<S> {
   dispose(): void;
 }
 
-// `encode` turns the state handed to setItem into the form written; it runs when the write is
-// made, so a burst of changes builds that form once.
+// Writes `text` (JSON) under `key`. An entry that already holds the text is not written again
+// (after the texts are read at start, the stored form, which holds none, is the same).
+export function writeEntryText(key: string, text: string): void {
+  const narrow = narrowJson(text);
+  if (readKey(key) !== narrow) globalThis.localStorage.setItem(key, narrow);
+}
+
+// `writeEntry` stores what setItem was handed (a failed write throws); it runs when the write is made,
+// so a burst of changes builds the stored form once.
 export function createWriteBehindStorage<S>(
   afterWrite?: (value: StorageValue<S>) => void,
-  encode?: (state: S) => unknown,
+  writeEntry: (key: string, value: StorageValue<S>) => void = (key, value) =>
+    writeEntryText(key, JSON.stringify(value)),
 ): WriteBehindStorage<S> {
   let pending: Pending<S> | null = null;
   let lastDone: Pending<S> | null = null;
@@ -62,13 +70,8 @@ export function createWriteBehindStorage<S>(
     const write = pending;
     pending = null;
     if (!write) return;
-    const text = narrowJson(
-      JSON.stringify(encode ? { ...write.value, state: encode(write.value.state) } : write.value),
-    );
     try {
-      // An entry that already holds this text is not written again (after the texts are read at
-      // start, the stored form, which holds none, is the same).
-      if (readKey(write.key) !== text) globalThis.localStorage.setItem(write.key, text);
+      writeEntry(write.key, write.value);
     } catch (error) {
       if (!isQuotaError(error)) throw error;
       console.warn("localStorage quota exceeded — state not persisted for this update.");
