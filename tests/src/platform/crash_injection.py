@@ -323,7 +323,8 @@ def main():
                     broken += 1
                     print(f"{where}: the kill did not land at that call of the command "
                           f"(answer {answer.strip()!r}, exit {session.proc.returncode}, "
-                          f"{len(reached)} of its calls made)")
+                          f"{len(reached)} of its calls made: {reached}, where the traced run made "
+                          f"{events[:k + 1]})")
                     continue
                 problems = broken_invariants(rebase(old, base, run), rebase(new, done, run), snapshot(run))
                 # Run again, as the user would: it succeeds (or finds its work already done), and
