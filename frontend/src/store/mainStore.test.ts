@@ -1,15 +1,8 @@
 import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
-import {
-  createMainStore,
-  INTERFACE_ENTRY_KEY,
-  MAIN_STORE_KEY,
-  STARTUP_THEME_KEY,
-  UNREADABLE_ENTRY_KEY,
-} from "./mainStore";
+import { createMainStore, MAIN_STORE_KEY, STARTUP_THEME_KEY, UNREADABLE_ENTRY_KEY } from "./mainStore";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
-import type { MainState } from "./mainState";
 import { HOME_TAB_NOTE_ID } from "./types";
 
 const fixture = (name: string) => readFileSync(new URL(`./fixtures/${name}`, import.meta.url), "utf8");
@@ -256,99 +249,6 @@ describe("loading the main entry", () => {
     createMainStore();
     vi.advanceTimersByTime(1000);
     expect(storage.getItem(MAIN_STORE_KEY)).toBe(text);
-  });
-});
-
-describe("the interface entry", () => {
-  const note = (id: string, content = "") => ({ id, title: id, content, createdAt: 1, updatedAt: 1 });
-  const library = () =>
-    JSON.stringify({
-      state: {
-        notebooks: [
-          {
-            id: "nb",
-            name: "N",
-            createdAt: 1,
-            updatedAt: 1,
-            sections: [{ id: "s", name: "S", notes: [note("a"), note("b")] }],
-          },
-        ],
-        trashItems: [{ type: "note", id: "x", originalSectionId: "s", originalSectionName: "S", note: note("c") }],
-        savedPrompts: [{ id: "p", title: "P", text: "first", createdAt: 1, updatedAt: 1 }],
-      },
-      version: 5,
-    });
-  const open = (): Partial<MainState> => ({ activeNoteId: "b", activeFolderId: "s", recentNoteIds: ["b"] });
-  // Every note and trashed note given its text, as reading the files at start does.
-  const withTexts = (s: MainState): Partial<MainState> => ({
-    notebooks: s.notebooks.map((nb) => ({
-      ...nb,
-      folders: nb.folders.map((f) => ({ ...f, notes: f.notes.map((n) => ({ ...n, content: `<p>${n.id}</p>` })) })),
-    })),
-    trashItems: s.trashItems.map((e) => (e.type === "note" ? { ...e, note: { ...e.note, content: "<p>c</p>" } } : e)),
-  });
-  const renamed = (s: MainState): Partial<MainState> => ({
-    notebooks: s.notebooks.map((nb) => ({ ...nb, name: "Renamed" })),
-  });
-  const retitled = (s: MainState): Partial<MainState> => ({
-    notebooks: s.notebooks.map((nb) => ({
-      ...nb,
-      folders: nb.folders.map((f) => ({ ...f, notes: f.notes.map((n) => ({ ...n, title: "T" })) })),
-    })),
-  });
-  const prompt = (s: MainState): Partial<MainState> => ({ savedPrompts: [{ ...s.savedPrompts[0], text: "second" }] });
-
-  it.each([
-    { change: "opening a note", steps: [open], whole: false },
-    { change: "the notes' texts read at start", steps: [withTexts, open], whole: false },
-    { change: "a notebook renamed", steps: [open, renamed], whole: true },
-    { change: "notes retitled with their texts", steps: [withTexts, retitled], whole: true },
-    { change: "a saved prompt's text", steps: [prompt], whole: true },
-  ])("$change: the main entry written whole $whole", ({ steps, whole }) => {
-    vi.useFakeTimers();
-    storage.setItem(MAIN_STORE_KEY, library());
-    const { store } = createMainStore();
-    const before = storage.getItem(MAIN_STORE_KEY);
-    for (const step of steps) {
-      store.getState().update(step(store.getState()));
-      vi.advanceTimersByTime(400);
-    }
-    expect(storage.getItem(MAIN_STORE_KEY) !== before).toBe(whole);
-    expect(storage.getItem(INTERFACE_ENTRY_KEY) === null).toBe(whole);
-    // What the next start loads is what this run holds, texts aside.
-    const after = store.getState();
-    const next = createMainStore().store.getState();
-    expect(next.notebooks.map((nb) => nb.name)).toEqual(after.notebooks.map((nb) => nb.name));
-    expect(next.notebooks[0].folders[0].notes.map((n) => n.title)).toEqual(
-      after.notebooks[0].folders[0].notes.map((n) => n.title),
-    );
-    expect(next.savedPrompts).toEqual(after.savedPrompts);
-    expect({ active: next.activeNoteId, recent: next.recentNoteIds }).toEqual({
-      active: after.activeNoteId,
-      recent: after.recentNoteIds,
-    });
-    // A version that reads only the main entry finds the library whole.
-    expect(JSON.parse(storage.getItem(MAIN_STORE_KEY)!).state.notebooks[0].name).toBe(after.notebooks[0].name);
-  });
-
-  it.each([
-    { kind: "of another version", text: JSON.stringify({ state: { recentNoteIds: ["b"] }, version: 4 }) },
-    { kind: "that is not JSON", text: "{not json" },
-    {
-      kind: "written beside another main entry",
-      text: JSON.stringify({ state: { recentNoteIds: ["b"] }, version: 5, entryLength: library().length + 1 }),
-    },
-  ])("leaves out an interface entry $kind", ({ text }) => {
-    storage.setItem(MAIN_STORE_KEY, library());
-    storage.setItem(INTERFACE_ENTRY_KEY, text);
-    expect(createMainStore().store.getState().recentNoteIds).toEqual([]);
-  });
-
-  it("drops the interface entry with a main entry set aside", () => {
-    storage.setItem(MAIN_STORE_KEY, "{not json");
-    storage.setItem(INTERFACE_ENTRY_KEY, JSON.stringify({ state: { recentNoteIds: ["b"] }, version: 5 }));
-    createMainStore();
-    expect(storage.getItem(INTERFACE_ENTRY_KEY)).toBeNull();
   });
 });
 

@@ -12,12 +12,12 @@ import {
   tabToStored,
 } from "../library/storedForm";
 import type { Section, Note, Notebook } from "./types";
-import { readJson, readKey, localStorageAvailable, removeKey, writeKey, isPlainObject } from "./localStore";
+import { readKey, localStorageAvailable, removeKey, writeKey, isPlainObject } from "./localStore";
 import { migrateMainState } from "./mainMigrations";
 import { normaliseMainState } from "./mainNormalise";
 import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
 import { APP_SETTING_KEYS } from "./preferences";
-import { createWriteBehindStorage, writeEntryText, type WriteBehindStorage } from "./writeBehind";
+import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind";
 import { LOCAL_KEYS, MAIN_STORE_KEY, readLocal } from "./localKeys";
 
 export { MAIN_STORE_KEY };
@@ -57,103 +57,24 @@ function storedNotebook(notebook: Notebook): Json {
 
 let lastPartial: { state: MainState; stored: Json } | null = null;
 
-function storedValue(state: MainState, key: keyof MainState): unknown {
-  if (key === "notebooks") return state.notebooks.map(storedNotebook);
-  if (key === "trashItems") return state.trashItems.map(archiveEntryToStored);
-  if (key === "editorTabs" || key === "closedTabsHistory") return state[key].map(tabToStored);
-  if (key === "collapsedFolders") return [...state.collapsedFolders];
-  return state[key];
-}
-
 function toStoredMainState(state: MainState): Json {
   if (lastPartial?.state === state) return lastPartial.stored;
   const stored: Json = {};
-  for (const key of PERSISTED_KEYS) stored[STORED_NAMES[key] ?? key] = storedValue(state, key);
+  for (const key of PERSISTED_KEYS) {
+    const name = STORED_NAMES[key] ?? key;
+    let value: unknown = state[key];
+    if (key === "notebooks") value = state.notebooks.map(storedNotebook);
+    else if (key === "trashItems") value = state.trashItems.map(archiveEntryToStored);
+    else if (key === "editorTabs" || key === "closedTabsHistory") value = state[key].map(tabToStored);
+    else if (key === "collapsedFolders") value = [...state.collapsedFolders];
+    stored[name] = value;
+  }
   // Fields this version does not know (written by a newer one) travel on unchanged.
   for (const [key, value] of Object.entries(state)) {
     if (!KNOWN_KEYS.has(key) && !(key in stored) && typeof value !== "function") stored[key] = value;
   }
   lastPartial = { state, stored };
   return stored;
-}
-
-// Interface state (tabs, the note shown, panels) changes far more often than the rest of the
-// entry and is a small part of it: while nothing else has changed since the entry was last
-// written whole, it is written under a key of its own and read over the entry at load, so opening
-// a note does not write the whole library again. A version that reads only the main entry finds
-// it whole, with the interface state of its last whole write.
-export const INTERFACE_ENTRY_KEY = "vestimor-storage.interface";
-const STORED_BESIDES_INTERFACE = [...APP_SETTING_KEYS, ...LIBRARY_KEYS] as (keyof MainState)[];
-
-type Same = (a: unknown, b: unknown) => boolean;
-const sameList =
-  (each: Same): Same =>
-  (a, b) =>
-    a === b || (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => each(v, b[i])));
-// Records with the same fields, each the same value, those in `nested` compared by their own test.
-const sameRecord =
-  (nested: Record<string, Same>): Same =>
-  (a, b) => {
-    if (a === b) return true;
-    if (!isPlainObject(a) || !isPlainObject(b)) return false;
-    const keys = Object.keys(b);
-    if (Object.keys(a).length !== keys.length) return false;
-    return keys.every((key) => key in a && (nested[key] ? nested[key](a[key], b[key]) : a[key] === b[key]));
-  };
-// A note's text is not stored in the entry: notes that differ only in it store the same.
-const sameNote = sameRecord({ content: (a, b) => typeof a === "string" && typeof b === "string" });
-const sameSection = sameRecord({ notes: sameList(sameNote) });
-const sameNotebook = sameRecord({ folders: sameList(sameSection) });
-const sameArchiveEntry = sameRecord({
-  note: sameNote,
-  folder: sameSection,
-  subfolders: sameList(sameSection),
-  notebook: sameNotebook,
-});
-const STORES_SAME: Partial<Record<keyof MainState, Same>> = {
-  notebooks: sameList(sameNotebook),
-  trashItems: sameList(sameArchiveEntry),
-};
-
-// Whether `after` stores the same as `before` but for its interface state.
-function onlyInterfaceChanged(before: MainState, after: MainState): boolean {
-  for (const key of STORED_BESIDES_INTERFACE) {
-    if (before[key] !== after[key] && !STORES_SAME[key]?.(before[key], after[key])) return false;
-  }
-  const unknown = (state: MainState) => Object.keys(state).filter((key) => !KNOWN_KEYS.has(key));
-  const added = unknown(after);
-  const value = (state: MainState, key: string) => (state as unknown as Json)[key];
-  return (
-    added.length === unknown(before).length &&
-    added.every((key) => key in before && value(before, key) === value(after, key))
-  );
-}
-
-// Writes the main entry whole, or only its interface state when nothing else has changed since
-// the last whole write; a whole write drops the interface entry, which it holds. The interface
-// entry names the length of the main entry it goes with, so one left beside a main entry that
-// another version has written since is not read over it.
-function mainEntryWriter() {
-  let whole: { state: MainState; version: number | undefined; length: number } | null = null;
-  const write = (key: string, value: StorageValue<Json>) => {
-    const state = value.state as unknown as MainState;
-    if (whole && whole.version === value.version && onlyInterfaceChanged(whole.state, state)) {
-      const part: Json = {};
-      for (const key of INTERFACE_KEYS) part[STORED_NAMES[key] ?? key] = storedValue(state, key);
-      const length = whole.length;
-      writeEntryText(INTERFACE_ENTRY_KEY, JSON.stringify({ state: part, version: value.version, entryLength: length }));
-      // This state stores what the entry does too; the older one (notes before their texts were
-      // read, say) is let go.
-      whole = { state, version: value.version, length };
-      return;
-    }
-    const length = writeEntryText(key, JSON.stringify({ ...value, state: toStoredMainState(state) }));
-    removeKey(INTERFACE_ENTRY_KEY);
-    whole = { state, version: value.version, length };
-  };
-  // The state loaded from an entry of that length, which stores the same as the entry does.
-  const loaded = (state: MainState, length: number) => (whole = { state, version: MAIN_STORE_VERSION, length });
-  return { write, loaded };
 }
 
 // Maps stored names back to the state's (a state name already present wins) and converts the
@@ -201,52 +122,37 @@ function storageLength(): number {
 // again. An entry that is not JSON, or not an object, is moved aside, so that the library is
 // rebuilt from library.json as after lost storage, and the damaged text stays for a person to
 // look at.
-// The interface state written after the main entry (`length` long), put over it; one of another
-// version or written beside another main entry is left out.
-function withInterfaceEntry(entry: StorageValue<Json>, length: number): StorageValue<Json> {
-  const part = readJson(INTERFACE_ENTRY_KEY);
-  if (!isPlainObject(part) || !isPlainObject(part.state) || part.version !== entry.version) return entry;
-  if (part.entryLength !== length) return entry;
-  if (!isPlainObject(entry.state)) return entry;
-  return { ...entry, state: { ...entry.state, ...part.state } };
-}
-
 function readMainEntry(): StorageValue<Json> | null {
   const text = readKey(MAIN_STORE_KEY);
   if (text === null) return null;
   try {
     const parsed: unknown = JSON.parse(text);
-    if (isPlainObject(parsed)) return withInterfaceEntry(parsed as StorageValue<Json>, text.length);
+    if (isPlainObject(parsed)) return parsed as StorageValue<Json>;
   } catch {
     // set aside below
   }
   if (readKey(UNREADABLE_ENTRY_KEY) === null) writeKey(UNREADABLE_ENTRY_KEY, text);
   removeKey(MAIN_STORE_KEY);
-  removeKey(INTERFACE_ENTRY_KEY);
   return null;
 }
 
 export function createMainStore(now = Date.now()) {
   const storageHadEntries = storageLength() > 0;
   let entry = readMainEntry();
-  const entryLength = entry === null ? null : (readKey(MAIN_STORE_KEY)?.length ?? null);
   const load: MainStoreLoad = {
     // An entry that could not be set aside is still there, and must not be written over.
     hadEntry: localStorageAvailable() && (entry !== null || readKey(MAIN_STORE_KEY) !== null),
     failed: false,
     storageHadEntries,
   };
-  const writer = mainEntryWriter();
-  const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme, writer.write);
+  const storage: WriteBehindStorage<Json> = createWriteBehindStorage<Json>(copyStartupTheme, (state) =>
+    toStoredMainState(state as unknown as MainState),
+  );
   // The first load takes the entry read above; any later one reads the storage.
   const loadStorage: PersistStorage<Json> = {
     ...storage,
     getItem: (key) => {
-      if (key !== MAIN_STORE_KEY) return storage.getItem(key);
-      if (entry === null) {
-        const value = storage.getItem(key) as StorageValue<Json> | null;
-        return value && withInterfaceEntry(value, readKey(key)?.length ?? 0);
-      }
+      if (key !== MAIN_STORE_KEY || entry === null) return storage.getItem(key);
       const value = entry;
       entry = null;
       return value;
@@ -289,8 +195,6 @@ export function createMainStore(now = Date.now()) {
     ),
   );
   storage.endLoad(migrated && !load.failed);
-  // A migrated entry was written whole just now.
-  if (entryLength !== null && !migrated && !load.failed) writer.loaded(store.getState(), entryLength);
   if (load.failed) {
     // The initial library stands in for one that could not be loaded: nothing of it may be
     // written over the user's entry or files in this run.

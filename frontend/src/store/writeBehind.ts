@@ -37,21 +37,11 @@ export interface WriteBehindStorage<S> extends PersistStorage<S> {
   dispose(): void;
 }
 
-// Writes `text` (JSON) under `key` and answers the length of what the entry holds. An entry that
-// already holds the text is not written again (after the texts are read at start, the stored
-// form, which holds none, is the same).
-export function writeEntryText(key: string, text: string): number {
-  const narrow = narrowJson(text);
-  if (readKey(key) !== narrow) globalThis.localStorage.setItem(key, narrow);
-  return narrow.length;
-}
-
-// `writeEntry` stores what setItem was handed (a failed write throws); it runs when the write is made,
-// so a burst of changes builds the stored form once.
+// `encode` turns the state handed to setItem into the form written; it runs when the write is
+// made, so a burst of changes builds that form once.
 export function createWriteBehindStorage<S>(
   afterWrite?: (value: StorageValue<S>) => void,
-  writeEntry: (key: string, value: StorageValue<S>) => void = (key, value) =>
-    writeEntryText(key, JSON.stringify(value)),
+  encode?: (state: S) => unknown,
 ): WriteBehindStorage<S> {
   let pending: Pending<S> | null = null;
   let lastDone: Pending<S> | null = null;
@@ -72,8 +62,13 @@ export function createWriteBehindStorage<S>(
     const write = pending;
     pending = null;
     if (!write) return;
+    const text = narrowJson(
+      JSON.stringify(encode ? { ...write.value, state: encode(write.value.state) } : write.value),
+    );
     try {
-      writeEntry(write.key, write.value);
+      // An entry that already holds this text is not written again (after the texts are read at
+      // start, the stored form, which holds none, is the same).
+      if (readKey(write.key) !== text) globalThis.localStorage.setItem(write.key, text);
     } catch (error) {
       if (!isQuotaError(error)) throw error;
       console.warn("localStorage quota exceeded — state not persisted for this update.");

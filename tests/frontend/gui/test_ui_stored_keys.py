@@ -345,30 +345,3 @@ class StoredKeysTest(SharedUiTest):
         self.menu_item("The theme's colour").click()
         self.assertTrue(self.wait_until(lambda: self.code_background() == theme_background), self.code_background())
         self.assertIsNone(self.stored_key("pemro.editor.inlineCodeHighlightColor.v1"))
-
-    def test_the_note_opened_last_is_open_after_a_restart_and_opening_it_leaves_the_stored_library(self):
-        self.new_notebook("reading list")
-        self.new_note("first read", "one")
-        self.new_note("second read", "two")
-        self.wait_file(lambda p, text: p.endswith("second read.md") and "two" in text)
-        self.restart()
-        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20))
-        library = self.stored_key("vestimor-storage")
-        title = "first read"
-        row = self.note_row(title)
-        note_id = row.get_attribute("data-note-id")
-        row.click()
-
-        def shown():
-            return json.loads(self.stored_key("vestimor-storage.interface") or "{}").get("state", {}).get("activeNoteId")
-        self.assertTrue(self.wait_until(lambda: shown() == note_id), shown())
-        # Opening a note wrote what is shown, not the library again.
-        self.assertEqual(self.stored_key("vestimor-storage"), library)
-        files = {path: self.read(path) for path in self.note_files()}
-
-        self.restart()
-        field = f'.editor-frame[data-note-id="{note_id}"] input.note-title'
-        self.assertTrue(self.wait_until(lambda: [f for f in self.all(field) if f.get_attribute("value") == title], 20),
-                        "the note opened last is not open")
-        self.assertTrue(self.wait_until(lambda: "active" in self.css(f'.note-row[data-note-id="{note_id}"]').get_attribute("class")))
-        self.assertEqual({path: self.read(path) for path in self.note_files()}, files)
