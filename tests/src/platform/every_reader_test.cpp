@@ -46,6 +46,10 @@ constexpr const char* kOutside =
 
 std::vector<Reader> readers() {
   const std::string not_regular = "Not a regular file";
+  // A batch read answers the refused file's error beside the readable one's text.
+  const auto batch = [](const std::string& error) {
+    return ojson{{"ok", {{{"status", "error"}, {"error", error}}, {{"status", "ok"}, {"content", "fine"}}}}};
+  };
   const std::string outside = "The path leads out of its folder";
   return {
       {"read_note",
@@ -57,37 +61,19 @@ std::vector<Reader> readers() {
        {{"error", "Failed to read file: " + not_regular}},
        {{"error", "Failed to read file: File is too large"}},
        {{"error", "Pemro only reads and writes files inside its own notes folder."}}},
-      {"read_notes",
-       [](const ScratchHome& h) { return h.notes() / "n.md"; },
-       256u << 20,
+      {"read_notes", [](const ScratchHome& h) { return h.notes() / "n.md"; }, 256u << 20,
        [](const ScratchHome& h) {
          return std::vector<std::string>{
              "read_notes " + ojson{{"paths", {(h.notes() / "n.md").string(), (h.notes() / "ok.md").string()}}}.dump()};
        },
-       {{"ok",
-         {{{"status", "error"}, {"error", "Failed to read file: " + not_regular}},
-          {{"status", "ok"}, {"content", "fine"}}}}},
-       {{"ok",
-         {{{"status", "error"}, {"error", "Failed to read file: File is too large"}},
-          {{"status", "ok"}, {"content", "fine"}}}}},
-       {{"ok",
-         {{{"status", "error"}, {"error", "Pemro only reads and writes files inside its own notes folder."}},
-          {{"status", "ok"}, {"content", "fine"}}}}}},
-      {"read_notes_relative",
-       [](const ScratchHome& h) { return h.notes() / "n.md"; },
-       256u << 20,
+       batch("Failed to read file: " + not_regular), batch("Failed to read file: File is too large"),
+       batch("Pemro only reads and writes files inside its own notes folder.")},
+      {"read_notes_relative", [](const ScratchHome& h) { return h.notes() / "n.md"; }, 256u << 20,
        [](const ScratchHome&) {
          return std::vector<std::string>{"read_notes_relative " + ojson{{"paths", {"n.md", "ok.md"}}}.dump()};
        },
-       {{"ok",
-         {{{"status", "error"}, {"error", "Failed to read file: " + not_regular}},
-          {{"status", "ok"}, {"content", "fine"}}}}},
-       {{"ok",
-         {{{"status", "error"}, {"error", "Failed to read file: File is too large"}},
-          {{"status", "ok"}, {"content", "fine"}}}}},
-       {{"ok",
-         {{{"status", "error"}, {"error", "Pemro only reads and writes files inside its own notes folder."}},
-          {{"status", "ok"}, {"content", "fine"}}}}}},
+       batch("Failed to read file: " + not_regular), batch("Failed to read file: File is too large"),
+       batch("Pemro only reads and writes files inside its own notes folder.")},
       {"read_settings_file",
        [](const ScratchHome& h) { return h.notes() / "settings.json"; },
        4'194'304,
