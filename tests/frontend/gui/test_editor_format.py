@@ -51,16 +51,6 @@ class EditorFormatTest(SharedUiTest):
             subprocess.run([sys.executable, "-c", GRAB, os.path.join(SHOTS, name)], check=True, timeout=30,
                            env=dict(os.environ, DISPLAY=harness.start_display()))
 
-    def editor(self):
-        return self.wait_css('.note-body[data-ready="true"] .be-editor')
-
-    def new_line(self, text):
-        self.editor().click()
-        self.chord(Keys.CONTROL, Keys.END)
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
-        self.keys(Keys.ENTER, text)
-
     def select(self, text, caret=False):
         self.driver.execute_script(SELECT_BLOCK, text, caret)
 

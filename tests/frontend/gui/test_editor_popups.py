@@ -28,16 +28,6 @@ class EditorPopupsTest(SharedUiTest):
     def setUp(self):
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
 
-    def editor(self):
-        return self.wait_css('.note-body[data-ready="true"] .be-editor')
-
-    def new_line(self, text=""):
-        self.editor().click()
-        self.chord(Keys.CONTROL, Keys.END)
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
-        self.keys(Keys.ENTER, *([text] if text else []))
-
     def select_line(self):
         """Selects the caret's line with Shift+Home, as a person does."""
         self.chord(Keys.SHIFT, Keys.HOME)

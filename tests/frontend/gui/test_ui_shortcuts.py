@@ -28,19 +28,6 @@ class ShortcutsTest(SharedUiTest):
                 return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));""")
             save_page_screenshot(self.driver, os.path.join(SHOTS, name))
 
-    def editor(self):
-        return self.wait_css('.note-body[data-ready="true"] .be-editor')
-
-    def focus_end_of_note(self):
-        self.editor().click()
-        self.chord(Keys.CONTROL, Keys.END)
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
-
-    def new_line(self, text):
-        self.focus_end_of_note()
-        self.keys(Keys.ENTER, text)
-
     def press(self, keys):
         self.chord(*keys) if len(keys) > 1 else self.keys(*keys)
 

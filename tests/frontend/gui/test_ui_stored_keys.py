@@ -162,11 +162,6 @@ class StoredKeysTest(SharedUiTest):
         return self.driver.execute_script(
             "const e = document.activeElement; return e && e.matches('.menu-item') ? e.querySelector('span').textContent : ''")
 
-    def new_line(self, text):
-        self.wait_css('.note-body[data-ready="true"] .be-editor').click()
-        self.chord(Keys.CONTROL, Keys.END)
-        self.keys(Keys.ENTER, text)
-
     def bind_keys(self, keys):
         """Gives each action Ctrl+Alt and its letter in the shortcuts settings, as a user does."""
         self.keys(Keys.F4)

@@ -129,6 +129,18 @@ class UiTest(harness.AppTest):
     def ctrl(self, key):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
 
+    def focus_end_of_note(self):
+        """The caret at the end of the open note, whose text has the focus."""
+        self.wait_css('.note-body[data-ready="true"] .be-editor').click()
+        self.chord(Keys.CONTROL, Keys.END)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return document.activeElement && document.activeElement.classList.contains('be-editor')")))
+
+    def new_line(self, text=""):
+        """A new line at the end of the open note, with `text` typed in it."""
+        self.focus_end_of_note()
+        self.keys(Keys.ENTER, *([text] if text else []))
+
     def chord(self, *keys):
         chain = ActionChains(self.driver)
         for key in keys[:-1]:
