@@ -70,11 +70,15 @@ function sizeNotice(text: string): HTMLElement | null {
 // Each mounted editor by its root, so the keyboard shortcuts reach the editor that has the focus.
 const mounted = new WeakMap<HTMLElement, NoteEditorHandle>();
 
+// The mounted editor whose text is `element` or holds it.
+function editorAround(element: Element): NoteEditorHandle | null {
+  const root = element.closest(".be-editor")?.closest<HTMLElement>(".note-document");
+  return root ? (mounted.get(root) ?? null) : null;
+}
+
 /** The editor whose own text has the focus (not a field inside one of its blocks), if any. */
 export function focusedNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
-  if (!(focus instanceof HTMLElement) || !focus.classList.contains("be-editor")) return null;
-  const root = focus.closest<HTMLElement>(".note-document");
-  return root ? (mounted.get(root) ?? null) : null;
+  return focus instanceof HTMLElement && focus.classList.contains("be-editor") ? editorAround(focus) : null;
 }
 
 /**
@@ -82,11 +86,7 @@ export function focusedNoteEditor(focus: Element | null = document.activeElement
  * one of its table or Tasks blocks, whose typing is the note's; not a field that keeps its own undo.
  */
 export function historyNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
-  if (!(focus instanceof HTMLElement)) return null;
-  const own = focusedNoteEditor(focus);
-  if (own || keepsOwnUndo(focus)) return own;
-  const root = focus.closest(".be-editor")?.closest<HTMLElement>(".note-document");
-  return root ? (mounted.get(root) ?? null) : null;
+  return focus instanceof HTMLElement && !keepsOwnUndo(focus) ? editorAround(focus) : null;
 }
 
 // Each editor text is the table's "editor…" entry of the same name.
