@@ -36,16 +36,19 @@ std::expected<std::string, std::string> read_whole(const std::string& path) {
   return std::unexpected(fmt::format("Could not read {}: {}", path, reason));
 }
 
-std::expected<void, std::string> write_whole(const std::string& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
+// `shown` names the file in a failure; `path` is what is opened (a descriptor path for a file beside).
+std::expected<void, std::string> write_whole(const std::string& path, std::string_view text, int extra_flags = 0,
+                                             const std::string& shown = {}) {
+  const std::string& name = shown.empty() ? path : shown;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra_flags, 0666);
+  if (fd < 0) return std::unexpected(fmt::format("Could not write {}: {}", name, platform::last_os_error_reason()));
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       std::string reason = n < 0 ? platform::last_os_error_reason() : std::string("nothing was written");
       ::close(fd);
-      return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
+      return std::unexpected(fmt::format("Could not write {}: {}", name, reason));
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -53,10 +56,10 @@ std::expected<void, std::string> write_whole(const std::string& path, std::strin
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
     std::string reason = platform::last_os_error_reason();
     ::close(fd);
-    return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
+    return std::unexpected(fmt::format("Could not write {}: {}", name, reason));
   }
   if (::close(fd) != 0) {
-    return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
+    return std::unexpected(fmt::format("Could not write {}: {}", name, platform::last_os_error_reason()));
   }
   return {};
 }
@@ -136,6 +139,45 @@ void write_text_file(PluginCall& call) {
   });
 }
 
+// The folder beside a saved file that holds the files it links to: "notes.md" keeps its pictures in
+// "notes_files", as browsers keep a saved page's.
+std::string beside_folder_name(const std::filesystem::path& saved) { return saved.stem().string() + "_files"; }
+
+// A plain file name: nothing that climbs, descends or hides a NUL.
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Writes the body as the file `name` in the folder beside a file the user named in the save dialog,
+// creating the folder; answers the file's path relative to the saved file's folder. No link is
+// followed on the way, so nothing lands outside that folder.
+void write_beside(PluginCall& call) {
+  auto saved = admitted_path(call, Access::Write);
+  if (!saved) return;
+  if (!call.request.raw) {
+    return call.respond(std::unexpected(std::string("write_beside takes the bytes as the request body")));
+  }
+  auto name_header = call.request.raw->headers.find("name");
+  if (name_header == call.request.raw->headers.end())
+    return call.respond(std::unexpected(Args(call.request).missing("name")));
+  std::string name = percent_decode(name_header->second);
+  if (!plain_file_name(name)) return call.respond(std::unexpected(fmt::format("not a plain file name: {}", name)));
+  std::string bytes(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
+  call.shell.pool.submit([saved = std::filesystem::path(*saved), name = std::move(name), bytes = std::move(bytes),
+                          respond = call.respond] {
+    const std::string folder = beside_folder_name(saved);
+    const std::string shown = (saved.parent_path() / folder / name).string();
+    auto opened = platform::open_folder_beneath(saved.parent_path(), folder, true);
+    if (!opened) {
+      return respond(
+          std::unexpected(fmt::format("Could not write {}: {}", shown, platform::os_error_reason(opened.error()))));
+    }
+    auto written = write_whole((platform::descriptor_path(*opened) / name).string(), bytes, O_NOFOLLOW, shown);
+    respond(written ? CommandResult(json(folder + "/" + name)) : CommandResult(std::unexpected(written.error())));
+  });
+}
+
 // A piece of a file the page reads in turns, so no answer is large enough to hold the window while
 // it is handed over: at most this many bytes per call.
 constexpr std::uint64_t kMaxRangeBytes = 16ull << 20;
@@ -186,6 +228,7 @@ constexpr PluginCommand kFsCommands[] = {
     {"read_text_file", read_file<false>, "path"},
     {"read_file_range", read_file_range, "path offset length"},
     {"write_text_file", write_text_file, "path"},
+    {"write_beside", write_beside, "path name"},
 };
 
 }  // namespace
