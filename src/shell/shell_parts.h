@@ -100,6 +100,8 @@ struct Shell {
   std::atomic<GtkMainWindow*> window{nullptr};
   // Files picked in the dialogs this run: file access and the asset protocol admit them.
   PickedFiles picked_files;
+  // The folder of the last file named in a save dialog this run (UI thread only), where the next opens.
+  std::optional<std::filesystem::path> last_save_folder;
   // Page calls not yet answered (before `pool`, whose tasks may hold the last of them).
   std::atomic<int> requests_in_flight{0};
   // When a page call last arrived or was answered (monotonic microseconds).
