@@ -51,6 +51,9 @@ constexpr CommandEntry kCommands[] = {
     {"save_image_asset_from_path", Pool, "Failed to join dropped asset save task",
      note_library::save_image_asset_from_path, "path"},
     {"resolve_image_asset", Imm, "", note_library::resolve_image_asset, "assetRef"},
+    {"restore_vanished_pictures", Pool, "Failed to join picture restore task", note_library::restore_vanished_pictures,
+     "names"},
+    {"open_moved_notes_folder", Imm, "", note_library::open_moved_notes_folder, ""},
 
     // Folder import
     {"pick_import_folder", Pool, "Couldn't list the folder", folder_import::pick_import_folder, "title?"},
@@ -102,7 +105,7 @@ constexpr CommandEntry kCommands[] = {
     {"install_app_update", Pool, "Failed to join update task", app_update::install_app_update, ""},
 };
 
-static_assert(std::size(kCommands) == 56);
+static_assert(std::size(kCommands) == 58);
 
 }  // namespace
 

@@ -87,6 +87,9 @@ export interface NoteStorage {
   convertOnenoteBytes(fileName: string, bytes: Uint8Array): Promise<ConvertedSection[]>;
   writeChosenTextFile(path: string, text: string): Promise<void>;
   readChosenTextFile(path: string): Promise<string>;
+  /** After the notes folder vanished: where it went, and the pictures neither there nor brought back. */
+  restoreVanishedPictures(names: string[]): Promise<unknown>;
+  openMovedNotesFolder(): Promise<void>;
 }
 
 // Percent-encodes as a URI component, so a header value is always printable ASCII.
@@ -130,6 +133,8 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
       call("convert_onenote_bytes", bytes, { headers: { "x-file-name": headerSafeName(fileName) } }),
     writeChosenTextFile: (path, text) => files.writeText(path, text),
     readChosenTextFile: (path) => files.readText(path),
+    restoreVanishedPictures: (names) => call("restore_vanished_pictures", { names }),
+    openMovedNotesFolder: () => call("open_moved_notes_folder", {}),
   };
 }
 
