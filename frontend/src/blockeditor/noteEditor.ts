@@ -276,7 +276,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, readOnly(), texts, options.resolveAsset),
       tasks_block: (node, v, getPos) =>
-        new TasksView(node, v, getPos, readOnly(), texts, options.taskTimers, options.onTaskReminder),
+        new TasksView(
+          node,
+          v,
+          getPos,
+          readOnly(),
+          texts,
+          options.taskTimers,
+          options.onTaskReminder,
+          options.dateField,
+        ),
     };
   };
 
