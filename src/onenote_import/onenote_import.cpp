@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "core/app_state.h"
 #include "html/convert.h"
+#include "notes_folder/file_scope.h"
 #include "platform/os_error.h"
 
 namespace tovrin::onenote_import {
@@ -76,10 +78,22 @@ std::string lower_extension(std::string_view path) {
 
 }  // namespace
 
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(std::string_view path) {
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(
+    std::string_view path, const notes_folder::FileScope& scope) {
   std::string extension = lower_extension(path);
   if (extension != "one" && extension != "onetoc2" && extension != "onepkg")
     return std::unexpected("Choose a OneNote file (.one, .onetoc2 or .onepkg).");
+  // Only a file the user picked or dropped, reached without a link leading out of a dropped
+  // folder; a notebook's sections are read from beside it, in the folder the user chose it from.
+  const std::filesystem::path named{std::string(path)};
+  if (auto opened = scope.open_chosen(named); !opened && notes_folder::outside_scope(opened.error())) {
+    return std::unexpected(notes_folder::forbidden_path(path));
+  }
+  // As admitted: "x/.." would otherwise be resolved through whatever x is.
+  return convert_file(named.lexically_normal().native());
+}
+
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std::string_view path) {
   TempFolder output;
   if (auto made = output.create("pemro-onenote-"); !made)
     return std::unexpected("Failed to create temp directory: " + made.error());
@@ -120,7 +134,7 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
     if (!out || !out.flush())
       return std::unexpected("Failed to read the dropped file: " + platform::last_os_error_reason());
   }
-  return convert_onenote_file(file);
+  return convert_file(file);
 }
 
 json sections_json(const std::vector<html::ConvertedSection>& sections) {
@@ -142,9 +156,9 @@ json sections_json(const std::vector<html::ConvertedSection>& sections) {
   return out;
 }
 
-CommandResult convert_onenote(const Args& args, CommandContext&) {
+CommandResult convert_onenote(const Args& args, CommandContext& ctx) {
   auto path = TOVRIN_TRY(args.string("inputPath"));
-  auto sections = TOVRIN_TRY(convert_onenote_file(path));
+  auto sections = TOVRIN_TRY(convert_onenote_file(path, ctx.state.get<notes_folder::FileScope>()));
   return sections_json(sections);
 }
 

@@ -11,12 +11,21 @@
 #include "core/command.h"
 #include "html/onenote_html.h"
 
+namespace tovrin::notes_folder {
+class FileScope;
+}
+
 namespace tovrin::onenote_import {
 
 inline constexpr std::size_t kMaxDroppedBytes = 20 * 1024 * 1024;
 
-// The whole import of one file; the sections with their pages, or the message for the user.
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(std::string_view path);
+// The whole import of one file the user picked or dropped (see notes_folder::FileScope); the
+// sections with their pages, or the message for the user.
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(
+    std::string_view path, const notes_folder::FileScope& scope);
+// The conversion itself, of a path already admitted or of our own (a dropped body written to a
+// temporary folder).
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std::string_view path);
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
     const std::vector<std::uint8_t>* body, const std::string* file_name_header);
 json sections_json(const std::vector<html::ConvertedSection>& sections);

@@ -178,6 +178,7 @@ TEST_F(ImageAssets, DroppedFilesAreNamedByContent) {
   write_file(home.path() / "drop/logo.Svg", "<svg/>");
   const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(picture.data());
   const std::string jpg = note_library::content_asset_name({data, picture.size()}, "jpg");
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string();
 
   auto first = run("save_image_asset_from_path", {{"path", (home.path() / "drop/Photo.JPEG").string()}});
   EXPECT_EQ(first["ok"]["ref"], "asset://" + jpg);
@@ -198,6 +199,7 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
   write_file(home.path() / "drop/a.tiff", "x");
   write_file(home.path() / "drop/empty.png", "");
   fs::create_directories(home.path() / "drop/folder.png");
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string();
   struct Case {
     std::string name;
     const char* error;
@@ -216,6 +218,46 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
               ojson({{"error", c.error}}))
         << c.name;
   }
+}
+
+// The page names the path; only a file the user picked, or one reached inside a folder they
+// dropped, is copied where the page may read it.
+TEST_F(ImageAssets, DroppedImagesComeOnlyFromWhatTheUserChose) {
+  write_file(home.path() / "private/secret.txt", "secret text");
+  write_file(home.path() / "private/secret.png", "secret picture");
+  write_file(home.path() / "drop/in.png", "dropped picture");
+  write_file(home.path() / "picked.png", "picked picture");
+  write_file(home.path() / "beside.png", "beside picture");
+  fs::create_directory_symlink(home.path() / "private", home.path() / "drop/out");
+  fs::create_symlink(home.path() / "private/secret.txt", home.path() / "drop/secret.png");
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string() + ":" + (home.path() / "picked.png").string();
+  struct Case {
+    std::string path;
+    const char* stored;  // nullptr: refused as a path the user did not choose
+  } cases[] = {
+      {(home.path() / "drop/in.png").string(), "dropped picture"},
+      {(home.path() / "picked.png").string(), "picked picture"},
+      {(home.path() / "drop/./x/../in.png").string(), "dropped picture"},
+      {(home.path() / "beside.png").string(), nullptr},
+      {(home.path() / "drop/../beside.png").string(), nullptr},
+      {(home.path() / "drop/../private/secret.png").string(), nullptr},
+      {(home.path() / "drop/out/secret.png").string(), nullptr},
+      {(home.path() / "drop/secret.png").string(), nullptr},
+      {"drop/in.png", nullptr},
+      {"/etc/hostname.png", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = run("save_image_asset_from_path", {{"path", c.path}});
+    if (!c.stored) {
+      EXPECT_EQ(r, ojson({{"error", "forbidden path: " + c.path}})) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(r.contains("ok")) << c.path << ": " << r;
+    EXPECT_EQ(read_file(r["ok"]["path"].get<std::string>()), c.stored) << c.path;
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(assets())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u) << "nothing the user did not choose reaches the assets";
 }
 
 TEST_F(ImageAssets, ResolveChecksTheReferenceOnly) {
