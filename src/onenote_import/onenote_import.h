@@ -1,6 +1,7 @@
 #pragma once
 // The two OneNote import commands: a file chosen by path, or one dropped on the window as a raw
-// body. Both convert into a temporary folder, read it back and remove it before answering.
+// body. Both convert into a temporary folder, read it back and remove it before answering; the
+// folders of one process are made in one parent folder of its own.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -28,6 +29,10 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std::string_view path);
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
     const std::vector<std::uint8_t>* body, const std::string* file_name_header);
+// Removes from the temporary folder the conversion folders of ours last changed more than a day
+// ago: what a crash or a failed removal left. Run at start; failures are passed over.
+void sweep_stale_conversion_folders();
+
 json sections_json(const std::vector<html::ConvertedSection>& sections);
 
 CommandResult convert_onenote(const Args& args, CommandContext& ctx);

@@ -163,6 +163,37 @@ TEST(ImportCommands, ConvertsOnlyWhatTheUserChose) {
   EXPECT_TRUE(s.tmp_empty());
 }
 
+// What a crash left in the temporary folder goes at the next start once it is a day old; a
+// folder another process may be converting in now, a link and other programs' folders stay.
+TEST(ImportCommands, AStartSweepsConversionFoldersACrashLeft) {
+  Scratch s;
+  const fs::path tmp = s.root / "tmp";
+  auto age = [](const fs::path& path) {
+    const timespec times[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  auto make = [](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "left";
+  };
+  make(tmp / "pemro-onenote-process-11-aa/pemro-onenote-1-bb/page.html");
+  make(tmp / "pemro-onenote-1700000000-cc/section.html");
+  make(tmp / "pemro-onenote-process-12-dd/pemro-onenote-drop-2-ee/dropped.one");
+  make(tmp / "other-program/kept.txt");
+  make(s.root / "victim/kept.txt");
+  fs::create_directory_symlink(s.root / "victim", tmp / "pemro-onenote-link");
+  for (const char* name :
+       {"pemro-onenote-process-11-aa", "pemro-onenote-1700000000-cc", "other-program", "pemro-onenote-link"}) {
+    age(tmp / name);
+  }
+  Answer a = invoke(s, "data_folder '{}'");
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"pemro-onenote-process-12-dd", "other-program", "pemro-onenote-link"}));
+  EXPECT_TRUE(fs::exists(s.root / "victim/kept.txt"));
+}
+
 TEST(ImportCommands, Messages) {
   REQUIRE_FIXTURES();
   Scratch s;
