@@ -16,6 +16,7 @@
 #include "core/path_text.h"
 #include "note_library/byte_array.h"
 #include "note_library/file_io.h"
+#include "note_library/image_size.h"
 #include "notes_folder/file_scope.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
@@ -119,6 +120,8 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
   if (auto ok = check_asset_file_name(file_name); !ok) return std::unexpected(ok.error());
   if (count == 0) return std::unexpected(std::string("Image file is empty"));
   if (count > kMaxImageBytes) return std::unexpected(std::string("Image file is too large"));
+  // Refused by its header: the page would decode it whole to show it.
+  if (auto refused = too_many_pixels(bytes.first(count))) return std::unexpected(std::move(*refused));
   auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
   const auto folder = assets_folder(notes);
   // The folder is ours: a link in its place is refused, so no image is written where it leads.
