@@ -3,7 +3,8 @@
 // start: into the section whose folder holds them, or into a section made for that folder and
 // named after it (in a notebook made for its folder and named after it when no notebook has it).
 // The files stay where they are, so nothing is moved or rewritten.
-import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
+import type { ReadNoteStatus } from "../host/commandTypes";
+import { arrayOfLength } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { Section, Note, Notebook } from "../store/types";
 import type { LibraryContext } from "./context";
