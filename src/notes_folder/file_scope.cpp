@@ -1,8 +1,13 @@
 #include "notes_folder/file_scope.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include <fmt/format.h>
+
+#include "platform/os_error.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::notes_folder {
 
@@ -65,6 +70,28 @@ std::expected<platform::UniqueFd, int> FileScope::open_chosen(const std::filesys
   // The folder itself is the user's choice, links on its own path included; below it, nothing
   // may lead out, so a link in a dropped folder to a private one opens nothing there.
   return platform::open_beneath(*folder, normal.lexically_relative(*folder).native(), flags);
+}
+
+std::expected<void, std::string> write_picked_file(const std::filesystem::path& picked, std::string_view text) {
+  auto failed = [&](const std::string& reason) {
+    return std::unexpected(fmt::format("Could not write {}: {}", picked.string(), reason));
+  };
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::canonical(picked, ec);
+  if (ec) target = picked;
+  struct stat st {};
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode)) return failed("it is not a regular file");
+  auto file = platform::FileReplacement::begin(target);
+  if (!file) return failed(file.error().reason());
+  // A private file stays private: the new one would otherwise take the umask's rights.
+  if (existed && ::fchmod(file->fd(), st.st_mode & 07777) != 0) return failed(platform::last_os_error_reason());
+  if (auto written = file->write(text); !written) return failed(written.error().reason());
+  // A delayed write error (a full disk, a network folder) shows up here, not as a saved file.
+  if (auto committed = file->commit(); !committed) return failed(committed.error().reason());
+  // What a crash between the write and the rename left here a day ago goes now.
+  platform::remove_stale_temporaries(target.parent_path());
+  return {};
 }
 
 bool outside_scope(int error) { return error == EACCES || error == EXDEV || error == ELOOP; }

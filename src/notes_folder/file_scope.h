@@ -43,6 +43,12 @@ class FileScope {
   std::set<std::string> folders_;
 };
 
+// Replaces the file the user named in the save dialog (`picked`, as FileScope::admitted gives it)
+// whole with `text`: written beside it and renamed into its place, so a crash leaves the old file
+// or the new one, never a part. A link is written through, as the user named what it leads to,
+// and an existing file keeps its permission bits. The error is "Could not write {path}: {reason}".
+std::expected<void, std::string> write_picked_file(const std::filesystem::path& picked, std::string_view text);
+
 // Whether a failure of open_chosen means the user did not choose what the path reaches (rather
 // than that a chosen file cannot be opened).
 bool outside_scope(int error);

@@ -25,31 +25,6 @@ namespace {
 // A chosen file is read whole into memory; nothing the page imports comes near this.
 constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
-std::expected<void, std::string> write_whole(const std::string& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = n < 0 ? platform::last_os_error_reason() : std::string("nothing was written");
-      ::close(fd);
-      return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // A delayed write error (a full disk, a network folder) shows up here, not as a saved file.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    std::string reason = platform::last_os_error_reason();
-    ::close(fd);
-    return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
-  }
-  if (::close(fd) != 0) {
-    return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
-  }
-  return {};
-}
-
 // The entries of a dropped folder, unsorted: name, kind and size. Links are named as links and
 // not followed, so a listing never leads out of the folder.
 std::expected<json, std::string> list_folder(const std::filesystem::path& folder, const std::string& path) {
@@ -155,7 +130,7 @@ void write_text_file(PluginCall& call) {
   }
   std::string text(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
   call.shell.pool.submit([path = std::move(*path), text = std::move(text), respond = call.respond] {
-    auto written = write_whole(path, text);
+    auto written = notes_folder::write_picked_file(path, text);
     respond(written ? CommandResult(nullptr) : CommandResult(std::unexpected(written.error())));
   });
 }
