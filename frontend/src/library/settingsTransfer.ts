@@ -15,7 +15,7 @@ import {
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
-import { localDayKey } from "./dailyBackup";
+import { localDayKey } from "./dayKeys";
 import {
   ACTIVE_PROFILE_KEY,
   BINDINGS_KEY,
