@@ -101,9 +101,9 @@ describe("foreign HTML to note HTML", () => {
       '<p>a <a href="https://x.com/p">b</a> c</p>',
     ],
     [
-      "scripts vanish, images need an accepted source",
+      "scripts vanish, images need an accepted source and take lines of their own",
       '<script>x</script><p><img src="javascript:1">t<img src="https://e.com/i.png" alt="i"></p>',
-      '<p>t<img src="https://e.com/i.png" alt="i"></p>',
+      '<p>t</p><p><img src="https://e.com/i.png" alt="i"></p>',
     ],
     [
       "checkbox paragraph with its continuation",
@@ -261,6 +261,72 @@ describe("OneNote pages as the converter gives them", () => {
     for (const html of Object.values(pages)) {
       expect(await convertForeignPageInSlices(html, {}, { budgetMs: 0 })).toEqual(convertForeignPage(html));
     }
+  });
+});
+
+describe("pictures on text lines", () => {
+  const png = "data:image/png;base64,iVBORw0KGgo=";
+  const img = `<img src="${png}" alt="scan">`;
+  const box =
+    '<span class="note-tag-icon -checkbox -normal" role="checkbox" aria-checked="false"><svg><path d="M4 3h16z"/></svg></span>';
+  const star = '<span class="note-tag-icon -normal"><svg><path d="M12 18.26l-7.053 3.948z"/></svg></span>';
+  const I = BlockKind.Image;
+  it.each([
+    [
+      "a to-do tag on a picture, as the converter writes it",
+      `<div>${box}${img}</div>`,
+      [
+        [K.TaskItem, "", [], 0],
+        [I, "scan", [], 1],
+      ],
+    ],
+    [
+      "a task item holding a picture, from an HTML file",
+      `<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>${img}</p></li><li data-type="taskItem"><p>b</p></li></ul>`,
+      [
+        [K.TaskItem, "", [], 0],
+        [I, "scan", [], 1],
+        [K.TaskItem, "b", [], 0],
+      ],
+    ],
+    ["a star on a picture", `<div>${star}${img}</div>`, [[I, "scan", ["important"], 0]]],
+    [
+      "a paragraph with text around a picture",
+      `<p>see <a href="https://e.com/x"><b>this</b>${img}</a> here</p>`,
+      [
+        [K.Paragraph, "see this", [], 0],
+        [I, "scan", [], 0],
+        [K.Paragraph, "here", [], 0],
+      ],
+    ],
+    [
+      "a numbered item in a nested list",
+      `<ol><li>a<ol><li>b ${img}</li><li>c</li></ol></li><li>d</li></ol>`,
+      [
+        [K.OrderedItem, "a", [], 0],
+        [K.OrderedItem, "b", [], 1],
+        [I, "scan", [], 2],
+        [K.OrderedItem, "c", [], 1],
+        [K.OrderedItem, "d", [], 0],
+      ],
+    ],
+  ])("%s keeps the picture through every save", (_name, page, lines) => {
+    const records = readNoteHtml(convertForeignPage(page).html);
+    expect(records.map((r) => [r.kind, r.text, r.tags, r.indent])).toEqual(lines);
+    const image = records.find((r) => r.kind === I)!;
+    expect(JSON.parse(image.attr).src).toBe(png);
+    // What an edit writes reads back the same.
+    const written = writeNoteHtml(recordsReader(records));
+    expect(readNoteHtml(written)).toEqual(records);
+  });
+
+  it("numbers the items after a picture on from where they were", () => {
+    const records = readNoteHtml(convertForeignPage(`<ol start="4"><li>a ${img}</li><li>b</li></ol>`).html);
+    expect(records.map((r) => [r.kind, r.listStart])).toEqual([
+      [K.OrderedItem, 4],
+      [BlockKind.Image, 0],
+      [K.OrderedItem, 5],
+    ]);
   });
 });
 

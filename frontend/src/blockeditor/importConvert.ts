@@ -1,6 +1,7 @@
 // Content the editor did not write, turned into note HTML: plain text and Markdown line by line,
 // foreign HTML (HTML files, OneNote pages, pasted pages) by a clean-up walk, then checkbox
 // paragraphs into task lists.
+import { picturesOnOwnLines } from "./importPictures";
 import { convertTable } from "./importTables";
 import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
 import { inkImageHtml, inkPicture } from "./inkSvg";
@@ -708,6 +709,7 @@ function* foreignHtml(
   for (const child of Array.from(body.childNodes)) converted += yield* convertNode(child, 0, ctx);
   const again = (yield* parse(`<!doctype html><body>${converted}`)).body;
   yield* checkboxParagraphs(again);
+  yield* picturesOnOwnLines(again);
   return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
 }
 
