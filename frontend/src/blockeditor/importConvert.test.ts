@@ -248,6 +248,27 @@ describe("OneNote pages as the converter gives them", () => {
     ]);
   });
 
+  it("keeps the pictures, links and lines of a table inside a table cell, in order", () => {
+    const png = "data:image/png;base64,iVBORw0KGgo=";
+    const inner =
+      '<table><tr><td><img src="' +
+      png +
+      '" alt="tips"></td><td><p><a href="https://www.onenote.com/tips">Tips</a></p>' +
+      "<p>second line</p></td></tr><tr><td>plain</td><td>row</td></tr></table>";
+    const page = `<table><tr><td><p>For more tips</p>${inner}</td><td>beside</td></tr></table>`;
+    const [table] = readNoteHtml(convertForeignPage(page).html);
+    const lines = table.table!.cells[0].lines;
+    expect(lines.map((l) => [l.kind, l.text])).toEqual([
+      [K.Paragraph, "For more tips"],
+      [K.Image, ""],
+      [K.Paragraph, "Tips"],
+      [K.Paragraph, "second line"],
+      [K.Paragraph, "plain\trow"],
+    ]);
+    expect(JSON.parse(lines[1].attr)).toEqual({ src: png, alt: "tips" });
+    expect(lines[2].marks).toEqual([{ k: MarkKind.Link, s: 0, e: 4, v: "https://www.onenote.com/tips" }]);
+  });
+
   it("reads back the same once the editor has written the note", () => {
     for (const [name, html] of Object.entries(pages)) {
       const records = readNoteHtml(convertForeignPage(html).html);
