@@ -12,6 +12,7 @@ import {
   MAX_IMPORT_DEPTH,
 } from "./importConvert";
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
+import type { TagLook } from "./noteTagIcons";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
@@ -209,6 +210,33 @@ describe("OneNote pages as the converter gives them", () => {
       ["question"],
       [],
       [],
+    ]);
+  });
+
+  it("marks a line whose tag the library lacks with a line tag made for its name, shape and colours", () => {
+    const square = '<svg viewBox="0 0 24 24"><path d="M4 3h16a1 1 0 0 1 1 1v16z"/></svg>';
+    const page =
+      "<html><head><style>.icon-7 > svg, .icon-7 > img { fill: #db5b4d; }</style></head><body>" +
+      '<ul class="tagged-list"><li class="outline-element"><span style="color: rgb(192, 0, 0);">' +
+      `<span class="note-tag-icon icon-7 -large" data-tag-name="Project  A">${square}</span>first</span></li>` +
+      `<li class="outline-element"><span class="note-tag-icon icon-7 -large" data-tag-name="Project A">${square}</span>second</li></ul>` +
+      '<div style="background-color: rgb(255, 255, 0)"><span class="note-tag-icon -none" data-tag-name="Remember"></span>' +
+      "<p>highlighted</p></div></body></html>";
+    const made: [string, TagLook][] = [];
+    const lineTagMade = (name: string, look: TagLook) => {
+      made.push([name, look]);
+      return name === "Remember" ? "mine-2" : "mine-1";
+    };
+    const { html } = convertForeignPage(page, { lineTagMade });
+    expect(readNoteHtml(html).map((r) => [r.text, r.tags])).toEqual([
+      ["first", ["mine-1"]],
+      ["second", ["mine-1"]],
+      ["highlighted", ["mine-2"]],
+    ]);
+    expect(made).toEqual([
+      ["Project A", { icon: "bookmark", color: "#db5b4d", textColor: "#c00000" }],
+      ["Project A", { icon: "bookmark", color: "#db5b4d" }],
+      ["Remember", { icon: "bullet", highlightColor: "#ffff00" }],
     ]);
   });
 

@@ -5,7 +5,7 @@ import { picturesOnOwnLines } from "./importPictures";
 import { convertTable } from "./importTables";
 import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
 import { inkImageHtml, inkPicture } from "./inkSvg";
-import { iconMeaning, isTagIcon, type IconMeaning } from "./noteTagIcons";
+import { iconMeaning, isTagIcon, type IconMeaning, type TagLookup } from "./noteTagIcons";
 
 import { allowedLink } from "./linkSchemes";
 
@@ -207,13 +207,12 @@ export interface Attachment {
   size?: number;
 }
 
-export interface ForeignOptions {
+/** How tags are matched with line tags: see noteTagIcons. */
+export interface ForeignOptions extends TagLookup {
   /** The line that stands in the note for an attachment that was not imported. */
   attachmentLine?: (name: string, size: number | undefined) => string;
   /** The name given to an attachment whose page kept only its contents. */
   unnamedAttachment?: string;
-  /** The id of the library's line tag named so, if there is one: an imported tag of that name marks its line with it. */
-  lineTagNamed?: (name: string) => string | undefined;
 }
 
 interface ConvertedPage {
@@ -463,8 +462,9 @@ function isCheckbox(el: Element): boolean {
 // A list item's own note-tag icons (not those of its nested lists), taken out of it.
 function takeIcons(li: Element, ctx: Context): IconMeaning[] {
   const icons = Array.from(li.querySelectorAll(".note-tag-icon")).filter((icon) => icon.closest("li") === li);
+  const meanings = icons.map((icon) => iconMeaning(icon, ctx.options));
   icons.forEach((icon) => icon.remove());
-  return icons.map((icon) => iconMeaning(icon, ctx.options.lineTagNamed));
+  return meanings;
 }
 
 const tagsAttrOf = (meanings: IconMeaning[]) => {
@@ -577,7 +577,7 @@ function* convertNode(node: Node, depth: number, ctx: Context): Walk<string> {
   }
   const icons = Array.from(el.children).filter(isTagIcon);
   if (icons.length) {
-    const meanings = icons.map((icon) => iconMeaning(icon, ctx.options.lineTagNamed));
+    const meanings = icons.map((icon) => iconMeaning(icon, ctx.options));
     icons.forEach((icon) => icon.remove());
     return withMeanings(yield* convertNode(el, depth, ctx), meanings);
   }

@@ -311,6 +311,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",
   importsAttachmentSkipped: "{{name}} في الصفحة «{{page}}» من \u2068{{file}}\u2069: مرفق لم يُستورد",
+  importsTagsMade: "وسوم أسطر جديدة لوسوم الصفحات المستوردة: {{names}}",
   importsDefaultNotebook: "ملاحظات مستوردة",
   importsPlacementNewNotebook: "في دفتر جديد",
   importsNewNotebookHint: "لا يوجد دفتر بعد، لذا يُنشأ دفتر جديد لهذه الملاحظات.",

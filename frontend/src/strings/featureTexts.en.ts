@@ -213,6 +213,7 @@ export const featureTextsEn = {
   importsAttachmentLineNoSize: "📎 {{name}} — not imported",
   importsAttachmentUnnamed: "attachment",
   importsAttachmentSkipped: "{{name}} on the page “{{page}}” of {{file}}: an attachment, not imported",
+  importsTagsMade: "New line tags for tags of the imported pages: {{names}}",
   importsDefaultNotebook: "Imported notes",
   importsPlacementNewNotebook: "In a new notebook",
   importsNewNotebookHint: "There is no notebook yet, so a new one is made for these notes.",

@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../../host/notices";
-import { testLibrary } from "../../library/testLibrary";
+import { settle, testLibrary } from "../../library/testLibrary";
 import { flushMainStore, useStore } from "../../store";
 import { translate, type Language } from "../../strings";
+import { convertForeignPage } from "../../blockeditor/importConvert";
 import type { Candidate } from "./importRun";
 import { finishReview, runImport, useImportSession } from "./importSession";
 
@@ -132,5 +133,46 @@ describe("the closing notice of an import", () => {
     const lines = shown(language);
     expect(lines).toEqual(expected);
     expect(lines.join("\n")).not.toMatch(/os error|No such file|Permission denied/);
+  });
+});
+
+describe("tags of imported pages", () => {
+  let lib: ReturnType<typeof testLibrary>;
+  beforeEach(() => {
+    lib = testLibrary();
+    lib.store.getState().update({ notebooks: [] });
+    noticeStore.setState({ notices: [] });
+  });
+
+  // A page as the converter writes it, its one line tagged with a tag of that name.
+  const tagged = (file: string, tag: string): Candidate => ({
+    id: file,
+    name: file,
+    folder: "",
+    produce: async (run) => {
+      const page =
+        `<ul class="tagged-list"><li><span class="note-tag-icon -normal" data-tag-name="${tag}">` +
+        `<svg><path d="M3 3h18v18H3z"/></svg></span>${file}</li></ul>`;
+      return [{ title: file, content: convertForeignPage(page, run.options).html }];
+    },
+  });
+
+  it("makes one line tag per name the library lacks, marks the lines with it and lists it", async () => {
+    await imported([tagged("a", "Project A"), tagged("b", "project  a"), tagged("c", "Important"), tagged("d", "Ops")]);
+    const made = useStore.getState().tagDefinitions.filter((t) => !t.builtin);
+    expect(made.map((t) => [t.name, t.icon])).toEqual([
+      ["Project A", "bookmark"],
+      ["Ops", "bookmark"],
+    ]);
+    await settle(lib.ctx);
+    const day = new Date().toISOString().slice(0, 10);
+    const tagsOf = (title: string) =>
+      /data-pemro-tags="([^"]*)"/.exec(lib.host.read(`Imported/In/${day}/${title}.md`) ?? "")?.[1];
+    expect(["a", "b", "c", "d"].map(tagsOf)).toEqual([made[0].id, made[0].id, "important", made[1].id]);
+    expect(shown("en")).toContain("New line tags for tags of the imported pages: Project A, Ops");
+    // A second import finds the tag by its name.
+    noticeStore.setState({ notices: [] });
+    await imported([tagged("e", "PROJECT A")]);
+    expect(useStore.getState().tagDefinitions.filter((t) => !t.builtin)).toHaveLength(2);
   });
 });
