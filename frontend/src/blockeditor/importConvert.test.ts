@@ -9,6 +9,7 @@ import {
   convertForeignPageInSlices,
   convertInline,
   convertText,
+  fileSizeText,
   MAX_IMPORT_DEPTH,
 } from "./importConvert";
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
@@ -414,6 +415,20 @@ describe("what a page carries besides text", () => {
   ])("%s becomes a named line", (_name, html, line, attachment) => {
     const page = convertForeignPage(html);
     expect([page.html, page.attachments]).toEqual([`<p>${line}</p>`, [attachment]]);
+  });
+
+  // The same sizes as the converter says them (file_size_text in its tests).
+  it.each([
+    [1, "1 B"],
+    [999, "999 B"],
+    [1023, "1 KB"],
+    [158112, "158 KB"],
+    [999499, "999 KB"],
+    [1153434, "1.2 MB"],
+    [20000000, "20 MB"],
+    [3260000000, "3.3 GB"],
+  ])("says %i bytes as %s", (bytes, text) => {
+    expect(fileSizeText(bytes)).toBe(text);
   });
 
   it("writes the attachment line the caller gives", () => {

@@ -227,11 +227,12 @@ interface Context {
   attachments: Attachment[];
 }
 
-/** A file size as the desktop's file manager shows it (decimal units). */
+/** A file size as the desktop's file manager shows it (decimal units); the converter says sizes the same way. */
 export function fileSizeText(bytes: number): string {
   if (bytes < 1000) return `${bytes} B`;
   if (bytes < 1000 * 1000) return `${Math.round(bytes / 1000)} KB`;
-  return `${(bytes / (1000 * 1000)).toFixed(1).replace(/\.0$/, "")} MB`;
+  const giga = bytes >= 1000 * 1000 * 1000;
+  return `${(bytes / (giga ? 1e9 : 1e6)).toFixed(1).replace(/\.0$/, "")} ${giga ? "GB" : "MB"}`;
 }
 
 const englishAttachmentLine = (name: string, size: number | undefined) =>
