@@ -228,5 +228,32 @@ TEST(NotebookWalk, PackageGivesTheSameNotebook) {
             "Malformed OneNote package: package does not contain a .onetoc2 file");
 }
 
+// A package that unpacks to far more than its own size (a notebook beside megabytes of zeros,
+// a few kilobytes once packed) is refused before anything is unpacked, unless the bound's floor
+// covers it.
+TEST(NotebookWalk, PackageThatUnpacksFarBeyondItsSizeIsRefused) {
+  if (std::system("command -v gcab >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcab is not installed";
+  TempDir dir;
+  write_notebook(dir.path / "Notes");
+  write(dir.path / "Notes" / "zeros.bin", Bytes(std::size_t{4} << 20, 0));
+  std::string command = "cd '" + dir.path.string() +
+                        "' && gcab -c -z notes.onepkg Notes/Notebook.onetoc2 Notes/First.one Notes/zeros.bin >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir.path / "notes.onepkg", std::ios::binary);
+  std::vector<std::uint8_t> package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_LT(package.size() * 50, std::size_t{4} << 20) << "the zeros must pack tightly for this test";
+  struct Case {
+    std::uint64_t floor;
+    bool refused;
+  } cases[] = {{std::uint64_t{1} << 20, true}, {std::uint64_t{8} << 20, false}};
+  for (const auto& c : cases) {
+    parser::onepkg::PackageLimits limits;
+    limits.ratio_floor_bytes = c.floor;
+    auto read = parser::onepkg::read_onepkg(package, limits);
+    ASSERT_EQ(read.is_error(), c.refused) << c.floor;
+    if (c.refused) EXPECT_EQ(read.error().message(), "Malformed OneNote package: package is too large to unpack");
+  }
+}
+
 }  // namespace
 }  // namespace tovrin::onenote
