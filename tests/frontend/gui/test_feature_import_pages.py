@@ -98,6 +98,51 @@ class ImportPagesTest(ImportSuite):
         self.assertIn(f'<img src="asset://{name}" alt="" width="172" height="204"', saved)
         self.assertRegex(saved, r'<p data-pemro-block-id="\d+">📎 report.docx, 876 KB — not imported</p>')
 
+    def test_a_tagged_picture_a_nested_table_and_a_tag_of_its_own_name_survive_an_edit(self):
+        # One small picture, a to-do-tagged picture as the converter writes it, a table inside a table
+        # cell with a picture and a link, and a tag no line tag of the library is named after.
+        png = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAE"
+               "hQGAhKmMIQAAAABJRU5ErkJggg==")
+        box = ('<span class="note-tag-icon -checkbox -normal" role="checkbox" aria-checked="false">'
+               '<svg viewBox="0 0 24 24"><path d="M4 3h16v16H4z"/></svg></span>')
+        inner = (f'<table><tr><td><img src="{png}" alt="tips chart"></td>'
+                 '<td><p><a href="https://www.onenote.com/tips">More tips</a></p></td></tr></table>')
+        body = (f'<div>{box}<img src="{png}" alt="receipt"></div>'
+                f'<table><tr><td><p>For more tips</p>{inner}</td><td>beside</td></tr></table>'
+                '<style>.icon-9 > svg, .icon-9 > img { fill: #db5b4d; }</style>'
+                '<ul class="tagged-list"><li><span class="note-tag-icon icon-9 -large" data-tag-name="Project A">'
+                '<svg viewBox="0 0 24 24"><path d="M3 3h18v18H3z"/></svg></span>Call the printer</li></ul>'
+                '<p>last line</p>')
+        page = self.write("kept.html", f"<html><head><title>Kept</title></head><body>{body}</body></html>")
+        self.new_notebook("kept")
+        self.menu_import("Import files…", [page])
+        self.assertEqual(self.review_titles(), ["Kept"])
+        self.css('[data-action="confirm-import"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+        note = self.wait_file(lambda p, text: p.startswith("kept/") and p.endswith("/Kept.md"), 20)
+        summary = self.summary()
+        self.assertIn("New line tags for tags of the imported pages: Project A", summary)
+
+        def kept(text):
+            pictures = re.findall(r'<img src="asset://[0-9a-f]{32}\.png" alt="(receipt|tips chart)"', text)
+            self.assertEqual(sorted(pictures), ["receipt", "tips chart"], text)
+            self.assertRegex(text, r'data-type="taskItem" data-checked="false"><p>(<br>)?</p>')
+            self.assertIn('<a href="https://www.onenote.com/tips">More tips</a>', text)
+            self.assertRegex(text, r'data-pemro-tags="imported-\d+"[^>]*>Call the printer</p>')
+
+        kept(self.read(note))
+        self.tree_row(note.split("/")[1]).click()
+        self.note_row("Kept").click()
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor img[src]")) >= 2, 15), "the pictures are not shown")
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-tagged-picture-and-nested-table.png"))
+            x_screenshot("imported-tagged-picture-and-nested-table-x.png")
+        # An edit elsewhere in the note writes it back whole: the pictures, the link and the tag stay.
+        self.focus_end_of_note()
+        self.keys(" and more")
+        saved = self.wait_file(lambda p, t: p == note and "last line and more" in t, 15)
+        kept(self.read(saved))
+
     def test_the_window_keeps_answering_while_a_large_nested_file_is_cleaned_up_and_cancel_stops_it(self):
         self.new_notebook("nested")
         unit = "<div>" * 999 + "<div><p>a line a thousand levels down</p>"
