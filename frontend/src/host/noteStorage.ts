@@ -46,6 +46,8 @@ export interface ImportFolderScan {
 export interface ConvertedSection {
   name: string;
   pages: { title: string; html: string; level: number }[];
+  /** Set, without pages, for a section of a notebook that could not be read: why. */
+  unreadable?: string;
 }
 
 // Reading and writing files the user chose in a dialog goes through the shell's file plugin.

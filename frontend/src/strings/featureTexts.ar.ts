@@ -307,6 +307,12 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsReasonNoAccess: "لا يُسمح لـ Tovrin بقراءته",
   importsReasonNotAFile: "ليس ملفًا",
   importsReasonReadTooLarge: "أكبر من 256 ميغابايت",
+  importsReasonPasswordProtected:
+    "القسم محمي بكلمة مرور؛ أزِل كلمة المرور في OneNote (مراجعة ▸ كلمة المرور) ثم صدّره من جديد",
+  importsReasonOldFormat:
+    "أُنشئ القسم بإصدار OneNote 2007 أو أقدم؛ حوّله في إصدار أحدث من OneNote (ملف ▸ معلومات ▸ الإعدادات ▸ الخصائص) ثم صدّره من جديد",
+  importsReasonDamagedSection: "القسم تالف أو تعذّرت قراءته",
+  importsReasonMissingSection: "يذكر دفتر الملاحظات هذا القسم، لكنه غير موجود في مجلده",
   importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",

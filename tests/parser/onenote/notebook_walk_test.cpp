@@ -123,9 +123,50 @@ TEST(NotebookWalk, FolderGivesSectionsAndGroupsInOrder) {
   auto notebook = parse_notebook_dir((dir.path / "Notes" / "Notebook.onetoc2").string());
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
   EXPECT_EQ(outline_of(notebook->entries), "First Second Group[Third] Wildcard");
-  ASSERT_EQ(notebook->warnings.size(), 1u);
-  EXPECT_EQ(notebook->warnings[0].message, "failed to import section " + (dir.path / "Notes" / "Loop").string() +
+  ASSERT_EQ(notebook->warnings.size(), 2u);
+  EXPECT_EQ(notebook->warnings[0].message, "Section " + (dir.path / "Notes" / "Missing.one").string() +
+                                               " is listed in the notebook's table of contents but is not in its folder");
+  EXPECT_EQ(notebook->warnings[1].message, "failed to import section " + (dir.path / "Notes" / "Loop").string() +
                                                ": Invalid path: section group leads back into a folder being read");
+}
+
+std::vector<std::pair<std::string, Unreadable>> unreadable_of(const Notebook& notebook) {
+  std::vector<std::pair<std::string, Unreadable>> out;
+  for (const auto& lost : notebook.unreadable) out.emplace_back(lost.name, lost.why);
+  return out;
+}
+
+// Every section the notebook lists that is not read is named with why: missing from the folder,
+// password-protected, older than OneNote 2010 or damaged, inside a group under the group's name.
+// A group folder the table of contents does not list is read as the unlisted sections are.
+TEST(NotebookWalk, SectionsThatCannotBeReadAreNamedWithWhy) {
+  TempDir dir;
+  const fs::path notes = dir.path / "Notes";
+  write(notes / "Notebook.onetoc2", toc_file({{u"Gone.one", 1}, {u"Locked.one", 2}, {u"Group", 3}}));
+  std::ifstream in(fs::path("../shared/fixtures/onenote/interop-Encryption.one"), std::ios::binary);
+  if (!in) GTEST_SKIP() << "the shared fixtures are not there";
+  write(notes / "Locked.one", Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  write(notes / "Group" / "Group.onetoc2", toc_file({{u"Old.one", 1}, {u"Broken.one", 2}, {u"Fine.one", 3}}));
+  // A section whose header says only readers older than OneNote 2010 may read it.
+  Bytes old = section_file();
+  old[76] = 0x1D;
+  old.resize(1024);
+  write(notes / "Group" / "Old.one", old);
+  write(notes / "Group" / "Broken.one", Bytes(section_file().begin(), section_file().begin() + 900));
+  write(notes / "Group" / "Fine.one", section_file());
+  write(notes / "Extra" / "Extra.onetoc2", toc_file({{u"Inside.one", 1}}));
+  write(notes / "Extra" / "Inside.one", section_file());
+
+  auto notebook = parse_notebook_dir((notes / "Notebook.onetoc2").string());
+  ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
+  EXPECT_EQ(outline_of(notebook->entries), "Group[Fine] Extra[Inside]");
+  EXPECT_EQ(unreadable_of(*notebook), (std::vector<std::pair<std::string, Unreadable>>{
+                                          {"Gone.one", Unreadable::Missing},
+                                          {"Locked.one", Unreadable::PasswordProtected},
+                                          {"Group/Old.one", Unreadable::OldFormat},
+                                          {"Group/Broken.one", Unreadable::Damaged},
+                                      }));
+  EXPECT_EQ(notebook->warnings.back().message, "Section group Extra is not listed in the notebook's table of contents");
 }
 
 TEST(NotebookWalk, RefusedEntryNamesFailTheNotebook) {

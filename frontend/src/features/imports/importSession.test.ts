@@ -5,6 +5,7 @@ import { settle, testLibrary } from "../../library/testLibrary";
 import { flushMainStore, useStore } from "../../store";
 import { translate, type Language } from "../../strings";
 import { convertForeignPage } from "../../blockeditor/importConvert";
+import { ONENOTE_FAILURE, oneNoteItems } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { finishReview, runImport, useImportSession } from "./importSession";
 
@@ -21,6 +22,22 @@ const failing = (name: string, error: string): Candidate => ({
   produce: async () => {
     throw new Error(error);
   },
+});
+
+// A notebook as the converter answers it: a page for each readable section, the others with why.
+const notebook = (name: string, sections: string[], unreadable: Record<string, string>): Candidate => ({
+  id: name,
+  name,
+  folder: "",
+  kind: "onenote",
+  produce: (run) =>
+    oneNoteItems(
+      [
+        ...sections.map((s) => ({ name: s, pages: [{ title: s, html: `<p>${s}</p>` }] })),
+        ...Object.entries(unreadable).map(([s, why]) => ({ name: s, pages: [], unreadable: why })),
+      ],
+      run,
+    ),
 });
 
 const GONE = "Could not read /in/gone.md: No such file or directory (os error 2)";
@@ -107,6 +124,30 @@ describe("the closing notice of an import", () => {
     ],
     ["en", [good("a.md"), good("b.md")], [], ["Import finished", "Imported 2 notes.", ""]],
     [
+      "en",
+      [notebook("Work.onetoc2", ["Plans"], { "Locked.one": "passwordProtected", "Gone.one": "missing" })],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "2 files could not be read.",
+        "Work.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
+        "Work.onetoc2 › Gone.one: the notebook lists this section, but it is not in the notebook's folder",
+        ONENOTE_FAILURE,
+      ],
+    ],
+    [
+      "en",
+      [notebook("Safe.onetoc2", ["Plans"], { "Locked.one": "passwordProtected" })],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "1 file could not be read.",
+        "Safe.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
+      ],
+    ],
+    [
       "ar",
       [failing("gone.md", GONE)],
       [],
@@ -143,6 +184,8 @@ describe("tags of imported pages", () => {
     lib.store.getState().update({ notebooks: [] });
     noticeStore.setState({ notices: [] });
   });
+  // The new tags are kept through the store's delayed write: done before the test ends.
+  afterEach(() => flushMainStore());
 
   // A page as the converter writes it, its one line tagged with a tag of that name.
   const tagged = (file: string, tag: string): Candidate => ({

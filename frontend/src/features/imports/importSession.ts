@@ -9,7 +9,7 @@ import { LINE_TAG_ICONS } from "../../store/lineTags";
 import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
-import { withStoredImages } from "./importFiles";
+import { ONENOTE_FAILURE, withStoredImages } from "./importFiles";
 import { readCandidates, type Failure, type FailureReason, type Progress, type SkippedAttachment } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 
@@ -124,11 +124,23 @@ const FAILURE_REASONS = {
   notAFile: "importsReasonNotAFile",
   readTooLarge: "importsReasonReadTooLarge",
   unreadable: "importsReasonUnreadable",
+  passwordProtected: "importsReasonPasswordProtected",
+  oldFormat: "importsReasonOldFormat",
+  damagedSection: "importsReasonDamagedSection",
+  missingSection: "importsReasonMissingSection",
 } as const satisfies Record<FailureReason, StringKey>;
 
+// Each failure with why; after the sections of a notebook that were damaged or missing, the one
+// explanation that helps there (export the notebook from OneNote), once, unless a OneNote file's
+// own line already gave it.
 function failureLines(failures: Failure[]): string[] {
   const language = useStore.getState().language;
-  return failures.map((f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason]) : f.error}`);
+  const lines = failures.map(
+    (f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason]) : f.error}`,
+  );
+  const exportHelps = failures.some((f) => f.reason === "damagedSection" || f.reason === "missingSection");
+  if (exportHelps && !failures.some((f) => f.error === ONENOTE_FAILURE)) lines.push(ONENOTE_FAILURE);
+  return lines;
 }
 
 // The closing notice: how many notes came in (or that none could be), then how many files were
