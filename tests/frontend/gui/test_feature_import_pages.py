@@ -143,6 +143,37 @@ class ImportPagesTest(ImportSuite):
         saved = self.wait_file(lambda p, t: p == note and "last line and more" in t, 15)
         kept(self.read(saved))
 
+    def test_a_notebook_import_names_the_sections_it_could_not_read_and_why(self):
+        sample = os.path.join(FIXTURES, "onenote", "libmson-sample-text")
+        locked = os.path.join(FIXTURES, "onenote", "interop-Encryption.one")
+        if not os.path.exists(sample) or not os.path.exists(locked):
+            self.skipTest("the OneNote samples are absent (TOVRIN_FIXTURES_DIR)")
+        # The notebook's folder lacks one listed section and holds a password-protected one.
+        for name in os.listdir(sample):
+            if name not in ("Neuer Abschnitt 1.one", "Section 2.one"):
+                with open(os.path.join(sample, name), "rb") as f:
+                    self.write(os.path.join("Book", name), f.read())
+        with open(locked, "rb") as f:
+            self.write(os.path.join("Book", "Section 2.one"), f.read())
+        toc = [os.path.join(self.source, "Book", n) for n in os.listdir(os.path.join(self.source, "Book")) if n.endswith(".onetoc2")]
+        self.new_notebook("book")
+        self.menu_import("Import files…", toc)
+        self.assertTrue(self.review_titles())
+        self.css('[data-action="confirm-import"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+        found = self.wait_until(lambda: self.all('.toast[data-notice="importsDonePartlyTitle"]'), 30)
+        self.assertTrue(found, "no summary notice")
+        summary = self.text(found[-1])
+        self.assertIn("2 files could not be read.", summary)
+        name = os.path.basename(toc[0])
+        self.assertIn(f"{name} › Section 2.one: the section is password-protected", summary)
+        self.assertIn(f"{name} › Neuer Abschnitt 1.one: the notebook lists this section, but it is not in the notebook's folder", summary)
+        self.assertIn("Tovrin couldn't read this OneNote file.", summary)
+        self.assertNotIn("Unexpected end of file", summary)
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "import-summary-unreadable-sections.png"))
+            x_screenshot("import-summary-unreadable-sections-x.png")
+
     def test_the_window_keeps_answering_while_a_large_nested_file_is_cleaned_up_and_cancel_stops_it(self):
         self.new_notebook("nested")
         unit = "<div>" * 999 + "<div><p>a line a thousand levels down</p>"
