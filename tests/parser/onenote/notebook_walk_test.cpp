@@ -292,7 +292,9 @@ TEST(NotebookWalk, PackageThatUnpacksFarBeyondItsSizeIsRefused) {
     limits.ratio_floor_bytes = c.floor;
     auto read = parser::onepkg::read_onepkg(package, limits);
     ASSERT_EQ(read.is_error(), c.refused) << c.floor;
-    if (c.refused) EXPECT_EQ(read.error().message(), "Malformed OneNote package: package is too large to unpack");
+    if (c.refused) {
+      EXPECT_EQ(read.error().message(), "Malformed OneNote package: package is too large to unpack");
+    }
   }
 }
 
