@@ -350,6 +350,15 @@ describe("pictures on text lines", () => {
       ],
     ],
     [
+      "a quote holding a picture",
+      `<blockquote><p>said ${img} then</p><p>more</p></blockquote>`,
+      [
+        [K.Quote, "said then", [], 0],
+        [I, "scan", [], 0],
+        [K.Quote, "more", [], 0],
+      ],
+    ],
+    [
       "a numbered item in a nested list",
       `<ol><li>a<ol><li>b ${img}</li><li>c</li></ol></li><li>d</li></ol>`,
       [

@@ -2,8 +2,8 @@
 // a paragraph, a heading or a list item would vanish at the first save. Converted content is split
 // so that every picture takes a line of its own where it stood: a paragraph into its text before
 // the picture, the picture and the text after it; a list item keeps its line and its pictures
-// follow it one step deeper, the rest of the list going on after them. Pictures in table cells
-// already have lines of their own.
+// follow it one step deeper, the rest of the list going on after them; a quote's pictures follow
+// the quote. Pictures in table cells already have lines of their own.
 import type { Walk } from "./importWalk";
 
 const isBlank = (el: Element) =>
@@ -16,6 +16,15 @@ function trimEdge(el: Element, end: "start" | "end"): void {
   if (end === "start") text = walker.nextNode();
   else for (let n = walker.nextNode(); n; n = walker.nextNode()) text = n;
   if (text) text.nodeValue = (text.nodeValue ?? "").replace(end === "start" ? /^\s+/ : /\s+$/, "");
+}
+
+// A picture taken out from between two words leaves one space between them, not two.
+function takeOut(img: Element): void {
+  const before = img.previousSibling;
+  const after = img.nextSibling;
+  img.remove();
+  if (before?.nodeType === 3 && after?.nodeType === 3 && /\s$/.test(before.nodeValue ?? ""))
+    after.nodeValue = (after.nodeValue ?? "").replace(/^\s+/, "");
 }
 
 const pictureLine = (doc: Document, img: Element, attrs: [string, string][]) => {
@@ -92,7 +101,7 @@ function splitItem(block: Element, item: Element): void {
   for (const li of Array.from(rest.querySelectorAll("li"))) {
     if (li.firstElementChild?.tagName !== "P") li.replaceWith(...Array.from(li.childNodes));
   }
-  for (const img of images) img.remove();
+  for (const img of images) takeOut(img);
   trimEdge(block, "end");
   if (isBlank(block)) block.replaceChildren(doc.createElement("br"));
   let at: Element = top;
@@ -102,6 +111,24 @@ function splitItem(block: Element, item: Element): void {
     at = line;
   }
   if (rest.querySelector("li")) at.after(rest);
+}
+
+// A quote's lines are text only: its pictures follow the quote, the rest of it going on after them.
+function splitQuote(block: Element, quote: Element): void {
+  const doc = block.ownerDocument;
+  const images = Array.from(block.querySelectorAll("img"));
+  const rest = cutAfter(block, quote);
+  for (const img of images) takeOut(img);
+  trimEdge(block, "end");
+  if (isBlank(block)) block.remove();
+  let at: Element = quote;
+  for (const img of images) {
+    const line = pictureLine(doc, img, []);
+    at.after(line);
+    at = line;
+  }
+  if (!isBlank(rest)) at.after(rest);
+  if (isBlank(quote)) quote.remove();
 }
 
 /** Gives every picture inside a text line of converted note HTML a line of its own, in place. */
@@ -114,8 +141,11 @@ export function* picturesOnOwnLines(root: Element): Walk<void> {
     const images = Array.from(block.querySelectorAll("img"));
     const onlyPicture =
       images.length === 1 && block.childNodes.length === 1 && block.firstChild === images[0] && block.tagName === "P";
+    let quote = block.closest("blockquote");
+    while (quote?.parentElement?.closest("blockquote")) quote = quote.parentElement.closest("blockquote");
     const item = block.parentElement?.tagName === "LI" ? block.parentElement : null;
-    if (item) splitItem(block, item);
+    if (quote) splitQuote(block, quote);
+    else if (item) splitItem(block, item);
     else if (!onlyPicture) splitBlock(block);
   }
 }
