@@ -248,9 +248,10 @@ struct Walker {
       if (last_component_text(Files::text(path)) == "OneNote_RecycleBin") continue;
       auto exists = files.exists(path);
       if (exists.is_error() || !exists.value()) {
-        warn(notebook, fmt::format("Section {} is listed in the notebook's table of contents but is not in its folder",
-                                   Files::text(path)));
-        notebook.unreadable.push_back({last_component_text(Files::text(path)), Unreadable::Missing});
+        std::string name = last_component_text(Files::text(path));
+        warn(notebook,
+             fmt::format("Section {} is listed in the notebook's table of contents but is not in its folder", name));
+        notebook.unreadable.push_back({std::move(name), Unreadable::Missing});
         continue;
       }
       auto is_dir = files.is_dir(path);

@@ -124,8 +124,8 @@ TEST(NotebookWalk, FolderGivesSectionsAndGroupsInOrder) {
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
   EXPECT_EQ(outline_of(notebook->entries), "First Second Group[Third] Wildcard");
   ASSERT_EQ(notebook->warnings.size(), 2u);
-  EXPECT_EQ(notebook->warnings[0].message, "Section " + (dir.path / "Notes" / "Missing.one").string() +
-                                               " is listed in the notebook's table of contents but is not in its folder");
+  EXPECT_EQ(notebook->warnings[0].message,
+            "Section Missing.one is listed in the notebook's table of contents but is not in its folder");
   EXPECT_EQ(notebook->warnings[1].message, "failed to import section " + (dir.path / "Notes" / "Loop").string() +
                                                ": Invalid path: section group leads back into a folder being read");
 }
