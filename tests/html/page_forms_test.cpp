@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "html/page/page.h"
 #include "html/templates.h"
@@ -526,8 +527,8 @@ TEST_F(PageFixture, PrintoutPagesShowTheirOwnPictures) {
                 file_size_text(2000) + ")</span></a><img alt=\"Agenda\" src=\"image0.png\" />");
   EXPECT_EQ(*render_image(context, page(9, "Actions")), "<img alt=\"Actions\" src=\"image1.png\" />");
   auto written = [&](const char* name) {
-    auto bytes = onenote::fs::long_read_file(join_path(folder, name));
-    return bytes.is_error() ? std::vector<std::uint8_t>{} : *bytes;
+    std::ifstream in(std::filesystem::path(folder) / name, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   EXPECT_EQ(written("image0.png"), std::vector<std::uint8_t>(pages.begin(), pages.begin() + 9));
   EXPECT_EQ(written("image1.png"), std::vector<std::uint8_t>(pages.begin() + 9, pages.end()));
