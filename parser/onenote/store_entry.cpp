@@ -29,10 +29,12 @@ bool is_older_format(const SourcePtr& source) {
   Reader reader = reader_over_source(source);
   auto header = desktop::parse_header(reader);
   if (header.is_error()) return false;
+  // A writer that leaves the versions out (zero) says nothing about its format.
+  std::uint32_t readable_from = header->ffv_oldest_code_that_may_read_this_file;
+  if (readable_from == 0) return false;
   if (header->guid_file_type == guid_constant(desktop::kSectionFileType))
-    return header->ffv_oldest_code_that_may_read_this_file < kFirstReadableSectionCode;
-  if (header->guid_file_type == guid_constant(desktop::kTocFileType))
-    return header->ffv_oldest_code_that_may_read_this_file < kFirstReadableTocCode;
+    return readable_from < kFirstReadableSectionCode;
+  if (header->guid_file_type == guid_constant(desktop::kTocFileType)) return readable_from < kFirstReadableTocCode;
   return false;
 }
 

@@ -211,8 +211,8 @@ TEST(ModelFixtures, NotebookFoldersAndTheirPackages) {
       // not listed.
       {"notebook-testing",
        {"testing section2"},
-       {"Section New Section 1.one is listed in the notebook's table of contents but is not in its folder",
-        "Section testing Section.one is listed in the notebook's table of contents but is not in its folder",
+       {"Section testing Section.one is listed in the notebook's table of contents but is not in its folder",
+        "Section New Section 1.one is listed in the notebook's table of contents but is not in its folder",
         "Section testing section2.one is not listed in the notebook's table of contents"}},
   };
   for (const auto& c : cases) {

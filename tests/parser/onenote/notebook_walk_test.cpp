@@ -56,12 +56,17 @@ Bytes toc_file(const std::vector<std::pair<std::u16string, std::uint32_t>>& entr
 }
 
 // A section without pages; its name comes from its file name.
-Bytes section_file() {
+// A section; a locked one's revision starts with the key its objects are encrypted with.
+Bytes section_file(bool locked = false) {
   FileWriter w;
-  return simple_section(
-      w, {table_start(), table_entry(0, kObjectGuid), table_end(),
-          declare(w, 0x20031, 2, 0, {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
-          declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)});
+  std::vector<Node> nodes;
+  if (locked) nodes.push_back(single(0x07C, w.add(Bytes(32, 0x5A))));
+  for (Node& node : std::vector<Node>{
+           table_start(), table_entry(0, kObjectGuid), table_end(),
+           declare(w, 0x20031, 2, 0, {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
+           declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)})
+    nodes.push_back(std::move(node));
+  return simple_section(w, nodes);
 }
 
 void write(const fs::path& path, const Bytes& bytes) {
@@ -143,16 +148,16 @@ TEST(NotebookWalk, SectionsThatCannotBeReadAreNamedWithWhy) {
   TempDir dir;
   const fs::path notes = dir.path / "Notes";
   write(notes / "Notebook.onetoc2", toc_file({{u"Gone.one", 1}, {u"Locked.one", 2}, {u"Group", 3}}));
-  std::ifstream in(fs::path("../shared/fixtures/onenote/interop-Encryption.one"), std::ios::binary);
-  if (!in) GTEST_SKIP() << "the shared fixtures are not there";
-  write(notes / "Locked.one", Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  write(notes / "Locked.one", section_file(true));
   write(notes / "Group" / "Group.onetoc2", toc_file({{u"Old.one", 1}, {u"Broken.one", 2}, {u"Fine.one", 3}}));
   // A section whose header says only readers older than OneNote 2010 may read it.
   Bytes old = section_file();
   old[76] = 0x1D;
   old.resize(1024);
   write(notes / "Group" / "Old.one", old);
-  write(notes / "Group" / "Broken.one", Bytes(section_file().begin(), section_file().begin() + 900));
+  Bytes broken = section_file();
+  broken.resize(900);
+  write(notes / "Group" / "Broken.one", broken);
   write(notes / "Group" / "Fine.one", section_file());
   write(notes / "Extra" / "Extra.onetoc2", toc_file({{u"Inside.one", 1}}));
   write(notes / "Extra" / "Inside.one", section_file());
@@ -261,7 +266,9 @@ TEST(NotebookWalk, PackageGivesTheSameNotebook) {
   auto notebook = parse_onepkg_notebook((dir.path / "notes.onepkg").string());
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
   EXPECT_EQ(outline_of(notebook->entries), "First Second Group[Third] Wildcard");
-  EXPECT_TRUE(notebook->warnings.empty());
+  ASSERT_EQ(notebook->warnings.size(), 1u);
+  EXPECT_EQ(notebook->warnings[0].message,
+            "Section Missing.one is listed in the notebook's table of contents but is not in its folder");
 
   write(dir.path / "empty.txt", {1});
   ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && gcab -c none.onepkg empty.txt >/dev/null").c_str()), 0);

@@ -147,7 +147,8 @@ TEST(ImportCommands, SectionsThatCannotBeReadAreNamed) {
   fs::remove(book / "Neuer Abschnitt 1.one");
   fs::remove(book / "Section 2.one");
   fs::copy_file(kFixtures / "interop-Encryption.one", book / "Section 2.one");
-  Answer a = by_path(s, book / "Notizbuch \xC3\xB6ffnen.onetoc2");
+  Answer a = by_path(s, book / ("Notizbuch \xC3\xB6"
+                                "ffnen.onetoc2"));
   ASSERT_EQ(a.status, 0) << a.err;
   std::map<std::string, std::string> why;
   int readable = 0;
