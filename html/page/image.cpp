@@ -160,7 +160,8 @@ Result<std::string> render_picture_file(PageContext& context, const onenote::Ima
     html = file_link(context, name, image.file_name.value_or(name), bytes.size());
   }
   if (auto shown = TOVRIN_TRY(shown_picture(image)))
-    return html + TOVRIN_TRY(picture_tag(context, image, numbered_image_name(context, picture_extension(*shown)), *shown));
+    return html +
+           TOVRIN_TRY(picture_tag(context, image, numbered_image_name(context, picture_extension(*shown)), *shown));
   std::string text = picture_text(image);
   if (!text.empty()) html += "<div class=\"picture-text\">" + convert_line_breaks(escape_text(text)) + "</div>";
   return html;

@@ -216,8 +216,7 @@ struct Walker {
     for (const auto& entry : listing) {
       if (!has_toc_extension(last_component_text(Files::text(entry)))) continue;
       Notebook nested = TOVRIN_TRY(read_notebook(entry));
-      for (auto& lost : nested.unreadable)
-        notebook.unreadable.push_back({name + "/" + std::move(lost.name), lost.why});
+      for (auto& lost : nested.unreadable) notebook.unreadable.push_back({name + "/" + std::move(lost.name), lost.why});
       return SectionGroup{std::move(name), std::move(nested.entries)};
     }
     return parser::make_error(ErrorKind::TocFileMissing, Files::text(path));

@@ -199,7 +199,8 @@ void Cabinet::limit_output(std::uint64_t total) { state_->system.budget = total;
 
 ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry) {
   if (auto ok = check_entry(entry); ok.is_error()) return ok.release_error();
-  if (entry.length > state_->system.budget) return cabinet_error(std::string("the package unpacks to more than its limit"));
+  if (entry.length > state_->system.budget)
+    return cabinet_error(std::string("the package unpacks to more than its limit"));
   std::vector<std::uint8_t> out;
   state_->system.output = &out;
   state_->system.output_limit = entry.length;

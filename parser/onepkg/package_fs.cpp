@@ -144,9 +144,10 @@ TaggedPath normalize_entry_name(std::string_view name) {
 }
 
 std::uint64_t unpack_limit(const PackageLimits& limits, std::uint64_t package_size) {
-  std::uint64_t by_ratio = package_size > std::numeric_limits<std::uint64_t>::max() / std::max<std::uint64_t>(limits.max_ratio, 1)
-                               ? std::numeric_limits<std::uint64_t>::max()
-                               : package_size * limits.max_ratio;
+  std::uint64_t by_ratio =
+      package_size > std::numeric_limits<std::uint64_t>::max() / std::max<std::uint64_t>(limits.max_ratio, 1)
+          ? std::numeric_limits<std::uint64_t>::max()
+          : package_size * limits.max_ratio;
   return std::min(limits.max_unpacked_bytes, std::max(by_ratio, limits.ratio_floor_bytes));
 }
 

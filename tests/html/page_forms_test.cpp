@@ -463,8 +463,8 @@ TEST(FileKinds, PicturesAreKnownByTheirBytes) {
   for (const auto& c : cases) EXPECT_EQ(is_picture_data(c.bytes), c.picture) << c.name;
   // The same sizes as the import page says them (fileSizeText in the front-end's tests).
   const std::pair<std::uint64_t, const char*> sizes[] = {
-      {1, "1 B"},          {999, "999 B"},        {1023, "1 KB"},       {158112, "158 KB"},
-      {999499, "999 KB"},  {1153434, "1.2 MB"},   {20000000, "20 MB"},  {3260000000, "3.3 GB"},
+      {1, "1 B"},         {999, "999 B"},      {1023, "1 KB"},      {158112, "158 KB"},
+      {999499, "999 KB"}, {1153434, "1.2 MB"}, {20000000, "20 MB"}, {3260000000, "3.3 GB"},
   };
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(file_size_text(bytes), text) << bytes;
 }
@@ -509,7 +509,8 @@ TEST_F(PageFixture, PrintoutPagesShowTheirOwnPictures) {
   std::filesystem::remove_all(folder);
   std::vector<std::uint8_t> xps{'P', 'K', 3, 4};
   xps.resize(2000, 7);
-  std::vector<std::uint8_t> pages{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 2};
+  std::vector<std::uint8_t> pages{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1,
+                                  0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 2};
   auto document = parser::make_memory_source(xps);
   auto pictures = parser::make_memory_source(pages);
   auto page = [&](std::uint64_t at, std::string text) {

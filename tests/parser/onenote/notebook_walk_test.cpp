@@ -63,7 +63,8 @@ Bytes section_file(bool locked = false) {
   if (locked) nodes.push_back(single(0x07C, w.add(Bytes(32, 0x5A))));
   for (Node& node : std::vector<Node>{
            table_start(), table_entry(0, kObjectGuid), table_end(),
-           declare(w, 0x20031, 2, 0, {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
+           declare(w, 0x20031, 2, 0,
+                   {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
            declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)})
     nodes.push_back(std::move(node));
   return simple_section(w, nodes);
@@ -284,8 +285,9 @@ TEST(NotebookWalk, PackageThatUnpacksFarBeyondItsSizeIsRefused) {
   TempDir dir;
   write_notebook(dir.path / "Notes");
   write(dir.path / "Notes" / "zeros.bin", Bytes(std::size_t{4} << 20, 0));
-  std::string command = "cd '" + dir.path.string() +
-                        "' && gcab -c -z notes.onepkg Notes/Notebook.onetoc2 Notes/First.one Notes/zeros.bin >/dev/null";
+  std::string command =
+      "cd '" + dir.path.string() +
+      "' && gcab -c -z notes.onepkg Notes/Notebook.onetoc2 Notes/First.one Notes/zeros.bin >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dir.path / "notes.onepkg", std::ios::binary);
   std::vector<std::uint8_t> package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
