@@ -1,6 +1,6 @@
 // What the backups panel does, without its view: what it shows, "Back up now" and the restore of
 // missing notes from the newest daily copy. Each action answers the notice to show.
-import type { NoteBackupDay } from "../../host/noteStorage";
+import type { NoteBackupDay } from "../../host/commandTypes";
 import type { NoticeInput } from "../../host/notices";
 import { libraryContext, type LibraryContext } from "../../library/context";
 import { backUpNotesToday } from "../../library/dailyBackup";

@@ -23,7 +23,7 @@ function useTexts(): T {
 }
 
 const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) =>
-  notify<boolean>({ title, body });
+  notify({ title, body });
 
 export function RemindersHost({ openNote }: { openNote: OpenNote }) {
   const view = useReminderView();

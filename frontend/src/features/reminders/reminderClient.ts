@@ -56,6 +56,7 @@ interface Collection {
 }
 
 // A load answers the collection with whether it came from the backup copy; a save answers the collection.
+// The core writes and checks the reminders file, so its answers are taken as these records.
 interface Loaded {
   collection?: Collection;
   recoveredFromBackup?: boolean;
@@ -251,14 +252,16 @@ export function createReminderClient(
     if (pendingLoad) return pendingLoad;
     store.setState({ loadState: "loading", error: null });
     pendingLoad = commands
-      .loadReminders<Loaded>()
+      .loadReminders()
       .then(
-        (loaded) =>
+        (answer) => {
+          const loaded = answer as Loaded;
           store.setState({
             ...take(loaded.collection ?? {}),
             recoveredFromBackup: loaded.recoveredFromBackup === true,
             loadState: "ready",
-          }),
+          });
+        },
         (error) => store.setState({ loadState: "error", error: String(error) }),
       )
       .finally(() => {
@@ -277,11 +280,11 @@ export function createReminderClient(
       // A change that touched no reminder (a relink of a quick note without any) writes nothing.
       if (dailySummaryEnabled === undefined && next.every((r, i) => r === s.items[i])) return;
       try {
-        const saved = await commands.saveReminders<Collection>({
+        const saved = (await commands.saveReminders({
           expectedRevision: s.revision,
           reminders: next,
           settings: { dailySummaryEnabled: dailySummaryEnabled ?? s.dailySummaryEnabled },
-        });
+        })) as Collection;
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });
       } catch (error) {
         store.setState({ error: String(error) });
