@@ -131,7 +131,7 @@ class ImportPagesTest(ImportSuite):
             self.assertRegex(text, r'data-pemro-tags="imported-\d+"[^>]*>Call the printer</p>')
 
         kept(self.read(note))
-        self.tree_row(note.split("/")[1]).click()
+        # The import shows the section it made.
         self.note_row("Kept").click()
         self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor img[src]")) >= 2, 15), "the pictures are not shown")
         if SHOTS:
