@@ -3,9 +3,12 @@ page with a table, a drawing, an attachment and tags become notes whose files ho
 stored drawing and named lines; the table's cells of several lines are edited in place; and the
 window keeps answering while a large nested HTML file is cleaned up, with Cancel stopping it.
 One start of the application serves every case."""
+import base64
 import json
 import os
 import re
+import struct
+import zlib
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -20,6 +23,15 @@ TICKER = """
 window.__ticks = [];
 window.__ticker = setInterval(() => window.__ticks.push(performance.now()), 20);
 """
+
+
+def solid_png(width, height, rgb):
+    """A picture of one colour, large enough to be seen in the editor."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 class ImportPagesTest(ImportSuite):
@@ -101,8 +113,7 @@ class ImportPagesTest(ImportSuite):
     def test_a_tagged_picture_a_nested_table_and_a_tag_of_its_own_name_survive_an_edit(self):
         # One small picture, a to-do-tagged picture as the converter writes it, a table inside a table
         # cell with a picture and a link, and a tag no line tag of the library is named after.
-        png = ("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAE"
-               "hQGAhKmMIQAAAABJRU5ErkJggg==")
+        png = "data:image/png;base64," + base64.b64encode(solid_png(160, 90, (70, 115, 183))).decode()
         box = ('<span class="note-tag-icon -checkbox -normal" role="checkbox" aria-checked="false">'
                '<svg viewBox="0 0 24 24"><path d="M4 3h16v16H4z"/></svg></span>')
         inner = (f'<table><tr><td><img src="{png}" alt="tips chart"></td>'
@@ -138,8 +149,11 @@ class ImportPagesTest(ImportSuite):
             save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-tagged-picture-and-nested-table.png"))
             x_screenshot("imported-tagged-picture-and-nested-table-x.png")
         # An edit elsewhere in the note writes it back whole: the pictures, the link and the tag stay.
-        self.focus_end_of_note()
-        self.keys(" and more")
+        last = self.wait_until(lambda: self.driver.find_elements(
+            By.XPATH, "//*[contains(@class, 'be-editor')]//*[normalize-space(text())='last line']"), 15)
+        self.assertTrue(last, "the last line is not shown")
+        last[0].click()
+        self.keys(Keys.END, " and more")
         saved = self.wait_file(lambda p, t: p == note and "last line and more" in t, 15)
         kept(self.read(saved))
 
