@@ -30,7 +30,7 @@ std::vector<std::pair<std::string, fs::path>> real_entries(const fs::path& folde
     if (entry_ec || status.type() != type) continue;
     std::string name = it->path().filename().native();
     if (name.empty() || name.front() == '.') continue;
-    out.emplace_back(lossy_utf8(name), it->path());
+    out.emplace_back(base::lossy_utf8(name), it->path());
   }
   return out;
 }
@@ -100,7 +100,8 @@ std::vector<std::string> note_files_in_layout(const fs::path& notes_folder) {
       if (!is_day_name(day)) continue;
       for (const auto& [name, file] : real_entries(day_path, fs::file_type::regular)) {
         const std::string relative = file.lexically_relative(notes_folder).native();
-        if (name.size() > 3 && name.ends_with(".md") && lossy_utf8(relative) == relative) found.push_back(relative);
+        if (name.size() > 3 && name.ends_with(".md") && base::lossy_utf8(relative) == relative)
+          found.push_back(relative);
       }
     }
   }

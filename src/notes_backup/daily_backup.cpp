@@ -32,7 +32,7 @@ void walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>&
   auto entries = list_folder(relative.empty() ? root : root / relative);
   if (!entries) return;
   for (const auto& entry : *entries) {
-    const std::string name = lossy_utf8(entry.name);
+    const std::string name = base::lossy_utf8(entry.name);
     if (entry.kind == EntryKind::Link) continue;
     if (entry.kind == EntryKind::Folder) {
       if (name.starts_with('.') && !(at_root && name == kQuickNotes)) continue;
@@ -169,7 +169,7 @@ std::vector<std::string> list_backup_days(const fs::path& backups) {
   auto entries = list_folder(backups);
   if (!entries) return days;
   for (const auto& entry : *entries) {
-    if (entry.kind == EntryKind::Folder && is_backup_day_name(lossy_utf8(entry.name))) days.push_back(entry.name);
+    if (entry.kind == EntryKind::Folder && is_backup_day_name(base::lossy_utf8(entry.name))) days.push_back(entry.name);
   }
   std::sort(days.begin(), days.end(), std::greater<>());
   return days;
