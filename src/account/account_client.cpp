@@ -214,7 +214,7 @@ std::expected<AccountSession, std::string> session_from_tokens(const TokenResult
   session.user_id = tokens.user.id;
   session.email = tokens.user.email;
   session.is_anonymous = tokens.user.is_anonymous;
-  if (auto saved = save_refresh_token(tokens.refresh_token); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY(save_refresh_token(tokens.refresh_token));
   return session;
 }
 

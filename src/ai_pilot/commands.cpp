@@ -74,11 +74,11 @@ CommandResult own_ai_key_set(const Args& args, CommandContext&) {
 
 CommandResult pemro_ai_pilot_request(const Args& args, CommandContext&) {
   // Read in this order, so the first bad argument is the one reported.
-  if (auto v = args.string("serviceUrl"); !v) return std::unexpected(v.error());
-  if (auto v = args.string("path"); !v) return std::unexpected(v.error());
-  if (auto v = args.string("method"); !v) return std::unexpected(v.error());
-  if (auto v = args.optional_string("body"); !v) return std::unexpected(v.error());
-  if (auto v = args.u64("timeoutMs"); !v) return std::unexpected(v.error());
+  TOVRIN_TRY(args.string("serviceUrl"));
+  TOVRIN_TRY(args.string("path"));
+  TOVRIN_TRY(args.string("method"));
+  TOVRIN_TRY(args.optional_string("body"));
+  TOVRIN_TRY(args.u64("timeoutMs"));
   return std::unexpected(std::string("The private-test AI bridge is disabled in release builds."));
 }
 

@@ -78,16 +78,15 @@ std::vector<std::string> moved_note_candidates(const std::vector<NoteFolderEntry
 
 CommandResult find_moved_note_files(const Args& args, CommandContext&) {
   static constexpr PairRecordShape kShape{"MovedNoteQuery", "dateFolder", "fileName"};
-  auto queries = args.required<std::vector<std::pair<std::string, std::string>>>(
-      "queries", [](const json& value) { return read_pair_records(value, kShape); });
-  if (!queries) return std::unexpected(queries.error());
-  if (queries->size() > kMaxQueriesPerSearch) return std::unexpected(std::string("Too many notes in one search."));
+  auto queries = TOVRIN_TRY(args.required<std::vector<std::pair<std::string, std::string>>>(
+      "queries", [](const json& value) { return read_pair_records(value, kShape); }));
+  if (queries.size() > kMaxQueriesPerSearch) return std::unexpected(std::string("Too many notes in one search."));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
 
   // One walk, before any query, serves them all.
   const auto sections = list_section_folders(root);
   json answer = json::array();
-  for (auto& [date_folder, file_name] : *queries) {
+  for (auto& [date_folder, file_name] : queries) {
     answer.push_back(moved_note_candidates(sections, MovedNoteQuery{date_folder, file_name}));
   }
   return answer;

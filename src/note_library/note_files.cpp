@@ -126,7 +126,7 @@ CommandResult save_note(const Args& args, CommandContext&) {
   if (auto made = create_folders(holding_folder(accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }
-  if (auto saved = write_file_atomically(accepted, content); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY(write_file_atomically(accepted, content));
   return json(nullptr);
 }
 

@@ -271,7 +271,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     count(outcome, copied, linked);
   }
 
-  if (auto images = back_up_images(documents_notes, backups, copied); !images) return std::unexpected(images.error());
+  TOVRIN_TRY(back_up_images(documents_notes, backups, copied));
 
   // Every copy reaches the disk before the summary says the day is complete: one flush of the
   // file system instead of one per file.
@@ -279,9 +279,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   if (!day_contents.valid() || ::syncfs(day_contents.get()) != 0) {
     return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
   }
-  if (auto summary = write_summary(day_folder, {std::string(today), note_files, now_millis()}); !summary) {
-    return std::unexpected(summary.error());
-  }
+  TOVRIN_TRY(write_summary(day_folder, {std::string(today), note_files, now_millis()}));
 
   // What a backup cut short left a day ago, in every folder this one wrote into.
   std::set<fs::path> written_folders = {day_folder, day_folder / ".reminders"};

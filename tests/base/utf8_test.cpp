@@ -65,7 +65,8 @@ TEST(Utf8, DecodingStepsOverWholeCharacters) {
     seen.emplace_back(d.code_point, d.length);
     i += d.length;
   }
-  EXPECT_EQ(seen, (std::vector<std::pair<char32_t, std::size_t>>{{'a', 1}, {0xE9, 2}, {0x1F600, 4}, {0xFFFD, 1}, {0xFFFD, 3}, {'Z', 1}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<char32_t, std::size_t>>{
+                      {'a', 1}, {0xE9, 2}, {0x1F600, 4}, {0xFFFD, 1}, {0xFFFD, 3}, {'Z', 1}}));
 }
 
 }  // namespace
