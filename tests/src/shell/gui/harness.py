@@ -249,4 +249,3 @@ class SharedAppTest(AppCalls, unittest.TestCase):
         finally:
             cls.home.remove()
             stop_display()
-
