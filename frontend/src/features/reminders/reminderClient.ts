@@ -2,7 +2,8 @@
 // store's revision, and the record changes the page makes. The core validates and keeps the file.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { commands as coreCommands, type Commands } from "../../host/commands";
-import { localDayKey } from "../../library/dailyBackup";
+import { localDayKey } from "../../library/dayKeys";
+import { failureText } from "../../host/failures";
 
 type ReminderStatus = "pending" | "completed" | "deleted";
 
@@ -262,7 +263,7 @@ export function createReminderClient(
             loadState: "ready",
           });
         },
-        (error) => store.setState({ loadState: "error", error: String(error) }),
+        (error) => store.setState({ loadState: "error", error: failureText(error) }),
       )
       .finally(() => {
         pendingLoad = null;
@@ -287,7 +288,7 @@ export function createReminderClient(
         })) as Collection;
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });
       } catch (error) {
-        store.setState({ error: String(error) });
+        store.setState({ error: failureText(error) });
         throw error;
       }
     };

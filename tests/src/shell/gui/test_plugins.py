@@ -3,9 +3,11 @@ the dialogs with file access, the clipboard and the window, driven through WebDr
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import unittest
 import urllib.parse
+import zlib
 
 import gi
 
@@ -390,21 +392,36 @@ class ClipboardTest(harness.SharedAppTest):
             "invalid args `text` for command `plugin:clipboard-manager|write_text`: "
             "command plugin:clipboard-manager|write_text missing required key text")})
 
+    def copied(self, name, data):
+        """A program that offers `data` as a PNG on the clipboard (xclip, as an image program's Copy
+        does), until the test ends."""
+        path = os.path.join(self.home.path, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        copier = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path],
+                                  env=self.home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (copier.terminate(), copier.wait(10)))
+        self.assertTrue(harness.wait_until(lambda: "image/png" in subprocess.run(
+            ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], env=self.home.env(), capture_output=True,
+            text=True).stdout, 30), "xclip does not offer the picture")
 
-def start_window_manager(home):
-    if not shutil.which("openbox"):
-        raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
-    manager = subprocess.Popen(["openbox", "--sm-disable"], env=home.env(), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    def test_a_copied_picture_of_too_many_pixels_is_refused_before_it_is_decoded(self):
+        if not shutil.which("xclip"):
+            self.skipTest("xclip is not installed")
 
-    def managing():
-        root = subprocess.run(["xprop", "-root", "-display", harness.start_display(), "_NET_SUPPORTING_WM_CHECK"],
-                              capture_output=True, text=True)
-        return "window id" in root.stdout
-    if not harness.wait_until(managing):
-        manager.terminate()
-        raise RuntimeError("openbox did not take over the screen")
-    return manager
+        def png(width, height, rows=b""):
+            def chunk(kind, data):
+                return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+            header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+            return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+                    + chunk(b"IEND", b""))
+
+        # 20000 x 20000 declared in a file of a few hundred bytes: decoding it would take 1.6 GB.
+        self.copied("huge.png", png(20000, 20000, b"\0" * 1000))
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_image"), {"error": (
+            "This picture is too large: 20000 × 20000 pixels. Pictures of up to 100 megapixels can be added.")})
+        self.copied("small.png", png(1, 1, b"\x00\xd6\x8c\x34\xff"))
+        self.assertIn("ok", self.invoke("plugin:clipboard-manager|read_image"))
 
 
 class UnderWindowManager(harness.SharedAppTest):
@@ -414,7 +431,7 @@ class UnderWindowManager(harness.SharedAppTest):
 
     @classmethod
     def prepare_home(cls, home):
-        cls.window_manager = start_window_manager(home)
+        cls.window_manager = harness.start_window_manager(home)
 
     @classmethod
     def tearDownClass(cls):
@@ -619,7 +636,7 @@ class NotificationHookTest(harness.SharedAppTest):
         import dbusmock
         cls.daemon, _ = dbusmock.DBusTestCase.spawn_server_template(
             "notification_daemon", {"capabilities": "body actions"}, stdout=subprocess.DEVNULL)
-        cls.window_manager = start_window_manager(home)
+        cls.window_manager = harness.start_window_manager(home)
 
     @classmethod
     def tearDownClass(cls):
