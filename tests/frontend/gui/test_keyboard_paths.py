@@ -101,3 +101,70 @@ class KeyboardPathsTest(UiTest):
                         self.css(".find-input").get_attribute("value"))
         self.assertEqual(self.text(self.css(".note-document .be-editor")), "a cat and a cat")
         self.assertIn("a cat and a cat", self.read(path))
+
+    def insert(self, block):
+        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
+        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == block])
+        self.assertTrue(items, f"no menu item {block}")
+        items[0].click()
+
+    def test_a_tasks_due_date_is_typed_or_picked_in_the_one_date_field(self):
+        document = self.new_note("chores", "list")
+        document.send_keys(Keys.END)
+        self.insert("Tasks")
+        task = self.wait_css(".be-tasks .be-task-title")
+        task.click()
+        task.send_keys("pay rent")
+        path = self.wait_file(lambda p, text: p.endswith("chores.md") and first_task(text).get("title") == "pay rent")
+        # The same field, in the same order, as a reminder's date.
+        due = self.css(".be-tasks .be-task-due input")
+        self.assertEqual(due.get_attribute("placeholder"), "Due date · MM/DD/YYYY")
+        due.click()
+        self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.be-task-due')")))
+        # Alt+Down opens its calendar on today; Right and Enter pick tomorrow.
+        real_keys("alt+Down")
+        self.assertTrue(self.wait_until(lambda: self.all(".be-tasks .dt-calendar")), "Alt+Down opened no calendar")
+        save_x_screen("task-due-calendar-en.png")
+        real_keys("Right", "Return")
+        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
+        self.wait_file(lambda p, text: p == path and first_task(text).get("due") == tomorrow)
+        self.assertFalse(self.all(".be-tasks .dt-calendar"))
+        shown = datetime.date.fromisoformat(tomorrow)
+        self.assertEqual(self.css(".be-tasks .be-task-due input").get_attribute("value"),
+                         f"{shown.month:02d}/{shown.day:02d}/{shown.year}")
+        # Typed in the language's order, a whole day is kept; the arrows step it.
+        field = self.css(".be-tasks .be-task-due input")
+        field.click()
+        real_keys("ctrl+a", "BackSpace", text="3/17/2032")
+        self.wait_file(lambda p, text: p == path and first_task(text).get("due") == "2032-03-17")
+        real_keys("Up")
+        self.wait_file(lambda p, text: p == path and first_task(text).get("due") in ("2032-04-17", "2032-03-18", "2033-03-17"))
+
+    def test_tab_stays_in_a_dialog_and_shows_where_it_is(self):
+        self.css('[data-action="new-notebook"]').click()
+        field = self.wait_css(".dialog input")
+        self.assertTrue(self.wait_until(lambda: self.active("!!e && e.matches('.dialog input')")))
+        # However often Tab is pressed, the focus goes round the dialog's own controls.
+        seen = set()
+        for _ in range(6):
+            real_keys("Tab")
+            self.assertTrue(self.wait_until(lambda: self.active("!!e && e !== document.body")))
+            where = self.active("e.closest('[role=\"dialog\"]') ? (e.className || e.tagName) : 'outside: ' + e.outerHTML.slice(0, 80)")
+            self.assertFalse(where.startswith("outside"), where)
+            seen.add(where)
+        self.assertGreaterEqual(len(seen), 2, seen)
+        real_keys("shift+Tab")
+        self.assertTrue(self.active("!!e.closest('[role=\"dialog\"]')"))
+        # The dialog's main button shows its focus ring, outside its own fill.
+        self.driver.execute_script("arguments[0].focus()", field)
+        for _ in range(6):
+            if self.active("e.classList.contains('primary')"):
+                break
+            real_keys("Tab")
+            self.assertTrue(self.wait_until(lambda: self.active("!!e.closest('[role=\"dialog\"]')")))
+        self.assertTrue(self.active("e.classList.contains('primary')"), "Tab never reached the dialog's main button")
+        ring = self.active("[getComputedStyle(e).outlineStyle, getComputedStyle(e).outlineOffset]")
+        self.assertEqual(ring, ["solid", "2px"])
+        save_x_screen("dialog-focus-en.png")
+        real_keys("Escape")
+        self.wait_gone(".dialog")

@@ -126,6 +126,7 @@ class NothingLostTest(UiTest):
         """Waits until the notes folder holds the notes, the library and settings files and the reminder again."""
         root = self.notes_root()
         reminders = os.path.join(root, ".reminders", "reminders.json")
+
         def back():
             return (all(os.path.exists(os.path.join(root, p)) for p in notes)
                     and all(os.path.exists(os.path.join(root, f)) for f in ("library.json", "settings.json"))

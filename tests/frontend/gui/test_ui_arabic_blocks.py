@@ -5,7 +5,6 @@ import json
 import os
 import uuid
 
-from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen
@@ -113,6 +112,7 @@ class ArabicBlocksTest(SharedUiTest):
         line = "Pay 4500 euros to the landlord for the flat in Lyon before the end of the month, by transfer"
         arabic = "ادفع 4500 يورو لصاحب الشقة في ليون قبل نهاية الشهر بالتحويل المصرفي من الحساب المشترك"
         now = 1_800_000_000_000
+
         def reminder(title, text):
             return {"id": str(uuid.uuid4()), "title": title, "description": "", "dueDate": "2031-05-01", "dueTime": None,
                     "status": "pending", "sourceType": "note", "sourceId": "n1", "sourceTitle": "Flat",
