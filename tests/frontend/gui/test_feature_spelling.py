@@ -10,7 +10,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot
+from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -205,6 +205,11 @@ class MissingDictionaryTest(SharedUiTest):
         self.css('[data-lang="de"] input').click()
         self.assertTrue(self.wait_until(lambda: self.all('[data-lang="de"] .spelling-language-missing')))
         self.assertEqual(len(self.all('.toast[data-notice="spellingOffTitle"]')), 1)
-        if SHOTS:
-            save_page_screenshot(self.driver, os.path.join(SHOTS, "spelling-missing-dictionary-en.png"))
+        save_x_screen("spelling-missing-dictionary-en.png")
+        # In Arabic the mark names the same package, kept left to right inside the sentence.
+        self.css('[data-pref="language"] [data-value="ar"]').click()
+        self.assertTrue(self.wait_until(lambda: "hunspell-de-de-frami" in self.text(self.css('[data-lang="de"] .spelling-language-missing'))
+                                        and self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        save_x_screen("spelling-missing-dictionary-ar.png")
+        self.css('[data-pref="language"] [data-value="en"]').click()
         self.keys(Keys.F4)
