@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
+#include "shell/input_order.h"
 #include "shell/picked_files.h"
 
 namespace tovrin::shell {
@@ -44,6 +46,9 @@ class GtkMainWindow final : public MainWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean close_when_settled(gpointer self);
+  static void on_page_closed(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean page_close_limit(gpointer self);
+  void close_after_page();
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -56,6 +61,10 @@ class GtkMainWindow final : public MainWindow {
   // Set once the user or the page asked to close; the window is hidden until it goes.
   gint64 closing_since_ = 0;
   guint close_timer_ = 0;
+  static constexpr guint kPageCloseLimitMs = 20'000;
+  GCancellable* closing_cancel_ = g_cancellable_new();
+  // Clicks wait for the keys typed before them; so does the close.
+  std::unique_ptr<InputOrder> input_order_;
   std::string drag_uris_;
 };
 

@@ -74,7 +74,7 @@ export async function insertFiles(editor: ImageEditor, files: File[]) {
 export async function insertPaths(editor: ImageEditor, paths: string[]) {
   for (const path of paths) {
     try {
-      const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
+      const saved = await commands.saveImageAssetFromPath({ path });
       await insertStoredImage(editor, saved.ref, saved.fileSize);
     } catch (error) {
       console.error("Could not store the dropped picture:", error);
