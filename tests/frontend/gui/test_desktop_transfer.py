@@ -14,7 +14,7 @@ from real_clipboard import contents, offer, targets
 from drag_source import DragSource
 from real_pointer import Pointer, centre
 from test_feature_imports import ImportSuite
-from test_plugins import start_window_manager
+import harness
 from ui_driver import SharedUiTest, library_note, x_screenshot
 
 CREATED = 1769847300000
@@ -46,6 +46,22 @@ LIBRARY = [
     ]),
     ("nb-other", "Other", [("s-misc", "Misc", [])]),
 ]
+
+
+def white_share(x, y, width, height):
+    """How much of a box of the X screen is plain white, from 0 to 1."""
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    display = Gdk.Display.open(harness.start_display())
+    try:
+        shot = Gdk.pixbuf_get_from_window(display.get_default_screen().get_root_window(), x, y, width, height)
+        data, stride, channels = shot.get_pixels(), shot.get_rowstride(), shot.get_n_channels()
+        white = sum(1 for row in range(height) for col in range(width)
+                    if min(data[row * stride + col * channels:row * stride + col * channels + 3]) > 240)
+        return white / (width * height)
+    finally:
+        display.close()
 
 
 def write_library(root):
@@ -97,7 +113,7 @@ class DesktopSuite(SharedUiTest):
 
     @classmethod
     def prepare_home(cls, home):
-        cls.window_manager = start_window_manager(home)
+        cls.window_manager = harness.start_window_manager(home)
         write_library(os.path.join(home.path, "Documents", "Tovrin"))
 
     @classmethod
@@ -321,6 +337,9 @@ class DragDropTest(DesktopSuite, ImportSuite):
             x_screenshot(f"{self._testMethodName}-over.png")
             self.assertTrue(lit, "the row under the pointer did not light up; the page saw "
                             + json.dumps(self.driver.execute_script("return window.__tovrinDrag")))
+            # The picture at the pointer names the note: not the blank box the web view draws for a row.
+            self.assertLess(white_share(int(end[0]) - 110, int(end[1]) - 90, 220, 100), 0.1,
+                            "the dragged note shows as a blank box")
         finally:
             self.pointer.xdotool("mouseup", "1")
 
