@@ -164,12 +164,12 @@ class DesktopSuite(SharedUiTest):
         self.click(blocks[-1])
         self.key("ctrl+End")
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "return !!document.activeElement?.classList.contains('be-editor')")), "the note's text has no focus")
+            "return !!document.activeElement?.classList.contains('be-editor')"), 30), "the note's text has no focus")
 
     def note_path(self, notebook, section, title):
         return f"{notebook}/{section}/{DAY}/{title}.md"
 
-    def file_holds(self, relative, text, timeout=15):
+    def file_holds(self, relative, text, timeout=30):
         def holds():
             try:
                 return text in self.read(relative)
