@@ -20,6 +20,7 @@ from ui_driver import SharedUiTest, library_note, x_screenshot
 CREATED = 1769847300000
 DAY = time.strftime("%Y-%m-%d", time.gmtime(CREATED / 1000))
 
+
 def png(width, height, rgb):
     """A PNG of one colour."""
     def chunk(kind, data):
@@ -215,6 +216,7 @@ class ClipboardTest(DesktopSuite):
         self.open_note("Inbox", "Plans")
         self.caret_at_end()
         assets = os.path.join(self.notes_root(), ".assets")
+
         # Files still being written are hidden (a leading dot) until they are renamed into place.
         def stored_now():
             return {n for n in os.listdir(assets) if not n.startswith(".")} if os.path.isdir(assets) else set()
