@@ -1,5 +1,7 @@
 #include "note_library/root_files.h"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "base/error_or.h"
@@ -42,8 +44,8 @@ CommandResult answer_save(const Args& args, std::string_view name, std::size_t c
   return answer_save_text(content, name, cap);
 }
 
-CommandResult answer_read(std::string_view name, std::size_t cap) {
-  auto text = TOVRIN_TRY(read_notes_root_file(name, cap));
+CommandResult answer_read(std::string_view name) {
+  auto text = TOVRIN_TRY(read_notes_root_file(name));
   if (!text) return json(nullptr);
   return json(std::move(*text));
 }
@@ -59,9 +61,9 @@ bool is_valid_json_text(std::string_view text) {
   return json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
 }
 
-std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap) {
+std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto text = read_text_beneath(root, name, cap);
+  auto text = read_text_beneath(root, name, std::numeric_limits<std::size_t>::max());
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().not_found()) return std::optional<std::string>();
   return std::unexpected(fmt::format("Failed to read {}: {}", name, text.error().reason()));
@@ -77,8 +79,8 @@ std::expected<void, std::string> save_notes_root_json(std::string_view name, std
   return write_file_atomically(root / name, content);
 }
 
-CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json", kSettingsCap); }
-CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json", kLibraryCap); }
+CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json"); }
+CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json"); }
 CommandResult save_settings_file(const Args& args, CommandContext&) {
   return answer_save(args, "settings.json", kSettingsCap);
 }
