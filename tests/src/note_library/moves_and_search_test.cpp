@@ -142,7 +142,7 @@ TEST_F(Moves, ARecordWithAKeyGivenTwiceIsRefused) {
        "invalid args `moves` for command `move_note_paths`: duplicate field `extra`"},
       {R"(find_moved_note_files {"queries":[{"dateFolder":"2024-05-01","fileName":"a","fileName":"b"}]})",
        "invalid args `queries` for command `find_moved_note_files`: duplicate field `fileName`"},
-      {R"(restore_missing_from_backup {"notes":[{"target":"a.md","sources":[],"target":"b.md"}]})",
+      {R"(restore_missing_from_backup {"name":"2024-05-01","notes":[{"target":"a.md","sources":[],"target":"b.md"}]})",
        "invalid args `notes` for command `restore_missing_from_backup`: duplicate field `target`"},
   };
   for (const auto& c : cases) {
