@@ -26,12 +26,12 @@ list(APPEND frontend_inputs
   ${TOVRIN_FRONTEND_DIR}/package-lock.json ${TOVRIN_FRONTEND_DIR}/vite.config.ts
   ${TOVRIN_FRONTEND_DIR}/tsconfig.json)
 
-# The page's typed command functions, generated from the core's command table.
+# The page's typed command functions, generated from the core's table of commands.
 set(page_commands ${TOVRIN_FRONTEND_DIR}/src/host/commands.ts)
 add_custom_command(OUTPUT ${page_commands}
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/src/app/command_table.cpp -DOUTPUT=${page_commands}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/src/app/commands.def -DOUTPUT=${page_commands}
           -P ${CMAKE_SOURCE_DIR}/src/app/command_table_ts.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/src/app/command_table.cpp ${CMAKE_SOURCE_DIR}/src/app/command_table_ts.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/app/commands.def ${CMAKE_SOURCE_DIR}/src/app/command_table_ts.cmake
   COMMENT "Writing the page's command functions"
   VERBATIM)
 list(REMOVE_ITEM frontend_inputs ${page_commands})

@@ -23,7 +23,7 @@ const std::vector<PluginGrants>& granted_table() {
   static const std::vector<PluginGrants> table = {
       {"app",
        {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version", "shell_version"}},
-      {"clipboard-manager", {"read_image", "read_text", "write_html", "write_text"}},
+      {"clipboard-manager", {"read_html", "read_image", "read_text", "write_html", "write_text"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"fs", {"read_dir", "read_file", "read_file_range", "read_text_file", "write_text_file"}},

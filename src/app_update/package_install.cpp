@@ -1,6 +1,5 @@
 #include "app_update/package_install.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "platform/replace_file.h"
 
 extern char** environ;
 
@@ -38,26 +38,6 @@ std::expected<fs::path, std::string> private_folder() {
   std::string pattern = (base / "tovrin-update-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return std::unexpected(failure("the update could not be written", errno));
   return fs::path(pattern);
-}
-
-std::expected<void, std::string> write_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return std::unexpected(failure("the update could not be written", errno));
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return std::unexpected(failure("the update could not be written", error));
-  return {};
 }
 
 // Runs the program with these arguments (no shell) and answers its exit status.
@@ -104,9 +84,10 @@ std::expected<PackageHandoff, std::string> hand_package_to_system(
   const fs::path folder = TOVRIN_TRY(private_folder());
   const fs::path package = folder / "tovrin-update.deb";
   std::error_code ignored;
-  if (auto written = write_file(package, verified); !written) {
+  const std::string_view bytes(reinterpret_cast<const char*>(verified.data()), verified.size());
+  if (auto written = platform::replace_file(package, bytes, {.mode = 0644, .keep_existing = true}); !written) {
     fs::remove_all(folder, ignored);
-    return std::unexpected(written.error());
+    return std::unexpected("the update could not be written: " + written.error().reason());
   }
   const auto pkexec = find_program("pkexec");
   const auto apt_get = find_program("apt-get");

@@ -1,6 +1,5 @@
 #include "app_update/updater.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "app_update/minisign.h"
 #include "base/error_or.h"
 #include "platform/http_client.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::app_update {
 
@@ -99,17 +99,6 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
   for (std::size_t i = 0; i < end.size(); ++i) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (lower(text[i]) != lower(end[i])) return false;
-  }
-  return true;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -245,23 +234,19 @@ std::expected<std::filesystem::path, std::string> replaceable_target(const Updat
 std::expected<std::filesystem::path, std::string> install(std::span<const std::uint8_t> bytes, const Update& update,
                                                           const char* appimage) {
   const auto target = TOVRIN_TRY(replaceable_target(update, appimage));
-  // Beside the target, so the rename stays on one file system; created owner-only.
-  std::string temp = (target.parent_path() / ".tovrin-update-XXXXXX").string();
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(fmt::format("the update could not be written: {}", std::strerror(errno)));
-  bool ok = write_all(fd, bytes) && fchmod(fd, 0755) == 0 && fsync(fd) == 0;
-  const int saved = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-    const int why = ok ? errno : saved;
-    ::unlink(temp.c_str());
-    return std::unexpected(fmt::format("the update could not be written: {}", std::strerror(why)));
+  // Beside the target, so the rename stays on one file system; created owner-only. The rename
+  // and the folder are flushed before the new program starts.
+  auto failed = [](const platform::ReplaceFailure& failure) {
+    return std::unexpected(fmt::format("the update could not be written: {}", std::strerror(failure.error)));
+  };
+  auto file = platform::FileReplacement::begin(target, {.unique_pattern = ".tovrin-update-XXXXXX"});
+  if (!file) return failed(file.error());
+  if (auto written = file->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      !written) {
+    return failed(written.error());
   }
-  // The rename itself is made durable before the new program starts.
-  if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);
-    ::close(dir);
-  }
+  if (::fchmod(file->fd(), 0755) != 0) return failed({platform::ReplaceFailure::Step::Write, errno});
+  if (auto placed = file->commit(); !placed) return failed(placed.error());
   return target;
 }
 

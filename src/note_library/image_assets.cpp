@@ -1,8 +1,6 @@
 #include "note_library/image_assets.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -18,6 +16,7 @@
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::note_library {
 namespace fs = std::filesystem;
@@ -32,38 +31,18 @@ SavedAsset saved(std::string_view name, const fs::path& file, std::size_t count)
   return SavedAsset{fmt::format("asset://{}", name), path_to_text(file), count};
 }
 
-// Writes the bytes to a temporary file beside the asset, flushes it, and links it under the
-// asset's name, so the name only ever denotes a complete image and an existing file is never
-// replaced. The error is the system's reason.
+// Writes the bytes to a temporary file beside the asset, flushes it, and puts it under the
+// asset's name without replacing anything, so the name only ever denotes a complete image and an
+// existing file is never replaced. The error is the system's reason.
 std::expected<void, std::string> write_new_asset(const fs::path& file, std::span<const std::uint8_t> bytes) {
-  const auto temporary = file.parent_path() / platform::temporary_name(file.filename().native());
-  auto created = platform::create_exclusive(temporary);
-  if (!created) return std::unexpected(platform::os_error_reason(created.error()));
-  int fd = created->release();
-  auto fail = [&](int error) -> std::expected<void, std::string> {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return std::unexpected(platform::os_error_reason(error));
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    if (n == 0) return fail(EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  ::close(fd);
-  // link(2) fails with EEXIST instead of replacing: a save of the same content that won the race
-  // has already put the same bytes there. A name that still leads nowhere (a dangling link) holds
-  // no image, so that is a failure.
-  int error = ::link(temporary.c_str(), file.c_str()) == 0 ? 0 : errno;
-  ::unlink(temporary.c_str());
+  auto written = platform::replace_file(
+      file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), {.keep_existing = true});
   platform::remove_stale_temporaries(file.parent_path());
+  // A save of the same content that won the race has already put the same bytes there. A name
+  // that still leads nowhere (a dangling link) holds no image, so that is a failure.
   struct stat st {};
-  if (error == EEXIST && ::stat(file.c_str(), &st) == 0) return {};
-  if (error != 0) return std::unexpected(platform::os_error_reason(error));
+  if (!written && written.error().error == EEXIST && ::stat(file.c_str(), &st) == 0) return {};
+  if (!written) return std::unexpected(written.error().reason());
   return {};
 }
 

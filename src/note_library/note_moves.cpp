@@ -1,6 +1,5 @@
 #include "note_library/note_moves.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "notes_folder/note_paths.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::note_library {
 namespace fs = std::filesystem;
@@ -35,15 +35,6 @@ bool exists_following_links(const fs::path& path) {
 }
 
 std::string already_exists(const std::string& to) { return fmt::format("{} already exists.", to); }
-
-// Renames without ever replacing an existing target, so a target that appears after the checks
-// is not overwritten. File systems without RENAME_NOREPLACE get a plain rename after the checks.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (exists_following_links(to)) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 }  // namespace
 
@@ -76,8 +67,11 @@ std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& 
 
   if (auto made = create_folders(target->parent_path()); !made) return "Failed to create directory: " + made.error();
 
-  int error =
-      same_entry ? (::rename(source->c_str(), target->c_str()) == 0 ? 0 : errno) : rename_no_replace(*source, *target);
+  // A target that appears after the checks is not overwritten.
+  std::expected<void, int> renamed;
+  if (!same_entry) renamed = platform::rename_no_replace(*source, *target);
+  else if (::rename(source->c_str(), target->c_str()) != 0) renamed = std::unexpected(errno);
+  const int error = renamed ? 0 : renamed.error();
   if (error == EEXIST) return already_exists(move.to);
   if (error != 0) return fmt::format("Could not rename {}: {}", move.from, platform::os_error_reason(error));
   return std::nullopt;

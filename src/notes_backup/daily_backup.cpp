@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::notes_backup {
 namespace fs = std::filesystem;
@@ -61,26 +62,9 @@ std::expected<void, std::string> write_summary(const fs::path& day_folder, const
     return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(error)));
   };
   if (auto made = create_folders(day_folder); !made) return fail(made.error().value());
-  auto temporary = temporary_sibling(target, "summary");
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(errno);
-  const std::string text = written_form(info);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return fail(error);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temporary.c_str());
-    return fail(error);
+  if (auto written = platform::replace_file(target, written_form(info), {.purpose = "summary", .mode = 0644});
+      !written) {
+    return fail(written.error().error);
   }
   return {};
 }

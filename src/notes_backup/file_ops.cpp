@@ -16,6 +16,7 @@
 #include "base/error_or.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::notes_backup {
 namespace fs = std::filesystem;
@@ -112,35 +113,11 @@ std::expected<struct stat, int> stat_own(const fs::path& path) {
 }
 
 std::expected<void, int> place_file(const fs::path& temporary, const fs::path& target, CopyTarget mode) {
-  if (mode == CopyTarget::Replace) {
-    if (::rename(temporary.c_str(), target.c_str()) == 0) return {};
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return std::unexpected(error);
-  }
-  // A rename that refuses to replace; where the file system cannot do that, link(2), which never
-  // replaces either.
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS) {
-    if (::link(temporary.c_str(), target.c_str()) == 0) {
-      ::unlink(temporary.c_str());
-      return {};
-    }
-    error = errno;
-    // Neither: check once more and rename, which leaves only a short window.
-    if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
-      if (stat_own(target)) {
-        error = EEXIST;
-      } else if (::rename(temporary.c_str(), target.c_str()) == 0) {
-        return {};
-      } else {
-        error = errno;
-      }
-    }
-  }
-  ::unlink(temporary.c_str());
-  return std::unexpected(error);
+  std::expected<void, int> placed;
+  if (mode == CopyTarget::CreateNew) placed = platform::rename_no_replace(temporary, target);
+  else if (::rename(temporary.c_str(), target.c_str()) != 0) placed = std::unexpected(errno);
+  if (!placed) ::unlink(temporary.c_str());
+  return placed;
 }
 
 std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs::path& target, CopyTarget mode,
@@ -156,22 +133,18 @@ std::expected<void, int> copy_file_keeping_time(const fs::path& source, const fs
 
   // Written whole beside the target and only then put in place: a crash mid-copy leaves a
   // temporary file, never a short copy under the target's name.
-  const auto temporary = temporary_sibling(target, "copy");
-  auto created = TOVRIN_TRY(platform::create_exclusive(temporary, st.st_mode & 07777));
-  platform::UniqueFd out = std::move(created);
-  auto fail = [&](int error) -> std::expected<void, int> {
-    ::unlink(temporary.c_str());
-    return std::unexpected(error);
-  };
-  if (!copy_bytes(in.get(), out.get(), st.st_size)) return fail(errno);
+  auto out = platform::FileReplacement::begin(target, {.purpose = "copy",
+                                                       .mode = static_cast<mode_t>(st.st_mode & 07777),
+                                                       .keep_existing = mode == CopyTarget::CreateNew,
+                                                       .flush = flush == Flush::Each});
+  if (!out) return std::unexpected(out.error().error);
+  if (!copy_bytes(in.get(), out->fd(), st.st_size)) return std::unexpected(errno);
   // The copy carries the source's modification time, so a later backup finds it unchanged.
   // A failure here only costs a fresh copy next time.
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  (void)::futimens(out.get(), times);
-  if (flush == Flush::Each && ::fsync(out.get()) != 0) return fail(errno);
-  int descriptor = out.release();
-  if (::close(descriptor) != 0 && errno != EINTR) return fail(errno);
-  return place_file(temporary, target, mode);
+  (void)::futimens(out->fd(), times);
+  if (auto placed = out->commit(); !placed) return std::unexpected(placed.error().error);
+  return {};
 }
 
 std::expected<void, std::error_code> create_folders(const fs::path& folder) {

@@ -15,6 +15,7 @@
 #include "notes_backup/file_ops.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 
 namespace tovrin::notes_backup {
 namespace fs = std::filesystem;
@@ -145,12 +146,7 @@ std::expected<std::uint32_t, std::string> rename_versions(const fs::path& folder
       continue;
     }
     const auto from = folder / name, to = folder / new_name;
-    int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS) && !stat_own(to)) {
-      // A file system without the no-replace rename: check, then rename.
-      result = ::rename(from.c_str(), to.c_str());
-    }
-    if (result == 0) ++renamed;
+    if (platform::rename_no_replace(from, to)) ++renamed;
   }
   return renamed;
 }

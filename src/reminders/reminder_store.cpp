@@ -19,6 +19,7 @@
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 #include "reminders/reminder_file_lock.h"
 #include "reminders/reminder_json.h"
 #include "reminders/reminder_validation.h"
@@ -81,18 +82,6 @@ fs::path inside_temp(const fs::path& beside, std::string_view purpose) {
   return beside.parent_path() / platform::temporary_name(beside.filename().native(), purpose);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::expected<ReminderFilePaths, std::string> reminder_file_paths() {
@@ -135,50 +124,48 @@ namespace {
 // kept as its message. Removed unless committed.
 class TemporaryReminderFile {
  public:
-  explicit TemporaryReminderFile(const fs::path& main_path)
-      : path_(main_path.parent_path() / platform::temporary_name(main_path.filename().native())) {
-    auto created = platform::create_exclusive(path_);
-    if (created) fd_ = std::move(*created);
-    else error_ = "Could not create temporary reminder file: " + platform::os_error_reason(created.error());
+  explicit TemporaryReminderFile(const fs::path& main_path) {
+    auto begun = platform::FileReplacement::begin(main_path);
+    if (begun) file_.emplace(std::move(*begun));
+    else error_ = "Could not create temporary reminder file: " + begun.error().reason();
   }
-  TemporaryReminderFile(const TemporaryReminderFile&) = delete;
-  TemporaryReminderFile& operator=(const TemporaryReminderFile&) = delete;
-  ~TemporaryReminderFile() {
-    if (committed_ || !fd_.valid()) return;
-    fd_.reset();
-    ::unlink(path_.c_str());
-  }
-
-  const fs::path& path() const { return path_; }
 
   void append(std::string_view piece) {
     if (!error_.empty()) return;
-    if (!write_all(fd_.get(), piece)) {
-      error_ = "Could not write reminders: " + reason();
+    if (auto written = file_->write(piece); !written) {
+      error_ = "Could not write reminders: " + written.error().reason();
       return;
     }
     // Only a start: a failure here shows again in the fsync, which reports it.
-    ::sync_file_range(fd_.get(), static_cast<off_t>(written_), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+    ::sync_file_range(file_->fd(), static_cast<off_t>(written_), static_cast<off_t>(piece.size()),
+                      SYNC_FILE_RANGE_WRITE);
     written_ += piece.size();
   }
 
   // Writes what of `bytes` the pieces did not hold, then flushes the file to the disk.
   std::expected<void, std::string> finish(std::string_view bytes) {
-    if (error_.empty() && !write_all(fd_.get(), bytes.substr(written_)))
-      error_ = "Could not write reminders: " + reason();
-    if (error_.empty() && ::fsync(fd_.get()) != 0) error_ = "Could not flush reminders: " + reason();
+    if (error_.empty()) {
+      if (auto written = file_->write(bytes.substr(written_)); !written) {
+        error_ = "Could not write reminders: " + written.error().reason();
+      }
+    }
+    if (error_.empty()) {
+      if (auto flushed = file_->flush(); !flushed) error_ = "Could not flush reminders: " + flushed.error().reason();
+    }
     if (!error_.empty()) return Fail(error_);
     return {};
   }
 
-  void committed() { committed_ = true; }
+  // Puts the file in place of the main file; removed instead when this is never called.
+  std::expected<void, std::string> commit() {
+    if (auto put = file_->commit(); !put) return Fail("Could not commit reminders: " + put.error().reason());
+    return {};
+  }
 
  private:
-  fs::path path_;
-  platform::UniqueFd fd_;
+  std::optional<platform::FileReplacement> file_;
   std::string error_;
   std::size_t written_ = 0;
-  bool committed_ = false;
 };
 
 // Puts the flushed temporary file in place of the main file; the old main file becomes the
@@ -216,15 +203,13 @@ std::expected<void, std::string> commit_reminder_file(const fs::path& main_path,
     if (::rename(main_path.c_str(), backup_path.c_str()) != 0) return Fail("Could not back up reminders: " + reason());
   }
 
-  if (::rename(temp.path().c_str(), main_path.c_str()) != 0) {
-    std::string message = "Could not commit reminders: " + reason();
+  if (auto put = temp.commit(); !put) {
     if (is_present(backup_path) && !is_present(main_path)) {
       std::error_code ignored;
       fs::copy_file(backup_path, main_path, fs::copy_options::overwrite_existing, ignored);
     }
-    return Fail(std::move(message));
+    return put;
   }
-  temp.committed();
   platform::remove_stale_temporaries(main_path.parent_path());
   return {};
 }

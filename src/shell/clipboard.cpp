@@ -1,6 +1,11 @@
 // The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard;
-// and a copied image, read as PNG (the web view hands a pasted image to no page script).
+// and what other programs put there, read as text, HTML or a PNG image (the web view hands a
+// paste to page scripts only from some of the targets X programs offer, and an image never).
+#include <memory>
+#include <vector>
+
 #include "core/args.h"
+#include "shell/clipboard_text.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 
@@ -30,14 +35,42 @@ void release(GtkClipboard*, gpointer data) { delete static_cast<HtmlContent*>(da
 
 GtkClipboard* desktop_clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
-void on_text(GtkClipboard*, const gchar* text, gpointer data) {
-  auto* respond = static_cast<Responder*>(data);
-  if (text) {
-    (*respond)(json(text));
-  } else {
-    (*respond)(std::unexpected(std::string("The clipboard is empty or holds no text.")));
+// A read of text or HTML: first the offered targets, then the contents of the best one.
+struct TextRead {
+  Responder respond;
+  bool html;
+};
+
+void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user) {
+  std::unique_ptr<TextRead> read(static_cast<TextRead*>(user));
+  const gint length = gtk_selection_data_get_length(data);
+  if (length < 0) return read->respond(std::unexpected(std::string("The clipboard is empty or holds no text.")));
+  const std::string_view bytes(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
+                               static_cast<std::size_t>(length));
+  if (read->html) return read->respond(json(clipboard_html(bytes)));
+  // Compound text has an encoding of its own, which GTK knows.
+  if (gtk_selection_data_get_data_type(data) == gdk_atom_intern_static_string("COMPOUND_TEXT")) {
+    gchar* text = reinterpret_cast<gchar*>(gtk_selection_data_get_text(data));
+    read->respond(json(text ? std::string(text) : std::string()));
+    return g_free(text);
   }
-  delete respond;
+  read->respond(json(clipboard_text(bytes)));
+}
+
+void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer user) {
+  std::unique_ptr<TextRead> read(static_cast<TextRead*>(user));
+  std::vector<std::string> offered;
+  for (gint i = 0; i < count; ++i) {
+    gchar* name = gdk_atom_name(atoms[i]);
+    offered.emplace_back(name);
+    g_free(name);
+  }
+  const std::string target(read->html ? html_target(offered) : text_target(offered));
+  if (target.empty()) {
+    return read->respond(std::unexpected(
+        std::string(read->html ? "The clipboard holds no HTML." : "The clipboard is empty or holds no text.")));
+  }
+  gtk_clipboard_request_contents(clipboard, gdk_atom_intern(target.c_str(), FALSE), on_contents, read.release());
 }
 
 void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
@@ -60,7 +93,11 @@ void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
 }
 
 void read_text(PluginCall& call) {
-  gtk_clipboard_request_text(desktop_clipboard(), on_text, new Responder(call.respond));
+  gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{call.respond, false});
+}
+
+void read_html(PluginCall& call) {
+  gtk_clipboard_request_targets(desktop_clipboard(), on_targets, new TextRead{call.respond, true});
 }
 
 void read_image(PluginCall& call) {
@@ -102,6 +139,7 @@ void write_html(PluginCall& call) {
 
 constexpr PluginCommand kClipboardCommands[] = {
     {"read_text", read_text, ""},
+    {"read_html", read_html, ""},
     {"read_image", read_image, ""},
     {"write_text", write_text, "text"},
     {"write_html", write_html, "html altText?"},

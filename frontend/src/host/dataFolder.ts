@@ -2,6 +2,7 @@
 // answer. A failed or empty answer falls back to Documents/Tovrin in the home folder.
 import { raiseNotice } from "./notices";
 import { invoke as bridgeInvoke, type Invoke } from "./bridge";
+import { createCommands } from "./commands";
 import { homeDir } from "./path";
 
 type DataFolderOutcome = "ready" | "moved" | "moveFailed";
@@ -16,12 +17,14 @@ export interface DataFolder {
 type HomeDirResolver = () => Promise<string>;
 
 export function createDataFolderResolver(call: Invoke, homeDir: HomeDirResolver): () => Promise<DataFolder | null> {
+  const core = createCommands(call);
   let pending: Promise<DataFolder | null> | null = null;
   const resolve = async (): Promise<DataFolder | null> => {
     let path = "";
     let outcome: DataFolderOutcome = "ready";
     try {
-      const answer = await call<{ path?: unknown; outcome?: unknown }>("data_folder", {});
+      // Checked as it stands: a failed move or an old core may answer less.
+      const answer: { path?: unknown; outcome?: unknown } | null = await core.dataFolder();
       if (answer && typeof answer.path === "string" && answer.path !== "") {
         path = answer.path;
         if (answer.outcome === "moved" || answer.outcome === "moveFailed") outcome = answer.outcome;

@@ -3,50 +3,19 @@
 // as the core answers. Shape checks and failure classes are applied by the callers
 // (library/), which know the batch they sent.
 import { invoke as bridgeInvoke, type Invoke } from "./bridge";
+import { createCommands } from "./commands";
+import type {
+  BackupNowAnswer,
+  ConvertedSection,
+  ImportFolderScan,
+  MovedFileQuery,
+  NoteBackupDay,
+  NoteVersion,
+  PathMove,
+  RestoreCounts,
+  RestoreEntry,
+} from "./commandTypes";
 import { readTextFile, writeTextFile } from "./fs";
-
-export type ReadNoteStatus =
-  { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
-
-interface MovedFileQuery {
-  dateFolder: string;
-  fileName: string;
-}
-
-export interface PathMove {
-  from: string;
-  to: string;
-}
-
-export type BackupNowAnswer =
-  | { status: "saved"; name: string; noteFiles: number; copied: number; linked: number }
-  | { status: "skipped"; reason: "empty" | "missing" };
-
-export interface NoteBackupDay {
-  name: string;
-  noteFiles: number;
-  savedAt: number;
-}
-
-interface RestoreEntry {
-  target: string;
-  sources: string[];
-}
-
-export interface ImportFolderScan {
-  root: string;
-  rootName: string;
-  files: { relativePath: string; size: number }[];
-  folders: string[];
-  skipped: { relativePath: string; reason: string }[];
-  skippedCount: number;
-  truncated: boolean;
-}
-
-export interface ConvertedSection {
-  name: string;
-  pages: { title: string; html: string; level: number }[];
-}
 
 // Reading and writing files the user chose in a dialog goes through the shell's file plugin.
 interface ChosenFiles {
@@ -73,13 +42,13 @@ export interface NoteStorage {
   readSettingsFile(): Promise<string | null>;
   backupNotesNow(today: string): Promise<BackupNowAnswer>;
   listNoteBackups(): Promise<NoteBackupDay[]>;
-  restoreMissingFromBackup(name: string, notes: RestoreEntry[]): Promise<{ notes: number; other: number }>;
+  restoreMissingFromBackup(name: string, notes: RestoreEntry[]): Promise<RestoreCounts>;
   backupHasNoteFiles(name: string, notes: string[][]): Promise<unknown>;
   noteBackupsFolder(): Promise<string>;
   openNoteBackupsFolder(): Promise<void>;
   deleteNote(path: string): Promise<void>;
   createBackup(notePath: string, backupDir: string, timestamp: number, prefix?: string): Promise<string>;
-  listBackups(backupDir: string, noteFilename: string): Promise<[string, number][]>;
+  listBackups(backupDir: string, noteFilename: string): Promise<NoteVersion[]>;
   renameBackups(backupDir: string, oldPrefix: string, newPrefix: string): Promise<number>;
   convertOnenote(inputPath: string): Promise<ConvertedSection[]>;
   pickImportFolder(title: string): Promise<ImportFolderScan | null>;
@@ -97,37 +66,38 @@ function headerSafeName(name: string): string {
 const shellChosenFiles: ChosenFiles = { writeText: writeTextFile, readText: readTextFile };
 
 export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFiles = shellChosenFiles): NoteStorage {
+  const core = createCommands(call);
   return {
-    saveNote: (path, content) => call("save_note", { path, content }),
-    readNote: (path) => call("read_note", { path }),
-    readNotes: (paths) => call("read_notes", { paths }),
-    readNotesRelative: (paths) => call("read_notes_relative", { paths }),
-    findMovedNoteFiles: (queries) => call("find_moved_note_files", { queries }),
-    moveNotePaths: (moves) => call("move_note_paths", { moves }),
-    noteFoldersExist: (paths) => call("note_folders_exist", { paths }),
-    listNotes: (directory) => call("list_notes", { directory }),
-    listNoteFiles: () => call("list_note_files", {}),
+    saveNote: (path, content) => core.saveNote({ path, content }),
+    readNote: (path) => core.readNote({ path }),
+    readNotes: (paths) => core.readNotes({ paths }),
+    readNotesRelative: (paths) => core.readNotesRelative({ paths }),
+    findMovedNoteFiles: (queries) => core.findMovedNoteFiles({ queries }),
+    moveNotePaths: (moves) => core.moveNotePaths({ moves }),
+    noteFoldersExist: (paths) => core.noteFoldersExist({ paths }),
+    listNotes: (directory) => core.listNotes({ directory }),
+    listNoteFiles: () => core.listNoteFiles(),
     saveLibraryIndex: (content) =>
-      typeof content === "string" ? call("save_library_index", { content }) : call("save_library_index_bytes", content),
-    readLibraryIndex: () => call("read_library_index", {}),
-    saveSettingsFile: (content) => call("save_settings_file", { content }),
-    readSettingsFile: () => call("read_settings_file", {}),
-    backupNotesNow: (today) => call("backup_notes_now", { today }),
-    listNoteBackups: () => call("list_note_backups", {}),
-    restoreMissingFromBackup: (name, notes) => call("restore_missing_from_backup", { name, notes }),
-    backupHasNoteFiles: (name, notes) => call("backup_has_note_files", { name, notes }),
-    noteBackupsFolder: () => call("note_backups_folder", {}),
-    openNoteBackupsFolder: () => call("open_note_backups_folder", {}),
-    deleteNote: (path) => call("delete_note", { path }),
+      typeof content === "string" ? core.saveLibraryIndex({ content }) : core.saveLibraryIndexBytes(content),
+    readLibraryIndex: () => core.readLibraryIndex(),
+    saveSettingsFile: (content) => core.saveSettingsFile({ content }),
+    readSettingsFile: () => core.readSettingsFile(),
+    backupNotesNow: (today) => core.backupNotesNow({ today }),
+    listNoteBackups: () => core.listNoteBackups(),
+    restoreMissingFromBackup: (name, notes) => core.restoreMissingFromBackup({ name, notes }),
+    backupHasNoteFiles: (name, notes) => core.backupHasNoteFiles({ name, notes }),
+    noteBackupsFolder: () => core.noteBackupsFolder(),
+    openNoteBackupsFolder: () => core.openNoteBackupsFolder(),
+    deleteNote: (path) => core.deleteNote({ path }),
     createBackup: (notePath, backupDir, timestamp, prefix = "") =>
-      call("create_backup", { notePath, backupDir, timestamp, prefix }),
-    listBackups: (backupDir, noteFilename) => call("list_backups", { backupDir, noteFilename }),
-    renameBackups: (backupDir, oldPrefix, newPrefix) => call("rename_backups", { backupDir, oldPrefix, newPrefix }),
-    convertOnenote: (inputPath) => call("convert_onenote", { inputPath }),
-    pickImportFolder: (title) => call("pick_import_folder", { title }),
-    readImportFile: (root, relativePath) => call("read_import_file", { root, relativePath }),
+      core.createBackup({ notePath, backupDir, timestamp, prefix }),
+    listBackups: (backupDir, noteFilename) => core.listBackups({ backupDir, noteFilename }),
+    renameBackups: (backupDir, oldPrefix, newPrefix) => core.renameBackups({ backupDir, oldPrefix, newPrefix }),
+    convertOnenote: (inputPath) => core.convertOnenote({ inputPath }),
+    pickImportFolder: (title) => core.pickImportFolder({ title }),
+    readImportFile: (root, relativePath) => core.readImportFile({ root, relativePath }),
     convertOnenoteBytes: (fileName, bytes) =>
-      call("convert_onenote_bytes", bytes, { headers: { "x-file-name": headerSafeName(fileName) } }),
+      core.convertOnenoteBytes(bytes, { "x-file-name": headerSafeName(fileName) }),
     writeChosenTextFile: (path, text) => files.writeText(path, text),
     readChosenTextFile: (path) => files.readText(path),
   };

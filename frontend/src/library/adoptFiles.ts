@@ -2,7 +2,8 @@
 // older library.json) are taken into the library at start: into the section whose folder holds
 // them, or into a "Found notes" section made for that folder (in a notebook made for its folder
 // when no notebook has it). The files stay where they are, so nothing is moved or rewritten.
-import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
+import type { ReadNoteStatus } from "../host/commandTypes";
+import { arrayOfLength } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { Section, Note, Notebook } from "../store/types";
 import type { LibraryContext } from "./context";

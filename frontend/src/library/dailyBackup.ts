@@ -1,6 +1,6 @@
 // Today's whole-library copy: one request at a time (a second request shares the pending one),
 // first 20 s after the note texts are loaded, then every 3 hours.
-import type { BackupNowAnswer } from "../host/noteStorage";
+import type { BackupNowAnswer } from "../host/commandTypes";
 import { libraryContext, type LibraryContext } from "./context";
 
 const FIRST_BACKUP_MS = 20_000;

@@ -6,7 +6,8 @@
 // only in memory are written out; unsaved text from the journal is put back.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
-import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
+import type { ReadNoteStatus } from "../host/commandTypes";
+import { arrayOfLength } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
 import { adoptUnlistedNoteFiles } from "./adoptFiles";

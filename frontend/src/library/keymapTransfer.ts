@@ -12,6 +12,7 @@ import {
   loadProfiles,
   withJsonExtension,
 } from "./shortcuts";
+import { failureText } from "../host/failures";
 
 interface KeymapHost {
   saveFile: typeof saveFile;
@@ -44,7 +45,7 @@ export async function exportKeymap(host: KeymapHost = shellHost): Promise<Keymap
   } catch (error) {
     // Only the file named in the dialog may be written: when the name with ".json" added is
     // refused, the file goes under the name the user gave.
-    if (path === chosen || !String(error).startsWith("forbidden path"))
+    if (path === chosen || !failureText(error).startsWith("forbidden path"))
       return { ok: false, message: "keymapExportFailed" };
     path = chosen;
     try {

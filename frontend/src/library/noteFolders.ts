@@ -4,7 +4,8 @@
 // file given their own.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
-import { arrayOfLength, type PathMove } from "../host/noteStorage";
+import type { PathMove } from "../host/commandTypes";
+import { arrayOfLength } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { Note, Notebook } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";

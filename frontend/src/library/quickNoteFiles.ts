@@ -1,6 +1,7 @@
 // Quick notes and their files in ".quick-notes": every change of a quick note's text is saved;
 // texts are read from the files the first time the quick notes are shown.
-import { arrayOfLength, type ReadNoteStatus } from "../host/noteStorage";
+import type { ReadNoteStatus } from "../host/commandTypes";
+import { arrayOfLength } from "../host/noteStorage";
 import type { QuickNote } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { newId } from "./ids";

@@ -30,6 +30,7 @@ import {
   uniqueProfileName,
   type ShortcutProfile,
 } from "./shortcuts";
+import { failureText } from "../host/failures";
 
 const SETTINGS_FORMAT = "pemro-settings";
 const SETTINGS_VERSION = 1;
@@ -269,14 +270,14 @@ export async function exportSettings(
   try {
     path = await dialogs.saveFile({ defaultPath: `Tovrin settings ${localDayKey()}.json`, filters: SETTINGS_FILTER() });
   } catch (error) {
-    raiseNotice({ kind: "error", title: "settingsExportFailedTitle", detail: String(error) });
+    raiseNotice({ kind: "error", title: "settingsExportFailedTitle", detail: failureText(error) });
     return null;
   }
   if (!path) return null;
   try {
     await ctx.storage.writeChosenTextFile(path, settingsFileText(buildSettingsSnapshot(ctx)));
   } catch (error) {
-    raiseNotice({ kind: "error", title: "settingsExportFailedTitle", detail: String(error) });
+    raiseNotice({ kind: "error", title: "settingsExportFailedTitle", detail: failureText(error) });
     return null;
   }
   raiseNotice({ kind: "success", title: "settingsExportedTitle", text: "settingsExportedText" });
@@ -296,7 +297,7 @@ export async function chooseSettingsImport(
     if (!path) return { kind: "cancelled" };
     text = await ctx.storage.readChosenTextFile(path);
   } catch (error) {
-    raiseNotice({ kind: "error", title: "settingsImportFailedTitle", detail: String(error) });
+    raiseNotice({ kind: "error", title: "settingsImportFailedTitle", detail: failureText(error) });
     return { kind: "failed" };
   }
   const snapshot = parseSettingsSnapshot(text);

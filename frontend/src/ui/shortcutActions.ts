@@ -183,7 +183,7 @@ async function askImage(editor: NoteEditorHandle): Promise<(() => void) | null> 
   });
   if (!path) return null;
   try {
-    const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
+    const saved = await commands.saveImageAssetFromPath({ path });
     const image = await storedImageData(saved.ref, saved.fileSize);
     return () => void editor.insertImage(image);
   } catch (error) {

@@ -14,6 +14,37 @@
 namespace tovrin {
 namespace {
 
+// commands.def as the page reads it: each command's input and its keys with their types.
+struct DeclaredKey {
+  std::string_view key;
+  std::string_view type;
+};
+struct DeclaredCommand {
+  std::string_view name;
+  std::string_view input;
+  std::vector<DeclaredKey> keys;
+};
+
+#define TOVRIN_ARG(key, type) DeclaredKey{#key, #type},
+#define TOVRIN_OPTIONAL(key, type) DeclaredKey{#key, #type},
+#define TOVRIN_COMMAND(name, mode, join_failure, function, input, arguments, result) \
+  DeclaredCommand{#name, #input, {arguments}},
+const std::vector<DeclaredCommand> kDeclared = {
+#include "app/commands.def"
+};
+#undef TOVRIN_COMMAND
+#undef TOVRIN_OPTIONAL
+#undef TOVRIN_ARG
+
+// The JSON kind of a declared type: "" where any value is declared.
+std::string kind_of(std::string_view type) {
+  if (type.ends_with("[]")) return "array";
+  if (type == "string" || type.starts_with('"')) return "string";
+  if (type == "number" || type == "boolean") return std::string(type);
+  if (type == "unknown") return "";
+  return "object";
+}
+
 TEST(CommandTable, EveryBuiltCommandIsFoundByItsExactName) {
   std::set<std::string_view> names;
   for (const auto& entry : command_table()) {
@@ -62,6 +93,42 @@ TEST(CommandTable, ListedArgumentKeysAreTheOnesTheCommandReads) {
     ++checked;
   }
   EXPECT_GT(checked, 20u);
+}
+
+// The page types each key as commands.def declares it, so the core must refuse any other kind of
+// value under that key. Each key in turn gets every wrong kind, after a right one for the keys read
+// before it, so the command fails at that key before it does anything.
+TEST(CommandTable, DeclaredArgumentTypesAreTheKindsTheCommandReads) {
+  const std::vector<std::pair<std::string, std::string>> samples = {
+      {"string", "\"x\""}, {"number", "1"}, {"boolean", "true"}, {"array", "[]"}, {"object", "{}"}};
+  std::vector<std::string> lines;
+  std::vector<std::string> expected;
+  for (const auto& command : kDeclared) {
+    if (command.input == "Bytes" || !find_command(command.name)) continue;
+    std::string before;
+    for (const auto& [key, type] : command.keys) {
+      const std::string kind = kind_of(type);
+      if (kind.empty()) break;
+      for (const auto& [wrong, value] : samples) {
+        if (wrong == kind) continue;
+        const std::string name(command.name), quoted = "\"" + std::string(key) + "\": ";
+        lines.push_back(name + " {" + before + quoted + value + "}");
+        expected.push_back("invalid args `" + std::string(key) + "` for command `" + name + "`: ");
+      }
+      const auto right = std::find_if(samples.begin(), samples.end(), [&](const auto& s) { return s.first == kind; });
+      before += "\"" + std::string(key) + "\": " + right->second + ", ";
+    }
+  }
+  ASSERT_EQ(kDeclared.size(), command_table().size());
+  test::ScratchHome home;
+  const auto answers = home.script(lines);
+  ASSERT_EQ(answers.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    ASSERT_TRUE(answers[i].contains("error")) << answers[i].dump();
+    EXPECT_TRUE(answers[i]["error"].get<std::string>().starts_with(expected[i])) << answers[i].dump();
+  }
+  EXPECT_GT(lines.size(), 150u);
 }
 
 }  // namespace

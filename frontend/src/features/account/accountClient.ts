@@ -113,7 +113,7 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
     view,
     accessToken: () => token,
     async start() {
-      const available = await deps.commands.pemroAccountAvailable<boolean>().catch(() => false);
+      const available = await deps.commands.pemroAccountAvailable().catch(() => false);
       if (available !== true) {
         view.setState({ status: "unavailable" });
         return;

@@ -19,7 +19,7 @@ const keyOf = (value: unknown): string | null => (typeof value === "string" && v
 // At start: the stored key wins; without one, a key an older version kept in the page's own
 // state moves into the secret store, and the own-key connection falls back to the maker's service.
 export async function reconcileOwnAiKey(deps: OwnKeyDeps): Promise<void> {
-  const stored = keyOf(await deps.commands.ownAiKeyGet<string | null>().catch(() => null));
+  const stored = keyOf(await deps.commands.ownAiKeyGet().catch(() => null));
   if (stored) {
     deps.set({ ownAiKey: stored });
     return;

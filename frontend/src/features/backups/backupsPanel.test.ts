@@ -35,6 +35,14 @@ describe("backups panel", () => {
       (h: typeof lib.host) => h.failNext("backup_notes_now", "No space left"),
       { kind: "error", title: "backupsFailedTitle", detail: "No space left" },
     ],
+    [
+      "a failure raised on the page, shown by its message alone",
+      (h: typeof lib.host) =>
+        h.answerNext("backup_notes_now", () => {
+          throw new TypeError("Invalid backup day");
+        }),
+      { kind: "error", title: "backupsFailedTitle", detail: "Invalid backup day" },
+    ],
   ])("Back up now with %s", async (_, arrange, expected) => {
     arrange(lib.host);
     expect(await backUpNow(lib.ctx)).toMatchObject(expected);

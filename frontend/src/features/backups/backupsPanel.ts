@@ -1,6 +1,6 @@
 // What the backups panel does, without its view: what it shows, "Back up now" and the restore of
 // missing notes from the newest daily copy. Each action answers the notice to show.
-import type { NoteBackupDay } from "../../host/noteStorage";
+import type { NoteBackupDay } from "../../host/commandTypes";
 import type { NoticeInput } from "../../host/notices";
 import { libraryContext, type LibraryContext } from "../../library/context";
 import { backUpNotesToday } from "../../library/dailyBackup";
@@ -8,6 +8,7 @@ import { missingNoteRestores } from "../../library/noteFolders";
 import { placedNotes } from "../../library/notePaths";
 import { showDay } from "../../shared/dates";
 import type { Language } from "../../strings";
+import { failureText } from "../../host/failures";
 
 export interface BackupsOverview {
   folder: string;
@@ -40,7 +41,7 @@ export async function backUpNow(ctx: LibraryContext = libraryContext()): Promise
     }
     return { kind: "warning", title: "backupsSkippedTitle", text: "backupsSkippedText" };
   } catch (error) {
-    return { kind: "error", title: "backupsFailedTitle", detail: String(error) };
+    return { kind: "error", title: "backupsFailedTitle", detail: failureText(error) };
   }
 }
 
@@ -103,7 +104,7 @@ export async function restoreFromBackup(day: string, ctx: LibraryContext = libra
         : { kind: "info", title: "backupsNothingTitle", text: "backupsNothingNone" };
     return { notice, reload: false };
   } catch (error) {
-    return { notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: String(error) }, reload: false };
+    return { notice: { kind: "error", title: "backupsRestoreFailedTitle", detail: failureText(error) }, reload: false };
   }
 }
 

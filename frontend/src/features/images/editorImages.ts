@@ -76,7 +76,7 @@ async function insertFiles(editor: ImageEditor, files: File[]) {
 async function insertPaths(editor: ImageEditor, paths: string[]) {
   for (const path of paths) {
     try {
-      const saved = await commands.saveImageAssetFromPath<{ ref: string; fileSize?: number }>({ path });
+      const saved = await commands.saveImageAssetFromPath({ path });
       await insertStoredImage(editor, saved.ref, saved.fileSize);
     } catch (error) {
       console.error("Could not store the dropped picture:", error);

@@ -65,12 +65,6 @@ export function imageBlockData(
   };
 }
 
-interface SaveAnswer {
-  ref: string;
-  path: string;
-  fileSize: number;
-}
-
 interface StoredImage {
   ref: string;
   fileSize: number;
@@ -85,7 +79,7 @@ export async function storeImageBytes(
 ): Promise<StoredImage> {
   if (!type.startsWith("image/")) throw NOT_AN_IMAGE;
   const fileName = await assetFileName(bytes, imageExtension(name, type));
-  const saved = await commands.saveImageAsset<SaveAnswer>({ fileName, bytes: Array.from(bytes) });
+  const saved = await commands.saveImageAsset({ fileName, bytes: Array.from(bytes) });
   return { ref: saved.ref, fileSize: bytes.length };
 }
 
@@ -141,7 +135,7 @@ export async function storeEmbeddedImages(html: string, commands: Commands = cor
         continue;
       }
       const fileName = await assetFileName(bytes, DATA_EXTENSIONS[match[1]]);
-      refs.set(url, (await commands.saveImageAsset<SaveAnswer>({ fileName, bytes: Array.from(bytes) })).ref);
+      refs.set(url, (await commands.saveImageAsset({ fileName, bytes: Array.from(bytes) })).ref);
     } catch (error) {
       console.warn("Could not store an embedded image:", error);
       refs.set(url, null);
@@ -159,7 +153,7 @@ export function imageAddress(src: string, commands: Commands = coreCommands): Pr
   let address = resolved.get(src);
   if (!address) {
     address = commands
-      .resolveImageAsset<string>({ assetRef: src })
+      .resolveImageAsset({ assetRef: src })
       .then((answer) => (/^(data:|blob:|https?:)/.test(answer) ? answer : convertFileSrc(answer)));
     resolved.set(src, address);
   }

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import type { ConvertedSection, ImportFolderScan, NoteStorage } from "../../host/noteStorage";
+import type { ConvertedSection, ImportFolderScan } from "../../host/commandTypes";
+import type { NoteStorage } from "../../host/noteStorage";
 import { ONENOTE_FAILURE, READ_TOO_LARGE } from "./importFiles";
 import { failureReason, readCandidates, type Candidate, type Progress } from "./importRun";
 import {

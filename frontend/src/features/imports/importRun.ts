@@ -4,7 +4,7 @@
 import type { Attachment, ForeignOptions } from "../../blockeditor/importConvert";
 import { CANCELLED } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
-import { isMissingFailure } from "../../host/failures";
+import { failureText, isMissingFailure } from "../../host/failures";
 import { isOneNote, ONENOTE_FAILURE, READ_TOO_LARGE, type ProduceRun } from "./importFiles";
 
 /** An attachment a page carried that was not brought into the note. */
@@ -47,8 +47,6 @@ interface ReadOutcome {
   cancelled: boolean;
 }
 
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
 // A failure to reach the file (gone, not allowed, a folder, too large) rather than to read what
 // it holds; null for any other.
 export function failureReason(error: string): FailureReason | null {
@@ -64,7 +62,7 @@ export function failureReason(error: string): FailureReason | null {
 // to the log); a OneNote file that cannot be read gets the one explanation that helps (export it
 // from OneNote), whatever the converter said; any other file keeps its own reason.
 function failureOf(name: string, error: unknown): Failure {
-  const text = errorText(error);
+  const text = failureText(error);
   const reason = failureReason(text);
   if (reason) {
     console.warn(`Import of ${name} failed:`, text);

@@ -1,7 +1,8 @@
 // Where imported files come from: the import dialog, the OneNote dialog, the PDF dialog, a folder
 // picked for import, and files or folders dropped onto the page. Each source gives the files it
 // takes as candidates (read only when the import runs) and the ones it passed over.
-import { noteStorage, type ImportFolderScan, type NoteStorage } from "../../host/noteStorage";
+import type { ImportFolderScan } from "../../host/commandTypes";
+import { noteStorage, type NoteStorage } from "../../host/noteStorage";
 import { openFile, openFiles } from "../../host/dialog";
 import { readDir, readFile, readFileRange } from "../../host/fs";
 import type { ImportItem } from "../../library/importPlacement";

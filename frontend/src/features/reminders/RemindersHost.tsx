@@ -14,6 +14,7 @@ import { openSource, ReminderSource, RemindersScreen } from "./RemindersScreen";
 import { startTaskTimerCheck } from "./taskTimerCheck";
 import { stopTimer } from "./taskTimers";
 import "./reminders.css";
+import { failureText } from "../../host/failures";
 
 type T = (key: StringKey, params?: StringParams) => string;
 
@@ -23,7 +24,7 @@ function useTexts(): T {
 }
 
 const notifyVia = (notify: typeof commands.notifyDueReminders) => (title: string, body: string) =>
-  notify<boolean>({ title, body });
+  notify({ title, body });
 
 export function RemindersHost({ openNote }: { openNote: OpenNote }) {
   const view = useReminderView();
@@ -124,7 +125,7 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
 function act(id: string, action: ReminderAction, setError?: (e: string | null) => void) {
   reminderClient.change(id, action).then(
     () => setError?.(null),
-    (error) => setError?.(String(error)),
+    (error) => setError?.(failureText(error)),
   );
 }
 

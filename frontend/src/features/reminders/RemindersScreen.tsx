@@ -24,6 +24,7 @@ import { dueTimeOf, type Reminder, type ReminderAction, type ReminderDraft } fro
 import { composeOver, EMPTY_FORM, formOfCompose, type FormState } from "./reminderForm";
 import { GROUP_ORDER, groupReminders } from "./reminderGroups";
 import { reminderClient, useReminderView, type ComposeRequest } from "./reminders";
+import { failureText } from "../../host/failures";
 
 const GROUP_NAME: Record<ReminderGroup, StringKey> = {
   overdue: "reminderGroupOverdue",
@@ -106,7 +107,7 @@ function rememberTitle(title: string): string[] {
 
 // The core's own texts about a refused reminder are shown as they are; any other failure keeps the form.
 const saveError = (error: unknown, t: Translate) => {
-  const text = String(error);
+  const text = failureText(error);
   return text.startsWith("Enter a valid") || text.startsWith("Invalid") ? text : t("remindersSaveFailed");
 };
 

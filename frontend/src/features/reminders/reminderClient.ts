@@ -3,6 +3,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { commands as coreCommands, type Commands } from "../../host/commands";
 import { localDayKey } from "../../library/dailyBackup";
+import { failureText } from "../../host/failures";
 
 type ReminderStatus = "pending" | "completed" | "deleted";
 
@@ -56,6 +57,7 @@ interface Collection {
 }
 
 // A load answers the collection with whether it came from the backup copy; a save answers the collection.
+// The core writes and checks the reminders file, so its answers are taken as these records.
 interface Loaded {
   collection?: Collection;
   recoveredFromBackup?: boolean;
@@ -251,15 +253,17 @@ export function createReminderClient(
     if (pendingLoad) return pendingLoad;
     store.setState({ loadState: "loading", error: null });
     pendingLoad = commands
-      .loadReminders<Loaded>()
+      .loadReminders()
       .then(
-        (loaded) =>
+        (answer) => {
+          const loaded = answer as Loaded;
           store.setState({
             ...take(loaded.collection ?? {}),
             recoveredFromBackup: loaded.recoveredFromBackup === true,
             loadState: "ready",
-          }),
-        (error) => store.setState({ loadState: "error", error: String(error) }),
+          });
+        },
+        (error) => store.setState({ loadState: "error", error: failureText(error) }),
       )
       .finally(() => {
         pendingLoad = null;
@@ -277,14 +281,14 @@ export function createReminderClient(
       // A change that touched no reminder (a relink of a quick note without any) writes nothing.
       if (dailySummaryEnabled === undefined && next.every((r, i) => r === s.items[i])) return;
       try {
-        const saved = await commands.saveReminders<Collection>({
+        const saved = (await commands.saveReminders({
           expectedRevision: s.revision,
           reminders: next,
           settings: { dailySummaryEnabled: dailySummaryEnabled ?? s.dailySummaryEnabled },
-        });
+        })) as Collection;
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });
       } catch (error) {
-        store.setState({ error: String(error) });
+        store.setState({ error: failureText(error) });
         throw error;
       }
     };

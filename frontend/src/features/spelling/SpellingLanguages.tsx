@@ -14,7 +14,7 @@ export function SpellingLanguages() {
   const [listed, setListed] = useState<string[] | null>(null);
   useEffect(() => {
     let live = true;
-    commands.spellcheckLanguages<string[]>().then(
+    commands.spellcheckLanguages().then(
       (codes) => {
         if (live) setListed(Array.isArray(codes) ? codes.filter((c) => typeof c === "string") : []);
       },

@@ -65,11 +65,9 @@ export function createSpellingService(
     enabled: options.enabled ?? (() => true),
     ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
     check: (lines) =>
-      commands
-        .spellcheckCheck<TextRange[][]>({ langs: languages(), lines })
-        .then((answer) => withoutOwnWords(lines, answer)),
+      commands.spellcheckCheck({ langs: languages(), lines }).then((answer) => withoutOwnWords(lines, answer)),
     suggest: (word) =>
-      commands.spellcheckSuggest<string[]>({ langs: languages(), word }).then(
+      commands.spellcheckSuggest({ langs: languages(), word }).then(
         (s) => (Array.isArray(s) ? s : []),
         () => [],
       ),

@@ -59,7 +59,7 @@ export function createUpdateClient(commands: Commands, inShell: () => boolean): 
     if (pending) return pending;
     view.setState({ status: "checking" });
     pending = commands
-      .checkAppUpdate<unknown>()
+      .checkAppUpdate()
       .then(
         (answer) => {
           if (isUpdateInfo(answer)) {

@@ -1,0 +1,80 @@
+// The records the core's commands take and answer, as src/app/commands.def names them. Only JSON
+// shapes: the page's own meaning of them lives in the modules that use them.
+
+export interface DataFolderAnswer {
+  path: string;
+  outcome: "ready" | "moved" | "moveFailed";
+}
+
+export interface SystemSpecs {
+  ram_gb: number;
+  tier: string;
+  recommended_model: string;
+}
+
+export type ReadNoteStatus =
+  { status: "ok"; content: string } | { status: "missing" } | { status: "error"; error: string };
+
+export interface PathMove {
+  from: string;
+  to: string;
+}
+
+export interface MovedFileQuery {
+  dateFolder: string;
+  fileName: string;
+}
+
+export interface ImageAsset {
+  ref: string;
+  path: string;
+  fileSize: number;
+}
+
+export interface ImportFolderScan {
+  root: string;
+  rootName: string;
+  files: { relativePath: string; size: number }[];
+  folders: string[];
+  skipped: { relativePath: string; reason: string }[];
+  skippedCount: number;
+  truncated: boolean;
+}
+
+export type BackupNowAnswer =
+  | { status: "saved"; name: string; noteFiles: number; copied: number; linked: number }
+  | { status: "skipped"; reason: "empty" | "missing" };
+
+export interface NoteBackupDay {
+  name: string;
+  noteFiles: number;
+  savedAt: number;
+}
+
+export interface RestoreEntry {
+  target: string;
+  sources: string[];
+}
+
+export interface RestoreCounts {
+  notes: number;
+  other: number;
+}
+
+// A saved version of a note: its path and when it was last changed, in milliseconds.
+export type NoteVersion = [path: string, modifiedMs: number];
+
+export interface ReminderSettings {
+  dailySummaryEnabled: boolean;
+}
+
+// A misspelt word of a line, in UTF-16 code units.
+export interface MisspeltRange {
+  start: number;
+  end: number;
+}
+
+export interface ConvertedSection {
+  name: string;
+  pages: { title: string; html: string; level: number }[];
+}
