@@ -10,6 +10,7 @@
 #include "app/app_id_migration.h"
 #include "core/log.h"
 #include "notes_folder/notes_folder.h"
+#include "onenote_import/onenote_import.h"
 #include "platform/named_thread.h"
 #include "platform/os_error.h"
 
@@ -33,6 +34,7 @@ void run_headless_steps(AppState& state, bool keep_inspector) {
   }
   state.get<notes_folder::MigrationOutcome>().set(notes_folder::migrate_notes_folders());
   app_id_migration::migrate_app_identifier();
+  onenote_import::sweep_stale_conversion_folders();
 }
 
 std::expected<config::Context, std::string> create_context_on_thread(config::FrontEndAssets assets,

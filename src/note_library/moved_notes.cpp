@@ -67,9 +67,13 @@ std::vector<std::string> moved_note_candidates(const std::vector<NoteFolderEntry
   if (!notes_folder::checked_name_part(query.file_name) || query.file_name.empty()) return found;
   const std::string file = query.file_name + ".md";
   for (const auto& section : sections) {
+    // Neither the day folder nor the note may be a link: what a link leads to is not the library's,
+    // and answering that it exists would tell of a file outside it.
     struct stat st {};
-    auto candidate = section.path / query.date_folder / file;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto day = section.path / query.date_folder;
+    if (::lstat(day.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const auto candidate = day / file;
+    if (::lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       found.push_back(section.name + "/" + query.date_folder + "/" + file);
     }
   }

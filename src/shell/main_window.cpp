@@ -201,6 +201,7 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   g_signal_connect(self->view_, "drag-drop", G_CALLBACK(on_drag_drop), self);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete), self);
+  self->input_order_ = std::make_unique<InputOrder>(self->view_);
 
   self->setup();
   gtk_widget_show_all(GTK_WIDGET(self->window_));
@@ -264,17 +265,55 @@ gboolean GtkMainWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, 
   return FALSE;
 }
 
-// Closing the window ends the application, so the page gets its chance to save first: the window
-// is hidden (the page sees itself hidden and writes what it holds back), and it goes once the
-// page's calls have been answered and none came for a moment, at the latest after a limit.
+// Closing the window ends the application, so the page gets its chance to save first: the keys
+// typed before the close are handled, the window is hidden (the page sees itself hidden and
+// writes what it holds back), the page writes every note to its file, and the window goes once
+// the page's calls have been answered and none came for a moment, at the latest after a limit.
 gboolean GtkMainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->closing_since_ == 0) {
     self->closing_since_ = g_get_monotonic_time();
-    gtk_widget_hide(GTK_WIDGET(self->window_));
-    self->close_timer_ = g_timeout_add(50, close_when_settled, self);
+    self->input_order_->after_keys_seen([self] {
+      gtk_widget_hide(GTK_WIDGET(self->window_));
+      static constexpr std::string_view kClosing = "await window.__TOVRIN__.closing();";
+      webkit_web_view_call_async_javascript_function(self->view_, kClosing.data(), static_cast<gssize>(kClosing.size()),
+                                                     nullptr, nullptr, nullptr, self->closing_cancel_, on_page_closed,
+                                                     self);
+      // A page that never finishes its closing work keeps the window no longer than this.
+      self->close_timer_ = g_timeout_add(kPageCloseLimitMs, page_close_limit, self);
+    });
   }
   return TRUE;
+}
+
+void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) {
+    if (!cancelled) log_diagnostic(std::string("The page's closing work failed: ") + error->message);
+    g_error_free(error);
+  }
+  if (cancelled) return;
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (self->close_timer_) g_source_remove(self->close_timer_);
+  self->close_timer_ = 0;
+  self->close_after_page();
+}
+
+gboolean GtkMainWindow::page_close_limit(gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->close_timer_ = 0;
+  self->close_after_page();
+  return G_SOURCE_REMOVE;
+}
+
+// The page is done (or out of time): the window goes once its last calls have settled.
+void GtkMainWindow::close_after_page() {
+  g_cancellable_cancel(closing_cancel_);
+  closing_since_ = g_get_monotonic_time();
+  close_timer_ = g_timeout_add(50, close_when_settled, this);
 }
 
 gboolean GtkMainWindow::close_when_settled(gpointer data) {
@@ -294,6 +333,9 @@ gboolean GtkMainWindow::close_when_settled(gpointer data) {
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->close_timer_) g_source_remove(self->close_timer_);
+  g_cancellable_cancel(self->closing_cancel_);
+  g_object_unref(self->closing_cancel_);
+  self->input_order_.reset();
   GtkMainWindow* expected = self;
   self->shell_.window.compare_exchange_strong(expected, nullptr);
   // Closing the main window ends the application.

@@ -73,11 +73,42 @@
     });
   }, true);
 
+  // The shell sends a mark (the F24 key) through the page's key queue behind the keys typed so far:
+  // once its key-down is here, every key before it has been handled. The mark is no key of the page.
+  let keyMarks = 0;
+  const markWaiters = [];
+  const takeMark = (event) => {
+    if (event.key !== "F24" || !event.isTrusted) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.type !== "keydown") return;
+    keyMarks += 1;
+    for (let i = markWaiters.length - 1; i >= 0; i--) {
+      if (markWaiters[i].n <= keyMarks) markWaiters.splice(i, 1)[0].resolve();
+    }
+  };
+  window.addEventListener("keydown", takeMark, true);
+  window.addEventListener("keyup", takeMark, true);
+  function keyMark(n) {
+    return keyMarks >= n ? Promise.resolve(n) : new Promise((resolve) => markWaiters.push({ n, resolve: () => resolve(n) }));
+  }
+
+  // Work the page does before its window goes (writing every note to its file); the shell waits
+  // for it when the window is closed.
+  const closingWork = new Set();
+  function beforeClose(work) {
+    closingWork.add(work);
+    return () => closingWork.delete(work);
+  }
+  async function closing() {
+    await Promise.all(Array.from(closingWork, (work) => Promise.resolve().then(work).catch((error) => console.error(error))));
+  }
+
   Object.defineProperty(window, "__TOVRIN_DROP__", {
     value: (uris) => { droppedUris = String(uris); }, writable: false, configurable: false, enumerable: false,
   });
   Object.defineProperty(window, "__TOVRIN__", {
-    value: Object.freeze({ invoke, listen, convertFileSrc }),
+    value: Object.freeze({ invoke, listen, convertFileSrc, keyMark, beforeClose, closing }),
     writable: false, configurable: false, enumerable: false,
   });
   Object.defineProperty(window, "__TOVRIN_DELIVER__", {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,10 +16,11 @@
 #include "core/dispatcher.h"
 #include "core/host.h"
 #include "core/worker_pool.h"
+#include "notes_folder/file_scope.h"
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
-#include "shell/picked_files.h"
+#include "shell/input_order.h"
 
 namespace tovrin::shell {
 
@@ -44,6 +46,9 @@ class GtkMainWindow final : public MainWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean close_when_settled(gpointer self);
+  static void on_page_closed(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean page_close_limit(gpointer self);
+  void close_after_page();
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -56,6 +61,10 @@ class GtkMainWindow final : public MainWindow {
   // Set once the user or the page asked to close; the window is hidden until it goes.
   gint64 closing_since_ = 0;
   guint close_timer_ = 0;
+  static constexpr guint kPageCloseLimitMs = 20'000;
+  GCancellable* closing_cancel_ = g_cancellable_new();
+  // Clicks wait for the keys typed before them; so does the close.
+  std::unique_ptr<InputOrder> input_order_;
   std::string drag_uris_;
 };
 
@@ -81,7 +90,8 @@ struct Shell {
         state(app_state),
         automation(automation_mode),
         host(*this),
-        dispatcher(state, host, pool, commands) {}
+        dispatcher(state, host, pool, commands),
+        picked_files(app_state.get<notes_folder::FileScope>()) {}
 
   config::Context context;
   AppState& state;
@@ -98,8 +108,9 @@ struct Shell {
   std::optional<std::filesystem::path> restart_program;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
-  // Files picked in the dialogs this run: file access and the asset protocol admit them.
-  PickedFiles picked_files;
+  // Files picked in the dialogs and dropped this run (the core's state, which its commands check
+  // too): file access and the asset protocol admit them.
+  notes_folder::FileScope& picked_files;
   // Page calls not yet answered (before `pool`, whose tasks may hold the last of them).
   std::atomic<int> requests_in_flight{0};
   // When a page call last arrived or was answered (monotonic microseconds).

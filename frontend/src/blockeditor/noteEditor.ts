@@ -232,6 +232,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
 
   const getText = () => previewOf ?? writeNoteHtml(engine);
 
+  const flushChange = () => {
+    if (!changeTimer) return;
+    clearTimeout(changeTimer);
+    changeTimer = null;
+    options.onChange?.(getText());
+  };
+
   const scheduleChange = () => {
     if (!options.onChange) return;
     if (changeTimer) clearTimeout(changeTimer);
@@ -478,6 +485,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(found.pos))));
       return true;
     },
+    flushChange,
     setTexts(texts: EditorTexts) {
       options.texts = texts;
       view.setProps({ nodeViews: nodeViews() });
@@ -486,11 +494,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     destroy() {
       // Text typed in the last moments (a new note or another tab chosen right after typing) is
       // handed over before the editor goes, not dropped with the pending change.
-      if (changeTimer) {
-        clearTimeout(changeTimer);
-        changeTimer = null;
-        options.onChange?.(getText());
-      }
+      flushChange();
       endSlices();
       view.destroy();
       engine.free();

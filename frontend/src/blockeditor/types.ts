@@ -196,5 +196,7 @@ export interface NoteEditorHandle extends EditorActions {
   lines(): StoredLine[];
   /** Shows the editor's own words in another language. */
   setTexts(texts: EditorTexts): void;
+  /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */
+  flushChange(): void;
   destroy(): void;
 }

@@ -16,6 +16,8 @@ interface HostBridge {
   invoke<T>(command: string, args?: InvokeArgs, options?: InvokeOptions): Promise<T>;
   listen<T>(event: string, handler: (payload: T) => void): Unlisten;
   convertFileSrc(path: string): string;
+  // Absent from test hosts.
+  beforeClose?(work: () => Promise<void> | void): Unlisten;
 }
 
 declare global {
@@ -38,6 +40,12 @@ export function invoke<T>(command: string, args?: InvokeArgs, options?: InvokeOp
 
 export function listen<T>(event: string, handler: (payload: T) => void): Unlisten {
   return bridge().listen<T>(event, handler);
+}
+
+// Work the shell waits for when the window is closed, before the application ends (nothing to
+// wait for outside the shell).
+export function beforeWindowCloses(work: () => Promise<void> | void): Unlisten {
+  return window.__TOVRIN__?.beforeClose?.(work) ?? (() => undefined);
 }
 
 // The address under which the page can load a file of the asset scope (note images).

@@ -29,6 +29,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     many: "واستُعيدت {{count}} ملاحظة.",
     other: "واستُعيدت {{count}} ملاحظة.",
   },
+  noticeFileDamagedTitle: "تعذّرت قراءة ملف من ملفات مكتبتك",
+  noticeFileDamagedText:
+    "الملف \u2068{{file}}\u2069 في مجلد Tovrin تالف، فبدأ Tovrin من دونه وأعاد بناء ما أمكنه من مجلدات ملاحظاتك. يُحفظ الملف التالف بجانبه باسم \u2068{{file}}.damaged-\u2069 يليه التاريخ والوقت.",
   noticeSharedFilesTitle: "صار لكل ملاحظة ملفها الخاص",
   noticeSharedFilesText:
     "كان لهذه الملاحظات العنوان والمجلد واليوم نفسه، فحُفظت في ملف واحد: {{titles}}. صار لكل منها ملفها الآن. إن ظهر في إحداها نص غيرها فافتح سجل إصداراتها.",

@@ -16,6 +16,9 @@ export const featureTextsEn = {
     other: "Tovrin’s own storage was empty, so it rebuilt {{count}} notebooks from library.json in your Tovrin folder.",
   },
   noticeLibraryRestoredNotes: { one: "In all, 1 note was restored.", other: "In all, {{count}} notes were restored." },
+  noticeFileDamagedTitle: "A file of your library couldn’t be read",
+  noticeFileDamagedText:
+    "{{file}} in your Tovrin folder is damaged, so Tovrin started without it and rebuilt what it could from your note folders. The damaged file is kept beside it as {{file}}.damaged- followed by the date and time.",
   noticeSharedFilesTitle: "Notes given their own files",
   noticeSharedFilesText:
     "These notes had the same title, folder and day, so they were saved in one file: {{titles}}. Each now has its own file. If one shows another’s text, open its Version history.",

@@ -1,5 +1,6 @@
 import { lazy, Suspense, useEffect } from "react";
 import { commands } from "../host/commands";
+import { beforeWindowCloses } from "../host/bridge";
 import { flushPendingSaves, library } from "./state/store";
 import { useStore } from "../store";
 import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
@@ -38,6 +39,7 @@ import { ImportDialog } from "../features/imports/ImportDialog";
 import { SearchPanel } from "./search/SearchPanel";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
+import { flushOpenEditors } from "./editor/openEditors";
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -143,8 +145,17 @@ export default function App() {
     applyInlineCodeColour();
     void checkWhatsNew();
     const hide = () => {
-      if (document.visibilityState === "hidden") flushPendingSaves();
+      if (document.visibilityState !== "hidden") return;
+      flushOpenEditors();
+      flushPendingSaves();
     };
+    // Every note is in its file before the window goes: the change the typing has not handed over
+    // yet, then each save underway.
+    const unregisterClose = beforeWindowCloses(async () => {
+      flushOpenEditors();
+      flushPendingSaves();
+      await library.settleNoteSaves();
+    });
     document.addEventListener("visibilitychange", hide);
     window.addEventListener("pagehide", flushPendingSaves);
     // The web view's own menu (Back, Reload…) never shows; ours open where they are wanted.
@@ -158,6 +169,7 @@ export default function App() {
     return () => {
       document.removeEventListener("visibilitychange", hide);
       window.removeEventListener("pagehide", flushPendingSaves);
+      unregisterClose();
       window.removeEventListener("contextmenu", noMenu);
     };
   }, []);

@@ -10,12 +10,6 @@ class KeyboardFocusTest(SharedUiTest):
     def active(self, script):
         return self.driver.execute_script(f"const e = document.activeElement; return {script};")
 
-    def insert(self, block):
-        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
-        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == block])
-        self.assertTrue(items, f"no menu item {block}")
-        items[0].click()
-
     def test_ctrl_n_puts_the_caret_in_the_new_notes_title_and_enter_goes_on_into_its_text(self):
         self.new_notebook("kitchen")
         self.ctrl("n")

@@ -23,12 +23,6 @@ def first_task(text):
 
 
 class NothingLostTest(UiTest):
-    def insert(self, block):
-        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
-        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == block])
-        self.assertTrue(items, f"no menu item {block}")
-        items[0].click()
-
     def notice(self, key):
         return self.all(f'.toast[data-notice="{key}"]')
 

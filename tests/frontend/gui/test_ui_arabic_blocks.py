@@ -32,12 +32,6 @@ class ArabicBlocksTest(SharedUiTest):
             "const e = document.querySelector(arguments[0]); return e && (arguments[1] ? e.getAttribute(arguments[1]) : e.textContent);",
             selector, attribute) for selector, attribute, _en, _ar in CONTROLS]
 
-    def insert(self, label):
-        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
-        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == label])
-        self.assertTrue(items, f"no menu item {label}")
-        items[0].click()
-
     def test_tasks_and_table_buttons_follow_the_language_and_the_note_file_does_not(self):
         document = self.new_note("arabic blocks", "plan")
         document.send_keys(Keys.END)

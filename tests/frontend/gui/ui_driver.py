@@ -141,6 +141,13 @@ class UiTest(harness.AppTest):
         self.focus_end_of_note()
         self.keys(Keys.ENTER, *([text] if text else []))
 
+    def insert(self, block):
+        """Inserts a block of the kind `block` names at the caret, through the insert menu."""
+        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
+        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == block])
+        self.assertTrue(items, f"no menu item {block}")
+        items[0].click()
+
     def chord(self, *keys):
         chain = ActionChains(self.driver)
         for key in keys[:-1]:

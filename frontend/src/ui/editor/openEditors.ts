@@ -22,6 +22,11 @@ export function openEditorOf(noteId: string): BlockEditorHandle | null {
   return open.get(noteId)?.[0] ?? null;
 }
 
+/** Hands every open editor's waiting change to the save path now (the window is closing). */
+export function flushOpenEditors(): void {
+  for (const editors of open.values()) for (const editor of editors) editor.flushChange();
+}
+
 /** Puts the note's caret at `target` in its open editor, or once an editor opens it. */
 export function requestCaret(noteId: string, target: CaretTarget): void {
   const editor = openEditorOf(noteId);

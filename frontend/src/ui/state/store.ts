@@ -61,6 +61,8 @@ function pick(times: Record<string, number>, ids: string[]): Record<string, numb
 }
 
 let started = false;
+// Note saves started and not yet settled, which the window's close waits for.
+const savesUnderway = new Set<Promise<unknown>>();
 
 export const library = {
   // Reads the notes folder and starts the writers of library.json and settings.json.
@@ -161,13 +163,20 @@ export const library = {
     useSaveStates.setState({ [noteId]: { kind: "saving", since: Date.now() } });
     // A later edit may have started another save meanwhile; only the latest text counts.
     const latest = () => findNote(get().notebooks, noteId)?.note.content === html;
-    ops.updateNoteContent(noteId, html).then(
+    const saving = ops.updateNoteContent(noteId, html).then(
       (outcome) => {
         if (outcome === "saved" && latest()) useSaveStates.setState({ [noteId]: { kind: "saved" } });
         else if (outcome === "failed" && latest()) useSaveStates.setState({ [noteId]: { kind: "failed" } });
       },
       () => useSaveStates.setState({ [noteId]: { kind: "failed" } }),
     );
+    savesUnderway.add(saving);
+    void saving.finally(() => savesUnderway.delete(saving));
+  },
+
+  /** Resolves once every note save started so far has been written or has failed. */
+  async settleNoteSaves(): Promise<void> {
+    while (savesUnderway.size) await Promise.all([...savesUnderway]);
   },
 
   saveVersion: (noteId: string) => createNoteVersion(noteId),

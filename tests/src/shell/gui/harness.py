@@ -77,6 +77,22 @@ def stop_display():
     _xvfb = _display = None
 
 
+def start_window_manager(home):
+    if not shutil.which("openbox"):
+        raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=home.env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+
+    def managing():
+        root = subprocess.run(["xprop", "-root", "-display", start_display(), "_NET_SUPPORTING_WM_CHECK"],
+                              capture_output=True, text=True)
+        return "window id" in root.stdout
+    if not wait_until(managing):
+        manager.terminate()
+        raise RuntimeError("openbox did not take over the screen")
+    return manager
+
+
 class ScratchHome:
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="tovrin-gui-")

@@ -391,22 +391,6 @@ class ClipboardTest(harness.SharedAppTest):
             "command plugin:clipboard-manager|write_text missing required key text")})
 
 
-def start_window_manager(home):
-    if not shutil.which("openbox"):
-        raise unittest.SkipTest("openbox is not installed (scripts/install-deps installs it)")
-    manager = subprocess.Popen(["openbox", "--sm-disable"], env=home.env(), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-
-    def managing():
-        root = subprocess.run(["xprop", "-root", "-display", harness.start_display(), "_NET_SUPPORTING_WM_CHECK"],
-                              capture_output=True, text=True)
-        return "window id" in root.stdout
-    if not harness.wait_until(managing):
-        manager.terminate()
-        raise RuntimeError("openbox did not take over the screen")
-    return manager
-
-
 class UnderWindowManager(harness.SharedAppTest):
     """Under a window manager (openbox), which carries out what the window asks for."""
 
@@ -414,7 +398,7 @@ class UnderWindowManager(harness.SharedAppTest):
 
     @classmethod
     def prepare_home(cls, home):
-        cls.window_manager = start_window_manager(home)
+        cls.window_manager = harness.start_window_manager(home)
 
     @classmethod
     def tearDownClass(cls):
@@ -617,7 +601,7 @@ class NotificationHookTest(harness.SharedAppTest):
         import dbusmock
         cls.daemon, _ = dbusmock.DBusTestCase.spawn_server_template(
             "notification_daemon", {"capabilities": "body actions"}, stdout=subprocess.DEVNULL)
-        cls.window_manager = start_window_manager(home)
+        cls.window_manager = harness.start_window_manager(home)
 
     @classmethod
     def tearDownClass(cls):

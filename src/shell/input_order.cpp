@@ -1,0 +1,165 @@
+#include "shell/input_order.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <utility>
+
+namespace tovrin::shell {
+
+namespace {
+
+// The key the mark travels as: one no keyboard in use has, which the page bridge takes out of
+// the page's key events.
+constexpr guint kMarkKey = GDK_KEY_F24;
+// A page that never answers a mark (it was replaced meanwhile, or hangs) holds the input no longer.
+constexpr guint kMarkLimitMs = 10'000;
+
+bool is_press(const GdkEvent* event) {
+  return event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;
+}
+
+bool is_input(const GdkEvent* event) {
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_MOTION_NOTIFY:
+    case GDK_SCROLL: return true;
+    default: return false;
+  }
+}
+
+// GTK's own handling, which the process's events go back to when the window goes.
+void to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
+// Asks the page to answer once it has seen mark `n`; the answer carries `n` back.
+constexpr const char* kMarkScript = "return await window.__TOVRIN__.keyMark(n);";
+
+}  // namespace
+
+InputOrder::InputOrder(WebKitWebView* view) : view_(view), cancel_(g_cancellable_new()) {
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  gdk_event_handler_set(on_event, this, nullptr);
+}
+
+InputOrder::~InputOrder() {
+  gdk_event_handler_set(to_gtk, nullptr, nullptr);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_cancellable_cancel(cancel_);
+  g_object_unref(cancel_);
+  if (limit_timer_) g_source_remove(limit_timer_);
+  for (GdkEvent* event : held_) gdk_event_free(event);
+}
+
+void InputOrder::after_keys_seen(std::function<void()> then) {
+  if (!keys_unseen_ && !marking_ && held_.empty()) return then();
+  waiting_.push_back(std::move(then));
+  if (!marking_) send_mark();
+}
+
+void InputOrder::on_event(GdkEvent* event, gpointer data) {
+  if (static_cast<InputOrder*>(data)->held(event)) return;
+  gtk_main_do_event(event);
+}
+
+// A click after keys the page has not confirmed waits, and so does any input behind a held one.
+bool InputOrder::held(GdkEvent* event) {
+  if (replaying_ || !is_input(event)) return false;
+  if (held_.empty() && !(is_press(event) && keys_unseen_)) return false;
+  held_.push_back(gdk_event_copy(event));
+  if (!marking_) send_mark();
+  return true;
+}
+
+gboolean InputOrder::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (!(event->keyval == kMarkKey && event->send_event)) static_cast<InputOrder*>(data)->keys_unseen_ = true;
+  return FALSE;
+}
+
+void InputOrder::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  // A new page: the old one's keys and marks went with it.
+  auto* self = static_cast<InputOrder*>(data);
+  self->marks_sent_ = 0;
+  self->keys_unseen_ = false;
+  if (self->marking_) self->marks_seen();
+}
+
+// The mark goes into the view as a key press and release, so WebKit queues it behind every key
+// given before it; the page answers once its key-down has arrived.
+void InputOrder::send_mark() {
+  marking_ = true;
+  keys_unseen_ = false;
+  ++marks_sent_;
+  GtkWidget* widget = GTK_WIDGET(view_);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* key = gdk_event_new(type);
+    key->key.window = window ? GDK_WINDOW(g_object_ref(window)) : nullptr;
+    key->key.send_event = TRUE;
+    key->key.time = GDK_CURRENT_TIME;
+    key->key.keyval = kMarkKey;
+    if (keyboard) gdk_event_set_device(key, keyboard);
+    gtk_widget_event(widget, key);
+    gdk_event_free(key);
+  }
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "n", "u", marks_sent_);
+  webkit_web_view_call_async_javascript_function(view_, kMarkScript, -1, g_variant_dict_end(&arguments), nullptr,
+                                                 nullptr, cancel_, on_mark_answered, this);
+  if (limit_timer_) g_source_remove(limit_timer_);
+  limit_timer_ = g_timeout_add(kMarkLimitMs, on_mark_limit, this);
+}
+
+void InputOrder::on_mark_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  // An answer to an earlier mark, whose limit passed, says nothing about the current one.
+  const unsigned answered = value && jsc_value_is_number(value) ? static_cast<unsigned>(jsc_value_to_int32(value)) : 0;
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (cancelled) return;
+  auto* self = static_cast<InputOrder*>(data);
+  if (self->marking_ && (answered == self->marks_sent_ || answered == 0)) self->marks_seen();
+}
+
+gboolean InputOrder::on_mark_limit(gpointer data) {
+  auto* self = static_cast<InputOrder*>(data);
+  self->limit_timer_ = 0;
+  if (self->marking_) self->marks_seen();
+  return G_SOURCE_REMOVE;
+}
+
+void InputOrder::marks_seen() {
+  marking_ = false;
+  if (limit_timer_) g_source_remove(limit_timer_);
+  limit_timer_ = 0;
+  replay();
+  if (marking_) return;
+  auto then = std::exchange(waiting_, {});
+  for (auto& run : then) run();
+}
+
+// Gives the held input to GTK in the order it came, until a click that keys replayed just now
+// must wait for.
+void InputOrder::replay() {
+  replaying_ = true;
+  while (!held_.empty()) {
+    GdkEvent* event = held_.front();
+    if (is_press(event) && keys_unseen_) break;
+    held_.pop_front();
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  replaying_ = false;
+  if (!held_.empty()) send_mark();
+}
+
+}  // namespace tovrin::shell
