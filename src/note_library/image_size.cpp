@@ -92,11 +92,15 @@ std::optional<PixelSize> declared_pixel_size(Bytes bytes) {
   return std::nullopt;
 }
 
+std::optional<std::string> too_many_pixels(PixelSize size) {
+  if (size.width * size.height <= kMaxImagePixels) return std::nullopt;
+  return fmt::format("This picture is too large: {} × {} pixels. Pictures of up to 100 megapixels can be added.",
+                     size.width, size.height);
+}
+
 std::optional<std::string> too_many_pixels(Bytes bytes) {
   auto size = declared_pixel_size(bytes);
-  if (!size || size->width * size->height <= kMaxImagePixels) return std::nullopt;
-  return fmt::format("This picture is too large: {} × {} pixels. Pictures of up to 100 megapixels can be added.",
-                     size->width, size->height);
+  return size ? too_many_pixels(*size) : std::nullopt;
 }
 
 }  // namespace tovrin::note_library

@@ -21,7 +21,9 @@ struct PixelSize {
 // pixels of its own) and for a header cut short.
 std::optional<PixelSize> declared_pixel_size(std::span<const std::uint8_t> bytes);
 
-// The refusal of a picture whose declared size exceeds kMaxImagePixels; nullopt when it does not.
+// The refusal of a picture of `size`, when it exceeds kMaxImagePixels; nullopt when it does not.
+std::optional<std::string> too_many_pixels(PixelSize size);
+// The same of the size a picture's bytes declare.
 std::optional<std::string> too_many_pixels(std::span<const std::uint8_t> bytes);
 
 }  // namespace tovrin::note_library

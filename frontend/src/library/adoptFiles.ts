@@ -9,7 +9,7 @@ import type { MainStore } from "../store/mainStore";
 import type { Section, Note, Notebook } from "../store/types";
 import type { LibraryContext } from "./context";
 import { newId } from "./ids";
-import { dayOf, folderDir, joinPath, notebookDir, noteRelativePath, placedNotes } from "./notePaths";
+import { utcDayOf, folderDir, joinPath, notebookDir, noteRelativePath, placedNotes } from "./notePaths";
 
 const READ_BATCH = 40;
 
@@ -24,7 +24,7 @@ function layoutParts(path: string): { notebook: string; section: string; day: st
   const parts = path.split("/");
   if (parts.length !== 4 || !/^\d{4}-\d{2}-\d{2}$/.test(parts[2]) || !parts[3].endsWith(".md")) return null;
   // A day that is no calendar date could not be the note's day folder.
-  if (dayOf(createdOnDay(parts[2])) !== parts[2]) return null;
+  if (utcDayOf(createdOnDay(parts[2])) !== parts[2]) return null;
   return { notebook: parts[0], section: parts[1], day: parts[2], name: parts[3].slice(0, -3) };
 }
 

@@ -3,9 +3,11 @@ the dialogs with file access, the clipboard and the window, driven through WebDr
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import unittest
 import urllib.parse
+import zlib
 
 import gi
 
@@ -389,6 +391,38 @@ class ClipboardTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {}), {"error": (
             "invalid args `text` for command `plugin:clipboard-manager|write_text`: "
             "command plugin:clipboard-manager|write_text missing required key text")})
+
+
+    def copied(self, name, data):
+        """A program that offers `data` as a PNG on the clipboard (xclip, as an image program's Copy
+        does), until the test ends."""
+        path = os.path.join(self.home.path, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        copier = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path],
+                                  env=self.home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (copier.terminate(), copier.wait(10)))
+        self.assertTrue(harness.wait_until(lambda: "image/png" in subprocess.run(
+            ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], env=self.home.env(), capture_output=True,
+            text=True).stdout, 30), "xclip does not offer the picture")
+
+    def test_a_copied_picture_of_too_many_pixels_is_refused_before_it_is_decoded(self):
+        if not shutil.which("xclip"):
+            self.skipTest("xclip is not installed")
+
+        def png(width, height, rows=b""):
+            def chunk(kind, data):
+                return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+            header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+            return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+                    + chunk(b"IEND", b""))
+
+        # 20000 x 20000 declared in a file of a few hundred bytes: decoding it would take 1.6 GB.
+        self.copied("huge.png", png(20000, 20000, b"\0" * 1000))
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_image"), {"error": (
+            "This picture is too large: 20000 × 20000 pixels. Pictures of up to 100 megapixels can be added.")})
+        self.copied("small.png", png(1, 1, b"\x00\xd6\x8c\x34\xff"))
+        self.assertIn("ok", self.invoke("plugin:clipboard-manager|read_image"))
 
 
 class UnderWindowManager(harness.SharedAppTest):
