@@ -1,6 +1,7 @@
 #include "parser/onepkg/package_fs.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "parser/onepkg/cabinet.h"
@@ -62,7 +63,7 @@ bool has_toc_extension(const TaggedPath& path) {
 // memory; the decompressor's work is bounded too, since reaching an entry means producing every
 // byte of its folder before it (from the folder's start again when the entry lies behind the
 // previous one, or in another folder).
-bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits) {
+bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits, std::uint64_t limit) {
   if (entries.size() > limits.max_files) return false;
   std::uint64_t declared = 0;
   std::uint64_t work = 0;
@@ -77,7 +78,7 @@ bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits
     folder = entry.folder;
     position = end;
   }
-  return declared <= limits.max_unpacked_bytes && work <= limits.max_unpacked_bytes;
+  return declared <= limit && work <= limit;
 }
 
 }  // namespace
@@ -142,12 +143,24 @@ TaggedPath normalize_entry_name(std::string_view name) {
   return TaggedPath::slash(std::move(joined));
 }
 
+std::uint64_t unpack_limit(const PackageLimits& limits, std::uint64_t package_size) {
+  std::uint64_t by_ratio =
+      package_size > std::numeric_limits<std::uint64_t>::max() / std::max<std::uint64_t>(limits.max_ratio, 1)
+          ? std::numeric_limits<std::uint64_t>::max()
+          : package_size * limits.max_ratio;
+  return std::min(limits.max_unpacked_bytes, std::max(by_ratio, limits.ratio_floor_bytes));
+}
+
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits) {
   auto cabinet = Cabinet::open(package);
   if (cabinet.is_error())
     return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
   const auto& entries = cabinet->entries();
-  if (!within_limits(entries, limits)) return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+  const std::uint64_t limit = unpack_limit(limits, package.size());
+  if (!within_limits(entries, limits, limit))
+    return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+  // The declared sizes are a promise of the file; what the decompressor writes is counted as well.
+  cabinet->limit_output(limit);
 
   PackageFs fs;
   std::optional<std::size_t> toc_depth;

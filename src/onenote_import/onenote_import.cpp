@@ -102,6 +102,16 @@ std::string lower_extension(std::string_view path) {
   return extension;
 }
 
+std::string_view unreadable_word(onenote::Unreadable why) {
+  switch (why) {
+    case onenote::Unreadable::PasswordProtected: return "passwordProtected";
+    case onenote::Unreadable::OldFormat: return "oldFormat";
+    case onenote::Unreadable::Missing: return "missing";
+    case onenote::Unreadable::Damaged: break;
+  }
+  return "damaged";
+}
+
 }  // namespace
 
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(
@@ -123,11 +133,15 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std
   TempFolder output;
   if (auto made = output.create("pemro-onenote-"); !made)
     return std::unexpected("Failed to create temp directory: " + made.error());
-  if (auto failed = html::convert_to_html(path, output.path()))
+  std::vector<onenote::UnreadableSection> unreadable;
+  if (auto failed = html::convert_to_html(path, output.path(), &unreadable))
     return std::unexpected("Failed to convert OneNote file: " + failed->message);
   auto sections = html::read_converted_output(output.path());
-  if (!sections) return std::unexpected(sections.error().message);
-  return std::move(*sections);
+  // A notebook of which nothing could be read still says which sections those were.
+  if (!sections && unreadable.empty()) return std::unexpected(sections.error().message);
+  std::vector<html::ConvertedSection> out = sections ? std::move(*sections) : std::vector<html::ConvertedSection>{};
+  for (const auto& lost : unreadable) out.push_back({lost.name, {}, std::string(unreadable_word(lost.why))});
+  return out;
 }
 
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
@@ -197,6 +211,7 @@ json sections_json(const std::vector<html::ConvertedSection>& sections) {
     json item = json::object();
     item["name"] = section.name;
     item["pages"] = std::move(pages);
+    if (section.unreadable) item["unreadable"] = *section.unreadable;
     out.push_back(std::move(item));
   }
   return out;

@@ -310,10 +310,17 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsReasonNoAccess: "لا يُسمح لـ Tovrin بقراءته",
   importsReasonNotAFile: "ليس ملفًا",
   importsReasonReadTooLarge: "أكبر من 256 ميغابايت",
+  importsReasonPasswordProtected:
+    "القسم محمي بكلمة مرور؛ أزِل كلمة المرور في OneNote (مراجعة ▸ كلمة المرور) ثم صدّره من جديد",
+  importsReasonOldFormat:
+    "أُنشئ القسم بإصدار OneNote 2007 أو أقدم؛ حوّله في إصدار أحدث من OneNote (ملف ▸ معلومات ▸ الإعدادات ▸ الخصائص) ثم صدّره من جديد",
+  importsReasonDamagedSection: "القسم تالف أو تعذّرت قراءته",
+  importsReasonMissingSection: "يذكر دفتر الملاحظات هذا القسم، لكنه غير موجود في مجلده",
   importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",
   importsAttachmentSkipped: "{{name}} في الصفحة «{{page}}» من \u2068{{file}}\u2069: مرفق لم يُستورد",
+  importsTagsMade: "وسوم أسطر جديدة لوسوم الصفحات المستوردة: {{names}}",
   importsDefaultNotebook: "ملاحظات مستوردة",
   importsPlacementNewNotebook: "في دفتر جديد",
   importsNewNotebookHint: "لا يوجد دفتر بعد، لذا يُنشأ دفتر جديد لهذه الملاحظات.",

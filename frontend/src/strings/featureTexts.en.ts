@@ -212,10 +212,17 @@ export const featureTextsEn = {
   importsReasonNoAccess: "Tovrin is not allowed to read it",
   importsReasonNotAFile: "not a file",
   importsReasonReadTooLarge: "larger than 256 MB",
+  importsReasonPasswordProtected:
+    "the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
+  importsReasonOldFormat:
+    "the section was made by OneNote 2007 or earlier; convert it in a newer OneNote (File ▸ Info ▸ Settings ▸ Properties), then export it again",
+  importsReasonDamagedSection: "the section is damaged or could not be read",
+  importsReasonMissingSection: "the notebook lists this section, but it is not in the notebook's folder",
   importsAttachmentLine: "📎 {{name}}, {{size}} — not imported",
   importsAttachmentLineNoSize: "📎 {{name}} — not imported",
   importsAttachmentUnnamed: "attachment",
   importsAttachmentSkipped: "{{name}} on the page “{{page}}” of {{file}}: an attachment, not imported",
+  importsTagsMade: "New line tags for tags of the imported pages: {{names}}",
   importsDefaultNotebook: "Imported notes",
   importsPlacementNewNotebook: "In a new notebook",
   importsNewNotebookHint: "There is no notebook yet, so a new one is made for these notes.",

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -140,6 +141,40 @@ TEST(ImportCommands, NotebooksAndPackages) {
     expect_sections(by_path(s, package), package.string());
     expect_sections(by_body(s, package, "Book.onepkg"), package.string());
   }
+  EXPECT_TRUE(s.tmp_empty());
+}
+
+// A notebook answers with its readable sections and names each one it could not read, with why;
+// a single section that cannot be read says why in plain words, without the reader's source place.
+TEST(ImportCommands, SectionsThatCannotBeReadAreNamed) {
+  REQUIRE_FIXTURES();
+  Scratch s;
+  fs::path book = s.chosen() / "Book";
+  fs::copy(kFixtures / "libmson-sample-text", book);
+  fs::permissions(book, fs::perms::owner_all, fs::perm_options::add);
+  fs::remove(book / "Neuer Abschnitt 1.one");
+  fs::remove(book / "Section 2.one");
+  fs::copy_file(kFixtures / "interop-Encryption.one", book / "Section 2.one");
+  Answer a = by_path(s, book / ("Notizbuch \xC3\xB6"
+                                "ffnen.onetoc2"));
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::map<std::string, std::string> why;
+  int readable = 0;
+  for (const auto& section : json::parse(a.out)) {
+    if (section.contains("unreadable")) {
+      EXPECT_TRUE(section["pages"].empty());
+      why[section["name"]] = section["unreadable"];
+    } else {
+      ++readable;
+      EXPECT_FALSE(section["pages"].empty());
+    }
+  }
+  EXPECT_EQ(readable, 1);
+  EXPECT_EQ(why, (std::map<std::string, std::string>{{"Neuer Abschnitt 1.one", "missing"},
+                                                     {"Section 2.one", "passwordProtected"}}));
+
+  Answer locked = by_path(s, kFixtures / "interop-Encryption.one");
+  EXPECT_EQ(locked.err, "Failed to convert OneNote file: The section is password-protected");
   EXPECT_TRUE(s.tmp_empty());
 }
 
