@@ -9,13 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "parser/log.h"
 #include "parser/one/property_set/section_node.h"
 #include "parser/onenote/builders.h"
 #include "parser/onenote/file_name.h"
 #include "parser/onenote/onenote_fs.h"
 #include "parser/onenote/store_entry.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::onenote {
 
@@ -39,7 +39,7 @@ struct DiskFiles {
   ErrorOr<bool> is_dir(const Path& path) const { return fs::long_is_dir(path); }
   ErrorOr<std::vector<Path>> list_dir(const Path& path) const { return fs::long_list_dir(path); }
   ErrorOr<Path> canonical_path(const Path& path) const { return fs::long_canonicalize(path); }
-  static std::string text(const Path& path) { return parser::lossy_utf8(path); }
+  static std::string text(const Path& path) { return base::lossy_utf8(path); }
   static std::optional<Path> parent(const Path& path) {
     std::size_t end = path.find_last_not_of('/');
     if (end == std::string::npos) return std::nullopt;
@@ -368,7 +368,7 @@ ErrorOr<std::vector<std::string>> entry_name_components(std::string_view name) {
     start = i + 1;
     if (piece.empty() || piece == ".") continue;
     if (piece == "..") return invalid_path("section entry contains invalid path components");
-    if (parser::lossy_utf8(piece) != piece) return invalid_path("section entry contains non-UTF-8 bytes");
+    if (!base::is_valid_utf8(piece)) return invalid_path("section entry contains non-UTF-8 bytes");
     std::string clean = sanitize_file_name(piece);
     if (!clean.empty()) parts.push_back(std::move(clean));
   }

@@ -1,9 +1,9 @@
 #include "parser/onenote/store_entry.h"
 
+#include "base/utf8.h"
 #include "parser/onestore/desktop/one_store_file.h"
 #include "parser/onestore/fsshttpb/packaging_entry.h"
 #include "parser/reader/reader.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::parser {
 
@@ -100,7 +100,7 @@ ErrorOr<std::string> file_name_of(std::string_view path) {
     start = i + 1;
   }
   if (last.empty() || last == "..") return make_error(ErrorKind::InvalidPath, "path has no file name");
-  return lossy_utf8(last);
+  return base::lossy_utf8(last);
 }
 
 }  // namespace tovrin::parser

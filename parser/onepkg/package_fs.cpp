@@ -4,51 +4,13 @@
 #include <limits>
 #include <optional>
 
+#include "base/utf8.h"
 #include "parser/onepkg/cabinet.h"
 
 namespace tovrin::parser::onepkg {
 namespace {
 
 bool is_separator(PathFlavour flavour, char c) { return c == '/' || (flavour == PathFlavour::Windows && c == '\\'); }
-
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view in) {
-  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  std::string out;
-  std::size_t i = 0;
-  while (i < in.size()) {
-    auto c = static_cast<unsigned char>(in[i]);
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= in.size();
-    std::uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      auto cc = static_cast<unsigned char>(in[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.append(in.substr(i, len));
-      i += len;
-    } else {
-      out.append(replacement);
-      ++i;
-    }
-  }
-  return out;
-}
 
 bool has_toc_extension(const TaggedPath& path) {
   auto parts = path.components();
@@ -108,7 +70,7 @@ TaggedPath TaggedPath::parent() const {
   return TaggedPath{flavour, std::move(joined)};
 }
 
-std::string TaggedPath::display() const { return lossy_utf8(bytes); }
+std::string TaggedPath::display() const { return base::lossy_utf8(bytes); }
 
 bool TaggedPath::operator==(const TaggedPath& other) const {
   return flavour == other.flavour && components() == other.components();

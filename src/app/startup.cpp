@@ -39,7 +39,7 @@ void run_headless_steps(AppState& state, bool keep_inspector) {
 
 std::expected<config::Context, std::string> create_context_on_thread(config::FrontEndAssets assets,
                                                                      const ContextBuilder& builder) {
-  std::optional<config::Context> context;
+  std::optional<std::expected<config::Context, std::string>> context;
   // The thread's body: hand the record to the builder once and keep what it returns.
   auto body = [&context, &builder, assets]() mutable { context.emplace(builder(std::move(assets))); };
   auto ran = platform::run_on_named_thread(kContextThreadName, kContextStackSize, body);
@@ -49,7 +49,9 @@ std::expected<config::Context, std::string> create_context_on_thread(config::Fro
     }
     return std::unexpected(std::string("the generated application context failed during creation"));
   }
-  return std::move(*context);
+  // A compiled-in text that does not parse ends start-up as a failure inside the builder does.
+  if (!*context) return std::unexpected(std::string("the generated application context failed during creation"));
+  return std::move(**context);
 }
 
 }  // namespace tovrin::startup

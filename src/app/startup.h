@@ -31,7 +31,7 @@ void run_headless_steps(AppState& state, bool keep_inspector = false);
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 inline constexpr const char* kContextThreadName = "gen-app-context";
 
-using ContextBuilder = std::function<config::Context(config::FrontEndAssets)>;
+using ContextBuilder = std::function<std::expected<config::Context, std::string>(config::FrontEndAssets)>;
 
 // Builds the context on a thread named for it, with an 8 MiB stack, and waits for it. The error is
 // the line start-up prints before it exits with status 101.

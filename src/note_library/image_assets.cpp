@@ -96,7 +96,7 @@ std::expected<std::string, std::string> dropped_image_extension(const fs::path& 
 
 std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_name,
                                                          std::span<const std::uint8_t> bytes, std::size_t count) {
-  if (auto ok = check_asset_file_name(file_name); !ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(check_asset_file_name(file_name));
   if (count == 0) return std::unexpected(std::string("Image file is empty"));
   if (count > kMaxImageBytes) return std::unexpected(std::string("Image file is too large"));
   // Refused by its header: the page would decode it whole to show it.
@@ -183,7 +183,7 @@ CommandResult resolve_image_asset(const Args& args, CommandContext&) {
   auto ref = TOVRIN_TRY(args.string("assetRef"));
   if (!ref.starts_with(kAssetScheme)) return std::unexpected(std::string("Invalid asset reference"));
   auto name = std::string_view(ref).substr(kAssetScheme.size());
-  if (auto ok = check_asset_file_name(name); !ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(check_asset_file_name(name));
   auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
   return json(path_to_text(assets_folder(notes) / std::string(name)));
 }

@@ -49,7 +49,7 @@ class DepthCheck : public nlohmann::json_sax<json> {
 };
 
 CommandResult answer_save_text(std::string_view content, std::string_view name, std::size_t cap) {
-  if (auto saved = save_notes_root_json(name, content, cap); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY(save_notes_root_json(name, content, cap));
   return json(nullptr);
 }
 

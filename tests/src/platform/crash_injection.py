@@ -139,11 +139,11 @@ def operations(home):
                                            "timestamp": 1704157200000, "prefix": "a"}),
         ("restore version", "restore_backup", {"backupPath": version, "notePath": a}),
         ("rename versions", "rename_backups", {"backupDir": os.path.join(n, ".backups"), "oldPrefix": "a",
-                                                "newPrefix": "renamed"}),
+                                               "newPrefix": "renamed"}),
         ("image asset", "save_image_asset", {"fileName": "fedcba9876543210fedc.png", "bytes": list(range(256)) * 40}),
     ] + ([("onenote conversion", "convert_onenote", {"inputPath": os.path.join(home, "picked", SECTION)})]
          if FIXTURES else []) + ([("save as", "write_text_file", {"path": os.path.join(home, "Exports", "export.md"),
-                                                                   "text": "new export " * 900})]
+                                                                  "text": "new export " * 900})]
                                  if SAVE_AS else [])
 
 
@@ -229,6 +229,7 @@ class Started:
         tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", log, *strace_args, "-p", str(self.proc.pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         task = f"/proc/{self.proc.pid}/task"
+
         def all_traced():
             for tid in os.listdir(task):
                 with open(os.path.join(task, tid, "status")) as f:
@@ -324,7 +325,7 @@ def main():
         for label, _, _ in operations(base):
             done = fresh("done")
             program = PROGRAMS.get(label)
-            r = invoke(done, *dict((l, (c, a)) for l, c, a in operations(done))[label], check=False, program=program)
+            r = invoke(done, *dict((key, (c, a)) for key, c, a in operations(done))[label], check=False, program=program)
             if r.returncode != 0:
                 print(f"{label}: the command itself fails: {r.stderr.strip()}")
                 broken += 1
@@ -338,7 +339,7 @@ def main():
             # The crash points: the command's own file-changing calls, traced in a home of the
             # same paths as the runs that are killed.
             traced = fresh("run")
-            command, args = dict((l, (c, a)) for l, c, a in operations(traced))[label]
+            command, args = dict((key, (c, a)) for key, c, a in operations(traced))[label]
             session = Started(traced, program)
             tracer = session.traced_by(["-e", trace], os.path.join(work, "log"))
             session.send(command, args)

@@ -330,7 +330,7 @@ class FileAccessTest(harness.SharedAppTest):
         target = self.path("Tovrin settings 2026-12-14.json")
         self.invoke("automation_answer_dialog", {"answer": target})
         self.assertEqual(self.invoke("plugin:dialog|save", {"defaultPath": "Tovrin settings 2026-12-14.json",
-                                                           "filters": [{"name": "JSON", "extensions": ["json"]}]}),
+                                                            "filters": [{"name": "JSON", "extensions": ["json"]}]}),
                          {"ok": target})
         text = '{\n "format": "tovrin-settings",\n "name": "\u00e9\u2603"\n}'
         self.assertEqual(self.write_text(target, text), {"ok": None})
@@ -391,7 +391,6 @@ class ClipboardTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {}), {"error": (
             "invalid args `text` for command `plugin:clipboard-manager|write_text`: "
             "command plugin:clipboard-manager|write_text missing required key text")})
-
 
     def copied(self, name, data):
         """A program that offers `data` as a PNG on the clipboard (xclip, as an image program's Copy
@@ -540,7 +539,6 @@ class WindowTest(UnderWindowManager):
                          {"error": "zoom must be a positive number"})
 
 
-
 class WindowCloseTest(UnderWindowManager):
     def test_close_ends_the_application_after_the_page_has_saved(self):
         # A class of its own: the window does not come back. (Minimising is tested with the
@@ -557,9 +555,12 @@ class WindowCloseTest(UnderWindowManager):
               }
             });""", note)
         type(self).closed = True
-        # Called after the script has answered: the session goes with the window.
-        self.driver.execute_script(
-            "setTimeout(() => window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'}), 200)")
+        # Called once the script's answer is on its way, in the task after it: the session goes with
+        # the window.
+        self.driver.execute_async_script("""
+            const answered = arguments[arguments.length - 1];
+            answered(null);
+            setTimeout(() => window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'}));""")
         self.assertTrue(self.wait_until(window_gone), "the window did not close")
         with open(note) as f:
             self.assertEqual(f.read(), "saved on close")

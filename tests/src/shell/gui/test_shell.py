@@ -450,7 +450,6 @@ class NormalStartTest(unittest.TestCase):
             app.wait(10)
             home.remove()
 
-
     def test_each_file_of_the_page_is_served_once_at_start(self):
         home = harness.ScratchHome()
         env = home.env()
