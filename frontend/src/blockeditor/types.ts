@@ -201,6 +201,11 @@ export interface NoteEditorHandle extends EditorActions {
    * (unless `focus` is false); false when the note has no such block or line.
    */
   setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  /**
+   * Puts pasted content in place of the selection as a paste does: HTML (from another program or
+   * our own copy), else text; false when both are empty or the note is read-only.
+   */
+  pasteContent(html: string, text: string): boolean;
   /** Puts the caret where a drop at the window point (client coordinates) lands; false off the text. */
   caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */

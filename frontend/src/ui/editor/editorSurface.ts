@@ -18,7 +18,7 @@ import {
 } from "../../features/reminders/taskTimers";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
-import { wireEditorImages } from "../../features/images/editorImages";
+import { wireEditorTransfer } from "../../features/editorTransfer";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { keepsOwnUndo } from "../../blockeditor/blockForms";
@@ -154,7 +154,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   });
   const services = wireEditorSpelling(editor, root);
   spelling = services;
-  const stopImages = wireEditorImages(editor, root);
+  const stopTransfer = wireEditorTransfer(editor, root);
   // The blocks' buttons follow the interface language as it changes.
   let language = useStore.getState().language;
   const stopLanguage = useStore.subscribe((state) => {
@@ -184,7 +184,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
       stopLanguage();
       services.destroy();
       spelling = null;
-      stopImages();
+      stopTransfer();
       editor.destroy();
       notice?.remove();
       root.remove();
