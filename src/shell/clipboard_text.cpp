@@ -9,9 +9,10 @@ namespace tovrin::shell {
 
 namespace {
 
-// Best first: the ones whose encoding is UTF-8 by name, then the ones that usually hold it.
+// Best first: the ones whose encoding is UTF-8 by name, then the ones that usually hold it. X's own
+// UTF8_STRING comes before the MIME name, whose line ends GTK turns into CR LF on the way.
 constexpr std::array<std::string_view, 6> kTextTargets = {
-    "text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT", "STRING", "COMPOUND_TEXT",
+    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT", "STRING", "COMPOUND_TEXT",
 };
 
 std::string_view first_offered(std::span<const std::string_view> wanted, std::span<const std::string> offered) {

@@ -98,12 +98,23 @@ void InputOrder::send_mark() {
   GtkWidget* widget = GTK_WIDGET(view_);
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  // With the keymap's own key code WebKit names the key "F24" as it does a real one.
+  guint16 keycode = 0;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)), kMarkKey, &keys,
+                                        &count) &&
+      count > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* key = gdk_event_new(type);
     key->key.window = window ? GDK_WINDOW(g_object_ref(window)) : nullptr;
     key->key.send_event = TRUE;
     key->key.time = GDK_CURRENT_TIME;
     key->key.keyval = kMarkKey;
+    key->key.hardware_keycode = keycode;
     if (keyboard) gdk_event_set_device(key, keyboard);
     gtk_widget_event(widget, key);
     gdk_event_free(key);

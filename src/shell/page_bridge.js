@@ -78,7 +78,9 @@
   let keyMarks = 0;
   const markWaiters = [];
   const takeMark = (event) => {
-    if (event.key !== "F24" || !event.isTrusted) return;
+    // A keymap without F24 leaves the key unnamed; its key code (0x87) still says which it is.
+    const isMark = event.key === "F24" || (event.key === "Unidentified" && event.keyCode === 0x87);
+    if (!isMark || !event.isTrusted) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     if (event.type !== "keydown") return;

@@ -87,7 +87,7 @@ class ConvertedPageTest(unittest.TestCase):
         attachment = self.driver.find_element(By.CSS_SELECTOR, "a.attachment")
         self.assertTrue(attachment.get_attribute("href").endswith("/x.html"))
         self.assertEqual(attachment.get_attribute("download"), "x.html")
-        self.assertRegex(attachment.text, r"^x\.html \(\d+ bytes\)$")
+        self.assertRegex(attachment.text, r"^x\.html \(\d+ B\)$")
         links = [a.get_attribute("href") for a in self.driver.find_elements(By.CSS_SELECTOR, "a:not(.attachment)")]
         self.assertEqual(links, ["https://example.org/"])
         body = self.driver.find_element(By.TAG_NAME, "body").text

@@ -20,7 +20,8 @@ TEST(TextTarget, TakesTheBestTextTargetOffered) {
       {{"TARGETS", "text/plain"}, "text/plain"},
       {{"TARGETS", "COMPOUND_TEXT"}, "COMPOUND_TEXT"},
       // GTK and browsers offer them all: the one that says UTF-8 wins over STRING's Latin-1.
-      {{"TIMESTAMP", "STRING", "TEXT", "UTF8_STRING", "text/plain;charset=utf-8"}, "text/plain;charset=utf-8"},
+      {{"TIMESTAMP", "STRING", "TEXT", "UTF8_STRING", "text/plain;charset=utf-8"}, "UTF8_STRING"},
+      {{"TIMESTAMP", "STRING", "TEXT", "text/plain;charset=utf-8"}, "text/plain;charset=utf-8"},
       {{"STRING", "UTF8_STRING", "text/html"}, "UTF8_STRING"},
       {{"image/png", "text/html"}, ""},
       {{}, ""},
