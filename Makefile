@@ -6,7 +6,7 @@ RELEASE := build-release
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps configure build run test lint format check-format lint-cxx format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
+.PHONY: deps configure build run test lint format check-format lint-cxx lint-py format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
   release install package
 
 deps:
@@ -31,10 +31,10 @@ test: build check-format test-parsers-asan test-release
 
 # The formatters: clang-format with the style of .clang-format for C++, prettier for the page.
 # `make format` rewrites the sources in place; `make check-format` (part of make test) changes nothing
-# and fails on a source that is not formatted; `make lint` runs both checks and eslint.
+# and fails on a source that is not formatted; `make lint` runs both checks, eslint, flake8 and clang-tidy.
 CXX_SOURCES := git ls-files -z -- '*.cpp' '*.h'
 
-lint: lint-cxx lint-ts
+lint: lint-cxx lint-ts lint-py
 check-format: lint-cxx check-format-ts
 format: format-cxx format-ts
 
@@ -47,6 +47,10 @@ check-format-ts: deps
 
 format-ts: deps
 	@cd frontend && npx --no-install prettier --write src
+
+# The Python of the suites, benchmarks and tools (make test runs it too, as the ctest python.flake8).
+lint-py: deps
+	@flake8
 
 lint-cxx: deps
 	@$(CXX_SOURCES) | xargs -0 clang-format --dry-run --Werror

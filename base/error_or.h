@@ -82,10 +82,11 @@ typename Expected::unexpected_type failure_of(Expected&& result) {
 }  // namespace tovrin::base
 
 // Evaluates an ErrorOr or std::expected expression; on failure returns its error from the
-// enclosing function, otherwise yields the value.
-#define TOVRIN_TRY(expression)                                                                                     \
+// enclosing function, otherwise yields the value. Variadic, so that a comma of a template's
+// arguments in the expression needs no extra parentheses.
+#define TOVRIN_TRY(...)                                                                                            \
   ({                                                                                                               \
-    auto tovrin_try_result_ = (expression);                                                                        \
+    auto tovrin_try_result_ = (__VA_ARGS__);                                                                       \
     if (!tovrin_try_result_.has_value()) return ::tovrin::base::detail::failure_of(std::move(tovrin_try_result_)); \
     std::move(tovrin_try_result_).value();                                                                         \
   })

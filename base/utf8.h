@@ -1,8 +1,11 @@
 #pragma once
-// Reading and writing code points as UTF-8, shared by the readers, the converter, the engine and the
+// Reading, checking and writing UTF-8, shared by the readers, the converter, the engine and the
 // core. No dependency beyond the standard library.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace tovrin::base {
 
@@ -70,6 +73,72 @@ inline char32_t read_utf8(const unsigned char* bytes, std::size_t size, std::siz
   }
   // The byte that broke the sequence is read again on its own.
   return more > 0 ? 0xFFFD : cp;
+}
+
+// The same over a string's bytes.
+inline char32_t read_utf8(std::string_view text, std::size_t& i) {
+  return read_utf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), i);
+}
+
+struct DecodedChar {
+  char32_t code_point;
+  std::size_t length;  // bytes taken
+};
+
+// The character at byte `i` (i < text.size()) and the bytes it takes, read as read_utf8 reads it.
+inline DecodedChar decode_utf8(std::string_view text, std::size_t i) {
+  const std::size_t start = i;
+  const char32_t c = read_utf8(text, i);
+  return {c, i - start};
+}
+
+// Calls f(code point) for each character of `text`, read as read_utf8 reads it.
+template <class F>
+void for_each_code_point(std::string_view text, F&& f) {
+  for (std::size_t i = 0; i < text.size();) f(read_utf8(text, i));
+}
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+inline bool is_valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    // Runs of ASCII, 32 and then 8 bytes at a time.
+    while (end - p >= 32) {
+      std::uint64_t w[4];
+      std::memcpy(w, p, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+      p += 32;
+    }
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    // A character is well formed exactly when read_utf8 takes it whole without replacing it.
+    std::size_t i = 0;
+    const char32_t c = read_utf8(p, static_cast<std::size_t>(end - p), i);
+    if (c == 0xFFFD && !(i == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD)) return false;
+    p += i;
+  }
+  return true;
+}
+
+// Every malformed sequence replaced by U+FFFD, one for each broken run of bytes as a web page's
+// TextDecoder reads it (a character cut short is one U+FFFD, not one for each of its bytes).
+inline std::string lossy_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  // A well-formed character is written back as the same bytes, a broken run as one U+FFFD.
+  for (std::size_t i = 0; i < text.size();) append_utf8(out, read_utf8(text, i));
+  return out;
 }
 
 inline std::string utf8_of(char32_t c) {

@@ -3,7 +3,9 @@
 #include <brotli/decode.h>
 
 #include <charconv>
-#include <stdexcept>
+#include <string>
+
+#include "base/error_or.h"
 
 namespace tovrin::config {
 
@@ -79,33 +81,34 @@ constexpr std::string_view kDevUrl = "http://localhost:1420";
 constexpr std::string_view kWindowPattern = "main";
 
 // The development server address: "http://host:port". Only its host and port are kept.
-void parse_dev_url(std::string_view url, Context& ctx) {
+std::expected<void, std::string> parse_dev_url(std::string_view url, Context& ctx) {
   constexpr std::string_view scheme = "http://";
-  if (!url.starts_with(scheme)) throw std::runtime_error("development URL has no http scheme");
+  if (!url.starts_with(scheme)) return std::unexpected(std::string("development URL has no http scheme"));
   auto rest = url.substr(scheme.size());
   auto colon = rest.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) throw std::runtime_error("development URL has no port");
+  if (colon == std::string_view::npos || colon == 0) return std::unexpected(std::string("development URL has no port"));
   std::uint16_t port = 0;
   auto digits = rest.substr(colon + 1);
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
   if (ec != std::errc{} || end != digits.data() + digits.size())
-    throw std::runtime_error("development URL port does not parse");
+    return std::unexpected(std::string("development URL port does not parse"));
   ctx.dev_url = std::string(url);
   ctx.dev_url_host = std::string(rest.substr(0, colon));
   ctx.dev_url_port = port;
+  return {};
 }
 
 }  // namespace
 
-Context create_generated_context(FrontEndAssets assets) {
+std::expected<Context, std::string> create_generated_context(FrontEndAssets assets) {
   Context ctx;
   ctx.product_name = "Tovrin";
   auto version = parse_version(kVersion);
-  if (!version) throw std::runtime_error("compiled-in version does not parse");
+  if (!version) return std::unexpected(std::string("compiled-in version does not parse"));
   ctx.version = *version;
   ctx.identifier = "com.pemro.notes";
-  parse_dev_url(kDevUrl, ctx);
-  if (kWindowPattern.empty()) throw std::runtime_error("window pattern is empty");
+  TOVRIN_TRY(parse_dev_url(kDevUrl, ctx));
+  if (kWindowPattern.empty()) return std::unexpected(std::string("window pattern is empty"));
   ctx.window = WindowConfig{
       .label = std::string(kWindowPattern),
       .url = "index.html",

@@ -2,6 +2,7 @@
 // The compiled-in application context: identity, the one window, the security settings and the
 // embedded front-end. Built once at start-up, on a thread of its own, then only read.
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,9 +65,9 @@ struct Context {
   std::unique_ptr<AssetSource> assets;
 };
 
-// Builds the whole context from compiled-in values. A compiled-in text that does not parse is an
-// internal failure and throws; there is no error result.
-Context create_generated_context(FrontEndAssets assets);
+// Builds the whole context from compiled-in values. The error names a compiled-in text that does
+// not parse.
+std::expected<Context, std::string> create_generated_context(FrontEndAssets assets);
 
 // Parses "major.minor.patch"; nullopt when the text is not such a version.
 std::optional<Version> parse_version(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json_text.h"
 #include "base/utf8.h"
 
 namespace tovrin::engine {
@@ -361,33 +362,6 @@ std::string encode_block(const Block& block) {
 
 void import_text(Document& doc, std::string_view text) { doc.blocks = parse_import_text(text); }
 
-namespace {
-
-void append_json_string(std::string& out, std::string_view s) {
-  out.push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          static constexpr char digits[] = "0123456789abcdef";
-          out += "\\u00";
-          out.push_back(digits[c >> 4]);
-          out.push_back(digits[c & 15]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-}  // namespace
-
 std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std::uint32_t end) {
   std::string out = "[";
   bool first = true;
@@ -404,7 +378,7 @@ std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std:
     out += ",\"e\":";
     out += std::to_string(e);
     out += ",\"v\":";
-    append_json_string(out, m.value);
+    base::append_quoted(out, m.value);
     out.push_back('}');
   }
   out.push_back(']');

@@ -12,8 +12,10 @@
 
 namespace tovrin::html {
 
-// Writes the converted input into `output_folder`.
-Status convert_to_html(std::string_view input_path, std::string_view output_folder);
+// Writes the converted input into `output_folder`. For a notebook or package, the sections that
+// could not be read are added to `unreadable` when it is given.
+Status convert_to_html(std::string_view input_path, std::string_view output_folder,
+                       std::vector<onenote::UnreadableSection>* unreadable = nullptr);
 
 // The section folder beside its section file in `folder`; `used_names` holds the names already
 // taken in that folder (lower-cased). Answers the section folder's path.

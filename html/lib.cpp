@@ -19,9 +19,21 @@ std::string_view parent_of(std::string_view path) {
   return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
 }
 
+// The failure as the user reads it; the place in the reader that found it goes to the log only.
+Report failure_report(const parser::Error& failure) {
+  std::string text = failure.message();
+  parser::log_warning(text);
+  if (auto at = text.rfind(" (in "); at != std::string::npos && text.ends_with(")")) text.erase(at);
+  return report(std::move(text));
+}
+
 }  // namespace
 
-Status convert_to_html(std::string_view input_path, std::string_view output_folder) {
+Status convert_to_html(std::string_view input_path, std::string_view output_folder,
+                       std::vector<onenote::UnreadableSection>* unreadable) {
+  auto keep_unreadable = [&](const onenote::Notebook& notebook) {
+    if (unreadable) unreadable->insert(unreadable->end(), notebook.unreadable.begin(), notebook.unreadable.end());
+  };
   std::string_view name = last_component(input_path);
   auto dot = name.rfind('.');
   if (name == ".." || dot == std::string_view::npos || dot == 0) return report("Couldn't determine file type");
@@ -32,7 +44,7 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
   if (kind == "one") {
     parser::log_info("Processing section " + std::string(name) + "...");
     auto section = onenote::parse_section_file(input_path);
-    if (section.is_error()) return report(section.error().message());
+    if (section.is_error()) return failure_report(section.error());
     SectionContext context;
     std::set<std::string> used;
     TOVRIN_TRY(render_section(section.value(), context, output, used));
@@ -41,7 +53,8 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
   if (kind == "onetoc2") {
     parser::log_info("Processing notebook " + std::string(last_component(parent_of(input_path))) + "...");
     auto notebook = onenote::parse_notebook_dir(input_path);
-    if (notebook.is_error()) return report(notebook.error().message());
+    if (notebook.is_error()) return failure_report(notebook.error());
+    keep_unreadable(*notebook);
     std::string_view parent = parent_of(input_path);
     if (parent.empty() && input_path.find_first_of("/\\") == std::string_view::npos) {
       // A bare file name lies in the current folder.
@@ -58,7 +71,8 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     if (stem.empty()) return report("Input file has no name");
     parser::log_info("Processing package " + std::string(stem) + "...");
     auto notebook = onenote::parse_onepkg_notebook(input_path);
-    if (notebook.is_error()) return report(notebook.error().message());
+    if (notebook.is_error()) return failure_report(notebook.error());
+    keep_unreadable(*notebook);
     return render_notebook(notebook.value(), stem, output);
   }
   return report("Invalid file extension: " + extension);

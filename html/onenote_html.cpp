@@ -13,47 +13,6 @@ namespace fs = onenote::fs;
 
 namespace {
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size() + (extra == 0)) return false;
-    char32_t value = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char n = static_cast<unsigned char>(text[i + k]);
-      if ((n >> 6) != 2) return false;
-      value = (value << 6) | (n & 0x3F);
-    }
-    if ((extra == 1 && value < 0x80) || (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000) ||
-        value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-      return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-// Invalid sequences become U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t len = 1;
-    while (len <= 4 && i + len <= bytes.size()) {
-      if (valid_utf8(bytes.substr(i, len))) break;
-      ++len;
-    }
-    if (len <= 4 && i + len <= bytes.size()) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
 bool is_white(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
@@ -94,7 +53,7 @@ std::optional<std::string> read_text(const std::string& path) {
   auto bytes = fs::long_read_file(path);
   if (bytes.is_error()) return std::nullopt;
   std::string text(bytes->begin(), bytes->end());
-  if (!valid_utf8(text)) return std::nullopt;
+  if (!base::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -187,7 +146,7 @@ std::optional<ConvertedSection> read_section_file(const std::string& path, const
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     auto dot = name.rfind('.');
     std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    section.name = stem.empty() || !valid_utf8(stem) ? "Imported Section" : stem;
+    section.name = stem.empty() || !base::is_valid_utf8(stem) ? "Imported Section" : stem;
   }
   std::vector<NavLink> links;
   std::size_t offset = 0;
@@ -366,7 +325,7 @@ std::string percent_decode(std::string_view text) {
       bytes += text[i];
     }
   }
-  return lossy_utf8(bytes);
+  return base::lossy_utf8(bytes);
 }
 
 std::string page_body(const std::string& text) {

@@ -20,6 +20,9 @@ struct ConvertedPage {
 struct ConvertedSection {
   std::string name;
   std::vector<ConvertedPage> pages;
+  // Set, without pages, for a section of a notebook that could not be read: why, as a word the
+  // page turns into its own text ("passwordProtected", "oldFormat", "damaged", "missing").
+  std::optional<std::string> unreadable;
 };
 
 enum class HtmlFileKind { NotebookFile, SectionFile, PageFile };

@@ -27,6 +27,8 @@ std::string_view prefix(ErrorKind kind) {
     case ErrorKind::Utf16MissingNull: return "UTF-16 string is missing null terminator: ";
     case ErrorKind::InvalidPath: return "Invalid path: ";
     case ErrorKind::MalformedPackage: return "Malformed OneNote package: ";
+    case ErrorKind::PasswordProtected: return "The section is password-protected";
+    case ErrorKind::OldFormat: return "The section was made by OneNote 2007 or earlier";
   }
   return "";
 }
@@ -54,13 +56,16 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::Utf16MissingNull: return "Utf16MissingNull";
     case ErrorKind::InvalidPath: return "InvalidPath";
     case ErrorKind::MalformedPackage: return "MalformedPackage";
+    case ErrorKind::PasswordProtected: return "PasswordProtected";
+    case ErrorKind::OldFormat: return "OldFormat";
   }
   return "";
 }
 
 std::string Error::message() const {
   std::string text(prefix(kind));
-  if (kind != ErrorKind::UnexpectedEof) text += detail;
+  if (kind != ErrorKind::UnexpectedEof && kind != ErrorKind::PasswordProtected && kind != ErrorKind::OldFormat)
+    text += detail;
   return text;
 }
 

@@ -31,6 +31,10 @@ enum class ErrorKind : std::uint8_t {
   Utf16MissingNull,
   InvalidPath,
   MalformedPackage,
+  // Sections that are whole and sound but cannot be read: their content is encrypted, or they are
+  // of the format before OneNote 2010.
+  PasswordProtected,
+  OldFormat,
 };
 
 // The variant name, as the debug text shows it.

@@ -10,10 +10,14 @@
 // The headless start-up steps run first, and HOME and the XDG variables are honoured.
 // TOVRIN_DICTIONARIES_DIR, when set, is recorded as the spell-check dictionaries folder, as the
 // window set-up records the application's own.
+// TOVRIN_INVOKE_CHOSEN: absolute paths separated by ":" that stand for what a user picked in a
+// dialog or dropped on the window (a folder as a dropped folder); commands reading outside the
+// notes folder admit nothing else, as in the application.
 //
 // TOVRIN_INVOKE_NOTIFICATION_WAIT_MS=N: after the commands, keep answering clicks on the
 // notifications they showed (each click prints its "event NAME PAYLOAD" line) until every one was
 // clicked or closed, or N milliseconds have passed.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,7 @@
 #include "core/app_state.h"
 #include "core/dispatcher.h"
 #include "headless_host.h"
+#include "notes_folder/file_scope.h"
 #include "platform/desktop_notifications.h"
 #include "spellcheck/spellcheck_state.h"
 
@@ -138,6 +143,18 @@ int main(int argc, char** argv) {
   tovrin::startup::run_headless_steps(state);
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
     state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
+  }
+  if (const char* chosen = std::getenv("TOVRIN_INVOKE_CHOSEN"); chosen && *chosen) {
+    auto& scope = state.get<tovrin::notes_folder::FileScope>();
+    std::string_view rest = chosen;
+    while (!rest.empty()) {
+      const auto end = std::min(rest.find(':'), rest.size());
+      const std::filesystem::path path(rest.substr(0, end));
+      std::error_code error;
+      if (std::filesystem::is_directory(path, error)) scope.add_folder(path);
+      else scope.add(path);
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
   }
   tovrin::tools::HeadlessHost host(std::vector<std::string>(argv, argv + argc));
   tovrin::WorkerPool pool;

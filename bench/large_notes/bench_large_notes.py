@@ -93,7 +93,8 @@ def large_notes():
     report("1 MB first screen / innerHTML", one["first"] / one["inner"], 0.5)
     report("1 MB whole note usable / innerHTML", one["whole"] / one["inner"], 1.5)
     report("keystroke, editor / plain contenteditable", one["editorKey"] / max(one["plainKey"], 0.1), 1.2)
-    print(f"note of {ten['bytes'] / 1e6:.2f} MB (above the largest editable note: read-only, its beginning shown): first screen {ten['first']:.0f} ms, whole note {ten['whole']:.0f} ms, "
+    print(f"note of {ten['bytes'] / 1e6:.2f} MB (above the largest editable note: read-only, its beginning shown): "
+          f"first screen {ten['first']:.0f} ms, whole note {ten['whole']:.0f} ms, "
           f"web process peak {peak:.0f} MB")
     report("10 MB first screen / 1 MB first screen", ten["first"] / one["first"], 2)
     report("web process peak with the 10 MB note, GB", peak / 1024, 1.5)

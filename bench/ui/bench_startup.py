@@ -8,7 +8,8 @@ the interface when the navigation column's colour shows where the column sits.
 
 Libraries of 10 and of 10,000 notes (written by make_library.ts), under WebDriver: the time from the
 navigation to the library drawn with the shown notes' texts (the page's "library-shown" mark; the
-library is drawn in the page's first paint, so the time after that paint is only printed), on the first start, which rebuilds the library from library.json, and on later starts, which
+library is drawn in the page's first paint, so the time after that paint is only printed), on the
+first start, which rebuilds the library from library.json, and on later starts, which
 read it from the page's own storage; then the memory of the process tree with the large library
 and one note open, in a new run of the application started on it. Each later start is a new run of
 the application, as a person's next start is: a reload in the same web process would time the old

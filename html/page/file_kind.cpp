@@ -29,16 +29,14 @@ bool is_picture_data(const std::vector<std::uint8_t>& bytes) {
          starts_with(bytes, {0x01, 0x00, 0x09, 0x00}) || starts_with(bytes, {0x02, 0x00, 0x09, 0x00});  // WMF
 }
 
+// Decimal units, as the desktop's file manager shows sizes; the import page says sizes the same way.
 std::string file_size_text(std::uint64_t bytes) {
-  if (bytes < 1024) return fmt::format("{} {}", bytes, bytes == 1 ? "byte" : "bytes");
-  static const char* kUnits[] = {"KB", "MB", "GB", "TB"};
-  double value = static_cast<double>(bytes) / 1024.0;
-  std::size_t unit = 0;
-  while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-    value /= 1024.0;
-    ++unit;
-  }
-  return value < 10 ? fmt::format("{:.1f} {}", value, kUnits[unit]) : fmt::format("{:.0f} {}", value, kUnits[unit]);
+  if (bytes < 1000) return fmt::format("{} B", bytes);
+  if (bytes < 1000 * 1000) return fmt::format("{} KB", (bytes + 500) / 1000);
+  const bool giga = bytes >= 1000ull * 1000 * 1000;
+  std::string value = fmt::format("{:.1f}", static_cast<double>(bytes) / (giga ? 1e9 : 1e6));
+  if (value.ends_with(".0")) value.resize(value.size() - 2);
+  return value + (giga ? " GB" : " MB");
 }
 
 }  // namespace tovrin::html

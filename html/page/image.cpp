@@ -97,8 +97,57 @@ std::string file_link(PageContext& context, const std::string& name, std::string
       html_escape(name), escaped, size, escaped, file_size_text(size));
 }
 
+// A name of the form "image{n}{extension}" not yet used in the section. The extension comes from
+// the file: it passes the sanitiser like every written name.
+std::string numbered_image_name(PageContext& context, std::string_view extension) {
+  for (std::uint32_t n = 0;; ++n) {
+    std::string candidate = sanitize(fmt::format("image{}{}", n, extension));
+    if (!context.section.image_names.contains(candidate)) {
+      context.section.image_names.insert(candidate);
+      return candidate;
+    }
+  }
+}
+
+// Writes a picture's bytes under `name` and gives the <img> that shows them, with the picture's
+// texts as its alternative text.
+Result<std::string> picture_tag(PageContext& context, const onenote::Image& image, const std::string& name,
+                                const std::vector<std::uint8_t>& bytes) {
+  auto written = onenote::fs::long_write_file_with_parents(join_path(context.output_folder, name), bytes);
+  if (written.is_error()) return wrap_report("Failed to write image", written.error().message());
+  StyleMap attributes{{"src", name}};
+  if (std::string text = picture_text(image); !text.empty()) attributes["alt"] = text;
+  StyleMap style;
+  if (image.max_width) style["max-width"] = px_length(*image.max_width);
+  if (image.max_height) style["max-height"] = px_length(*image.max_height);
+  if (image.offset_horizontal || image.offset_vertical) {
+    style["position"] = "absolute";
+    if (image.offset_horizontal) style["left"] = px_length(*image.offset_horizontal);
+    if (image.offset_vertical) style["top"] = px_length(*image.offset_vertical);
+  }
+  if (!style.empty()) attributes["style"] = style_declarations(style);
+  return "<img " + style_attributes(attributes) + " />";
+}
+
+// The extension a picture's bytes call for.
+std::string_view picture_extension(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return ".jpg";
+  if (bytes.size() >= 2 && bytes[0] == 'G' && bytes[1] == 'I') return ".gif";
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ".bmp";
+  return has_png_signature(bytes) ? ".png" : "";
+}
+
+// The picture OneNote shows for data that is no picture (a printout's page), when it has one.
+Result<std::optional<std::vector<std::uint8_t>>> shown_picture(const onenote::Image& image) {
+  if (!image.shown_picture) return std::optional<std::vector<std::uint8_t>>{};
+  auto bytes = image.shown_picture->open_reader()->read_to_end();
+  if (bytes.is_error()) return wrap_report("Failed to read image prefix", bytes.error().message());
+  if (!is_picture_data(*bytes)) return std::optional<std::vector<std::uint8_t>>{};
+  return std::optional<std::vector<std::uint8_t>>{std::move(*bytes)};
+}
+
 // A picture whose bytes are no picture (a printout's XPS document): a link to the file, then the
-// picture's texts.
+// page's own picture with the picture's texts as its alternative text, or, without one, the texts.
 Result<std::string> render_picture_file(PageContext& context, const onenote::Image& image,
                                         const std::vector<std::uint8_t>& bytes) {
   std::string html;
@@ -110,6 +159,9 @@ Result<std::string> render_picture_file(PageContext& context, const onenote::Ima
     }));
     html = file_link(context, name, image.file_name.value_or(name), bytes.size());
   }
+  if (auto shown = TOVRIN_TRY(shown_picture(image)))
+    return html +
+           TOVRIN_TRY(picture_tag(context, image, numbered_image_name(context, picture_extension(*shown)), *shown));
   std::string text = picture_text(image);
   if (!text.empty()) html += "<div class=\"picture-text\">" + convert_line_breaks(escape_text(text)) + "</div>";
   return html;
@@ -133,31 +185,9 @@ Result<std::string> render_image(PageContext& context, const onenote::Image& ima
         file_name += ".png";
       name = TOVRIN_TRY(unique_file_name(context.section.image_names, file_name));
     } else {
-      // The extension comes from the file: it passes the sanitiser like every written name.
-      std::string extension = image.extension ? *image.extension : std::string();
-      for (std::uint32_t n = 0;; ++n) {
-        std::string candidate = sanitize(fmt::format("image{}{}", n, extension));
-        if (!context.section.image_names.contains(candidate)) {
-          context.section.image_names.insert(candidate);
-          name = candidate;
-          break;
-        }
-      }
+      name = numbered_image_name(context, image.extension.value_or(""));
     }
-    auto written = onenote::fs::long_write_file_with_parents(join_path(context.output_folder, name), *bytes);
-    if (written.is_error()) return wrap_report("Failed to write image", written.error().message());
-    StyleMap attributes{{"src", name}};
-    if (std::string text = picture_text(image); !text.empty()) attributes["alt"] = text;
-    StyleMap style;
-    if (image.max_width) style["max-width"] = px_length(*image.max_width);
-    if (image.max_height) style["max-height"] = px_length(*image.max_height);
-    if (image.offset_horizontal || image.offset_vertical) {
-      style["position"] = "absolute";
-      if (image.offset_horizontal) style["left"] = px_length(*image.offset_horizontal);
-      if (image.offset_vertical) style["top"] = px_length(*image.offset_vertical);
-    }
-    if (!style.empty()) attributes["style"] = style_declarations(style);
-    html = "<img " + style_attributes(attributes) + " />";
+    html = TOVRIN_TRY(picture_tag(context, image, name, *bytes));
   }
   return wrap_with_note_tags(context, image.note_tags, std::move(html));
 }

@@ -27,6 +27,11 @@ ErrorOr<Image> build_image(const ExGuid& id, const ObjectSpaceAccess& space, Par
     image.data = std::move(picture.data);
     image.extension = std::move(picture.extension);
   }
+  // Only a picture to show: without it the data is still shown as a linked file.
+  if (node.web_picture_container)
+    if (const parser::Object* shown = space.get_object(*node.web_picture_container); shown != nullptr)
+      if (auto picture = parser::parse_picture_container(*shown); !picture.is_error() && picture->data.length > 0)
+        image.shown_picture = std::move(picture->data);
   image.iframes = TOVRIN_TRY(build_image_iframes(node.contents, space));
   image.note_tags = TOVRIN_TRY(build_note_tags(node.note_tags, space));
   image.alt_text = std::move(node.alt_text);

@@ -26,6 +26,8 @@ struct Image {
   // Absent when the node names no picture container; empty when the container has no data.
   std::optional<SharedBytes> data;
   std::optional<std::string> extension;
+  // The picture shown in place of data that is no picture: a printout's page of its document.
+  std::optional<SharedBytes> shown_picture;
   std::optional<std::string> alt_text;
   std::optional<std::string> file_name;
   std::optional<std::string> recognized_text;

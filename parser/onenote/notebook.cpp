@@ -9,13 +9,13 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "parser/log.h"
 #include "parser/one/property_set/section_node.h"
 #include "parser/onenote/builders.h"
 #include "parser/onenote/file_name.h"
 #include "parser/onenote/onenote_fs.h"
 #include "parser/onenote/store_entry.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::onenote {
 
@@ -39,7 +39,7 @@ struct DiskFiles {
   ErrorOr<bool> is_dir(const Path& path) const { return fs::long_is_dir(path); }
   ErrorOr<std::vector<Path>> list_dir(const Path& path) const { return fs::long_list_dir(path); }
   ErrorOr<Path> canonical_path(const Path& path) const { return fs::long_canonicalize(path); }
-  static std::string text(const Path& path) { return parser::lossy_utf8(path); }
+  static std::string text(const Path& path) { return base::lossy_utf8(path); }
   static std::optional<Path> parent(const Path& path) {
     std::size_t end = path.find_last_not_of('/');
     if (end == std::string::npos) return std::nullopt;
@@ -209,12 +209,14 @@ struct Walker {
     return build_section(store.one_store(), name);
   }
 
-  ErrorOr<SectionGroup> read_group(const typename Files::Path& path) {
+  // The group's own unreadable sections join the notebook's, under the group's name.
+  ErrorOr<SectionGroup> read_group(const typename Files::Path& path, Notebook& notebook) {
     std::string name = TOVRIN_TRY(parser::file_name_of(Files::text(path)));
     auto listing = TOVRIN_TRY(files.list_dir(path));
     for (const auto& entry : listing) {
       if (!has_toc_extension(last_component_text(Files::text(entry)))) continue;
       Notebook nested = TOVRIN_TRY(read_notebook(entry));
+      for (auto& lost : nested.unreadable) notebook.unreadable.push_back({name + "/" + std::move(lost.name), lost.why});
       return SectionGroup{std::move(name), std::move(nested.entries)};
     }
     return parser::make_error(ErrorKind::TocFileMissing, Files::text(path));
@@ -242,14 +244,20 @@ struct Walker {
     Notebook notebook;
     notebook.color = names.color;
     for (const auto& path : paths) {
-      auto exists = files.exists(path);
-      if (exists.is_error() || !exists.value()) continue;
       if (last_component_text(Files::text(path)) == "OneNote_RecycleBin") continue;
+      auto exists = files.exists(path);
+      if (exists.is_error() || !exists.value()) {
+        std::string name = last_component_text(Files::text(path));
+        warn(notebook,
+             fmt::format("Section {} is listed in the notebook's table of contents but is not in its folder", name));
+        notebook.unreadable.push_back({std::move(name), Unreadable::Missing});
+        continue;
+      }
       auto is_dir = files.is_dir(path);
       bool folder_entry = !is_dir.is_error() && is_dir.value();
       auto failure = [&]() -> std::optional<Error> {
         if (folder_entry) {
-          auto group = read_group(path);
+          auto group = read_group(path, notebook);
           if (group.is_error()) return group.release_error();
           notebook.entries.push_back(SectionEntry{group.release_value()});
         } else {
@@ -266,6 +274,14 @@ struct Walker {
     return notebook;
   }
 
+  bool holds_toc(const typename Files::Path& folder) const {
+    auto listing = files.list_dir(folder);
+    if (listing.is_error()) return false;
+    return std::any_of(listing->begin(), listing->end(), [](const typename Files::Path& entry) {
+      return has_toc_extension(last_component_text(Files::text(entry)));
+    });
+  }
+
   // Each warning of the walk also goes to the log, as the warnings inside sections do.
   static void warn(Notebook& notebook, std::string message) {
     parser::log_warning(message);
@@ -274,11 +290,13 @@ struct Walker {
 
   static void warn_failed(Notebook& notebook, const typename Files::Path& path, const Error& failure) {
     warn(notebook, fmt::format("failed to import section {}: {}", Files::text(path), failure.message()));
+    notebook.unreadable.push_back({last_component_text(Files::text(path)), unreadable_because(failure)});
   }
 
-  // Section files in the folder that the table of contents does not name (copied in by hand, or a
-  // table of contents from another copy of the notebook) are read after the listed entries, in
-  // name order, each with a warning.
+  // Section files and section group folders in the folder that the table of contents does not name
+  // (copied in by hand, or a table of contents from another copy of the notebook) are read after
+  // the listed entries, in name order, each with a warning. A folder is a group when it holds a
+  // table of contents.
   void read_unlisted_sections(const typename Files::Path& folder, const std::vector<typename Files::Path>& listed,
                               Notebook& notebook) {
     auto listing = files.list_dir(folder);
@@ -288,13 +306,25 @@ struct Walker {
     std::vector<std::pair<std::string, typename Files::Path>> unlisted;
     for (const auto& entry : listing.value()) {
       std::string name = last_component_text(Files::text(entry));
-      if (!has_section_extension(name) || name == "OneNote_RecycleBin" || known.contains(lower_ascii(name))) continue;
+      if (name == "OneNote_RecycleBin" || known.contains(lower_ascii(name))) continue;
       auto is_dir = files.is_dir(entry);
-      if (is_dir.is_error() || is_dir.value()) continue;
+      if (is_dir.is_error()) continue;
+      if (is_dir.value() ? !holds_toc(entry) : !has_section_extension(name)) continue;
       unlisted.emplace_back(std::move(name), entry);
     }
     std::sort(unlisted.begin(), unlisted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, path] : unlisted) {
+      auto is_dir = files.is_dir(path);
+      if (!is_dir.is_error() && is_dir.value()) {
+        auto group = read_group(path, notebook);
+        if (group.is_error()) {
+          warn_failed(notebook, path, group.error());
+          continue;
+        }
+        notebook.entries.push_back(SectionEntry{group.release_value()});
+        warn(notebook, fmt::format("Section group {} is not listed in the notebook's table of contents", name));
+        continue;
+      }
       auto section = read_section(path);
       if (section.is_error()) {
         warn_failed(notebook, path, section.error());
@@ -307,6 +337,14 @@ struct Walker {
 };
 
 }  // namespace
+
+Unreadable unreadable_because(const Error& failure) {
+  switch (failure.kind) {
+    case ErrorKind::PasswordProtected: return Unreadable::PasswordProtected;
+    case ErrorKind::OldFormat: return Unreadable::OldFormat;
+    default: return Unreadable::Damaged;
+  }
+}
 
 ErrorOr<std::vector<std::string>> entry_name_components(std::string_view name) {
   std::size_t at = 0;
@@ -330,7 +368,7 @@ ErrorOr<std::vector<std::string>> entry_name_components(std::string_view name) {
     start = i + 1;
     if (piece.empty() || piece == ".") continue;
     if (piece == "..") return invalid_path("section entry contains invalid path components");
-    if (parser::lossy_utf8(piece) != piece) return invalid_path("section entry contains non-UTF-8 bytes");
+    if (!base::is_valid_utf8(piece)) return invalid_path("section entry contains non-UTF-8 bytes");
     std::string clean = sanitize_file_name(piece);
     if (!clean.empty()) parts.push_back(std::move(clean));
   }

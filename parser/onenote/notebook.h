@@ -25,12 +25,26 @@ struct SectionEntry {
   const SectionGroup* group() const { return std::get_if<SectionGroup>(&value); }
 };
 
+// Why a section of a notebook is not among its entries.
+enum class Unreadable : std::uint8_t { PasswordProtected, OldFormat, Damaged, Missing };
+
+struct UnreadableSection {
+  // Its path inside the notebook: the names of its section groups, then its own, joined by "/".
+  std::string name;
+  Unreadable why = Unreadable::Damaged;
+};
+
 struct Notebook {
   std::vector<SectionEntry> entries;
   // One per entry of this table of contents that could not be read.
   std::vector<parser::ParseWarning> warnings;
+  // Every section or group that could not be read or is missing, this notebook's groups' included.
+  std::vector<UnreadableSection> unreadable;
   std::optional<parser::Color> color;
 };
+
+// What a failure to read a section says about the section.
+Unreadable unreadable_because(const parser::Error& failure);
 
 // A notebook from its table of contents on disk, with the folder of sections beside it.
 parser::ErrorOr<Notebook> parse_notebook_dir(std::string_view toc_path);

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "parser/utils/utf16.h"
+#include "base/utf8.h"
 
 namespace tovrin::onenote::fs {
 
@@ -42,7 +42,7 @@ struct DirCloser {
 
 // The path every operation hands to the system: text, not empty, and absolute.
 ErrorOr<std::string> system_path(std::string_view path) {
-  if (parser::lossy_utf8(path) != path) return io("path bytes are not valid UTF-8");
+  if (!base::is_valid_utf8(path)) return io("path bytes are not valid UTF-8");
   if (path.empty()) return io("cannot make an empty path absolute");
   if (path.find('\0') != std::string_view::npos) return io("path contains a NUL byte");
   if (path.front() == '/') return std::string(path);
@@ -158,7 +158,7 @@ ErrorOr<std::vector<std::string>> long_list_dir(std::string_view path) {
     }
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (parser::lossy_utf8(name) != name) return io("directory entry path is not valid UTF-8");
+    if (!base::is_valid_utf8(name)) return io("directory entry path is not valid UTF-8");
     entries.push_back(prefix + std::string(name));
   }
   return entries;
@@ -169,7 +169,7 @@ ErrorOr<std::string> long_canonicalize(std::string_view path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(full.c_str(), nullptr), &std::free);
   if (!resolved) return os_error(errno);
   std::string result = resolved.get();
-  if (parser::lossy_utf8(result) != result) return io("directory entry path is not valid UTF-8");
+  if (!base::is_valid_utf8(result)) return io("directory entry path is not valid UTF-8");
   return result;
 }
 

@@ -4,7 +4,6 @@
 
 #include "base/utf8.h"
 #include "parser/onenote/page.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::onenote {
 namespace {
@@ -14,26 +13,7 @@ constexpr std::string_view kFieldCode = "\xEF\xB7\x9FHYPERLINK \"";
 
 std::u16string to_utf16(std::string_view text) {
   std::u16string units;
-  std::string valid = parser::lossy_utf8(text);
-  for (std::size_t i = 0; i < valid.size();) {
-    auto c = static_cast<unsigned char>(valid[i]);
-    char32_t cp;
-    std::size_t n;
-    if (c < 0x80) {
-      cp = c;
-      n = 1;
-    } else if (c < 0xE0) {
-      cp = c & 0x1F;
-      n = 2;
-    } else if (c < 0xF0) {
-      cp = c & 0x0F;
-      n = 3;
-    } else {
-      cp = c & 0x07;
-      n = 4;
-    }
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
-    i += n;
+  base::for_each_code_point(text, [&](char32_t cp) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -41,7 +21,7 @@ std::u16string to_utf16(std::string_view text) {
     } else {
       units.push_back(static_cast<char16_t>(cp));
     }
-  }
+  });
   return units;
 }
 

@@ -1,12 +1,12 @@
 // Sections: the file's store walked from its metadata and section node to its page series.
 #include "parser/onenote/section.h"
 
+#include "base/utf8.h"
 #include "parser/one/property_set/page_series_node.h"
 #include "parser/one/property_set/section_node.h"
 #include "parser/onenote/builders.h"
 #include "parser/onenote/onenote_fs.h"
 #include "parser/onenote/store_entry.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::onenote {
 
@@ -14,7 +14,7 @@ ErrorOr<Section> parse_section_file(std::string_view path) {
   auto source = TOVRIN_TRY(fs::read_file(path));
   auto store = TOVRIN_TRY(parser::parse_store(source));
   bool is_section = TOVRIN_TRY(parser::store_is_section(store));
-  if (!is_section) return parser::make_error(parser::ErrorKind::NotASectionFile, parser::lossy_utf8(path));
+  if (!is_section) return parser::make_error(parser::ErrorKind::NotASectionFile, base::lossy_utf8(path));
   std::string name = TOVRIN_TRY(parser::file_name_of(path));
   return build_section(store.one_store(), name);
 }

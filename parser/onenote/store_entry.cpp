@@ -1,9 +1,9 @@
 #include "parser/onenote/store_entry.h"
 
+#include "base/utf8.h"
 #include "parser/onestore/desktop/one_store_file.h"
 #include "parser/onestore/fsshttpb/packaging_entry.h"
 #include "parser/reader/reader.h"
-#include "parser/utils/utf16.h"
 
 namespace tovrin::parser {
 
@@ -20,10 +20,35 @@ ErrorOr<ParsedStore> read_packaging_at(const SourcePtr& source, std::uint64_t of
   return ParsedStore{ParsedStore::Form::Packaged, std::move(store)};
 }
 
+// Sections written before OneNote 2010 share the header of later ones but say in it that only
+// older readers may read them; what follows the header is laid out differently.
+constexpr std::uint32_t kFirstReadableSectionCode = 0x2A;
+constexpr std::uint32_t kFirstReadableTocCode = 0x1B;
+
+bool is_older_format(const SourcePtr& source) {
+  Reader reader = reader_over_source(source);
+  auto header = desktop::parse_header(reader);
+  if (header.is_error()) return false;
+  // A writer that leaves the versions out (zero) says nothing about its format.
+  std::uint32_t readable_from = header->ffv_oldest_code_that_may_read_this_file;
+  if (readable_from == 0) return false;
+  if (header->guid_file_type == guid_constant(desktop::kSectionFileType))
+    return readable_from < kFirstReadableSectionCode;
+  if (header->guid_file_type == guid_constant(desktop::kTocFileType)) return readable_from < kFirstReadableTocCode;
+  return false;
+}
+
 ErrorOr<ParsedStore> read_desktop(const SourcePtr& source) {
   Reader reader = reader_over_source(source);
-  auto file = TOVRIN_TRY(desktop::parse_one_store_file(reader));
-  return ParsedStore{ParsedStore::Form::Desktop, std::make_unique<desktop::OneStoreFile>(std::move(file))};
+  auto file = desktop::parse_one_store_file(reader);
+  if (file.is_error()) {
+    // Only a file that cannot be read is told apart as older, so a header that says so of a
+    // readable file changes nothing.
+    if (file.error().kind != ErrorKind::PasswordProtected && is_older_format(source))
+      return make_error(ErrorKind::OldFormat);
+    return file.release_error();
+  }
+  return ParsedStore{ParsedStore::Form::Desktop, std::make_unique<desktop::OneStoreFile>(std::move(*file))};
 }
 
 ErrorOr<ParsedStore> read_either(const SourcePtr& source) {
@@ -75,7 +100,7 @@ ErrorOr<std::string> file_name_of(std::string_view path) {
     start = i + 1;
   }
   if (last.empty() || last == "..") return make_error(ErrorKind::InvalidPath, "path has no file name");
-  return lossy_utf8(last);
+  return base::lossy_utf8(last);
 }
 
 }  // namespace tovrin::parser

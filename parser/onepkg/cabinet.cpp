@@ -21,6 +21,7 @@ struct MemoryFile {
   std::size_t position = 0;
   std::vector<std::uint8_t>* output = nullptr;
   std::size_t output_limit = 0;
+  std::uint64_t* budget = nullptr;
 };
 
 struct MemorySystem {
@@ -28,6 +29,8 @@ struct MemorySystem {
   std::span<const std::uint8_t> input;
   std::vector<std::uint8_t>* output = nullptr;
   std::size_t output_limit = 0;
+  // What all reads together may still write.
+  std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
 };
 
 mspack_file* mem_open(mspack_system* self, const char*, int mode) {
@@ -40,6 +43,7 @@ mspack_file* mem_open(mspack_system* self, const char*, int mode) {
     file->writing = true;
     file->output = sys->output;
     file->output_limit = sys->output_limit;
+    file->budget = &sys->budget;
   } else {
     delete file;
     return nullptr;
@@ -64,6 +68,8 @@ int mem_write(mspack_file* f, void* buffer, int bytes) {
   if (!file->writing || bytes < 0) return -1;
   // Never grow past the entry's declared length, whatever the decompressor produces.
   if (static_cast<std::size_t>(bytes) > file->output_limit - file->output->size()) return -1;
+  if (static_cast<std::uint64_t>(bytes) > *file->budget) return -1;
+  *file->budget -= static_cast<std::uint64_t>(bytes);
   auto* p = static_cast<const std::uint8_t*>(buffer);
   file->output->insert(file->output->end(), p, p + bytes);
   return bytes;
@@ -189,8 +195,12 @@ ErrorOr<void> Cabinet::check_entry(const CabinetEntry& entry) const {
   }
 }
 
+void Cabinet::limit_output(std::uint64_t total) { state_->system.budget = total; }
+
 ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry) {
   if (auto ok = check_entry(entry); ok.is_error()) return ok.release_error();
+  if (entry.length > state_->system.budget)
+    return cabinet_error(std::string("the package unpacks to more than its limit"));
   std::vector<std::uint8_t> out;
   state_->system.output = &out;
   state_->system.output_limit = entry.length;

@@ -37,6 +37,9 @@ class Cabinet {
   // or an entry without a usable folder.
   ErrorOr<void> check_entry(const CabinetEntry& entry) const;
 
+  // Bounds the bytes all later reads together may produce; a read that would pass it fails.
+  void limit_output(std::uint64_t total);
+
   // The entry's bytes, fully decompressed; at most its declared length is ever produced.
   ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry);
 

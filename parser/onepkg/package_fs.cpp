@@ -1,53 +1,16 @@
 #include "parser/onepkg/package_fs.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
+#include "base/utf8.h"
 #include "parser/onepkg/cabinet.h"
 
 namespace tovrin::parser::onepkg {
 namespace {
 
 bool is_separator(PathFlavour flavour, char c) { return c == '/' || (flavour == PathFlavour::Windows && c == '\\'); }
-
-// UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view in) {
-  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  std::string out;
-  std::size_t i = 0;
-  while (i < in.size()) {
-    auto c = static_cast<unsigned char>(in[i]);
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= in.size();
-    std::uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      auto cc = static_cast<unsigned char>(in[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-    if (ok) {
-      out.append(in.substr(i, len));
-      i += len;
-    } else {
-      out.append(replacement);
-      ++i;
-    }
-  }
-  return out;
-}
 
 bool has_toc_extension(const TaggedPath& path) {
   auto parts = path.components();
@@ -62,7 +25,7 @@ bool has_toc_extension(const TaggedPath& path) {
 // memory; the decompressor's work is bounded too, since reaching an entry means producing every
 // byte of its folder before it (from the folder's start again when the entry lies behind the
 // previous one, or in another folder).
-bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits) {
+bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits, std::uint64_t limit) {
   if (entries.size() > limits.max_files) return false;
   std::uint64_t declared = 0;
   std::uint64_t work = 0;
@@ -77,7 +40,7 @@ bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits
     folder = entry.folder;
     position = end;
   }
-  return declared <= limits.max_unpacked_bytes && work <= limits.max_unpacked_bytes;
+  return declared <= limit && work <= limit;
 }
 
 }  // namespace
@@ -107,7 +70,7 @@ TaggedPath TaggedPath::parent() const {
   return TaggedPath{flavour, std::move(joined)};
 }
 
-std::string TaggedPath::display() const { return lossy_utf8(bytes); }
+std::string TaggedPath::display() const { return base::lossy_utf8(bytes); }
 
 bool TaggedPath::operator==(const TaggedPath& other) const {
   return flavour == other.flavour && components() == other.components();
@@ -142,12 +105,24 @@ TaggedPath normalize_entry_name(std::string_view name) {
   return TaggedPath::slash(std::move(joined));
 }
 
+std::uint64_t unpack_limit(const PackageLimits& limits, std::uint64_t package_size) {
+  std::uint64_t by_ratio =
+      package_size > std::numeric_limits<std::uint64_t>::max() / std::max<std::uint64_t>(limits.max_ratio, 1)
+          ? std::numeric_limits<std::uint64_t>::max()
+          : package_size * limits.max_ratio;
+  return std::min(limits.max_unpacked_bytes, std::max(by_ratio, limits.ratio_floor_bytes));
+}
+
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits) {
   auto cabinet = Cabinet::open(package);
   if (cabinet.is_error())
     return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
   const auto& entries = cabinet->entries();
-  if (!within_limits(entries, limits)) return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+  const std::uint64_t limit = unpack_limit(limits, package.size());
+  if (!within_limits(entries, limits, limit))
+    return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+  // The declared sizes are a promise of the file; what the decompressor writes is counted as well.
+  cabinet->limit_output(limit);
 
   PackageFs fs;
   std::optional<std::size_t> toc_depth;

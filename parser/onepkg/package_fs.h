@@ -42,9 +42,17 @@ struct TaggedPathHash {
 // number of entries, their total size, and the bytes the decompressor has to produce to reach
 // them (an entry that lies behind the previous one makes it start its folder again).
 struct PackageLimits {
-  std::uint64_t max_unpacked_bytes = std::uint64_t{2} << 30;  // 2 GiB
+  std::uint64_t max_unpacked_bytes = std::uint64_t{1} << 30;  // 1 GiB
   std::size_t max_files = 10000;
+  // A package unpacks to at most this many times its own size (a few kilobytes of a cabinet can
+  // hold gigabytes of zeros), though always to this floor, so a small notebook of nearly empty
+  // sections still opens.
+  std::uint64_t max_ratio = 50;
+  std::uint64_t ratio_floor_bytes = std::uint64_t{64} << 20;  // 64 MiB
 };
+
+// The most a package of `package_size` bytes may unpack to.
+std::uint64_t unpack_limit(const PackageLimits& limits, std::uint64_t package_size);
 
 struct PackageFs {
   TaggedPath toc;

@@ -14,10 +14,3 @@ namespace tovrin::parser {
 ErrorOr<std::string> utf16_bytes_to_string(std::span<const std::uint8_t> bytes);
 
 }  // namespace tovrin::parser
-
-namespace tovrin::parser {
-
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
-}  // namespace tovrin::parser

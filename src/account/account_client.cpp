@@ -8,8 +8,8 @@
 
 #include "account/strict_json.h"
 #include "base/error_or.h"
+#include "base/utf8.h"
 #include "core/log.h"
-#include "core/utf8.h"
 #include "platform/credential_store.h"
 #include "platform/http_client.h"
 
@@ -173,14 +173,14 @@ TokenResult request_tokens(const AccountConfig& config, std::string_view path, c
   if (!response) return Unreachable{};
   const long status = response->status;
   if (status < 400) {
-    if (!is_valid_utf8(response->body)) return Unreachable{};
+    if (!base::is_valid_utf8(response->body)) return Unreachable{};
     auto tokens = read_token_response(response->body);
     if (!tokens) return Unreachable{};
     return std::move(*tokens);
   }
   if (status == 429 || status >= 500) return Unreachable{};
   std::string detail;
-  if (is_valid_utf8(response->body)) {
+  if (base::is_valid_utf8(response->body)) {
     if (auto error = read_auth_error(response->body)) {
       detail = fmt::format("{} {}", error->error_code.value_or("-"), error->msg.value_or(""));
     }
@@ -214,7 +214,7 @@ std::expected<AccountSession, std::string> session_from_tokens(const TokenResult
   session.user_id = tokens.user.id;
   session.email = tokens.user.email;
   session.is_anonymous = tokens.user.is_anonymous;
-  if (auto saved = save_refresh_token(tokens.refresh_token); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY(save_refresh_token(tokens.refresh_token));
   return session;
 }
 

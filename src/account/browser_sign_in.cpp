@@ -19,7 +19,7 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace tovrin::account {
 
@@ -156,7 +156,7 @@ struct CallbackOutcome {
 };
 
 CallbackOutcome read_callback(std::uint16_t port, const std::string& request) {
-  const std::string text = lossy_utf8(request);
+  const std::string text = base::lossy_utf8(request);
   std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::vector<std::string> words;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/error_or.h"
+#include "base/utf8.h"
 #include "core/args.h"
-#include "core/utf8.h"
 #include "platform/credential_store.h"
 
 namespace tovrin::ai_pilot {
@@ -21,9 +21,9 @@ bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 // The key without White_Space at either end, and its characters.
 std::u32string trimmed_chars(std::string_view text, std::string& trimmed) {
-  std::vector<std::pair<std::size_t, DecodedChar>> chars;
+  std::vector<std::pair<std::size_t, base::DecodedChar>> chars;
   for (std::size_t i = 0; i < text.size();) {
-    const auto decoded = decode_utf8(text, i);
+    const auto decoded = base::decode_utf8(text, i);
     chars.emplace_back(i, decoded);
     i += decoded.length;
   }
@@ -74,11 +74,11 @@ CommandResult own_ai_key_set(const Args& args, CommandContext&) {
 
 CommandResult pemro_ai_pilot_request(const Args& args, CommandContext&) {
   // Read in this order, so the first bad argument is the one reported.
-  if (auto v = args.string("serviceUrl"); !v) return std::unexpected(v.error());
-  if (auto v = args.string("path"); !v) return std::unexpected(v.error());
-  if (auto v = args.string("method"); !v) return std::unexpected(v.error());
-  if (auto v = args.optional_string("body"); !v) return std::unexpected(v.error());
-  if (auto v = args.u64("timeoutMs"); !v) return std::unexpected(v.error());
+  TOVRIN_TRY(args.string("serviceUrl"));
+  TOVRIN_TRY(args.string("path"));
+  TOVRIN_TRY(args.string("method"));
+  TOVRIN_TRY(args.optional_string("body"));
+  TOVRIN_TRY(args.u64("timeoutMs"));
   return std::unexpected(std::string("The private-test AI bridge is disabled in release builds."));
 }
 

@@ -10,6 +10,7 @@
 #include "app/app_id_migration.h"
 #include "core/log.h"
 #include "notes_folder/notes_folder.h"
+#include "onenote_import/onenote_import.h"
 #include "platform/named_thread.h"
 #include "platform/os_error.h"
 
@@ -33,11 +34,12 @@ void run_headless_steps(AppState& state, bool keep_inspector) {
   }
   state.get<notes_folder::MigrationOutcome>().set(notes_folder::migrate_notes_folders());
   app_id_migration::migrate_app_identifier();
+  onenote_import::sweep_stale_conversion_folders();
 }
 
 std::expected<config::Context, std::string> create_context_on_thread(config::FrontEndAssets assets,
                                                                      const ContextBuilder& builder) {
-  std::optional<config::Context> context;
+  std::optional<std::expected<config::Context, std::string>> context;
   // The thread's body: hand the record to the builder once and keep what it returns.
   auto body = [&context, &builder, assets]() mutable { context.emplace(builder(std::move(assets))); };
   auto ran = platform::run_on_named_thread(kContextThreadName, kContextStackSize, body);
@@ -47,7 +49,9 @@ std::expected<config::Context, std::string> create_context_on_thread(config::Fro
     }
     return std::unexpected(std::string("the generated application context failed during creation"));
   }
-  return std::move(*context);
+  // A compiled-in text that does not parse ends start-up as a failure inside the builder does.
+  if (!*context) return std::unexpected(std::string("the generated application context failed during creation"));
+  return std::move(**context);
 }
 
 }  // namespace tovrin::startup

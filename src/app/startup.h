@@ -24,14 +24,14 @@ inline constexpr const char* kRemovedVariables[] = {
 std::expected<void, std::string> clean_environment(bool keep_inspector = false);
 
 // Environment clean-up, the legacy notes-folder move (once per process, its outcome stored in
-// `state`) and the application-identifier migration. Exits the process when the environment
-// cannot be cleaned, as nothing may start with it.
+// `state`), the application-identifier migration and the sweep of conversion folders a crash
+// left. Exits the process when the environment cannot be cleaned, as nothing may start with it.
 void run_headless_steps(AppState& state, bool keep_inspector = false);
 
 inline constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 inline constexpr const char* kContextThreadName = "gen-app-context";
 
-using ContextBuilder = std::function<config::Context(config::FrontEndAssets)>;
+using ContextBuilder = std::function<std::expected<config::Context, std::string>(config::FrontEndAssets)>;
 
 // Builds the context on a thread named for it, with an 8 MiB stack, and waits for it. The error is
 // the line start-up prints before it exits with status 101.

@@ -45,11 +45,9 @@ CommandResult install_app_update(const Args&, CommandContext& ctx) {
   if (!update) return std::unexpected(std::string("Tovrin is already up to date."));
   auto bytes = TOVRIN_TRY(download(updater, *update));
   // Nothing is written or started before the signature holds.
-  if (auto verified = verify_minisign(bytes, update->signature, updater.config.pubkey); !verified) {
-    return std::unexpected(verified.error());
-  }
+  TOVRIN_TRY(verify_minisign(bytes, update->signature, updater.config.pubkey));
   auto program = TOVRIN_TRY(install(bytes, *update, std::getenv("APPIMAGE")));
-  if (auto restarting = ctx.host.restart_as(program); !restarting) return std::unexpected(restarting.error());
+  TOVRIN_TRY(ctx.host.restart_as(program));
   // The shell is leaving its loop to start the new program; this answer is never sent unless
   // that does not happen.
   std::this_thread::sleep_for(kRestartWait);

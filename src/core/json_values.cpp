@@ -7,29 +7,11 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "base/json_text.h"
 
 namespace tovrin::json_values {
 
 namespace {
-
-// A string the way the messages quote it: in double quotes, with quotes, backslashes and control
-// characters escaped.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) out += fmt::format("\\u{{{:x}}}", c);
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string float_text(double v) {
   if (std::isnan(v)) return "NaN";
@@ -49,7 +31,12 @@ std::string describe(const json& value) {
     case json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
     case json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
     case json::value_t::number_float: return fmt::format("floating point `{}`", float_text(value.get<double>()));
-    case json::value_t::string: return "string " + quoted(value.get_ref<const std::string&>());
+    case json::value_t::string: {
+      // Quoted as the messages quote it: control characters as "\u{1f}".
+      std::string out = "string ";
+      base::append_quoted(out, value.get_ref<const std::string&>(), base::ControlEscape::Braced);
+      return out;
+    }
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     case json::value_t::binary: return "byte array";

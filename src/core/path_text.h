@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace tovrin {
 
-inline std::string path_to_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+inline std::string path_to_text(const std::filesystem::path& path) { return base::lossy_utf8(path.native()); }
 
 }  // namespace tovrin

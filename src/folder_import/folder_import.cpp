@@ -66,7 +66,7 @@ std::vector<Entry> read_entries(const fs::path& folder, bool& opened) {
     if (!e) break;  // the end, or an entry the system failed to deliver: left out
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), unicode_lower(lossy_utf8(name))});
+    entries.push_back({std::string(name), unicode_lower(base::lossy_utf8(name))});
   }
   ::closedir(dir);
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -132,7 +132,7 @@ void scan_import_directory(FolderListing& listing, const fs::path& folder, const
   };
   std::vector<Waiting> subfolders;
   for (const auto& entry : entries) {
-    const std::string text_name = lossy_utf8(entry.name);
+    const std::string text_name = base::lossy_utf8(entry.name);
     std::string item = relative.empty() ? text_name : fmt::format("{}/{}", relative, text_name);
     const auto path = folder / entry.name;
     struct stat st {};
@@ -175,9 +175,9 @@ std::expected<FolderListing, std::string> list_import_folder(const fs::path& pic
   if (::stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::unexpected(std::string("Choose a folder."));
   FolderListing listing;
   scan_import_directory(listing, *root, "", 0);
-  listing.root = lossy_utf8(*root);
+  listing.root = base::lossy_utf8(*root);
   auto name = fs::path(*root).filename().native();
-  listing.root_name = name.empty() ? listing.root : lossy_utf8(name);
+  listing.root_name = name.empty() ? listing.root : base::lossy_utf8(name);
   return listing;
 }
 
@@ -215,7 +215,7 @@ std::expected<std::string, std::string> read_import_text(std::string_view root, 
     }
     return std::unexpected("Couldn't read the file: " + bytes.error().reason());
   }
-  std::string text = lossy_utf8(*bytes);
+  std::string text = base::lossy_utf8(*bytes);
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return text;
 }

@@ -24,7 +24,7 @@ std::string failure_text(const platform::ReplaceFailure& failure) {
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view content) {
   const std::string name = target.filename().native();
-  if (name.empty() || name == "." || name == ".." || lossy_utf8(name) != name) {
+  if (name.empty() || name == "." || name == ".." || base::lossy_utf8(name) != name) {
     return std::unexpected(std::string("Invalid note filename"));
   }
   // rename(2) replaces an existing target atomically: readers see the old or the new note, never

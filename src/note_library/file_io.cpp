@@ -1,6 +1,6 @@
 #include "note_library/file_io.h"
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/os_error.h"
 
 namespace tovrin::note_library {
@@ -33,7 +33,7 @@ std::expected<std::string, ReadFailure> read_file_bytes(const fs::path& path, st
 namespace {
 
 std::expected<std::string, ReadFailure> as_text(std::expected<std::string, ReadFailure> bytes) {
-  if (bytes && !is_valid_utf8(*bytes)) return std::unexpected(ReadFailure{{}, true});
+  if (bytes && !base::is_valid_utf8(*bytes)) return std::unexpected(ReadFailure{{}, true});
   return bytes;
 }
 

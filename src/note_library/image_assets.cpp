@@ -9,10 +9,13 @@
 #include <openssl/sha.h>
 
 #include "base/error_or.h"
+#include "core/app_state.h"
 #include "core/image_types.h"
 #include "core/path_text.h"
 #include "note_library/byte_array.h"
 #include "note_library/file_io.h"
+#include "note_library/image_size.h"
+#include "notes_folder/file_scope.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
@@ -93,9 +96,11 @@ std::expected<std::string, std::string> dropped_image_extension(const fs::path& 
 
 std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_name,
                                                          std::span<const std::uint8_t> bytes, std::size_t count) {
-  if (auto ok = check_asset_file_name(file_name); !ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(check_asset_file_name(file_name));
   if (count == 0) return std::unexpected(std::string("Image file is empty"));
   if (count > kMaxImageBytes) return std::unexpected(std::string("Image file is too large"));
+  // Refused by its header: the page would decode it whole to show it.
+  if (auto refused = too_many_pixels(bytes.first(count))) return std::unexpected(std::move(*refused));
   auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
   const auto folder = assets_folder(notes);
   // The folder is ours: a link in its place is refused, so no image is written where it leads.
@@ -116,14 +121,24 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
   return saved(file_name, file, count);
 }
 
-std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_text) {
+std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_text,
+                                                          const notes_folder::FileScope& scope) {
   // The system's calls would end the path at a NUL and look at another file.
   if (path_text.find('\0') != std::string_view::npos) {
     return std::unexpected("Failed to read dropped image metadata: " + platform::os_error_reason(EINVAL));
   }
   const fs::path path{std::string(path_text)};
+  // Only a file the user picked or dropped, reached without a link leading out of a dropped
+  // folder: the page names the path, and a copy in the assets is the page's to read.
+  auto fd = scope.open_chosen(path);
+  if (!fd) {
+    if (notes_folder::outside_scope(fd.error())) {
+      return std::unexpected(notes_folder::forbidden_path(path_text));
+    }
+    return std::unexpected("Failed to read dropped image metadata: " + platform::os_error_reason(fd.error()));
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::fstat(fd->get(), &st) != 0) {
     return std::unexpected("Failed to read dropped image metadata: " + platform::last_os_error_reason());
   }
   if (S_ISDIR(st.st_mode)) return std::unexpected(std::string("Dropped item is not a file"));
@@ -132,7 +147,7 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
     return std::unexpected(std::string("Image file is too large"));
   }
   auto extension = TOVRIN_TRY(dropped_image_extension(path));
-  auto bytes = read_file_bytes(path, kMaxImageBytes);
+  auto bytes = read_descriptor_bytes(fd->get(), kMaxImageBytes);
   if (!bytes) return std::unexpected("Failed to read dropped image: " + bytes.error().reason());
   std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   return write_image_asset(content_asset_name(view, extension), view, view.size());
@@ -158,9 +173,9 @@ CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
   return to_json(asset);
 }
 
-CommandResult save_image_asset_from_path(const Args& args, CommandContext&) {
+CommandResult save_image_asset_from_path(const Args& args, CommandContext& ctx) {
   auto path = TOVRIN_TRY(args.string("path"));
-  auto asset = TOVRIN_TRY(save_dropped_image(path));
+  auto asset = TOVRIN_TRY(save_dropped_image(path, ctx.state.get<notes_folder::FileScope>()));
   return to_json(asset);
 }
 
@@ -168,7 +183,7 @@ CommandResult resolve_image_asset(const Args& args, CommandContext&) {
   auto ref = TOVRIN_TRY(args.string("assetRef"));
   if (!ref.starts_with(kAssetScheme)) return std::unexpected(std::string("Invalid asset reference"));
   auto name = std::string_view(ref).substr(kAssetScheme.size());
-  if (auto ok = check_asset_file_name(name); !ok) return std::unexpected(ok.error());
+  TOVRIN_TRY(check_asset_file_name(name));
   auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
   return json(path_to_text(assets_folder(notes) / std::string(name)));
 }

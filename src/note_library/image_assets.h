@@ -11,6 +11,10 @@
 #include "core/args.h"
 #include "core/command.h"
 
+namespace tovrin::notes_folder {
+class FileScope;
+}
+
 namespace tovrin::note_library {
 
 inline constexpr std::size_t kMaxImageBytes = 52'428'800;
@@ -34,7 +38,9 @@ std::expected<std::string, std::string> dropped_image_extension(const std::files
 // of them (the rest is refused as too large anyway).
 std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_name,
                                                          std::span<const std::uint8_t> bytes, std::size_t count);
-std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path);
+// The image file at `path`, when the user picked or dropped it (see notes_folder::FileScope), copied
+// into the assets under a name made from its content; "forbidden path: {path}" otherwise.
+std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path, const notes_folder::FileScope& scope);
 
 CommandResult save_image_asset(const Args& args, CommandContext& ctx);
 CommandResult save_image_asset_from_path(const Args& args, CommandContext& ctx);

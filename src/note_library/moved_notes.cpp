@@ -30,7 +30,7 @@ std::vector<std::pair<std::string, fs::path>> real_entries(const fs::path& folde
     if (entry_ec || status.type() != type) continue;
     std::string name = it->path().filename().native();
     if (name.empty() || name.front() == '.') continue;
-    out.emplace_back(lossy_utf8(name), it->path());
+    out.emplace_back(base::lossy_utf8(name), it->path());
   }
   return out;
 }
@@ -67,9 +67,13 @@ std::vector<std::string> moved_note_candidates(const std::vector<NoteFolderEntry
   if (!notes_folder::checked_name_part(query.file_name) || query.file_name.empty()) return found;
   const std::string file = query.file_name + ".md";
   for (const auto& section : sections) {
+    // Neither the day folder nor the note may be a link: what a link leads to is not the library's,
+    // and answering that it exists would tell of a file outside it.
     struct stat st {};
-    auto candidate = section.path / query.date_folder / file;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto day = section.path / query.date_folder;
+    if (::lstat(day.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const auto candidate = day / file;
+    if (::lstat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       found.push_back(section.name + "/" + query.date_folder + "/" + file);
     }
   }
@@ -78,16 +82,15 @@ std::vector<std::string> moved_note_candidates(const std::vector<NoteFolderEntry
 
 CommandResult find_moved_note_files(const Args& args, CommandContext&) {
   static constexpr PairRecordShape kShape{"MovedNoteQuery", "dateFolder", "fileName"};
-  auto queries = args.required<std::vector<std::pair<std::string, std::string>>>(
-      "queries", [](const json& value) { return read_pair_records(value, kShape); });
-  if (!queries) return std::unexpected(queries.error());
-  if (queries->size() > kMaxQueriesPerSearch) return std::unexpected(std::string("Too many notes in one search."));
+  auto queries = TOVRIN_TRY(args.required<std::vector<std::pair<std::string, std::string>>>(
+      "queries", [](const json& value) { return read_pair_records(value, kShape); }));
+  if (queries.size() > kMaxQueriesPerSearch) return std::unexpected(std::string("Too many notes in one search."));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
 
   // One walk, before any query, serves them all.
   const auto sections = list_section_folders(root);
   json answer = json::array();
-  for (auto& [date_folder, file_name] : *queries) {
+  for (auto& [date_folder, file_name] : queries) {
     answer.push_back(moved_note_candidates(sections, MovedNoteQuery{date_folder, file_name}));
   }
   return answer;
@@ -100,7 +103,8 @@ std::vector<std::string> note_files_in_layout(const fs::path& notes_folder) {
       if (!is_day_name(day)) continue;
       for (const auto& [name, file] : real_entries(day_path, fs::file_type::regular)) {
         const std::string relative = file.lexically_relative(notes_folder).native();
-        if (name.size() > 3 && name.ends_with(".md") && lossy_utf8(relative) == relative) found.push_back(relative);
+        if (name.size() > 3 && name.ends_with(".md") && base::lossy_utf8(relative) == relative)
+          found.push_back(relative);
       }
     }
   }

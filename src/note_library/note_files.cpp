@@ -12,7 +12,7 @@
 #include "note_library/file_io.h"
 #include "notes_folder/notes_folder.h"
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "notes_folder/note_paths.h"
 #include "platform/os_error.h"
 
@@ -40,7 +40,7 @@ GuardedRead read_guarded(const notes_folder::NotesFolderForReading& folder, cons
   }
   auto bytes = read_descriptor_bytes(opened->fd, kMaxNoteBytes);
   ::close(opened->fd);
-  if (bytes && !is_valid_utf8(*bytes)) return {"", std::unexpected(ReadFailure{{}, true})};
+  if (bytes && !base::is_valid_utf8(*bytes)) return {"", std::unexpected(ReadFailure{{}, true})};
   return {"", std::move(bytes)};
 }
 
@@ -126,7 +126,7 @@ CommandResult save_note(const Args& args, CommandContext&) {
   if (auto made = create_folders(holding_folder(accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }
-  if (auto saved = write_file_atomically(accepted, content); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY(write_file_atomically(accepted, content));
   return json(nullptr);
 }
 
@@ -159,7 +159,7 @@ CommandResult list_notes(const Args& args, CommandContext&) {
     const std::string name = it->path().filename().native();
     if (!is_listed_note_name(name)) continue;
     std::string full = ends_in_separator ? given + name : given + "/" + name;
-    if (lossy_utf8(full) != full) continue;
+    if (base::lossy_utf8(full) != full) continue;
     entries.push_back(std::move(full));
   }
   if (ec) return std::unexpected("Failed to read entry: " + platform::os_error_reason(ec));

@@ -79,15 +79,14 @@ std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& 
 
 CommandResult move_note_paths(const Args& args, CommandContext&) {
   static constexpr PairRecordShape kShape{"NoteMove", "from", "to"};
-  auto moves = args.required<std::vector<std::pair<std::string, std::string>>>(
-      "moves", [](const json& value) { return read_pair_records(value, kShape); });
-  if (!moves) return std::unexpected(moves.error());
-  if (moves->size() > kMaxMovesPerCall) return std::unexpected(std::string("Too many renames in one call."));
+  auto moves = TOVRIN_TRY(args.required<std::vector<std::pair<std::string, std::string>>>(
+      "moves", [](const json& value) { return read_pair_records(value, kShape); }));
+  if (moves.size() > kMaxMovesPerCall) return std::unexpected(std::string("Too many renames in one call."));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
 
   return notes_folder::with_backup_lock("A backup failed", [&]() -> CommandResult {
     json results = json::array();
-    for (auto& [from, to] : *moves) {
+    for (auto& [from, to] : moves) {
       auto outcome = move_note_path(root, NoteMove{from, to});
       results.push_back(outcome ? json(*outcome) : json(nullptr));
     }

@@ -1,13 +1,28 @@
 #include "note_library/root_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "core/log.h"
+#include "core/path_text.h"
 #include "note_library/atomic_save.h"
 #include "note_library/file_io.h"
 #include "notes_folder/notes_folder.h"
+#include "platform/files.h"
+#include "platform/os_error.h"
 
 namespace tovrin::note_library {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,7 +48,7 @@ class DepthCheck : public nlohmann::json_sax<json> {
 };
 
 CommandResult answer_save_text(std::string_view content, std::string_view name, std::size_t cap) {
-  if (auto saved = save_notes_root_json(name, content, cap); !saved) return std::unexpected(saved.error());
+  TOVRIN_TRY(save_notes_root_json(name, content, cap));
   return json(nullptr);
 }
 
@@ -46,6 +61,71 @@ CommandResult answer_read(std::string_view name, std::size_t cap) {
   auto text = TOVRIN_TRY(read_notes_root_file(name, cap));
   if (!text) return json(nullptr);
   return json(std::move(*text));
+}
+
+// The file of `name` as this process last wrote it, so that a save need not read back its own
+// work to tell whether what stands there is damaged.
+struct WrittenFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec changed{};
+  bool same(const struct stat& st) const {
+    return st.st_dev == device && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == changed.tv_sec &&
+           st.st_mtim.tv_nsec == changed.tv_nsec;
+  }
+};
+
+std::mutex written_mutex;
+std::map<std::string, WrittenFile, std::less<>> written_files;
+
+void remember_written(const fs::path& root, std::string_view name) {
+  struct stat st {};
+  if (::lstat((root / name).c_str(), &st) != 0) return;
+  std::lock_guard lock(written_mutex);
+  written_files[std::string(name)] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// "{name}.damaged-{UTC time}", with a count after it when that name is taken.
+fs::path damaged_copy_name(const fs::path& root, std::string_view name, int attempt) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return root / (attempt == 0 ? fmt::format("{}.damaged-{}", name, stamp)
+                              : fmt::format("{}.damaged-{}-{}", name, stamp, attempt + 1));
+}
+
+// A `name` in the notes folder that no longer reads as JSON (cut short, overwritten, too large to
+// read) is the only record of what it held: it is kept beside it under a name of its own before a
+// new one replaces it. A file this process wrote last is passed over unread.
+void keep_damaged_copy(const fs::path& root, std::string_view name, std::size_t cap) {
+  auto fd = platform::open_beneath(root, name, O_RDONLY | O_NOFOLLOW);
+  if (!fd) return;
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  {
+    std::lock_guard lock(written_mutex);
+    auto it = written_files.find(name);
+    if (it != written_files.end() && it->second.same(st)) return;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) <= cap) {
+    auto text = platform::read_bounded(fd->get(), cap);
+    if (!text || is_valid_json_text(*text)) return;
+  }
+  // A second name for the same file, so the save that follows replaces only the first; nothing is
+  // copied and an existing name is never replaced.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path copy = damaged_copy_name(root, name, attempt);
+    if (::link((root / name).c_str(), copy.c_str()) == 0) {
+      log_diagnostic(fmt::format("{} could not be read; it is kept as {}", name, path_to_text(copy.filename())));
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  log_diagnostic(
+      fmt::format("{} could not be read and no copy of it could be kept: {}", name, platform::last_os_error_reason()));
 }
 
 }  // namespace
@@ -74,7 +154,10 @@ std::expected<void, std::string> save_notes_root_json(std::string_view name, std
   if (!is_valid_json_text(content)) return std::unexpected(fmt::format("{} is not valid JSON.", name));
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
   if (auto made = create_folders(root); !made) return std::unexpected("Failed to create directory: " + made.error());
-  return write_file_atomically(root / name, content);
+  keep_damaged_copy(root, name, cap);
+  auto written = write_file_atomically(root / name, content);
+  if (written) remember_written(root, name);
+  return written;
 }
 
 CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json", kSettingsCap); }

@@ -1,6 +1,8 @@
 #pragma once
 // "settings.json" and "library.json": the front-end's own JSON documents directly in the notes
 // folder. Stored byte for byte after a size cap and a strict validity check; read back unchanged.
+// One that stands there damaged (no longer JSON) is kept beside it as "{name}.damaged-{UTC time}"
+// before a save replaces it.
 #include <cstddef>
 #include <expected>
 #include <optional>

@@ -45,10 +45,9 @@ std::expected<Folders, std::string> resolve_folders() {
 CommandResult backup_notes_now(const Args& args, CommandContext&) {
   auto today = TOVRIN_TRY(args.string("today"));
   auto folders = TOVRIN_TRY(resolve_folders());
-  auto outcome = notes_folder::with_backup_lock(
-      kLockPoisoned, [&] { return run_daily_backup(folders.notes, folders.documents_notes, folders.backups, today); });
-  if (!outcome) return std::unexpected(outcome.error());
-  return to_json(*outcome);
+  auto outcome = TOVRIN_TRY(notes_folder::with_backup_lock(
+      kLockPoisoned, [&] { return run_daily_backup(folders.notes, folders.documents_notes, folders.backups, today); }));
+  return to_json(outcome);
 }
 
 CommandResult list_note_backups(const Args&, CommandContext&) {
@@ -90,11 +89,10 @@ CommandResult restore_missing_from_backup(const Args& args, CommandContext&) {
   auto notes = TOVRIN_TRY(args.required<std::vector<NoteRestore>>("notes", read_note_restores));
   if (notes.size() > kMaxRestoreNotes) return std::unexpected("Too many notes in one restore.");
   auto folders = TOVRIN_TRY(resolve_folders());
-  auto counts = notes_folder::with_backup_lock(kLockPoisoned, [&] {
+  auto counts = TOVRIN_TRY(notes_folder::with_backup_lock(kLockPoisoned, [&] {
     return restore_missing_files(folders.notes, folders.documents_notes, folders.backups, name, notes);
-  });
-  if (!counts) return std::unexpected(counts.error());
-  return to_json(*counts);
+  }));
+  return to_json(counts);
 }
 
 CommandResult create_backup(const Args& args, CommandContext&) {
@@ -130,7 +128,7 @@ CommandResult restore_backup(const Args& args, CommandContext&) {
   auto version = TOVRIN_TRY(notes_folder::checked_note_file(backup_path, {"backup"}));
   auto note = TOVRIN_TRY(notes_folder::checked_note_file(note_path, {"md"}));
 
-  if (auto restored = restore_version(version, note); !restored) return std::unexpected(restored.error());
+  TOVRIN_TRY(restore_version(version, note));
   return nullptr;
 }
 

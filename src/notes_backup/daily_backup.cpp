@@ -32,7 +32,7 @@ void walk(const fs::path& root, const fs::path& relative, std::vector<fs::path>&
   auto entries = list_folder(relative.empty() ? root : root / relative);
   if (!entries) return;
   for (const auto& entry : *entries) {
-    const std::string name = lossy_utf8(entry.name);
+    const std::string name = base::lossy_utf8(entry.name);
     if (entry.kind == EntryKind::Link) continue;
     if (entry.kind == EntryKind::Folder) {
       if (name.starts_with('.') && !(at_root && name == kQuickNotes)) continue;
@@ -169,7 +169,7 @@ std::vector<std::string> list_backup_days(const fs::path& backups) {
   auto entries = list_folder(backups);
   if (!entries) return days;
   for (const auto& entry : *entries) {
-    if (entry.kind == EntryKind::Folder && is_backup_day_name(lossy_utf8(entry.name))) days.push_back(entry.name);
+    if (entry.kind == EntryKind::Folder && is_backup_day_name(base::lossy_utf8(entry.name))) days.push_back(entry.name);
   }
   std::sort(days.begin(), days.end(), std::greater<>());
   return days;
@@ -271,7 +271,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     count(outcome, copied, linked);
   }
 
-  if (auto images = back_up_images(documents_notes, backups, copied); !images) return std::unexpected(images.error());
+  TOVRIN_TRY(back_up_images(documents_notes, backups, copied));
 
   // Every copy reaches the disk before the summary says the day is complete: one flush of the
   // file system instead of one per file.
@@ -279,9 +279,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   if (!day_contents.valid() || ::syncfs(day_contents.get()) != 0) {
     return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
   }
-  if (auto summary = write_summary(day_folder, {std::string(today), note_files, now_millis()}); !summary) {
-    return std::unexpected(summary.error());
-  }
+  TOVRIN_TRY(write_summary(day_folder, {std::string(today), note_files, now_millis()}));
 
   // What a backup cut short left a day ago, in every folder this one wrote into.
   std::set<fs::path> written_folders = {day_folder, day_folder / ".reminders"};

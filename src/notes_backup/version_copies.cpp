@@ -26,7 +26,8 @@ constexpr std::string_view kSuffix = ".backup";
 
 // A version file of `prefix` by its name: valid UTF-8, the prefix's bytes first, ".backup" last.
 bool is_version_name(std::string_view name, std::string_view prefix) {
-  return is_valid_utf8(name) && name.starts_with(prefix) && name.size() >= kSuffix.size() && name.ends_with(kSuffix);
+  return base::is_valid_utf8(name) && name.starts_with(prefix) && name.size() >= kSuffix.size() &&
+         name.ends_with(kSuffix);
 }
 
 // Every name in the folder, or the listing's error text.
@@ -86,7 +87,7 @@ std::expected<fs::path, std::string> create_version(const fs::path& note, const 
   std::string chosen_prefix(prefix);
   if (chosen_prefix.empty()) {
     chosen_prefix = file_stem(note.filename().native());
-    if (chosen_prefix.empty() || !is_valid_utf8(chosen_prefix)) return std::unexpected("Invalid note filename");
+    if (chosen_prefix.empty() || !base::is_valid_utf8(chosen_prefix)) return std::unexpected("Invalid note filename");
   }
   const auto date = version_date(timestamp_ms);
   fs::path chosen = folder / fmt::format("{}-{}.backup", chosen_prefix, date);
@@ -112,7 +113,7 @@ std::expected<std::vector<VersionEntry>, std::string> list_versions(const fs::pa
     auto path = joined_text(folder, name);
     auto st = stat_following(path);
     if (!st || st->st_mtim.tv_sec < 0) continue;
-    if (!is_valid_utf8(path)) continue;
+    if (!base::is_valid_utf8(path)) continue;
     const auto ms = static_cast<std::uint64_t>(st->st_mtim.tv_sec) * 1000 +
                     static_cast<std::uint64_t>(st->st_mtim.tv_nsec) / 1'000'000;
     out.push_back({std::move(path), ms});

@@ -1,6 +1,8 @@
 #include "onenote_import/onenote_import.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -12,7 +14,9 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "core/app_state.h"
 #include "html/convert.h"
+#include "notes_folder/file_scope.h"
 #include "platform/os_error.h"
 
 namespace tovrin::onenote_import {
@@ -24,8 +28,30 @@ std::string temp_root() {
   return dir && *dir ? dir : "/tmp";
 }
 
+constexpr std::string_view kParentPrefix = "pemro-onenote-process-";
+
+std::string random_hex() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  return fmt::format("{:016x}", random());
+}
+
+// The one folder this process makes its conversion folders in, so that what a crash or a failed
+// removal leaves is found in one place and swept at a later start. Its name is chosen once per
+// process; it is made (owner-only) when missing, and only a real folder of ours is used.
+std::expected<std::string, int> process_parent() {
+  static const std::string name = fmt::format("{}{}-{}", kParentPrefix, ::getpid(), random_hex());
+  std::string path = temp_root() + "/" + name;
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::unexpected(errno);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(EEXIST);
+  return path;
+}
+
 // A folder made for one call: created exclusively and owner-only, so no other local user can
-// pre-create or swap it, and removed on every way out.
+// pre-create or swap it, and removed on every way out (with the process's parent folder once it
+// is empty).
 class TempFolder {
  public:
   TempFolder() = default;
@@ -35,24 +61,26 @@ class TempFolder {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    ::rmdir(std::filesystem::path(path_).parent_path().c_str());  // fails while another call uses it
   }
 
-  // "prefix{clock}-{random}": a name that exists already is a new try, never shared.
+  // "parent/prefix{clock}-{random}": a name that exists already is a new try, never shared. The
+  // parent may be removed by a call finishing meanwhile; it is then made again.
   std::expected<void, std::string> create(std::string_view prefix) {
-    std::string root = temp_root();
     std::error_code error;
-    std::filesystem::create_directories(root, error);
-    std::random_device seed;
-    std::mt19937_64 random(seed());
+    std::filesystem::create_directories(temp_root(), error);
     for (int attempt = 0; attempt < 100; ++attempt) {
+      auto parent = process_parent();
+      if (!parent) return std::unexpected(platform::os_error_reason(parent.error()));
       auto now = std::chrono::system_clock::now().time_since_epoch();
-      std::string candidate = fmt::format("{}/{}{}-{:016x}", root, prefix,
-                                          std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), random());
+      std::string candidate =
+          fmt::format("{}/{}{}-{}", *parent, prefix, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+                      random_hex());
       if (::mkdir(candidate.c_str(), 0700) == 0) {
         path_ = candidate;
         return {};
       }
-      if (errno != EEXIST) return std::unexpected(platform::last_os_error_reason());
+      if (errno != EEXIST && errno != ENOENT) return std::unexpected(platform::last_os_error_reason());
     }
     return std::unexpected(platform::os_error_reason(EEXIST));
   }
@@ -74,20 +102,46 @@ std::string lower_extension(std::string_view path) {
   return extension;
 }
 
+std::string_view unreadable_word(onenote::Unreadable why) {
+  switch (why) {
+    case onenote::Unreadable::PasswordProtected: return "passwordProtected";
+    case onenote::Unreadable::OldFormat: return "oldFormat";
+    case onenote::Unreadable::Missing: return "missing";
+    case onenote::Unreadable::Damaged: break;
+  }
+  return "damaged";
+}
+
 }  // namespace
 
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(std::string_view path) {
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(
+    std::string_view path, const notes_folder::FileScope& scope) {
   std::string extension = lower_extension(path);
   if (extension != "one" && extension != "onetoc2" && extension != "onepkg")
     return std::unexpected("Choose a OneNote file (.one, .onetoc2 or .onepkg).");
+  // Only a file the user picked or dropped, reached without a link leading out of a dropped
+  // folder; a notebook's sections are read from beside it, in the folder the user chose it from.
+  const std::filesystem::path named{std::string(path)};
+  if (auto opened = scope.open_chosen(named); !opened && notes_folder::outside_scope(opened.error())) {
+    return std::unexpected(notes_folder::forbidden_path(path));
+  }
+  // As admitted: "x/.." would otherwise be resolved through whatever x is.
+  return convert_file(named.lexically_normal().native());
+}
+
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std::string_view path) {
   TempFolder output;
   if (auto made = output.create("pemro-onenote-"); !made)
     return std::unexpected("Failed to create temp directory: " + made.error());
-  if (auto failed = html::convert_to_html(path, output.path()))
+  std::vector<onenote::UnreadableSection> unreadable;
+  if (auto failed = html::convert_to_html(path, output.path(), &unreadable))
     return std::unexpected("Failed to convert OneNote file: " + failed->message);
   auto sections = html::read_converted_output(output.path());
-  if (!sections) return std::unexpected(sections.error().message);
-  return std::move(*sections);
+  // A notebook of which nothing could be read still says which sections those were.
+  if (!sections && unreadable.empty()) return std::unexpected(sections.error().message);
+  std::vector<html::ConvertedSection> out = sections ? std::move(*sections) : std::vector<html::ConvertedSection>{};
+  for (const auto& lost : unreadable) out.push_back({lost.name, {}, std::string(unreadable_word(lost.why))});
+  return out;
 }
 
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
@@ -120,7 +174,27 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
     if (!out || !out.flush())
       return std::unexpected("Failed to read the dropped file: " + platform::last_os_error_reason());
   }
-  return convert_onenote_file(file);
+  return convert_file(file);
+}
+
+void sweep_stale_conversion_folders() {
+  const std::string root = temp_root();
+  DIR* folder = ::opendir(root.c_str());
+  if (!folder) return;
+  const auto day_ago = std::chrono::system_clock::now() - std::chrono::hours(24);
+  const auto cutoff = std::chrono::duration_cast<std::chrono::seconds>(day_ago.time_since_epoch()).count();
+  while (dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    // This process's parents and the single folders of earlier versions, which had no parent.
+    if (!name.starts_with("pemro-onenote-")) continue;
+    const std::string path = root + "/" + std::string(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (st.st_mtim.tv_sec >= cutoff) continue;  // another process may be converting in it now
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  ::closedir(folder);
 }
 
 json sections_json(const std::vector<html::ConvertedSection>& sections) {
@@ -137,14 +211,15 @@ json sections_json(const std::vector<html::ConvertedSection>& sections) {
     json item = json::object();
     item["name"] = section.name;
     item["pages"] = std::move(pages);
+    if (section.unreadable) item["unreadable"] = *section.unreadable;
     out.push_back(std::move(item));
   }
   return out;
 }
 
-CommandResult convert_onenote(const Args& args, CommandContext&) {
+CommandResult convert_onenote(const Args& args, CommandContext& ctx) {
   auto path = TOVRIN_TRY(args.string("inputPath"));
-  auto sections = TOVRIN_TRY(convert_onenote_file(path));
+  auto sections = TOVRIN_TRY(convert_onenote_file(path, ctx.state.get<notes_folder::FileScope>()));
   return sections_json(sections);
 }
 

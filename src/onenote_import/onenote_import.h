@@ -1,6 +1,7 @@
 #pragma once
 // The two OneNote import commands: a file chosen by path, or one dropped on the window as a raw
-// body. Both convert into a temporary folder, read it back and remove it before answering.
+// body. Both convert into a temporary folder, read it back and remove it before answering; the
+// folders of one process are made in one parent folder of its own.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -11,14 +12,27 @@
 #include "core/command.h"
 #include "html/onenote_html.h"
 
+namespace tovrin::notes_folder {
+class FileScope;
+}
+
 namespace tovrin::onenote_import {
 
 inline constexpr std::size_t kMaxDroppedBytes = 20 * 1024 * 1024;
 
-// The whole import of one file; the sections with their pages, or the message for the user.
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(std::string_view path);
+// The whole import of one file the user picked or dropped (see notes_folder::FileScope); the
+// sections with their pages, or the message for the user.
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(
+    std::string_view path, const notes_folder::FileScope& scope);
+// The conversion itself, of a path already admitted or of our own (a dropped body written to a
+// temporary folder).
+std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std::string_view path);
 std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
     const std::vector<std::uint8_t>* body, const std::string* file_name_header);
+// Removes from the temporary folder the conversion folders of ours last changed more than a day
+// ago: what a crash or a failed removal left. Run at start; failures are passed over.
+void sweep_stale_conversion_folders();
+
 json sections_json(const std::vector<html::ConvertedSection>& sections);
 
 CommandResult convert_onenote(const Args& args, CommandContext& ctx);

@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace tovrin::platform {
 
@@ -37,7 +37,7 @@ std::optional<std::string> read_credential(std::string_view name) {
   gsize size = 0;
   const gchar* data = secret_value_get(value, &size);
   std::optional<std::string> text;
-  if (size > 0 && is_valid_utf8(std::string_view(data, size))) text.emplace(data, size);
+  if (size > 0 && base::is_valid_utf8(std::string_view(data, size))) text.emplace(data, size);
   secret_value_unref(value);
   return text;
 }

@@ -58,7 +58,7 @@ constexpr int kAlwaysFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 std::expected<std::string, ReadFailure> read_bounded(int fd, std::size_t cap) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return system_failure(errno);
-  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  TOVRIN_TRY(check_regular(st));
   const auto length = static_cast<std::uint64_t>(st.st_size);
   if (length > cap) return std::unexpected(ReadFailure{ReadFailure::Kind::TooLarge, 0});
   // A length of 0 may be a kernel-generated file that tells nothing of its length: it is read to
@@ -97,12 +97,12 @@ std::expected<UniqueFd, ReadFailure> open_regular(const std::filesystem::path& p
   // Judged before the open: opening a device or a pipe can itself have effects or wait.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return system_failure(errno);
-  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  TOVRIN_TRY(check_regular(st));
   UniqueFd fd(::open(path.c_str(), O_RDONLY | kAlwaysFlags));
   if (!fd.valid()) return system_failure(errno);
   // Something else may have been put in its place meanwhile.
   if (::fstat(fd.get(), &st) != 0) return system_failure(errno);
-  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  TOVRIN_TRY(check_regular(st));
   return fd;
 }
 
@@ -192,7 +192,7 @@ std::expected<UniqueFd, ReadFailure> open_regular_beneath(const std::filesystem:
   if (!found) return failure(found.error());
   struct stat st {};
   if (::fstat(found->get(), &st) != 0) return system_failure(errno);
-  if (auto regular = check_regular(st); !regular) return std::unexpected(regular.error());
+  TOVRIN_TRY(check_regular(st));
   char self[32];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", found->get());
   UniqueFd fd(::open(self, O_RDONLY | kAlwaysFlags));
@@ -210,9 +210,8 @@ std::expected<UniqueFd, ReadFailure> open_regular_beneath(const std::filesystem:
 
 std::expected<std::string, ReadFailure> read_bounded_beneath(const std::filesystem::path& root,
                                                              std::string_view relative, std::size_t cap) {
-  auto fd = open_regular_beneath(root, relative);
-  if (!fd) return std::unexpected(fd.error());
-  return read_bounded(fd->get(), cap);
+  auto fd = TOVRIN_TRY(open_regular_beneath(root, relative));
+  return read_bounded(fd.get(), cap);
 }
 
 bool holds_exactly_beneath(const std::filesystem::path& root, std::string_view relative, std::string_view bytes) {

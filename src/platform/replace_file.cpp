@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/error_or.h"
 #include "platform/os_error.h"
 
 namespace tovrin::platform {
@@ -30,9 +31,8 @@ std::expected<std::pair<fs::path, UniqueFd>, int> create_temporary(const fs::pat
     return std::pair{fs::path(std::move(name)), std::move(fd)};
   }
   fs::path name = folder / temporary_name(target.filename().native(), options.purpose);
-  auto fd = create_exclusive(name, options.mode);
-  if (!fd) return std::unexpected(fd.error());
-  return std::pair{std::move(name), std::move(*fd)};
+  auto fd = TOVRIN_TRY(create_exclusive(name, options.mode));
+  return std::pair{std::move(name), std::move(fd)};
 }
 
 }  // namespace
@@ -106,10 +106,9 @@ std::expected<void, ReplaceFailure> FileReplacement::commit() {
 
 std::expected<void, ReplaceFailure> replace_file(const fs::path& target, std::string_view content,
                                                  const ReplaceOptions& options) {
-  auto file = FileReplacement::begin(target, options);
-  if (!file) return std::unexpected(file.error());
-  if (auto written = file->write(content); !written) return written;
-  return file->commit();
+  auto file = TOVRIN_TRY(FileReplacement::begin(target, options));
+  TOVRIN_TRY(file.write(content));
+  return file.commit();
 }
 
 std::expected<void, int> rename_no_replace(const fs::path& from, const fs::path& to) {

@@ -140,7 +140,7 @@ std::expected<bool, std::string> show_toast_notification(Host& host, std::string
     if (MainWindow* main = host.main_window()) main->bring_forward();
     host.emit(click_event, nullptr);
   };
-  if (auto shown = host.show_notification(std::move(notification)); !shown) return std::unexpected(shown.error());
+  TOVRIN_TRY(host.show_notification(std::move(notification)));
   if (window) window->request_attention();
   return true;
 }

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "base/error_or.h"
+#include "base/json_text.h"
+#include "base/utf8.h"
 #include "core/args.h"
 #include "core/json_values.h"
 
@@ -171,20 +173,13 @@ class FileText {
       }
       put(s.substr(plain, i - plain));
       plain = i + 1;
-      switch (c) {
-        case '"': put("\\\""); break;
-        case '\\': put("\\\\"); break;
-        case '\b': put("\\b"); break;
-        case '\f': put("\\f"); break;
-        case '\n': put("\\n"); break;
-        case '\r': put("\\r"); break;
-        case '\t': put("\\t"); break;
-        default: put(fmt::format("\\u{:04x}", c));
-      }
+      char buffer[8];
+      put(base::json_escape(c, buffer));
     }
     put(s.substr(plain));
     put('"');
-    if (wide && !well_formed_utf8(s)) valid = false;
+    // Well-formed UTF-8 as the JSON writer demands it.
+    if (wide && !base::is_valid_utf8(s)) valid = false;
   }
 
   template <class T>
@@ -254,40 +249,6 @@ class FileText {
   std::size_t used_ = 0;
   const FileFormPieces& pieces_;
   std::size_t handed_ = 0;
-
-  // Well-formed UTF-8 as the JSON writer demands it: no overlong forms, surrogates or code points
-  // past U+10FFFF.
-  static bool well_formed_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c < 0x80) {
-        ++i;
-        continue;
-      }
-      int extra;
-      unsigned char low = 0x80, high = 0xBF;
-      if (c >= 0xC2 && c <= 0xDF) extra = 1;
-      else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-      } else {
-        return false;
-      }
-      if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
-      for (int k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-      }
-      i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-  }
 };
 
 template <class S>

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "core/image_types.h"
+#include "notes_folder/file_scope.h"
 #include "shell/front_end_server.h"
-#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -58,7 +58,7 @@ std::string_view picked_media_type(std::string_view extension) {
 
 }  // namespace
 
-std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked) {
+std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const notes_folder::FileScope& picked) {
   auto requested = requested_path(request_path);
   auto file = requested ? picked.admitted(*requested) : std::nullopt;
   if (!file) return std::nullopt;

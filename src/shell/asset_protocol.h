@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "notes_folder/file_scope.h"
 #include "platform/files.h"
 
 namespace tovrin::shell {
@@ -42,10 +43,8 @@ struct AssetReply {
 // else "application/octet-stream". Blocking, so it runs off the UI thread.
 AssetReply asset_reply(const ScopedAsset& asset);
 
-class PickedFiles;
-
 // The file a request names when the user picked exactly that path in a dialog this run; nullopt
 // otherwise or when it is not a regular file. Opened by the check, as above.
-std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const PickedFiles& picked);
+std::optional<ScopedAsset> picked_asset_file(std::string_view request_path, const notes_folder::FileScope& picked);
 
 }  // namespace tovrin::shell

@@ -1,10 +1,13 @@
 // The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard;
 // and what other programs put there, read as text, HTML or a PNG image (the web view hands a
 // paste to page scripts only from some of the targets X programs offer, and an image never).
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/args.h"
+#include "note_library/image_size.h"
 #include "shell/clipboard_text.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
@@ -73,23 +76,75 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer us
   gtk_clipboard_request_contents(clipboard, gdk_atom_intern(target.c_str(), FALSE), on_contents, read.release());
 }
 
-void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer data) {
-  auto* respond = static_cast<Responder*>(data);
+// Another type than PNG decoded and written as PNG. The decoder tells the size before it decodes
+// a pixel, and the bytes go to it in pieces, so one declaring too many pixels is left undecoded.
+CommandResult png_of(std::span<const std::uint8_t> bytes) {
+  struct Sized {
+    std::optional<std::string> refused;
+  } sized;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader*, gint width, gint height, gpointer s) {
+                     static_cast<Sized*>(s)->refused = note_library::too_many_pixels(note_library::PixelSize{
+                         static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)});
+                   }),
+                   &sized);
+  GError* error = nullptr;
+  constexpr std::size_t kPiece = 64 * 1024;
+  bool written = true;
+  for (std::size_t at = 0; at < bytes.size() && written && !sized.refused; at += kPiece) {
+    written = gdk_pixbuf_loader_write(loader, bytes.data() + at, std::min(kPiece, bytes.size() - at), &error);
+  }
+  if (written && !sized.refused) written = gdk_pixbuf_loader_close(loader, &error);
+  else gdk_pixbuf_loader_close(loader, nullptr);
+  CommandResult result = std::unexpected(std::string("The clipboard holds no image."));
   gchar* buffer = nullptr;
   gsize size = 0;
-  GError* error = nullptr;
-  if (!pixbuf) {
-    (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
-  } else if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr)) {
-    (*respond)(
-        std::unexpected(std::string("Could not read the copied image: ") + (error ? error->message : "unknown error")));
-    if (error) g_error_free(error);
+  GdkPixbuf* pixbuf = written && !sized.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (sized.refused) {
+    result = std::unexpected(std::move(*sized.refused));
+  } else if (!written || !pixbuf || !gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr)) {
+    result =
+        std::unexpected(std::string("Could not read the copied image: ") + (error ? error->message : "unknown error"));
   } else {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer);
-    (*respond)(json::binary(json::binary_t::container_type(bytes, bytes + size)));
-    g_free(buffer);
+    const auto* png = reinterpret_cast<const std::uint8_t*>(buffer);
+    result = json::binary(json::binary_t::container_type(png, png + size));
   }
-  delete respond;
+  g_clear_error(&error);
+  g_free(buffer);
+  g_object_unref(loader);
+  return result;
+}
+
+// A copied picture, read from the target it is offered under: a PNG as it is, refused by its
+// header when it declares more pixels than a note takes, before anything decodes it.
+void on_image_contents(GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+  std::unique_ptr<Responder> respond(static_cast<Responder*>(data));
+  const guchar* bytes = gtk_selection_data_get_data(selection);
+  const gint length = gtk_selection_data_get_length(selection);
+  if (!bytes || length <= 0) return (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
+  const std::span<const std::uint8_t> picture(bytes, static_cast<std::size_t>(length));
+  if (auto refused = note_library::too_many_pixels(picture)) return (*respond)(std::unexpected(std::move(*refused)));
+  gchar* type = gdk_atom_name(gtk_selection_data_get_target(selection));
+  const bool png = std::string_view(type) == "image/png";
+  g_free(type);
+  if (png) return (*respond)(json::binary(json::binary_t::container_type(picture.begin(), picture.end())));
+  (*respond)(png_of(picture));
+}
+
+void on_image_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer data) {
+  std::unique_ptr<Responder> respond(static_cast<Responder*>(data));
+  GdkAtom chosen = GDK_NONE;
+  for (gint i = 0; i < count; ++i) {
+    gchar* name = gdk_atom_name(atoms[i]);
+    const std::string_view type(name);
+    // PNG first: it is passed on as it is.
+    if (type == "image/png" || (chosen == GDK_NONE && type.starts_with("image/"))) chosen = atoms[i];
+    const bool done = type == "image/png";
+    g_free(name);
+    if (done) break;
+  }
+  if (chosen == GDK_NONE) return (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
+  gtk_clipboard_request_contents(clipboard, chosen, on_image_contents, respond.release());
 }
 
 void read_text(PluginCall& call) {
@@ -101,7 +156,7 @@ void read_html(PluginCall& call) {
 }
 
 void read_image(PluginCall& call) {
-  gtk_clipboard_request_image(desktop_clipboard(), on_image, new Responder(call.respond));
+  gtk_clipboard_request_targets(desktop_clipboard(), on_image_targets, new Responder(call.respond));
 }
 
 void write_text(PluginCall& call) {

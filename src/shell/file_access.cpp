@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -24,48 +25,11 @@ namespace {
 // A chosen file is read whole into memory; nothing the page imports comes near this.
 constexpr std::uint64_t kMaxReadBytes = 256ull << 20;
 
-std::expected<std::string, std::string> read_whole(const std::string& path) {
-  auto bytes = platform::read_bounded(std::filesystem::path(path), kMaxReadBytes);
-  if (bytes) return std::move(*bytes);
-  std::string reason;
-  switch (bytes.error().kind) {
-    case platform::ReadFailure::Kind::NotRegular: reason = "it is not a regular file"; break;
-    case platform::ReadFailure::Kind::TooLarge: reason = "the file is larger than 256 MiB"; break;
-    default: reason = bytes.error().reason();
-  }
-  return std::unexpected(fmt::format("Could not read {}: {}", path, reason));
-}
-
-std::expected<void, std::string> write_whole(const std::string& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string reason = n < 0 ? platform::last_os_error_reason() : std::string("nothing was written");
-      ::close(fd);
-      return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // A delayed write error (a full disk, a network folder) shows up here, not as a saved file.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    std::string reason = platform::last_os_error_reason();
-    ::close(fd);
-    return std::unexpected(fmt::format("Could not write {}: {}", path, reason));
-  }
-  if (::close(fd) != 0) {
-    return std::unexpected(fmt::format("Could not write {}: {}", path, platform::last_os_error_reason()));
-  }
-  return {};
-}
-
 // The entries of a dropped folder, unsorted: name, kind and size. Links are named as links and
 // not followed, so a listing never leads out of the folder.
-std::expected<json, std::string> list_folder(const std::string& path) {
+std::expected<json, std::string> list_folder(const std::filesystem::path& folder, const std::string& path) {
   std::error_code error;
-  std::filesystem::directory_iterator it(path, error);
+  std::filesystem::directory_iterator it(folder, error);
   if (error) return std::unexpected(fmt::format("Could not read {}: {}", path, error.message()));
   json entries = json::array();
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -81,8 +45,6 @@ std::expected<json, std::string> list_folder(const std::string& path) {
   return entries;
 }
 
-std::string forbidden(std::string_view path) { return fmt::format("forbidden path: {}", path); }
-
 // The path of a call: the "path" argument, or for a raw body its "path" header (percent-encoded).
 std::expected<std::string, std::string> call_path(const Request& request) {
   if (request.raw) {
@@ -93,45 +55,82 @@ std::expected<std::string, std::string> call_path(const Request& request) {
   return Args(request).string("path");
 }
 
-// What a file command may touch: a file picked in a dialog (not for read_dir), or, for reading,
-// anything below a folder dropped onto the window.
-enum class Access { Read, List, Write };
-
-// The file the call names, once admitted; answers the refusal itself and gives nullopt otherwise.
-std::optional<std::string> admitted_path(PluginCall& call, Access access) {
+// The file a write names, once admitted: only a file picked in a dialog. Answers the refusal
+// itself and gives nullopt otherwise.
+std::optional<std::string> admitted_for_writing(PluginCall& call) {
   auto path = call_path(call.request);
   if (!path) {
     call.respond(std::unexpected(path.error()));
     return std::nullopt;
   }
-  const bool named = path->find('\0') == std::string::npos;
-  auto admitted = named && access != Access::List ? call.shell.picked_files.admitted(*path) : std::nullopt;
-  if (!admitted && named && access != Access::Write) admitted = call.shell.picked_files.below_folder(*path);
+  auto admitted = path->find('\0') == std::string::npos ? call.shell.picked_files.admitted(*path) : std::nullopt;
   if (!admitted) {
-    call.respond(std::unexpected(forbidden(*path)));
+    call.respond(std::unexpected(notes_folder::forbidden_path(*path)));
     return std::nullopt;
   }
   return admitted->string();
 }
 
+// What a read names, opened once admitted: a file picked in a dialog (not for read_dir), or
+// anything reached below a folder dropped onto the window without a link leading out of it. The
+// open descriptor is what is read, so nothing put in the path's place later is. Answers the
+// refusal itself and gives nullopt otherwise.
+struct Opened {
+  std::string path;  // as the call named it, for messages
+  std::shared_ptr<platform::UniqueFd> fd;
+};
+
+std::optional<Opened> opened_for_reading(PluginCall& call, bool listing) {
+  auto path = call_path(call.request);
+  if (!path) {
+    call.respond(std::unexpected(path.error()));
+    return std::nullopt;
+  }
+  const bool picked = !listing && path->find('\0') == std::string::npos && call.shell.picked_files.admitted(*path);
+  std::expected<platform::UniqueFd, int> fd = std::unexpected(EACCES);
+  if (picked || call.shell.picked_files.below_folder(*path)) {
+    fd = call.shell.picked_files.open_chosen(*path, listing ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+  }
+  if (!fd) {
+    const int error = fd.error();
+    call.respond(std::unexpected(notes_folder::outside_scope(error)
+                                     ? notes_folder::forbidden_path(*path)
+                                     : fmt::format("Could not read {}: {}", *path, platform::os_error_reason(error))));
+    return std::nullopt;
+  }
+  return Opened{std::move(*path), std::make_shared<platform::UniqueFd>(std::move(*fd))};
+}
+
+std::expected<std::string, std::string> read_whole(const Opened& opened) {
+  auto bytes = platform::read_bounded(opened.fd->get(), kMaxReadBytes);
+  if (bytes) return std::move(*bytes);
+  std::string reason;
+  switch (bytes.error().kind) {
+    case platform::ReadFailure::Kind::NotRegular: reason = "it is not a regular file"; break;
+    case platform::ReadFailure::Kind::TooLarge: reason = "the file is larger than 256 MiB"; break;
+    default: reason = bytes.error().reason();
+  }
+  return std::unexpected(fmt::format("Could not read {}: {}", opened.path, reason));
+}
+
 void read_dir(PluginCall& call) {
-  auto path = admitted_path(call, Access::List);
-  if (!path) return;
-  call.shell.pool.submit([path = std::move(*path), respond = call.respond] {
-    auto entries = list_folder(path);
+  auto opened = opened_for_reading(call, true);
+  if (!opened) return;
+  call.shell.pool.submit([opened = std::move(*opened), respond = call.respond] {
+    auto entries = list_folder(platform::descriptor_path(*opened.fd), opened.path);
     respond(entries ? CommandResult(std::move(*entries)) : CommandResult(std::unexpected(entries.error())));
   });
 }
 
 void write_text_file(PluginCall& call) {
-  auto path = admitted_path(call, Access::Write);
+  auto path = admitted_for_writing(call);
   if (!path) return;
   if (!call.request.raw) {
     return call.respond(std::unexpected(std::string("write_text_file takes the text as the request body")));
   }
   std::string text(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
   call.shell.pool.submit([path = std::move(*path), text = std::move(text), respond = call.respond] {
-    auto written = write_whole(path, text);
+    auto written = notes_folder::write_picked_file(path, text);
     respond(written ? CommandResult(nullptr) : CommandResult(std::unexpected(written.error())));
   });
 }
@@ -143,8 +142,8 @@ constexpr std::uint64_t kMaxRangeBytes = 16ull << 20;
 // Bytes `offset` to `offset + length` of an admitted file, fewer at its end: the page has read it
 // all once an answer comes back shorter than asked.
 void read_file_range(PluginCall& call) {
-  auto path = admitted_path(call, Access::Read);
-  if (!path) return;
+  auto opened = opened_for_reading(call, false);
+  if (!opened) return;
   Args args(call.request);
   auto offset = args.u64("offset");
   if (!offset) return call.respond(std::unexpected(offset.error()));
@@ -154,8 +153,9 @@ void read_file_range(PluginCall& call) {
     return call.respond(
         std::unexpected(fmt::format("read_file_range reads at most {} bytes at an offset below 2^62", kMaxRangeBytes)));
   }
-  call.shell.pool.submit([path = std::move(*path), offset = *offset, length = *length, respond = call.respond] {
-    auto bytes = platform::read_range(path, offset, static_cast<std::size_t>(length));
+  call.shell.pool.submit([opened = std::move(*opened), offset = *offset, length = *length, respond = call.respond] {
+    const auto& path = opened.path;
+    auto bytes = platform::read_range(platform::descriptor_path(*opened.fd), offset, static_cast<std::size_t>(length));
     if (!bytes) {
       const auto& failure = bytes.error();
       return respond(std::unexpected(fmt::format(
@@ -169,10 +169,10 @@ void read_file_range(PluginCall& call) {
 // Bytes go back as they are; text as a JSON string, invalid UTF-8 replaced by U+FFFD.
 template <bool Binary>
 void read_file(PluginCall& call) {
-  auto path = admitted_path(call, Access::Read);
-  if (!path) return;
-  call.shell.pool.submit([path = std::move(*path), respond = call.respond] {
-    auto bytes = read_whole(path);
+  auto opened = opened_for_reading(call, false);
+  if (!opened) return;
+  call.shell.pool.submit([opened = std::move(*opened), respond = call.respond] {
+    auto bytes = read_whole(opened);
     if (!bytes) return respond(std::unexpected(bytes.error()));
     if (Binary) return respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
     respond(json(std::move(*bytes)));

@@ -7,7 +7,8 @@
 namespace tovrin::shell {
 
 bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin) {
-  if (target.scheme == origin.scheme) return true;
+  // Any other host on the app's scheme is another origin, where the page does not mount again.
+  if (target.scheme == origin.scheme) return target.host == origin.host && target.port < 0;
   if (target.scheme == "http" || target.scheme == "https") {
     return origin.http_host && target.host && *target.host == *origin.http_host;
   }
@@ -34,6 +35,7 @@ std::optional<UrlParts> parse_url(std::string_view text) {
   UrlParts parts;
   parts.scheme = g_uri_get_scheme(uri);  // GLib lower-cases the scheme
   if (const char* host = g_uri_get_host(uri); host && *host) parts.host = host;
+  parts.port = g_uri_get_port(uri);
   char* serialised = g_uri_to_string(uri);
   parts.text = serialised;
   g_free(serialised);

@@ -8,17 +8,20 @@
 namespace tovrin::shell {
 
 // A navigation target as URL parsing leaves it: the scheme in lower case, the host when the URL
-// has one, and the whole serialised text.
+// has one, the port when it names one (-1 otherwise), and the whole serialised text.
 struct UrlParts {
   std::string scheme;
   std::optional<std::string> host;
   std::string text;
+  int port = -1;
 };
 
-// Where the front-end is served. `http_host` is the host under which the same front-end would be
-// served over http and https; absent when the shell serves it only through its own scheme.
+// Where the front-end is served: its own scheme under one host. `http_host` is the host under
+// which the same front-end would be served over http and https; absent when the shell serves it
+// only through its own scheme.
 struct FrontEndOrigin {
   std::string_view scheme;
+  std::string_view host;
   std::optional<std::string_view> http_host;
 };
 
@@ -26,7 +29,7 @@ struct FrontEndOrigin {
 // An http(s) form would go to the network, so none is admitted.
 inline constexpr std::string_view kAppScheme = "tovrin";
 inline constexpr std::string_view kAppHost = "localhost";
-inline constexpr FrontEndOrigin kShellOrigin{kAppScheme, std::nullopt};
+inline constexpr FrontEndOrigin kShellOrigin{kAppScheme, kAppHost, std::nullopt};
 
 bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin = kShellOrigin);
 

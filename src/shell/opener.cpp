@@ -132,7 +132,7 @@ std::optional<fs::path> openable_image(std::string_view path, const std::vector<
 }
 
 std::optional<fs::path> revealable_path(std::string_view path, const std::vector<fs::path>& folders,
-                                        const PickedFiles& picked) {
+                                        const notes_folder::FileScope& picked) {
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
   const fs::path normal = fs::path(path).lexically_normal();
   if (!normal.is_absolute()) return std::nullopt;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/permissions.h"
-#include "shell/picked_files.h"
+#include "notes_folder/file_scope.h"
 
 namespace tovrin::shell {
 
@@ -28,6 +28,6 @@ std::optional<std::filesystem::path> openable_image(std::string_view path, const
 // at a file of the user's it has no business with.
 std::optional<std::filesystem::path> revealable_path(std::string_view path,
                                                      const std::vector<std::filesystem::path>& folders,
-                                                     const PickedFiles& picked);
+                                                     const notes_folder::FileScope& picked);
 
 }  // namespace tovrin::shell

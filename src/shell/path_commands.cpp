@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "platform/folders.h"
 #include "shell/plugins.h"
@@ -58,28 +59,21 @@ std::optional<fs::path> named_directory(std::string_view name, std::string_view 
   return std::nullopt;
 }
 
-CommandResult path_answer(std::expected<std::string, std::string> path) {
-  if (!path) return std::unexpected(path.error());
-  return json(std::move(*path));
-}
+CommandResult path_answer(std::expected<std::string, std::string> path) { return json(TOVRIN_TRY(std::move(path))); }
 
 CommandResult path_basename(const Request& request) {
   Args args(request);
-  auto path = args.string("path");
-  auto ext = args.optional_string("ext");
-  if (!path || !ext) return std::unexpected(!path ? path.error() : ext.error());
-  std::string name = fs::path(normalized(*path)).filename().string();
+  auto path = TOVRIN_TRY(args.string("path"));
+  auto ext = TOVRIN_TRY(args.optional_string("ext"));
+  std::string name = fs::path(normalized(path)).filename().string();
   if (name.empty() || name == "." || name == "..") return std::unexpected(std::string("Couldn't get the basename"));
-  if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) {
-    name.erase(name.size() - (*ext)->size());
-  }
+  if (ext && !ext->empty() && name.size() > ext->size() && name.ends_with(*ext)) name.erase(name.size() - ext->size());
   return json(name);
 }
 
 CommandResult path_dirname(const Request& request) {
-  auto path = Args(request).string("path");
-  if (!path) return std::unexpected(path.error());
-  const fs::path normal(normalized(*path));
+  auto path = TOVRIN_TRY(Args(request).string("path"));
+  const fs::path normal(normalized(path));
   if (!normal.has_relative_path() || !normal.has_parent_path()) {
     return std::unexpected(std::string("Couldn't get the parent directory"));
   }
@@ -87,25 +81,22 @@ CommandResult path_dirname(const Request& request) {
 }
 
 CommandResult path_extname(const Request& request) {
-  auto path = Args(request).string("path");
-  if (!path) return std::unexpected(path.error());
-  const std::string extension = fs::path(normalized(*path)).extension().string();
+  auto path = TOVRIN_TRY(Args(request).string("path"));
+  const std::string extension = fs::path(normalized(path)).extension().string();
   if (extension.size() < 2) return std::unexpected(std::string("Couldn't get the extension of the file"));
   return json(extension.substr(1));
 }
 
 CommandResult path_is_absolute(const Request& request) {
-  auto path = Args(request).string("path");
-  if (!path) return std::unexpected(path.error());
-  return json(fs::path(*path).is_absolute());
+  auto path = TOVRIN_TRY(Args(request).string("path"));
+  return json(fs::path(path).is_absolute());
 }
 
 // The parts joined; resolved against the working folder when `absolute`.
 CommandResult joined_paths(const Request& request, bool absolute) {
-  auto paths = Args(request).strings("paths");
-  if (!paths) return std::unexpected(paths.error());
+  auto paths = TOVRIN_TRY(Args(request).strings("paths"));
   fs::path joined;
-  for (const auto& part : *paths) joined /= part;
+  for (const auto& part : paths) joined /= part;
   if (absolute) {
     std::error_code ec;
     joined = fs::absolute(joined, ec);
@@ -120,9 +111,8 @@ CommandResult path_join(const Request& request) { return joined_paths(request, f
 CommandResult path_resolve(const Request& request) { return joined_paths(request, true); }
 
 CommandResult path_normalize(const Request& request) {
-  auto path = Args(request).string("path");
-  if (!path) return std::unexpected(path.error());
-  return json(normalized(*path));
+  auto path = TOVRIN_TRY(Args(request).string("path"));
+  return json(normalized(path));
 }
 
 struct PathText {

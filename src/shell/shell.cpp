@@ -10,13 +10,13 @@
 
 #include "account/commands.h"
 #include "core/log.h"
+#include "notes_folder/file_scope.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
 #include "shell/front_end_server.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
-#include "shell/picked_files.h"
 #include "shell/render_mode.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
@@ -172,6 +172,20 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
   return 1;
 }
 
+constexpr const char* kAlreadyOpen = "Tovrin is already open on this notes folder";
+
+// Said when the folder's writer runs where this start cannot reach it (another home or session
+// bus): on the standard error stream and in a message the user closes.
+void say_already_open(const std::string& title) {
+  log_diagnostic(kAlreadyOpen);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s", kAlreadyOpen);
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
 }  // namespace
 
 int run(config::Context context, AppState& state, CommandTable commands, int argc, char** argv) {
@@ -193,8 +207,12 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
     auto notes = notes_folder::notes_folder();
     auto data_root = platform::local_app_data_folder();
     if (notes && data_root) {
-      claim = claim_notes_folder(instance_id(context.identifier, *notes), *data_root / context.identifier);
+      claim = claim_notes_folder(instance_id(context.identifier, *notes), *notes, *data_root / context.identifier);
       if (claim.raised_other) return 0;
+      if (claim.refused) {
+        say_already_open(context.product_name);
+        return 1;
+      }
     }
   }
   auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);

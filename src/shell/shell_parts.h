@@ -16,11 +16,11 @@
 #include "core/dispatcher.h"
 #include "core/host.h"
 #include "core/worker_pool.h"
+#include "notes_folder/file_scope.h"
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
 #include "shell/input_order.h"
-#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 
@@ -90,7 +90,8 @@ struct Shell {
         state(app_state),
         automation(automation_mode),
         host(*this),
-        dispatcher(state, host, pool, commands) {}
+        dispatcher(state, host, pool, commands),
+        picked_files(app_state.get<notes_folder::FileScope>()) {}
 
   config::Context context;
   AppState& state;
@@ -107,8 +108,9 @@ struct Shell {
   std::optional<std::filesystem::path> restart_program;
   // The current main window; written on the UI thread, read from any.
   std::atomic<GtkMainWindow*> window{nullptr};
-  // Files picked in the dialogs this run: file access and the asset protocol admit them.
-  PickedFiles picked_files;
+  // Files picked in the dialogs and dropped this run (the core's state, which its commands check
+  // too): file access and the asset protocol admit them.
+  notes_folder::FileScope& picked_files;
   // Page calls not yet answered (before `pool`, whose tasks may hold the last of them).
   std::atomic<int> requests_in_flight{0};
   // When a page call last arrived or was answered (monotonic microseconds).

@@ -4,6 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
 #include <gtk/gtk.h>
@@ -18,51 +21,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The owner on the session bus: a later start's activation arrives as the "activate" signal.
-class BusInstance final : public SingleInstance {
+// The owner: the lock held for the process's life, the unique instance on the session bus (when
+// there is one) and a socket in the local data folder. A later start's activation arrives as the
+// bus's "activate" signal or as a connection to the socket.
+class Owner final : public SingleInstance {
  public:
-  explicit BusInstance(GtkApplication* app) : app_(app) {
-    g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                       auto& raise = static_cast<BusInstance*>(self)->raise_;
-                       if (raise) raise();
-                     }),
-                     this);
+  Owner(platform::UniqueFd lock, GtkApplication* app, GSocketService* service)
+      : lock_(std::move(lock)), app_(app), service_(service) {
+    if (app_) {
+      g_signal_connect(app_, "activate",
+                       G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<Owner*>(self)->raise(); }), this);
+    }
+    if (service_) {
+      g_signal_connect(service_, "incoming",
+                       G_CALLBACK(+[](GSocketService*, GSocketConnection*, GObject*, gpointer self) -> gboolean {
+                         static_cast<Owner*>(self)->raise();
+                         return FALSE;
+                       }),
+                       this);
+      g_socket_service_start(service_);
+    }
   }
-  ~BusInstance() override {
-    g_signal_handlers_disconnect_by_data(app_, this);
-    g_object_unref(app_);
+  ~Owner() override {
+    if (service_) {
+      g_socket_service_stop(service_);
+      g_signal_handlers_disconnect_by_data(service_, this);
+      g_socket_listener_close(G_SOCKET_LISTENER(service_));
+      g_object_unref(service_);
+    }
+    if (app_) {
+      g_signal_handlers_disconnect_by_data(app_, this);
+      g_object_unref(app_);
+    }
   }
   void on_raise(std::function<void()> raise) override { raise_ = std::move(raise); }
 
  private:
-  GtkApplication* app_;
-  std::function<void()> raise_;
-};
-
-// The owner without a session bus: the lock held for the process's life, and a socket on which
-// a later start's connection asks for the window.
-class LockInstance final : public SingleInstance {
- public:
-  LockInstance(platform::UniqueFd lock, GSocketService* service) : lock_(std::move(lock)), service_(service) {
-    g_signal_connect(service_, "incoming",
-                     G_CALLBACK(+[](GSocketService*, GSocketConnection*, GObject*, gpointer self) -> gboolean {
-                       auto& raise = static_cast<LockInstance*>(self)->raise_;
-                       if (raise) raise();
-                       return FALSE;
-                     }),
-                     this);
-    g_socket_service_start(service_);
+  void raise() {
+    if (raise_) raise_();
   }
-  ~LockInstance() override {
-    g_socket_service_stop(service_);
-    g_signal_handlers_disconnect_by_data(service_, this);
-    g_socket_listener_close(G_SOCKET_LISTENER(service_));
-    g_object_unref(service_);
-  }
-  void on_raise(std::function<void()> raise) override { raise_ = std::move(raise); }
 
- private:
   platform::UniqueFd lock_;
+  GtkApplication* app_;
   GSocketService* service_;
   std::function<void()> raise_;
 };
@@ -82,39 +82,60 @@ bool ask_owner(const fs::path& socket) {
   return asked;
 }
 
-InstanceClaim claim_with_lock(const std::string& id, const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  const fs::path lock_path = folder / (id + ".lock");
-  const fs::path socket_path = folder / (id + ".socket");
-  platform::UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock.valid()) {
-    log_diagnostic("could not open the instance lock " + path_to_text(lock_path));
-    return {};
+// The unique instance `id` on this process's session bus: registered as ours (the owner's to
+// keep), or null when there is no bus or another process holds the name. `remote` tells the two
+// apart; another holder has then been asked for its window.
+GtkApplication* register_on_bus(const std::string& id, bool& remote) {
+  remote = false;
+  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
+    log_diagnostic(std::string("could not register the application: ") + error->message);
+    g_clear_error(&error);
+    g_object_unref(app);
+    return nullptr;
   }
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    // Owned. Its socket may still be coming up when both start together: a failed ask is no
-    // reason to open a second window.
-    if (!ask_owner(socket_path)) log_diagnostic("the notes folder is open in another window");
-    InstanceClaim claim;
-    claim.raised_other = true;
-    return claim;
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app));
+  if (!bus) {
+    // No session bus: GApplication goes on as if unique, which says nothing.
+    g_object_unref(app);
+    return nullptr;
   }
-  // A socket left by an owner that ended is ours to replace now that we hold the lock.
-  ::unlink(socket_path.c_str());
+  if (g_application_get_is_remote(G_APPLICATION(app))) {
+    g_application_activate(G_APPLICATION(app));
+    // The activation is a message on the bus: it must leave before this process ends.
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    g_object_unref(app);
+    remote = true;
+    return nullptr;
+  }
+  return app;
+}
+
+// An exclusive lock on `path` without waiting: the descriptor holding it, or the errno
+// (EWOULDBLOCK when another process holds it).
+std::expected<platform::UniqueFd, int> take_lock(const fs::path& path) {
+  platform::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+  if (!lock.valid()) return std::unexpected(errno);
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return std::unexpected(errno == EAGAIN ? EWOULDBLOCK : errno);
+  return lock;
+}
+
+// Listens on `socket` for later starts; null when it cannot (they then find the owner on the bus
+// only). A socket left by an owner that ended is ours to replace now that we hold the lock.
+GSocketService* listen_for_later_starts(const fs::path& socket) {
+  ::unlink(socket.c_str());
   GSocketService* service = g_socket_service_new();
-  GSocketAddress* address = g_unix_socket_address_new(socket_path.c_str());
+  GSocketAddress* address = g_unix_socket_address_new(socket.c_str());
   GError* error = nullptr;
   const bool listening = g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM,
                                                        G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error);
   g_object_unref(address);
-  if (!listening) {
-    log_diagnostic(std::string("could not listen for later starts: ") + error->message);
-    g_clear_error(&error);
-  }
-  InstanceClaim claim;
-  claim.owner = std::make_unique<LockInstance>(std::move(lock), service);
-  return claim;
+  if (listening) return service;
+  log_diagnostic(std::string("could not listen for later starts: ") + error->message);
+  g_clear_error(&error);
+  g_object_unref(service);
+  return nullptr;
 }
 
 }  // namespace
@@ -132,32 +153,38 @@ std::string instance_id(std::string_view base, const fs::path& notes) {
   return id;
 }
 
-InstanceClaim claim_notes_folder(const std::string& id, const fs::path& lock_folder) {
-  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
-    log_diagnostic(std::string("could not register the application: ") + error->message);
-    g_clear_error(&error);
-    g_object_unref(app);
-    return claim_with_lock(id, lock_folder);
-  }
-  if (!g_application_get_dbus_connection(G_APPLICATION(app))) {
-    // No session bus: GApplication goes on as if unique; the lock decides instead.
-    g_object_unref(app);
-    return claim_with_lock(id, lock_folder);
+InstanceClaim claim_notes_folder(const std::string& id, const fs::path& notes, const fs::path& local_folder) {
+  std::error_code ec;
+  fs::create_directories(local_folder, ec);
+  const fs::path socket = local_folder / (id + ".socket");
+  fs::create_directories(notes, ec);
+  auto lock = take_lock(notes / kNotesFolderLockName);
+  if (!lock && lock.error() != EWOULDBLOCK) {
+    // A folder that takes no lock (a read-only or network one): one writer per home at least.
+    log_diagnostic("could not lock the notes folder " + path_to_text(notes) + ": " + std::strerror(lock.error()));
+    lock = take_lock(local_folder / (id + ".lock"));
   }
   InstanceClaim claim;
-  if (g_application_get_is_remote(G_APPLICATION(app))) {
-    g_application_activate(G_APPLICATION(app));
-    // The activation is a message on the bus: it must leave before this process ends.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app))) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  bool remote = false;
+  if (!lock) {
+    if (lock.error() != EWOULDBLOCK) {
+      log_diagnostic("could not lock " + path_to_text(local_folder) + ": " + std::strerror(lock.error()));
+      return claim;
     }
-    g_object_unref(app);
+    // Another process writes this folder: on this bus, or in this home, it can be asked for its
+    // window; anywhere else (another home, another bus) it cannot, and this start ends unwritten.
+    if (GtkApplication* app = register_on_bus(id, remote)) g_object_unref(app);
+    if (remote || ask_owner(socket)) claim.raised_other = true;
+    else claim.refused = true;
+    return claim;
+  }
+  GtkApplication* app = register_on_bus(id, remote);
+  if (remote) {
+    // The name is held by a process that took no lock on the folder: it writes it all the same.
     claim.raised_other = true;
     return claim;
   }
-  claim.owner = std::make_unique<BusInstance>(app);
+  claim.owner = std::make_unique<Owner>(std::move(*lock), app, listen_for_later_starts(socket));
   return claim;
 }
 

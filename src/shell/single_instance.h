@@ -1,8 +1,10 @@
 #pragma once
-// One application per user and notes folder. The first start owns the folder: on the session bus
-// through GtkApplication's unique instance, named after the notes folder; without a session bus,
-// through an advisory lock in the local data folder, with a socket beside it. A later start asks
-// the owner to bring its window forward and ends, so two windows never write one library.
+// One writer per notes folder. The first start owns the folder through a lock on a file in the
+// folder itself, held for the process's life, so a second process on that folder by any path, any
+// home and any session bus finds it taken. The owner answers later starts on the session bus
+// (GtkApplication's unique instance, named after the notes folder) and on a socket in the local
+// data folder; a later start asks it there to bring its window forward and ends, and where it
+// cannot reach the owner it says so and ends without writing.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,11 +29,18 @@ struct InstanceClaim {
   std::unique_ptr<SingleInstance> owner;
   // True when another process owns it and was asked to show its window.
   bool raised_other = false;
+  // True when another process owns it and could not be asked: this start must end unwritten.
+  bool refused = false;
 };
 
-// Claims the notes folder; call after the display is open. `lock_folder` holds the lock and the
-// socket when there is no session bus. Neither owner nor raised_other when nothing could be
-// claimed or asked (the start goes on without a claim rather than not at all).
-InstanceClaim claim_notes_folder(const std::string& id, const std::filesystem::path& lock_folder);
+// The file in the notes folder whose lock marks the folder's writer.
+inline constexpr std::string_view kNotesFolderLockName = ".instance.lock";
+
+// Claims the notes folder `notes`; call after the display is open and before anything is written.
+// `local_folder` holds the socket later starts ask on (and the lock, where the notes folder takes
+// none). None of the three when the folder could not be locked at all (the start goes on without
+// a claim rather than not at all).
+InstanceClaim claim_notes_folder(const std::string& id, const std::filesystem::path& notes,
+                                 const std::filesystem::path& local_folder);
 
 }  // namespace tovrin::shell

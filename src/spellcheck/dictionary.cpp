@@ -113,7 +113,7 @@ std::vector<std::string> LoadedDictionary::suggest(std::string_view word) {
         if (!converted) continue;
         entry = std::move(*converted);
       }
-      if (is_valid_utf8(entry)) result.push_back(std::move(entry));
+      if (base::is_valid_utf8(entry)) result.push_back(std::move(entry));
     }
   }
   if (list) Hunspell_free_list(handle_, &list, count);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "spellcheck/spellcheck_state.h"
 
 struct Hunhandle;

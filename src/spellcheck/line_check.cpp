@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "spellcheck/dictionary.h"
 
 namespace tovrin::spellcheck {
@@ -52,7 +52,7 @@ bool is_kana_or_ideograph(char32_t cp) {
 // The byte offset of the first whitespace character at or after `from`, or the line's end.
 std::size_t whitespace_at_or_after(std::string_view line, std::size_t from) {
   for (std::size_t i = from; i < line.size();) {
-    auto d = decode_utf8(line, i);
+    auto d = base::decode_utf8(line, i);
     if (is_whitespace(d.code_point)) return i;
     i += d.length;
   }
@@ -90,7 +90,7 @@ bool filter_word(std::string_view line, std::size_t begin, std::size_t end, std:
   // Apostrophes wrapping a word ('hello', or the quote marks around a quoted phrase) are quotation
   // marks, not part of the word; checked with them, every quoted word would be flagged.
   while (begin < end) {
-    auto d = decode_utf8(line, begin);
+    auto d = base::decode_utf8(line, begin);
     if (!is_apostrophe(d.code_point)) break;
     begin += d.length;
     ++u_begin;
@@ -110,7 +110,7 @@ bool filter_word(std::string_view line, std::size_t begin, std::size_t end, std:
   std::size_t count = 0;
   bool all_upper = true;
   for (std::size_t i = begin; i < end;) {
-    auto d = decode_utf8(line, i);
+    auto d = base::decode_utf8(line, i);
     if (is_number(d.code_point) || is_kana_or_ideograph(d.code_point)) return false;
     if (all_upper && !is_upper(d.code_point)) all_upper = false;
     ++count;
@@ -155,7 +155,7 @@ bool is_misspelled(std::string_view word, const std::vector<ActiveChecker>& chec
 
 Script word_script(std::string_view word) {
   for (std::size_t i = 0; i < word.size();) {
-    auto d = decode_utf8(word, i);
+    auto d = base::decode_utf8(word, i);
     const char32_t c = d.code_point;
     if (c >= 0x41 && c <= 0x24F) return Script::Latin;
     if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x1F00 && c <= 0x1FFF)) return Script::Greek;
@@ -186,7 +186,7 @@ std::vector<SkippedSpan> skipped_spans(std::string_view line) {
   // Web addresses and paths, looked for at every character not already covered.
   std::size_t covered_until = 0;
   for (std::size_t i = 0; i < line.size();) {
-    auto d = decode_utf8(line, i);
+    auto d = base::decode_utf8(line, i);
     if (i >= covered_until) {
       for (auto prefix : kSkippedPrefixes) {
         if (line.substr(i).starts_with(prefix)) {
@@ -206,7 +206,7 @@ std::vector<SkippedSpan> skipped_spans(std::string_view line) {
   std::size_t next_whitespace = 0;
   std::optional<SkippedSpan> last_mail;
   for (std::size_t i = 0; i < line.size();) {
-    auto d = decode_utf8(line, i);
+    auto d = base::decode_utf8(line, i);
     if (is_whitespace(d.code_point)) {
       run_start = i + d.length;
     } else if (d.code_point == '@') {
@@ -235,7 +235,7 @@ std::vector<WordCandidate> word_candidates(std::string_view line) {
     in_word = false;
   };
   for (std::size_t i = 0; i < line.size();) {
-    auto d = decode_utf8(line, i);
+    auto d = base::decode_utf8(line, i);
     if (is_word_char(d.code_point)) {
       if (!in_word) {
         in_word = true;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "html/page/page.h"
 #include "html/templates.h"
@@ -399,10 +400,10 @@ TEST_F(PageFixture, PicturesAndFilesStayInTheOutputFolder) {
   file.file_type = EmbeddedFileType::Other;
   EXPECT_EQ(*render_embedded_file(context, file),
             "<a class=\"attachment\" href=\"notes\" download=\"notes\" data-size=\"0\">notes "
-            "<span class=\"attachment-size\">(0 bytes)</span></a>");
+            "<span class=\"attachment-size\">(0 B)</span></a>");
   EXPECT_EQ(*render_embedded_file(context, file),
             "<a class=\"attachment\" href=\"notes-0.bin\" download=\"notes\" data-size=\"0\">notes "
-            "<span class=\"attachment-size\">(0 bytes)</span></a>");
+            "<span class=\"attachment-size\">(0 B)</span></a>");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path().parent_path() / "evil.png"));
   std::filesystem::remove_all(folder);
 }
@@ -460,10 +461,12 @@ TEST(FileKinds, PicturesAreKnownByTheirBytes) {
       {"nothing", {}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_picture_data(c.bytes), c.picture) << c.name;
-  EXPECT_EQ(file_size_text(1), "1 byte");
-  EXPECT_EQ(file_size_text(1023), "1023 bytes");
-  EXPECT_EQ(file_size_text(1153434), "1.1 MB");
-  EXPECT_EQ(file_size_text(20 * 1024), "20 KB");
+  // The same sizes as the import page says them (fileSizeText in the front-end's tests).
+  const std::pair<std::uint64_t, const char*> sizes[] = {
+      {1, "1 B"},         {999, "999 B"},      {1023, "1 KB"},      {158112, "158 KB"},
+      {999499, "999 KB"}, {1153434, "1.2 MB"}, {20000000, "20 MB"}, {3260000000, "3.3 GB"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(file_size_text(bytes), text) << bytes;
 }
 
 // A printout: several pictures name one XPS document. It is written once and linked once; the
@@ -485,7 +488,7 @@ TEST_F(PageFixture, PicturesThatAreNotImagesBecomeOneLinkedFile) {
   std::string second = *render_image(context, picture("Page two"));
   EXPECT_EQ(first,
             "<a class=\"attachment\" href=\"Minutes.pdf.xps\" download=\"Minutes.pdf\" data-size=\"3000\">Minutes.pdf "
-            "<span class=\"attachment-size\">(2.9 KB)</span></a><div class=\"picture-text\">Sunday morning "
+            "<span class=\"attachment-size\">(3 KB)</span></a><div class=\"picture-text\">Sunday morning "
             "&lt;notes&gt;</div>");
   EXPECT_EQ(second, "<div class=\"picture-text\">Page two</div>");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
@@ -500,6 +503,39 @@ TEST_F(PageFixture, PicturesThatAreNotImagesBecomeOneLinkedFile) {
   std::filesystem::remove_all(folder);
 }
 
+// A printout's pages each show their own picture of the document: the pictures in order, the
+// page's recognised text as their alternative text, and the document linked once before them.
+TEST_F(PageFixture, PrintoutPagesShowTheirOwnPictures) {
+  std::filesystem::remove_all(folder);
+  std::vector<std::uint8_t> xps{'P', 'K', 3, 4};
+  xps.resize(2000, 7);
+  std::vector<std::uint8_t> pages{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1,
+                                  0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 2};
+  auto document = parser::make_memory_source(xps);
+  auto pictures = parser::make_memory_source(pages);
+  auto page = [&](std::uint64_t at, std::string text) {
+    Image image;
+    image.data = parser::FileBlob{document, 0, xps.size()};
+    image.file_name = "Minutes.pdf";
+    image.extension = ".xps";
+    image.recognized_text = std::move(text);
+    image.shown_picture = parser::FileBlob{pictures, at, 9};
+    return image;
+  };
+  EXPECT_EQ(*render_image(context, page(0, "Agenda")),
+            "<a class=\"attachment\" href=\"Minutes.pdf.xps\" download=\"Minutes.pdf\" data-size=\"2000\">Minutes.pdf "
+            "<span class=\"attachment-size\">(" +
+                file_size_text(2000) + ")</span></a><img alt=\"Agenda\" src=\"image0.png\" />");
+  EXPECT_EQ(*render_image(context, page(9, "Actions")), "<img alt=\"Actions\" src=\"image1.png\" />");
+  auto written = [&](const char* name) {
+    std::ifstream in(std::filesystem::path(folder) / name, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(written("image0.png"), std::vector<std::uint8_t>(pages.begin(), pages.begin() + 9));
+  EXPECT_EQ(written("image1.png"), std::vector<std::uint8_t>(pages.begin() + 9, pages.end()));
+  std::filesystem::remove_all(folder);
+}
+
 // An attached page with a script is a link that saves it, never content the page loads.
 TEST_F(PageFixture, AttachmentsAreLinksThatSaveTheFile) {
   std::filesystem::remove_all(folder);
@@ -510,7 +546,7 @@ TEST_F(PageFixture, AttachmentsAreLinksThatSaveTheFile) {
   std::string html = *render_embedded_file(context, file);
   const std::string size = std::to_string(script.size());
   EXPECT_EQ(html, "<a class=\"attachment\" href=\"x.html\" download=\"x.html\" data-size=\"" + size +
-                      "\">x.html <span class=\"attachment-size\">(" + size + " bytes)</span></a>");
+                      "\">x.html <span class=\"attachment-size\">(" + size + " B)</span></a>");
   EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "x.html"), script.size());
   std::filesystem::remove_all(folder);
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Draws the application icon (a rounded square with a T) as a 32x32 RGBA PNG, the page icon
 (an ICO holding that PNG) and the C++ byte table the shell embeds. Run it again after a change."""
-import struct, sys, zlib
+import struct
+import zlib
 from pathlib import Path
 
 SIZE = 32
 root = Path(__file__).resolve().parents[2]
+
 
 def pixel(x, y):
     # Rounded square, radius 7, warm amber on transparent; a white T in the middle.
@@ -20,12 +22,15 @@ def pixel(x, y):
         return (250, 248, 243, alpha)
     return (214, 140, 52, alpha)
 
+
 def png():
     rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(SIZE)) for y in range(SIZE))
+
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
     ihdr = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
 
 image = png()
 ico = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image), 22) + image

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "html/page/math/utf8.h"
+#include "base/utf8.h"
 
 namespace tovrin::html::math {
 namespace {
@@ -31,7 +31,7 @@ std::optional<char32_t> parse_char(std::string_view s) {
   }
   std::optional<char32_t> only;
   int count = 0;
-  for_each_char(s, [&](char32_t c) {
+  base::for_each_code_point(s, [&](char32_t c) {
     only = c;
     ++count;
   });

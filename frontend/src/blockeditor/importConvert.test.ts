@@ -9,9 +9,11 @@ import {
   convertForeignPageInSlices,
   convertInline,
   convertText,
+  fileSizeText,
   MAX_IMPORT_DEPTH,
 } from "./importConvert";
 import { CANCELLED, capNesting, runAtOnce } from "./importWalk";
+import type { TagLook } from "./noteTagIcons";
 import { MarkKind, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
@@ -101,9 +103,9 @@ describe("foreign HTML to note HTML", () => {
       '<p>a <a href="https://x.com/p">b</a> c</p>',
     ],
     [
-      "scripts vanish, images need an accepted source",
+      "scripts vanish, images need an accepted source and take lines of their own",
       '<script>x</script><p><img src="javascript:1">t<img src="https://e.com/i.png" alt="i"></p>',
-      '<p>t<img src="https://e.com/i.png" alt="i"></p>',
+      '<p>t</p><p><img src="https://e.com/i.png" alt="i"></p>',
     ],
     [
       "checkbox paragraph with its continuation",
@@ -212,6 +214,33 @@ describe("OneNote pages as the converter gives them", () => {
     ]);
   });
 
+  it("marks a line whose tag the library lacks with a line tag made for its name, shape and colours", () => {
+    const square = '<svg viewBox="0 0 24 24"><path d="M4 3h16a1 1 0 0 1 1 1v16z"/></svg>';
+    const page =
+      "<html><head><style>.icon-7 > svg, .icon-7 > img { fill: #db5b4d; }</style></head><body>" +
+      '<ul class="tagged-list"><li class="outline-element"><span style="color: rgb(192, 0, 0);">' +
+      `<span class="note-tag-icon icon-7 -large" data-tag-name="Project  A">${square}</span>first</span></li>` +
+      `<li class="outline-element"><span class="note-tag-icon icon-7 -large" data-tag-name="Project A">${square}</span>second</li></ul>` +
+      '<div style="background-color: rgb(255, 255, 0)"><span class="note-tag-icon -none" data-tag-name="Remember"></span>' +
+      "<p>highlighted</p></div></body></html>";
+    const made: [string, TagLook][] = [];
+    const lineTagMade = (name: string, look: TagLook) => {
+      made.push([name, look]);
+      return name === "Remember" ? "mine-2" : "mine-1";
+    };
+    const { html } = convertForeignPage(page, { lineTagMade });
+    expect(readNoteHtml(html).map((r) => [r.text, r.tags])).toEqual([
+      ["first", ["mine-1"]],
+      ["second", ["mine-1"]],
+      ["highlighted", ["mine-2"]],
+    ]);
+    expect(made).toEqual([
+      ["Project A", { icon: "bookmark", color: "#db5b4d", textColor: "#c00000" }],
+      ["Project A", { icon: "bookmark", color: "#db5b4d" }],
+      ["Remember", { icon: "bullet", highlightColor: "#ffff00" }],
+    ]);
+  });
+
   it("makes a drawing an image line of its own script-free SVG with its size", () => {
     const [image] = readNoteHtml(convertForeignPage(pages.drawing).html);
     const data = JSON.parse(image.attr);
@@ -248,6 +277,27 @@ describe("OneNote pages as the converter gives them", () => {
     ]);
   });
 
+  it("keeps the pictures, links and lines of a table inside a table cell, in order", () => {
+    const png = "data:image/png;base64,iVBORw0KGgo=";
+    const inner =
+      '<table><tr><td><img src="' +
+      png +
+      '" alt="tips"></td><td><p><a href="https://www.onenote.com/tips">Tips</a></p>' +
+      "<p>second line</p></td></tr><tr><td>plain</td><td>row</td></tr></table>";
+    const page = `<table><tr><td><p>For more tips</p>${inner}</td><td>beside</td></tr></table>`;
+    const [table] = readNoteHtml(convertForeignPage(page).html);
+    const lines = table.table!.cells[0].lines;
+    expect(lines.map((l) => [l.kind, l.text])).toEqual([
+      [K.Paragraph, "For more tips"],
+      [K.Image, ""],
+      [K.Paragraph, "Tips"],
+      [K.Paragraph, "second line"],
+      [K.Paragraph, "plain\trow"],
+    ]);
+    expect(JSON.parse(lines[1].attr)).toEqual({ src: png, alt: "tips" });
+    expect(lines[2].marks).toEqual([{ k: MarkKind.Link, s: 0, e: 4, v: "https://www.onenote.com/tips" }]);
+  });
+
   it("reads back the same once the editor has written the note", () => {
     for (const [name, html] of Object.entries(pages)) {
       const records = readNoteHtml(convertForeignPage(html).html);
@@ -261,6 +311,81 @@ describe("OneNote pages as the converter gives them", () => {
     for (const html of Object.values(pages)) {
       expect(await convertForeignPageInSlices(html, {}, { budgetMs: 0 })).toEqual(convertForeignPage(html));
     }
+  });
+});
+
+describe("pictures on text lines", () => {
+  const png = "data:image/png;base64,iVBORw0KGgo=";
+  const img = `<img src="${png}" alt="scan">`;
+  const box =
+    '<span class="note-tag-icon -checkbox -normal" role="checkbox" aria-checked="false"><svg><path d="M4 3h16z"/></svg></span>';
+  const star = '<span class="note-tag-icon -normal"><svg><path d="M12 18.26l-7.053 3.948z"/></svg></span>';
+  const I = BlockKind.Image;
+  it.each([
+    [
+      "a to-do tag on a picture, as the converter writes it",
+      `<div>${box}${img}</div>`,
+      [
+        [K.TaskItem, "", [], 0],
+        [I, "scan", [], 1],
+      ],
+    ],
+    [
+      "a task item holding a picture, from an HTML file",
+      `<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>${img}</p></li><li data-type="taskItem"><p>b</p></li></ul>`,
+      [
+        [K.TaskItem, "", [], 0],
+        [I, "scan", [], 1],
+        [K.TaskItem, "b", [], 0],
+      ],
+    ],
+    ["a star on a picture", `<div>${star}${img}</div>`, [[I, "scan", ["important"], 0]]],
+    [
+      "a paragraph with text around a picture",
+      `<p>see <a href="https://e.com/x"><b>this</b>${img}</a> here</p>`,
+      [
+        [K.Paragraph, "see this", [], 0],
+        [I, "scan", [], 0],
+        [K.Paragraph, "here", [], 0],
+      ],
+    ],
+    [
+      "a quote holding a picture",
+      `<blockquote><p>said ${img} then</p><p>more</p></blockquote>`,
+      [
+        [K.Quote, "said then", [], 0],
+        [I, "scan", [], 0],
+        [K.Quote, "more", [], 0],
+      ],
+    ],
+    [
+      "a numbered item in a nested list",
+      `<ol><li>a<ol><li>b ${img}</li><li>c</li></ol></li><li>d</li></ol>`,
+      [
+        [K.OrderedItem, "a", [], 0],
+        [K.OrderedItem, "b", [], 1],
+        [I, "scan", [], 2],
+        [K.OrderedItem, "c", [], 1],
+        [K.OrderedItem, "d", [], 0],
+      ],
+    ],
+  ])("%s keeps the picture through every save", (_name, page, lines) => {
+    const records = readNoteHtml(convertForeignPage(page).html);
+    expect(records.map((r) => [r.kind, r.text, r.tags, r.indent])).toEqual(lines);
+    const image = records.find((r) => r.kind === I)!;
+    expect(JSON.parse(image.attr).src).toBe(png);
+    // What an edit writes reads back the same.
+    const written = writeNoteHtml(recordsReader(records));
+    expect(readNoteHtml(written)).toEqual(records);
+  });
+
+  it("numbers the items after a picture on from where they were", () => {
+    const records = readNoteHtml(convertForeignPage(`<ol start="4"><li>a ${img}</li><li>b</li></ol>`).html);
+    expect(records.map((r) => [r.kind, r.listStart])).toEqual([
+      [K.OrderedItem, 4],
+      [BlockKind.Image, 0],
+      [K.OrderedItem, 5],
+    ]);
   });
 });
 
@@ -299,6 +424,20 @@ describe("what a page carries besides text", () => {
   ])("%s becomes a named line", (_name, html, line, attachment) => {
     const page = convertForeignPage(html);
     expect([page.html, page.attachments]).toEqual([`<p>${line}</p>`, [attachment]]);
+  });
+
+  // The same sizes as the converter says them (file_size_text in its tests).
+  it.each([
+    [1, "1 B"],
+    [999, "999 B"],
+    [1023, "1 KB"],
+    [158112, "158 KB"],
+    [999499, "999 KB"],
+    [1153434, "1.2 MB"],
+    [20000000, "20 MB"],
+    [3260000000, "3.3 GB"],
+  ])("says %i bytes as %s", (bytes, text) => {
+    expect(fileSizeText(bytes)).toBe(text);
   });
 
   it("writes the attachment line the caller gives", () => {

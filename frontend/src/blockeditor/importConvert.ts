@@ -1,10 +1,11 @@
 // Content the editor did not write, turned into note HTML: plain text and Markdown line by line,
 // foreign HTML (HTML files, OneNote pages, pasted pages) by a clean-up walk, then checkbox
 // paragraphs into task lists.
+import { picturesOnOwnLines } from "./importPictures";
 import { convertTable } from "./importTables";
 import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
 import { inkImageHtml, inkPicture } from "./inkSvg";
-import { iconMeaning, isTagIcon, type IconMeaning } from "./noteTagIcons";
+import { iconMeaning, isTagIcon, type IconMeaning, type TagLookup } from "./noteTagIcons";
 
 import { allowedLink } from "./linkSchemes";
 
@@ -206,13 +207,12 @@ export interface Attachment {
   size?: number;
 }
 
-export interface ForeignOptions {
+/** How tags are matched with line tags: see noteTagIcons. */
+export interface ForeignOptions extends TagLookup {
   /** The line that stands in the note for an attachment that was not imported. */
   attachmentLine?: (name: string, size: number | undefined) => string;
   /** The name given to an attachment whose page kept only its contents. */
   unnamedAttachment?: string;
-  /** The id of the library's line tag named so, if there is one: an imported tag of that name marks its line with it. */
-  lineTagNamed?: (name: string) => string | undefined;
 }
 
 interface ConvertedPage {
@@ -227,11 +227,12 @@ interface Context {
   attachments: Attachment[];
 }
 
-/** A file size as the desktop's file manager shows it (decimal units). */
+/** A file size as the desktop's file manager shows it (decimal units); the converter says sizes the same way. */
 export function fileSizeText(bytes: number): string {
   if (bytes < 1000) return `${bytes} B`;
   if (bytes < 1000 * 1000) return `${Math.round(bytes / 1000)} KB`;
-  return `${(bytes / (1000 * 1000)).toFixed(1).replace(/\.0$/, "")} MB`;
+  const giga = bytes >= 1000 * 1000 * 1000;
+  return `${(bytes / (giga ? 1e9 : 1e6)).toFixed(1).replace(/\.0$/, "")} ${giga ? "GB" : "MB"}`;
 }
 
 const englishAttachmentLine = (name: string, size: number | undefined) =>
@@ -462,8 +463,9 @@ function isCheckbox(el: Element): boolean {
 // A list item's own note-tag icons (not those of its nested lists), taken out of it.
 function takeIcons(li: Element, ctx: Context): IconMeaning[] {
   const icons = Array.from(li.querySelectorAll(".note-tag-icon")).filter((icon) => icon.closest("li") === li);
+  const meanings = icons.map((icon) => iconMeaning(icon, ctx.options));
   icons.forEach((icon) => icon.remove());
-  return icons.map((icon) => iconMeaning(icon, ctx.options.lineTagNamed));
+  return meanings;
 }
 
 const tagsAttrOf = (meanings: IconMeaning[]) => {
@@ -576,7 +578,7 @@ function* convertNode(node: Node, depth: number, ctx: Context): Walk<string> {
   }
   const icons = Array.from(el.children).filter(isTagIcon);
   if (icons.length) {
-    const meanings = icons.map((icon) => iconMeaning(icon, ctx.options.lineTagNamed));
+    const meanings = icons.map((icon) => iconMeaning(icon, ctx.options));
     icons.forEach((icon) => icon.remove());
     return withMeanings(yield* convertNode(el, depth, ctx), meanings);
   }
@@ -708,6 +710,7 @@ function* foreignHtml(
   for (const child of Array.from(body.childNodes)) converted += yield* convertNode(child, 0, ctx);
   const again = (yield* parse(`<!doctype html><body>${converted}`)).body;
   yield* checkboxParagraphs(again);
+  yield* picturesOnOwnLines(again);
   return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
 }
 

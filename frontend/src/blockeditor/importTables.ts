@@ -10,6 +10,8 @@ const MAX_TABLE_CELLS = 1 << 16;
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 const flatText = (n: Node) => (n.textContent ?? "").replace(/\s+/g, " ").trim();
+// What takes a line of its own in a cell, or ends a line there.
+const LINE_ELEMENTS = "img, ul, ol, pre, h1, h2, h3, h4, h5, h6, br, span[data-pemro-tags], div[data-pemro-video-id]";
 const isCell = (el: Element) => el.tagName === "TD" || el.tagName === "TH";
 
 type ConvertCell = (cell: Element, depth: number) => Walk<string>;
@@ -68,6 +70,26 @@ function cellContent(blocks: string, doc: Document): string {
     out += html;
     lines++;
   };
+  // Nodes already laid out as cell lines: runs of inline content ended by line breaks, and lines of their own.
+  const readLines = (nodes: Node[]) => {
+    let run = "";
+    const flush = () => {
+      if (run.trim()) textLine(run.trim(), null);
+      run = "";
+    };
+    for (const node of nodes) {
+      const el = node.nodeType === 1 ? (node as Element) : null;
+      if (el?.tagName === "BR") flush();
+      else if (el?.tagName === "SPAN" && el.hasAttribute("data-pemro-tags")) {
+        flush();
+        textLine(el.innerHTML, el.getAttribute("data-pemro-tags"));
+      } else if (el?.matches(LINE_ELEMENTS)) {
+        flush();
+        ownLine(el.outerHTML);
+      } else run += nodeHtml(node);
+    }
+    flush();
+  };
   const read = (nodes: Node[]) => {
     for (const node of nodes) {
       if (node.nodeType !== 1) continue;
@@ -90,10 +112,15 @@ function cellContent(blocks: string, doc: Document): string {
       } else if (tag === "BLOCKQUOTE") {
         read(Array.from(el.childNodes));
       } else if (tag === "TABLE") {
-        // A table inside a cell keeps its rows as text lines.
+        // A note table holds no table: the inner table's cells, already laid out as cell lines,
+        // give their lines in order; a row of cells holding one line of text each stays one line
+        // of their texts joined by tabs.
         for (const tr of rowsOf(el)) {
-          const texts = Array.from(tr.children).filter(isCell).map(flatText);
-          if (texts.some((t) => t)) textLine(escapeHtml(texts.join("\t")), null);
+          const cells = Array.from(tr.children).filter(isCell);
+          if (cells.every((c) => !c.querySelector(LINE_ELEMENTS))) {
+            const texts = cells.map((c) => (flatText(c) ? c.innerHTML.trim() : ""));
+            if (texts.some((t) => t)) textLine(texts.join("\t"), null);
+          } else for (const cell of cells) readLines(Array.from(cell.childNodes));
         }
       } else if (tag !== "HR") {
         ownLine(el.outerHTML);

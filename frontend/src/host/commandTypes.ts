@@ -77,4 +77,6 @@ export interface MisspeltRange {
 export interface ConvertedSection {
   name: string;
   pages: { title: string; html: string; level: number }[];
+  /** Set, without pages, for a section of a notebook that could not be read: why. */
+  unreadable?: string;
 }

@@ -1,16 +1,16 @@
 // Note files that no library entry names (a notebook another window made at the same time, an
-// older library.json) are taken into the library at start: into the section whose folder holds
-// them, or into a "Found notes" section made for that folder (in a notebook made for its folder
-// when no notebook has it). The files stay where they are, so nothing is moved or rewritten.
+// older library.json, a library rebuilt after its index was lost) are taken into the library at
+// start: into the section whose folder holds them, or into a section made for that folder and
+// named after it (in a notebook made for its folder and named after it when no notebook has it).
+// The files stay where they are, so nothing is moved or rewritten.
 import type { ReadNoteStatus } from "../host/commandTypes";
 import { arrayOfLength } from "../host/noteStorage";
 import type { MainStore } from "../store/mainStore";
 import type { Section, Note, Notebook } from "../store/types";
 import type { LibraryContext } from "./context";
 import { newId } from "./ids";
-import { dayOf, folderDir, joinPath, notebookDir, noteRelativePath, placedNotes } from "./notePaths";
+import { utcDayOf, folderDir, joinPath, notebookDir, noteRelativePath, placedNotes } from "./notePaths";
 
-const FOUND_NOTES_SECTION = "Found notes";
 const READ_BATCH = 40;
 
 // Noon UTC of the day, so that the note's day folder (its creation time's UTC date) is that day.
@@ -24,7 +24,7 @@ function layoutParts(path: string): { notebook: string; section: string; day: st
   const parts = path.split("/");
   if (parts.length !== 4 || !/^\d{4}-\d{2}-\d{2}$/.test(parts[2]) || !parts[3].endsWith(".md")) return null;
   // A day that is no calendar date could not be the note's day folder.
-  if (dayOf(createdOnDay(parts[2])) !== parts[2]) return null;
+  if (utcDayOf(createdOnDay(parts[2])) !== parts[2]) return null;
   return { notebook: parts[0], section: parts[1], day: parts[2], name: parts[3].slice(0, -3) };
 }
 
@@ -84,7 +84,7 @@ export async function adoptUnlistedNoteFiles(
     }
     let section = notebook.folders.find((f) => same(folderDir(maps, f.id), sectionFolder));
     if (!section) {
-      section = { id: newId(), name: FOUND_NOTES_SECTION, notes: [] };
+      section = { id: newId(), name: sectionFolder, notes: [] };
       notebook.folders.push(section);
       folderDirs[section.id] = sectionFolder;
     }

@@ -2,14 +2,10 @@
 // first 20 s after the note texts are loaded, then every 3 hours.
 import type { BackupNowAnswer } from "../host/commandTypes";
 import { libraryContext, type LibraryContext } from "./context";
+import { localDayKey } from "./dayKeys";
 
 const FIRST_BACKUP_MS = 20_000;
 const BACKUP_PERIOD_MS = 10_800_000;
-
-export function localDayKey(date = new Date()): string {
-  const pad = (n: number) => String(n).padStart(2, "0");
-  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
-}
 
 const pending = new WeakMap<LibraryContext, Promise<BackupNowAnswer>>();
 

@@ -156,7 +156,7 @@ describe("reading note texts at start", () => {
     expect(currentNotices().map((n) => n.text)).toEqual(["noticeReconnected", "noticeFoundNotes"]);
   });
 
-  it("adopts every note file the library does not list into the section of its folder or a Found notes section", async () => {
+  it("adopts every note file the library does not list into the section of its folder or one named after it", async () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     lib.host.write(`Work/Inbox/${DAY}/Stray.md`, "<p>stray</p>");
     lib.host.write(`work/OTHER/${DAY}/Lone.md`, "<p>lone</p>");
@@ -172,9 +172,9 @@ describe("reading note texts at start", () => {
     const adopted = placed.filter(({ n }) => !["a", "b", "c"].includes(n.id));
     expect(adopted.map(({ nb, f, n }) => [nb.name, f.name, n.title, n.content])).toEqual([
       ["Work", "Inbox", "Stray", "<p>stray</p>"],
-      ["Work", "Found notes", "Lone", "<p>lone</p>"],
-      ["Second", "Found notes", "Two", "<p>two</p>"],
-      ["Second", "Found notes", "One", "<p>one</p>"],
+      ["Work", "OTHER", "Lone", "<p>lone</p>"],
+      ["Second", "Ideas", "Two", "<p>two</p>"],
+      ["Second", "Ideas", "One", "<p>one</p>"],
     ]);
     // Each adopted note is filed where its file already is: nothing was moved or written.
     expect(adopted.map(({ nb, f, n }) => noteRelativePath(s, nb.id, f.id, n).toLowerCase())).toEqual([

@@ -14,7 +14,7 @@ import { adoptUnlistedNoteFiles } from "./adoptFiles";
 import { textsAtOwnWidth } from "./batchTexts";
 import { libraryContext, type LibraryContext } from "./context";
 import {
-  dayOf,
+  utcDayOf,
   defaultFolderDir,
   defaultNotebookDir,
   fileNameOf,
@@ -142,7 +142,7 @@ function applyContents(
 
 // The path older versions used: default folder names, the day, and the stripped title.
 function legacyPath(p: PlacedNote): string {
-  return `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${dayOf(p.note.createdAt)}/${legacyLookupName(p.note.title)}.md`;
+  return `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${utcDayOf(p.note.createdAt)}/${legacyLookupName(p.note.title)}.md`;
 }
 
 async function reconnectMoved(
@@ -154,7 +154,7 @@ async function reconnectMoved(
 ): Promise<number> {
   if (missing.length === 0) return 0;
   const queries = missing.flatMap((p) => {
-    const day = dayOf(p.note.createdAt);
+    const day = utcDayOf(p.note.createdAt);
     const names = [fileNameOf(p.note), legacyName(p.note)].filter((n, i, all) => all.indexOf(n) === i);
     return names.map((fileName) => ({ dateFolder: day, fileName }));
   });

@@ -8,7 +8,7 @@ import { normaliseSavedPrompts } from "../store/libraryRules";
 import type { Note, Notebook, Tag } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
-import { folderDir, notebookDir, dayOf, fileNameOf } from "./notePaths";
+import { folderDir, notebookDir, utcDayOf, fileNameOf } from "./notePaths";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
 const LIBRARY_FORMAT = "pemro-library";
@@ -73,11 +73,11 @@ function ordered(record: Record<string, unknown>, order: string[], skip: Set<str
 
 const dayNames = new Map<number, string>();
 function dayFolder(createdAt: number | undefined): string {
-  if (!createdAt) return dayOf(createdAt);
+  if (!createdAt) return utcDayOf(createdAt);
   const day = Math.floor(createdAt / 86_400_000);
   let name = dayNames.get(day);
   if (name === undefined) {
-    name = dayOf(createdAt);
+    name = utcDayOf(createdAt);
     dayNames.set(day, name);
   }
   return name;

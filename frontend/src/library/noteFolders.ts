@@ -11,7 +11,7 @@ import type { Note, Notebook } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { backUpNotesToday } from "./dailyBackup";
 import {
-  dayOf,
+  utcDayOf,
   defaultFolderDir,
   defaultNotebookDir,
   fileNameOf,
@@ -215,7 +215,7 @@ export function planNoteFileMoves(s: MainStore): NoteFileMove[] {
   // notes hold and keeps the names this plan gave, so a note is checked without visiting the
   // others: comparing each note with its neighbours took minutes for thousands on one day.
   const spotOf = (p: PlacedNote) =>
-    `${notebookDir(s, p.notebookId).toLowerCase()}/${folderDir(s, p.folderId).toLowerCase()}/${dayOf(p.note.createdAt)}`;
+    `${notebookDir(s, p.notebookId).toLowerCase()}/${folderDir(s, p.folderId).toLowerCase()}/${utcDayOf(p.note.createdAt)}`;
   const spots = new Map<string, { held: Map<string, number>; ids: Set<string>; given: Set<string> }>();
   const spotFor = (key: string) => {
     let spot = spots.get(key);
@@ -324,7 +324,7 @@ async function separateSharedFiles(ctx: LibraryContext, root: string): Promise<v
         },
         given,
       );
-      given.push({ notebookId: p.notebookId, folderId: p.folderId, day: dayOf(p.note.createdAt), fileName });
+      given.push({ notebookId: p.notebookId, folderId: p.folderId, day: utcDayOf(p.note.createdAt), fileName });
       if (text !== null) {
         const rel = noteRelativePath(s, p.notebookId, p.folderId, { ...p.note, fileName });
         const saved = await ctx.queue.saveNoteQueued(`note:${p.note.id}`, joinPath(root, rel), text).then(
@@ -466,7 +466,7 @@ export function watchNewFolders(ctx: LibraryContext = libraryContext()): () => v
 // ---- Restoring missing notes -------------------------------------------------------------------
 
 function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
-  const day = dayOf(p.note.createdAt);
+  const day = utcDayOf(p.note.createdAt);
   const defaults = `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${day}/`;
   const paths = [
     noteRelativePath(s, p.notebookId, p.folderId, p.note),

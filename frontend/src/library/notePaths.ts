@@ -1,6 +1,7 @@
 // Where each note file lives in the notes folder: folder names, day folders, file names and the
 // rules that keep them readable and unique. Names compare without regard to case.
 import type { Section, Note, Notebook } from "../store/types";
+import { utcDayKey } from "./dayKeys";
 
 export interface FolderMaps {
   notebookDirs: Record<string, string>;
@@ -13,8 +14,9 @@ export const defaultFolderDir = (id: string) => `section-${id.slice(0, 8)}`;
 export const notebookDir = (maps: FolderMaps, id: string) => maps.notebookDirs[id] ?? defaultNotebookDir(id);
 export const folderDir = (maps: FolderMaps, id: string) => maps.folderDirs[id] ?? defaultFolderDir(id);
 
-export function dayOf(createdAt: number | undefined, now = Date.now()): string {
-  return new Date(createdAt ? createdAt : now).toISOString().slice(0, 10);
+// The UTC day a note's folder is named after: the day it was made, or `now` without one.
+export function utcDayOf(createdAt: number | undefined, now = Date.now()): string {
+  return utcDayKey(createdAt ? createdAt : now);
 }
 
 function strippedTitle(title: string): string {
@@ -89,7 +91,7 @@ export function noteRelativePath(
   note: Note,
   now = Date.now(),
 ): string {
-  return `${notebookDir(maps, notebookId)}/${folderDir(maps, folderId)}/${dayOf(note.createdAt, now)}/${fileNameOf(note, now)}.md`;
+  return `${notebookDir(maps, notebookId)}/${folderDir(maps, folderId)}/${utcDayOf(note.createdAt, now)}/${fileNameOf(note, now)}.md`;
 }
 
 export const quickNoteRelativePath = (id: string) => `.quick-notes/${id}.md`;
@@ -141,7 +143,7 @@ export function readableNoteFileName(
 ): string {
   const nbDir = notebookDir(maps, target.notebookId).toLowerCase();
   const fDir = folderDir(maps, target.folderId).toLowerCase();
-  const day = dayOf(target.createdAt, now);
+  const day = utcDayOf(target.createdAt, now);
   const taken = new Set<string>();
   const sameSpot = (notebookId: string, folderId: string, d: string) =>
     notebookDir(maps, notebookId).toLowerCase() === nbDir &&
@@ -149,7 +151,7 @@ export function readableNoteFileName(
     d === day;
   for (const placed of all) {
     if (placed.note.id === target.noteId) continue;
-    if (sameSpot(placed.notebookId, placed.folderId, dayOf(placed.note.createdAt, now)))
+    if (sameSpot(placed.notebookId, placed.folderId, utcDayOf(placed.note.createdAt, now)))
       taken.add(fileNameOf(placed.note, now).toLowerCase());
   }
   for (const name of extra)

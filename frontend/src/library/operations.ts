@@ -10,7 +10,7 @@ import type { SaveOutcome } from "./noteSaver";
 import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
 import {
-  dayOf,
+  utcDayOf,
   joinPath,
   noteRelativePath,
   placedNotes,
@@ -399,7 +399,7 @@ async function copyFolders(
       earlier.push({
         notebookId: targetNotebookId,
         folderId: copies[index].id,
-        day: dayOf(now),
+        day: utcDayOf(now),
         fileName: note.fileName!,
       });
       return note;

@@ -14,7 +14,7 @@ import {
 } from "../store/quickNotesStore";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
-import { localDayKey } from "./dailyBackup";
+import { localDayKey } from "./dayKeys";
 import {
   ACTIVE_PROFILE_KEY,
   BINDINGS_KEY,

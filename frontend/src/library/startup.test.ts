@@ -30,6 +30,26 @@ describe("data layer start-up", () => {
     expect(s.notebooks[0].folders[0].notes[0].content).toBe("<p>plan</p>");
   });
 
+  // [library.json, settings.json, the files named in the notices]: only a file that no longer
+  // parses is called damaged; one absent, or sound but of another version, is not.
+  it.each([
+    ["cut short", '{"theme":"dark"', ["library.json", "settings.json"]],
+    [null, "\u0000\u0000", ["settings.json"]],
+    ['{"format":"pemro-library","version":99,"notebooks":[]}', null, []],
+  ] as const)("a damaged file is named in a notice after lost storage (%s, %s)", async (library, settings, named) => {
+    const lib = testLibrary();
+    lib.host.write("Inbox/Garden/2026-01-31/Seeds.md", "<p>seeds</p>");
+    const { restoreFirstStart } = await import("./startup");
+    // The module the fresh start-up module raises its notices in.
+    const { noticeStore: raised } = await import("../host/notices");
+    await restoreFirstStart(lib.ctx, lib.load, {
+      library: Promise.resolve(library),
+      settings: Promise.resolve(settings),
+    });
+    const notices = raised.getState().notices;
+    expect(notices.filter((n) => n.title === "noticeFileDamagedTitle").map((n) => n.params?.file)).toEqual(named);
+  });
+
   it("restores once before the first draw from the files read ahead; the start-up keeps what changed since", async () => {
     const lib = testLibrary();
     lib.host.write("Work/Projects/2026-01-31/Plan.md", "<p>plan</p>");

@@ -1,6 +1,7 @@
 // The data layer's start-up: rebuild from library.json and settings.json when the page's own
 // storage was empty, then repair file names and read every note's text. The writers start when
 // the main layout first shows.
+import { raiseNotice } from "../host/notices";
 import { mainStoreLoad, type MainStore } from "../store/mainStore";
 import { localStorageAvailable } from "../store/localStore";
 import { libraryContext, type LibraryContext } from "./context";
@@ -14,6 +15,18 @@ import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
 import { startVanishWatch } from "./vanishedNotes";
 
 let restored: Promise<void> | null = null;
+
+// A file that stands there but no longer reads as JSON: the core keeps it beside itself before the
+// first save replaces it, and the user is told where.
+async function noticeIfDamaged(file: string, read: Promise<string | null>): Promise<void> {
+  const text = await read.catch(() => null);
+  if (!text) return;
+  try {
+    JSON.parse(text);
+  } catch {
+    raiseNotice({ kind: "warning", title: "noticeFileDamagedTitle", text: "noticeFileDamagedText", params: { file } });
+  }
+}
 
 // A first start rebuilds the library and the settings from library.json and settings.json, once
 // a page. The entry module runs this before the interface first draws, so that it draws the
@@ -34,6 +47,8 @@ export function restoreFirstStart(
     await restoreSettingsFromDisk(ctx, read.settings).catch((error) =>
       console.error("Failed to restore settings from settings.json:", error),
     );
+    await noticeIfDamaged("library.json", read.library);
+    await noticeIfDamaged("settings.json", read.settings);
   })();
   return restored;
 }

@@ -7,7 +7,6 @@ import {
   dateFieldPattern,
   dateFieldText,
   dateOfDay,
-  dayOf,
   partAt,
   partRanges,
   readDateField,
@@ -19,6 +18,7 @@ import {
 import { firstWeekday, showDate, useDateLook, type DateLook } from "./dates";
 import { useT } from "./i18n";
 import "./dateTimeFields.css";
+import { localDayKey } from "../library/dayKeys";
 
 interface FieldProps {
   value: string;
@@ -244,7 +244,7 @@ function MonthCalendar({
   const grid = useRef<HTMLDivElement>(null);
   const box = useRef<HTMLDivElement>(null);
   const [above, setAbove] = useState(false);
-  const today = dayOf(new Date());
+  const today = localDayKey(new Date());
 
   // Opens upwards where the window ends below the field.
   useLayoutEffect(() => {
@@ -262,7 +262,7 @@ function MonthCalendar({
   const lead = (first.getDay() - firstWeekday(look.language) + 7) % 7;
   const days = Array.from({ length: 42 }, (_, i) => addDays(first, i - lead));
   const weeks = Array.from({ length: 6 }, (_, w) => days.slice(w * 7, w * 7 + 7));
-  const chosen = dayOf(focus);
+  const chosen = localDayKey(focus);
 
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
     const sideways = rtl ? -1 : 1;
@@ -330,9 +330,9 @@ function MonthCalendar({
           ))}
         </div>
         {weeks.map((week) => (
-          <div role="row" className="dt-calendar-row" key={dayOf(week[0])}>
+          <div role="row" className="dt-calendar-row" key={localDayKey(week[0])}>
             {week.map((d) => {
-              const day = dayOf(d);
+              const day = localDayKey(d);
               const classes = ["dt-day"];
               if (d.getMonth() !== focus.getMonth()) classes.push("outside");
               if (day === today) classes.push("today");

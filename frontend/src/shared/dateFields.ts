@@ -2,6 +2,7 @@
 // forms the stored files use), and a field shows them in numbers in the order of the interface's
 // language ("12/14/2026" in English, "14/12/2026" in Arabic; "3:05 PM" or "15:05" as the clock setting
 // says). Reading is forgiving about separators, Arabic-Indic digits and a time typed without its colon.
+import { localDayKey } from "../library/dayKeys";
 import { dateLocale, type DateLook } from "./dates";
 
 type DatePart = "year" | "month" | "day";
@@ -80,11 +81,6 @@ export function readDateField(text: string, language: string): string | null {
   return realDay(year, month, day) ? dayKey(year, month, day) : null;
 }
 
-/** A date as its kept day. */
-export function dayOf(date: Date): string {
-  return dayKey(date.getFullYear(), date.getMonth() + 1, date.getDate());
-}
-
 export function dateOfDay(day: string): Date | null {
   const parsed = splitDay(day);
   return parsed ? new Date(parsed.year, parsed.month - 1, parsed.day) : null;
@@ -111,14 +107,14 @@ export function partRanges(text: string): Array<[number, number]> {
 /** A day moved by `by` in the part of the field at `part` (0–2 in the field's order); from `today` when empty. */
 export function stepDay(day: string, part: number, by: number, language: string, today: Date): string {
   const start = dateOfDay(day);
-  if (!start) return dayOf(today);
+  if (!start) return localDayKey(today);
   const which = datePartOrder(language)[part] ?? "day";
-  if (which === "day") return dayOf(new Date(start.getFullYear(), start.getMonth(), start.getDate() + by));
+  if (which === "day") return localDayKey(new Date(start.getFullYear(), start.getMonth(), start.getDate() + by));
   const year = start.getFullYear() + (which === "year" ? by : 0);
   const month = start.getMonth() + (which === "month" ? by : 0);
   // The 31st of a month stepped into a shorter one stays on that month's last day.
   const last = new Date(year, month + 1, 0).getDate();
-  return dayOf(new Date(year, month, Math.min(start.getDate(), last)));
+  return localDayKey(new Date(year, month, Math.min(start.getDate(), last)));
 }
 
 // ---- times

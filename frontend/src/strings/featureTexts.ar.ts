@@ -29,6 +29,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     many: "واستُعيدت {{count}} ملاحظة.",
     other: "واستُعيدت {{count}} ملاحظة.",
   },
+  noticeFileDamagedTitle: "تعذّرت قراءة ملف من ملفات مكتبتك",
+  noticeFileDamagedText:
+    "الملف \u2068{{file}}\u2069 في مجلد Tovrin تالف، فبدأ Tovrin من دونه وأعاد بناء ما أمكنه من مجلدات ملاحظاتك. يُحفظ الملف التالف بجانبه باسم \u2068{{file}}.damaged-\u2069 يليه التاريخ والوقت.",
   noticeSharedFilesTitle: "صار لكل ملاحظة ملفها الخاص",
   noticeSharedFilesText:
     "كان لهذه الملاحظات العنوان والمجلد واليوم نفسه، فحُفظت في ملف واحد: {{titles}}. صار لكل منها ملفها الآن. إن ظهر في إحداها نص غيرها فافتح سجل إصداراتها.",
@@ -307,10 +310,17 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsReasonNoAccess: "لا يُسمح لـ Tovrin بقراءته",
   importsReasonNotAFile: "ليس ملفًا",
   importsReasonReadTooLarge: "أكبر من 256 ميغابايت",
+  importsReasonPasswordProtected:
+    "القسم محمي بكلمة مرور؛ أزِل كلمة المرور في OneNote (مراجعة ▸ كلمة المرور) ثم صدّره من جديد",
+  importsReasonOldFormat:
+    "أُنشئ القسم بإصدار OneNote 2007 أو أقدم؛ حوّله في إصدار أحدث من OneNote (ملف ▸ معلومات ▸ الإعدادات ▸ الخصائص) ثم صدّره من جديد",
+  importsReasonDamagedSection: "القسم تالف أو تعذّرت قراءته",
+  importsReasonMissingSection: "يذكر دفتر الملاحظات هذا القسم، لكنه غير موجود في مجلده",
   importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",
   importsAttachmentSkipped: "{{name}} في الصفحة «{{page}}» من \u2068{{file}}\u2069: مرفق لم يُستورد",
+  importsTagsMade: "وسوم أسطر جديدة لوسوم الصفحات المستوردة: {{names}}",
   importsDefaultNotebook: "ملاحظات مستوردة",
   importsPlacementNewNotebook: "في دفتر جديد",
   importsNewNotebookHint: "لا يوجد دفتر بعد، لذا يُنشأ دفتر جديد لهذه الملاحظات.",

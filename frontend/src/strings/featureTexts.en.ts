@@ -16,6 +16,9 @@ export const featureTextsEn = {
     other: "Tovrin’s own storage was empty, so it rebuilt {{count}} notebooks from library.json in your Tovrin folder.",
   },
   noticeLibraryRestoredNotes: { one: "In all, 1 note was restored.", other: "In all, {{count}} notes were restored." },
+  noticeFileDamagedTitle: "A file of your library couldn’t be read",
+  noticeFileDamagedText:
+    "{{file}} in your Tovrin folder is damaged, so Tovrin started without it and rebuilt what it could from your note folders. The damaged file is kept beside it as {{file}}.damaged- followed by the date and time.",
   noticeSharedFilesTitle: "Notes given their own files",
   noticeSharedFilesText:
     "These notes had the same title, folder and day, so they were saved in one file: {{titles}}. Each now has its own file. If one shows another’s text, open its Version history.",
@@ -209,10 +212,17 @@ export const featureTextsEn = {
   importsReasonNoAccess: "Tovrin is not allowed to read it",
   importsReasonNotAFile: "not a file",
   importsReasonReadTooLarge: "larger than 256 MB",
+  importsReasonPasswordProtected:
+    "the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
+  importsReasonOldFormat:
+    "the section was made by OneNote 2007 or earlier; convert it in a newer OneNote (File ▸ Info ▸ Settings ▸ Properties), then export it again",
+  importsReasonDamagedSection: "the section is damaged or could not be read",
+  importsReasonMissingSection: "the notebook lists this section, but it is not in the notebook's folder",
   importsAttachmentLine: "📎 {{name}}, {{size}} — not imported",
   importsAttachmentLineNoSize: "📎 {{name}} — not imported",
   importsAttachmentUnnamed: "attachment",
   importsAttachmentSkipped: "{{name}} on the page “{{page}}” of {{file}}: an attachment, not imported",
+  importsTagsMade: "New line tags for tags of the imported pages: {{names}}",
   importsDefaultNotebook: "Imported notes",
   importsPlacementNewNotebook: "In a new notebook",
   importsNewNotebookHint: "There is no notebook yet, so a new one is made for these notes.",

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "html/page/math/utf8.h"
+#include "base/utf8.h"
 
 namespace tovrin::html::math {
 namespace {
@@ -69,7 +69,7 @@ std::string name_of(MathObjectType type) { return std::string(onenote::math_obje
 
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
-  for_each_char(text, [&](char32_t c) { append_escaped(out, c, U'"'); });
+  base::for_each_code_point(text, [&](char32_t c) { append_escaped(out, c, U'"'); });
   out += '"';
   return out;
 }

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/utf8.h"
 #include "html/page/math/text.h"
-#include "html/page/math/utf8.h"
 #include "html/page/math/warnings.h"
 
 namespace tovrin::html::math {
@@ -401,7 +401,7 @@ std::string mathml_render_text(std::string_view text) {
   std::string out;
   std::u32string run;
   TextType run_type = TextType::Italic;
-  for_each_char(filtered, [&](char32_t c) {
+  base::for_each_code_point(filtered, [&](char32_t c) {
     const TextType type = classify_math_char(c);
     if (!run.empty() && type != run_type) {
       append_run(out, run_type, run);

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "html/page/math/utf8.h"
+#include "base/utf8.h"
 #include "html/page/math/warnings.h"
 
 namespace tovrin::html::math {

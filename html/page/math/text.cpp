@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "html/page/math/utf8.h"
+#include "base/utf8.h"
 #include "html/page/math/warnings.h"
 
 namespace tovrin::html::math {
@@ -52,7 +52,7 @@ bool is_numeric(std::int8_t category) {
 std::string filter_math_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for_each_char(text, [&](char32_t c) {
+  base::for_each_code_point(text, [&](char32_t c) {
     if (c == kFunctionApplication || u_charType(static_cast<UChar32>(c)) != U_FORMAT_CHAR) {
       base::append_utf8(out, c);
     }

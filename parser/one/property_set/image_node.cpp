@@ -11,6 +11,7 @@ ErrorOr<ImageData> parse_image_node(const Object& object) {
   ImageData data;
   data.last_modified = TOVRIN_TRY(get_time(object, P::LastModifiedTime));
   data.picture_container = TOVRIN_TRY(get_object_ref(P::PictureContainer, object));
+  data.web_picture_container = TOVRIN_TRY(get_object_ref(P::WebPictureContainer14, object));
   data.layout_max_width = TOVRIN_TRY(get_float(object, P::LayoutMaxWidth));
   data.layout_max_height = TOVRIN_TRY(get_float(object, P::LayoutMaxHeight));
   data.is_layout_size_set_by_user = TOVRIN_TRY(get_bool(object, P::IsLayoutSizeSetByUser)).value_or(false);

@@ -15,6 +15,8 @@ namespace tovrin::parser {
 
 struct ImageData {
   std::optional<ExGuid> picture_container;
+  // The picture shown for a file that is no picture (a printout's page of its document).
+  std::optional<ExGuid> web_picture_container;
   std::vector<NoteTagStateData> note_tags;
   std::vector<ExGuid> contents;
   std::optional<std::string> alt_text;

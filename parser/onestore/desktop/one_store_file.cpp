@@ -80,6 +80,23 @@ const ObjectSpaceAccess* OneStoreFile::object_space(const CellId& id) const {
   return nullptr;
 }
 
+namespace {
+
+ErrorOr<void> read_root_lists(const Reader& file, OneStoreFile& store, ListReadState& state) {
+  const FileChunkReference64x32& root = store.header.fcr_file_node_list_root;
+  if (!root.ends_chain()) {
+    Reader list_reader = TOVRIN_TRY(resolve_chunk_reference(root, file));
+    store.file_node_list_root = TOVRIN_TRY(parse_file_node_list(list_reader, state, root.cb));
+  }
+  DesktopParseContext context;
+  std::uint64_t carry_over_budget = carry_over_budget_for(file.source()->len());
+  context.carry_over_budget = &carry_over_budget;
+  store.root_file_node_list = TOVRIN_TRY(parse_root_file_node_list(store.file_node_list_root, context));
+  return {};
+}
+
+}  // namespace
+
 ErrorOr<OneStoreFile> parse_one_store_file(Reader& reader) {
   const Reader file = reader;
   OneStoreFile store;
@@ -91,17 +108,16 @@ ErrorOr<OneStoreFile> parse_one_store_file(Reader& reader) {
   ListReadState state;
   state.node_counts = &log.node_counts;
   state.budget = list_read_budget(file.source()->len());
-  store.hashed_chunk_list = TOVRIN_TRY(read_hashed_chunk_list(file, store.header.fcr_hashed_chunk_list, state));
-
-  const FileChunkReference64x32& root = store.header.fcr_file_node_list_root;
-  if (!root.ends_chain()) {
-    Reader list_reader = TOVRIN_TRY(resolve_chunk_reference(root, file));
-    store.file_node_list_root = TOVRIN_TRY(parse_file_node_list(list_reader, state, root.cb));
+  auto hashed = read_hashed_chunk_list(file, store.header.fcr_hashed_chunk_list, state);
+  if (hashed.is_error()) {
+    // The hashed objects of a password-protected section are encrypted, so they fail first; the
+    // section's own lists, read on, say whether that is why.
+    auto rest = read_root_lists(file, store, state);
+    if (rest.is_error() && rest.error().kind == ErrorKind::PasswordProtected) return rest.release_error();
+    return hashed.release_error();
   }
-  DesktopParseContext context;
-  std::uint64_t carry_over_budget = carry_over_budget_for(file.source()->len());
-  context.carry_over_budget = &carry_over_budget;
-  store.root_file_node_list = TOVRIN_TRY(parse_root_file_node_list(store.file_node_list_root, context));
+  store.hashed_chunk_list = std::move(*hashed);
+  TOVRIN_TRY(read_root_lists(file, store, state));
   return store;
 }
 

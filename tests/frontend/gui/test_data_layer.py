@@ -13,6 +13,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import harness  # noqa: E402
 
 
+def json_text(text):
+    """Whether `text` is JSON."""
+    try:
+        json.loads(text or "")
+        return True
+    except ValueError:
+        return False
+
+
 def day_of(ms):
     return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d")
 
@@ -137,6 +146,42 @@ class DataLayerTest(unittest.TestCase):
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("noticeLibraryRestoredTitle", titles)
 
+    def test_damaged_library_and_settings_files_are_kept_and_the_library_rebuilt_from_its_folders(self):
+        ids = self.make_library()
+        day = day_of(ids["created"])
+        self.wait_for(lambda: "Garden" in (self.file("library.json") or ""), "library.json")
+        self.wait_for(lambda: self.file("settings.json"), "settings.json")
+        self.stop()
+        # Both files cut short, and the browser storage lost with them.
+        damaged = {}
+        for name in ["library.json", "settings.json"]:
+            with open(os.path.join(self.notes, name), "r+", encoding="utf-8") as handle:
+                text = handle.read()
+                handle.seek(0)
+                handle.truncate()
+                handle.write(text[:len(text) // 2])
+                damaged[name] = text[:len(text) // 2]
+        shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
+        self.start()
+        self.settled()
+        notebooks = self.data("return window.__tovrinData.state().notebooks.filter(nb => nb.name !== 'Getting Started')"
+                              ".map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
+        # In the order the folders are listed: the library's own order went with its index.
+        self.assertEqual(sorted(notebooks), [["Home", [["Garden", ["<p>Tomatoes</p>"]]]],
+                                             ["Work", [["Inbox", ["<p>Plan: ship it</p>"]]]]])
+        notices = self.data("return window.__tovrinData.notices();")
+        self.assertEqual(sorted(n["params"]["file"] for n in notices if n["title"] == "noticeFileDamagedTitle"),
+                         ["library.json", "settings.json"])
+
+        def kept(name):
+            copies = [entry for entry in os.listdir(self.notes) if entry.startswith(name + ".damaged-")]
+            return copies if copies and json_text(self.file(name)) else None
+        for name in ["library.json", "settings.json"]:
+            copies = self.wait_for(lambda: kept(name), f"{name} written anew beside its damaged copy")
+            self.assertEqual(len(copies), 1, copies)
+            self.assertEqual(self.file(copies[0]), damaged[name])
+        self.assertIn(f"Home/Garden/{day}/", self.file("library.json"))
+
     def test_a_note_moved_on_disk_is_found_again(self):
         ids = self.make_library()
         day = day_of(ids["created"])
@@ -172,7 +217,7 @@ class DataLayerTest(unittest.TestCase):
                              "[nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
         self.assertEqual(sections, [["Work", [["Inbox", ["<p>Plan: ship it</p>", "<p>stray</p>"]], ["Later", []]]],
                                     ["Home", [["Garden", ["<p>Tomatoes</p>"]]]],
-                                    ["Second", [["Found notes", ["<p>one</p>", "<p>two</p>"]]]]])
+                                    ["Second", [["Ideas", ["<p>one</p>", "<p>two</p>"]]]]])
 
         def every_file_listed():
             text = self.file("library.json") or ""

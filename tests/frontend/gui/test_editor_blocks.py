@@ -11,6 +11,7 @@ from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
+
 class EditorBlocksTest(SharedUiTest):
     def setUp(self):
         self.reset_look()

@@ -3,9 +3,12 @@ page with a table, a drawing, an attachment and tags become notes whose files ho
 stored drawing and named lines; the table's cells of several lines are edited in place; and the
 window keeps answering while a large nested HTML file is cleaned up, with Cancel stopping it.
 One start of the application serves every case."""
+import base64
 import json
 import os
 import re
+import struct
+import zlib
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -20,6 +23,15 @@ TICKER = """
 window.__ticks = [];
 window.__ticker = setInterval(() => window.__ticks.push(performance.now()), 20);
 """
+
+
+def solid_png(width, height, rgb):
+    """A picture of one colour, large enough to be seen in the editor."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 class ImportPagesTest(ImportSuite):
@@ -97,6 +109,84 @@ class ImportPagesTest(ImportSuite):
         self.assertRegex(saved, r'<li data-pemro-block-id="\d+" data-type="taskItem" data-checked="false"><p>Buy stamps</p>')
         self.assertIn(f'<img src="asset://{name}" alt="" width="172" height="204"', saved)
         self.assertRegex(saved, r'<p data-pemro-block-id="\d+">📎 report.docx, 876 KB — not imported</p>')
+
+    def test_a_tagged_picture_a_nested_table_and_a_tag_of_its_own_name_survive_an_edit(self):
+        # One small picture, a to-do-tagged picture as the converter writes it, a table inside a table
+        # cell with a picture and a link, and a tag no line tag of the library is named after.
+        png = "data:image/png;base64," + base64.b64encode(solid_png(160, 90, (70, 115, 183))).decode()
+        box = ('<span class="note-tag-icon -checkbox -normal" role="checkbox" aria-checked="false">'
+               '<svg viewBox="0 0 24 24"><path d="M4 3h16v16H4z"/></svg></span>')
+        inner = (f'<table><tr><td><img src="{png}" alt="tips chart"></td>'
+                 '<td><p><a href="https://www.onenote.com/tips">More tips</a></p></td></tr></table>')
+        body = (f'<div>{box}<img src="{png}" alt="receipt"></div>'
+                f'<table><tr><td><p>For more tips</p>{inner}</td><td>beside</td></tr></table>'
+                '<style>.icon-9 > svg, .icon-9 > img { fill: #db5b4d; }</style>'
+                '<ul class="tagged-list"><li><span class="note-tag-icon icon-9 -large" data-tag-name="Project A">'
+                '<svg viewBox="0 0 24 24"><path d="M3 3h18v18H3z"/></svg></span>Call the printer</li></ul>'
+                '<p>last line</p>')
+        page = self.write("kept.html", f"<html><head><title>Kept</title></head><body>{body}</body></html>")
+        self.new_notebook("kept")
+        self.menu_import("Import files…", [page])
+        self.assertEqual(self.review_titles(), ["Kept"])
+        self.css('[data-action="confirm-import"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+        note = self.wait_file(lambda p, text: p.startswith("kept/") and p.endswith("/Kept.md"), 20)
+        summary = self.summary()
+        self.assertIn("New line tags for tags of the imported pages: Project A", summary)
+
+        def kept(text):
+            pictures = re.findall(r'<img src="asset://[0-9a-f]{32}\.png" alt="(receipt|tips chart)"', text)
+            self.assertEqual(sorted(pictures), ["receipt", "tips chart"], text)
+            self.assertRegex(text, r'data-type="taskItem" data-checked="false"><p>(<br>)?</p>')
+            self.assertIn('<a href="https://www.onenote.com/tips">More tips</a>', text)
+            self.assertRegex(text, r'data-pemro-tags="imported-\d+"[^>]*>Call the printer</p>')
+
+        kept(self.read(note))
+        # The import shows the section it made.
+        self.note_row("Kept").click()
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor img[src]")) >= 2, 15), "the pictures are not shown")
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-tagged-picture-and-nested-table.png"))
+            x_screenshot("imported-tagged-picture-and-nested-table-x.png")
+        # An edit elsewhere in the note writes it back whole: the pictures, the link and the tag stay.
+        last = self.wait_until(lambda: self.driver.find_elements(
+            By.XPATH, "//*[contains(@class, 'be-editor')]//*[normalize-space(text())='last line']"), 15)
+        self.assertTrue(last, "the last line is not shown")
+        last[0].click()
+        self.keys(Keys.END, " and more")
+        saved = self.wait_file(lambda p, t: p == note and "last line and more" in t, 15)
+        kept(self.read(saved))
+
+    def test_a_notebook_import_names_the_sections_it_could_not_read_and_why(self):
+        sample = os.path.join(FIXTURES, "onenote", "libmson-sample-text")
+        locked = os.path.join(FIXTURES, "onenote", "interop-Encryption.one")
+        if not os.path.exists(sample) or not os.path.exists(locked):
+            self.skipTest("the OneNote samples are absent (TOVRIN_FIXTURES_DIR)")
+        # The notebook's folder lacks one listed section and holds a password-protected one.
+        for name in os.listdir(sample):
+            if name not in ("Neuer Abschnitt 1.one", "Section 2.one"):
+                with open(os.path.join(sample, name), "rb") as f:
+                    self.write(os.path.join("Book", name), f.read())
+        with open(locked, "rb") as f:
+            self.write(os.path.join("Book", "Section 2.one"), f.read())
+        toc = [os.path.join(self.source, "Book", n) for n in os.listdir(os.path.join(self.source, "Book")) if n.endswith(".onetoc2")]
+        self.new_notebook("book")
+        self.menu_import("Import files…", toc)
+        self.assertTrue(self.review_titles())
+        self.css('[data-action="confirm-import"]').click()
+        self.wait_gone('[data-feature="import-review"]')
+        found = self.wait_until(lambda: self.all('.toast[data-notice="importsDonePartlyTitle"]'), 30)
+        self.assertTrue(found, "no summary notice")
+        summary = self.text(found[-1])
+        self.assertIn("2 files could not be read.", summary)
+        name = os.path.basename(toc[0])
+        self.assertIn(f"{name} › Section 2.one: the section is password-protected", summary)
+        self.assertIn(f"{name} › Neuer Abschnitt 1.one: the notebook lists this section, but it is not in the notebook's folder", summary)
+        self.assertIn("Tovrin couldn't read this OneNote file.", summary)
+        self.assertNotIn("Unexpected end of file", summary)
+        if SHOTS:
+            save_page_screenshot(self.driver, os.path.join(SHOTS, "import-summary-unreadable-sections.png"))
+            x_screenshot("import-summary-unreadable-sections-x.png")
 
     def test_the_window_keeps_answering_while_a_large_nested_file_is_cleaned_up_and_cancel_stops_it(self):
         self.new_notebook("nested")

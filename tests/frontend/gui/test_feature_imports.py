@@ -112,7 +112,7 @@ class ImportsTest(ImportSuite):
         self.assertTrue(self.wait_until(lambda: self.list_titles() == ["Packing list", "Trip plan"]), self.list_titles())
         asked = self.invoke("automation_dialogs")["ok"]
         self.assertEqual(asked[-1]["options"]["filters"],
-                         [{"name": "Markdown, text, HTML, OneNote", "extensions": ["md", "markdown", "txt", "html", "htm", "one", "onepkg"]}])
+                         [{"name": "Markdown, text, HTML, OneNote", "extensions": ["md", "markdown", "txt", "html", "htm", "one", "onepkg", "onetoc2"]}])
 
     def test_a_pdf_becomes_a_note_with_its_text(self):
         self.new_notebook("papers")

@@ -187,6 +187,8 @@ class ReminderPickerTest(UiTest):
         x_screenshot("date-picker-arabic-x.png")
         self.keys(Keys.ESCAPE)
         self.wait_gone(".dt-calendar")
+
+
 def local_ms(day, hh_mm):
     """Milliseconds since 1970 of a local day ("YYYY-MM-DD") and time ("HH:MM")."""
     return int(datetime.datetime.strptime(f"{day} {hh_mm}", "%Y-%m-%d %H:%M").timestamp() * 1000)

@@ -36,8 +36,7 @@ class SpellingTest(SharedUiTest):
         offset = self.driver.execute_script("""
             const word = document.querySelector(arguments[0] + ' .spell-miss').getBoundingClientRect();
             const field = arguments[1].getBoundingClientRect();
-            return [word.left + word.width / 2 - (field.left + field.width / 2), word.top + word.height / 2 - (field.top + field.height / 2)];""",
-            scope, field)
+            return [word.left + word.width / 2 - (field.left + field.width / 2), word.top + word.height / 2 - (field.top + field.height / 2)];""", scope, field)
         ActionChains(self.driver).move_to_element_with_offset(field, int(offset[0]), int(offset[1])).context_click().perform()
 
     def word_rect(self, scope):

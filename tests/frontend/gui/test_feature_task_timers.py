@@ -12,6 +12,7 @@ from ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
+
 def tasks_data(text):
     """The Tasks data of the first Tasks block of a note file, or None."""
     found = re.search(r'data-pemro-tasks="([^"]*)"', text)
@@ -101,4 +102,3 @@ class TaskTimerTest(SharedUiTest):
         self.wait_file(lambda p, t: p == note and "timer" not in tasks_data(t)["tasks"][0] and tasks_data(t)["tasks"][0]["tookMs"] >= took + 1200)
         self.assertIsNone(self.local("pemro.taskTimer.v1")["state"]["current"])
         self.assertEqual(self.local("pemro.taskTimer.v1")["state"]["pending"], [])
-

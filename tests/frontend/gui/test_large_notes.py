@@ -16,12 +16,15 @@ DAY = time.strftime("%Y-%m-%d", time.localtime(CREATED / 1000))
 LONG_LINES = 30_000  # about 2.4 MB of note HTML
 HUGE_BYTES = 6_000_000  # above the largest note the editor edits
 
+
 def long_line(n):
     return f"<p>Line {n} of the long note, kept whole while it opens.</p>"
+
 
 def library_index(titles):
     notes = [library_note(f"n{i}", t, f"Big/Everything/{DAY}/{t}.md", CREATED, CREATED + i) for i, t in enumerate(titles)]
     return one_notebook_library("nb-big", "Big", [("s-all", "Everything", notes)], CREATED)
+
 
 class LargeNotesTest(SharedUiTest):
     @classmethod

@@ -234,7 +234,8 @@ class LayoutTest(SharedUiTest):
                     self.assertAlmostEqual(edge, width if language == "en" else 0, delta=1)
                     self.assertLessEqual(body["x"] + body["width"], width + 0.5)
                     self.assertGreaterEqual(body["x"], -0.5)
-                    self.assertEqual(self.driver.execute_script("return document.querySelector('.settings-body').scrollWidth <= document.querySelector('.settings-body').clientWidth + 1"), True)
+                    fits = "const b = document.querySelector('.settings-body'); return b.scrollWidth <= b.clientWidth + 1"
+                    self.assertEqual(self.driver.execute_script(fits), True)
 
     def test_long_names_are_cut_with_an_ellipsis_in_their_own_column(self):
         self.long_names()
@@ -262,8 +263,9 @@ class LayoutTest(SharedUiTest):
             with self.subTest(placement):
                 dock = self.show_panel("quick", placement)
                 title = self.text(dock.find_element(By.CSS_SELECTOR, ".dock-title"))
+                holds_title = ("return [...arguments[0].childNodes]"
+                               ".some(n => n.nodeType === 3 && n.textContent.trim() === arguments[1])")
                 named = [e for e in dock.find_elements(By.CSS_SELECTOR, "*")
-                         if self.driver.execute_script("return [...arguments[0].childNodes].some(n => n.nodeType === 3 && n.textContent.trim() === arguments[1])", e, title)]
+                         if self.driver.execute_script(holds_title, e, title)]
                 self.assertEqual(len(named), 1, [e.get_attribute("class") for e in named])
                 self.leave(f"quick {placement}")
-

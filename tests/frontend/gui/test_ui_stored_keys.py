@@ -262,7 +262,7 @@ class StoredKeysTest(SharedUiTest):
         x_screenshot("compare-ruler-dark-en.png")
         self.css('[data-setting="compare-ignore-white-space"]').click()
         self.assertTrue(self.wait_until(lambda: marks() == ["added"]), marks())
-        self.assertEqual([self.text(l).strip() for l in self.all(".diff-line.added")], ["+gamma"])
+        self.assertEqual([self.text(line).strip() for line in self.all(".diff-line.added")], ["+gamma"])
         self.assertFalse(self.all(".diff-line.removed"))
         self.assertEqual(self.stored_key("notecompare.ignoreWS"), "true")
         self.css('[data-setting="compare-ruler"]').click()

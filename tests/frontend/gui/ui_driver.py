@@ -198,6 +198,7 @@ class UiTest(harness.AppTest):
 
     def new_note(self, title, body):
         self.ctrl("n")
+
         def untitled():
             try:
                 return [f for f in self.all("input.note-title") if f.get_attribute("value") == "Untitled"]

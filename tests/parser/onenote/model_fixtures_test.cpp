@@ -105,7 +105,7 @@ TEST(ModelFixtures, EverySectionThatOpensGivesItsPages) {
       {"tika-testOneNoteFromOffice365.one", 2, "Section1Page1"},
       // Its page spaces also hold the pages' version history, in a context of their own.
       {"tika-testOneNote1.one", 2, "OneNote: one place for all of your notes"},
-      {"interop-Encryption.one", 0, "Unexpected end of file"},
+      {"interop-Encryption.one", 0, "The section is password-protected"},
       {"tika-testOneNote-fuzz1.one", 0, "Failed to resolve: "},
   };
   for (const auto& c : cases) {
@@ -207,11 +207,13 @@ TEST(ModelFixtures, NotebookFoldersAndTheirPackages) {
         "Section Section 2.one is not listed in the notebook's table of contents"}},
       {"libmson-sample-file-embedded", {"Neuer Abschnitt 1"}, {}},
       {"libmson-sample-single-text", {"Section 1"}, {}},
-      // Both listed sections are absent (skipped without a warning); the section the folder holds
-      // is not listed.
+      // Both listed sections are absent, each named in a warning; the section the folder holds is
+      // not listed.
       {"notebook-testing",
        {"testing section2"},
-       {"Section testing section2.one is not listed in the notebook's table of contents"}},
+       {"Section testing Section.one is listed in the notebook's table of contents but is not in its folder",
+        "Section New Section 1.one is listed in the notebook's table of contents but is not in its folder",
+        "Section testing section2.one is not listed in the notebook's table of contents"}},
   };
   for (const auto& c : cases) {
     fs::path toc;

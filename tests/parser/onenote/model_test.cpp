@@ -250,6 +250,44 @@ TEST(Model, ContentKindsOfAnElement) {
   EXPECT_TRUE(std::holds_alternative<UnknownContent>(e.contents[4]));
 }
 
+// A printout's page names its document as the picture's data and its own picture of the page
+// beside it; a page picture that is missing or empty leaves the document alone.
+TEST(Model, APrintoutPageKeepsItsOwnPicture) {
+  FakeStore store;
+  add_section(store);
+  FakeSpace& space = page_space(store, {id(kFirst), id(kFirst + 10), id(kFirst + 20)});
+  auto file = parser::make_memory_source(std::vector<std::uint8_t>{'P', 'K', 'p', 'n', 'g'});
+  space.add(id(kFirst + 1), Props(K::XpsContainer).text(P::PictureFileExtension, u".xps"),
+            parser::FileBlob{file, 0, 2});
+  space.add(id(kFirst + 2), Props(K::PictureContainer).text(P::PictureFileExtension, u".png"),
+            parser::FileBlob{file, 2, 3});
+  space.add(id(kFirst + 3), Props(K::PictureContainer));
+  auto printout = [&](std::uint32_t shown) {
+    return std::move(Props(K::ImageNode)
+                         .ref(P::PictureContainer, id(kFirst + 1))
+                         .ref(P::WebPictureContainer14, id(shown))
+                         .text(P::ImageFilename, u"Minutes.pdf"));
+  };
+  space.add(id(kFirst), printout(kFirst + 2));
+  space.add(id(kFirst + 10), printout(999));
+  space.add(id(kFirst + 20), printout(kFirst + 3));
+  space.add(id(kElement), element({id(kFirst), id(kFirst + 10), id(kFirst + 20)}));
+
+  auto section = build_section(store, "S.one");
+  ASSERT_FALSE(section.is_error()) << section.error().message();
+  const OutlineElement& e = *std::get<Outline>(section->page_series[0].pages[0].contents[0]).items[0].element();
+  ASSERT_EQ(e.contents.size(), 3u);
+  const auto& page = std::get<Image>(e.contents[0]);
+  EXPECT_EQ(image_data(page)->read_to_end().value(), (std::vector<std::uint8_t>{'P', 'K'}));
+  ASSERT_TRUE(page.shown_picture);
+  EXPECT_EQ(page.shown_picture->open_reader()->read_to_end().value(), (std::vector<std::uint8_t>{'p', 'n', 'g'}));
+  for (std::size_t i : {1u, 2u}) {
+    const auto& other = std::get<Image>(e.contents[i]);
+    EXPECT_FALSE(other.shown_picture) << i;
+    EXPECT_TRUE(other.data) << i;
+  }
+}
+
 TEST(Model, WarningsCarryThePageTheyBelongTo) {
   FakeStore store;
   add_section(store);

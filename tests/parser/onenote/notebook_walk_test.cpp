@@ -56,12 +56,18 @@ Bytes toc_file(const std::vector<std::pair<std::u16string, std::uint32_t>>& entr
 }
 
 // A section without pages; its name comes from its file name.
-Bytes section_file() {
+// A section; a locked one's revision starts with the key its objects are encrypted with.
+Bytes section_file(bool locked = false) {
   FileWriter w;
-  return simple_section(
-      w, {table_start(), table_entry(0, kObjectGuid), table_end(),
-          declare(w, 0x20031, 2, 0, {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
-          declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)});
+  std::vector<Node> nodes;
+  if (locked) nodes.push_back(single(0x07C, w.add(Bytes(32, 0x5A))));
+  for (Node& node : std::vector<Node>{
+           table_start(), table_entry(0, kObjectGuid), table_end(),
+           declare(w, 0x20031, 2, 0,
+                   {{0x14001D82, ByteWriter{}.u32(1).bytes}, {0x1400348B, ByteWriter{}.u32(1).bytes}}),
+           declare(w, 0x60007, 3, 0, {{0x18001C65, ByteWriter{}.u64(1).bytes}}), root2(3, 0, 1), root2(2, 0, 2)})
+    nodes.push_back(std::move(node));
+  return simple_section(w, nodes);
 }
 
 void write(const fs::path& path, const Bytes& bytes) {
@@ -123,9 +129,50 @@ TEST(NotebookWalk, FolderGivesSectionsAndGroupsInOrder) {
   auto notebook = parse_notebook_dir((dir.path / "Notes" / "Notebook.onetoc2").string());
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
   EXPECT_EQ(outline_of(notebook->entries), "First Second Group[Third] Wildcard");
-  ASSERT_EQ(notebook->warnings.size(), 1u);
-  EXPECT_EQ(notebook->warnings[0].message, "failed to import section " + (dir.path / "Notes" / "Loop").string() +
+  ASSERT_EQ(notebook->warnings.size(), 2u);
+  EXPECT_EQ(notebook->warnings[0].message,
+            "Section Missing.one is listed in the notebook's table of contents but is not in its folder");
+  EXPECT_EQ(notebook->warnings[1].message, "failed to import section " + (dir.path / "Notes" / "Loop").string() +
                                                ": Invalid path: section group leads back into a folder being read");
+}
+
+std::vector<std::pair<std::string, Unreadable>> unreadable_of(const Notebook& notebook) {
+  std::vector<std::pair<std::string, Unreadable>> out;
+  for (const auto& lost : notebook.unreadable) out.emplace_back(lost.name, lost.why);
+  return out;
+}
+
+// Every section the notebook lists that is not read is named with why: missing from the folder,
+// password-protected, older than OneNote 2010 or damaged, inside a group under the group's name.
+// A group folder the table of contents does not list is read as the unlisted sections are.
+TEST(NotebookWalk, SectionsThatCannotBeReadAreNamedWithWhy) {
+  TempDir dir;
+  const fs::path notes = dir.path / "Notes";
+  write(notes / "Notebook.onetoc2", toc_file({{u"Gone.one", 1}, {u"Locked.one", 2}, {u"Group", 3}}));
+  write(notes / "Locked.one", section_file(true));
+  write(notes / "Group" / "Group.onetoc2", toc_file({{u"Old.one", 1}, {u"Broken.one", 2}, {u"Fine.one", 3}}));
+  // A section whose header says only readers older than OneNote 2010 may read it.
+  Bytes old = section_file();
+  old[76] = 0x1D;
+  old.resize(1024);
+  write(notes / "Group" / "Old.one", old);
+  Bytes broken = section_file();
+  broken.resize(900);
+  write(notes / "Group" / "Broken.one", broken);
+  write(notes / "Group" / "Fine.one", section_file());
+  write(notes / "Extra" / "Extra.onetoc2", toc_file({{u"Inside.one", 1}}));
+  write(notes / "Extra" / "Inside.one", section_file());
+
+  auto notebook = parse_notebook_dir((notes / "Notebook.onetoc2").string());
+  ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
+  EXPECT_EQ(outline_of(notebook->entries), "Group[Fine] Extra[Inside]");
+  EXPECT_EQ(unreadable_of(*notebook), (std::vector<std::pair<std::string, Unreadable>>{
+                                          {"Gone.one", Unreadable::Missing},
+                                          {"Locked.one", Unreadable::PasswordProtected},
+                                          {"Group/Old.one", Unreadable::OldFormat},
+                                          {"Group/Broken.one", Unreadable::Damaged},
+                                      }));
+  EXPECT_EQ(notebook->warnings.back().message, "Section group Extra is not listed in the notebook's table of contents");
 }
 
 TEST(NotebookWalk, RefusedEntryNamesFailTheNotebook) {
@@ -220,12 +267,44 @@ TEST(NotebookWalk, PackageGivesTheSameNotebook) {
   auto notebook = parse_onepkg_notebook((dir.path / "notes.onepkg").string());
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
   EXPECT_EQ(outline_of(notebook->entries), "First Second Group[Third] Wildcard");
-  EXPECT_TRUE(notebook->warnings.empty());
+  ASSERT_EQ(notebook->warnings.size(), 1u);
+  EXPECT_EQ(notebook->warnings[0].message,
+            "Section Missing.one is listed in the notebook's table of contents but is not in its folder");
 
   write(dir.path / "empty.txt", {1});
   ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && gcab -c none.onepkg empty.txt >/dev/null").c_str()), 0);
   EXPECT_EQ(parse_onepkg_notebook((dir.path / "none.onepkg").string()).error().message(),
             "Malformed OneNote package: package does not contain a .onetoc2 file");
+}
+
+// A package that unpacks to far more than its own size (a notebook beside megabytes of zeros,
+// a few kilobytes once packed) is refused before anything is unpacked, unless the bound's floor
+// covers it.
+TEST(NotebookWalk, PackageThatUnpacksFarBeyondItsSizeIsRefused) {
+  if (std::system("command -v gcab >/dev/null 2>&1") != 0) GTEST_SKIP() << "gcab is not installed";
+  TempDir dir;
+  write_notebook(dir.path / "Notes");
+  write(dir.path / "Notes" / "zeros.bin", Bytes(std::size_t{4} << 20, 0));
+  std::string command =
+      "cd '" + dir.path.string() +
+      "' && gcab -c -z notes.onepkg Notes/Notebook.onetoc2 Notes/First.one Notes/zeros.bin >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(dir.path / "notes.onepkg", std::ios::binary);
+  std::vector<std::uint8_t> package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_LT(package.size() * 50, std::size_t{4} << 20) << "the zeros must pack tightly for this test";
+  struct Case {
+    std::uint64_t floor;
+    bool refused;
+  } cases[] = {{std::uint64_t{1} << 20, true}, {std::uint64_t{8} << 20, false}};
+  for (const auto& c : cases) {
+    parser::onepkg::PackageLimits limits;
+    limits.ratio_floor_bytes = c.floor;
+    auto read = parser::onepkg::read_onepkg(package, limits);
+    ASSERT_EQ(read.is_error(), c.refused) << c.floor;
+    if (c.refused) {
+      EXPECT_EQ(read.error().message(), "Malformed OneNote package: package is too large to unpack");
+    }
+  }
 }
 
 }  // namespace

@@ -166,6 +166,20 @@ TEST(PackageFsTest, DecompressionWorkCountsAgainstTheLimit) {
   EXPECT_EQ(read->files.size(), 3u);
 }
 
+// What a cabinet writes is counted while it is written: a read that would pass what is left of
+// the bound fails before anything of it is kept.
+TEST(CabinetTest, OutputIsBoundedAcrossReads) {
+  auto bytes = write_cabinet({{"one", bytes_of("12345"), {}, {}}, {"two", bytes_of("678"), {}, {}}});
+  auto cab = Cabinet::open(bytes);
+  ASSERT_FALSE(cab.is_error()) << cab.error().message();
+  cab->limit_output(7);
+  auto first = cab->read_entry(cab->entries()[0]);
+  ASSERT_FALSE(first.is_error()) << first.error().message();
+  auto second = cab->read_entry(cab->entries()[1]);
+  ASSERT_TRUE(second.is_error());
+  EXPECT_EQ(second.error().detail, "the package unpacks to more than its limit");
+}
+
 TEST(CabinetTest, ListsEntriesAndNeverWritesPastTheDeclaredLength) {
   auto bytes = write_cabinet({{"one", bytes_of("12345"), {}, {}}, {"two", bytes_of("678"), 2u, {}}});
   auto cab = Cabinet::open(bytes);

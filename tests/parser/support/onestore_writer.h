@@ -128,7 +128,10 @@ class FileWriter {
     Chunk log_chunk = add(log.bytes);
     ByteWriter h;
     h.guid(file_type).guid("{11111111-2222-3333-4444-555555555555}").zeros(16).guid(kDesktopFormat);
-    h.zeros(104 - 64).zeros(40);  // code versions .. guidAncestor
+    // The code versions a reader of OneNote 2010 and later expects of a section or a table of contents.
+    const std::uint32_t version = file_type == kSection ? 0x2A : 0x1B;
+    h.u32(version).u32(version).u32(version).u32(version);
+    h.zeros(104 - 80).zeros(40);  // .. guidAncestor
     h.u32(0);                     // crcName
     h.u64(hashed.stp).u32(static_cast<std::uint32_t>(hashed.cb));
     h.u64(log_chunk.stp).u32(static_cast<std::uint32_t>(log_chunk.cb));

@@ -286,8 +286,9 @@ TEST_F(SignIn, EndsOnCancelTimeOutOrAClosedBrowserAndClosesItsPort) {
   };
   test::TestDispatch commands(host);
   std::thread cancel([&] {
+    // The browser is opened after the sign-in has forgotten earlier cancels, so a cancel from
+    // here on ends it.
     while (port < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(commands.call("pemro_account_cancel_sign_in")->is_null());
   });
   port = -1;

@@ -75,12 +75,18 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAn8MiBStack) {
 }
 
 TEST(Startup, ABuilderFailureComesBackAsTheContextFailure) {
-  auto context =
-      startup::create_context_on_thread(config::embedded_front_end(), [](config::FrontEndAssets) -> config::Context {
-        throw std::runtime_error("compiled-in version does not parse");
-      });
-  ASSERT_FALSE(context.has_value());
-  EXPECT_EQ(context.error(), "the generated application context failed during creation");
+  using Built = std::expected<config::Context, std::string>;
+  const std::function<Built(config::FrontEndAssets)> failing[] = {
+      [](config::FrontEndAssets) -> Built {
+        return std::unexpected(std::string("compiled-in version does not parse"));
+      },
+      [](config::FrontEndAssets) -> Built { throw std::runtime_error("a broken invariant"); },
+  };
+  for (const auto& builder : failing) {
+    auto context = startup::create_context_on_thread(config::embedded_front_end(), builder);
+    ASSERT_FALSE(context.has_value());
+    EXPECT_EQ(context.error(), "the generated application context failed during creation");
+  }
 }
 
 TEST(Config, VersionParsing) {

@@ -7,6 +7,7 @@
 
 #include "note_library/byte_array.h"
 #include "note_library/image_assets.h"
+#include "note_library/image_size.h"
 #include "support/invoke.h"
 
 namespace tovrin::test {
@@ -14,6 +15,56 @@ namespace {
 namespace fs = std::filesystem;
 using ojson = nlohmann::ordered_json;
 using note_library::check_asset_file_name;
+
+// The first bytes of a picture of each type declaring `width` by `height` pixels.
+std::string be16(std::uint32_t v) { return {char(v >> 8), char(v)}; }
+std::string be32(std::uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); }
+std::string le16(std::uint32_t v) { return {char(v), char(v >> 8)}; }
+std::string le24(std::uint32_t v) { return le16(v & 0xFFFF) + std::string(1, char(v >> 16)); }
+std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+std::string png_head(std::uint32_t w, std::uint32_t h) {
+  return std::string("\x89PNG\r\n\x1a\n") + be32(13) + "IHDR" + be32(w) + be32(h) + std::string("\x08\x06\0\0\0", 5);
+}
+std::string jpeg_head(std::uint32_t w, std::uint32_t h) {
+  // An APP0 segment, a fill byte, then the frame header.
+  return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) + std::string(14, 'J') + "\xFF\xFF\xC2" + be16(17) + "\x08" +
+         be16(h) + be16(w) + std::string(12, '\0');
+}
+std::string bmp_head(std::uint32_t w, std::int32_t h) {
+  return "BM" + std::string(12, '\0') + le32(40) + le32(w) + le32(static_cast<std::uint32_t>(h)) + std::string(8, '\0');
+}
+std::string webp_head(const char* chunk, const std::string& fields) {
+  return "RIFF" + le32(100) + "WEBP" + chunk + le32(50) + fields + std::string(16, '\0');
+}
+
+TEST(DeclaredPixelSize, ReadsEachTypesHeaderWithoutDecoding) {
+  using note_library::PixelSize;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<PixelSize> size;
+  } cases[] = {
+      {"png", png_head(20000, 20000), PixelSize{20000, 20000}},
+      {"jpeg", jpeg_head(30000, 1000), PixelSize{30000, 1000}},
+      {"gif", "GIF89a" + le16(640) + le16(480) + "\0\0", PixelSize{640, 480}},
+      {"bmp stored top down", bmp_head(12000, -9000), PixelSize{12000, 9000}},
+      {"webp extended", webp_head("VP8X", std::string(4, '\0') + le24(15999) + le24(9999)), PixelSize{16000, 10000}},
+      {"webp lossless", webp_head("VP8L", std::string(1, '\x2f') + le32((16383u << 14) | 16383u)),
+       PixelSize{16384, 16384}},
+      // A frame tag and the start code before the size.
+      {"webp lossy", webp_head("VP8 ", std::string("\0\0\0\x9d\x01\x2a", 6) + le16(300) + le16(200)),
+       PixelSize{300, 200}},
+      {"png cut short", png_head(20000, 20000).substr(0, 20), std::nullopt},
+      {"jpeg without a frame", std::string("\xFF\xD8\xFF\xDA\0\x08", 6) + std::string(8, '\0'), std::nullopt},
+      {"jpeg with a broken segment", std::string("\xFF\xD8\x00\xC0", 4) + std::string(12, '\0'), std::nullopt},
+      {"svg", "<svg width='99999' height='99999'/>", std::nullopt},
+      {"text", "not a picture at all", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::span bytes(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(note_library::declared_pixel_size(bytes), c.size) << c.what;
+  }
+}
 
 TEST(AssetFileName, Rule) {
   const std::string s16 = "0123456789abcdef";
@@ -178,6 +229,7 @@ TEST_F(ImageAssets, DroppedFilesAreNamedByContent) {
   write_file(home.path() / "drop/logo.Svg", "<svg/>");
   const std::uint8_t* data = reinterpret_cast<const std::uint8_t*>(picture.data());
   const std::string jpg = note_library::content_asset_name({data, picture.size()}, "jpg");
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string();
 
   auto first = run("save_image_asset_from_path", {{"path", (home.path() / "drop/Photo.JPEG").string()}});
   EXPECT_EQ(first["ok"]["ref"], "asset://" + jpg);
@@ -198,6 +250,7 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
   write_file(home.path() / "drop/a.tiff", "x");
   write_file(home.path() / "drop/empty.png", "");
   fs::create_directories(home.path() / "drop/folder.png");
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string();
   struct Case {
     std::string name;
     const char* error;
@@ -216,6 +269,80 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
               ojson({{"error", c.error}}))
         << c.name;
   }
+}
+
+// The page names the path; only a file the user picked, or one reached inside a folder they
+// dropped, is copied where the page may read it.
+TEST_F(ImageAssets, DroppedImagesComeOnlyFromWhatTheUserChose) {
+  write_file(home.path() / "private/secret.txt", "secret text");
+  write_file(home.path() / "private/secret.png", "secret picture");
+  write_file(home.path() / "drop/in.png", "dropped picture");
+  write_file(home.path() / "picked.png", "picked picture");
+  write_file(home.path() / "beside.png", "beside picture");
+  fs::create_directory_symlink(home.path() / "private", home.path() / "drop/out");
+  fs::create_symlink(home.path() / "private/secret.txt", home.path() / "drop/secret.png");
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string() + ":" + (home.path() / "picked.png").string();
+  struct Case {
+    std::string path;
+    const char* stored;  // nullptr: refused as a path the user did not choose
+  } cases[] = {
+      {(home.path() / "drop/in.png").string(), "dropped picture"},
+      {(home.path() / "picked.png").string(), "picked picture"},
+      {(home.path() / "drop/./x/../in.png").string(), "dropped picture"},
+      {(home.path() / "beside.png").string(), nullptr},
+      {(home.path() / "drop/../beside.png").string(), nullptr},
+      {(home.path() / "drop/../private/secret.png").string(), nullptr},
+      {(home.path() / "drop/out/secret.png").string(), nullptr},
+      {(home.path() / "drop/secret.png").string(), nullptr},
+      {"drop/in.png", nullptr},
+      {"/etc/hostname.png", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = run("save_image_asset_from_path", {{"path", c.path}});
+    if (!c.stored) {
+      EXPECT_EQ(r, ojson({{"error", "forbidden path: " + c.path}})) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(r.contains("ok")) << c.path << ": " << r;
+    EXPECT_EQ(read_file(r["ok"]["path"].get<std::string>()), c.stored) << c.path;
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(assets())) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u) << "nothing the user did not choose reaches the assets";
+}
+
+// A picture of more than 100 megapixels is refused by its header, pasted or dropped, before
+// anything is written or decoded; one of exactly 100 megapixels is stored.
+TEST_F(ImageAssets, PicturesOfTooManyPixelsAreRefusedByTheirHeader) {
+  const std::string refused =
+      "This picture is too large: 20000 × 20000 pixels. Pictures of up to 100 megapixels can be added.";
+  struct Case {
+    std::string head;
+    const char* error;
+  } cases[] = {
+      {png_head(20000, 20000), refused.c_str()},
+      {jpeg_head(20000, 20000), refused.c_str()},
+      {png_head(10000, 10000), nullptr},
+      {png_head(100000000, 1), nullptr},
+      {png_head(100000001, 1),
+       "This picture is too large: 100000001 × 1 pixels. Pictures of up to 100 megapixels can be added."},
+  };
+  home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string();
+  int n = 0;
+  for (const auto& c : cases) {
+    std::vector<int> bytes(c.head.begin(), c.head.end());
+    for (auto& b : bytes) b &= 0xFF;
+    const std::string name = std::string(15, '0') + std::to_string(++n) + ".png";
+    write_file(home.path() / "drop" / name, c.head);
+    for (const auto& r : {run("save_image_asset", {{"fileName", name}, {"bytes", bytes}}),
+                          run("save_image_asset_from_path", {{"path", (home.path() / "drop" / name).string()}})}) {
+      if (c.error) EXPECT_EQ(r, ojson({{"error", c.error}})) << name;
+      else EXPECT_TRUE(r.contains("ok")) << name << ": " << r;
+    }
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(assets())) files += e.is_regular_file();
+  EXPECT_EQ(files, 4u) << "the two pictures within the limit, each pasted and dropped";
 }
 
 TEST_F(ImageAssets, ResolveChecksTheReferenceOnly) {

@@ -169,6 +169,12 @@ class MovedNotes : public ::testing::Test {
     fs::create_directory_symlink(home.path() / "Outside", home.notes() / "Linked");
     fs::create_directories(home.notes() / "Work/Old/2024-05-01/Dir.md");
     write_file(home.notes() / "Work/file.md", "");
+    // Links leading out, as a day folder and as a note: what lies behind them is not the library's.
+    write_file(home.path() / "Outside/S/2024-05-03/Plan.md", "");
+    fs::create_directory_symlink(home.path() / "Outside/S/2024-05-03", home.notes() / "Work/Ideas/2024-05-03");
+    write_file(home.path() / "Outside/secret.md", "");
+    fs::create_directories(home.notes() / "Work/Ideas/2024-05-04");
+    fs::create_symlink(home.path() / "Outside/secret.md", home.notes() / "Work/Ideas/2024-05-04/Plan.md");
   }
   ojson run(const std::string& command, const ojson& args) const {
     auto results = home.script({command + " " + args.dump()});
@@ -189,11 +195,14 @@ TEST_F(MovedNotes, FindsTheNoteUnderOtherSections) {
       ojson::array({"2024-05-01", "..Plan"}),
       ojson::array({"9999-99-99", "Plan"}),
       ojson::array({"2024-05-01", "Dir"}),
+      ojson::array({"2024-05-03", "Plan"}),
+      ojson::array({"2024-05-04", "Plan"}),
   });
   auto r = run("find_moved_note_files", {{"queries", queries}});
-  EXPECT_EQ(r, ojson({{"ok", ojson::array({ojson::array({"Work/Old/2024-05-01/Plan.md"}), ojson::array(),
-                                           ojson::array(), ojson::array(), ojson::array(), ojson::array(),
-                                           ojson::array(), ojson::array(), ojson::array()})}}));
+  EXPECT_EQ(r,
+            ojson({{"ok", ojson::array({ojson::array({"Work/Old/2024-05-01/Plan.md"}), ojson::array(), ojson::array(),
+                                        ojson::array(), ojson::array(), ojson::array(), ojson::array(), ojson::array(),
+                                        ojson::array(), ojson::array(), ojson::array()})}}));
 }
 
 TEST_F(MovedNotes, FolderCheckAnswersRealFoldersOnly) {

@@ -341,6 +341,42 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
   }
 }
 
+// A settings.json or library.json that stands there damaged is kept beside it before a save
+// replaces it; a sound one, an empty one or one this run wrote itself is simply replaced.
+TEST_F(RootFiles, ADamagedFileIsKeptBesideItBeforeASaveReplacesIt) {
+  struct Case {
+    const char* command;
+    const char* file;
+    std::string standing;  // what the file holds before the save
+    bool kept;
+  } cases[] = {
+      {"save_library_index", "library.json", "{\"format\":\"pemro-library\",\"notebooks\":[{\"id\":\"a", true},
+      {"save_library_index", "library.json", std::string("\0\0\0\0", 4), true},
+      {"save_settings_file", "settings.json", "{\"theme\":\"dark\"", true},
+      {"save_library_index", "library.json", "{\"format\":\"pemro-library\",\"version\":9}", false},
+      {"save_settings_file", "settings.json", "", false},
+  };
+  for (const auto& c : cases) {
+    ScratchHome scratch;
+    write_file(scratch.notes() / c.file, c.standing);
+    auto save = [&](const std::string& content) {
+      return scratch.script({std::string(c.command) + " " + ojson({{"content", content}}).dump()});
+    };
+    // Two saves in one run, and one more in another: the damaged file is kept once.
+    auto answers = save("{\"first\":1}");
+    answers.push_back(scratch.script({std::string(c.command) + " " + ojson({{"content", "{\"second\":2}"}}).dump(),
+                                      std::string(c.command) + " " + ojson({{"content", "{\"third\":3}"}}).dump()})[1]);
+    for (const auto& a : answers) EXPECT_EQ(a, ojson({{"ok", nullptr}})) << c.standing;
+    EXPECT_EQ(read_file(scratch.notes() / c.file), "{\"third\":3}");
+    std::vector<std::string> copies;
+    for (const auto& name : names_in(scratch.notes())) {
+      if (name.starts_with(std::string(c.file) + ".damaged-")) copies.push_back(name);
+    }
+    ASSERT_EQ(copies.size(), c.kept ? 1u : 0u) << c.standing;
+    if (c.kept) EXPECT_EQ(read_file(scratch.notes() / copies[0]), c.standing);
+  }
+}
+
 // library.json may come as the request's own bytes: saved byte for byte, with the same checks as
 // the text under "content".
 TEST_F(RootFiles, LibraryIndexSentAsBytesIsSavedAsSentOrRefused) {

@@ -3,11 +3,15 @@
 // packages, the users' messages, and no temporary folder left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -25,9 +29,12 @@ struct Scratch {
     root = ::mkdtemp(pattern.data());
     fs::create_directories(root / "home");
     fs::create_directories(root / "tmp");
+    fs::create_directories(root / "chosen");
   }
   ~Scratch() { fs::remove_all(root); }
   bool tmp_empty() const { return fs::is_empty(root / "tmp"); }
+  // A folder the user dropped: what lies in it may be converted, nothing beside it.
+  fs::path chosen() const { return root / "chosen"; }
 };
 
 std::string quote(const std::string& text) {
@@ -43,7 +50,9 @@ struct Answer {
 
 Answer invoke(const Scratch& s, const std::string& arguments) {
   fs::path out = s.root / "out.txt", err = s.root / "err.txt";
+  // The samples and the scratch folder stand for files the user picked or dropped.
   std::string command = "HOME=" + quote((s.root / "home").string()) + " TMPDIR=" + quote((s.root / "tmp").string()) +
+                        " TOVRIN_INVOKE_CHOSEN=" + quote(kFixtures.string() + ":" + s.chosen().string()) +
                         " XDG_DATA_HOME= XDG_CONFIG_HOME= " + quote(std::string(TOVRIN_BINARY_DIR) + "/tovrin-invoke") +
                         " " + arguments + " >" + quote(out.string()) + " 2>" + quote(err.string());
   int raw = std::system(command.c_str());
@@ -121,7 +130,7 @@ TEST(ImportCommands, NotebooksAndPackages) {
       if (entry.path().extension() == ".onetoc2") toc = entry.path();
     expect_sections(by_path(s, toc), folder);
     if (!has_gcab) continue;
-    fs::path package = s.root / (std::string(folder) + ".onepkg");
+    fs::path package = s.chosen() / (std::string(folder) + ".onepkg");
     std::string files;
     for (const auto& entry : fs::directory_iterator(kFixtures / folder))
       files += " " + quote(entry.path().filename().string());
@@ -135,6 +144,91 @@ TEST(ImportCommands, NotebooksAndPackages) {
   EXPECT_TRUE(s.tmp_empty());
 }
 
+// A notebook answers with its readable sections and names each one it could not read, with why;
+// a single section that cannot be read says why in plain words, without the reader's source place.
+TEST(ImportCommands, SectionsThatCannotBeReadAreNamed) {
+  REQUIRE_FIXTURES();
+  Scratch s;
+  fs::path book = s.chosen() / "Book";
+  fs::copy(kFixtures / "libmson-sample-text", book);
+  fs::permissions(book, fs::perms::owner_all, fs::perm_options::add);
+  fs::remove(book / "Neuer Abschnitt 1.one");
+  fs::remove(book / "Section 2.one");
+  fs::copy_file(kFixtures / "interop-Encryption.one", book / "Section 2.one");
+  Answer a = by_path(s, book / ("Notizbuch \xC3\xB6"
+                                "ffnen.onetoc2"));
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::map<std::string, std::string> why;
+  int readable = 0;
+  for (const auto& section : json::parse(a.out)) {
+    if (section.contains("unreadable")) {
+      EXPECT_TRUE(section["pages"].empty());
+      why[section["name"]] = section["unreadable"];
+    } else {
+      ++readable;
+      EXPECT_FALSE(section["pages"].empty());
+    }
+  }
+  EXPECT_EQ(readable, 1);
+  EXPECT_EQ(why, (std::map<std::string, std::string>{{"Neuer Abschnitt 1.one", "missing"},
+                                                     {"Section 2.one", "passwordProtected"}}));
+
+  Answer locked = by_path(s, kFixtures / "interop-Encryption.one");
+  EXPECT_EQ(locked.err, "Failed to convert OneNote file: The section is password-protected");
+  EXPECT_TRUE(s.tmp_empty());
+}
+
+// Only a file the user picked or dropped is converted: not one beside a dropped folder, nor one a
+// link inside it leads to.
+TEST(ImportCommands, ConvertsOnlyWhatTheUserChose) {
+  Scratch s;
+  const fs::path one = kFixtures / "tika-testOneNote2016.one";
+  fs::copy_file(one, s.root / "private.one");
+  fs::copy_file(one, s.chosen() / "inside.one");
+  fs::create_symlink(s.root / "private.one", s.chosen() / "link.one");
+  fs::create_directory_symlink(s.root, s.chosen() / "out");
+  for (const fs::path& refused : {s.root / "private.one", s.chosen() / "../private.one", s.chosen() / "link.one",
+                                  s.chosen() / "out/private.one", fs::path("chosen/inside.one")}) {
+    Answer a = by_path(s, refused);
+    EXPECT_EQ(a.status, 1) << refused;
+    EXPECT_EQ(a.err, "forbidden path: " + refused.string()) << refused;
+  }
+  expect_sections(by_path(s, s.chosen() / "inside.one"), "inside.one");
+  expect_sections(by_path(s, s.chosen() / "sub/../inside.one"), "inside.one");
+  EXPECT_TRUE(s.tmp_empty());
+}
+
+// What a crash left in the temporary folder goes at the next start once it is a day old; a
+// folder another process may be converting in now, a link and other programs' folders stay.
+TEST(ImportCommands, AStartSweepsConversionFoldersACrashLeft) {
+  Scratch s;
+  const fs::path tmp = s.root / "tmp";
+  auto age = [](const fs::path& path) {
+    const timespec times[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  auto make = [](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "left";
+  };
+  make(tmp / "pemro-onenote-process-11-aa/pemro-onenote-1-bb/page.html");
+  make(tmp / "pemro-onenote-1700000000-cc/section.html");
+  make(tmp / "pemro-onenote-process-12-dd/pemro-onenote-drop-2-ee/dropped.one");
+  make(tmp / "other-program/kept.txt");
+  make(s.root / "victim/kept.txt");
+  fs::create_directory_symlink(s.root / "victim", tmp / "pemro-onenote-link");
+  for (const char* name :
+       {"pemro-onenote-process-11-aa", "pemro-onenote-1700000000-cc", "other-program", "pemro-onenote-link"}) {
+    age(tmp / name);
+  }
+  Answer a = invoke(s, "data_folder '{}'");
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"pemro-onenote-process-12-dd", "other-program", "pemro-onenote-link"}));
+  EXPECT_TRUE(fs::exists(s.root / "victim/kept.txt"));
+}
+
 TEST(ImportCommands, Messages) {
   REQUIRE_FIXTURES();
   Scratch s;
@@ -143,7 +237,7 @@ TEST(ImportCommands, Messages) {
   std::ofstream(empty).close();
   fs::path big = s.root / "big.bin";
   fs::resize_file((std::ofstream(big).close(), big), 20 * 1024 * 1024 + 1);
-  fs::path upper = s.root / "Notes.ONE";
+  fs::path upper = s.chosen() / "Notes.ONE";
   fs::copy_file(one, upper);
   struct Case {
     std::string arguments;
@@ -152,7 +246,7 @@ TEST(ImportCommands, Messages) {
       {"convert_onenote " + quote(R"({"inputPath":"/x/notes.txt"})"),
        "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
       {"convert_onenote " + quote(R"({"inputPath":"/x/.one"})"), "Choose a OneNote file (.one, .onetoc2 or .onepkg)."},
-      {"convert_onenote " + quote(json{{"inputPath", (s.root / "missing.one").string()}}.dump()),
+      {"convert_onenote " + quote(json{{"inputPath", (s.chosen() / "missing.one").string()}}.dump()),
        "Failed to convert OneNote file: "},
       {"convert_onenote " + quote(json{{"inputPath", upper.string()}}.dump()), ""},
       {"convert_onenote_bytes --body-file " + quote(empty.string()),

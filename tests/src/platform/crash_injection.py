@@ -7,7 +7,14 @@ backup day with a summary is complete, a version copy is whole, the JSON files p
 outside our folders changed; and that the command run again succeeds and leaves no temporary file.
 Prints the number of crash points of each command.
 
-Usage: crash_injection.py TOVRIN_INVOKE. Exits 77 (skipped) when strace cannot trace here."""
+A OneNote conversion is killed the same way: what it leaves in the temporary folder is swept by
+the next start once a day old.
+
+"Save as" is killed the same way, through the file plugin's write run outside the window: the
+file the user named holds its old content or the new one whole.
+
+Usage: crash_injection.py TOVRIN_INVOKE [FIXTURES [SAVE_AS]]. Exits 77 (skipped) when strace cannot trace
+here. Without FIXTURES the conversion is not run."""
 import json
 import os
 import re
@@ -18,17 +25,25 @@ import tempfile
 import time
 
 INVOKE = sys.argv[1]
+FIXTURES = sys.argv[2] if len(sys.argv) > 2 and os.path.isdir(sys.argv[2]) else None
+SECTION = "tika-testOneNote2016.one"
+SAVE_AS = sys.argv[3] if len(sys.argv) > 3 and os.path.exists(sys.argv[3]) else None
+# The program that runs an operation, where it is not tovrin-invoke.
+PROGRAMS = {"save as": SAVE_AS}
 WRITE_CALLS = {"open", "openat", "creat", "write", "pwrite64", "writev", "rename", "renameat", "renameat2", "link",
                "linkat", "unlink", "unlinkat", "mkdir", "mkdirat", "rmdir", "fsync", "fdatasync", "ftruncate",
                "copy_file_range", "symlink", "symlinkat", "utimensat", "fchmod", "fchmodat"}
 TEMPORARY = re.compile(r".*\.[0-9-]{10,}(\.[a-z]+)?\.tmp$")
+CONVERSION = "pemro-onenote-"
 DAY = "2024-05-02"
 IMAGE = "0123456789abcdef0123.png"
 
 
 def env_for(home):
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LC_ALL="C.UTF-8")
+    # The temporary folder is the home's, and the folder "picked" stands for files the user chose.
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), LC_ALL="C.UTF-8",
+               TMPDIR=os.path.join(home, "tmp"), TOVRIN_INVOKE_CHOSEN=os.path.join(home, "picked"))
     return env
 
 
@@ -36,9 +51,13 @@ def notes(home):
     return os.path.join(home, "Documents", "Tovrin")
 
 
-def invoke(home, command, args, check=True):
+def invoke(home, command, args, check=True, program=None):
     text = json.dumps(args)
-    if len(text) < 100_000:
+    if program:
+        r = subprocess.run([program], input=f"{command} {text}\n", env=env_for(home), capture_output=True, text=True)
+        answer = json.loads(r.stdout) if r.returncode == 0 and r.stdout.strip() else {"error": r.stderr}
+        r = subprocess.CompletedProcess(r.args, 0 if "ok" in answer else 1, "", answer.get("error", ""))
+    elif len(text) < 100_000:
         r = subprocess.run([INVOKE, command, text], env=env_for(home), capture_output=True, text=True)
     else:
         # Longer than one argument may be: through a script on standard input, its answer line
@@ -76,6 +95,13 @@ def prepare(home):
     # A temporary file a crash left two days ago: removed when its folder is next written.
     write(os.path.join(n, "NB", ".a.md.1-1-1765000000000000000.save.tmp"), "stale", age=2 * 86400)
     write(os.path.join(home, "outside", "keep.txt"), "outside")
+    # The file "save as" replaces, chosen in the dialog: owner-only, as a private export may be.
+    write(os.path.join(home, "Exports", "export.md"), "old export " * 300, age=5000)
+    os.chmod(os.path.join(home, "Exports", "export.md"), 0o600)
+    os.makedirs(os.path.join(home, "tmp"))
+    if FIXTURES:
+        os.makedirs(os.path.join(home, "picked"))
+        shutil.copyfile(os.path.join(FIXTURES, "onenote", SECTION), os.path.join(home, "picked", SECTION))
     invoke(home, "save_reminders", {"expectedRevision": 0, "reminders": [], "settings": [True]})
     invoke(home, "backup_notes_now", {"today": "2024-05-01"})
     for timestamp in (1704070800000, 1704243600000):
@@ -113,9 +139,12 @@ def operations(home):
                                            "timestamp": 1704157200000, "prefix": "a"}),
         ("restore version", "restore_backup", {"backupPath": version, "notePath": a}),
         ("rename versions", "rename_backups", {"backupDir": os.path.join(n, ".backups"), "oldPrefix": "a",
-                                                "newPrefix": "renamed"}),
+                                               "newPrefix": "renamed"}),
         ("image asset", "save_image_asset", {"fileName": "fedcba9876543210fedc.png", "bytes": list(range(256)) * 40}),
-    ]
+    ] + ([("onenote conversion", "convert_onenote", {"inputPath": os.path.join(home, "picked", SECTION)})]
+         if FIXTURES else []) + ([("save as", "write_text_file", {"path": os.path.join(home, "Exports", "export.md"),
+                                                                  "text": "new export " * 900})]
+                                 if SAVE_AS else [])
 
 
 def snapshot(home):
@@ -125,7 +154,9 @@ def snapshot(home):
         for name in files + [d for d in dirs if os.path.islink(os.path.join(root, d))]:
             path = os.path.join(root, name)
             rel = os.path.relpath(path, home)
-            if TEMPORARY.match(name) or name in (".lock", "reminders.json.lock"):
+            if TEMPORARY.match(name) or name in (".lock", "reminders.json.lock", ".instance.lock"):
+                continue
+            if rel.startswith(os.path.join("tmp", CONVERSION)):
                 continue
             if os.path.islink(path):
                 out[rel] = ("link", os.readlink(path))
@@ -180,8 +211,8 @@ class Started:
     """tovrin-invoke on one home, past its start-up and waiting for its command, so that what a
     tracer attached now sees is the command's work alone."""
 
-    def __init__(self, home):
-        self.proc = subprocess.Popen([INVOKE, "--script", "/dev/stdin"], stdin=subprocess.PIPE,
+    def __init__(self, home, program=None):
+        self.proc = subprocess.Popen([program] if program else [INVOKE, "--script", "/dev/stdin"], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env_for(home), text=True)
         self.ask("data_folder", {})
 
@@ -198,6 +229,7 @@ class Started:
         tracer = subprocess.Popen(["strace", "-f", "-qq", "-o", log, *strace_args, "-p", str(self.proc.pid)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         task = f"/proc/{self.proc.pid}/task"
+
         def all_traced():
             for tid in os.listdir(task):
                 with open(os.path.join(task, tid, "status")) as f:
@@ -247,9 +279,13 @@ def file_events(log):
 
 
 def temporaries(home):
+    """Our temporary files, and the conversion folders in the temporary folder."""
     out = []
     for root, _, files in os.walk(home):
         out += [os.path.join(root, name) for name in files if TEMPORARY.match(name)]
+    tmp = os.path.join(home, "tmp")
+    if os.path.isdir(tmp):
+        out += [os.path.join(tmp, name) for name in os.listdir(tmp) if name.startswith(CONVERSION)]
     return out
 
 
@@ -288,7 +324,8 @@ def main():
 
         for label, _, _ in operations(base):
             done = fresh("done")
-            r = invoke(done, *dict((l, (c, a)) for l, c, a in operations(done))[label], check=False)
+            program = PROGRAMS.get(label)
+            r = invoke(done, *dict((key, (c, a)) for key, c, a in operations(done))[label], check=False, program=program)
             if r.returncode != 0:
                 print(f"{label}: the command itself fails: {r.stderr.strip()}")
                 broken += 1
@@ -302,8 +339,8 @@ def main():
             # The crash points: the command's own file-changing calls, traced in a home of the
             # same paths as the runs that are killed.
             traced = fresh("run")
-            command, args = dict((l, (c, a)) for l, c, a in operations(traced))[label]
-            session = Started(traced)
+            command, args = dict((key, (c, a)) for key, c, a in operations(traced))[label]
+            session = Started(traced, program)
             tracer = session.traced_by(["-e", trace], os.path.join(work, "log"))
             session.send(command, args)
             session.finish(tracer)
@@ -312,7 +349,7 @@ def main():
 
             for k, (name, nth) in enumerate(events):
                 run = fresh("run")
-                session = Started(run)
+                session = Started(run, program)
                 log = os.path.join(work, "killed")
                 tracer = session.traced_by(["-e", trace, "-e", f"inject={name}:signal=KILL:when={nth}"], log)
                 session.send(command, args)
@@ -331,13 +368,17 @@ def main():
                 # what the kill left behind is cleared away once it is a day old.
                 before = set(temporaries(run)) - base_temporaries(run)
                 age(before, 2 * 86400)
-                again = invoke(run, command, args, check=False)
+                again = invoke(run, command, args, check=False, program=program)
                 if again.returncode != 0 and snapshot(run) != rebase(new, done, run):
                     problems.append(f"run again, it fails: {again.stderr.strip()}")
                 left = [os.path.relpath(t, run) for t in set(temporaries(run)) - base_temporaries(run)]
                 if left:
                     problems.append(f"temporary files stay after it ran again: {left}")
                 problems += broken_invariants(rebase(old, base, run), rebase(new, done, run), snapshot(run))
+                if label == "save as":
+                    mode = os.stat(os.path.join(run, "Exports", "export.md")).st_mode & 0o777
+                    if mode != 0o600:
+                        problems.append(f"Exports/export.md: its rights became {oct(mode)}, not the file's own")
                 if problems:
                     broken += 1
                     print(f"{where}: " + "; ".join(problems))

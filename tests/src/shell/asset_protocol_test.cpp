@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "shell/picked_files.h"
+#include "notes_folder/file_scope.h"
 
 namespace tovrin::shell {
 namespace {
@@ -141,7 +141,7 @@ TEST_F(AssetProtocol, TypesByOriginAndExtension) {
       {AssetOrigin::Picked, "notebook.one", 200, "application/octet-stream"},
       {AssetOrigin::Picked, "noextension", 200, "application/octet-stream"},
   };
-  PickedFiles picked;
+  notes_folder::FileScope picked;
   for (const auto& c : cases) {
     const bool stored = c.origin == AssetOrigin::Store;
     auto path = write(std::string(stored ? "Tovrin/.assets/" : "Downloads/") + c.name);

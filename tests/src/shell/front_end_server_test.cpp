@@ -37,7 +37,7 @@ std::string hash_source(std::string text) {
 
 class FrontEndServer : public ::testing::Test {
  protected:
-  config::Context context = config::create_generated_context(config::embedded_front_end());
+  config::Context context = *config::create_generated_context(config::embedded_front_end());
 };
 
 TEST_F(FrontEndServer, EntryPageAndItsFallbacksCarryThePolicy) {
@@ -121,7 +121,7 @@ TEST(FrontEndContentType, SignaturesThenExtensions) {
 }
 
 TEST(FrontEndServerWithoutTable, FailsWithTheMissingPath) {
-  config::Context empty = config::create_generated_context(config::FrontEndAssets{});
+  config::Context empty = *config::create_generated_context(config::FrontEndAssets{});
   auto reply = serve_front_end(empty, "/fonts/missing.woff2");
   EXPECT_EQ(reply.status, 404);
   EXPECT_EQ(reply.body, "asset not found: fonts/missing.woff2");

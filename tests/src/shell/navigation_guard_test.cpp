@@ -11,14 +11,21 @@ struct Case {
 };
 
 // The rule with an http host configured, as the front-end would be served in both forms.
-constexpr FrontEndOrigin kBothForms{"tovrin", "tovrin.localhost"};
+constexpr FrontEndOrigin kBothForms{"tovrin", "localhost", "tovrin.localhost"};
 
 TEST(AllowNavigation, WithHttpFormOfTheOrigin) {
   const Case cases[] = {
       {"tovrin://localhost/", true},
       {"tovrin://localhost/index.html?x=1#y", true},
-      {"tovrin://anything/else", true},
       {"TOVRIN://localhost/", true},  // URL parsing lower-cases the scheme
+      // The app's scheme under any other host is another origin the page would not mount in.
+      {"tovrin://evil.example/", false},
+      {"tovrin://anything/else", false},
+      {"tovrin://localhost.evil.example/", false},
+      {"tovrin://LOCALHOST.evil/", false},
+      {"tovrin://localhost:8080/", false},
+      {"tovrin:///index.html", false},
+      {"tovrin:index.html", false},
       {"http://tovrin.localhost/", true},
       {"https://tovrin.localhost/index.html", true},
       {"http://tovrin.localhost:8080/some/path?q#f", true},

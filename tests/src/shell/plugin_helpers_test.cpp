@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "config/permissions.h"
+#include "notes_folder/file_scope.h"
 #include "shell/event_listeners.h"
 #include "shell/opener.h"
 #include "shell/path_commands.h"
-#include "shell/picked_files.h"
 
 namespace tovrin::shell {
 namespace {
@@ -98,7 +98,7 @@ TEST_F(OpenableImage, RevealsOnlyInsideItsFoldersOrWhatWasPicked) {
   fs::create_directories(backups / "2024-05-01");
   fs::create_directories(documents / "Tovrin2");
   fs::create_directory_symlink(documents / "Other", notes / "away");
-  PickedFiles picked;
+  notes_folder::FileScope picked;
   picked.add(documents / "export.md");
   struct Case {
     std::string path;
@@ -119,61 +119,6 @@ TEST_F(OpenableImage, RevealsOnlyInsideItsFoldersOrWhatWasPicked) {
       {std::string((notes / "a.md").string() + std::string(1, '\0') + "x"), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(revealable_path(c.path, {notes, backups}, picked), c.shown) << c.path;
-}
-
-TEST(PickedFiles, AdmitsThePickedPathUnderAnySpellingOfIt) {
-  PickedFiles picked;
-  picked.add("/home/u/notes/export.md");
-  picked.add("relative.md");  // never admitted
-  struct Case {
-    const char* path;
-    const char* admitted;
-  };
-  const Case cases[] = {
-      {"/home/u/notes/export.md", "/home/u/notes/export.md"},
-      {"/home/u/notes/./export.md", "/home/u/notes/export.md"},
-      {"/home/u/link/../notes/export.md", "/home/u/notes/export.md"},
-      {"/home/u//notes/export.md", "/home/u/notes/export.md"},
-      {"/home/u/notes/export.md/", nullptr},
-      {"/home/u/notes/Export.md", nullptr},
-      {"/home/u/notes", nullptr},
-      {"relative.md", nullptr},
-  };
-  for (const auto& c : cases) {
-    auto admitted = picked.admitted(c.path);
-    EXPECT_EQ(admitted.has_value(), c.admitted != nullptr) << c.path;
-    if (admitted && c.admitted) {
-      EXPECT_EQ(*admitted, fs::path(c.admitted)) << c.path;
-    }
-  }
-}
-
-TEST(PickedFiles, ADroppedFolderAdmitsWhatLiesBelowItAndNothingBeside) {
-  PickedFiles picked;
-  picked.add_folder("/home/u/Notes/");
-  picked.add("/home/u/single.md");
-  struct Case {
-    const char* path;
-    const char* below;
-  };
-  const Case cases[] = {
-      {"/home/u/Notes", "/home/u/Notes"},
-      {"/home/u/Notes/Trips/Rome.md", "/home/u/Notes/Trips/Rome.md"},
-      {"/home/u/Notes/./Trips/../a.md", "/home/u/Notes/a.md"},
-      {"/home/u/Notes/../secret.txt", nullptr},
-      {"/home/u/Notes2/a.md", nullptr},
-      {"/home/u/single.md", nullptr},
-      {"Notes/a.md", nullptr},
-  };
-  for (const auto& c : cases) {
-    auto below = picked.below_folder(c.path);
-    EXPECT_EQ(below.has_value(), c.below != nullptr) << c.path;
-    if (below && c.below) {
-      EXPECT_EQ(*below, fs::path(c.below)) << c.path;
-    }
-  }
-  // A dropped folder's files are not picked files: the asset protocol and writes never see them.
-  EXPECT_FALSE(picked.admitted("/home/u/Notes/a.md").has_value());
 }
 
 TEST(EventListeners, ValidNamesGetIdsThatUnlistenOnce) {

@@ -214,9 +214,9 @@ TEST_F(Languages, ConcurrentLoadsAndChecks) {
 }
 
 TEST(Utf8, ValidityCheck) {
-  EXPECT_TRUE(is_valid_utf8("plain \u00E9 \U0001F600"));
+  EXPECT_TRUE(base::is_valid_utf8("plain \u00E9 \U0001F600"));
   for (const char* bad : {"\xE4", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    EXPECT_FALSE(base::is_valid_utf8(bad)) << bad;
   }
 }
 

@@ -52,6 +52,16 @@ export async function storedImageData(ref: string, fileSize?: number) {
   return imageBlockData(ref, fileSize, await measureStored(ref));
 }
 
+// A picture the core would not store (too large, unreadable): said, with the core's reason.
+function notStored(error: unknown) {
+  console.error("Could not store the picture:", error);
+  raiseNotice({
+    kind: "error",
+    title: "imageInsertFailed",
+    detail: error instanceof Error ? error.message : String(error),
+  });
+}
+
 async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: number): Promise<void> {
   editor.insertImage(await storedImageData(ref, fileSize));
 }
@@ -59,11 +69,13 @@ async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: nu
 async function insertBytes(editor: ImageEditor, name: string, type: string, read: () => Promise<Uint8Array>) {
   try {
     const bytes = await read();
-    const [stored, size] = await Promise.all([storeImageBytes(name, type, bytes), measureBytes(bytes, type)]);
-    editor.insertImage(imageBlockData(stored.ref, stored.fileSize, size));
+    // Stored before it is measured: the core refuses by its header a picture too large to decode,
+    // before the page would decode it.
+    const stored = await storeImageBytes(name, type, bytes);
+    editor.insertImage(imageBlockData(stored.ref, stored.fileSize, await measureBytes(bytes, type)));
   } catch (error) {
     if (error === NOT_AN_IMAGE) raiseNotice({ kind: "warning", title: "imagesNotAnImage" });
-    else console.error("Could not store the picture:", error);
+    else notStored(error);
   }
 }
 
@@ -79,7 +91,7 @@ async function insertPaths(editor: ImageEditor, paths: string[]) {
       const saved = await commands.saveImageAssetFromPath({ path });
       await insertStoredImage(editor, saved.ref, saved.fileSize);
     } catch (error) {
-      console.error("Could not store the dropped picture:", error);
+      notStored(error);
     }
   }
 }

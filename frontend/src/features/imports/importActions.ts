@@ -5,6 +5,7 @@ import { useStore } from "../../store";
 import { translate, type StringKey } from "../../strings";
 import { dropGuard, dropKey } from "../dropGuard";
 import { fromFileSystemEntry, type DroppedEntry } from "./folderWalk";
+import { extensionOf } from "./importFiles";
 import {
   chooseFiles,
   chooseFolder,
@@ -99,10 +100,12 @@ export function importDrop(data: DataTransfer): void {
       if (file) files.push(file);
     }
   }
-  if (files.length === 0 && folders.length === 0) {
+  // A notebook's table of contents is read with the sections beside it, so it goes by its path.
+  const notebook = files.some((f) => extensionOf(f.name) === "onetoc2");
+  if ((files.length === 0 && folders.length === 0) || notebook) {
     const paths = droppedPaths(data.getData("text/uri-list"));
     if (paths.length) void start(() => droppedPathsSelection(paths));
-    return;
+    if (paths.length || !notebook) return;
   }
   void start(() => droppedSelection(droppedFilesSelection(files), folders));
 }

@@ -15,9 +15,13 @@ export interface ProduceRun {
   options: ForeignOptions;
   slicing: Slicing;
   attachment(page: string, attachment: Attachment): void;
+  /** A section of a notebook that could not be read, by its name in the notebook, and why. */
+  unreadable?(section: string, why: string): void;
 }
 
-export const IMPORT_EXTENSIONS = ["md", "markdown", "txt", "html", "htm", "one", "onepkg"];
+// A notebook's table of contents is taken where its path is known (chosen or dropped from the
+// file manager): the converter reads the sections beside it.
+export const IMPORT_EXTENSIONS = ["md", "markdown", "txt", "html", "htm", "one", "onepkg", "onetoc2"];
 export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
 export const MAX_IMPORT_FILES = 2000;
 
@@ -58,6 +62,7 @@ export function selectImportFiles<F extends ImportFile>(
 interface OneNoteSection {
   name: string;
   pages: { title: string; html: string; level?: number }[];
+  unreadable?: string;
 }
 
 // The notebook a OneNote file stands for: a package is named after it, and a notebook's table of
@@ -107,6 +112,7 @@ export async function oneNoteItems(
 ): Promise<ImportItem[]> {
   const items: ImportItem[] = [];
   for (const section of sections) {
+    if (section.unreadable) run.unreadable?.(section.name, section.unreadable);
     for (const page of section.pages) {
       const title = page.title.trim() || "Untitled Page";
       const converted = await convertForeignPageInSlices(page.html, run.options, run.slicing);

@@ -145,6 +145,35 @@ describe("import sources", () => {
     ]);
   });
 
+  it("names each section of a notebook that could not be read with why, and a locked or old section file", async () => {
+    const sources = deps(
+      {},
+      {
+        "/in/Work/Work.onetoc2": [
+          { name: "Plans", pages: [{ title: "A", html: "<p>a</p>", level: 0 }] },
+          { name: "Locked.one", pages: [], unreadable: "passwordProtected" },
+          { name: "Group/Old.one", pages: [], unreadable: "oldFormat" },
+          { name: "Gone.one", pages: [], unreadable: "missing" },
+          { name: "Bad.one", pages: [], unreadable: "damaged" },
+        ],
+        "/in/Secret.one": new Error("Failed to convert OneNote file: The section is password-protected"),
+        "/in/Ancient.one": new Error("Failed to convert OneNote file: The section was made by OneNote 2007 or earlier"),
+      },
+    );
+    const chosen = pathsSelection(["/in/Work/Work.onetoc2", "/in/Secret.one", "/in/Ancient.one"], sources);
+    expect(chosen.skipped).toEqual([]);
+    const outcome = await read(chosen.candidates);
+    expect(outcome.items.map((i) => [i.title, i.onenoteSection, i.notebook])).toEqual([["A", "Plans", "Work"]]);
+    expect(outcome.failures.map((f) => [f.name, f.reason])).toEqual([
+      ["Work.onetoc2 › Locked.one", "passwordProtected"],
+      ["Work.onetoc2 › Group/Old.one", "oldFormat"],
+      ["Work.onetoc2 › Gone.one", "missingSection"],
+      ["Work.onetoc2 › Bad.one", "damagedSection"],
+      ["Secret.one", "passwordProtected"],
+      ["Ancient.one", "oldFormat"],
+    ]);
+  });
+
   it("reads a dropped file's text in pieces, keeping characters cut between them", async () => {
     // Longer than one piece of 1 MB, the three bytes of the second "☕" across the first piece's end.
     const filler = "x".repeat(1024 * 1024 - 53);

@@ -29,8 +29,35 @@ export interface Progress {
   current: string;
 }
 
-/** Why a file could not be read, said in the interface's own words. */
-export type FailureReason = "missing" | "noAccess" | "notAFile" | "readTooLarge" | "unreadable";
+/**
+ * Why a file, or a section of a OneNote notebook, could not be read, said in the interface's own
+ * words.
+ */
+export type FailureReason =
+  | "missing"
+  | "noAccess"
+  | "notAFile"
+  | "readTooLarge"
+  | "unreadable"
+  | "passwordProtected"
+  | "oldFormat"
+  | "damagedSection"
+  | "missingSection";
+
+// The converter's words for a section it could not read, as a notebook's answer gives them.
+const SECTION_REASONS: Record<string, FailureReason> = {
+  passwordProtected: "passwordProtected",
+  oldFormat: "oldFormat",
+  damaged: "damagedSection",
+  missing: "missingSection",
+};
+
+// What the converter says of a single section it cannot read, where that is more than damage.
+function oneNoteReason(error: string): FailureReason | null {
+  if (error.includes("The section is password-protected")) return "passwordProtected";
+  if (error.includes("The section was made by OneNote 2007 or earlier")) return "oldFormat";
+  return null;
+}
 
 export interface Failure {
   name: string;
@@ -63,7 +90,7 @@ export function failureReason(error: string): FailureReason | null {
 // from OneNote), whatever the converter said; any other file keeps its own reason.
 function failureOf(name: string, error: unknown): Failure {
   const text = failureText(error);
-  const reason = failureReason(text);
+  const reason = failureReason(text) ?? (isOneNote(name) ? oneNoteReason(text) : null);
   if (reason) {
     console.warn(`Import of ${name} failed:`, text);
     return { name, error: text, reason };
@@ -86,14 +113,22 @@ export async function readCandidates(
     const candidate = candidates[index];
     onProgress({ done: index, total: candidates.length, current: candidate.name });
     const found: SkippedAttachment[] = [];
+    const lost: Failure[] = [];
     const run: ProduceRun = {
       options,
       slicing: { isCancelled },
       attachment: (page, a) => found.push({ ...a, file: candidate.name, page }),
+      unreadable: (section, why) =>
+        lost.push({
+          name: `${candidate.name} › ${section}`,
+          error: why,
+          reason: SECTION_REASONS[why] ?? "damagedSection",
+        }),
     };
     try {
       outcome.items.push(...(await candidate.produce(run)));
       outcome.attachments.push(...found);
+      outcome.failures.push(...lost);
     } catch (error) {
       if (error instanceof Error && error.message === CANCELLED) {
         outcome.cancelled = true;

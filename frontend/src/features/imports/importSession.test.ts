@@ -1,9 +1,11 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../../host/notices";
-import { testLibrary } from "../../library/testLibrary";
+import { settle, testLibrary } from "../../library/testLibrary";
 import { flushMainStore, useStore } from "../../store";
 import { translate, type Language } from "../../strings";
+import { convertForeignPage } from "../../blockeditor/importConvert";
+import { ONENOTE_FAILURE, oneNoteItems } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { finishReview, runImport, useImportSession } from "./importSession";
 
@@ -20,6 +22,22 @@ const failing = (name: string, error: string): Candidate => ({
   produce: async () => {
     throw new Error(error);
   },
+});
+
+// A notebook as the converter answers it: a page for each readable section, the others with why.
+const notebook = (name: string, sections: string[], unreadable: Record<string, string>): Candidate => ({
+  id: name,
+  name,
+  folder: "",
+  kind: "onenote",
+  produce: (run) =>
+    oneNoteItems(
+      [
+        ...sections.map((s) => ({ name: s, pages: [{ title: s, html: `<p>${s}</p>` }] })),
+        ...Object.entries(unreadable).map(([s, why]) => ({ name: s, pages: [], unreadable: why })),
+      ],
+      run,
+    ),
 });
 
 const GONE = "Could not read /in/gone.md: No such file or directory (os error 2)";
@@ -106,6 +124,30 @@ describe("the closing notice of an import", () => {
     ],
     ["en", [good("a.md"), good("b.md")], [], ["Import finished", "Imported 2 notes.", ""]],
     [
+      "en",
+      [notebook("Work.onetoc2", ["Plans"], { "Locked.one": "passwordProtected", "Gone.one": "missing" })],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "2 files could not be read.",
+        "Work.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
+        "Work.onetoc2 › Gone.one: the notebook lists this section, but it is not in the notebook's folder",
+        ONENOTE_FAILURE,
+      ],
+    ],
+    [
+      "en",
+      [notebook("Safe.onetoc2", ["Plans"], { "Locked.one": "passwordProtected" })],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "1 file could not be read.",
+        "Safe.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
+      ],
+    ],
+    [
       "ar",
       [failing("gone.md", GONE)],
       [],
@@ -132,5 +174,48 @@ describe("the closing notice of an import", () => {
     const lines = shown(language);
     expect(lines).toEqual(expected);
     expect(lines.join("\n")).not.toMatch(/os error|No such file|Permission denied/);
+  });
+});
+
+describe("tags of imported pages", () => {
+  let lib: ReturnType<typeof testLibrary>;
+  beforeEach(() => {
+    lib = testLibrary();
+    lib.store.getState().update({ notebooks: [] });
+    noticeStore.setState({ notices: [] });
+  });
+  // The new tags are kept through the store's delayed write: done before the test ends.
+  afterEach(() => flushMainStore());
+
+  // A page as the converter writes it, its one line tagged with a tag of that name.
+  const tagged = (file: string, tag: string): Candidate => ({
+    id: file,
+    name: file,
+    folder: "",
+    produce: async (run) => {
+      const page =
+        `<ul class="tagged-list"><li><span class="note-tag-icon -normal" data-tag-name="${tag}">` +
+        `<svg><path d="M3 3h18v18H3z"/></svg></span>${file}</li></ul>`;
+      return [{ title: file, content: convertForeignPage(page, run.options).html }];
+    },
+  });
+
+  it("makes one line tag per name the library lacks, marks the lines with it and lists it", async () => {
+    await imported([tagged("a", "Project A"), tagged("b", "project  a"), tagged("c", "Important"), tagged("d", "Ops")]);
+    const made = useStore.getState().tagDefinitions.filter((t) => !t.builtin);
+    expect(made.map((t) => [t.name, t.icon])).toEqual([
+      ["Project A", "bookmark"],
+      ["Ops", "bookmark"],
+    ]);
+    await settle(lib.ctx);
+    const day = new Date().toISOString().slice(0, 10);
+    const tagsOf = (title: string) =>
+      /data-pemro-tags="([^"]*)"/.exec(lib.host.read(`Imported/In/${day}/${title}.md`) ?? "")?.[1];
+    expect(["a", "b", "c", "d"].map(tagsOf)).toEqual([made[0].id, made[0].id, "important", made[1].id]);
+    expect(shown("en")).toContain("New line tags for tags of the imported pages: Project A, Ops");
+    // A second import finds the tag by its name.
+    noticeStore.setState({ notices: [] });
+    await imported([tagged("e", "PROJECT A")]);
+    expect(useStore.getState().tagDefinitions.filter((t) => !t.builtin)).toHaveLength(2);
   });
 });

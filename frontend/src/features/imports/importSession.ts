@@ -5,9 +5,11 @@ import { create } from "zustand";
 import { raiseNotice } from "../../host/notices";
 import { placeImport, type ImportItem, type Placement } from "../../library/importPlacement";
 import { useStore } from "../../store";
+import { LINE_TAG_ICONS } from "../../store/lineTags";
+import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
-import { withStoredImages } from "./importFiles";
+import { ONENOTE_FAILURE, withStoredImages } from "./importFiles";
 import { readCandidates, type Failure, type FailureReason, type Progress, type SkippedAttachment } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 
@@ -26,6 +28,8 @@ interface ImportSession {
   truncated: boolean;
   failures: Failure[];
   attachments: SkippedAttachment[];
+  // Line tags made for tags of the pages that the library did not have.
+  madeTags: LineTag[];
   review: ((decision: { items: ImportItem[]; placement: Placement } | null) => void) | null;
 }
 
@@ -37,6 +41,7 @@ const idle = (): Omit<ImportSession, "review"> & { review: null } => ({
   truncated: false,
   failures: [],
   attachments: [],
+  madeTags: [],
   review: null,
 });
 
@@ -67,12 +72,32 @@ function skippedLines(skipped: PassedOver[]): string[] {
 const tagNameKey = (name: string) => name.trim().replace(/\s+/g, " ").toLocaleLowerCase();
 
 // An attachment stays in its note as a line that names it, in the interface language; a tag
-// whose name is one of the library's line tags marks its line with that tag.
-function writingOptions(): ForeignOptions {
+// whose name is one of the library's line tags marks its line with that tag, and a tag of any
+// other name with a line tag made for it, one per name for the whole import (kept in `made`).
+function writingOptions(made: Map<string, LineTag>): ForeignOptions {
   const { language, tagDefinitions } = useStore.getState();
   const byName = new Map(tagDefinitions.map((tag) => [tagNameKey(tag.name), tag.id]));
+  const ids = new Set(tagDefinitions.map((tag) => tag.id));
   return {
     lineTagNamed: (name) => byName.get(tagNameKey(name)),
+    lineTagMade: (name, look) => {
+      const key = tagNameKey(name);
+      const known = made.get(key);
+      if (known) return known.id;
+      let n = ids.size + 1;
+      while (ids.has(`imported-${n}`)) n++;
+      const tag: LineTag = {
+        id: `imported-${n}`,
+        name: name.replace(/\s+/g, " ").trim().slice(0, 48),
+        icon: (LINE_TAG_ICONS as readonly string[]).includes(look.icon) ? (look.icon as LineTag["icon"]) : "bookmark",
+        color: look.color ?? "#8b8be8",
+      };
+      if (look.textColor) tag.textColor = look.textColor;
+      if (look.highlightColor) tag.highlightColor = look.highlightColor;
+      ids.add(tag.id);
+      made.set(key, tag);
+      return tag.id;
+    },
     unnamedAttachment: translate(language, "importsAttachmentUnnamed"),
     attachmentLine: (name, size) =>
       size === undefined
@@ -99,11 +124,23 @@ const FAILURE_REASONS = {
   notAFile: "importsReasonNotAFile",
   readTooLarge: "importsReasonReadTooLarge",
   unreadable: "importsReasonUnreadable",
+  passwordProtected: "importsReasonPasswordProtected",
+  oldFormat: "importsReasonOldFormat",
+  damagedSection: "importsReasonDamagedSection",
+  missingSection: "importsReasonMissingSection",
 } as const satisfies Record<FailureReason, StringKey>;
 
+// Each failure with why; after the sections of a notebook that were damaged or missing, the one
+// explanation that helps there (export the notebook from OneNote), once, unless a OneNote file's
+// own line already gave it.
 function failureLines(failures: Failure[]): string[] {
   const language = useStore.getState().language;
-  return failures.map((f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason]) : f.error}`);
+  const lines = failures.map(
+    (f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason]) : f.error}`,
+  );
+  const exportHelps = failures.some((f) => f.reason === "damagedSection" || f.reason === "missingSection");
+  if (exportHelps && !failures.some((f) => f.error === ONENOTE_FAILURE)) lines.push(ONENOTE_FAILURE);
+  return lines;
 }
 
 // The closing notice: how many notes came in (or that none could be), then how many files were
@@ -124,6 +161,9 @@ function summarise(created: number, session: ImportSession): void {
   ].join(" ");
   const detail = [
     ...(counts ? [counts] : []),
+    ...(session.madeTags.length
+      ? [translate(language, "importsTagsMade", { names: session.madeTags.map((t) => t.name).join(", ") })]
+      : []),
     ...failureLines(session.failures),
     ...attachmentLines(session.attachments),
     ...skippedLines(session.skipped),
@@ -159,13 +199,15 @@ export async function runImport(selection: Selection | null): Promise<void> {
       // Embedded pictures and drawings become stored files before the notes are kept.
       produce: async (run: Parameters<typeof c.produce>[0]) => withStoredImages(await c.produce(run)),
     }));
+    const made = new Map<string, LineTag>();
     const read = await readCandidates(
       candidates,
       (progress) => useImportSession.setState({ phase: { kind: "reading", progress } }),
       () => useImportSession.getState().cancelRequested,
-      writingOptions(),
+      writingOptions(made),
     );
-    useImportSession.setState({ failures: read.failures, attachments: read.attachments });
+    const madeTags = [...made.values()];
+    useImportSession.setState({ failures: read.failures, attachments: read.attachments, madeTags });
     if (read.cancelled) {
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
@@ -181,6 +223,9 @@ export async function runImport(selection: Selection | null): Promise<void> {
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
+    // The notes' new tags join the library as the notes do, not before the user confirms them.
+    if (madeTags.length)
+      useStore.getState().update({ tagDefinitions: [...useStore.getState().tagDefinitions, ...madeTags] });
     const total = decision.items.length;
     useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
     const created = await placeImport(decision.items, decision.placement, undefined, (done) =>

@@ -25,6 +25,7 @@ import { composeOver, EMPTY_FORM, formOfCompose, type FormState } from "./remind
 import { GROUP_ORDER, groupReminders } from "./reminderGroups";
 import { reminderClient, useReminderView, type ComposeRequest } from "./reminders";
 import { failureText } from "../../host/failures";
+import { localDayKey } from "../../library/dayKeys";
 
 const GROUP_NAME: Record<ReminderGroup, StringKey> = {
   overdue: "reminderGroupOverdue",
@@ -56,7 +57,6 @@ const EVENT_NAME: Record<string, StringKey> = {
 };
 
 const pad = (n: number) => String(n).padStart(2, "0");
-const dayOf = (d: Date) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 const timeOf = (d: Date) => `${pad(d.getHours())}:${pad(d.getMinutes())}`;
 
 // The form as the screen opens: the unfinished reminder, or what a request from a line puts over it.
@@ -216,7 +216,7 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
 
   const startSnooze = (r: Reminder) => {
     const later = new Date(Date.now() + 3_600_000);
-    setSnoozing({ id: r.id, date: dayOf(later), time: timeOf(later) });
+    setSnoozing({ id: r.id, date: localDayKey(later), time: timeOf(later) });
   };
 
   const confirmSnooze = () => {

@@ -1,7 +1,7 @@
 // Decides which reminders are due and how each is shown: a desktop notification while the window
 // is in the background, the page's own alert while it has the focus. Each alert key once per page.
 import type { StoreApi } from "zustand/vanilla";
-import { localDayKey } from "../../library/dailyBackup";
+import { localDayKey } from "../../library/dayKeys";
 import { dueTimeOf, type Reminder, type ReminderState } from "./reminderClient";
 
 const DUE_CHECK_MS = 15_000;

@@ -2,7 +2,7 @@
 // store's revision, and the record changes the page makes. The core validates and keeps the file.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { commands as coreCommands, type Commands } from "../../host/commands";
-import { localDayKey } from "../../library/dailyBackup";
+import { localDayKey } from "../../library/dayKeys";
 import { failureText } from "../../host/failures";
 
 type ReminderStatus = "pending" | "completed" | "deleted";

@@ -1,7 +1,7 @@
 // The reminders screen's groups and the order inside each: a pending reminder snoozed into the
 // future is "snoozed", else it goes by its due day against today; completed and deleted ones are
 // "history".
-import { localDayKey } from "../../library/dailyBackup";
+import { localDayKey } from "../../library/dayKeys";
 import type { GroupSort, ReminderGroup } from "../../store/reminderKeys";
 import { dueTimeOf, type Reminder } from "./reminderClient";
 

@@ -9,8 +9,7 @@ import { useOverlays } from "../../shared/overlays";
 import { useCalendarSortStore, type CalendarSortConfig } from "../../store/smallStores";
 import { sortDayNotes, type DayNote } from "./dayNotes";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
-
-const dayKey = (d: Date) => `${d.getFullYear()}-${d.getMonth()}-${d.getDate()}`;
+import { localDayKey } from "../../library/dayKeys";
 
 export function CalendarView() {
   const t = useT();
@@ -52,7 +51,7 @@ export function CalendarView() {
     for (const nb of notebooks)
       for (const f of nb.folders)
         for (const n of f.notes) {
-          const key = dayKey(new Date(n.createdAt));
+          const key = localDayKey(new Date(n.createdAt));
           map.set(key, [
             ...(map.get(key) ?? []),
             { id: n.id, title: n.title, createdAt: n.createdAt, updatedAt: n.updatedAt },
@@ -64,7 +63,7 @@ export function CalendarView() {
   const lead = (month.getDay() - firstWeekday(language) + 7) % 7;
   const days = Array.from({ length: 42 }, (_, i) => new Date(month.getFullYear(), month.getMonth(), 1 - lead + i));
   const weekdays = days.slice(0, 7).map((d) => showDate(d, "weekday", { language }));
-  const chosen = sortDayNotes(byDay.get(dayKey(selected)) ?? [], sort, dateLocale(language));
+  const chosen = sortDayNotes(byDay.get(localDayKey(selected)) ?? [], sort, dateLocale(language));
 
   return (
     <div className="calendar">
@@ -111,12 +110,12 @@ export function CalendarView() {
             </div>
           ))}
           {days.map((d) => {
-            const notes = byDay.get(dayKey(d)) ?? [];
+            const notes = byDay.get(localDayKey(d)) ?? [];
             const classes = [
               "day",
               d.getMonth() !== month.getMonth() ? "outside" : "",
-              dayKey(d) === dayKey(new Date()) ? "today" : "",
-              dayKey(d) === dayKey(selected) ? "selected" : "",
+              localDayKey(d) === localDayKey(new Date()) ? "today" : "",
+              localDayKey(d) === localDayKey(selected) ? "selected" : "",
             ];
             return (
               <button

@@ -21,14 +21,13 @@ import { useTagFilter } from "../tags/tagFilter";
 import type { Note, Tag } from "../../store/types";
 import "../library.css";
 import { acceptsImportDrop, importDrop, importMenuItems } from "../../features/imports/importActions";
+import { localDayKey } from "../../library/dayKeys";
 
 function formatDay(day: string, language: string, t: ReturnType<typeof useT>): string {
   const today = new Date();
-  const key = (d: Date) =>
-    `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
-  if (day === key(today)) return t("today");
+  if (day === localDayKey(today)) return t("today");
   const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
-  if (day === key(yesterday)) return t("yesterday");
+  if (day === localDayKey(yesterday)) return t("yesterday");
   return showDay(day, "date", { language });
 }
 

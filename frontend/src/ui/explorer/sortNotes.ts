@@ -1,4 +1,5 @@
 import type { Note, SortConfig } from "../../store/types";
+import { localDayKey } from "../../library/dayKeys";
 
 // Notes in the order the sort config asks; "none" keeps the user's order.
 export function sortNotes(notes: Note[], config: SortConfig, locale: string): Note[] {
@@ -18,7 +19,7 @@ export function groupByDay(notes: Note[], config: SortConfig): Array<{ day: stri
   const groups: Array<{ day: string | null; notes: Note[] }> = [];
   for (const note of notes) {
     const date = new Date(config.by === "created" ? note.createdAt : note.updatedAt);
-    const day = `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
+    const day = localDayKey(date);
     const last = groups[groups.length - 1];
     if (last && last.day === day) last.notes.push(note);
     else groups.push({ day, notes: [note] });

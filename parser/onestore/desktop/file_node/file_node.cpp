@@ -261,7 +261,8 @@ ErrorOr<bool> read_body(std::uint32_t id, Reader& reader, FileNodeDataRef& ref, 
       out = ObjectDeclarationFileData3LargeRefCountFND{
           TOVRIN_TRY(parse_object_declaration_file_data_ref_count(reader, true))};
       break;
-    case FileNodeType::ObjectDataEncryptionKeyV2FNDX: out = ObjectDataEncryptionKeyV2FNDX{}; break;
+    // Objects after an encryption key are encrypted with the section's password: none can be read.
+    case FileNodeType::ObjectDataEncryptionKeyV2FNDX: return make_error(ErrorKind::PasswordProtected);
     case FileNodeType::ObjectInfoDependencyOverridesFND:
       out = TOVRIN_TRY(read_dependency_overrides(reader, ref, state));
       break;

@@ -265,4 +265,3 @@ class SharedAppTest(AppCalls, unittest.TestCase):
         finally:
             cls.home.remove()
             stop_display()
-

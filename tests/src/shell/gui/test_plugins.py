@@ -3,9 +3,11 @@ the dialogs with file access, the clipboard and the window, driven through WebDr
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import unittest
 import urllib.parse
+import zlib
 
 import gi
 
@@ -328,7 +330,7 @@ class FileAccessTest(harness.SharedAppTest):
         target = self.path("Tovrin settings 2026-12-14.json")
         self.invoke("automation_answer_dialog", {"answer": target})
         self.assertEqual(self.invoke("plugin:dialog|save", {"defaultPath": "Tovrin settings 2026-12-14.json",
-                                                           "filters": [{"name": "JSON", "extensions": ["json"]}]}),
+                                                            "filters": [{"name": "JSON", "extensions": ["json"]}]}),
                          {"ok": target})
         text = '{\n "format": "tovrin-settings",\n "name": "\u00e9\u2603"\n}'
         self.assertEqual(self.write_text(target, text), {"ok": None})
@@ -389,6 +391,37 @@ class ClipboardTest(harness.SharedAppTest):
         self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {}), {"error": (
             "invalid args `text` for command `plugin:clipboard-manager|write_text`: "
             "command plugin:clipboard-manager|write_text missing required key text")})
+
+    def copied(self, name, data):
+        """A program that offers `data` as a PNG on the clipboard (xclip, as an image program's Copy
+        does), until the test ends."""
+        path = os.path.join(self.home.path, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        copier = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path],
+                                  env=self.home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (copier.terminate(), copier.wait(10)))
+        self.assertTrue(harness.wait_until(lambda: "image/png" in subprocess.run(
+            ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], env=self.home.env(), capture_output=True,
+            text=True).stdout, 30), "xclip does not offer the picture")
+
+    def test_a_copied_picture_of_too_many_pixels_is_refused_before_it_is_decoded(self):
+        if not shutil.which("xclip"):
+            self.skipTest("xclip is not installed")
+
+        def png(width, height, rows=b""):
+            def chunk(kind, data):
+                return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+            header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+            return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+                    + chunk(b"IEND", b""))
+
+        # 20000 x 20000 declared in a file of a few hundred bytes: decoding it would take 1.6 GB.
+        self.copied("huge.png", png(20000, 20000, b"\0" * 1000))
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_image"), {"error": (
+            "This picture is too large: 20000 × 20000 pixels. Pictures of up to 100 megapixels can be added.")})
+        self.copied("small.png", png(1, 1, b"\x00\xd6\x8c\x34\xff"))
+        self.assertIn("ok", self.invoke("plugin:clipboard-manager|read_image"))
 
 
 class UnderWindowManager(harness.SharedAppTest):
@@ -506,7 +539,6 @@ class WindowTest(UnderWindowManager):
                          {"error": "zoom must be a positive number"})
 
 
-
 class WindowCloseTest(UnderWindowManager):
     def test_close_ends_the_application_after_the_page_has_saved(self):
         # A class of its own: the window does not come back. (Minimising is tested with the
@@ -523,9 +555,12 @@ class WindowCloseTest(UnderWindowManager):
               }
             });""", note)
         type(self).closed = True
-        # Called after the script has answered: the session goes with the window.
-        self.driver.execute_script(
-            "setTimeout(() => window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'}), 200)")
+        # Called once the script's answer is on its way, in the task after it: the session goes with
+        # the window.
+        self.driver.execute_async_script("""
+            const answered = arguments[arguments.length - 1];
+            answered(null);
+            setTimeout(() => window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'}));""")
         self.assertTrue(self.wait_until(window_gone), "the window did not close")
         with open(note) as f:
             self.assertEqual(f.read(), "saved on close")

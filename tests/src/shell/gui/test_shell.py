@@ -289,7 +289,8 @@ class NavigationTest(harness.AppTest):
 
     def test_other_addresses_are_refused_silently(self):
         for target in ["https://example.org", "http://localhost:1/", "file:///etc/hostname", "about:blank#x",
-                       "data:text/html,hi", "ipc://localhost/data_folder", "asset://localhost/%2Fetc%2Fhostname"]:
+                       "data:text/html,hi", "ipc://localhost/data_folder", "asset://localhost/%2Fetc%2Fhostname",
+                       "tovrin://evil.example/", "tovrin://localhost:8080/"]:
             with self.subTest(target=target):
                 self.driver.execute_script("window.__marker = 'still here'; window.location = arguments[0]", target)
                 self.assert_stays(1.0)
@@ -449,7 +450,6 @@ class NormalStartTest(unittest.TestCase):
             app.wait(10)
             home.remove()
 
-
     def test_each_file_of_the_page_is_served_once_at_start(self):
         home = harness.ScratchHome()
         env = home.env()
@@ -478,8 +478,9 @@ class NormalStartTest(unittest.TestCase):
 
 
 class SingleInstanceTest(unittest.TestCase):
-    """A second start on the same notes folder shows the first window instead of a second one,
-    with a session bus and, through the lock in the profile folder, without one."""
+    """One writer per notes folder: a second start on a folder that is open shows the first window
+    where it can reach it (the same session bus, or the same home), and otherwise says the folder is
+    open and ends without loading the page; whatever the buses and homes of the two starts."""
 
     @classmethod
     def setUpClass(cls):
@@ -493,50 +494,100 @@ class SingleInstanceTest(unittest.TestCase):
         tree = harness.window_tree("-children")
         return [line for line in tree.splitlines() if '"Tovrin": (' in line]
 
-    def test_a_second_start_raises_the_first_window(self):
+    def start_bus(self):
         bus = subprocess.Popen(["dbus-daemon", "--session", "--print-address", "--nofork"], stdout=subprocess.PIPE,
                                text=True)
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(10), bus.stdout.close()))
+        return bus.stdout.readline().strip()
+
+    def no_bus(self, home):
+        # An address where no bus answers; it exists, as the web process's sandbox wants to bind it.
+        path = os.path.join(home.path, "no-bus")
+        open(path, "w").close()
+        return "unix:path=" + path
+
+    def start(self, home, bus, trace):
+        env = dict(home.env(), DBUS_SESSION_BUS_ADDRESS=bus, TOVRIN_STARTUP_TRACE=trace)
+        log = open(trace + ".stderr", "w")
         try:
-            address = bus.stdout.readline().strip()
-            for label in ["session bus", "no session bus"]:
-                with self.subTest(label):
-                    home = harness.ScratchHome()
-                    session_bus = address
-                    if label == "no session bus":
-                        # An address where no bus answers; it exists, as the web process's sandbox
-                        # wants to bind it.
-                        session_bus = "unix:path=" + os.path.join(home.path, "no-bus")
-                        open(os.path.join(home.path, "no-bus"), "w").close()
-                    env = dict(home.env(), DBUS_SESSION_BUS_ADDRESS=session_bus)
-                    first = subprocess.Popen([harness.BINARY], env=env, stdout=subprocess.DEVNULL,
-                                             stderr=subprocess.DEVNULL)
-                    try:
-                        self.assertTrue(harness.wait_until(lambda: self.windows(), timeout=30), "no first window")
-                        second = subprocess.run([harness.BINARY], env=env, stdout=subprocess.DEVNULL,
-                                                stderr=subprocess.DEVNULL, timeout=60)
-                        self.assertEqual(second.returncode, 0)
-                        self.assertIsNone(first.poll(), "the first window must stay")
-                        self.assertEqual(len(self.windows()), 1, self.windows())
-                        # Another notes folder is another application.
-                        other = harness.ScratchHome()
-                        third = subprocess.Popen([harness.BINARY], env=dict(other.env(), DBUS_SESSION_BUS_ADDRESS=session_bus),
-                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                        try:
-                            self.assertTrue(harness.wait_until(lambda: len(self.windows()) == 2, timeout=30),
-                                            "another notes folder gets its own window")
-                        finally:
-                            third.terminate()
-                            third.wait(10)
-                            other.remove()
-                    finally:
-                        first.terminate()
-                        first.wait(10)
-                        home.remove()
-                    self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
+            return subprocess.Popen([harness.BINARY], env=env, stdout=subprocess.DEVNULL, stderr=log)
         finally:
-            bus.terminate()
-            bus.wait(10)
-            bus.stdout.close()
+            log.close()
+
+    # (arrangement, first start's bus, second start's bus, the second in a home of its own that
+    # shares the first's Documents folder, whether the second can reach the first)
+    ARRANGEMENTS = [
+        ("one home, one bus", "a", "a", False, True),
+        ("one home, no bus", None, None, False, True),
+        ("one home, the first on a bus, the second on none", "a", None, False, True),
+        ("one home, the first on no bus, the second on one", None, "a", False, True),
+        ("one home, two buses", "a", "b", False, True),
+        ("two homes sharing Documents, one bus", "a", "a", True, True),
+        ("two homes sharing Documents, no bus", None, None, True, False),
+    ]
+
+    def test_a_second_start_never_opens_a_second_window_on_the_folder(self):
+        buses = {"a": self.start_bus(), "b": self.start_bus()}
+        for label, first_bus, second_bus, other_home, reachable in self.ARRANGEMENTS:
+            with self.subTest(label):
+                home = harness.ScratchHome()
+                self.addCleanup(home.remove)
+                second_home = home
+                if other_home:
+                    second_home = harness.ScratchHome()
+                    self.addCleanup(second_home.remove)
+                    os.rmdir(os.path.join(second_home.path, "Documents"))
+                    os.symlink(os.path.join(home.path, "Documents"), os.path.join(second_home.path, "Documents"))
+                first = self.start(home, buses.get(first_bus) or self.no_bus(home), os.path.join(home.path, "first"))
+                try:
+                    self.assertTrue(harness.wait_until(lambda: self.windows(), timeout=60), "no first window")
+                    trace = os.path.join(second_home.path, "second")
+                    second = self.start(second_home, buses.get(second_bus) or self.no_bus(second_home), trace)
+                    try:
+                        if not reachable:
+                            def said():
+                                with open(trace + ".stderr") as f:
+                                    return "Tovrin is already open on this notes folder" in f.read()
+                            self.assertTrue(harness.wait_until(said, timeout=60), "the second start did not say why")
+                            # The user closes the message, with the keyboard.
+                            dialog = harness.wait_until(lambda: subprocess.run(
+                                ["xdotool", "search", "--onlyvisible", "--pid", str(second.pid)],
+                                env=second_home.env(), capture_output=True, text=True).stdout.split(), timeout=30)
+                            self.assertTrue(dialog, "no message window")
+                            subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"],
+                                           env=second_home.env(), check=True, timeout=30)
+                        self.assertEqual(second.wait(60), 0 if reachable else 1)
+                    finally:
+                        if second.poll() is None:
+                            second.kill()
+                            second.wait(10)
+                    with open(trace) as f:
+                        steps = [line.rstrip("\n").split(" ", 1)[1] for line in f]
+                    # The second never loaded the page, so it never ran a command that writes.
+                    self.assertEqual([s for s in steps if s.startswith(("served ", "ipc "))], [], steps)
+                    self.assertIsNone(first.poll(), "the first window must stay")
+                    self.assertEqual(len(self.windows()), 1, self.windows())
+                    self.assertTrue(os.path.exists(os.path.join(home.path, "Documents", "Tovrin", ".instance.lock")))
+                finally:
+                    first.terminate()
+                    first.wait(10)
+                self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
+
+    def test_another_notes_folder_gets_its_own_window(self):
+        bus = self.start_bus()
+        homes = [harness.ScratchHome(), harness.ScratchHome()]
+        apps = []
+        try:
+            for home in homes:
+                apps.append(self.start(home, bus, os.path.join(home.path, "trace")))
+            self.assertTrue(harness.wait_until(lambda: len(self.windows()) == 2, timeout=60), self.windows())
+        finally:
+            for app in apps:
+                app.terminate()
+                app.wait(10)
+            for home in homes:
+                home.remove()
+        self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
 
 
 class PersistenceTest(unittest.TestCase):

@@ -69,7 +69,7 @@ class EditorSandboxTest(unittest.TestCase):
         path = os.path.join(notes, "Notebook", "Section", "2026-01-02", "Plan.md")
         answer = run_async(self.driver, """
             return await window.__TOVRIN__.invoke('save_note', {path: args[0], content: window.__noteEditor.getText()});""",
-            path)
+                           path)
         self.assertEqual(answer, {"ok": None})
         with open(path, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), full)
@@ -166,7 +166,7 @@ class EditorSandboxTest(unittest.TestCase):
         path = os.path.join(notes, "Notebook", "Section", "2026-01-02", "Shop.md")
         answer = run_async(self.driver, """
             return await window.__TOVRIN__.invoke('save_note', {path: args[0], content: window.__noteEditor.getText()});""",
-            path)
+                           path)
         self.assertEqual(answer, {"ok": None})
         with open(path, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), ticked)
@@ -245,11 +245,19 @@ class EditorSandboxTest(unittest.TestCase):
             getSelection().removeAllRanges();
             getSelection().addRange(range);
             document.dispatchEvent(new Event('selectionchange'));
-            return new Promise(resolve => setTimeout(() => {
-              const data = new DataTransfer();
-              editor.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
-              resolve([data.getData('text/html'), data.getData('text/plain')]);
-            }, 50));""")
+            // The view takes the page's selection when it handles "selectionchange": copy (which
+            // changes nothing) until it copies the heading, or until the deadline gives up.
+            const deadline = Date.now() + 10000;
+            return new Promise(resolve => {
+              const copy = () => {
+                const data = new DataTransfer();
+                editor.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+                const copied = [data.getData('text/html'), data.getData('text/plain')];
+                if (copied[1] === 'Web' || Date.now() > deadline) resolve(copied);
+                else requestAnimationFrame(copy);
+              };
+              copy();
+            });""")
         # The copy is note HTML without block ids, so pasting it makes new blocks.
         self.assertEqual(copied, ["<h2>Web</h2>", "Web"])
 
@@ -261,6 +269,7 @@ class EditorSandboxTest(unittest.TestCase):
         # The caret to the line's start. The editor reads a caret move from the page's selection events
         # after the key, and a redraw of the underlines meanwhile puts its own caret back: pressed again
         # until the move has held for two frames.
+
         def caret_at_start():
             editor.send_keys(Keys.HOME)
             return self.driver.execute_async_script("""

@@ -1,8 +1,8 @@
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace tovrin {
+namespace tovrin::base {
 namespace {
 
 // One U+FFFD for each broken run, as a web page's TextDecoder gives: the expected texts were taken
@@ -57,15 +57,17 @@ TEST(Utf8, MalformedSequencesBecomeReplacementCharacters) {
 }
 
 TEST(Utf8, DecodingStepsOverWholeCharacters) {
-  const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80\xFF";
+  // A character cut short is one step over its whole run.
+  const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80\xFF\xF0\x9F\x98Z";
   std::vector<std::pair<char32_t, std::size_t>> seen;
   for (std::size_t i = 0; i < text.size();) {
     auto d = decode_utf8(text, i);
     seen.emplace_back(d.code_point, d.length);
     i += d.length;
   }
-  EXPECT_EQ(seen, (std::vector<std::pair<char32_t, std::size_t>>{{'a', 1}, {0xE9, 2}, {0x1F600, 4}, {0xFFFD, 1}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<char32_t, std::size_t>>{
+                      {'a', 1}, {0xE9, 2}, {0x1F600, 4}, {0xFFFD, 1}, {0xFFFD, 3}, {'Z', 1}}));
 }
 
 }  // namespace
-}  // namespace tovrin
+}  // namespace tovrin::base
