@@ -140,6 +140,7 @@ class RealTypingTest(UiTest):
         self.window = real_keys.focus_window(self.display, "Tovrin")
         self.origin = real_keys.page_origin(self.driver, self.display, self.window)
 
+
 def window_open(driver):
     try:
         return bool(driver.window_handles)
