@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { addSearchHistory, LOCAL_KEYS, readLocal, removeRetiredKeys } from "./localKeys";
+import { addSearchHistory, keepStartupTheme, LOCAL_KEYS, readLocal, removeRetiredKeys } from "./localKeys";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
 
 let storage: MemoryStorage;
@@ -48,5 +48,20 @@ describe("small local-storage keys", () => {
       "TERM 11",
       ...Array.from({ length: 9 }, (_, i) => `term ${10 - i}`),
     ]);
+  });
+});
+
+describe("the startup theme", () => {
+  const key = LOCAL_KEYS.startupTheme.key;
+  it.each([
+    ["follows a new theme", "dark", "light", false, "light"],
+    ["ignores a theme it cannot paint", "dark", "sepia", false, "dark"],
+    ["leaves no stale theme when the write fails", "dark", "light", true, null],
+    ["keeps the stored theme when it is the same, even with writes failing", "light", "light", true, "light"],
+  ])("%s", (_, stored, theme, failing, after) => {
+    storage.setItem(key, stored);
+    if (failing) storage.failWrites = new Error("QuotaExceededError");
+    keepStartupTheme(theme);
+    expect(storage.getItem(key)).toBe(after);
   });
 });

@@ -188,6 +188,14 @@ export function clearLocal(spec: { key: string }): void {
   removeKey(spec.key);
 }
 
+// The one writer of the theme the page paints before its scripts run (index.html reads it),
+// following the main entry's theme. A write that fails leaves no stale theme behind.
+export function keepStartupTheme(theme: unknown): void {
+  const { key } = LOCAL_KEYS.startupTheme;
+  if ((theme !== "light" && theme !== "dark") || readKey(key) === theme) return;
+  if (!writeKey(key, theme)) removeKey(key);
+}
+
 /** Keys an earlier version kept and nothing reads any more; removed at start. */
 const RETIRED_KEYS = ["pemro.comparePerf"];
 

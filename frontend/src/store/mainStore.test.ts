@@ -1,7 +1,8 @@
 import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
-import { createMainStore, MAIN_STORE_KEY, STARTUP_THEME_KEY, UNREADABLE_ENTRY_KEY } from "./mainStore";
+import { LOCAL_KEYS } from "./localKeys";
+import { createMainStore, MAIN_STORE_KEY, UNREADABLE_ENTRY_KEY } from "./mainStore";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
 import { HOME_TAB_NOTE_ID } from "./types";
 
@@ -218,7 +219,7 @@ describe("main store writes", () => {
     const written = storedState(storage);
     expect(written.state).toMatchObject({ theme: "light", isSidebarOpen: false });
     expect(written.state.notebooks[0].sections[0].notes[0].content).toBe("");
-    expect(storage.getItem(STARTUP_THEME_KEY)).toBe("light");
+    expect(storage.getItem(LOCAL_KEYS.startupTheme.key)).toBe("light");
   });
 
   it("keeps working in memory and warns when the storage is full", () => {

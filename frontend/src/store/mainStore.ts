@@ -18,11 +18,10 @@ import { normaliseMainState } from "./mainNormalise";
 import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
 import { APP_SETTING_KEYS } from "./preferences";
 import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind";
-import { LOCAL_KEYS, MAIN_STORE_KEY, readLocal } from "./localKeys";
+import { keepStartupTheme, LOCAL_KEYS, MAIN_STORE_KEY, readLocal } from "./localKeys";
 
 export { MAIN_STORE_KEY };
 const MAIN_STORE_VERSION = 5;
-export const STARTUP_THEME_KEY = "pemro.startup-theme";
 
 interface MainStoreActions {
   // Replaces the given values in one update (values are compared by identity downstream).
@@ -96,10 +95,7 @@ function fromStoredMainState(stored: Json): Partial<MainState> {
 }
 
 function copyStartupTheme(value: StorageValue<Json>): void {
-  const theme = value.state?.theme;
-  if ((theme === "light" || theme === "dark") && readKey(STARTUP_THEME_KEY) !== theme) {
-    if (!writeKey(STARTUP_THEME_KEY, theme)) removeKey(STARTUP_THEME_KEY);
-  }
+  keepStartupTheme(value.state?.theme);
 }
 
 export interface MainStoreLoad {

@@ -1,6 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
-import { LAST_SEEN_VERSION_KEY, WELCOME_KEY, welcomeOnStart, whatsNewOnStart } from "./welcome";
+import { LOCAL_KEYS } from "./localKeys";
+import { welcomeOnStart, whatsNewOnStart } from "./welcome";
+
+const WELCOME_KEY = LOCAL_KEYS.welcome.key;
+const LAST_SEEN_VERSION_KEY = LOCAL_KEYS.lastSeenVersion.key;
 
 let storage: MemoryStorage;
 beforeEach(() => {

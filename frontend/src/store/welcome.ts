@@ -1,18 +1,15 @@
 // The welcome dialog and "What's new": decided from the small keys and from what local storage
 // held when the page was loaded.
-import { readKey, writeKey } from "./localStore";
+import { LOCAL_KEYS, readLocal, writeLocal } from "./localKeys";
 import type { MainStoreLoad } from "./mainStore";
-
-export const WELCOME_KEY = "pemro.welcome";
-export const LAST_SEEN_VERSION_KEY = "pemro.lastSeenVersion";
 
 // Whether the welcome dialog shows at this start (a first start marks it pending).
 export function welcomeOnStart(load: Pick<MainStoreLoad, "hadEntry">): boolean {
-  const stored = readKey(WELCOME_KEY);
+  const stored = readLocal(LOCAL_KEYS.welcome);
   if (stored === "done") return false;
   if (stored === "pending") return true;
   if (load.hadEntry) return false;
-  writeKey(WELCOME_KEY, "pending");
+  writeLocal(LOCAL_KEYS.welcome, "pending");
   return true;
 }
 
@@ -23,8 +20,8 @@ export function whatsNewOnStart(
   load: Pick<MainStoreLoad, "storageHadEntries">,
   hasNotes: (version: string) => boolean,
 ): boolean {
-  const stored = readKey(LAST_SEEN_VERSION_KEY);
-  writeKey(LAST_SEEN_VERSION_KEY, currentVersion);
+  const stored = readLocal(LOCAL_KEYS.lastSeenVersion);
+  writeLocal(LOCAL_KEYS.lastSeenVersion, currentVersion);
   if (stored === currentVersion) return false;
   if (stored === null && !load.storageHadEntries) return false;
   return hasNotes(currentVersion);

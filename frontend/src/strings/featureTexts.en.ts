@@ -197,6 +197,10 @@ export const featureTextsEn = {
   importsDoneText: { one: "Imported 1 note.", other: "Imported {{count}} notes." },
   importsDoneSkipped: { one: "Skipped 1 file.", other: "Skipped {{count}} files." },
   importsDoneUnreadable: { one: "1 file could not be read.", other: "{{count}} files could not be read." },
+  importsDoneSectionsUnreadable: {
+    one: "1 section of a notebook could not be read.",
+    other: "{{count}} sections of notebooks could not be read.",
+  },
   importsDoneTruncated: "Only the first 2,000 files were taken.",
   importsNothingTitle: "There was nothing to import",
   importsCancelledTitle: "Import cancelled; no notes were added",

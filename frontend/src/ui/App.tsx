@@ -3,6 +3,7 @@ import { commands } from "../host/commands";
 import { beforeWindowCloses } from "../host/bridge";
 import { flushPendingSaves, library } from "./state/store";
 import { useStore } from "../store";
+import { keepStartupTheme } from "../store/localKeys";
 import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
 import { fontFamilies } from "./state/prefs";
 import { useView } from "./state/view";
@@ -57,11 +58,7 @@ function useDocumentPreferences(): void {
   useEffect(() => {
     const root = document.documentElement;
     root.classList.toggle("dark", theme === "dark");
-    try {
-      window.localStorage.setItem("pemro.startup-theme", theme);
-    } catch {
-      /* storage unavailable */
-    }
+    keepStartupTheme(theme);
     commands.setTitlebarTheme({ theme }).catch(() => undefined);
   }, [theme]);
 

@@ -164,13 +164,13 @@ describe("import sources", () => {
     expect(chosen.skipped).toEqual([]);
     const outcome = await read(chosen.candidates);
     expect(outcome.items.map((i) => [i.title, i.onenoteSection, i.notebook])).toEqual([["A", "Plans", "Work"]]);
-    expect(outcome.failures.map((f) => [f.name, f.reason])).toEqual([
-      ["Work.onetoc2 › Locked.one", "passwordProtected"],
-      ["Work.onetoc2 › Group/Old.one", "oldFormat"],
-      ["Work.onetoc2 › Gone.one", "missingSection"],
-      ["Work.onetoc2 › Bad.one", "damagedSection"],
-      ["Secret.one", "passwordProtected"],
-      ["Ancient.one", "oldFormat"],
+    expect(outcome.failures.map((f) => [f.name, f.reason, f.section])).toEqual([
+      ["Work.onetoc2 › Locked.one", "passwordProtected", true],
+      ["Work.onetoc2 › Group/Old.one", "oldFormat", true],
+      ["Work.onetoc2 › Gone.one", "missingSection", true],
+      ["Work.onetoc2 › Bad.one", "damagedSection", true],
+      ["Secret.one", "passwordProtected", undefined],
+      ["Ancient.one", "oldFormat", undefined],
     ]);
   });
 

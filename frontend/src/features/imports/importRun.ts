@@ -65,6 +65,8 @@ export interface Failure {
   error: string;
   // Set where the failure is the file's access rather than its content: what the user is shown.
   reason?: FailureReason;
+  // Set for a section of a notebook the file stands for, rather than the file itself.
+  section?: true;
 }
 
 interface ReadOutcome {
@@ -123,6 +125,7 @@ export async function readCandidates(
           name: `${candidate.name} › ${section}`,
           error: why,
           reason: SECTION_REASONS[why] ?? "damagedSection",
+          section: true,
         }),
     };
     try {

@@ -130,7 +130,7 @@ describe("the closing notice of an import", () => {
       [
         "Some files could not be imported",
         "Imported 1 note.",
-        "2 files could not be read.",
+        "2 sections of notebooks could not be read.",
         "Work.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
         "Work.onetoc2 › Gone.one: the notebook lists this section, but it is not in the notebook's folder",
         ONENOTE_FAILURE,
@@ -143,7 +143,7 @@ describe("the closing notice of an import", () => {
       [
         "Some files could not be imported",
         "Imported 1 note.",
-        "1 file could not be read.",
+        "1 section of a notebook could not be read.",
         "Safe.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
       ],
     ],

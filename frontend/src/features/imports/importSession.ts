@@ -148,6 +148,8 @@ function failureLines(failures: Failure[]): string[] {
 function summarise(created: number, session: ImportSession): void {
   const language = useStore.getState().language;
   const lost = session.failures.length;
+  const lostSections = session.failures.filter((f) => f.section).length;
+  const lostFiles = lost - lostSections;
   const skipped = session.skippedCount;
   const leftOut = session.attachments.length;
   if (created === 0 && lost === 0 && skipped === 0 && leftOut === 0) {
@@ -156,7 +158,8 @@ function summarise(created: number, session: ImportSession): void {
   }
   const counts = [
     ...(skipped > 0 ? [translate(language, "importsDoneSkipped", { count: skipped })] : []),
-    ...(lost > 0 ? [translate(language, "importsDoneUnreadable", { count: lost })] : []),
+    ...(lostFiles > 0 ? [translate(language, "importsDoneUnreadable", { count: lostFiles })] : []),
+    ...(lostSections > 0 ? [translate(language, "importsDoneSectionsUnreadable", { count: lostSections })] : []),
     ...(session.truncated ? [translate(language, "importsDoneTruncated")] : []),
   ].join(" ");
   const detail = [
