@@ -7,7 +7,7 @@ PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 .PHONY: deps configure build run test lint format check-format lint-cxx lint-py format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
-  release install package
+  release install uninstall package
 
 deps:
 	@scripts/install-deps
@@ -67,13 +67,15 @@ test-parsers-asan: deps
 test-asan: deps
 	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'
 
-# The release build: every test-only facility off (the automation mode and its hooks). Built so it
-# keeps compiling, and checked to hold none of the hooks.
-test-release: deps
-	@cmake --preset release >/dev/null && cmake --build build-release -j $(JOBS) --target tovrin
-	@if nm -C build-release/tovrin | grep -E 'AutomationHooks|run_automation_(hook|probe)'; then \
-	  echo "build-release/tovrin holds test hooks" >&2; exit 1; fi
-	@echo "build-release/tovrin: no test hooks"
+# The release build: every test-only facility off (the automation mode and its hooks, the page's
+# data handle and editor sandbox). Its package is made as `make package` makes it and checked as a
+# Debian user meets it (tests/packaging/release).
+test-release: package
+	@if nm -C $(RELEASE)/tovrin | grep -E 'AutomationHooks|run_automation_(hook|probe)'; then \
+	  echo "$(RELEASE)/tovrin holds test hooks" >&2; exit 1; fi
+	@TOVRIN_RELEASE_DIR="$(CURDIR)/$(RELEASE)" TOVRIN_VERSION="$(VERSION)" \
+	  TOVRIN_DEB="$(CURDIR)/$(RELEASE)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb" \
+	  python3 tests/packaging/release/test_release_package.py -v
 
 # What is installed and packaged is the release build (no test-only facility). `make install`
 # puts it under PREFIX (default /usr/local; DESTDIR honoured) with its dictionaries copied;
@@ -85,8 +87,18 @@ release: deps
 install: release
 	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
+# Removes what the last `make install` put there (its manifest lists every file below the prefix;
+# give the same DESTDIR), then the program's own folders once they are empty.
+uninstall:
+	@test -f $(RELEASE)/install_manifest.txt || { echo "nothing was installed from $(RELEASE)" >&2; exit 1; }
+	@sed 's|^|$(DESTDIR)|' $(RELEASE)/install_manifest.txt | xargs -d '\n' rm -f --
+	@for dir in share/tovrin/dictionaries share/tovrin share/doc/tovrin; do \
+	  if [ -d "$(DESTDIR)$(PREFIX)/$$dir" ]; then rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/$$dir"; fi; done
+	@rm -f $(RELEASE)/install_manifest.txt
+
+# Two runs give the same bytes: every time stamp in the package is the last commit's.
 package: release
-	@cd $(RELEASE) && cpack -G DEB
+	@cd $(RELEASE) && SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct) cpack -G DEB
 	@mkdir -p $(BUILD) && cp $(RELEASE)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb $(BUILD)/
 	@echo "$(BUILD)/tovrin_$(VERSION)_$$(dpkg --print-architecture).deb"
 

@@ -1,4 +1,4 @@
-# The embedded front-end: frontend/ is built with Vite into dist/, then tovrin-asset-table
+# The embedded front-end: frontend/ is built with Vite into the build tree's dist/, then tovrin-asset-table
 # compresses every file of dist/ with brotli into a generated C++ table (with the script hashes
 # of the content-security policy) that is compiled into tovrin_config.
 pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
@@ -7,7 +7,13 @@ target_link_libraries(tovrin-asset-table PRIVATE PkgConfig::BROTLI_ENC OpenSSL::
 set_target_properties(tovrin-asset-table PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 set(TOVRIN_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
-set(TOVRIN_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+# Each build tree builds the page into a folder of its own; a release's holds no test hooks.
+set(TOVRIN_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+if(TOVRIN_AUTOMATION)
+  set(page_test_hooks 1)
+else()
+  set(page_test_hooks 0)
+endif()
 if(NOT EXISTS ${TOVRIN_FRONTEND_DIR}/node_modules)
   message(FATAL_ERROR "frontend/node_modules is missing: run scripts/install-deps (it runs npm ci) first")
 endif()
@@ -33,11 +39,12 @@ list(REMOVE_ITEM frontend_inputs ${page_commands})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 set(dist_stamp ${CMAKE_BINARY_DIR}/generated/front-end-dist.stamp)
 add_custom_command(OUTPUT ${dist_stamp}
-  COMMAND ${TOVRIN_NPM} run --silent build
+  COMMAND ${CMAKE_COMMAND} -E env TOVRIN_PAGE_TEST_HOOKS=${page_test_hooks}
+          ${TOVRIN_NPM} run --silent build -- --outDir ${TOVRIN_DIST_DIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
   WORKING_DIRECTORY ${TOVRIN_FRONTEND_DIR}
   DEPENDS ${frontend_inputs} ${page_commands} tovrin-engine-wasm ${TOVRIN_ENGINE_WASM}
-  COMMENT "Building the front-end into dist/"
+  COMMENT "Building the front-end into ${TOVRIN_DIST_DIR}"
   VERBATIM)
 
 set(asset_table ${CMAKE_BINARY_DIR}/generated/front_end_assets.cpp)

@@ -25,10 +25,22 @@ const FONTS: Array<[string, string]> = [
   ["fonts/geist-mono-latin-600.woff2", "geist-mono/files/geist-mono-latin-600-normal.woff2"],
   ["fonts/geist-mono-latin-ext-400-700.woff2", "geist-mono/files/geist-mono-latin-ext-400-normal.woff2"],
   ["fonts/geist-mono-latin-ext-600.woff2", "geist-mono/files/geist-mono-latin-ext-600-normal.woff2"],
-  ["fonts/ibm-plex-sans-arabic-arabic-400.woff2", "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-400-normal.woff2"],
-  ["fonts/ibm-plex-sans-arabic-arabic-500.woff2", "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-500-normal.woff2"],
-  ["fonts/ibm-plex-sans-arabic-arabic-600.woff2", "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-600-normal.woff2"],
-  ["fonts/ibm-plex-sans-arabic-arabic-700.woff2", "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-700-normal.woff2"],
+  [
+    "fonts/ibm-plex-sans-arabic-arabic-400.woff2",
+    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-400-normal.woff2",
+  ],
+  [
+    "fonts/ibm-plex-sans-arabic-arabic-500.woff2",
+    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-500-normal.woff2",
+  ],
+  [
+    "fonts/ibm-plex-sans-arabic-arabic-600.woff2",
+    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-600-normal.woff2",
+  ],
+  [
+    "fonts/ibm-plex-sans-arabic-arabic-700.woff2",
+    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-700-normal.woff2",
+  ],
   ["fonts/noto-naskh-arabic-arabic-400-700.woff2", "noto-naskh-arabic/files/noto-naskh-arabic-arabic-400-normal.woff2"],
   ["fonts/noto-naskh-arabic-arabic-600.woff2", "noto-naskh-arabic/files/noto-naskh-arabic-arabic-600-normal.woff2"],
   ["fonts/tajawal-arabic-400.woff2", "tajawal/files/tajawal-arabic-400-normal.woff2"],
@@ -44,8 +56,13 @@ function fonts(): Plugin {
     name: "tovrin-fonts",
     apply: "build",
     generateBundle() {
-      for (const [fileName, from] of FONTS) this.emitFile({ type: "asset", fileName, source: readFileSync(packages + from) });
-      this.emitFile({ type: "asset", fileName: "fonts/Outfit-OFL.txt", source: readFileSync(packages + "outfit/LICENSE") });
+      for (const [fileName, from] of FONTS)
+        this.emitFile({ type: "asset", fileName, source: readFileSync(packages + from) });
+      this.emitFile({
+        type: "asset",
+        fileName: "fonts/Outfit-OFL.txt",
+        source: readFileSync(packages + "outfit/LICENSE"),
+      });
     },
   };
 }
@@ -87,10 +104,17 @@ function themeScriptLast(): Plugin {
   };
 }
 
-// The build output is embedded into the executable; the native build reads ../dist.
+// What only the window suites use (the data handle for WebDriver, the editor sandbox page) is built
+// in unless the build says TOVRIN_PAGE_TEST_HOOKS=0, as a release's does; the page then holds none
+// of it.
+const TEST_HOOKS = process.env.TOVRIN_PAGE_TEST_HOOKS !== "0";
+
+// The build output is embedded into the executable; each native build tree names its own folder
+// with --outDir, so a release and a test build never write into each other's.
 export default defineConfig({
   base: "/",
   plugins: [react(), fonts(), themeScriptLast()],
+  define: { __TOVRIN_TEST_HOOKS__: JSON.stringify(TEST_HOOKS) },
   build: {
     outDir: "../dist",
     emptyOutDir: true,

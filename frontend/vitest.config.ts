@@ -3,6 +3,7 @@ import { defineConfig } from "vitest/config";
 // Logic modules hold no view code, so their tests run in node; a test that needs a DOM says so
 // with a `// @vitest-environment happy-dom` line of its own.
 export default defineConfig({
+  define: { __TOVRIN_TEST_HOOKS__: "true" },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",

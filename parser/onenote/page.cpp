@@ -75,7 +75,7 @@ ErrorOr<Page> build_page(const ObjectSpaceAccess& space, ParseContext& context) 
       const auto* outline = std::get_if<Outline>(&content);
       if (outline == nullptr) continue;
       if (auto text = extract_page_title_text(*outline)) {
-        page.title_text = shorten_taken_title(std::move(*text));
+        page.title_text = std::move(*text);
         break;
       }
     }

@@ -39,10 +39,6 @@ struct Page {
 std::optional<std::string> extract_page_title_text(const Outline& outline);
 // Removes every hyperlink field code (U+FDDF HYPERLINK "url"), keeping the displayed text.
 std::string strip_hyperlink_field_codes(std::string text);
-// A title taken from the page's text: a long paragraph is cut at a word boundary near
-// kTakenTitleLength characters and ends in an ellipsis.
-inline constexpr std::size_t kTakenTitleLength = 80;
-std::string shorten_taken_title(std::string text);
 // Removes the vertical tab that can open a paragraph, with its run boundary.
 void drop_leading_run_marker(std::string& text, std::vector<std::uint32_t>& boundaries,
                              std::vector<ParagraphStyling>& styles);

@@ -95,24 +95,4 @@ void drop_leading_run_marker(std::string& text, std::vector<std::uint32_t>& boun
   if (s == n + 1) styles.pop_back();
 }
 
-std::string shorten_taken_title(std::string text) {
-  auto is_space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  // Byte offsets where each of the first characters starts (continuation bytes are 10xxxxxx).
-  std::size_t characters = 0, cut = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kTakenTitleLength) {
-      cut = i;
-      break;
-    }
-  }
-  if (cut == text.size()) return text;
-  // The last space in the second half of the allowed length; without one, the character boundary.
-  std::size_t space = text.find_last_of(" \t\n\v\f\r", cut);
-  if (space != std::string::npos && space >= cut / 2) cut = space;
-  while (cut > 0 && is_space(static_cast<unsigned char>(text[cut - 1]))) --cut;
-  text.resize(cut);
-  return text + "\xE2\x80\xA6";
-}
-
 }  // namespace tovrin::onenote

@@ -185,7 +185,7 @@ TokenResult request_tokens(const AccountConfig& config, std::string_view path, c
       detail = fmt::format("{} {}", error->error_code.value_or("-"), error->msg.value_or(""));
     }
   }
-  log_diagnostic(fmt::format("[account] auth {} refused: {} {}", path, status, detail));
+  log_diagnostic(fmt::format("[pemro_account] auth {} refused: {} {}", path, status, detail));
   return Rejected{};
 }
 

@@ -12,19 +12,44 @@
 #include "shell/shell.h"
 #include "shell/startup_trace.h"
 
+namespace {
+
+// The options this build accepts: the automation mode only where it is built in.
+#ifdef TOVRIN_AUTOMATION
+constexpr const char* kUsage =
+    "usage: tovrin [--help | --version | --automation]\n"
+    "The Tovrin note application. --automation starts the test-only WebDriver mode.\n";
+#else
+constexpr const char* kUsage =
+    "usage: tovrin [--help | --version]\n"
+    "The Tovrin note application.\n";
+#endif
+
+bool accepted_option(std::string_view arg) {
+#ifdef TOVRIN_AUTOMATION
+  if (arg == "--automation") return true;
+#endif
+  (void)arg;
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   tovrin::shell::trace_startup_step("main");
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::puts(
-          "usage: tovrin [--automation]\n"
-          "The Tovrin note application. --automation starts the test-only WebDriver mode, where built in.");
+      std::fputs(kUsage, stdout);
       return 0;
     }
     if (arg == "--version") {
       std::puts("tovrin " TOVRIN_VERSION);
       return 0;
+    }
+    if (!accepted_option(arg)) {
+      std::fprintf(stderr, "tovrin: unknown argument %s\n%s", argv[i], kUsage);
+      return 2;
     }
   }
   // Before any other thread starts: it sets the environment the WebKit processes inherit.

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app_update/minisign.h"
+#include "app_update/package_install.h"
 #include "app_update/updater.h"
 #include "base/error_or.h"
 #include "core/host.h"
@@ -35,7 +37,7 @@ CommandResult check_app_update(const Args&, CommandContext&) {
   auto notes_ar = u.raw.find("notes_ar");
   info["notesAr"] = notes_ar != u.raw.end() && notes_ar->is_string() ? *notes_ar : json(nullptr);
   // Whether this copy can install the update itself; the page offers the install only then.
-  info["canInstall"] = replaceable_target(u, std::getenv("APPIMAGE")).has_value();
+  info["canInstall"] = can_install(u, std::getenv("APPIMAGE"));
   return info;
 }
 
@@ -46,7 +48,21 @@ CommandResult install_app_update(const Args&, CommandContext& ctx) {
   auto bytes = TOVRIN_TRY(download(updater, *update));
   // Nothing is written or started before the signature holds.
   TOVRIN_TRY(verify_minisign(bytes, update->signature, updater.config.pubkey));
-  auto program = TOVRIN_TRY(install(bytes, *update, std::getenv("APPIMAGE")));
+  std::filesystem::path program;
+  switch (artifact_of(*update)) {
+    case Artifact::DebianPackage: {
+      // Taken before the install: the package manager replaces the running program's file, and
+      // the new one is started from the same path.
+      std::error_code ec;
+      program = std::filesystem::read_symlink("/proc/self/exe", ec);
+      if (ec) return std::unexpected("Tovrin could not find its own program: " + ec.message());
+      auto open_file = [&ctx](const std::string& file) { return ctx.host.open_with_system(file); };
+      if (TOVRIN_TRY(hand_package_to_system(bytes, open_file)) == PackageHandoff::Opened) return json(nullptr);
+      break;
+    }
+    case Artifact::AppImage:
+    case Artifact::Other: program = TOVRIN_TRY(install(bytes, *update, std::getenv("APPIMAGE"))); break;
+  }
   TOVRIN_TRY(ctx.host.restart_as(program));
   // The shell is leaving its loop to start the new program; this answer is never sent unless
   // that does not happen.

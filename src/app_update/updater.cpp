@@ -67,13 +67,15 @@ std::expected<Manifest, std::string> read_manifest(const std::string& body) {
 }
 
 // The entry for this build: from "platforms" when the manifest has it, else the top level.
-std::expected<std::pair<std::string, std::string>, std::string> platform_entry(const json& raw) {
+// nullopt when "platforms" names no artifact for this system: that release is not for it.
+std::expected<std::optional<std::pair<std::string, std::string>>, std::string> platform_entry(const json& raw) {
   const json* entry = &raw;
   if (auto platforms = raw.find("platforms"); platforms != raw.end()) {
     auto found = platforms->find(std::string(kPlatform));
-    if (found == platforms->end() || !found->is_object()) {
+    if (found == platforms->end()) return std::nullopt;
+    if (!found->is_object()) {
       return std::unexpected(
-          fmt::format("the platform `{}` was not found on the response `platforms` object", kPlatform));
+          fmt::format("the platform `{}` on the response `platforms` object is not an object", kPlatform));
     }
     entry = &*found;
   }
@@ -89,6 +91,16 @@ std::expected<std::pair<std::string, std::string>, std::string> platform_entry(c
     return std::unexpected(std::string("the update's address does not use https"));
   }
   return std::pair{url->get<std::string>(), signature->get<std::string>()};
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  text.remove_prefix(text.size() - end.size());
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(text[i]) != lower(end[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,8 +175,9 @@ std::expected<std::optional<Update>, std::string> check(const Updater& updater) 
   if (!manifest) return std::unexpected(last_error);
   if (compare(manifest->version, updater.current) != std::strong_ordering::greater) return std::optional<Update>{};
   auto entry = TOVRIN_TRY(platform_entry(manifest->raw));
+  if (!entry) return std::optional<Update>{};
   return std::optional<Update>(Update{manifest->version_text, updater.current_version, std::move(manifest->notes),
-                                      std::move(manifest->raw), std::move(entry.first), std::move(entry.second)});
+                                      std::move(manifest->raw), std::move(entry->first), std::move(entry->second)});
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> download(const Updater& updater, const Update& update) {
@@ -184,12 +197,27 @@ std::expected<std::vector<std::uint8_t>, std::string> download(const Updater& up
   return std::vector<std::uint8_t>(response->body.begin(), response->body.end());
 }
 
-std::expected<std::filesystem::path, std::string> replaceable_target(const Update& update, const char* appimage) {
-  // The artifact's kind is the extension of its address's path.
+Artifact artifact_of(const Update& update) {
   std::string_view path = update.url;
   path = path.substr(0, path.find_first_of("?#"));
-  if (!path.ends_with(".AppImage")) {
-    return std::unexpected(std::string("the update is not an AppImage, the only kind this build installs"));
+  if (path.ends_with(".AppImage")) return Artifact::AppImage;
+  if (ends_with_ignoring_case(path, ".deb")) return Artifact::DebianPackage;
+  return Artifact::Other;
+}
+
+bool can_install(const Update& update, const char* appimage) {
+  switch (artifact_of(update)) {
+    case Artifact::AppImage: return replaceable_target(update, appimage).has_value();
+    case Artifact::DebianPackage: return true;
+    case Artifact::Other: return false;
+  }
+  return false;
+}
+
+std::expected<std::filesystem::path, std::string> replaceable_target(const Update& update, const char* appimage) {
+  if (artifact_of(update) != Artifact::AppImage) {
+    return std::unexpected(
+        std::string("the update is not an AppImage, which is what this copy can replace itself with"));
   }
   if (!appimage || !*appimage) {
     return std::unexpected(std::string("Tovrin is not running as an AppImage, so it cannot replace itself"));

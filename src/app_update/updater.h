@@ -1,7 +1,8 @@
 #pragma once
 // The updater: asks the manifest endpoints for the newest release, downloads its artifact,
-// verifies it with the configured minisign key, and installs an AppImage in place of the running
-// one. Built afresh for each command from the updater configuration.
+// verifies it with the configured minisign key, and installs it: an AppImage in place of the
+// running one, a Debian package through the system (package_install.h). Built afresh for each
+// command from the updater configuration.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -37,14 +38,23 @@ struct Update {
 
 std::expected<Updater, std::string> build_updater(const config::UpdaterConfig& config, std::string current_version);
 
-// nullopt when the newest release is not newer than the running version.
+// nullopt when the newest release is not newer than the running version, or when it was not built
+// for this system (its "platforms" have no entry for it).
 std::expected<std::optional<Update>, std::string> check(const Updater& updater);
 
 std::expected<std::vector<std::uint8_t>, std::string> download(const Updater& updater, const Update& update);
 
+// The artifact's kind, by the extension of its address's path.
+enum class Artifact { AppImage, DebianPackage, Other };
+Artifact artifact_of(const Update& update);
+
+// Whether this copy can install `update` itself (the page offers the install only then): an
+// AppImage where replaceable_target finds the running one, a Debian package always.
+bool can_install(const Update& update, const char* appimage);
+
 // The running copy that `update` would replace: the AppImage at `appimage` (the running program's
 // $APPIMAGE), when the update is an AppImage and that file's folder takes a new file. Otherwise
-// why this copy cannot replace itself: an installed package is updated by the package manager.
+// why this copy cannot replace itself.
 std::expected<std::filesystem::path, std::string> replaceable_target(const Update& update, const char* appimage);
 
 // Writes the verified bytes over the AppImage at `appimage` (see replaceable_target) and answers

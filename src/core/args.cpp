@@ -18,6 +18,9 @@ std::expected<const json*, std::string> Args::lookup(std::string_view key) const
         invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
                                  request_.name, key)));
   }
+  if (auto refused = request_.refused_args.find(key); refused != request_.refused_args.end()) {
+    return std::unexpected(invalid(key, refused->second));
+  }
   if (!request_.args.is_object()) return nullptr;
   auto it = request_.args.find(key);
   if (it == request_.args.end()) return nullptr;

@@ -33,6 +33,10 @@ struct Request {
   // arguments from the text (an image of up to 50 MiB as an array of numbers would otherwise
   // become one JSON node per byte). `args` is then left empty.
   std::optional<std::string> args_text;
+  // Arguments whose value holds an object with a key given twice, with the reason each is
+  // refused ("duplicate field `from`"): parsing keeps only one of the two, so the refusal is
+  // recorded when the text is parsed and given when the command reads the argument.
+  std::map<std::string, std::string, std::less<>> refused_args;
 };
 
 // The answer: a JSON value, or one error text for the user.

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -36,6 +38,32 @@ bool nested_too_deeply(std::string_view text) {
   return false;
 }
 
+// Parses the arguments' text, noting each argument whose value holds an object with a key
+// given twice: the records read from arguments refuse such a key, but the parsed value keeps
+// only one of the two.
+json parse_noting_duplicate_keys(std::string_view text, std::map<std::string, std::string, std::less<>>& refused) {
+  std::vector<std::set<std::string>> open_objects;
+  std::string argument;
+  auto note = [&](int depth, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: open_objects.emplace_back(); break;
+      case json::parse_event_t::object_end: open_objects.pop_back(); break;
+      case json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (depth == 1) {
+          argument = key;
+        } else if (!open_objects.back().insert(key).second) {
+          refused.try_emplace(argument, fmt::format("duplicate field `{}`", key));
+        }
+        break;
+      }
+      default: break;
+    }
+    return true;
+  };
+  return json::parse(text, note, false);
+}
+
 }  // namespace
 
 const CommandEntry* find_command(CommandTable table, std::string_view name) {
@@ -56,7 +84,9 @@ std::expected<Request, std::string> request_from_text(CommandTable table, std::s
     request.args_text = std::move(args_text);
     return request;
   }
-  auto parsed = json::parse(args_text, nullptr, false);
+  // Only the core's own commands read records; a plugin's payload is passed on as it came.
+  auto parsed =
+      entry ? parse_noting_duplicate_keys(args_text, request.refused_args) : json::parse(args_text, nullptr, false);
   if (parsed.is_discarded()) return std::unexpected(std::string("the arguments are not valid JSON"));
   request.args = std::move(parsed);
   return request;

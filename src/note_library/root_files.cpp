@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -57,8 +58,8 @@ CommandResult answer_save(const Args& args, std::string_view name, std::size_t c
   return answer_save_text(content, name, cap);
 }
 
-CommandResult answer_read(std::string_view name, std::size_t cap) {
-  auto text = TOVRIN_TRY(read_notes_root_file(name, cap));
+CommandResult answer_read(std::string_view name) {
+  auto text = TOVRIN_TRY(read_notes_root_file(name));
   if (!text) return json(nullptr);
   return json(std::move(*text));
 }
@@ -97,8 +98,8 @@ fs::path damaged_copy_name(const fs::path& root, std::string_view name, int atte
                               : fmt::format("{}.damaged-{}-{}", name, stamp, attempt + 1));
 }
 
-// A `name` in the notes folder that no longer reads as JSON (cut short, overwritten, too large to
-// read) is the only record of what it held: it is kept beside it under a name of its own before a
+// A `name` in the notes folder that no longer reads as JSON (cut short, overwritten, or larger than
+// a save may write) is the only record of what it held: it is kept beside it under a name of its own before a
 // new one replaces it. A file this process wrote last is passed over unread.
 void keep_damaged_copy(const fs::path& root, std::string_view name, std::size_t cap) {
   auto fd = platform::open_beneath(root, name, O_RDONLY | O_NOFOLLOW);
@@ -139,9 +140,9 @@ bool is_valid_json_text(std::string_view text) {
   return json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
 }
 
-std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap) {
+std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
-  auto text = read_text_beneath(root, name, cap);
+  auto text = read_text_beneath(root, name, std::numeric_limits<std::size_t>::max());
   if (text) return std::optional<std::string>(std::move(*text));
   if (text.error().not_found()) return std::optional<std::string>();
   return std::unexpected(fmt::format("Failed to read {}: {}", name, text.error().reason()));
@@ -160,8 +161,8 @@ std::expected<void, std::string> save_notes_root_json(std::string_view name, std
   return written;
 }
 
-CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json", kSettingsCap); }
-CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json", kLibraryCap); }
+CommandResult read_settings_file(const Args&, CommandContext&) { return answer_read("settings.json"); }
+CommandResult read_library_index(const Args&, CommandContext&) { return answer_read("library.json"); }
 CommandResult save_settings_file(const Args& args, CommandContext&) {
   return answer_save(args, "settings.json", kSettingsCap);
 }

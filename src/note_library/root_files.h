@@ -22,9 +22,10 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // finite numbers, no lone surrogate escapes. Builds no document.
 bool is_valid_json_text(std::string_view text);
 
-// The file `name` directly in the notes folder, at most `cap` bytes; nullopt when it is absent. A
-// link leading out of the folder is refused, not followed.
-std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name, std::size_t cap);
+// The file `name` directly in the notes folder, whatever its size (the caps bound saves only, so a
+// library grown past one still opens); nullopt when it is absent. A link leading out of the folder
+// is refused, not followed.
+std::expected<std::optional<std::string>, std::string> read_notes_root_file(std::string_view name);
 std::expected<void, std::string> save_notes_root_json(std::string_view name, std::string_view content, std::size_t cap);
 
 CommandResult read_settings_file(const Args& args, CommandContext& ctx);

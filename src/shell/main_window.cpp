@@ -45,8 +45,14 @@ GdkPixbuf* decode_window_icon() {
   return pixbuf;
 }
 
-// The large icon that task bars and switchers show: the window icon at 128 pixels.
-void set_taskbar_icon(GtkWindow* window) {
+// The installed icon of the theme, drawn at whatever size the desktop shows it; where none is
+// installed (a build tree), the embedded window icon, with a 128-pixel copy for task bars and
+// switchers.
+void set_window_icons(GtkWindow* window, const std::string& icon_name) {
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon_name.c_str())) {
+    gtk_window_set_icon_name(window, icon_name.c_str());
+    return;
+  }
   GdkPixbuf* small = decode_window_icon();
   if (!small) {
     log_diagnostic("Could not load Pemro's taskbar icon: the embedded icon does not decode");
@@ -203,13 +209,9 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   return self;
 }
 
-// The window's set-up: icon, taskbar icon, dark caption colours, the accelerator handling.
+// The window's set-up: icons, dark caption colours, the accelerator handling.
 void GtkMainWindow::setup() {
-  if (GdkPixbuf* icon = decode_window_icon()) {
-    gtk_window_set_icon(window_, icon);
-    g_object_unref(icon);
-  }
-  set_taskbar_icon(window_);
+  set_window_icons(window_, shell_.context.identifier);
   apply_titlebar_theme(true);
   // On the window, so the keys are taken before they reach the web view.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);

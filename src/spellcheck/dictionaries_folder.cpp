@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#if !defined(TOVRIN_DICTIONARIES_FALLBACK) || !defined(TOVRIN_DICTIONARIES_INSTALLED)
-#error "TOVRIN_DICTIONARIES_FALLBACK and TOVRIN_DICTIONARIES_INSTALLED are set by src/spellcheck/CMakeLists.txt"
+#ifndef TOVRIN_DICTIONARIES_INSTALLED
+#error "TOVRIN_DICTIONARIES_INSTALLED is set by src/spellcheck/CMakeLists.txt"
 #endif
 
 namespace tovrin::spellcheck {
@@ -23,7 +23,14 @@ std::filesystem::path fallback_dictionaries_dir() {
   if (!ec) {
     if (auto found = program_dictionaries_dir(exe.parent_path())) return *found;
   }
-  return std::filesystem::path(TOVRIN_DICTIONARIES_FALLBACK);
+#ifdef TOVRIN_DICTIONARIES_BUILD_TREE
+  // Test programs lie deeper in the build tree than its dictionaries folder.
+  return std::filesystem::path(TOVRIN_DICTIONARIES_BUILD_TREE);
+#else
+  // A release names no folder of the machine it was built on: the installed folder, which a
+  // failure to find a language then names.
+  return (exe.parent_path() / TOVRIN_DICTIONARIES_INSTALLED).lexically_normal();
+#endif
 }
 
 std::filesystem::path dictionaries_dir(const std::optional<std::filesystem::path>& recorded) {

@@ -12,8 +12,8 @@ namespace tovrin::spellcheck {
 std::optional<std::filesystem::path> program_dictionaries_dir(const std::filesystem::path& program_folder);
 
 // The folder the window set-up recorded, when it did; else the running executable's dictionaries
-// folder, when there is one; else the folder fixed at build time (the build tree's
-// "dictionaries", which the build fills).
+// folder, when there is one; else, in a test build, the build tree's "dictionaries" (which the build
+// fills), and in a release the installed folder as seen from the executable.
 std::filesystem::path dictionaries_dir(const std::optional<std::filesystem::path>& recorded);
 
 // The folder used when nothing was recorded.

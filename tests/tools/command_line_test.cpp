@@ -18,6 +18,10 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   } cases[] = {
       {"tovrin", {"--version"}, 0, "tovrin 0.1.2\n", ""},
       {"tovrin", {"--help"}, 0, "usage: tovrin", ""},
+      {"tovrin", {"-h"}, 0, "usage: tovrin", ""},
+      // An unknown option or a stray argument is a usage error, not a start of the application.
+      {"tovrin", {"--frobnicate"}, 2, "", "tovrin: unknown argument --frobnicate\nusage: tovrin"},
+      {"tovrin", {"notes.md"}, 2, "", "tovrin: unknown argument notes.md\nusage: tovrin"},
       {"tovrin-invoke", {"--version"}, 0, "tovrin-invoke 0.1.2\n", ""},
       {"tovrin-invoke", {"--help"}, 0, "usage: tovrin-invoke", ""},
       {"tovrin-invoke", {}, 2, "", "tovrin-invoke: wrong arguments\nusage:"},

@@ -100,7 +100,7 @@ describe("foreign HTML to note HTML", () => {
     [
       "links by top-level domain",
       '<p><a href="https://x.example">a</a> <a href="https://x.com/p">b</a> <a href="#top">c</a></p>',
-      '<p>a <a href="https://x.com/p">b</a> c</p>',
+      '<p>a <a href="https://x.com/p">b</a> <a href="#top">c</a></p>',
     ],
     [
       "scripts vanish, images need an accepted source and take lines of their own",
@@ -134,12 +134,14 @@ describe("foreign HTML to note HTML", () => {
     ["pemro://guide/step_1/", true],
     ["mailto:a@b.de", true],
     ["mailto:a@b.zz", false],
-    ["tel:+1", false],
+    ["tel:+1", true],
     ["http://localhost:3000/x", true],
     ["http://10.0.0.1/", true],
     ["https://a.unknowntld", false],
     ["javascript:alert(1)", false],
-    ["/local", false],
+    ["/local", true],
+    ["#top", true],
+    ["file:///etc/passwd", false],
   ])("link %s accepted: %s", (href, accepted) => {
     expect(acceptedLink(href)).toBe(accepted);
   });

@@ -162,7 +162,7 @@ function knownTld(host: string): boolean {
 export function acceptedLink(href: string): boolean {
   const h = href.trim();
   if (!allowedLink(h)) return false;
-  if (h.toLowerCase().startsWith("pemro:")) return true;
+  if (/^(?:pemro:|tel:|[#/])/i.test(h)) return true;
   if (h.toLowerCase().startsWith("mailto:")) {
     const domain = h.slice(7).split("?")[0].split("@")[1] ?? "";
     return knownTld(domain);

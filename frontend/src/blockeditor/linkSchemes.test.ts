@@ -23,9 +23,11 @@ describe("which links a note keeps", () => {
     ["data:text/html,<script>alert(1)</script>", false],
     ["file:///etc/passwd", false],
     ["vbscript:x", false],
-    ["tel:+1", false],
-    ["#top", false],
-    ["/local", false],
+    ["tel:+1", true],
+    ["TEL:+49 30 1234", true],
+    ["#top", true],
+    ["/local", true],
+    ["telnet://host", false],
     ["example.com", false],
     ["", false],
   ])("%j kept: %s", (href, kept) => {
@@ -55,6 +57,13 @@ describe.skipIf(!engineBuilt)("a note file with links that could run", () => {
       "pemro://note/n/block/2",
     ]);
     expect(saved).toContain("one two three");
+  });
+
+  it("keeps telephone links, anchors and paths through a read and a save", () => {
+    const hrefs = ["tel:+4930123", "#top", "/local/page", "mailto:a@b.de"];
+    const file = `<p data-pemro-block-id="1">${hrefs.map((h, i) => `<a href="${h}">l${i}</a>`).join(" ")}</p>`;
+    const saved = write(readNoteHtml(file));
+    expect([...saved.matchAll(/href="([^"]*)"/g)].map((m) => m[1])).toEqual(hrefs);
   });
 
   it("is written without a refused link even when the link sits in the document", () => {

@@ -1,11 +1,12 @@
-// Which link addresses a note may carry: web and mail addresses and the application's own links to a
-// block of a note or to a step of the guide. Any other address (javascript:, data:, file:, a relative
-// path, an in-page anchor) could run code or open something in the window on a click, so the reader,
-// the writer, the paste path and the import path all drop it and keep the linked text.
+// Which link addresses a note may carry: web, mail and telephone addresses, in-page anchors and paths
+// ("#…", "/…"), and the application's own links to a block of a note or to a step of the guide. Any
+// other address (javascript:, data:, file:, vbscript:) could run code or open something in the window
+// on a click, so the reader, the writer, the paste path and the import path all drop it and keep the
+// linked text.
 
 const NOTE_LINK = /^pemro:\/\/note\/[^/]+\/block\/(\d+)$/;
 const GUIDE_LINK = /^pemro:\/\/guide\/[A-Za-z0-9_-]{1,64}\/?$/;
-const OUTSIDE_LINK = /^(?:https?|mailto):/i;
+const OUTSIDE_LINK = /^(?:(?:https?|mailto|tel):|[#/])/i;
 const LAST_BLOCK_ID = 4294967294;
 
 /** True for an address a note may keep as a link. */

@@ -1,4 +1,4 @@
-// Under WebDriver only (navigator.webdriver), the data layer is loaded and reachable from test
+// Under WebDriver only (navigator.webdriver), and only in a test build, the data layer is loaded and reachable from test
 // scripts as window.__tovrinData once window.__tovrinDataReady resolves. Nothing of it is loaded
 // in an ordinary run.
 declare global {
@@ -9,7 +9,7 @@ declare global {
 }
 
 export function installAutomationHandle(): void {
-  if (typeof navigator === "undefined" || !navigator.webdriver) return;
+  if (!__TOVRIN_TEST_HOOKS__ || typeof navigator === "undefined" || !navigator.webdriver) return;
   window.__tovrinDataReady = import("./automationApi").then(
     ({ automationApi }) => (window.__tovrinData = automationApi()),
   );

@@ -231,13 +231,23 @@ std::string_view known_jcid_name(KnownJcId id);
   X(RecognizedTextLanguageId, 0x100035DC)             \
   X(ImageEmbedType, 0x140035F2)                       \
   X(ImageEmbeddedUrl, 0x1C0035F3)                     \
+  X(BodyTextAlignment, 0x0C001C13)                    \
   X(CellBackgroundColor, 0x14001E26)                  \
   X(InkIgnorePressure, 0x08003411)                    \
   X(InkPath, 0x1C00340B)                              \
+  X(IsConflictObjectForSelection, 0x08001DDB)         \
+  X(IsConflictPage, 0x08001D7C)                       \
+  X(IsDeletedGraphSpaceContent, 0x08001DE9)           \
+  X(LastModifiedTimeStamp, 0x18001D77)                \
+  X(ListMsaaIndex, 0x10001D0E)                        \
+  X(NoteTag, 0x44000811)                              \
+  X(NoteTagStates, 0x04003489)                        \
   X(PageLevel, 0x14001DFF)                            \
   X(ReadingOrderRtl, 0x08003476)                      \
+  X(RecognizedTextStrokeReferences, 0x1C0035DF)       \
   X(RichEditTextLangId, 0x10001CFE)                   \
-  X(RowCount, 0x14001D57)
+  X(RowCount, 0x14001D57)                             \
+  X(UnderlineType, 0x0C001E15)
 
 enum class KnownPropertyId : std::uint32_t {
 #define TOVRIN_ENUM_MEMBER(name, value) name = value,
@@ -245,7 +255,8 @@ enum class KnownPropertyId : std::uint32_t {
 #undef TOVRIN_ENUM_MEMBER
 };
 
-// The name of the known property whose 26-bit id equals that of `property_id`, if any.
+// The name of the known property whose 26-bit id equals that of `property_id`, if any; where two
+// share an id (NoteTags and NoteTagStates), the one listed first.
 std::optional<std::string_view> known_property_name(std::uint32_t property_id);
 inline constexpr std::uint32_t property_id(KnownPropertyId id) { return static_cast<std::uint32_t>(id); }
 

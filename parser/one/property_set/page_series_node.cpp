@@ -8,7 +8,6 @@ namespace {
 
 // The page metadata ids are stored masked with this GUID.
 constexpr const char* kMetadataMask = "22a8c031-3600-42ee-b714-d7acda2435e8";
-constexpr std::uint32_t kIsDeletedGraphSpaceContent = 0x1DE9;
 
 }  // namespace
 
@@ -47,7 +46,7 @@ ErrorOr<PageMetadataData> parse_page_metadata(const Object& object) {
   data.page_level = TOVRIN_TRY(get_u32(object, P::PageLevel)).value_or(0);
   data.created_at = TOVRIN_TRY(
       required(get_timestamp(object, P::TopologyCreationTimeStamp), "page metadata has no creation timestamp"));
-  data.is_deleted = TOVRIN_TRY(get_bool(object, static_cast<P>(kIsDeletedGraphSpaceContent))).value_or(false);
+  data.is_deleted = TOVRIN_TRY(get_bool(object, P::IsDeletedGraphSpaceContent)).value_or(false);
   return data;
 }
 

@@ -5,8 +5,6 @@
 namespace tovrin::parser {
 namespace {
 
-constexpr std::uint32_t kRecognizedTextStrokeReferences = 0x35DF;
-
 ErrorOr<const std::vector<std::uint8_t>*> bytes_of(const Object& object, std::uint32_t id) {
   const PropertyValue* value = find_property(object, id);
   if (value == nullptr) return static_cast<const std::vector<std::uint8_t>*>(nullptr);
@@ -29,7 +27,7 @@ ErrorOr<std::vector<ExGuid>> read_recognized_text_children(const Object& object)
 }
 
 ErrorOr<std::vector<std::uint32_t>> read_recognized_text_strokes(const Object& object) {
-  const auto* bytes = TOVRIN_TRY(bytes_of(object, kRecognizedTextStrokeReferences));
+  const auto* bytes = TOVRIN_TRY(bytes_of(object, property_id(P::RecognizedTextStrokeReferences)));
   if (bytes == nullptr) return std::vector<std::uint32_t>{};
   return u32_at_16_list(*bytes);
 }

@@ -154,17 +154,24 @@ class FakeAccountService(_Server):
 
 
 class FakeReleaseServer(_Server):
-    """Serves the release manifest the test sets (None answers 503); the artifact is not there."""
+    """Serves the release manifest the test sets (None answers 503) and the artifact the test
+    publishes with it; without one, the artifact is not there."""
 
     def __init__(self, cert, key):
         super().__init__(cert, key)
         self.manifest = None
+        self.artifacts = {}
         self.requests = []
 
-    def release(self, version, notes=None, notes_ar=None):
+    def release(self, version, notes=None, notes_ar=None, artifact=None):
+        """`artifact`: (file name, bytes, minisign signature text) served at /<file name>."""
+        name, signature = f"Tovrin-{version}.AppImage", "c2lnbmF0dXJl"
+        if artifact is not None:
+            name, data, signature = artifact
+            with self.lock:
+                self.artifacts["/" + name] = data
         manifest = {"version": version, "pub_date": "2026-05-10T09:00:00Z",
-                    "platforms": {"linux-x86_64": {"url": f"https://{UPDATE_HOST}/Tovrin-{version}.AppImage",
-                                                   "signature": "c2lnbmF0dXJl"}}}
+                    "platforms": {"linux-x86_64": {"url": f"https://{UPDATE_HOST}/{name}", "signature": signature}}}
         if notes is not None:
             manifest["notes"] = notes
         if notes_ar is not None:
@@ -183,6 +190,8 @@ class FakeReleaseServer(_Server):
                 return self.reply(h, 200, json.dumps(self.manifest).encode())
             if h.path == "/latest.json":
                 return self.reply(h, 503, b"{}")
+            if h.path in self.artifacts:
+                return self.reply(h, 200, self.artifacts[h.path], "application/octet-stream")
             return self.reply(h, 404, b"not here", "text/plain")
 
     def paths(self):

@@ -1,9 +1,12 @@
 """The account, own AI key and update screens in the real application, against fake services on
 127.0.0.1: sign-in through a test browser, the refresh before expiry, sign-out, the own key in the
 desktop's secret store, and the update check, the prompt of a copy that is or is not an AppImage,
-and a failed install. One start per suite."""
+a failed install, and a signed Debian package handed to the package manager. One start per suite."""
+import base64
 import json
 import os
+import shutil
+import subprocess
 import unittest
 
 from selenium.webdriver.common.by import By
@@ -368,6 +371,91 @@ class AppImageUpdatesTest(UpdatePromptTest):
         with open(self.appimage) as f:
             self.assertEqual(f.read(), "#!/bin/sh\n")
         self.assertEqual(os.listdir(os.path.dirname(self.appimage)), ["Tovrin.AppImage"])
+
+
+class PackageUpdatesTest(UpdatePromptTest):
+    """An update published as a Debian package, signed with a key the test makes: the prompt offers
+    the install to any copy, and the verified package goes to the package manager through pkexec,
+    which here records what it is given and answers as when the password is not given."""
+
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        if not shutil.which("minisign"):
+            raise unittest.SkipTest("minisign is not installed")
+        keys = os.path.join(home.path, "release-keys")
+        os.makedirs(keys)
+        cls.secret = os.path.join(keys, "release.key")
+        public = os.path.join(keys, "release.pub")
+        subprocess.run(["minisign", "-G", "-W", "-f", "-p", public, "-s", cls.secret], check=True, capture_output=True)
+        with open(public, "rb") as f:
+            pubkey = base64.b64encode(f.read()).decode()
+        with open(cls.services.net_file) as f:
+            net = json.load(f)
+        net["update_pubkey"] = pubkey
+        with open(cls.services.net_file, "w") as f:
+            json.dump(net, f)
+        # pkexec, as the application finds it on its PATH.
+        cls.bin = os.path.join(home.path, "fake-bin")
+        os.makedirs(cls.bin)
+        cls.handed = os.path.join(home.path, "handed-to-pkexec")
+        with open(os.path.join(cls.bin, "pkexec"), "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{cls.handed}.args'\n/bin/cp \"$5\" '{cls.handed}.deb'\nexit 126\n")
+        os.chmod(os.path.join(cls.bin, "pkexec"), 0o755)
+        cls.saved_path = os.environ["PATH"]
+        os.environ["PATH"] = cls.bin + os.pathsep + cls.saved_path
+
+    @classmethod
+    def stop_services(cls):
+        if getattr(cls, "saved_path", None):
+            os.environ["PATH"] = cls.saved_path
+        super().stop_services()
+
+    def sign(self, name, data):
+        path = os.path.join(self.home.path, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        subprocess.run(["minisign", "-S", "-s", self.secret, "-m", path, "-x", path + ".minisig", "-t", "test release"],
+                       check=True, capture_output=True)
+        with open(path + ".minisig") as f:
+            return f.read()
+
+    def test_a_package_update_is_verified_and_handed_to_the_package_manager(self):
+        package = b"!<arch>\ndebian-binary   tovrin 0.2.0 for the test\n"
+        releases = self.services.releases
+        releases.release("0.2.0", notes="• Faster start",
+                         artifact=("tovrin_0.2.0_amd64.deb", package, self.sign("signed.deb", package)))
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        prompt = self.prompt_state("available")
+        self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
+        self.assertEqual(self.actions(), ["update-later", "install-update"])
+
+        self.css('[data-action="install-update"]').click()
+        failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
+        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
+        self.assertIn("/tovrin_0.2.0_amd64.deb", releases.paths())
+        with open(self.handed + ".args") as f:
+            args = f.read().splitlines()
+        self.assertEqual(os.path.basename(args[0]), "apt-get")
+        self.assertEqual(args[1:4], ["install", "--yes", "--no-remove"])
+        self.assertTrue(args[4].endswith(".deb") and os.path.isabs(args[4]), args)
+        with open(self.handed + ".deb", "rb") as f:
+            self.assertEqual(f.read(), package, "the package manager is given the verified bytes")
+        self.assertFalse(os.path.exists(os.path.dirname(args[4])), "the package is removed once handed over")
+        self.close_prompt("update-later")
+
+        # A package changed after it was signed never reaches the package manager.
+        os.remove(self.handed + ".args")
+        releases.release("0.3.0", artifact=("tovrin_0.3.0_amd64.deb", package + b"x", self.sign("other.deb", package)))
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        self.prompt_state("available")
+        self.css('[data-action="install-update"]').click()
+        self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
+        self.assertIn("/tovrin_0.3.0_amd64.deb", releases.paths())
+        self.assertFalse(os.path.exists(self.handed + ".args"))
+        self.close_prompt("update-later")
 
 
 if __name__ == "__main__":

@@ -63,6 +63,10 @@ class PackageTest(SharedUiTest):
             subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
             os.symlink("/usr/share/hunspell", os.path.join(cls.root, "usr/share/hunspell"))
             harness.BINARY = os.path.join(cls.root, "usr/bin/tovrin")
+            # The desktop finds the package's icons where the system's are.
+            cls.saved_data_dirs = os.environ.get("XDG_DATA_DIRS")
+            os.environ["XDG_DATA_DIRS"] = os.pathsep.join(
+                [os.path.join(cls.root, "usr/share"), cls.saved_data_dirs or "/usr/local/share:/usr/share"])
             super().setUpClass()
         except BaseException:
             shutil.rmtree(cls.work, ignore_errors=True)
@@ -73,6 +77,10 @@ class PackageTest(SharedUiTest):
         try:
             super().tearDownClass()
         finally:
+            if cls.saved_data_dirs is None:
+                os.environ.pop("XDG_DATA_DIRS", None)
+            else:
+                os.environ["XDG_DATA_DIRS"] = cls.saved_data_dirs
             shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
@@ -159,12 +167,22 @@ class PackageTest(SharedUiTest):
             keys = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line and "[" not in line.split("=")[0])
         self.assertEqual(keys["Exec"].split()[0], "tovrin")
         self.assertEqual(keys["Icon"], APP_ID)
-        self.assertEqual(keys["Categories"], "Office;Utility;")
+        self.assertEqual(keys["Categories"], "Office;", "one main category, so menus list it once")
         # The desktop matches the running window to its entry by the window's class.
         window = harness.wait_until(self.main_window_id, 10)
         self.assertIsNotNone(window, "no window titled Tovrin")
         wm_class = run("xprop", "-id", hex(window), "-display", harness.start_display(), "WM_CLASS").stdout
         self.assertEqual(re.findall(r'"([^"]*)"', wm_class)[-1], keys["StartupWMClass"], wm_class)
+
+    def test_the_window_shows_the_installed_icon_at_its_own_sizes(self):
+        # The theme's drawings at the sizes the toolkit picks, rather than the embedded 32-pixel
+        # picture and its copy scaled to 128.
+        window = harness.wait_until(self.main_window_id, 10)
+        self.assertIsNotNone(window, "no window titled Tovrin")
+        icons = run("xprop", "-id", hex(window), "-display", harness.start_display(), "-notype", "_NET_WM_ICON").stdout
+        sizes = {int(w) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", icons) if w == h}
+        self.assertTrue(sizes, icons[:200])
+        self.assertTrue(sizes & (set(ICON_SIZES) - {32, 128}), f"only the embedded icon's sizes: {sorted(sizes)}")
 
     def test_installed_program_answers_its_version(self):
         answered = run(harness.BINARY, "--version")

@@ -145,6 +145,35 @@ TEST(Model, SectionWithATitledPage) {
   EXPECT_EQ(text_at(page).text, "Body");
 }
 
+// A page with no title takes its title text from its first paragraph as it stands, however long,
+// and with any hyperlink field code kept; the converter makes its own name from it.
+TEST(Model, AnUntitledPageTakesItsFirstParagraphWhole) {
+  std::u16string long_text;
+  while (long_text.size() < 300) long_text += u"word ";
+  const std::u16string field = u"\uFDDFHYPERLINK \"https://example.com\"Example";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::string title;
+  } cases[] = {
+      {"short", u"Body", "Body"},
+      {"long paragraph", long_text, std::string(long_text.begin(), long_text.end())},
+      {"field code", field, "\xEF\xB7\x9FHYPERLINK \"https://example.com\"Example"},
+  };
+  for (const auto& c : cases) {
+    FakeStore store;
+    add_section(store);
+    FakeSpace& space = page_space(store, {id(kText)});
+    space.add(id(kPage), Props(K::PageNode).u32(P::LastModifiedTime, 60).refs(P::ElementChildNodes, {id(kOutline)}));
+    space.add(id(kText), rich_text(c.text));
+    auto section = build_section(store, "Plans.one");
+    ASSERT_FALSE(section.is_error()) << c.name << ": " << section.error().message();
+    const Page& page = section->page_series.at(0).pages.at(0);
+    EXPECT_FALSE(page.title) << c.name;
+    EXPECT_EQ(page.title_text, c.title) << c.name;
+  }
+}
+
 // A page space whose metadata root is not page metadata (a version-history object) is skipped with
 // a warning naming it; the pages around it still open.
 TEST(Model, PageSeriesSkipsASpaceWithoutPageMetadata) {

@@ -96,26 +96,5 @@ TEST(PageText, LeadingRunMarkerGoesWithItsBoundary) {
   }
 }
 
-TEST(PageText, TakenTitlesAreCutAtAWordNearEightyCharacters) {
-  std::string words;
-  while (words.size() < 600) words += "word ";
-  const std::string eighty_one_a(81, 'a');
-  std::string accented;
-  for (int i = 0; i < 90; ++i) accented += "\xC3\xA9";  // é, two bytes each
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string expected;
-  } cases[] = {
-      {"short stays", "Meeting notes", "Meeting notes"},
-      {"exactly eighty", std::string(80, 'b'), std::string(80, 'b')},
-      // 16 words of five characters fill 80; the cut falls after the 16th word.
-      {"long paragraph", words, words.substr(0, 79) + "\xE2\x80\xA6"},
-      {"one long word", eighty_one_a, std::string(80, 'a') + "\xE2\x80\xA6"},
-      {"characters, not bytes", accented, accented.substr(0, 160) + "\xE2\x80\xA6"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(shorten_taken_title(c.text), c.expected) << c.name;
-}
-
 }  // namespace
 }  // namespace tovrin::onenote

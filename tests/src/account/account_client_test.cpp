@@ -176,9 +176,9 @@ TEST_F(AccountService, ARejectionLogsOneLineWithTheServiceDetail) {
   };
   const Case cases[] = {
       {R"({"error_code":"invalid_grant","msg":"Bad token"})",
-       "[account] auth token?grant_type=pkce refused: 400 invalid_grant Bad token\n"},
-      {R"({"msg":"Bad token"})", "[account] auth token?grant_type=pkce refused: 400 - Bad token\n"},
-      {"<html>not json</html>", "[account] auth token?grant_type=pkce refused: 400 \n"},
+       "[pemro_account] auth token?grant_type=pkce refused: 400 invalid_grant Bad token\n"},
+      {R"({"msg":"Bad token"})", "[pemro_account] auth token?grant_type=pkce refused: 400 - Bad token\n"},
+      {"<html>not json</html>", "[pemro_account] auth token?grant_type=pkce refused: 400 \n"},
   };
   for (const auto& c : cases) {
     service_.reply_with(CannedReply{400, c.body});

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app_update/package_install.h"
 #include "app_update/semver.h"
 #include "app_update/updater.h"
 #include "platform/http_client.h"
@@ -184,8 +185,12 @@ TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
                 m["signature"] = sig;
               }),
        info},
+      // A release built for other systems only is no update for this one, and no failed check.
       {"no entry for this platform", edited("0.2.0", [](json& m) { m["platforms"].erase("linux-x86_64"); }),
-       std::unexpected(std::string("the platform `linux-x86_64` was not found on the response `platforms` object"))},
+       json(nullptr)},
+      {"an entry for this platform that is no object",
+       edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"] = "https://downloads.test/a.deb"; }),
+       std::unexpected(std::string("the platform `linux-x86_64` on the response `platforms` object is not an object"))},
       {"no url", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"].erase("url"); }),
        std::unexpected(std::string("the `url` field was not set on the updater response"))},
       {"no signature", edited("0.2.0", [](json& m) { m["platforms"]["linux-x86_64"].erase("signature"); }),
@@ -203,7 +208,7 @@ TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
 }
 
 // The page offers the install only where it can succeed: a running AppImage whose folder takes the
-// new file, and an update that is an AppImage. An installed package is updated another way.
+// new file and an update that is an AppImage, or an update that is a Debian package.
 TEST_F(Updates, CheckSaysWhetherThisCopyCanInstallTheUpdate) {
   const auto apps = scratch_.path() / "apps";
   const auto app = apps / "Tovrin.AppImage";
@@ -224,7 +229,10 @@ TEST_F(Updates, CheckSaysWhetherThisCopyCanInstallTheUpdate) {
       {"installed copy (no AppImage)", std::nullopt, appimage_url, false},
       {"empty APPIMAGE", "", appimage_url, false},
       {"relative APPIMAGE", "apps/Tovrin.AppImage", appimage_url, false},
-      {"update of another kind", app.string(), "https://downloads.test/tovrin_0.2.0_amd64.deb", false},
+      // The system's package manager installs a package, whatever this copy is.
+      {"Debian package, installed copy", std::nullopt, "https://downloads.test/tovrin_0.2.0_amd64.deb", true},
+      {"Debian package, running AppImage", app.string(), "https://downloads.test/tovrin_0.2.0_amd64.DEB?x=1", true},
+      {"update of another kind", app.string(), "https://downloads.test/tovrin-0.2.0.tar.gz", false},
   };
   // The superuser writes into any folder, so the folder's mode says nothing then.
   if (geteuid() != 0)
@@ -304,7 +312,7 @@ TEST_F(Updates, InstallRefusesWhatItCannotTrustAndWritesNothing) {
       {"signed with another key", manifest("0.2.0", "https://downloads.test/foreign.AppImage", foreign_sig),
        "the update was signed with another key than the configured one"},
       {"not an AppImage", manifest("0.2.0", "https://downloads.test/Tovrin.tar.gz", tar_sig),
-       "the update is not an AppImage, the only kind this build installs"},
+       "the update is not an AppImage, which is what this copy can replace itself with"},
   };
   for (const auto& c : cases) {
     server_.route("tovrin.test/updates/latest.json", 200, c.manifest.dump());
@@ -387,6 +395,163 @@ TEST_F(Updates, InstallReplacesTheAppImageAndStartsIt) {
   EXPECT_EQ(st.st_mode & 07777, 0755u);
   EXPECT_EQ(test::slurp(record), app.string() + "\ninstall_app_update\n{}\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(app.parent_path()), {}), 1);
+}
+
+// A host whose restart is only recorded, so the command answers at once instead of waiting for its
+// own end.
+class RecordingHost : public test::TestHost {
+ public:
+  std::expected<void, std::string> restart_as(const std::filesystem::path& program) override {
+    return std::unexpected("restart as " + program.string());
+  }
+};
+
+// A Debian package update: verified, then installed by the package manager with the system's
+// permission (pkexec), and the program restarted; without pkexec or apt-get, the desktop's
+// software installer is opened on it. Fake pkexec and apt-get record what they are given.
+class PackageUpdates : public Updates {
+ protected:
+  void SetUp() override {
+    Updates::SetUp();
+    if (IsSkipped()) return;
+    saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    bin_ = scratch_.path() / "bin";
+    std::filesystem::create_directories(bin_);
+    const auto calls = (scratch_.path() / "calls").string();
+    // pkexec runs its program as the superuser would: here, just runs it.
+    script("pkexec", "printf 'pkexec %s\\n' \"$*\" >> '" + calls + "'\nexec \"$@\"\n");
+    script("apt-get", "printf 'apt-get %s\\n' \"$*\" >> '" + calls + "'\n/bin/cp \"$4\" '" +
+                          (scratch_.path() / "installed.deb").string() + "'\nexit \"$(/bin/cat '" +
+                          (scratch_.path() / "apt-status").string() + "')\"\n");
+    // The package's private folder is made here, where the test can see what is left.
+    temp_ = scratch_.path() / "tmp";
+    std::filesystem::create_directories(temp_);
+    setenv("TMPDIR", temp_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TMPDIR");
+    Updates::TearDown();
+  }
+  void script(const std::string& name, const std::string& body) {
+    test::write_file(bin_ / name, "#!/bin/sh\n" + body);
+    chmod((bin_ / name).c_str(), 0755);
+  }
+  // install_app_update with only the fake programs on PATH.
+  std::expected<json, std::string> install() {
+    setenv("PATH", bin_.c_str(), 1);
+    auto answer = package_commands_.call("install_app_update");
+    setenv("PATH", saved_path_.c_str(), 1);
+    return answer;
+  }
+  std::string calls() const {
+    auto text = test::slurp(scratch_.path() / "calls");
+    std::filesystem::remove(scratch_.path() / "calls");
+    return text;
+  }
+  // What is left in the temporary folder.
+  std::size_t left_behind() const { return std::distance(std::filesystem::directory_iterator(temp_), {}); }
+
+  std::filesystem::path bin_, temp_;
+  std::string saved_path_;
+  RecordingHost recording_host_;
+  test::TestDispatch package_commands_{recording_host_};
+};
+
+TEST_F(PackageUpdates, ThePackageManagerInstallsTheVerifiedPackage) {
+  const std::string package = "!<arch>\ndebian-binary   0.2.0\n";
+  const std::string sig = publish("tovrin_0.2.0_amd64.deb", package);
+  std::string tampered = package;
+  tampered[3] ^= 1;
+  const std::string tampered_sig = publish("tampered.deb", package, false);
+  server_.route("downloads.test/tampered.deb", 200, tampered);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+  struct Case {
+    const char* what;
+    std::string url, signature, apt_status;
+    std::expected<json, std::string> answer;
+    bool package_manager_ran;
+  } cases[] = {
+      {"installed", "https://downloads.test/tovrin_0.2.0_amd64.deb", sig, "0", std::unexpected("restart as " + self),
+       true},
+      {"password not given", "https://downloads.test/tovrin_0.2.0_amd64.deb", sig, "126",
+       std::unexpected(std::string("the system did not allow the update to be installed")), true},
+      {"package refused", "https://downloads.test/tovrin_0.2.0_amd64.deb", sig, "100",
+       std::unexpected(std::string("the package manager could not install the update (exit status 100)")), true},
+      {"tampered package", "https://downloads.test/tampered.deb", tampered_sig, "0",
+       std::unexpected(std::string("the update's signature does not match its content")), false},
+  };
+  for (const auto& c : cases) {
+    test::write_file(scratch_.path() / "apt-status", c.apt_status);
+    std::filesystem::remove(scratch_.path() / "installed.deb");
+    server_.route("tovrin.test/updates/latest.json", 200, manifest("0.2.0", c.url, c.signature).dump());
+    EXPECT_EQ(install(), c.answer) << c.what;
+    const std::string ran = calls();
+    if (c.package_manager_ran) {
+      const std::string apt_get = (bin_ / "apt-get").string();
+      EXPECT_TRUE(ran.starts_with("pkexec " + apt_get + " install --yes --no-remove /")) << c.what << ": " << ran;
+      EXPECT_NE(ran.find("\napt-get install --yes --no-remove /"), std::string::npos) << c.what << ": " << ran;
+      EXPECT_EQ(test::slurp(scratch_.path() / "installed.deb"), package) << c.what;
+    } else {
+      EXPECT_EQ(ran, "") << c.what;
+    }
+    EXPECT_EQ(left_behind(), 0u) << c.what << ": the package is removed once the package manager is done";
+  }
+}
+
+TEST_F(PackageUpdates, WithoutThePackageManagerTheSoftwareInstallerTakesIt) {
+  std::filesystem::remove(bin_ / "pkexec");
+  const std::string package = "!<arch>\nthe package\n";
+  const std::string sig = publish("tovrin_0.2.0_amd64.deb", package);
+  server_.route("tovrin.test/updates/latest.json", 200,
+                manifest("0.2.0", "https://downloads.test/tovrin_0.2.0_amd64.deb", sig).dump());
+  std::vector<std::string> opened;
+  recording_host_.opener = [&opened](const std::string& file) -> std::expected<void, std::string> {
+    opened.push_back(file);
+    return {};
+  };
+  EXPECT_EQ(install(), json(nullptr));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].starts_with(temp_.string() + "/tovrin-update-") && opened[0].ends_with(".deb")) << opened[0];
+  EXPECT_EQ(test::slurp(opened[0]), package) << "the installer is given the verified bytes";
+  struct stat st {};
+  ASSERT_EQ(stat(std::filesystem::path(opened[0]).parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "nothing else may change the package before it is installed";
+  EXPECT_EQ(calls(), "");
+  std::filesystem::remove_all(std::filesystem::path(opened[0]).parent_path());
+
+  recording_host_.opener = [](const std::string&) -> std::expected<void, std::string> {
+    return std::unexpected(std::string("no application handles this file"));
+  };
+  EXPECT_EQ(install().error(), "no installer could take the update: no application handles this file");
+}
+
+TEST(FindProgram, LooksInTheAbsoluteFoldersOfPathInOrder) {
+  test::ScratchHome scratch;
+  const auto a = scratch.path() / "a", b = scratch.path() / "b";
+  test::write_file(a / "tool", "");
+  test::write_file(b / "tool", "#!/bin/sh\n");
+  chmod((b / "tool").c_str(), 0755);
+  test::write_file(b / "first", "#!/bin/sh\n");
+  chmod((b / "first").c_str(), 0755);
+  std::filesystem::create_directories(a / "dir");
+  chmod(a.c_str(), 0755);
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  struct Case {
+    std::string path;
+    const char* name;
+    std::optional<std::filesystem::path> found;
+  } cases[] = {
+      {a.string() + ":" + b.string(), "tool", b / "tool"},  // not executable in a
+      {a.string() + ":" + b.string(), "dir", std::nullopt},
+      {"relative:" + b.string(), "first", b / "first"},
+      {"", "tool", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    setenv("PATH", c.path.c_str(), 1);
+    EXPECT_EQ(find_program(c.name), c.found) << c.path << " " << c.name;
+  }
+  setenv("PATH", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -125,6 +125,41 @@ TEST_F(Moves, BatchLimitAndArgumentShape) {
   for (const auto& c : cases) EXPECT_EQ(move(c.moves), ojson({{"error", prefix + c.reason}})) << c.moves;
 }
 
+// The page never sends a key twice, but a record that names one twice is ambiguous: the whole
+// argument is refused and nothing runs, while other arguments and a key repeated at the top are
+// the parser's business.
+TEST_F(Moves, ARecordWithAKeyGivenTwiceIsRefused) {
+  write_file(note("a.md"), "a");
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {R"(move_note_paths {"moves":[{"from":"a.md","from":"b.md","to":"c.md"}]})",
+       "invalid args `moves` for command `move_note_paths`: duplicate field `from`"},
+      {R"(move_note_paths {"moves":[["a.md","x.md"],{"to":"c.md","from":"a.md","to":"d.md"}]})",
+       "invalid args `moves` for command `move_note_paths`: duplicate field `to`"},
+      {R"(move_note_paths {"moves":[{"from":"a.md","to":"c.md","extra":1,"extra":2}]})",
+       "invalid args `moves` for command `move_note_paths`: duplicate field `extra`"},
+      {R"(find_moved_note_files {"queries":[{"dateFolder":"2024-05-01","fileName":"a","fileName":"b"}]})",
+       "invalid args `queries` for command `find_moved_note_files`: duplicate field `fileName`"},
+      {R"(restore_missing_from_backup {"name":"2024-05-01","notes":[{"target":"a.md","sources":[],"target":"b.md"}]})",
+       "invalid args `notes` for command `restore_missing_from_backup`: duplicate field `target`"},
+  };
+  for (const auto& c : cases) {
+    auto results = home.script({c.line});
+    ASSERT_EQ(results.size(), 1u) << c.line;
+    EXPECT_EQ(results[0], ojson({{"error", c.error}})) << c.line;
+  }
+  EXPECT_EQ(read_file(note("a.md")), "a");
+  EXPECT_FALSE(fs::exists(note("x.md")));
+  // Keys repeated in separate records, or in the argument object itself, are no fault.
+  auto separate =
+      home.script({R"(move_note_paths {"moves":[{"from":"a.md","to":"b.md"},{"from":"b.md","to":"c.md"}]})"});
+  ASSERT_EQ(separate.size(), 1u);
+  EXPECT_EQ(separate[0], ojson({{"ok", ojson::array({nullptr, nullptr})}}));
+  EXPECT_EQ(read_file(note("c.md")), "a");
+}
+
 // A target that appears between the existence check and the rename must not be replaced. A
 // dangling link is such a target: the check (which follows links) sees nothing there.
 TEST(MoveNoteRename, NeverReplacesATargetThatAppearsAfterTheCheck) {

@@ -341,6 +341,23 @@ TEST_F(RootFiles, OnlyValidJsonIsSaved) {
   }
 }
 
+// The caps bound what a save accepts, not what is read: a library grown past the cap by another
+// copy of the app, or written by hand, must still open.
+TEST_F(RootFiles, ReadsTakeFilesLargerThanTheSaveCaps) {
+  struct Case {
+    const char* command;
+    const char* file;
+    std::size_t size;
+  } cases[] = {{"read_settings_file", "settings.json", 4'194'306}, {"read_library_index", "library.json", 33'554'434}};
+  for (const auto& c : cases) {
+    const std::string text = "\"" + std::string(c.size - 2, 'a') + "\"";
+    write_file(home.notes() / c.file, text);
+    auto r = home.invoke(c.command);
+    EXPECT_EQ(r.exit_code, 0) << c.command << ": " << r.err.substr(0, 200);
+    EXPECT_TRUE(r.json() == text) << c.command << " answered " << r.json().size() << " bytes";
+  }
+}
+
 // A settings.json or library.json that stands there damaged is kept beside it before a save
 // replaces it; a sound one, an empty one or one this run wrote itself is simply replaced.
 TEST_F(RootFiles, ADamagedFileIsKeptBesideItBeforeASaveReplacesIt) {

@@ -9,8 +9,8 @@ interface UpdateInfo {
   currentVersion: string;
   notes: string | null;
   notesAr: string | null;
-  // True only where this copy can replace itself (a running AppImage); an installed package is
-  // updated through the system's package manager or the download page instead.
+  // True where this copy can install the update itself: a running AppImage replaces itself, and a
+  // Debian package goes to the system's package manager. Otherwise the download page serves.
   canInstall: boolean;
 }
 

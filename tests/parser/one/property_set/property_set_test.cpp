@@ -154,5 +154,38 @@ TEST(KnownIds, KindsConvertByExactValue) {
   EXPECT_EQ(PropertyId{0x88001C04}.text(), "PropertyId(0x88001C04)");
 }
 
+// The properties read by name outside the main list, each with its full PropertyID: a wrong type
+// bit or id would make its reader miss the property or take another one.
+TEST(KnownIds, FurtherPropertiesCarryTheirFullIds) {
+  struct Case {
+    KnownPropertyId id;
+    std::uint32_t value;
+    std::string_view name;
+  } cases[] = {
+      {KnownPropertyId::BodyTextAlignment, 0x0C001C13, "BodyTextAlignment"},
+      {KnownPropertyId::CellBackgroundColor, 0x14001E26, "CellBackgroundColor"},
+      {KnownPropertyId::InkIgnorePressure, 0x08003411, "InkIgnorePressure"},
+      {KnownPropertyId::InkPath, 0x1C00340B, "InkPath"},
+      {KnownPropertyId::IsConflictObjectForSelection, 0x08001DDB, "IsConflictObjectForSelection"},
+      {KnownPropertyId::IsConflictPage, 0x08001D7C, "IsConflictPage"},
+      {KnownPropertyId::IsDeletedGraphSpaceContent, 0x08001DE9, "IsDeletedGraphSpaceContent"},
+      {KnownPropertyId::LastModifiedTimeStamp, 0x18001D77, "LastModifiedTimeStamp"},
+      {KnownPropertyId::ListMsaaIndex, 0x10001D0E, "ListMsaaIndex"},
+      {KnownPropertyId::NoteTag, 0x44000811, "NoteTag"},
+      // Shares its 26-bit id with NoteTags, whose name a lookup by id gives.
+      {KnownPropertyId::NoteTagStates, 0x04003489, "NoteTags"},
+      {KnownPropertyId::PageLevel, 0x14001DFF, "PageLevel"},
+      {KnownPropertyId::ReadingOrderRtl, 0x08003476, "ReadingOrderRtl"},
+      {KnownPropertyId::RecognizedTextStrokeReferences, 0x1C0035DF, "RecognizedTextStrokeReferences"},
+      {KnownPropertyId::RichEditTextLangId, 0x10001CFE, "RichEditTextLangId"},
+      {KnownPropertyId::RowCount, 0x14001D57, "RowCount"},
+      {KnownPropertyId::UnderlineType, 0x0C001E15, "UnderlineType"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(property_id(c.id), c.value) << c.name;
+    EXPECT_EQ(known_property_name(c.value), c.name);
+  }
+}
+
 }  // namespace
 }  // namespace tovrin::parser

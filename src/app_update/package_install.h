@@ -1,0 +1,31 @@
+#pragma once
+// A verified Debian package handed to the system: the package manager installs it after the
+// system asks for the administrator's password (pkexec apt-get), or, where either is missing, the
+// desktop's software installer is opened on it and the user finishes there.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tovrin::app_update {
+
+// The absolute path of `name` in one of the PATH folders, as the shell would run it.
+std::optional<std::filesystem::path> find_program(std::string_view name);
+
+enum class PackageHandoff {
+  // The package manager installed it: the new version is in place.
+  Installed,
+  // The software installer was opened on it; the user installs it there.
+  Opened,
+};
+
+// `open_with_system` opens a file with the desktop's handler for its type.
+std::expected<PackageHandoff, std::string> hand_package_to_system(
+    std::span<const std::uint8_t> verified,
+    const std::function<std::expected<void, std::string>(const std::string&)>& open_with_system);
+
+}  // namespace tovrin::app_update
