@@ -26,7 +26,7 @@ const std::vector<PluginGrants>& granted_table() {
       {"clipboard-manager", {"read_html", "read_image", "read_text", "write_html", "write_text"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
-      {"fs", {"read_dir", "read_file", "read_file_range", "read_text_file", "write_text_file"}},
+      {"fs", {"read_dir", "read_file", "read_file_range", "read_text_file", "write_beside", "write_text_file"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"menu",
        {"append",

@@ -36,7 +36,7 @@ constexpr CommandEntry kCommands[] = {
 #undef TOVRIN_OPTIONAL
 #undef TOVRIN_ARG
 
-static_assert(std::size(kCommands) == 56);
+static_assert(std::size(kCommands) == 58);
 
 }  // namespace
 

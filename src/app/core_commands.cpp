@@ -5,6 +5,7 @@
 #include "core/args.h"
 #include "core/host.h"
 #include "core/path_text.h"
+#include "notes_folder/folder_moves.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/machine.h"
 
@@ -12,6 +13,8 @@ namespace tovrin::app {
 
 CommandResult data_folder(const Args&, CommandContext& ctx) {
   auto root = TOVRIN_TRY(notes_folder::notes_folder());
+  // The page asks for the root first; from then on a rename of it is seen.
+  ctx.state.get<notes_folder::NotesFolderMoves>().watch(root);
   auto outcome =
       ctx.state.get<notes_folder::MigrationOutcome>().get().value_or(notes_folder::NotesFolderOutcome::Ready);
   json answer = json::object();

@@ -6,3 +6,4 @@
 #include "note_library/note_files.h"
 #include "note_library/note_moves.h"
 #include "note_library/root_files.h"
+#include "note_library/vanished_root.h"

@@ -6,6 +6,8 @@
 
 #include "base/error_or.h"
 #include "core/args.h"
+#include "platform/folders.h"
+#include "shell/dialog_start.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 
@@ -89,6 +91,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     for (GSList* it = names; it; it = it->next) {
       auto* name = static_cast<char*>(it->data);
       open->shell.picked_files.add(name);
+      if (open->save) open->shell.last_save_folder = std::filesystem::path(name).parent_path();
       paths.push_back(name);
       g_free(name);
     }
@@ -125,9 +128,10 @@ void show_dialog(PluginCall& call, bool save) {
   if (answered) return call.respond(std::move(answer));
 #endif
   GtkMainWindow* main = call.shell.window.load();
-  const char* title = options->title ? options->title->c_str() : nullptr;
+  const DialogStart start = dialog_start(save, options->title, options->default_path, call.shell.last_save_folder,
+                                         platform::known_documents_folder());
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(title, main ? main->window() : nullptr,
+      gtk_file_chooser_native_new(start.title.c_str(), main ? main->window() : nullptr,
                                   save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
@@ -141,21 +145,9 @@ void show_dialog(PluginCall& call, bool save) {
     }
     gtk_file_chooser_add_filter(files, gtk_filter);
   }
-  if (options->default_path && !options->default_path->empty()) {
-    const std::filesystem::path path(*options->default_path);
-    if (path.is_absolute() && std::filesystem::is_directory(path)) {
-      gtk_file_chooser_set_current_folder(files, path.c_str());
-    } else {
-      if (path.is_absolute() && path.has_parent_path()) {
-        gtk_file_chooser_set_current_folder(files, path.parent_path().c_str());
-      }
-      if (save) {
-        gtk_file_chooser_set_current_name(files, path.filename().c_str());
-      } else if (path.is_absolute()) {
-        gtk_file_chooser_set_filename(files, path.c_str());
-      }
-    }
-  }
+  if (start.folder) gtk_file_chooser_set_current_folder(files, start.folder->c_str());
+  if (start.name) gtk_file_chooser_set_current_name(files, start.name->c_str());
+  if (start.file) gtk_file_chooser_set_filename(files, start.file->c_str());
   auto* open = new OpenDialog{call.shell, save, multiple, call.respond, chooser};
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), open);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

@@ -14,6 +14,7 @@
 #include "core/args.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
+#include "platform/replace_file.h"
 #include "shell/front_end_server.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
@@ -135,6 +136,48 @@ void write_text_file(PluginCall& call) {
   });
 }
 
+// The folder beside a saved file that holds the files it links to: "notes.md" keeps its pictures in
+// "notes_files", as browsers keep a saved page's.
+std::string beside_folder_name(const std::filesystem::path& saved) { return saved.stem().string() + "_files"; }
+
+// A plain file name: nothing that climbs, descends or hides a NUL.
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Writes the body as the file `name` in the folder beside a file the user named in the save dialog,
+// creating the folder; answers the file's path relative to the saved file's folder. No link is
+// followed on the way, so nothing lands outside that folder.
+void write_beside(PluginCall& call) {
+  auto saved = admitted_for_writing(call);
+  if (!saved) return;
+  if (!call.request.raw) {
+    return call.respond(std::unexpected(std::string("write_beside takes the bytes as the request body")));
+  }
+  auto name_header = call.request.raw->headers.find("name");
+  if (name_header == call.request.raw->headers.end()) {
+    return call.respond(std::unexpected(Args(call.request).missing("name")));
+  }
+  std::string name = percent_decode(name_header->second);
+  if (!plain_file_name(name)) return call.respond(std::unexpected(fmt::format("not a plain file name: {}", name)));
+  std::string bytes(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
+  call.shell.pool.submit([saved = std::filesystem::path(*saved), name = std::move(name), bytes = std::move(bytes),
+                          respond = call.respond] {
+    const std::string folder = beside_folder_name(saved);
+    const std::string shown = (saved.parent_path() / folder / name).string();
+    auto opened = platform::open_folder_beneath(saved.parent_path(), folder, true);
+    if (!opened) {
+      return respond(
+          std::unexpected(fmt::format("Could not write {}: {}", shown, platform::os_error_reason(opened.error()))));
+    }
+    auto written = platform::replace_file(platform::descriptor_path(*opened) / name, bytes);
+    if (!written)
+      return respond(std::unexpected(fmt::format("Could not write {}: {}", shown, written.error().reason())));
+    respond(json(folder + "/" + name));
+  });
+}
+
 // A piece of a file the page reads in turns, so no answer is large enough to hold the window while
 // it is handed over: at most this many bytes per call.
 constexpr std::uint64_t kMaxRangeBytes = 16ull << 20;
@@ -186,6 +229,7 @@ constexpr PluginCommand kFsCommands[] = {
     {"read_text_file", read_file<false>, "path"},
     {"read_file_range", read_file_range, "path offset length"},
     {"write_text_file", write_text_file, "path"},
+    {"write_beside", write_beside, "path name"},
 };
 
 }  // namespace

@@ -86,6 +86,21 @@ gboolean on_key_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+// A page tooltip stays where it was drawn until the pointer moves over something else: after a key
+// (which may open a dialog over it) or a change of the window's state (maximised, the button under
+// the pointer gone from there), it goes. The web view shows the next one as usual.
+void hide_tooltip(GtkMainWindow* self) { gtk_widget_set_has_tooltip(GTK_WIDGET(self->view()), FALSE); }
+
+gboolean on_key_hides_tooltip(GtkWidget*, GdkEventKey*, gpointer data) {
+  hide_tooltip(static_cast<GtkMainWindow*>(data));
+  return FALSE;
+}
+
+gboolean on_state_hides_tooltip(GtkWidget*, GdkEventWindowState*, gpointer data) {
+  hide_tooltip(static_cast<GtkMainWindow*>(data));
+  return FALSE;
+}
+
 bool refused(const char* uri) {
   auto target = uri ? parse_url(uri) : std::nullopt;
   return !target || !allow_navigation(*target);
@@ -214,8 +229,10 @@ void GtkMainWindow::setup() {
   set_window_icons(window_, shell_.context.identifier);
   apply_titlebar_theme(true);
   // On the window, so the keys are taken before they reach the web view.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_hides_tooltip), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_hides_tooltip), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
 }
 

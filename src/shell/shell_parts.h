@@ -111,6 +111,8 @@ struct Shell {
   // Files picked in the dialogs and dropped this run (the core's state, which its commands check
   // too): file access and the asset protocol admit them.
   notes_folder::FileScope& picked_files;
+  // The folder of the last file named in a save dialog this run (UI thread only), where the next opens.
+  std::optional<std::filesystem::path> last_save_folder;
   // Page calls not yet answered (before `pool`, whose tasks may hold the last of them).
   std::atomic<int> requests_in_flight{0};
   // When a page call last arrived or was answered (monotonic microseconds).

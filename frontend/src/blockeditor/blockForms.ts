@@ -1,7 +1,9 @@
 // Editable forms of Table and Tasks blocks. Each edit replaces the block's fields in one
 // transaction, so the engine mirrors it as one undoable change; inputs keep their own keys.
 import type { Node as PmNode } from "prosemirror-model";
+import { Selection, TextSelection } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
+import { schema } from "./schema";
 import { encodeBlock, type BlockRecord } from "./model";
 import { parseImportLine } from "./importText";
 import { recordsReader } from "./recordsReader";
@@ -20,7 +22,7 @@ import {
   toggleHeader,
 } from "./tableEdit";
 import { parseTasksData, type TasksData } from "./tasksData";
-import type { TaskTimerPort } from "./types";
+import type { DateFieldPort, TaskTimerPort } from "./types";
 import {
   addStep,
   addTask,
@@ -34,6 +36,7 @@ import {
   setTasksTitle,
 } from "./tasksEdit";
 import { tableHtml } from "./writer";
+import { textDirection } from "./textDirection";
 import type { EditorTexts } from "./editorTexts";
 
 /** Marks a transaction that carries text typed into a form field. */
@@ -78,12 +81,15 @@ function textInput(className: string, value: string, placeholder: string, readOn
   input.placeholder = placeholder;
   input.readOnly = readOnly;
   input.spellcheck = true;
+  // Each field reads in its own text's direction, whatever the interface language.
+  input.dir = "auto";
   return input;
 }
 
 function linesInput(value: string): HTMLTextAreaElement {
   const box = document.createElement("textarea");
   box.className = "be-cell-input be-cell-lines";
+  box.dir = "auto";
   box.value = value;
   box.spellcheck = true;
   const fit = () => (box.rows = Math.max(1, box.value.split("\n").length));
@@ -107,10 +113,59 @@ abstract class FormView implements NodeView {
   ) {
     this.dom = document.createElement("div");
     this.dom.contentEditable = "false";
+    // Ctrl+Enter goes on in a new paragraph below the block, Ctrl+End to the end of the note: the
+    // keyboard never stays caught in a block's fields, even in a block that ends the note.
+    this.dom.addEventListener("keydown", (event) => {
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+      if (event.key !== "Enter" && event.key !== "End") return;
+      event.preventDefault();
+      if (event.key === "Enter") this.leaveBelow(true);
+      else this.leaveToEnd();
+    });
+  }
+
+  /** Puts the caret in the block after this one, in a new paragraph when `always` or when none follows. */
+  protected leaveBelow(always = false): void {
+    const pos = this.getPos();
+    if (pos === undefined) return;
+    const after = pos + this.node.nodeSize;
+    const tr = this.view.state.tr;
+    if (!this.readOnly && (always || !tr.doc.nodeAt(after))) tr.insert(after, schema.nodes.paragraph.create());
+    if (!tr.doc.nodeAt(after)) return;
+    this.view.focus();
+    this.view.dispatch(tr.setSelection(Selection.near(tr.doc.resolve(after))).scrollIntoView());
+  }
+
+  /** Puts the caret in the block before this one, when there is one. */
+  protected leaveAbove(): void {
+    const pos = this.getPos();
+    if (pos === undefined || pos === 0) return;
+    const tr = this.view.state.tr;
+    this.view.focus();
+    this.view.dispatch(tr.setSelection(Selection.near(tr.doc.resolve(pos - 1), -1)).scrollIntoView());
+  }
+
+  /** The caret to the end of the note; a note that ends with a block of fields gets a paragraph to end in. */
+  protected leaveToEnd(): void {
+    const tr = this.view.state.tr;
+    const last = tr.doc.lastChild;
+    if (last && !last.isTextblock && !this.readOnly) tr.insert(tr.doc.content.size, schema.nodes.paragraph.create());
+    this.view.focus();
+    this.view.dispatch(tr.setSelection(TextSelection.atEnd(tr.doc)).scrollIntoView());
   }
 
   protected abstract field(node: PmNode): string;
   protected abstract render(): void;
+  /** The block's own texts in reading order, which set its direction when it has none of its own. */
+  protected abstract ownTexts(): string[];
+
+  // A block set to a direction keeps it; any other reads as its first letter does, never as the
+  // labels of its buttons (which follow the interface language), and an empty one as the note.
+  protected showDirection(): void {
+    const set = this.node.attrs.dir === 2 ? "rtl" : this.node.attrs.dir === 1 ? "ltr" : textDirection(this.ownTexts());
+    if (set) this.dom.dir = set;
+    else this.dom.removeAttribute("dir");
+  }
 
   update(node: PmNode): boolean {
     if (node.type !== this.node.type) return false;
@@ -121,7 +176,7 @@ abstract class FormView implements NodeView {
 
   stopEvent(event: Event): boolean {
     const target = event.target as Element | null;
-    const control = target?.closest?.("input, textarea, button, .be-task-check, .be-step-check");
+    const control = target?.closest?.("input, textarea, button, .be-task-check, .be-step-check, .be-task-due");
     if (!control) return false;
     // Undo and redo are the note's, whose history holds the form's edits and its typing; only a
     // field that hands its text over later keeps the field's own.
@@ -139,6 +194,7 @@ abstract class FormView implements NodeView {
     this.shown = shown;
     const tr = this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, ...attrs });
     this.view.dispatch(typed ? tr.setMeta(FORM_TYPING, true) : tr);
+    this.showDirection();
   }
 }
 
@@ -163,6 +219,10 @@ export class TableView extends FormView {
 
   private record(): BlockRecord {
     return parseImportLine(this.node.attrs.record);
+  }
+
+  protected ownTexts(): string[] {
+    return (this.record().table?.cells ?? []).map(cellText);
   }
 
   private write(next: BlockRecord, focus: number | null, typed = false): void {
@@ -195,7 +255,7 @@ export class TableView extends FormView {
     const r = this.record();
     const t = r.table;
     dom.className = "be-block be-table";
-    dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
+    this.showDirection();
     const hadFocus = dom.contains(dom.ownerDocument.activeElement);
     dom.replaceChildren();
     if (!t) return;
@@ -267,9 +327,22 @@ export class TableView extends FormView {
           // Tab in the last cell adds a row and goes on in its first cell, as in any table editor.
           if (next === null) this.write(addRow(this.record(), t.rows), t.rows * t.cols);
           else this.focusCell(next);
-        } else if (event.key === "Enter" && input instanceof HTMLInputElement) {
+        } else if (event.key === "Enter" && input instanceof HTMLInputElement && !event.ctrlKey) {
           event.preventDefault();
           this.saveCell(input);
+        } else if ((event.key === "ArrowDown" || event.key === "ArrowUp") && !event.shiftKey && !event.ctrlKey) {
+          // A box of lines moves between its own lines first.
+          const down = event.key === "ArrowDown";
+          if (input instanceof HTMLTextAreaElement) {
+            const caret = input.selectionStart ?? 0;
+            if (down ? input.value.indexOf("\n", caret) >= 0 : input.value.lastIndexOf("\n", caret - 1) >= 0) return;
+          }
+          event.preventDefault();
+          this.saveCell(input);
+          const next = c + (down ? t.cols : -t.cols);
+          if (next >= 0 && next < t.rows * t.cols) this.focusCell(next);
+          else if (down) this.leaveBelow();
+          else this.leaveAbove();
         }
       });
       el.replaceChildren(input);
@@ -288,6 +361,9 @@ export class TasksView extends FormView {
   private timerFormFor: string | null = null;
   /** The running timer this view last drew, to redraw only when it changes. */
   private timerShown = "null";
+  private dateField: DateFieldPort | null;
+  /** Takes away the date fields drawn last. */
+  private unmountDates: (() => void)[] = [];
 
   constructor(
     node: PmNode,
@@ -297,10 +373,12 @@ export class TasksView extends FormView {
     texts: EditorTexts,
     timers?: TaskTimerPort,
     onReminder?: (blockId: number, taskId: string, taskTitle: string) => void,
+    dateField?: DateFieldPort,
   ) {
     super(node, view, getPos, readOnly, texts);
     this.timers = readOnly ? null : (timers ?? null);
     this.onReminder = readOnly ? null : (onReminder ?? null);
+    this.dateField = readOnly ? null : (dateField ?? null);
     this.render();
     if (this.timers) {
       // Store changes arrive while the store is notifying; the block answers after it.
@@ -314,6 +392,40 @@ export class TasksView extends FormView {
     this.stopWatching();
     if (this.tick !== null) clearInterval(this.tick);
     this.tick = null;
+    this.takeDatesAway();
+  }
+
+  private takeDatesAway(): void {
+    const unmount = this.unmountDates;
+    this.unmountDates = [];
+    // Not while the editor is drawing: the fields go once it has finished.
+    queueMicrotask(() => unmount.forEach((take) => take()));
+  }
+
+  /** A task's due date: the interface's date field with its calendar, else a text field. */
+  private dueField(task: { due?: string }, t: number): HTMLElement {
+    const x = this.texts;
+    const port = this.dateField;
+    if (port) {
+      const host = document.createElement("span");
+      host.className = "be-task-due";
+      host.setAttribute(OWN_UNDO, "");
+      this.unmountDates.push(
+        port.mount(host, task.due ?? "", x.taskDueLabel, (value) => {
+          const next = setTaskDue(this.data(), t, value);
+          if (next) this.write(next, false);
+        }),
+      );
+      return host;
+    }
+    const due = textInput("be-task-due", task.due ?? "", x.taskDue, this.readOnly);
+    due.title = x.taskDueHint;
+    this.onCommit(due, () => {
+      const next = setTaskDue(this.data(), t, due.value.trim());
+      due.setAttribute("aria-invalid", String(next === null));
+      if (next) this.write(next, false);
+    });
+    return due;
   }
 
   private blockId(): number {
@@ -426,6 +538,11 @@ export class TasksView extends FormView {
     return parseTasksData(this.node.attrs.attr);
   }
 
+  protected ownTexts(): string[] {
+    const data = this.data();
+    return [data.title, ...data.tasks.flatMap((t) => [t.title, t.description, ...t.steps.map((s) => s.text)])];
+  }
+
   /** `rerender` for changes to the form's shape; typed text is already on screen. */
   private write(next: TasksData, rerender: boolean, typed = false): void {
     const attr = JSON.stringify(next);
@@ -485,8 +602,9 @@ export class TasksView extends FormView {
     dom.className = "be-block be-tasks";
     // Found by a timer's block and task when the task is opened from its alert.
     if (this.blockId()) dom.dataset.blockId = String(this.blockId());
-    dom.dir = node.attrs.dir === 2 ? "rtl" : node.attrs.dir === 1 ? "ltr" : "auto";
+    this.showDirection();
     if (node.attrs.indent) dom.dataset.indent = String(node.attrs.indent);
+    this.takeDatesAway();
     dom.replaceChildren();
     if (this.tick !== null) clearInterval(this.tick);
     this.tick = null;
@@ -501,13 +619,7 @@ export class TasksView extends FormView {
       row.dataset.checked = String(task.done);
       const label = textInput("be-task-title", task.title, x.taskTitle, ro);
       this.onTyped(label, (typed) => this.write(setTaskTitle(this.data(), t, label.value), false, typed));
-      const due = textInput("be-task-due", task.due ?? "", x.taskDue, ro);
-      due.title = x.taskDueHint;
-      this.onCommit(due, () => {
-        const next = setTaskDue(this.data(), t, due.value.trim());
-        due.setAttribute("aria-invalid", String(next === null));
-        if (next) this.write(next, false);
-      });
+      const due = this.dueField(task, t);
       const taskCheck = `.be-task-row[data-task-id="${task.id}"] .be-task-check`;
       row.append(
         this.check("be-task-check", task.done, taskCheck, () =>

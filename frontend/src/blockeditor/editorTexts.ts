@@ -29,6 +29,7 @@ export const ENGLISH_TEXTS = {
   taskTitle: "Task",
   taskDue: "YYYY-MM-DD",
   taskDueHint: "Due date (year-month-day)",
+  taskDueLabel: "Due date",
   stepAdd: "+ Step",
   stepAddHint: "Add a step",
   stepText: "Step",

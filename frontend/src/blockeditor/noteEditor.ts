@@ -283,7 +283,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       video: (node) => new AtomView(node, options),
       table_block: (node, v, getPos) => new TableView(node, v, getPos, readOnly(), texts, options.resolveAsset),
       tasks_block: (node, v, getPos) =>
-        new TasksView(node, v, getPos, readOnly(), texts, options.taskTimers, options.onTaskReminder),
+        new TasksView(
+          node,
+          v,
+          getPos,
+          readOnly(),
+          texts,
+          options.taskTimers,
+          options.onTaskReminder,
+          options.dateField,
+        ),
     };
   };
 
@@ -310,16 +319,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     handlePaste(v, event) {
       const data = event.clipboardData;
-      if (!data) return false;
-      const html = data.getData("text/html");
-      const text = data.getData("text/plain");
-      if (!html && !text) return false;
-      // Our own copies are note HTML already; anything else is converted first.
-      const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
-      const records = readNoteHtml(noteHtml);
-      for (const r of records) r.id = 0;
-      v.dispatch(v.state.tr.replaceSelection(slugOf(records.map(nodeOfRecord))).scrollIntoView());
-      return true;
+      return !!data && pasteInto(v, data.getData("text/html"), data.getData("text/plain"));
     },
     handleDOMEvents: {
       copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
@@ -403,6 +403,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return result.ok ? result.lines : [];
   };
 
+  // Pasted HTML, else text, in place of the selection.
+  function pasteInto(v: EditorView, html: string, text: string): boolean {
+    if (!html && !text) return false;
+    // Our own copies are note HTML already; anything else is converted first.
+    const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+    const records = readNoteHtml(noteHtml);
+    for (const r of records) r.id = 0;
+    v.dispatch(v.state.tr.replaceSelection(slugOf(records.map(nodeOfRecord))).scrollIntoView());
+    return true;
+  }
+
   function copySelection(v: EditorView, event: ClipboardEvent, cut: boolean): boolean {
     if (!event.clipboardData || v.state.selection.empty) return false;
     const slice = v.state.selection.content();
@@ -479,6 +490,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return put();
     },
     lines: () => lines(),
+    pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });
       if (!found) return false;

@@ -43,12 +43,12 @@ function textBlock(tag: string, kindClass: string, extra: Partial<NodeSpec> = {}
   };
 }
 
-function atomBlock(kindClass: string): NodeSpec {
+function atomBlock(kindClass: string, draggable = false): NodeSpec {
   return {
     group: "block",
     atom: true,
     selectable: true,
-    draggable: false,
+    draggable,
     attrs: BLOCK_ATTRS,
     toDOM: (node): DOMOutputSpec => [
       "div",
@@ -78,7 +78,8 @@ export const schema = new Schema({
     }),
     code_block: textBlock("pre", "be-code", { content: "text*", marks: "", code: true }),
     divider: atomBlock("be-divider"),
-    image: atomBlock("be-image"),
+    // A picture is moved by dragging it to its new place.
+    image: atomBlock("be-image", true),
     video: atomBlock("be-video"),
     table_block: atomBlock("be-table"),
     tasks_block: atomBlock("be-tasks"),

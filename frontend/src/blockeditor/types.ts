@@ -26,6 +26,8 @@ export interface NoteEditorOptions {
   taskTimers?: TaskTimerPort;
   /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
   onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
+  /** The interface's date field, for the due dates of Tasks blocks; a plain text field without it. */
+  dateField?: DateFieldPort;
   /** The editor's own words in the interface's language (English when absent). */
   texts?: EditorTexts;
   /** How the line tags look in the gutter beside the blocks that carry them. */
@@ -34,6 +36,15 @@ export interface NoteEditorOptions {
   onTagGutter?: (at: { x: number; y: number }) => void;
   /** Called when the user follows a link written "[Note title#3]" (Ctrl+click). */
   onLineLink?: (title: string, line: number) => void;
+}
+
+/** The date field every form of the interface uses: typed in the language's order, with its calendar. */
+export interface DateFieldPort {
+  /**
+   * Shows a field in `host` holding `value` ("YYYY-MM-DD" or ""); `commit` gets each whole day typed
+   * or picked, and "" when the field is emptied. Answers the way to take the field away.
+   */
+  mount(host: HTMLElement, value: string, label: string, commit: (value: string) => void): () => void;
 }
 
 /** The timer of a task as a Tasks block shows it. */
@@ -190,6 +201,11 @@ export interface NoteEditorHandle extends EditorActions {
    * (unless `focus` is false); false when the note has no such block or line.
    */
   setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  /**
+   * Puts pasted content in place of the selection as a paste does: HTML (from another program or
+   * our own copy), else text; false when both are empty or the note is read-only.
+   */
+  pasteContent(html: string, text: string): boolean;
   /** Puts the caret where a drop at the window point (client coordinates) lands; false off the text. */
   caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */

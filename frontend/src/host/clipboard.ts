@@ -1,9 +1,15 @@
 // The desktop clipboard: text, and HTML with a plain-text alternative.
 import { invoke } from "./bridge";
 
-// Rejects when the clipboard is empty or holds no text.
+// Rejects when the clipboard is empty or holds no text. Reads every target X programs offer text
+// under (UTF8_STRING, STRING, TEXT, text/plain and its UTF-8 form).
 export function readText(): Promise<string> {
   return invoke<string>("plugin:clipboard-manager|read_text", {});
+}
+
+// Rejects when the clipboard holds no HTML.
+export function readHtml(): Promise<string> {
+  return invoke<string>("plugin:clipboard-manager|read_html", {});
 }
 
 export async function writeText(text: string): Promise<void> {
@@ -16,6 +22,16 @@ export async function writeHtml(html: string, altText?: string): Promise<void> {
 }
 
 // A copied image as PNG bytes; rejects when the clipboard holds none.
-export async function readImage(): Promise<Uint8Array> {
+async function readImage(): Promise<Uint8Array> {
   return new Uint8Array(await invoke<ArrayBuffer>("plugin:clipboard-manager|read_image", {}));
+}
+
+/** What a paste takes from the clipboard: HTML and text, else a picture; null when it holds neither. */
+export type ClipboardContent = { html: string; text: string } | { image: Uint8Array } | null;
+
+export async function readForPaste(): Promise<ClipboardContent> {
+  const [html, text] = await Promise.all([readHtml().catch(() => ""), readText().catch(() => "")]);
+  if (html || text) return { html, text };
+  const image = await readImage().catch(() => null);
+  return image ? { image } : null;
 }

@@ -25,6 +25,12 @@ export interface MovedFileQuery {
   fileName: string;
 }
 
+// After the notes folder vanished: where it was renamed to, and the pictures neither in it nor brought back.
+export interface VanishedPictures {
+  movedTo: string | null;
+  missing: string[];
+}
+
 export interface ImageAsset {
   ref: string;
   path: string;

@@ -115,6 +115,14 @@ export function createFakeHost(root = "/home/user/Documents/Tovrin"): FakeHost {
         }
         return null;
       }),
+    // Nothing is known of where a vanished folder went unless a test answers for it.
+    restore_vanished_pictures: (args) => ({
+      movedTo: null,
+      missing: (args.names as string[]).filter((name) => !files.has(abs(`.assets/${name}`))),
+    }),
+    open_moved_notes_folder: () => {
+      throw "Tovrin does not know where your notes folder went.";
+    },
     read_library_index: () => libraryIndex,
     save_library_index: (args) => {
       JSON.parse(String(args.content));

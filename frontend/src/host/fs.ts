@@ -37,3 +37,11 @@ export async function writeTextFile(path: string, text: string): Promise<void> {
     headers: { path: encodeURIComponent(path) },
   });
 }
+
+// Writes `bytes` as the file `name` in the folder beside a file named in the save dialog ("notes.md"
+// keeps its pictures in "notes_files"); the answer is that file's path relative to the saved file.
+export function writeBeside(path: string, name: string, bytes: Uint8Array): Promise<string> {
+  return invoke<string>("plugin:fs|write_beside", bytes, {
+    headers: { path: encodeURIComponent(path), name: encodeURIComponent(name) },
+  });
+}

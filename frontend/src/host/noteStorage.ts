@@ -14,6 +14,7 @@ import type {
   PathMove,
   RestoreCounts,
   RestoreEntry,
+  VanishedPictures,
 } from "./commandTypes";
 import { readTextFile, writeTextFile } from "./fs";
 
@@ -56,6 +57,9 @@ export interface NoteStorage {
   convertOnenoteBytes(fileName: string, bytes: Uint8Array): Promise<ConvertedSection[]>;
   writeChosenTextFile(path: string, text: string): Promise<void>;
   readChosenTextFile(path: string): Promise<string>;
+  /** After the notes folder vanished: where it went, and the pictures neither there nor brought back. */
+  restoreVanishedPictures(names: string[]): Promise<VanishedPictures>;
+  openMovedNotesFolder(): Promise<void>;
 }
 
 // Percent-encodes as a URI component, so a header value is always printable ASCII.
@@ -100,6 +104,8 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
       core.convertOnenoteBytes(bytes, { "x-file-name": headerSafeName(fileName) }),
     writeChosenTextFile: (path, text) => files.writeText(path, text),
     readChosenTextFile: (path) => files.readText(path),
+    restoreVanishedPictures: (names) => core.restoreVanishedPictures({ names }),
+    openMovedNotesFolder: () => core.openMovedNotesFolder(),
   };
 }
 

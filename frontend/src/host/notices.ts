@@ -18,6 +18,8 @@ export interface NoticeInput {
   detail?: string;
   // How long the notice stays; absent means the interface's default for the kind.
   durationMs?: number;
+  // A button that does what the notice offers; pressing it also dismisses the notice.
+  action?: { label: StringKey; run: () => void };
 }
 
 interface Notice extends NoticeInput {

@@ -52,6 +52,7 @@ describe("page wrappers of the plugin commands", () => {
       [() => dialog.saveFile({ defaultPath: "Untitled.md" }), ["plugin:dialog|save", { defaultPath: "Untitled.md" }]],
       [() => fs.readTextFile("/a/b.md"), ["plugin:fs|read_text_file", { path: "/a/b.md" }]],
       [() => clipboard.readText(), ["plugin:clipboard-manager|read_text", {}]],
+      [() => clipboard.readHtml(), ["plugin:clipboard-manager|read_html", {}]],
       [() => clipboard.writeText("x"), ["plugin:clipboard-manager|write_text", { text: "x" }]],
       [
         () => clipboard.writeHtml("<b>x</b>", "x"),
@@ -106,5 +107,35 @@ describe("page wrappers of the plugin commands", () => {
       ["plugin:event|listen", { event: "reminder-toast-clicked", target: { kind: "Any" } }],
       ["plugin:event|unlisten", { event: "reminder-toast-clicked", eventId: 7 }],
     ]);
+  });
+});
+
+describe("what a paste reads from the clipboard through the shell", () => {
+  // Each clipboard command's answer, or its refusal when absent.
+  const holding = (answers: Record<string, unknown>) => {
+    (globalThis as { window?: unknown }).window = {
+      __TOVRIN__: {
+        invoke: (command: string) => {
+          const name = command.replace("plugin:clipboard-manager|", "");
+          return name in answers ? Promise.resolve(answers[name]) : Promise.reject("nothing of that kind");
+        },
+      },
+    };
+  };
+
+  it.each<[string, Record<string, unknown>, clipboard.ClipboardContent]>([
+    ["HTML with its text", { read_html: "<b>x</b>", read_text: "x" }, { html: "<b>x</b>", text: "x" }],
+    ["text alone (a terminal's UTF8_STRING)", { read_text: "caf\u00e9" }, { html: "", text: "caf\u00e9" }],
+    ["HTML alone", { read_html: "<i>y</i>" }, { html: "<i>y</i>", text: "" }],
+    [
+      "a picture, when there is no text",
+      { read_image: new Uint8Array([137, 80]).buffer },
+      { image: new Uint8Array([137, 80]) },
+    ],
+    ["text before a picture", { read_text: "t", read_image: new Uint8Array([1]).buffer }, { html: "", text: "t" }],
+    ["nothing", {}, null],
+  ])("%s", async (_name, answers, expected) => {
+    holding(answers);
+    await expect(clipboard.readForPaste()).resolves.toEqual(expected);
   });
 });

@@ -18,6 +18,8 @@ interface DebouncedFile<T = string> {
 interface DebouncedWriter {
   // Starts the pause again.
   schedule: () => void;
+  // Writes the file again after the pause even when its text is unchanged: the file is gone.
+  rewrite: () => void;
   // Drops a pending write and the page listeners.
   stop: () => void;
 }
@@ -63,6 +65,10 @@ export function startDebouncedWriter<T>(file: DebouncedFile<T>): DebouncedWriter
   }
   return {
     schedule,
+    rewrite: () => {
+      lastKey = null;
+      schedule();
+    },
     stop: () => {
       if (typeof document !== "undefined") {
         document.removeEventListener("visibilitychange", onVisibility);

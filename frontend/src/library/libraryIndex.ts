@@ -8,6 +8,7 @@ import { normaliseSavedPrompts } from "../store/libraryRules";
 import type { Note, Notebook, Tag } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
+import { alsoWriteBack } from "./vanishedNotes";
 import { folderDir, notebookDir, utcDayOf, fileNameOf } from "./notePaths";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
@@ -445,6 +446,7 @@ export function startLibraryIndex(ctx: LibraryContext = libraryContext()): () =>
   const schedule = writer.schedule;
 
   const unsubscribers = [
+    alsoWriteBack(writer.rewrite),
     ctx.main.subscribe((state, prev) => {
       if (!state.noteContentsHydrated) return;
       if (!prev.noteContentsHydrated || WATCHED.some((key) => state[key] !== prev[key])) schedule();

@@ -14,6 +14,7 @@ import {
 } from "../store/quickNotesStore";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
+import { alsoWriteBack } from "./vanishedNotes";
 import { localDayKey } from "./dayKeys";
 import {
   ACTIVE_PROFILE_KEY,
@@ -236,6 +237,7 @@ export function startSettingsFile(ctx: LibraryContext = libraryContext()): () =>
   const schedule = writer.schedule;
   const rearm = setInterval(schedule, SETTINGS_REARM_MS);
   const unsubscribers = [
+    alsoWriteBack(writer.rewrite),
     ctx.main.subscribe((state, prev) => {
       if (!state.noteContentsHydrated) return;
       if (!prev.noteContentsHydrated || APP_SETTING_KEYS.some((key) => state[key] !== prev[key])) schedule();

@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
 import { putOneSection, settle, testLibrary, testNote } from "./testLibrary";
-import { FOLDER_CHECK_MS, startVanishWatch, writeBackVanishedNotes } from "./vanishedNotes";
+import { startLibraryIndex } from "./libraryIndex";
+import { startSettingsFile } from "./settingsTransfer";
+import { alsoWriteBack, FOLDER_CHECK_MS, startVanishWatch, writeBackVanishedNotes } from "./vanishedNotes";
 
 const T = Date.UTC(2025, 2, 2, 9);
 const DAY = "W/S/2025-03-02";
@@ -80,5 +82,74 @@ describe("notes whose files vanish while the app runs", () => {
       ["noticeNotesWrittenBackTitle", 3],
     ]);
     stop();
+  });
+
+  it("writes the library and settings files back too, though their texts did not change", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const stops = [startLibraryIndex(lib.ctx), startSettingsFile(lib.ctx)];
+    const written = () => [
+      lib.host.callsOf("save_library_index").length + lib.host.callsOf("save_library_index_bytes").length,
+      lib.host.callsOf("save_settings_file").length,
+    ];
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(written()).toEqual([1, 1]);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(written()).toEqual([1, 1]);
+    lib.host.files.clear();
+    const done = writeBackVanishedNotes(lib.ctx);
+    await vi.advanceTimersByTimeAsync(5_000);
+    expect(await done).toBe(3);
+    expect(written()).toEqual([2, 2]);
+    stops.forEach((stop) => stop());
+  });
+
+  it("asks the others written back only when notes vanished, and stops asking once stopped", async () => {
+    const asked: string[] = [];
+    const stop = alsoWriteBack(() => asked.push("reminders"));
+    expect(await writeBackVanishedNotes(lib.ctx)).toBe(0);
+    lib.host.files.clear();
+    expect(await writeBackVanishedNotes(lib.ctx)).toBe(3);
+    await settle(lib.ctx);
+    expect(asked).toEqual(["reminders"]);
+    stop();
+    lib.host.files.clear();
+    await writeBackVanishedNotes(lib.ctx);
+    expect(asked).toEqual(["reminders"]);
+  });
+
+  it("names the notes whose pictures could not be brought back, and offers the renamed folder", async () => {
+    const kept = "0123456789abcdef0123456789abcdef.png";
+    const lost = "fedcba9876543210fedcba9876543210.png";
+    const notes = lib.store.getState().notebooks[0].folders[0].notes;
+    lib.store.getState().update({
+      notebooks: lib.store.getState().notebooks.map((b) => ({
+        ...b,
+        folders: b.folders.map((f) => ({
+          ...f,
+          notes: notes.map((n) =>
+            n.title === "A"
+              ? { ...n, content: `<p><img src="asset://${lost}"></p>` }
+              : n.title === "B"
+                ? { ...n, content: `<p><img src="asset://${kept}"></p>` }
+                : n,
+          ),
+        })),
+      })),
+    });
+    lib.host.files.clear();
+    lib.host.answerNext("restore_vanished_pictures", (args) => {
+      expect([...(args.names as string[])].sort()).toEqual([kept, lost].sort());
+      return { movedTo: "/home/user/Documents/Tovrin old", missing: [lost] };
+    });
+    expect(await writeBackVanishedNotes(lib.ctx)).toBe(3);
+    const [notice] = currentNotices();
+    expect([notice.text, notice.params, notice.more]).toEqual([
+      "noticeNotesFolderRenamed",
+      { path: "/home/user/Documents/Tovrin old" },
+      { text: "noticePicturesNotBack", params: { count: 1, notes: "“A”" } },
+    ]);
+    lib.host.answerNext("open_moved_notes_folder", () => null);
+    notice.action?.run();
+    expect(lib.host.callsOf("open_moved_notes_folder")).toHaveLength(1);
   });
 });

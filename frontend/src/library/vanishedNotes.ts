@@ -1,10 +1,72 @@
 // Notes whose files vanish while Tovrin runs (the notes folder deleted or moved away, a day folder
 // or a file removed in the file manager) are written back from the text the page holds, through
-// the notes' save queues with their retries; the user is told once per time it happens.
+// the notes' save queues with their retries, and with them the library and settings files and the
+// reminders, so no second, partial library is left behind. Their pictures are brought back from
+// where the folder was renamed to, when it was renamed beside itself. The user is told once per
+// time it happens: where the folder went (with a button to open it) and which notes lost pictures.
 import { raiseNotice } from "../host/notices";
 import { arrayOfLength } from "../host/noteStorage";
 import { libraryContext, type LibraryContext } from "./context";
 import { joinPath, noteRelativePath, placedNotes } from "./notePaths";
+
+const writeBacks = new Set<() => unknown>();
+
+/** Adds what else is written back when note files vanish; answers the way to stop. */
+export function alsoWriteBack(write: () => unknown): () => void {
+  const entry = () => write();
+  writeBacks.add(entry);
+  return () => writeBacks.delete(entry);
+}
+
+// The stored pictures a note shows, by file name.
+const STORED_PICTURE = /\ssrc="asset:\/\/([0-9a-f]{16,128}\.[a-z0-9]{1,8})"/g;
+
+interface PicturesAnswer {
+  movedTo: string | null;
+  missing: string[];
+}
+
+function picturesAnswer(value: unknown): PicturesAnswer | null {
+  const v = value as Partial<PicturesAnswer> | null;
+  if (!v || !Array.isArray(v.missing) || !(v.movedTo === null || typeof v.movedTo === "string")) return null;
+  return { movedTo: v.movedTo, missing: v.missing.filter((n): n is string => typeof n === "string") };
+}
+
+// Brings back the pictures of the written-back notes and tells the user what happened.
+async function tellWrittenBack(ctx: LibraryContext, gone: HeldNote[]): Promise<void> {
+  const byPicture = new Map<string, string[]>();
+  for (const n of gone) {
+    for (const m of n.content.matchAll(STORED_PICTURE)) byPicture.set(m[1], [...(byPicture.get(m[1]) ?? []), n.id]);
+  }
+  let answer: PicturesAnswer | null = null;
+  try {
+    answer = picturesAnswer(await ctx.storage.restoreVanishedPictures([...byPicture.keys()]));
+  } catch (error) {
+    console.error("Bringing back the pictures of the written-back notes failed:", error);
+  }
+  const lost = new Set((answer?.missing ?? []).flatMap((name) => byPicture.get(name) ?? []));
+  const titles = gone.filter((n) => lost.has(n.id)).map((n) => `“${n.title || "…"}”`);
+  const movedTo = answer?.movedTo ?? null;
+  raiseNotice({
+    kind: "warning",
+    title: "noticeNotesWrittenBackTitle",
+    text: movedTo ? "noticeNotesFolderRenamed" : "noticeNotesWrittenBack",
+    params: movedTo ? { path: movedTo } : { count: gone.length },
+    ...(titles.length
+      ? {
+          more: {
+            text: "noticePicturesNotBack",
+            params: { count: answer?.missing.length ?? 0, notes: titles.join(", ") },
+          },
+        }
+      : {}),
+    ...(movedTo
+      ? { action: { label: "noticeOpenRenamedFolder", run: () => void ctx.storage.openMovedNotesFolder() } }
+      : {}),
+    // What went where stays on screen until the user has read it.
+    durationMs: 60_000,
+  });
+}
 
 /** How often the folders of the held notes are checked. */
 export const FOLDER_CHECK_MS = 10_000;
@@ -14,6 +76,7 @@ const FOLDERS_PER_CHECK = 500;
 
 interface HeldNote {
   id: string;
+  title: string;
   rel: string;
   dir: string;
   content: string;
@@ -28,7 +91,13 @@ function heldNotes(ctx: LibraryContext): HeldNote[] {
     .filter((p) => !p.trashed && !missing.has(p.note.id))
     .map((p) => {
       const rel = noteRelativePath(s, p.notebookId, p.folderId, p.note);
-      return { id: p.note.id, rel, dir: rel.slice(0, rel.lastIndexOf("/")), content: p.note.content };
+      return {
+        id: p.note.id,
+        title: p.note.title,
+        rel,
+        dir: rel.slice(0, rel.lastIndexOf("/")),
+        content: p.note.content,
+      };
     });
 }
 
@@ -94,12 +163,12 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
       const now = heldNotes(ctx).find((h) => h.id === n.id);
       if (now) void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, now.rel), now.content);
     }
-    raiseNotice({
-      kind: "warning",
-      title: "noticeNotesWrittenBackTitle",
-      text: "noticeNotesWrittenBack",
-      params: { count: gone.length },
-    });
+    for (const write of writeBacks) {
+      Promise.resolve()
+        .then(write)
+        .catch((error) => console.error("Writing back after the notes vanished failed:", error));
+    }
+    await tellWrittenBack(ctx, gone);
     return gone.length;
   });
 }

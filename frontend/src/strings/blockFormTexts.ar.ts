@@ -16,6 +16,7 @@ export const blockFormTextsAr: Record<keyof typeof blockFormTextsEn, string> = {
   editorTaskTitle: "مهمة",
   editorTaskDue: "سنة-شهر-يوم",
   editorTaskDueHint: "تاريخ الاستحقاق (سنة-شهر-يوم)",
+  editorTaskDueLabel: "تاريخ الاستحقاق",
   editorStepAdd: "+ خطوة",
   editorStepAddHint: "إضافة خطوة",
   editorStepText: "خطوة",

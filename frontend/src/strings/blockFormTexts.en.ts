@@ -15,6 +15,7 @@ export const blockFormTextsEn = {
   editorTaskTitle: "Task",
   editorTaskDue: "YYYY-MM-DD",
   editorTaskDueHint: "Due date (year-month-day)",
+  editorTaskDueLabel: "Due date",
   editorStepAdd: "+ Step",
   editorStepAddHint: "Add a step",
   editorStepText: "Step",

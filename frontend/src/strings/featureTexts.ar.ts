@@ -53,6 +53,17 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     many: "اختفت ملفات {{count}} ملاحظة من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
     other: "اختفت ملفات {{count}} ملاحظة من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
   },
+  noticeNotesFolderRenamed:
+    "أُعيدت تسمية مجلد Tovrin إلى \u2068{{path}}\u2069 أثناء عمل Tovrin. أعاد Tovrin كتابة الملاحظات والإعدادات والتذكيرات في مجلد Tovrin، وتُرك المجلد المُعاد تسميته كما هو.",
+  noticePicturesNotBack: {
+    zero: "",
+    one: "تعذّرت استعادة صورة واحدة، في {{notes}}.",
+    two: "تعذّرت استعادة صورتين، في {{notes}}.",
+    few: "تعذّرت استعادة {{count}} صور، في {{notes}}.",
+    many: "تعذّرت استعادة {{count}} صورة، في {{notes}}.",
+    other: "تعذّرت استعادة {{count}} صورة، في {{notes}}.",
+  },
+  noticeOpenRenamedFolder: "فتح المجلد المُعاد تسميته",
   noticeFoundNotes: {
     one: "أُضيف إلى المكتبة ملف ملاحظة لم يكن مدرجًا فيها.",
     two: "أُضيف إلى المكتبة ملفا ملاحظتين لم يكونا مدرجين فيها.",
@@ -84,6 +95,14 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   settingsFileName: "Tovrin settings {{date}}.json",
   saveAsSavedTitle: "حُفظت الملاحظة",
   saveAsSavedText: "حُفظت نسخة في \u2068{{path}}\u2069.",
+  saveAsPicturesMissing: {
+    zero: "",
+    one: "تعذّر حفظ صورة واحدة معها.",
+    two: "تعذّر حفظ صورتين معها.",
+    few: "تعذّر حفظ {{count}} صور معها.",
+    many: "تعذّر حفظ {{count}} صورة معها.",
+    other: "تعذّر حفظ {{count}} صورة معها.",
+  },
   saveAsFailedTitle: "تعذّر حفظ الملاحظة",
 
   keymapExportTitle: "تصدير ملف تعريف الاختصارات",
@@ -225,6 +244,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   timerOpen: "فتح المهمة",
   timerStop: "إيقاف المؤقت",
 
+  spellingOffTitle: "التدقيق الإملائي متوقف للغة {{language}}",
+  spellingOffText: "قاموسها غير مثبَّت. ثبّت الحزمة \u2068{{package}}\u2069 ثم شغّل Tovrin من جديد.",
+  spellingDictionaryMissing: "لا قاموس: ثبّت \u2068{{package}}\u2069",
   spellingAddToDictionary: "إضافة إلى القاموس",
   spellingNoSuggestions: "لا توجد اقتراحات",
   imagesNotAnImage: "يمكن إرفاق ملفات الصور فقط.",

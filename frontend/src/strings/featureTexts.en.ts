@@ -36,6 +36,13 @@ export const featureTextsEn = {
     other:
       "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds.",
   },
+  noticeNotesFolderRenamed:
+    "Your Tovrin folder was renamed to {{path}} while Tovrin was open. Tovrin wrote its notes, settings and reminders back into the Tovrin folder; the renamed folder is left as it is.",
+  noticePicturesNotBack: {
+    one: "1 picture could not be brought back, in {{notes}}.",
+    other: "{{count}} pictures could not be brought back, in {{notes}}.",
+  },
+  noticeOpenRenamedFolder: "Open the renamed folder",
   noticeFoundNotes: {
     one: "A note file that the library did not list was added to it.",
     other: "{{count}} note files that the library did not list were added to it.",
@@ -61,6 +68,10 @@ export const featureTextsEn = {
   settingsFileName: "Tovrin settings {{date}}.json",
   saveAsSavedTitle: "Note saved",
   saveAsSavedText: "Saved a copy to {{path}}.",
+  saveAsPicturesMissing: {
+    one: "1 picture could not be saved with it.",
+    other: "{{count}} pictures could not be saved with it.",
+  },
   saveAsFailedTitle: "Couldn’t save the note",
 
   keymapExportTitle: "Export keymap profile",
@@ -164,6 +175,9 @@ export const featureTextsEn = {
   timerOpen: "Open task",
   timerStop: "Stop timer",
 
+  spellingOffTitle: "Spelling is off for {{language}}",
+  spellingOffText: "Its dictionary is not installed. Install the package {{package}} and start Tovrin again.",
+  spellingDictionaryMissing: "No dictionary: install {{package}}",
   spellingAddToDictionary: "Add to dictionary",
   spellingNoSuggestions: "No suggestions",
   imagesNotAnImage: "Only image files can be attached.",

@@ -20,6 +20,7 @@ import { useOverlays } from "../shared/overlays";
 import { textMenu } from "../shared/textMenu";
 import { useT } from "../shared/i18n";
 import { useShortcutHandler } from "./useShortcuts";
+import { startModalFocusTrap } from "./common/modalFocus";
 import { PanelDock, usePanelPlacement } from "./quick/PanelDock";
 import { useLookPreferences } from "./look/useLook";
 import { TextStyleSettings } from "./settings/TextStyleSettings";
@@ -130,6 +131,7 @@ export default function App() {
   useDocumentPreferences();
   useLookPreferences();
   useShortcutHandler();
+  useEffect(() => startModalFocusTrap(), []);
   const docked = usePanelPlacement();
 
   useEffect(() => {

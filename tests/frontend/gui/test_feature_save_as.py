@@ -1,6 +1,10 @@
 """Saving a note as Markdown and as HTML in the running application: the save dialog offers the note's
 title, the key and the note's menu write the file the user named, checked in the written files."""
+import base64
 import os
+import re
+import struct
+import zlib
 
 from selenium.webdriver.common.keys import Keys
 
@@ -13,6 +17,14 @@ TASKS = ('<ul data-type="taskList"><li data-type="taskItem" data-checked="true">
 TABLE = ('<table data-table-attr="header=1"><thead><tr><th scope="col">Day</th><th scope="col">Place</th></tr></thead>'
          '<tbody><tr><td>Mon</td><td>Lyon</td></tr></tbody></table>')
 CALLOUT = '<blockquote data-callout="true" data-pemro-callout-emoji="🧭"><p>Leave early</p></blockquote>'
+
+
+def png():
+    """A one-pixel red PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\x00\xff\x00\x00")) + chunk(b"IEND", b""))
 
 
 class SaveAsTest(UiTest):
@@ -74,6 +86,36 @@ class SaveAsTest(UiTest):
         self.chord(Keys.CONTROL, Keys.SHIFT, "s")
         self.assertTrue(self.wait_until(lambda: len(self.invoke("automation_dialogs")["ok"]) == asked + 1))
         self.assertEqual(sorted(os.listdir(self.home.path)), before)
+
+    def test_saved_files_stand_on_their_own(self):
+        # Text that a Markdown reader would take for markup (pasted: this driver types no shifted
+        # characters), and a picture copied in another program and pasted.
+        document = self.new_note("Map #2", "map")
+        self.paste('<p>&lt;b&gt;not bold&lt;/b&gt; [x] &amp;copy;</p>')
+        note = self.paste_copied_picture(document, png(), lambda path, text: "not bold" in text)
+        name = re.search(r"asset://([0-9a-f]{32}\.png)", self.read(note)).group(1)
+        with open(os.path.join(self.notes_root(), ".assets", name), "rb") as f:
+            picture = f.read()
+
+        markdown = os.path.join(self.home.path, "map.md")
+        self.answer_dialog(markdown)
+        self.chord(Keys.CONTROL, Keys.SHIFT, "s")
+        self.assertTrue(self.notice(f"Saved a copy to {markdown}."), "no notice of the saved file")
+        text = self.written(markdown)
+        self.assertIn("\\<b>not bold\\</b> \\[x\\] \\&copy;", text)
+        self.assertIn(f"](map_files/{name})", text)
+        self.assertNotIn("asset://", text)
+        with open(os.path.join(self.home.path, "map_files", name), "rb") as f:
+            self.assertEqual(f.read(), picture)
+
+        page = os.path.join(self.home.path, "map.html")
+        self.answer_dialog(page)
+        self.context_menu(self.note_row("Map #2"), "Save as HTML…")
+        self.assertTrue(self.notice(f"Saved a copy to {page}."), "no notice of the saved page")
+        html = self.written(page)
+        self.assertIn(f'src="data:image/png;base64,{base64.b64encode(picture).decode()}"', html)
+        self.assertIn("&lt;b&gt;not bold&lt;/b&gt; [x] &amp;copy;", html)
+        self.assertNotIn("asset://", html)
 
     def test_a_note_copied_as_markdown(self):
         self.new_note("groceries", "Buy ")

@@ -2,12 +2,15 @@
 a suggestion replaces them, added words are kept, and the spelling languages are chosen in the settings.
 Checked on the screen and in the files."""
 import os
+import shutil
+import tempfile
+import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot
+from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -149,3 +152,64 @@ class SpellingTest(SharedUiTest):
         self.keys(Keys.F4)
         self.ctrl("w")
         self.wait_gone('[data-feature="spelling-languages"]')
+
+
+class MissingDictionaryTest(SharedUiTest):
+    """The application run with the English and Arabic dictionaries only, as after an install without
+    the recommended packages: a ticked language without its dictionary is marked with the package to
+    install, and the user is told once that spelling is off for it."""
+
+    @classmethod
+    def setUpClass(cls):
+        import harness
+        cls.binary = harness.BINARY
+        if not cls.binary or not os.path.exists(cls.binary):
+            raise unittest.SkipTest("TOVRIN_BINARY does not name the built application")
+        # A copy of the program beside a dictionaries folder of its own (a hard link: same bytes).
+        cls.program = tempfile.mkdtemp(prefix="tovrin-dicts-", dir=os.path.dirname(cls.binary))
+        os.link(cls.binary, os.path.join(cls.program, "tovrin"))
+        source = os.path.join(os.path.dirname(cls.binary), "dictionaries")
+        os.makedirs(os.path.join(cls.program, "dictionaries"))
+        for name in ("en-US.aff", "en-US.dic", "ar.aff", "ar.dic"):
+            os.symlink(os.path.realpath(os.path.join(source, name)), os.path.join(cls.program, "dictionaries", name))
+        harness.BINARY = os.path.join(cls.program, "tovrin")
+        try:
+            super().setUpClass()
+        finally:
+            harness.BINARY = cls.binary
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            shutil.rmtree(cls.program, ignore_errors=True)
+
+    def test_a_language_without_its_dictionary_is_marked_with_its_package(self):
+        self.keys(Keys.F4)
+        languages = self.wait_css('[data-feature="spelling-languages"]')
+        self.driver.execute_script("arguments[0].scrollIntoView(); for (let p = arguments[0].parentElement; p; p = p.parentElement) p.scrollLeft = 0;", languages)
+        self.assertTrue(self.wait_until(lambda: len(self.all("[data-lang]")) == 24), len(self.all("[data-lang]")))
+        self.assertEqual(self.all("[data-missing]"), [])
+        self.css('[data-lang="de"] input').click()
+        marked = self.wait_until(lambda: self.all('[data-lang="de"] .spelling-language-missing'))
+        self.assertTrue(marked, "German is not marked")
+        self.assertEqual(self.text(marked[0]), "No dictionary: install hunspell-de-de-frami")
+        self.assertEqual([e.get_attribute("data-lang") for e in self.all("[data-missing]")], ["de"])
+        notices = self.wait_until(lambda: [n for n in self.all('.toast[data-notice="spellingOffTitle"]')])
+        self.assertTrue(notices, "no notice that spelling is off")
+        self.assertIn("Spelling is off for German", self.text(notices[0]))
+        self.assertIn("hunspell-de-de-frami", self.text(notices[0]))
+        # Ticking it again says nothing new: the user was told once.
+        self.css('[data-lang="de"] input').click()
+        self.css('[data-lang="de"] input').click()
+        self.assertTrue(self.wait_until(lambda: self.all('[data-lang="de"] .spelling-language-missing')))
+        self.assertEqual(len(self.all('.toast[data-notice="spellingOffTitle"]')), 1)
+        save_x_screen("spelling-missing-dictionary-en.png")
+        # In Arabic the mark names the same package, kept left to right inside the sentence.
+        self.css('[data-pref="language"] [data-value="ar"]').click()
+        self.assertTrue(self.wait_until(lambda: "hunspell-de-de-frami" in self.text(self.css('[data-lang="de"] .spelling-language-missing'))
+                                        and self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        save_x_screen("spelling-missing-dictionary-ar.png")
+        self.css('[data-pref="language"] [data-value="en"]').click()
+        self.keys(Keys.F4)

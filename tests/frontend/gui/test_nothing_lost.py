@@ -5,16 +5,13 @@ import glob
 import os
 import re
 import shutil
-import subprocess
 
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
 from test_feature_pictures import png
 from test_feature_task_timers import tasks_data
-from ui_driver import UiTest
-
-COPY_IMAGE = os.environ.get("TOVRIN_COPY_IMAGE", "")
+from ui_driver import UiTest, save_x_screen
 
 
 def first_task(text):
@@ -98,41 +95,88 @@ class NothingLostTest(UiTest):
         self.assertTrue(self.wait_until(lambda: self.save_state() == "Saved"), self.save_state())
         self.assertFalse(self.notice("noticeSaveFailedTitle"), "the failure notice stayed after a save succeeded")
 
-    def test_notes_are_written_back_when_the_notes_folder_is_deleted(self):
+    def library_with_a_picture_and_a_reminder(self):
+        """Two notes, one showing a stored picture, and a reminder: the note files, the picture's name
+        and bytes."""
         self.new_notebook("trip")
-        self.new_note("packing", "passport and tickets")
+        document = self.new_note("packing", "passport and tickets")
+        with_picture = self.paste_copied_picture(document, png(3, 2), lambda p, text: p.endswith("packing.md"))
+        name = re.search(r"asset://([0-9a-f]{32}\.png)", self.read(with_picture)).group(1)
+        with open(os.path.join(self.notes_root(), ".assets", name), "rb") as f:
+            picture = f.read()
         self.new_note("hotel", "booked for two nights")
-        first = self.wait_file(lambda p, text: p.endswith("packing.md") and "passport" in text)
+        first = self.wait_file(lambda p, text: p.endswith("packing.md") and "passport" in text and name in text)
         second = self.wait_file(lambda p, text: p.endswith("hotel.md") and "two nights" in text)
         welcome = self.wait_file(lambda p, text: p.endswith("Getting Started with Tovrin.md"))
+        self.css('[data-nav="bell"]').click()
+        field = self.wait_css('.reminder-form [name="title"]')
+        field.click()
+        field.send_keys("book the ferry")
+        due = self.css('.reminder-form [name="dueDate"]')
+        due.click()
+        due.send_keys("3/17/2032")
+        self.css('[data-action="add-reminder"]').click()
+        reminders = os.path.join(self.notes_root(), ".reminders", "reminders.json")
+        self.assertTrue(self.wait_until(lambda: os.path.exists(reminders) and "book the ferry" in open(reminders, encoding="utf-8").read()))
+        for file in ("library.json", "settings.json"):
+            self.assertTrue(self.wait_until(lambda: os.path.exists(os.path.join(self.notes_root(), file)), 20), file)
+        return (first, second, welcome), name, picture
+
+    def written_back(self, notes):
+        """Waits until the notes folder holds the notes, the library and settings files and the reminder again."""
+        root = self.notes_root()
+        reminders = os.path.join(root, ".reminders", "reminders.json")
+
+        def back():
+            return (all(os.path.exists(os.path.join(root, p)) for p in notes)
+                    and all(os.path.exists(os.path.join(root, f)) for f in ("library.json", "settings.json"))
+                    and os.path.exists(reminders) and "book the ferry" in open(reminders, encoding="utf-8").read())
+        self.assertTrue(self.wait_until(back, 40),
+                        f"notes folder holds {sorted(glob.glob(root + '/**', recursive=True)) if os.path.isdir(root) else 'nothing'}")
+        with open(os.path.join(root, "library.json"), encoding="utf-8") as f:
+            library = f.read()
+        for title in ("packing", "hotel"):
+            self.assertIn(title, library)
+        self.assertIn("passport and tickets", self.read(notes[0]))
+        self.assertIn("booked for two nights", self.read(notes[1]))
+
+    def written_back_notice(self):
+        notices = self.wait_until(lambda: self.notice("noticeNotesWrittenBackTitle"), 20)
+        self.assertEqual(len(notices), 1)
+        return notices[0]
+
+    def test_notes_are_written_back_when_the_notes_folder_is_deleted(self):
+        notes, name, _picture = self.library_with_a_picture_and_a_reminder()
         shutil.rmtree(self.notes_root())
-        self.assertTrue(self.wait_until(lambda: all(os.path.exists(os.path.join(self.notes_root(), p)) for p in (first, second, welcome)), 30),
-                        f"notes folder holds {self.note_files() if os.path.isdir(self.notes_root()) else 'nothing'}")
-        self.assertIn("passport and tickets", self.read(first))
-        self.assertIn("booked for two nights", self.read(second))
-        self.assertEqual(len(self.notice("noticeNotesWrittenBackTitle")), 1)
+        self.written_back(notes)
+        # The picture is gone with the folder: the notice names the note that shows it, once.
+        notice = self.written_back_notice()
+        self.assertIn("1 picture could not be brought back, in “packing”.", self.text(notice))
+        self.assertFalse(notice.find_elements(By.CSS_SELECTOR, "[data-notice-action]"))
+        self.assertFalse(os.path.exists(os.path.join(self.notes_root(), ".assets", name)))
+        save_x_screen("notes-folder-deleted-en.png")
+
+    def test_a_renamed_notes_folder_is_written_back_whole_and_offered_to_open(self):
+        notes, name, picture = self.library_with_a_picture_and_a_reminder()
+        renamed = self.notes_root() + " old"
+        os.rename(self.notes_root(), renamed)
+        self.written_back(notes)
+        notice = self.written_back_notice()
+        self.assertIn(f"Your Tovrin folder was renamed to {renamed}", self.text(notice))
+        self.assertNotIn("could not be brought back", self.text(notice))
+        # The picture came back from the renamed folder, which is left as it was.
+        with open(os.path.join(self.notes_root(), ".assets", name), "rb") as f:
+            self.assertEqual(f.read(), picture)
+        self.assertTrue(os.path.exists(os.path.join(renamed, ".assets", name)))
+        self.assertEqual(self.text(notice.find_element(By.CSS_SELECTOR, "[data-notice-action]")), "Open the renamed folder")
+        save_x_screen("notes-folder-renamed-en.png")
 
     def test_a_copied_picture_is_pasted_into_the_note(self):
-        if not COPY_IMAGE:
-            self.skipTest("TOVRIN_COPY_IMAGE does not name the copying helper")
         self.new_notebook("photos")
         document = self.new_note("beach", "sunset")
         self.wait_file(lambda p, text: p.endswith("beach.md") and "sunset" in text)
-        picture = os.path.join(self.home.path, "copied.png")
-        with open(picture, "wb") as f:
-            f.write(png(40, 30))
-        helper = subprocess.Popen([COPY_IMAGE, picture], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                  env={**os.environ, "DISPLAY": harness.start_display()})
-        try:
-            self.assertEqual(helper.stdout.readline().strip(), "ready")
-            document.send_keys(Keys.END)
-            self.ctrl("v")
-            path = self.wait_file(lambda p, text: p.endswith("beach.md") and "asset://" in text and "sunset" in text)
-            self.wait_css(".note-document .be-image img")
-        finally:
-            helper.stdin.close()
-            helper.wait(timeout=10)
-            helper.stdout.close()
+        path = self.paste_copied_picture(document, png(40, 30), lambda p, text: p.endswith("beach.md") and "sunset" in text)
+        self.wait_css(".note-document .be-image img")
         ref = re.search(r"asset://([0-9a-f]{32}\.png)", self.read(path))
         self.assertTrue(ref, self.read(path))
         stored = glob.glob(os.path.join(self.home.path, "**", ref.group(1)), recursive=True, include_hidden=True)

@@ -146,28 +146,30 @@ class SearchTest(SharedUiTest):
         self.keys(Keys.ESCAPE)
         self.wait_gone(".search-panel")
 
-    def test_the_scope_narrows_to_the_section_and_is_kept_after_restart(self):
+    def test_the_scope_narrows_one_search_and_ctrl_shift_f_searches_every_note_again(self):
         self.tree_row("Ideas").click()
         self.open_search()
+        self.assertEqual(self.css('[data-scope="all"]').get_attribute("aria-checked"), "true")
         self.choose_scope("section")
         self.search("the")
         self.assertEqual(self.results(), [])
         self.search("التقرير")
         self.assertEqual([r["id"] for r in self.results()], ["n-report"])
-        self.choose_scope("all")
         self.keys(Keys.ESCAPE)
         self.wait_gone(".search-panel")
 
-        self.restart()
-        self.setUp()
-        self.open_search()
-        self.assertEqual(self.css('[data-scope="all"]').get_attribute("aria-checked"), "true")
-        self.choose_scope("section")
-        self.keys(Keys.ESCAPE)
-        self.restart()
-        self.setUp()
-        self.open_search()
-        self.assertEqual(self.css('[data-scope="section"]').get_attribute("aria-checked"), "true")
+        # "Find in all notes" finds a word of another section, here and after a restart.
+        for restarted in (False, True):
+            if restarted:
+                self.restart()
+                self.setUp()
+                self.tree_row("Ideas").click()
+            self.search("TOMATOES")
+            self.assertEqual(self.css('[data-scope="all"]').get_attribute("aria-checked"), "true")
+            self.assertEqual([r["id"] for r in self.results()], ["n-garden"])
+            self.choose_scope("section")
+            self.keys(Keys.ESCAPE)
+            self.wait_gone(".search-panel")
 
     def test_ctrl_f_filters_the_quick_notes(self):
         self.css('[data-nav="quick"]').click()

@@ -1,4 +1,5 @@
 """Helpers for driving the interface the way a user does: clicks, typed keys and our own menus."""
+import atexit
 import glob
 import json
 import os
@@ -114,6 +115,28 @@ class UiTest(harness.AppTest):
     def note_file(self, title, holding):
         """The note file named `title` once it holds `holding`."""
         return self.wait_file(lambda p, text: p.endswith(f"/{title}.md") and holding in text)
+
+    def paste_copied_picture(self, document, picture, note_holds):
+        """Copies `picture` (PNG bytes) in another program, as an image program's Copy does, pastes it at
+        the end of the note `document` shows, and answers the note file for which note_holds(path,
+        text) holds once it holds a stored picture. Skips without the copying helper."""
+        copy_image = os.environ.get("TOVRIN_COPY_IMAGE", "")
+        if not copy_image:
+            self.skipTest("TOVRIN_COPY_IMAGE does not name the copying helper")
+        copied = os.path.join(self.home.path, "copied.png")
+        with open(copied, "wb") as f:
+            f.write(picture)
+        helper = subprocess.Popen([copy_image, copied], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                  env={**os.environ, "DISPLAY": harness.start_display()})
+        try:
+            self.assertEqual(helper.stdout.readline().strip(), "ready")
+            document.send_keys(Keys.CONTROL, Keys.END)
+            self.ctrl("v")
+            return self.wait_file(lambda p, text: "asset://" in text and note_holds(p, text))
+        finally:
+            helper.stdin.close()
+            helper.wait(timeout=10)
+            helper.stdout.close()
 
     def paste(self, html):
         """Pastes HTML into the open note, as copying blocks out of another note puts it on the clipboard."""
@@ -275,6 +298,26 @@ def x_screenshot(name):
 def save_page_screenshot(driver, path):
     with open(path, "wb") as f:
         f.write(page_screenshot(driver))
+
+
+_window_manager = None
+
+
+def save_x_screen(name):
+    """With TOVRIN_X_SHOTS naming a folder, saves the whole X screen there as `name` (the window with
+    its frame, under a window manager started for it), for a person to look at; else does nothing."""
+    global _window_manager
+    folder = os.environ.get("TOVRIN_X_SHOTS", "")
+    if not folder:
+        return
+    env = {**os.environ, "DISPLAY": harness.start_display()}
+    if _window_manager is None or _window_manager.poll() is not None:
+        _window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        atexit.register(_window_manager.terminate)
+        harness.wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                                                 capture_output=True, text=True).stdout, 10)
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["import", "-window", "root", os.path.join(folder, name)], env=env, check=True, timeout=60)
 
 
 def library_note(note_id, title, file, created, updated):

@@ -1,9 +1,7 @@
-// Pictures pasted into or dropped onto a note editor as browser files: stored, then inserted.
+// Pictures pasted into or dropped onto a note editor: stored, then inserted.
 import { raiseNotice } from "../../host/notices";
 import { commands } from "../../host/commands";
-import { readImage } from "../../host/clipboard";
-import { droppedImagePaths, imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
-import { dropGuard, dropKey } from "../dropGuard";
+import { imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 import type { NoteEditorHandle } from "../../blockeditor/types";
 
 type ImageEditor = Pick<NoteEditorHandle, "insertImage">;
@@ -66,7 +64,7 @@ async function insertStoredImage(editor: ImageEditor, ref: string, fileSize?: nu
   editor.insertImage(await storedImageData(ref, fileSize));
 }
 
-async function insertBytes(editor: ImageEditor, name: string, type: string, read: () => Promise<Uint8Array>) {
+export async function insertBytes(editor: ImageEditor, name: string, type: string, read: () => Promise<Uint8Array>) {
   try {
     const bytes = await read();
     // Stored before it is measured: the core refuses by its header a picture too large to decode,
@@ -79,13 +77,13 @@ async function insertBytes(editor: ImageEditor, name: string, type: string, read
   }
 }
 
-async function insertFiles(editor: ImageEditor, files: File[]) {
+export async function insertFiles(editor: ImageEditor, files: File[]) {
   for (const file of files)
     await insertBytes(editor, file.name, file.type, async () => new Uint8Array(await file.arrayBuffer()));
 }
 
 // Files dropped from the desktop arrive as addresses; each picture among them is copied in turn.
-async function insertPaths(editor: ImageEditor, paths: string[]) {
+export async function insertPaths(editor: ImageEditor, paths: string[]) {
   for (const path of paths) {
     try {
       const saved = await commands.saveImageAssetFromPath({ path });
@@ -96,52 +94,5 @@ async function insertPaths(editor: ImageEditor, paths: string[]) {
   }
 }
 
-const imagesOf = (list: FileList | null | undefined) =>
+export const imagesOf = (list: FileList | null | undefined) =>
   Array.from(list ?? []).filter((f) => f.type.startsWith("image/"));
-
-export function wireEditorImages(
-  editor: Pick<NoteEditorHandle, "insertImage" | "caretToPoint">,
-  root: HTMLElement,
-): () => void {
-  const paste = (e: ClipboardEvent) => {
-    const files = imagesOf(e.clipboardData?.files);
-    if (files.length > 0) {
-      e.preventDefault();
-      void insertFiles(editor, files);
-      return;
-    }
-    // The web view hands a copied image over neither as a file nor as a type (a paste of nothing
-    // at all): the shell reads it from the desktop's clipboard. Copied text stays text.
-    const types = Array.from(e.clipboardData?.types ?? []);
-    if (types.length > 0 && (!types.some((type) => type.startsWith("image/")) || types.includes("text/plain"))) return;
-    e.preventDefault();
-    e.stopPropagation();
-    void insertBytes(editor, "pasted.png", "image/png", readImage);
-  };
-  const drop = (e: DragEvent) => {
-    const files = imagesOf(e.dataTransfer?.files);
-    const paths = files.length ? [] : droppedImagePaths(e.dataTransfer?.getData("text/uri-list") ?? "");
-    if (files.length === 0 && paths.length === 0) return;
-    e.preventDefault();
-    e.stopPropagation();
-    if (!dropGuard.claim("editor", dropKey(e.dataTransfer))) return;
-    // The pictures land where the drop cursor showed, not where the caret was.
-    editor.caretToPoint(e.clientX, e.clientY);
-    void (files.length ? insertFiles(editor, files) : insertPaths(editor, paths));
-  };
-  // Files offered from outside are accepted here; which of them are pictures shows on the drop.
-  const over = (e: DragEvent) => {
-    const types = Array.from(e.dataTransfer?.types ?? []);
-    if (types.includes("Files") || types.includes("text/uri-list")) e.preventDefault();
-  };
-  root.addEventListener("paste", paste, true);
-  root.addEventListener("dragover", over, true);
-  root.addEventListener("dragenter", over, true);
-  root.addEventListener("drop", drop, true);
-  return () => {
-    root.removeEventListener("paste", paste, true);
-    root.removeEventListener("drop", drop, true);
-    root.removeEventListener("dragover", over, true);
-    root.removeEventListener("dragenter", over, true);
-  };
-}

@@ -14,6 +14,17 @@ const TYPE_EXTENSIONS: Record<string, string> = {
   "image/svg+xml": "svg",
 };
 
+const EXTENSION_TYPES: Record<string, string> = {
+  ...Object.fromEntries(Object.entries(TYPE_EXTENSIONS).map(([type, extension]) => [extension, type])),
+  jpeg: "image/jpeg",
+  bmp: "image/bmp",
+};
+
+/** The media type of a stored picture, by its name's extension. */
+export function imageType(name: string): string {
+  return EXTENSION_TYPES[name.slice(name.lastIndexOf(".") + 1).toLowerCase()] ?? "application/octet-stream";
+}
+
 export function imageExtension(name: string, type: string): string {
   const dot = name.lastIndexOf(".");
   const last = dot >= 0 ? name.slice(dot + 1).toLowerCase() : "";
@@ -158,6 +169,13 @@ export function imageAddress(src: string, commands: Commands = coreCommands): Pr
     resolved.set(src, address);
   }
   return address;
+}
+
+/** The bytes of a stored picture, loaded through the address that shows it. */
+export async function storedImageBytes(ref: string, commands: Commands = coreCommands): Promise<Uint8Array> {
+  const answer = await fetch(await imageAddress(ref, commands));
+  if (!answer.ok) throw new Error(`${ref} could not be read (${answer.status})`);
+  return new Uint8Array(await answer.arrayBuffer());
 }
 
 const DROPPED_IMAGE = /\.(png|jpe?g|gif|webp|svg|bmp)$/i;

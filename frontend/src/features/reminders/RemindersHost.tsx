@@ -4,6 +4,7 @@ import { useStore as useVanilla } from "zustand";
 import { commands } from "../../host/commands";
 import { listen } from "../../host/event";
 import { useStore } from "../../store";
+import { alsoWriteBack } from "../../library/vanishedNotes";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { startDueCheck } from "./dueCheck";
@@ -32,6 +33,7 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
 
   useEffect(() => {
     void reminderClient.load();
+    const stopWriteBack = alsoWriteBack(() => reminderClient.writeBack());
     const check = startDueCheck({
       reminders: reminderClient.store,
       now: Date.now,
@@ -71,6 +73,7 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
       }),
     ];
     return () => {
+      stopWriteBack();
       check.stop();
       stopTimer();
       window.removeEventListener("focus", changed);

@@ -227,6 +227,8 @@ interface ReminderClient {
   change(id: string, action: ReminderAction, snoozeUntil?: number): Promise<void>;
   relinkQuickNote(quickNoteId: string, noteId: string, noteTitle: string): Promise<void>;
   setDailySummaryEnabled(enabled: boolean): Promise<void>;
+  /** Writes the reminders held here back when their file is gone (the notes folder vanished). */
+  writeBack(): Promise<void>;
 }
 
 export function createReminderClient(
@@ -309,5 +311,24 @@ export function createReminderClient(
     relinkQuickNote: (quickNoteId, noteId, noteTitle) =>
       save((items) => applyRelink(items, quickNoteId, noteId, noteTitle, now())),
     setDailySummaryEnabled: (enabled) => save((items) => items, enabled),
+    writeBack: () => {
+      const run = async () => {
+        const s = store.getState();
+        if (s.loadState !== "ready" || (s.items.length === 0 && s.revision === 0)) return;
+        // A file gone reads as the empty collection at revision 0; anything else is left alone.
+        const stored = (await commands.loadReminders()) as Loaded;
+        const c = stored.collection ?? {};
+        if ((c.revision ?? 0) !== 0 || (c.reminders ?? []).length > 0) return;
+        const saved = (await commands.saveReminders({
+          expectedRevision: 0,
+          reminders: s.items,
+          settings: { dailySummaryEnabled: s.dailySummaryEnabled },
+        })) as Collection;
+        store.setState({ ...take(saved), error: null, recoveredFromBackup: false });
+      };
+      const result = chain.then(run, run);
+      chain = result.catch(() => undefined);
+      return result;
+    },
   };
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { escapeAttr } from "../../blockeditor/html";
 import { noteMarkdown } from "./noteMarkdown";
 
 // Note HTML as the editor writes it, and the Markdown each block kind becomes.
@@ -14,9 +15,30 @@ const CASES: [string, string, string][] = [
     "- [x] Done\n- [ ] Open",
   ],
   [
-    "a task block with its title, description and steps",
-    '<div data-pemro-tasks="{}"><h3>Trip</h3><ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Pack</p><p data-pemro-task-description="">Warm clothes</p><ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>Socks</p></li></ul></li></ul></div>',
-    "### Trip\n\n- [ ] Pack\n      \n      Warm clothes\n      \n      - [x] Socks",
+    "a Tasks block from its data: title, due date, description and steps inside the task",
+    `<div data-pemro-tasks="${escapeAttr(
+      JSON.stringify({
+        v: 1,
+        title: "Trip",
+        tasks: [
+          {
+            id: "aaaa1111",
+            title: "Pack",
+            description: "Warm clothes",
+            done: false,
+            due: "2026-03-01",
+            steps: [{ id: "bbbb2222", text: "Socks", done: false }],
+          },
+          { id: "cccc3333", title: "1. Go", description: "", done: true, steps: [] },
+        ],
+      }),
+    )}"><h3>Trip</h3><ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Pack</p></li></ul></div>`,
+    "### Trip\n\n- [ ] Pack 📅 2026-03-01\n\n  Warm clothes\n\n  - [ ] Socks\n- [x] 1\\. Go",
+  ],
+  [
+    "task items nest under the text after the list marker",
+    '<ul data-type="taskList"><li data-type="taskItem" data-checked="true"><p>Done</p><ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Sub</p></li></ul></li></ul>',
+    "- [x] Done\n\n  - [ ] Sub",
   ],
   [
     "a callout with its emoji",

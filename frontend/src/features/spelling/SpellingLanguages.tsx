@@ -4,7 +4,8 @@ import { useEffect, useState } from "react";
 import { commands } from "../../host/commands";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
-import { languageName, toggledLanguages } from "./languages";
+import { dictionaryPackage, languageName, toggledLanguages } from "./languages";
+import { spellingService } from "./editorSpelling";
 import "./spelling.css";
 
 export function SpellingLanguages() {
@@ -26,6 +27,17 @@ export function SpellingLanguages() {
       live = false;
     };
   }, []);
+  // The chosen languages whose dictionary is not installed; a language is tried when it is ticked.
+  const [missing, setMissing] = useState<ReadonlySet<string>>(new Set());
+  useEffect(() => {
+    let live = true;
+    void Promise.all(chosen.map(async (code) => [code, await spellingService.ensure(code)] as const)).then((loaded) => {
+      if (live) setMissing(new Set(loaded.filter(([, ok]) => !ok).map(([code]) => code)));
+    });
+    return () => {
+      live = false;
+    };
+  }, [chosen]);
   const set = (code: string, on: boolean) =>
     useStore.getState().update({ spellcheckLanguages: toggledLanguages(chosen, code, on, listed ?? []) });
 
@@ -38,9 +50,19 @@ export function SpellingLanguages() {
       {listed && listed.length === 0 && <p className="empty-hint">{t("spellingLanguagesNone")}</p>}
       <div className="spelling-language-list" role="group" aria-label={t("spellingLanguages")}>
         {(listed ?? []).map((code) => (
-          <label key={code} className="spelling-language" data-lang={code}>
+          <label
+            key={code}
+            className="spelling-language"
+            data-lang={code}
+            data-missing={missing.has(code) || undefined}
+          >
             <input type="checkbox" checked={chosen.includes(code)} onChange={(e) => set(code, e.target.checked)} />
             <span>{languageName(code, language)}</span>
+            {missing.has(code) && (
+              <span className="spelling-language-missing">
+                {t("spellingDictionaryMissing", { package: dictionaryPackage(code) })}
+              </span>
+            )}
           </label>
         ))}
       </div>

@@ -1,14 +1,24 @@
 // Spelling in a mounted note editor: underlines as the user types, and the context menu of a
 // misspelt word with its suggestions and "add to dictionary".
+import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate } from "../../strings";
 import { useOverlays, type MenuItem } from "../../shared/overlays";
 import { textMenu } from "../../shared/textMenu";
+import { dictionaryPackage, languageName } from "./languages";
 import { attachSpelling, createSpellingService, withCustomWord, type SpellingEditor } from "./spellChecker";
 
 export const spellingService = createSpellingService({
   enabled: () => useStore.getState().spellcheckEnabled,
   languages: () => useStore.getState().spellcheckLanguages,
+  missing: (lang) =>
+    raiseNotice({
+      kind: "warning",
+      title: "spellingOffTitle",
+      text: "spellingOffText",
+      params: { language: languageName(lang, useStore.getState().language), package: dictionaryPackage(lang) },
+      durationMs: 20_000,
+    }),
 });
 
 // Puts a suggestion in place of the word as typed text, so the editor records it like any edit.

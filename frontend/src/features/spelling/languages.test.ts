@@ -1,5 +1,7 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
-import { languageName, toggledLanguages } from "./languages";
+import { dictionaryPackage, languageName, toggledLanguages } from "./languages";
 
 const LISTED = ["ar", "de", "en-GB", "en-US", "fr"];
 
@@ -20,5 +22,18 @@ describe("spelling languages", () => {
     ["not a code!", "en", "not a code!"],
   ])("names %s in %s as %s", (code, language, name) => {
     expect(languageName(code, language)).toBe(name);
+  });
+});
+
+describe("dictionary packages", () => {
+  // The build takes the dictionaries from these packages (scripts/fetch-dictionaries.py): one table.
+  it("are the packages the build takes the dictionaries from", () => {
+    const script = readFileSync(resolve(__dirname, "../../../../scripts/fetch-dictionaries.py"), "utf8");
+    const table = /DEBIAN_PACKAGES = \{([^}]*)\}/.exec(script)?.[1] ?? "";
+    const listed = Object.fromEntries(Array.from(table.matchAll(/"([^"]+)": "([^"]+)"/g), (m) => [m[1], m[2]]));
+    expect(Object.keys(listed).length).toBeGreaterThan(0);
+    for (const [code, name] of Object.entries(listed)) expect(dictionaryPackage(code)).toBe(name);
+    expect(/f"hunspell-\{code\.lower\(\)\}"/.test(script)).toBe(true);
+    expect([dictionaryPackage("ar"), dictionaryPackage("nb")]).toEqual(["hunspell-ar", "hunspell-nb"]);
   });
 });

@@ -15,3 +15,19 @@ export function toggledLanguages(chosen: string[], code: string, on: boolean, li
   else set.delete(code);
   return [...listed.filter((c) => set.has(c)), ...[...set].filter((c) => !listed.includes(c))];
 }
+
+// The Debian package that brings each language's dictionary: "hunspell-" and the code, but for
+// these. The same table picks the packages the build takes the dictionaries from.
+const DICTIONARY_PACKAGES: Record<string, string> = {
+  de: "hunspell-de-de-frami",
+  "en-GB": "hunspell-en-gb",
+  "en-US": "hunspell-en-us",
+  fr: "hunspell-fr-classical",
+  "pt-BR": "hunspell-pt-br",
+  "pt-PT": "hunspell-pt-pt",
+};
+
+/** The package to install for a language's spelling dictionary. */
+export function dictionaryPackage(code: string): string {
+  return DICTIONARY_PACKAGES[code] ?? `hunspell-${code.toLowerCase()}`;
+}

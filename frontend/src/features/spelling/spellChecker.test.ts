@@ -47,6 +47,24 @@ afterEach(() => {
 });
 
 describe("spell checking", () => {
+  it("says once for each language without a dictionary that its spelling is off", async () => {
+    const core = fakeCore(["de", "fr"]);
+    const told: string[] = [];
+    const service = createSpellingService({
+      commands: createCommands(core.invoke as never),
+      languages: () => ["en-US", "de", "fr"],
+      missing: (lang) => told.push(lang),
+    });
+    const spelling = attachSpelling(fakeEditor(["teh"]), service);
+    for (let i = 0; i < 3; i++) {
+      spelling.changed(true);
+      await vi.advanceTimersByTimeAsync(0);
+    }
+    expect(await service.ensure("de")).toBe(false);
+    expect(await service.ensure("en-US")).toBe(true);
+    expect(told.sort()).toEqual(["de", "fr"]);
+  });
+
   it("sends only the changed line, 300 ms after the last change", async () => {
     const core = fakeCore();
     const editor = fakeEditor(["teh cat", "fine", "hello wrold"]);

@@ -29,6 +29,8 @@ export interface SpellingEditor {
 export interface SpellingService {
   languages(): string[];
   enabled(): boolean;
+  /** Loads a language's dictionary once; false when it has none. */
+  ensure(lang: string): Promise<boolean>;
   ensureAll(): Promise<boolean>;
   check(lines: string[]): Promise<TextRange[][]>;
   suggest(word: string): Promise<string[]>;
@@ -39,7 +41,13 @@ export interface SpellingService {
 }
 
 export function createSpellingService(
-  options: { commands?: Commands; enabled?: () => boolean; languages?: () => string[] } = {},
+  options: {
+    commands?: Commands;
+    enabled?: () => boolean;
+    languages?: () => string[];
+    // Told once for each language whose dictionary cannot be loaded: spelling is off for it.
+    missing?: (lang: string) => void;
+  } = {},
 ): SpellingService {
   const commands = options.commands ?? coreCommands;
   const languages = options.languages ?? (() => DEFAULT_LANGUAGES);
@@ -53,6 +61,7 @@ export function createSpellingService(
         () => true,
         (error) => {
           console.warn(`[spellcheck] could not load ${lang}:`, error);
+          options.missing?.(lang);
           return false;
         },
       );
@@ -63,6 +72,7 @@ export function createSpellingService(
   return {
     languages,
     enabled: options.enabled ?? (() => true),
+    ensure,
     ensureAll: async () => (await Promise.all(languages().map(ensure))).some(Boolean),
     check: (lines) =>
       commands.spellcheckCheck({ langs: languages(), lines }).then((answer) => withoutOwnWords(lines, answer)),

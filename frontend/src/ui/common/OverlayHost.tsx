@@ -239,6 +239,18 @@ function Notices() {
             )}
             {n.detail && <span className="toast-detail">{n.detail}</span>}
           </span>
+          {n.action && (
+            <button
+              className="button small"
+              data-notice-action=""
+              onClick={() => {
+                dismissNotice(n.id);
+                n.action?.run();
+              }}
+            >
+              {t(n.action.label)}
+            </button>
+          )}
           <button className="icon-button small" aria-label={t("dismiss")} onClick={() => dismissNotice(n.id)}>
             ×
           </button>

@@ -28,6 +28,8 @@ export function FindBar({
   const [matches, setMatches] = useState<TextMatch[]>([]);
   const [index, setIndex] = useState(0);
   const [replaced, setReplaced] = useState<number | null>(null);
+  // After a replace, undo and redo from the bar act on the note until the fields are typed in again.
+  const [noteUndo, setNoteUndo] = useState(false);
   const input = useRef<HTMLInputElement>(null);
   // Up and Down in the find field walk the earlier searches, newest first; -1 is the text being typed.
   const recalled = useRef({ at: -1, typed: "" });
@@ -93,16 +95,21 @@ export function FindBar({
 
   const replaceOne = () => {
     remember();
-    if (replaceIn((found) => (found.length ? [found[Math.min(index, found.length - 1)]] : []))) show(index);
+    if (!replaceIn((found) => (found.length ? [found[Math.min(index, found.length - 1)]] : []))) return;
+    setNoteUndo(true);
+    show(index);
   };
 
   const replaceAll = () => {
     remember();
     const count = replaceIn((found) => found);
     if (!count) return;
+    setNoteUndo(true);
     setReplaced(count);
     setMatches([]);
     editor.current?.editor.showFound([], -1);
+    // The button is disabled now that nothing matches: the keyboard stays in the bar, on its field.
+    input.current?.focus();
   };
 
   const status =
@@ -115,7 +122,7 @@ export function FindBar({
         : "";
 
   return (
-    <div className="find-bar" role="search">
+    <div className="find-bar" role="search" data-note-undo={noteUndo}>
       <input
         ref={input}
         className="text-input find-input"
@@ -126,6 +133,7 @@ export function FindBar({
         value={query}
         onChange={(e) => {
           recalled.current.at = -1;
+          setNoteUndo(false);
           setQuery(e.target.value);
         }}
         onKeyDown={(e) => {
@@ -145,7 +153,10 @@ export function FindBar({
         placeholder={t("replaceWith")}
         aria-label={t("replaceWith")}
         value={replacement}
-        onChange={(e) => setReplacement(e.target.value)}
+        onChange={(e) => {
+          setNoteUndo(false);
+          setReplacement(e.target.value);
+        }}
         onKeyDown={(e) => {
           if (e.key === "Enter") {
             e.preventDefault();

@@ -18,7 +18,7 @@ import {
 } from "../../features/reminders/taskTimers";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { imageAddress } from "../../features/images/imageAssets";
-import { wireEditorImages } from "../../features/images/editorImages";
+import { wireEditorTransfer } from "../../features/editorTransfer";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { keepsOwnUndo } from "../../blockeditor/blockForms";
@@ -27,6 +27,7 @@ import { currentT, dateLocale } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
 import { followLineLink } from "./lineLinks";
+import { taskDateField } from "./taskDateField";
 
 interface NoteEditorOptions {
   text: string;
@@ -86,7 +87,12 @@ export function focusedNoteEditor(focus: Element | null = document.activeElement
  * one of its table or Tasks blocks, whose typing is the note's; not a field that keeps its own undo.
  */
 export function historyNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
-  return focus instanceof HTMLElement && !keepsOwnUndo(focus) ? editorAround(focus) : null;
+  if (!(focus instanceof HTMLElement)) return null;
+  // Right after a replace, the find bar's keys undo the note, whose text the replace changed.
+  const findBar = focus.closest('.find-bar[data-note-undo="true"]');
+  const note = findBar?.closest("article")?.querySelector(".note-document .be-editor");
+  if (note) return editorAround(note);
+  return !keepsOwnUndo(focus) ? editorAround(focus) : null;
 }
 
 // Each editor text is the table's "editor…" entry of the same name.
@@ -140,6 +146,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     onLineLink: followLineLink,
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
     onTaskReminder: options.onTaskReminder,
+    dateField: taskDateField,
     onChange: (html) => {
       spelling?.changed();
       options.onChange(html);
@@ -147,7 +154,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   });
   const services = wireEditorSpelling(editor, root);
   spelling = services;
-  const stopImages = wireEditorImages(editor, root);
+  const stopTransfer = wireEditorTransfer(editor, root);
   // The blocks' buttons follow the interface language as it changes.
   let language = useStore.getState().language;
   const stopLanguage = useStore.subscribe((state) => {
@@ -177,7 +184,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
       stopLanguage();
       services.destroy();
       spelling = null;
-      stopImages();
+      stopTransfer();
       editor.destroy();
       notice?.remove();
       root.remove();

@@ -12,6 +12,7 @@ import { archiveNote, newNote, noteMenu, renameNote } from "../actions";
 import { groupByDay, sortNotes } from "./sortNotes";
 import { previewText } from "../../library/noteText";
 import { DRAG_NOTE } from "../nav/NavColumn";
+import { setDragLabel } from "../common/dragLabel";
 import type { SortConfig } from "../../store/types";
 import { ArchiveView } from "./ArchiveView";
 import { notesWithTag, tagNote, tagsOfNote } from "../../library";
@@ -98,6 +99,7 @@ const NoteItem = memo(function NoteItem({
       onDragStart={(e) => {
         e.dataTransfer.setData(DRAG_NOTE, note.id);
         e.dataTransfer.effectAllowed = "move";
+        setDragLabel(e, note.title);
       }}
       onClick={() => openNote(note.id)}
       onDoubleClick={() => openNote(note.id, { newTab: true })}
@@ -362,6 +364,9 @@ export function Explorer() {
         ref={list}
         onKeyDown={onKeyDown}
         aria-label={tag?.name ?? found?.section.name}
+        onDragEnter={(e) => {
+          if (acceptsImportDrop(e.dataTransfer.types)) e.preventDefault();
+        }}
         onDragOver={(e) => {
           if (acceptsImportDrop(e.dataTransfer.types)) e.preventDefault();
         }}

@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState, type DragEvent } from "react";
 import { library } from "../state/store";
 import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
@@ -6,6 +6,8 @@ import type { Notebook, Section } from "../../store/types";
 import { useT, type Translate } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
 import { Icon } from "../common/Icon";
+import { setDragLabel } from "../common/dragLabel";
+import { acceptsImportDrop, importDrop } from "../../features/imports/importActions";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
 import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
@@ -18,6 +20,34 @@ import { navWidthAfterKey } from "./navWidth";
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
 export { DRAG_NOTE };
+
+const takesNotesAndFiles = (types: readonly string[]) => types.includes(DRAG_NOTE) || acceptsImportDrop(types);
+const takesSectionsAndNotes = (types: readonly string[]) => types.includes(DRAG_SECTION) || types.includes(DRAG_NOTE);
+
+// A row takes a drag it can use from the moment it enters (the web view delivers a drop from
+// another program only to an element that took the drag on entering) and lights up while the drag
+// is over it. Entering a child fires the child's dragenter before the row's own dragleave, so the
+// entries are counted rather than the last event believed.
+function useDropRow(takes: (types: readonly string[]) => boolean) {
+  const [entered, setEntered] = useState(0);
+  return {
+    lit: entered > 0,
+    clear: () => setEntered(0),
+    handlers: {
+      onDragEnter: (e: DragEvent) => {
+        if (!takes(e.dataTransfer.types)) return;
+        e.preventDefault();
+        setEntered((n) => n + 1);
+      },
+      onDragOver: (e: DragEvent) => {
+        if (takes(e.dataTransfer.types)) e.preventDefault();
+      },
+      onDragLeave: (e: DragEvent) => {
+        if (takes(e.dataTransfer.types)) setEntered((n) => Math.max(0, n - 1));
+      },
+    },
+  };
+}
 
 // A row reads nothing from the stores itself: its notebook's tree hands it what it shows, so a
 // library of many sections keeps few subscriptions, and a row is drawn again only when its
@@ -42,7 +72,7 @@ const SectionRow = memo(function SectionRow({
   const select = library.selectSection;
   const toggle = library.toggleCollapsed;
   const moveNote = library.moveNote;
-  const [dropping, setDropping] = useState(false);
+  const drop = useDropRow(takesNotesAndFiles);
 
   return (
     <div
@@ -50,27 +80,29 @@ const SectionRow = memo(function SectionRow({
       aria-selected={active}
       aria-expanded={hasChildren ? !collapsed : undefined}
       tabIndex={active ? 0 : -1}
-      className={["tree-row", "section-row", active ? "active" : "", dropping ? "drop-target" : ""].join(" ")}
+      className={["tree-row", "section-row", active ? "active" : "", drop.lit ? "drop-target" : ""].join(" ")}
       style={{ paddingInlineStart: 28 + depth * 14 }}
       data-section-id={section.id}
       draggable={!section.parentFolderId}
       onDragStart={(e) => {
         e.dataTransfer.setData(DRAG_SECTION, section.id);
         e.dataTransfer.effectAllowed = "move";
+        setDragLabel(e, section.name);
       }}
-      onDragOver={(e) => {
-        if (e.dataTransfer.types.includes(DRAG_NOTE)) {
-          e.preventDefault();
-          setDropping(true);
-        }
-      }}
-      onDragLeave={() => setDropping(false)}
+      {...drop.handlers}
       onDrop={(e) => {
-        setDropping(false);
+        drop.clear();
         const noteId = e.dataTransfer.getData(DRAG_NOTE);
         if (noteId) {
           e.preventDefault();
           void moveNote(noteId, section.id);
+        } else if (acceptsImportDrop(e.dataTransfer.types)) {
+          // Files from the desktop go into this section: the import offers the section shown.
+          e.preventDefault();
+          showTag(null);
+          select(notebookId, section.id);
+          useView.getState().setView("library");
+          importDrop(e.dataTransfer);
         }
       }}
       onClick={() => {
@@ -140,9 +172,10 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
   const collapsedFolders = useStore((s) => s.collapsedFolders);
   const toggle = library.toggleCollapsed;
   const moveSection = library.moveSection;
+  const moveNote = library.moveNote;
   const select = library.selectSection;
   const openMenu = useOverlays((s) => s.openMenu);
-  const [dropping, setDropping] = useState(false);
+  const drop = useDropRow(takesSectionsAndNotes);
   const t = useT();
   const tagShown = useTagFilter((s) => s.tagId !== null);
   // The section shown in the list, when it is one of this notebook's.
@@ -161,7 +194,7 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
         role="treeitem"
         aria-expanded={!collapsed}
         tabIndex={0}
-        className={["tree-row", "notebook-row", activeNotebook ? "current" : "", dropping ? "drop-target" : ""].join(
+        className={["tree-row", "notebook-row", activeNotebook ? "current" : "", drop.lit ? "drop-target" : ""].join(
           " ",
         )}
         onClick={() => {
@@ -169,19 +202,19 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
           showTag(null);
           select(notebook.id, notebook.folders[0]?.id ?? null);
         }}
-        onDragOver={(e) => {
-          if (e.dataTransfer.types.includes(DRAG_SECTION)) {
-            e.preventDefault();
-            setDropping(true);
-          }
-        }}
-        onDragLeave={() => setDropping(false)}
+        {...drop.handlers}
         onDrop={(e) => {
-          setDropping(false);
+          drop.clear();
           const sectionId = e.dataTransfer.getData(DRAG_SECTION);
+          const noteId = e.dataTransfer.getData(DRAG_NOTE);
+          // A note dropped on a notebook goes into its first section.
+          const firstSection = notebook.folders.find((f) => !f.parentFolderId);
           if (sectionId) {
             e.preventDefault();
             void moveSection(sectionId, notebook.id);
+          } else if (noteId && firstSection) {
+            e.preventDefault();
+            void moveNote(noteId, firstSection.id);
           }
         }}
         onContextMenu={(e) => {

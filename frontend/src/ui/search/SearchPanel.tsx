@@ -6,7 +6,7 @@ import { useT } from "../../shared/i18n";
 import { library } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
-import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal } from "../../store/localKeys";
+import { addSearchHistory, readSearchHistory } from "../../store/localKeys";
 import "./search.css";
 import { SearchIndex, searchableNotes, type SearchResult, type SearchScope } from "./noteSearch";
 
@@ -65,7 +65,8 @@ export function SearchPanel() {
   const sectionId = useStore((s) => s.activeFolderId);
   const [query, setQuery] = useState("");
   const [settled, setSettled] = useState("");
-  const [scope, setScope] = useState<SearchScope>(() => readLocal(LOCAL_KEYS.notebookOverviewSearchScope));
+  // "Find in all notes" searches every note each time it opens; the section scope narrows one search.
+  const [scope, setScope] = useState<SearchScope>("all");
   const [selected, setSelected] = useState(0);
   const [history, setHistory] = useState(() => readSearchHistory(SEARCH_FIELD));
   // How many times the index has taken in the library; 0 until it has once.
@@ -108,7 +109,6 @@ export function SearchPanel() {
 
   const chooseScope = (next: SearchScope) => {
     setScope(next);
-    writeLocal(LOCAL_KEYS.notebookOverviewSearchScope, next);
     input.current?.focus();
   };
 

@@ -1,0 +1,109 @@
+// What other programs hand a note editor. A paste: the web view hands the page only "text/plain",
+// "text/html" and files, so text offered under the other names X programs use (UTF8_STRING,
+// STRING, TEXT, text/plain;charset=utf-8) and copied pictures arrive as a paste of nothing, and
+// the shell reads them. A drop from the desktop: pictures land in the note, other files are
+// imported as the note list imports them (their addresses are never typed into the note), and a
+// web address becomes a link.
+import { readForPaste } from "../host/clipboard";
+import type { NoteEditorHandle } from "../blockeditor/types";
+import { imagesOf, insertBytes, insertFiles, insertPaths } from "./images/editorImages";
+import { droppedImagePaths } from "./images/imageAssets";
+import { importDrop } from "./imports/importActions";
+import { dropGuard, dropKey } from "./dropGuard";
+
+type TransferEditor = Pick<NoteEditorHandle, "insertImage" | "caretToPoint" | "pasteContent">;
+
+const uriLines = (uriList: string) =>
+  uriList
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter((line) => line && !line.startsWith("#"));
+
+/** The web addresses of a dropped address list ("text/uri-list"); none when it names local files. */
+export function droppedLinks(uriList: string): string[] {
+  const lines = uriLines(uriList);
+  if (lines.some((line) => line.toLowerCase().startsWith("file:"))) return [];
+  return lines.filter((line) => /^https?:\/\/\S+$/i.test(line));
+}
+
+// The addresses as links, one after another, as a paste of HTML puts them in.
+function linksHtml(links: string[]): string {
+  const line = document.createElement("p");
+  links.forEach((href, i) => {
+    if (i > 0) line.append(" ");
+    const link = document.createElement("a");
+    link.href = href;
+    link.textContent = href;
+    line.append(link);
+  });
+  return line.outerHTML;
+}
+
+const carriesFiles = (data: DataTransfer) =>
+  data.types.includes("Files") || uriLines(data.getData("text/uri-list")).some((l) => l.startsWith("file:"));
+
+export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): () => void {
+  const paste = (e: ClipboardEvent) => {
+    const files = imagesOf(e.clipboardData?.files);
+    if (files.length > 0) {
+      e.preventDefault();
+      void insertFiles(editor, files);
+      return;
+    }
+    const types = Array.from(e.clipboardData?.types ?? []);
+    if (types.includes("text/plain") || types.includes("text/html")) return;
+    e.preventDefault();
+    e.stopPropagation();
+    void readForPaste().then(
+      (content) => {
+        if (!content) return;
+        if ("image" in content) void insertBytes(editor, "pasted.png", "image/png", async () => content.image);
+        else editor.pasteContent(content.html, content.text);
+      },
+      (error) => console.error("Could not read the clipboard:", error),
+    );
+  };
+  const drop = (e: DragEvent) => {
+    const data = e.dataTransfer;
+    if (!data) return;
+    const files = imagesOf(data.files);
+    const uris = data.getData("text/uri-list");
+    const paths = files.length ? [] : droppedImagePaths(uris);
+    if (files.length > 0 || paths.length > 0) {
+      e.preventDefault();
+      e.stopPropagation();
+      if (!dropGuard.claim("editor", dropKey(data))) return;
+      // The pictures land where the drop cursor showed, not where the caret was.
+      editor.caretToPoint(e.clientX, e.clientY);
+      void (files.length ? insertFiles(editor, files) : insertPaths(editor, paths));
+      return;
+    }
+    if (carriesFiles(data)) {
+      e.preventDefault();
+      e.stopPropagation();
+      importDrop(data);
+      return;
+    }
+    const links = droppedLinks(uris);
+    if (links.length === 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    editor.caretToPoint(e.clientX, e.clientY);
+    editor.pasteContent(linksHtml(links), links.join(" "));
+  };
+  // Files and addresses offered from outside are accepted here; what becomes of them shows on the drop.
+  const over = (e: DragEvent) => {
+    const types = Array.from(e.dataTransfer?.types ?? []);
+    if (types.includes("Files") || types.includes("text/uri-list")) e.preventDefault();
+  };
+  root.addEventListener("paste", paste, true);
+  root.addEventListener("dragover", over, true);
+  root.addEventListener("dragenter", over, true);
+  root.addEventListener("drop", drop, true);
+  return () => {
+    root.removeEventListener("paste", paste, true);
+    root.removeEventListener("drop", drop, true);
+    root.removeEventListener("dragover", over, true);
+    root.removeEventListener("dragenter", over, true);
+  };
+}
