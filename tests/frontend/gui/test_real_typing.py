@@ -107,21 +107,38 @@ class RealTypingTest(UiTest):
         self.assertIn("the budget grew to 5200 euros", text)
         self.shot("click-elsewhere")
 
-    def test_the_close_button_while_keys_are_queued_writes_every_key_before_the_window_goes(self):
-        self.new_notebook("letters")
-        self.new_note("foxtrot", "opening words")
-        path = self.wait_file(lambda p, text: p.endswith("foxtrot.md") and "opening words" in text)
-        self.new_line()
-        sentence = "Foxtrot sentence that is quite a bit longer than the others"
-        self.burst_while_busy(sentence, 25)
-        self.click(".window-button.close")
-        # The window goes once the page is done; the file is read after the application has ended,
-        # with no later start to write anything back.
-        self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 60), "the window did not close")
-        self.shot("closed")
-        text = self.read(path)
-        self.assertIn("opening words", text)
-        self.assertIn(sentence, text)
+    def test_closing_while_keys_are_queued_writes_every_key_before_the_window_goes(self):
+        closers = [
+            ("close-button", lambda: self.click(".window-button.close")),
+            # The window manager's close, as the system's own close reaches the window.
+            ("alt-f4", lambda: real_keys.press(self.display, "alt+F4")),
+        ]
+        for name, close in closers:
+            with self.subTest(name):
+                if name != closers[0][0]:
+                    self.restart()
+                self.new_notebook(f"letters {name}")
+                self.new_note("foxtrot", "opening words")
+                path = self.wait_file(lambda p, text: p.startswith(f"letters {name}/") and p.endswith("foxtrot.md")
+                                      and "opening words" in text)
+                self.new_line()
+                sentence = "Foxtrot sentence that is quite a bit longer than the others"
+                self.burst_while_busy(sentence, 25)
+                close()
+                # The window goes once the page is done; the file is read after the application
+                # has ended, with no later start to write anything back.
+                self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 60), "the window did not close")
+                self.shot(f"closed-{name}")
+                text = self.read(path)
+                self.assertIn("opening words", text)
+                self.assertIn(sentence, text)
+
+    def restart(self):
+        """A new run of the application in the same home, with the keyboard focus."""
+        harness.quit_app(self.driver)
+        self.driver = harness.start_app(self.home)
+        self.window = real_keys.focus_window(self.display, "Tovrin")
+        self.origin = real_keys.page_origin(self.driver, self.display, self.window)
 
 
 def window_open(driver):
