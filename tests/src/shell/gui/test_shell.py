@@ -120,7 +120,8 @@ class EntryPageTest(harness.AppTest):
 
     def test_webassembly_compiles_while_streaming_under_the_policy(self):
         # The block engine is the page's WebAssembly module; a new document holds one block.
-        modules = glob.glob(os.path.join(harness.SOURCE_DIR, "dist/assets/blockeditor_engine_bg-*.wasm"))
+        # Each build tree builds the page into its own dist/, beside the program.
+        modules = glob.glob(os.path.join(os.path.dirname(harness.BINARY), "dist/assets/blockeditor_engine_bg-*.wasm"))
         self.assertEqual(len(modules), 1, modules)
         result = run_async(self.driver, """
             const response = await fetch(args[0]);
