@@ -313,7 +313,7 @@ TEST(AccountCommands, AFailedTaskAnswersItsFixedTextAlone) {
       {"pemro_account_sign_out", "Sign-out stopped unexpectedly."},
   };
   for (const auto& [name, text] : cases) {
-    const CommandEntry* entry = find_command(name);
+    const CommandEntry* entry = app::find_command(name);
     ASSERT_TRUE(entry) << name;
     EXPECT_EQ(command_failure_text(*entry, 7, "boom"), text);
   }

@@ -1,4 +1,4 @@
-#include "html/utils.h"
+#include "html/output_names.h"
 
 #include <fmt/format.h>
 
