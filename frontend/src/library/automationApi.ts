@@ -8,7 +8,8 @@ import { startDataLayer, startLibraryWriters } from "./startup";
 import { exportSettings, chooseSettingsImport, applySettingsImport } from "./settingsTransfer";
 import { exportKeymap, importKeymap } from "./keymapTransfer";
 import { flushMainStore } from "../store/mainStore";
-import * as shortcuts from "./shortcuts";
+import { parseKeys } from "./shortcutCatalogue";
+import * as shortcutProfiles from "./shortcutProfiles";
 
 export function automationApi() {
   return {
@@ -30,7 +31,7 @@ export function automationApi() {
       const choice = await chooseSettingsImport();
       return choice.kind === "ready" ? applySettingsImport(choice.snapshot) : choice.kind;
     },
-    shortcuts,
+    shortcuts: { ...shortcutProfiles, parseKeys },
     exportKeymap: () => exportKeymap(),
     importKeymap: () => importKeymap(),
   };
