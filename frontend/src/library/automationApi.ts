@@ -2,6 +2,8 @@
 import { currentNotices } from "../host/notices";
 import { useStore } from "../store/mainStore";
 import { libraryContext } from "./context";
+import * as archive from "./archive";
+import * as copies from "./copies";
 import * as operations from "./operations";
 import { renameNotebook, renameSection } from "./noteFolders";
 import { startDataLayer, startLibraryWriters } from "./startup";
@@ -14,6 +16,8 @@ import * as shortcutProfiles from "./shortcutProfiles";
 export function automationApi() {
   return {
     ...operations,
+    ...copies,
+    ...archive,
     renameNotebook,
     renameSection,
     start: async () => {

@@ -11,8 +11,7 @@ import {
 } from "./shortcutCatalogue";
 import { activeProfile } from "./shortcutProfiles";
 
-type Clash =
-  { kind: "shortcut"; id: string; action: string } | { kind: "bullet"; presetId: string; name: string };
+type Clash = { kind: "shortcut"; id: string; action: string } | { kind: "bullet"; presetId: string; name: string };
 
 // What already uses these keys, when giving them to `target` (a shortcut id, or a bullet preset).
 export function findClash(
