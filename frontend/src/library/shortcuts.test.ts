@@ -3,7 +3,6 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "../store/memoryStorage";
 import { BUILTIN_BULLET_PRESETS } from "../store/preferences";
 import {
-  BINDINGS_KEY,
   createProfile,
   deleteProfile,
   findClash,
@@ -13,12 +12,15 @@ import {
   loadProfiles,
   matchesShortcut,
   normaliseBindings,
-  PROFILES_KEY,
   SHORTCUTS,
-  UNBOUND_KEY,
   updateActiveBindings,
   type ShortcutProfile,
 } from "./shortcuts";
+
+// The stored names are a contract with earlier versions and with settings files.
+const BINDINGS_KEY = "pemro.shortcut.bindings";
+const PROFILES_KEY = "pemro.shortcut.profiles.v1";
+const UNBOUND_KEY = "pemro.shortcut.unbound";
 
 let storage: MemoryStorage;
 beforeEach(() => {

@@ -1,6 +1,7 @@
 // Keyboard shortcuts: the catalogue of shortcut ids with their default keys, the profiles kept in
 // local storage, the normalisation every read applies, clash checks, keymap files and matching.
-import { readKey, writeKey, isPlainObject } from "../store/localStore";
+import { LOCAL_KEYS, readLocal, writeLocal } from "../store/localKeys";
+import { isPlainObject } from "../store/localStore";
 import type { BulletPreset } from "../store/preferences";
 
 export type KeyList = string[];
@@ -15,11 +16,13 @@ export interface ShortcutProfile {
   bindings2: Bindings;
 }
 
-export const PROFILES_KEY = "pemro.shortcut.profiles.v1";
-export const ACTIVE_PROFILE_KEY = "pemro.shortcut.activeProfileId";
-export const BINDINGS_KEY = "pemro.shortcut.bindings";
-export const UNBOUND_KEY = "pemro.shortcut.unbound";
-export const SHORTCUT_STORAGE_KEYS = [BINDINGS_KEY, UNBOUND_KEY, PROFILES_KEY, ACTIVE_PROFILE_KEY];
+// The shortcut entries, in the order the settings file lists them.
+export const SHORTCUT_KEYS = [
+  LOCAL_KEYS.shortcutBindings,
+  LOCAL_KEYS.shortcutUnbound,
+  LOCAL_KEYS.shortcutProfiles,
+  LOCAL_KEYS.activeShortcutProfile,
+].map((spec) => spec.key);
 export const SHORTCUTS_UPDATED_EVENT = "shortcuts-updated";
 
 // id, default keys, default secondary keys, action label
@@ -245,16 +248,11 @@ export const secondaryKeys = (profile: ShortcutProfile, id: string): KeyList =>
 // ---- Storage -----------------------------------------------------------------------------------
 
 export function readUnbound(): Set<string> {
-  try {
-    const parsed = JSON.parse(readKey(UNBOUND_KEY) ?? "[]");
-    return new Set(Array.isArray(parsed) ? parsed.map(String) : []);
-  } catch {
-    return new Set();
-  }
+  return readLocal(LOCAL_KEYS.shortcutUnbound);
 }
 
-function writeUnbound(set: Set<string>): void {
-  writeKey(UNBOUND_KEY, JSON.stringify([...set]));
+export function writeUnbound(set: Set<string>): void {
+  writeLocal(LOCAL_KEYS.shortcutUnbound, set);
 }
 
 const base36 = (n: number) => n.toString(36);
@@ -283,28 +281,16 @@ let cachedActive: ShortcutProfile | null = null;
 
 export function loadProfiles(now = Date.now()): { profiles: ShortcutProfile[]; activeId: string } {
   const unbound = readUnbound();
-  const text = readKey(PROFILES_KEY);
-  let profiles: ShortcutProfile[] = [];
-  if (text !== null) {
-    try {
-      const parsed = JSON.parse(text);
-      if (Array.isArray(parsed)) profiles = parsed.filter(isPlainObject).map((raw) => profileFrom(raw, unbound, now));
-    } catch {
-      profiles = [];
-    }
-  }
+  const stored = readLocal(LOCAL_KEYS.shortcutProfiles);
+  const profiles = Array.isArray(stored)
+    ? stored.filter(isPlainObject).map((raw) => profileFrom(raw, unbound, now))
+    : [];
   if (profiles.length === 0) {
-    let stored: unknown = null;
-    try {
-      stored = JSON.parse(readKey(BINDINGS_KEY) ?? "null");
-    } catch {
-      stored = null;
-    }
-    const profile = defaultProfile(normaliseBindings(stored, unbound), now);
+    const profile = defaultProfile(normaliseBindings(readLocal(LOCAL_KEYS.shortcutBindings), unbound), now);
     saveProfiles([profile], profile.id);
     return { profiles: [profile], activeId: profile.id };
   }
-  const storedActive = readKey(ACTIVE_PROFILE_KEY);
+  const storedActive = readLocal(LOCAL_KEYS.activeShortcutProfile);
   const activeId = profiles.some((p) => p.id === storedActive) ? storedActive! : profiles[0].id;
   return { profiles, activeId };
 }
@@ -312,9 +298,9 @@ export function loadProfiles(now = Date.now()): { profiles: ShortcutProfile[]; a
 export function saveProfiles(profiles: ShortcutProfile[], activeId: string): void {
   const list = profiles.length > 0 ? profiles : [defaultProfile(normaliseBindings(null))];
   const active = list.find((p) => p.id === activeId) ?? list[0];
-  writeKey(PROFILES_KEY, JSON.stringify(list));
-  writeKey(ACTIVE_PROFILE_KEY, active.id);
-  writeKey(BINDINGS_KEY, JSON.stringify(active.bindings));
+  writeLocal(LOCAL_KEYS.shortcutProfiles, list);
+  writeLocal(LOCAL_KEYS.activeShortcutProfile, active.id);
+  writeLocal(LOCAL_KEYS.shortcutBindings, active.bindings);
   cachedActive = null;
   if (typeof window !== "undefined") window.dispatchEvent(new Event(SHORTCUTS_UPDATED_EVENT));
 }
@@ -335,7 +321,7 @@ if (typeof window !== "undefined") {
   window.addEventListener(SHORTCUTS_UPDATED_EVENT, forgetActiveProfile);
   // Another window of the same profile changed the shortcut entries.
   window.addEventListener("storage", (event) => {
-    if (event.key === null || SHORTCUT_STORAGE_KEYS.includes(event.key)) forgetActiveProfile();
+    if (event.key === null || SHORTCUT_KEYS.includes(event.key)) forgetActiveProfile();
   });
 }
 

@@ -42,6 +42,17 @@ const stringList = (key: string, max: number): KeySpec<string[]> => ({
   },
   write: (v) => JSON.stringify(v.slice(0, max)),
 });
+// JSON whose shape the owning module checks: anything unparsable reads as undefined.
+const jsonValue = (key: string): KeySpec<unknown> => ({ key, read: json, write: (v) => JSON.stringify(v) });
+const text = (key: string): KeySpec<string | null> => ({ key, read: (t) => t, write: (v) => v ?? "" });
+const idSet = (key: string): KeySpec<Set<string>> => ({
+  key,
+  read: (t) => {
+    const v = json(t);
+    return new Set(Array.isArray(v) ? v.map(String) : []);
+  },
+  write: (v) => JSON.stringify([...v]),
+});
 const colourSlots = (key: string): KeySpec<(string | null)[]> => ({
   key,
   read: (t) => {
@@ -66,11 +77,13 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => (t === "pending" || t === "done" ? t : null),
     write: (v: "pending" | "done" | null) => v ?? "",
   } as KeySpec<"pending" | "done" | null>,
-  lastSeenVersion: {
-    key: "pemro.lastSeenVersion",
-    read: (t: string | null) => t,
-    write: (v: string | null) => v ?? "",
-  } as KeySpec<string | null>,
+  lastSeenVersion: text("pemro.lastSeenVersion"),
+  // The main entry's text when it could not be read, kept for a person to look at.
+  unreadableMainEntry: text("vestimor-storage.unreadable"),
+  shortcutBindings: jsonValue("pemro.shortcut.bindings"),
+  shortcutUnbound: idSet("pemro.shortcut.unbound"),
+  shortcutProfiles: jsonValue("pemro.shortcut.profiles.v1"),
+  activeShortcutProfile: text("pemro.shortcut.activeProfileId"),
   minimapVisible: { key: "pemro.editor.minimapVisible", read: (t: string | null) => t === "true" } as KeySpec<boolean>,
   bulletLettersMigrated: flag("pemro.bullet.alphaLowerDefaultMigrated", false),
   calendarDayPreviewHidden: flag("pemro.calendar.dayPreviewHidden", false),
@@ -78,6 +91,10 @@ export const LOCAL_KEYS = {
   notebookOverviewSearchScope: choice("pemro.notebookOverview.searchScope", ["all", "section"] as const, "section"),
   navWidth: wholeNumber("pemro.nav.width", NAV_WIDTH_MIN, NAV_WIDTH_MAX, 252),
   commandPaletteRecent: stringList("cmd-palette-recent", 3),
+  reminderAddDraft: jsonValue("pemro.reminders.addDraft"),
+  reminderGroupSort: jsonValue("pemro.reminders.groupSort"),
+  // Set on the first read of the group sort, which drops the orders older versions stored.
+  reminderGroupSortCleaned: flag("pemro.reminders.groupSort.snoozedSoonestFirst", false),
   remindersTitleHistory: {
     key: "pemro.reminders.titleHistory",
     read: (t: string | null) => {

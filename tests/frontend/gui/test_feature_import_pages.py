@@ -99,7 +99,9 @@ class ImportPagesTest(ImportSuite):
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-page-with-table.png"))
             x_screenshot("imported-page-with-table-x.png")
+        # Ctrl+End in a field of several lines goes to the field's end before it leaves the table.
         cell[0].click()
+        self.chord(Keys.CONTROL, Keys.HOME)
         self.chord(Keys.CONTROL, Keys.END)
         self.keys(Keys.ENTER, "britain", Keys.TAB)
         self.wait_file(lambda p, t: p == note and "United Kingdom</a><br>Europe<br>britain</td>" in t, 15)
