@@ -99,7 +99,7 @@ function styleSheet(doc: Document): HTMLStyleElement {
 }
 
 /** The ranges of the view's text that `marks` cover, by mark. */
-export function wordMarkRanges(view: EditorView, marks: WordMarkLook[]): Range[][] {
+function wordMarkRanges(view: EditorView, marks: WordMarkLook[]): Range[][] {
   const patterns = marks.map(markPattern);
   const found: Range[][] = marks.map(() => []);
   if (!patterns.some(Boolean)) return found;

@@ -244,7 +244,7 @@ export interface StoredWordMark {
 
 /** The most marks a note keeps, and the longest text a mark looks for. */
 export const MOST_WORD_MARKS = 50;
-export const LONGEST_WORD_MARK = 500;
+const LONGEST_WORD_MARK = 500;
 
 function readWordMark(v: unknown): StoredWordMark | null {
   if (!isPlainObject(v) || typeof v.id !== "string" || !v.id || typeof v.find !== "string" || !v.find) return null;

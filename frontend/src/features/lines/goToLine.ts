@@ -13,7 +13,7 @@ export function parseLineNumber(text: string, count: number): number | null {
 }
 
 /** The line the caret is on, counted from 1; 1 when it is on none. */
-export function caretLine(editor: NoteEditorHandle, lines: { line: number; id: number }[]): number {
+function caretLine(editor: NoteEditorHandle, lines: { line: number; id: number }[]): number {
   const caret = editor.caret();
   return lines.find((l) => l.id === caret?.blockId)?.line ?? 1;
 }

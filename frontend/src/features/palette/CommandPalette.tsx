@@ -71,7 +71,7 @@ type PaletteRun = (item: PaletteItem | null, before: HTMLElement | null) => void
 /**
  * The palette while it is open; `actions` are the catalogue's.
  */
-export function CommandPalette({ actions, run }: { actions: PaletteItem[]; run: PaletteRun }) {
+function CommandPalette({ actions, run }: { actions: PaletteItem[]; run: PaletteRun }) {
   const t = useT();
   const notebooks = useStore((s) => s.notebooks);
   const [query, setQuery] = useState("");

@@ -12,7 +12,7 @@ export interface PaletteItem {
   kind: "action" | "note";
 }
 
-export const NOTE_ITEM = "note:";
+const NOTE_ITEM = "note:";
 
 export const noteItemId = (noteId: string): string => `${NOTE_ITEM}${noteId}`;
 
@@ -20,7 +20,7 @@ export const noteItemId = (noteId: string): string => `${NOTE_ITEM}${noteId}`;
 export const noteOfItem = (id: string): string | null => (id.startsWith(NOTE_ITEM) ? id.slice(NOTE_ITEM.length) : null);
 
 /** The most items listed at once; typing narrows a long library down to them. */
-export const PALETTE_LIMIT = 200;
+const PALETTE_LIMIT = 200;
 
 // How well `label` answers the typed words: every word must be in it; a label starting with the
 // typing beats one with a word starting so, which beats a match inside a word. Null: no match.
