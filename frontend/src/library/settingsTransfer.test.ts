@@ -14,7 +14,7 @@ import {
   startSettingsFile,
   type SettingsSnapshot,
 } from "./settingsTransfer";
-import { loadProfiles } from "./shortcuts";
+import { loadProfiles } from "./shortcutProfiles";
 import { testLibrary } from "./testLibrary";
 
 const BINDINGS_KEY = "pemro.shortcut.bindings";

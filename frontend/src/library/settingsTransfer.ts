@@ -17,18 +17,16 @@ import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
 import { localDayKey } from "./dayKeys";
+import { normaliseBindings, normaliseSecondaryBindings, type ShortcutProfile } from "./shortcutCatalogue";
 import {
   loadProfiles,
   newProfileId,
-  normaliseBindings,
-  normaliseSecondaryBindings,
   readUnbound,
   saveProfiles,
   SHORTCUT_KEYS,
   uniqueProfileName,
   writeUnbound,
-  type ShortcutProfile,
-} from "./shortcuts";
+} from "./shortcutProfiles";
 import { failureText } from "../host/failures";
 
 const SETTINGS_FORMAT = "pemro-settings";

@@ -2,20 +2,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "../store/memoryStorage";
 import { BUILTIN_BULLET_PRESETS } from "../store/preferences";
-import {
-  createProfile,
-  deleteProfile,
-  findClash,
-  keymapFileName,
-  keymapFromText,
-  keysOfPress,
-  loadProfiles,
-  matchesShortcut,
-  normaliseBindings,
-  SHORTCUTS,
-  updateActiveBindings,
-  type ShortcutProfile,
-} from "./shortcuts";
+import { keymapFileName, keymapFromText } from "./keymapFiles";
+import { normaliseBindings, SHORTCUTS, type ShortcutProfile } from "./shortcutCatalogue";
+import { findClash, keysOfPress, matchesShortcut } from "./shortcutMatching";
+import { createProfile, deleteProfile, loadProfiles, updateActiveBindings } from "./shortcutProfiles";
 
 // The stored names are a contract with earlier versions and with settings files.
 const BINDINGS_KEY = "pemro.shortcut.bindings";

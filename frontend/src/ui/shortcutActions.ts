@@ -2,7 +2,8 @@
 // UNAVAILABLE_SHORTCUTS (its feature is not built), so the shortcuts screen can say which keys do
 // nothing. An action answers false when it does not apply where the key was pressed, so the key
 // keeps its ordinary meaning there (Tab moves the focus outside a note, Ctrl+Z undoes in a field).
-import { activeProfile, keysText, primaryKeys, QUICK_NOTES_WINDOW_SHORTCUTS, SHORTCUTS } from "../library/shortcuts";
+import { keysText, primaryKeys, QUICK_NOTES_WINDOW_SHORTCUTS, SHORTCUTS } from "../library/shortcutCatalogue";
+import { activeProfile } from "../library/shortcutProfiles";
 import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
 import { storedImageData } from "../features/images/editorImages";
