@@ -28,6 +28,7 @@ import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { openEditorOf } from "./editor/openEditors";
 import { goToLine } from "../features/lines/goToLine";
 import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
+import { useQuickNotesTab } from "../features/quickNotes/quickNotesTab";
 import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
 import { addQuickNote } from "./quick/QuickNotes";
@@ -88,8 +89,6 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "next-change",
   "toggle-ai-chat",
   "reference-ai",
-  // The quick-notes drafts.
-  "open-quick-note-drafts",
 ];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
@@ -615,6 +614,11 @@ export const ACTIONS: Record<string, Action> = {
     void newNote();
   },
   "open-quick-notes": () => useView.getState().setView("quick"),
+  // The drafts open from anywhere: no other action has their keys.
+  "open-quick-note-drafts": () => {
+    useQuickNotesTab.getState().setTab("drafts");
+    useView.getState().setView("quick");
+  },
   "new-quick-note": () => {
     if (useView.getState().view !== "quick") return false;
     addQuickNote();
