@@ -9,6 +9,7 @@ import type { NoteEditorHandle } from "./editorSurface";
 import { NoteBody } from "./NoteBody";
 import { FindBar } from "./FindBar";
 import { SpellInput } from "../../features/spelling/SpellInput";
+import { useSpellingOff } from "../../features/spelling/editorSpelling";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 import { TagBar } from "../tags/TagBar";
 import { openLineTagsMenu } from "../tags/lineTagsMenu";
@@ -27,10 +28,20 @@ function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
   const state = useSaveStates((s) => s[noteId]);
   const words = useStore((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
+  const spellingOff = useSpellingOff();
 
   return (
     <footer className="status-bar">
       <span>{t("wordCount", { count: words })}</span>
+      {spellingOff && (
+        <span
+          className="status-warning status-spelling-off"
+          data-spelling-off=""
+          title={`${t("spellingOffTitle", spellingOff)}. ${t("spellingOffText", spellingOff)}`}
+        >
+          {t("spellingOffStatus", spellingOff)}
+        </span>
+      )}
       <span className="status-spacer" />
       {state?.kind === "failed" && <span className="status-error">{t("saveFailed")}</span>}
       {state?.kind === "saving" && <span className="status-quiet">{t("saving")}</span>}
