@@ -9,6 +9,7 @@ import { selectedBlocks, tagsOfNode } from "./commands";
 import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { findText, replaceText } from "./findText";
 import { showFound } from "./foundHighlights";
+import { wordMarkPainter } from "./wordMarks";
 import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
 import { parseImportLine } from "./importText";
@@ -249,8 +250,20 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       }
       view.updateState(state);
       if (tr.docChanged && !tr.getMeta(SLICE)) scheduleChange();
+      if (tr.docChanged) repaintMarks();
     },
   });
+
+  const marks = wordMarkPainter(view);
+  // The marks follow the text once per frame, however fast the typing.
+  let marksFrame = 0;
+  const repaintMarks = () => {
+    if (marksFrame) return;
+    marksFrame = requestAnimationFrame(() => {
+      marksFrame = 0;
+      marks.paint();
+    });
+  };
 
   scheduleSlice();
 
@@ -266,6 +279,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.updateState(load(text));
       endTyping();
       scheduleSlice();
+      repaintMarks();
     },
     shown() {
       if (!pending) return Promise.resolve();
@@ -318,6 +332,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return put();
     },
     lines: () => lines(),
+    setWordMarks: (list) => {
+      // Marks reach the whole note, also the part of a long one not shown yet.
+      if (list.length) showAll();
+      marks.set(list);
+    },
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });
@@ -336,6 +355,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // handed over before the editor goes, not dropped with the pending change.
       flushChange();
       endSlices();
+      cancelAnimationFrame(marksFrame);
+      marks.clear();
       view.destroy();
       engine.free();
       host.remove();
