@@ -4,6 +4,7 @@ import { settingsTextsAr } from "./settingsTexts.ar";
 import { searchTextsAr } from "./searchTexts.ar";
 import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
+import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
@@ -13,6 +14,7 @@ export const ar: StringTable = {
   ...searchTextsAr,
   ...blockFormTextsAr,
   ...featureTextsAr,
+  ...aiTextsAr,
   ...reminderTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
