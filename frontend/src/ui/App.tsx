@@ -38,6 +38,7 @@ import { AccountSettings } from "../features/account/AccountSettings";
 import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
+import { ChatPanel } from "../features/ai/ChatPanel";
 import { SearchPanel } from "./search/SearchPanel";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
@@ -186,6 +187,7 @@ export default function App() {
           <MainArea />
         </main>
         <PanelDock where="floating" />
+        {!focusMode && <ChatPanel openNote={(id) => library.openNote(id, { newTab: true })} />}
       </div>
       <PanelDock where="footer" />
       {historyNoteId && (
