@@ -71,6 +71,7 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiModePemro: "Tovrin AI (حسابك)",
   aiModeOpenai: "OpenAI بمفتاحك الخاص",
   aiModeLocal: "خادم محلي (Ollama، LM Studio…)",
+  aiOwnKeyWhere: "أضف مفتاح OpenAI الخاص بك من الإعدادات ▸ الحساب ▸ {{where}} لاستخدام هذا الاتصال.",
   aiModel: "النموذج",
   aiProvider: "الخادم",
   aiProviderOllama: "Ollama",

@@ -67,6 +67,7 @@ export const aiTextsEn = {
   aiModePemro: "Tovrin AI (your account)",
   aiModeOpenai: "OpenAI with your own key",
   aiModeLocal: "Local server (Ollama, LM Studio…)",
+  aiOwnKeyWhere: "Add your OpenAI key under Settings ▸ Account ▸ {{where}} to use this connection.",
   aiModel: "Model",
   aiProvider: "Server",
   aiProviderOllama: "Ollama",

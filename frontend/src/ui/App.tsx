@@ -39,6 +39,7 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { ChatPanel } from "../features/ai/ChatPanel";
+import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
@@ -114,6 +115,7 @@ function MainArea() {
           resume: <ResumeSettings />,
           backups: <BackupsPanel />,
           account: <AccountSettings />,
+          ai: <AiSettings />,
           updates: <UpdatesSettings />,
         }}
       />

@@ -5,10 +5,10 @@ conversations and drafts found again after a restart. The own key goes only into
 header. One start per suite."""
 import json
 import os
-import time
 import unittest
 
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 import harness
 import real_keys
@@ -69,27 +69,32 @@ class ChatTest(harness.SharedAppTest, UiTest):
         def value():
             try:
                 return pick(self.stored_state())
-            except (KeyError, IndexError, TypeError):
+            except (KeyError, IndexError, TypeError, StopIteration):
                 return None
         found = self.wait_until(value, timeout)
         self.assertTrue(found, f"the browser storage never held {what}")
         return found
 
     def press(self, chord):
+        """Presses `chord` with real X keys into the window, once the page has the keyboard focus."""
         real_keys.focus_window(self.display, "Tovrin")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.hasFocus()")),
+                        "the page never had the keyboard focus")
         real_keys.press(self.display, chord)
+
+    def shown_chat(self):
+        return self.driver.execute_script("return document.querySelector('.ai-panel')?.dataset.conversationId ?? null")
 
     def new_chat(self):
         """A new chat in the panel, its input focused; answers its id."""
-        if not self.all(".ai-panel"):
+        before = self.shown_chat()
+        if before is None:
             self.press("ctrl+k")
         else:
             self.wait_css('[data-action="new-chat"]').click()
-        before = self.driver.execute_script("return document.querySelector('.ai-panel')?.dataset.conversationId")
-        self.wait_until(lambda: self.driver.execute_script(
-            "return document.querySelector('.ai-panel')?.dataset.conversationId") not in (None, before) or before is None)
-        panel = self.wait_css(".ai-panel")
-        return panel.get_attribute("data-conversation-id")
+        shown = self.wait_until(lambda: self.shown_chat() not in (None, before) and self.shown_chat())
+        self.assertTrue(shown, "no new chat shows")
+        return shown
 
     def ask(self, text):
         field = self.wait_css(".ai-panel .ai-input-text")
@@ -213,9 +218,24 @@ class LocalChatTest(ChatTest):
             const s = d.state(); const nb = s.notebooks[0]; const sec = nb.folders[0];
             const a = await d.createNote(nb.id, sec.id, {title: 'Garden plan', content: '<p>Tomatoes go by the south wall.</p>'});
             const b = await d.createNote(nb.id, sec.id, {title: 'Private diary', content: '<p>The secret word is marmalade.</p>'});
-            d.update({notebooks: d.state().notebooks.map(n => ({...n, folders: n.folders.map(f => ({...f,
-              notes: f.notes.map(x => x.id === b.id ? {...x, includeInAiContext: false} : x)}))}))});
             return [a.id, b.id];""")
+        # The diary is kept from the AI in the AI guide, and library.json says so.
+        self.wait_css('[data-nav="settings"]').click()
+        guide = self.wait_css('[data-feature="ai-guide"]')
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", guide)
+        guide.find_element("css selector", ".ai-guide-filter").send_keys("diary")
+        self.wait_css(f'.ai-guide-list li[data-note-id="{ids[1]}"] [data-action="include-in-ai"]').click()
+        self.shot("guide")
+
+        def included(note_id):
+            for notebook in (self.stored("library.json") or {}).get("notebooks", []):
+                for section in notebook.get("sections", []):
+                    for note in section.get("notes", []):
+                        if note["id"] == note_id:
+                            return note.get("includeInAiContext")
+            return None
+        self.assertTrue(self.wait_until(lambda: included(ids[1]) is False, 15), "library.json still includes the diary")
+        self.assertIs(included(ids[0]), True)
         conversation = self.new_chat()
         self.wait_css('.ai-panel [data-action="add-notes"]').click()
         self.wait_css(".ai-picker-filter").send_keys("a")
@@ -307,6 +327,39 @@ class LocalChatTest(ChatTest):
         self.ask(Keys.END + " finished")
         self.wait_answer_done()
         self.wait_stored(lambda s: conversation not in s["chatDrafts"] or None, "no draft", timeout=10)
+
+    def test_h_settings_connect_a_local_server_and_list_its_models(self):
+        self.connect(aiConnectionMode="pemro", localAiProvider="ollama",
+                     localBaseUrlByProvider={"ollama": "http://localhost:11434/v1", "custom": ""},
+                     localModelByProvider={})
+        self.wait_css('[data-nav="settings"]').click()
+        panel = self.wait_css('[data-feature="ai"]')
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", panel)
+        self.assertIn("no Tovrin AI service", self.text(self.wait_css("[data-no-service]")))
+        self.wait_css('[data-pref="aiConnectionMode"] [data-value="local"]').click()
+        self.wait_css('[data-pref="localAiProvider"] [data-value="custom"]').click()
+        address = self.wait_css('input[name="ai-local-address"]')
+        address.send_keys("http://192.168.0.9:8080/v1")
+        self.assertIn("on this computer only", self.text(self.wait_css(".ai-settings-problem")))
+        self.assertFalse(self.wait_css('[data-action="list-models"]').is_enabled())
+        address.click()
+        self.chord(Keys.CONTROL, "a")
+        address.send_keys(self.server.base_url)
+        self.wait_gone(".ai-settings-problem")
+        self.wait_css('[data-action="list-models"]').click()
+        status = self.wait_css("[data-models-status]")
+        self.assertTrue(self.wait_until(lambda: self.text(status) == "2 models found."), self.text(status))
+        self.assertEqual(self.server.requests[-1]["path"], "/v1/models")
+        Select(self.wait_css('select[name="ai-local-model-list"]')).select_by_value(MODEL)
+        self.shot("settings")
+        self.wait_setting(lambda s: (s["app"]["aiConnectionMode"], s["app"]["localAiProvider"],
+                                     s["app"]["localBaseUrlByProvider"]["custom"], s["app"]["localModelByProvider"]["custom"],
+                                     s["app"]["aiProvider"], s["app"]["localModel"]),
+                          ("local", "custom", self.server.base_url, MODEL, "custom", MODEL))
+        self.new_chat()
+        self.ask("set up through the settings")
+        self.assertEqual(self.text(self.wait_answer_done().find_element("css selector", ".ai-answer-body")),
+                         "Echo: set up through the settings")
 
 
 class OwnKeyChatTest(ChatTest):

@@ -33,6 +33,8 @@ function serviceAddresses(): ServiceAddresses {
   return { openai: test?.openai ?? PUBLIC_SERVICE_ADDRESS, pemro: test?.pemro ?? MAKER_SERVICE_ADDRESS };
 }
 
+export const makerServiceConfigured = (): boolean => serviceAddresses().pemro !== "";
+
 const get = () => useStore.getState();
 const apply = (patch: chat.ChatPatch) => {
   if (Object.keys(patch).length) get().update(patch);

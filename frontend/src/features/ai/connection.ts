@@ -46,7 +46,7 @@ export const PUBLIC_SERVICE_ADDRESS = "https://api.openai.com/v1";
 
 // A local server is reached over plain HTTP on this machine only, as the page's security policy
 // allows; HTTPS may point anywhere.
-function localAddressProblem(address: string): "empty" | "notLocal" | null {
+export function localAddressProblem(address: string): "empty" | "notLocal" | null {
   const text = address.trim();
   if (!text) return "empty";
   let url: URL;
