@@ -114,10 +114,14 @@ abstract class FormView implements NodeView {
     this.dom = document.createElement("div");
     this.dom.contentEditable = "false";
     // Ctrl+Enter goes on in a new paragraph below the block, Ctrl+End to the end of the note: the
-    // keyboard never stays caught in a block's fields, even in a block that ends the note.
+    // keyboard never stays caught in a block's fields, even in a block that ends the note. A field of
+    // several lines first takes Ctrl+End to its own end, as any text box does.
     this.dom.addEventListener("keydown", (event) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
       if (event.key !== "Enter" && event.key !== "End") return;
+      const field = event.target;
+      if (event.key === "End" && field instanceof HTMLTextAreaElement && field.selectionEnd < field.value.length)
+        return;
       event.preventDefault();
       if (event.key === "Enter") this.leaveBelow(true);
       else this.leaveToEnd();

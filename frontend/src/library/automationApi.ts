@@ -2,17 +2,22 @@
 import { currentNotices } from "../host/notices";
 import { useStore } from "../store/mainStore";
 import { libraryContext } from "./context";
+import * as archive from "./archive";
+import * as copies from "./copies";
 import * as operations from "./operations";
 import { renameNotebook, renameSection } from "./noteFolders";
 import { startDataLayer, startLibraryWriters } from "./startup";
 import { exportSettings, chooseSettingsImport, applySettingsImport } from "./settingsTransfer";
 import { exportKeymap, importKeymap } from "./keymapTransfer";
 import { flushMainStore } from "../store/mainStore";
-import * as shortcuts from "./shortcuts";
+import { parseKeys } from "./shortcutCatalogue";
+import * as shortcutProfiles from "./shortcutProfiles";
 
 export function automationApi() {
   return {
     ...operations,
+    ...copies,
+    ...archive,
     renameNotebook,
     renameSection,
     start: async () => {
@@ -30,7 +35,7 @@ export function automationApi() {
       const choice = await chooseSettingsImport();
       return choice.kind === "ready" ? applySettingsImport(choice.snapshot) : choice.kind;
     },
-    shortcuts,
+    shortcuts: { ...shortcutProfiles, parseKeys },
     exportKeymap: () => exportKeymap(),
     importKeymap: () => importKeymap(),
   };

@@ -1,5 +1,7 @@
 // The library as the interface uses it: its operations, settings files, versions, quick notes, imports and tags.
 export * from "./operations";
+export * from "./copies";
+export * from "./archive";
 export { renameNotebook, renameSection } from "./noteFolders";
 export { exportSettings, chooseSettingsImport, applySettingsImport } from "./settingsTransfer";
 export * from "./versions";

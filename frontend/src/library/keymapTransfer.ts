@@ -3,15 +3,8 @@ import { openFile, saveFile } from "../host/dialog";
 import { readTextFile, writeTextFile } from "../host/fs";
 import { downloadDir } from "../host/path";
 import type { StringKey, StringParams } from "../strings";
-import {
-  activeProfile,
-  addProfile,
-  keymapFileName,
-  keymapFileText,
-  keymapFromText,
-  loadProfiles,
-  withJsonExtension,
-} from "./shortcuts";
+import { keymapFileName, keymapFileText, keymapFromText, withJsonExtension } from "./keymapFiles";
+import { activeProfile, addProfile, loadProfiles } from "./shortcutProfiles";
 import { failureText } from "../host/failures";
 
 interface KeymapHost {

@@ -14,7 +14,8 @@ import {
   tagsOfNote,
   untagNote,
 } from "./noteTags";
-import { createNote, createNotebook, createSection, trashNote } from "./operations";
+import { trashNote } from "./archive";
+import { createNote, createNotebook, createSection } from "./operations";
 import { testLibrary } from "./testLibrary";
 import { findNote } from "./tree";
 import type { Tag } from "../store/types";

@@ -1,21 +1,16 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { deleteFromTrash, discardNote, restoreFromTrash, trashNote, trashSection } from "./archive";
+import { copyNote, copySection } from "./copies";
 import {
   createNote,
   createNotebook,
   createSection,
-  copyNote,
-  deleteFromTrash,
-  discardNote,
   importNotes,
   moveNote,
   promoteQuickNote,
   renameNote,
-  restoreFromTrash,
-  trashNote,
-  trashSection,
   updateNoteContent,
-  copySection,
 } from "./operations";
 import { settle, testLibrary } from "./testLibrary";
 import { findNote } from "./tree";

@@ -1,122 +1,43 @@
-// The library's operations and the file work each does: new notes, content changes with the
-// automatic title, renames, moves, copies, imports, quick notes promoted to notes, the trash.
-// The state changes at once; file work goes through each note's queue.
-import { isMissingFailure } from "../host/failures";
+// The library's operations on notebooks, sections and notes: new notes, content changes with the
+// automatic title, renames, moves, imports, quick notes promoted to notes. The state changes at
+// once; file work goes through each note's queue.
 import type { MainStore } from "../store/mainStore";
-import type { ArchiveEntry, Section, Note, Notebook, QuickNote } from "../store/types";
+import type { Section, Note, Notebook, QuickNote } from "../store/types";
 import { deriveAutoTitle, DEFAULT_NOTE_TITLE, DEFAULT_QUICK_NOTE_TITLE, titleFollowsContent } from "./autoTitle";
-import { libraryContext, type LibraryContext } from "./context";
+import { libraryContext } from "./context";
 import type { SaveOutcome } from "./noteSaver";
-import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
 import {
-  utcDayOf,
-  joinPath,
   noteRelativePath,
-  placedNotes,
   quickNoteRelativePath,
   readableFolderName,
   readableNoteFileName,
   samePath,
   notebookDir,
   folderDir,
-  type PlacedNote,
 } from "./notePaths";
 import { findSection, findNote, sectionWithDescendants, mapSection, mapNote } from "./tree";
-
-const noteKey = (id: string) => `note:${id}`;
-const quickKey = (id: string) => `quick-note:${id}`;
-
-function state(ctx: LibraryContext): MainStore {
-  return ctx.main.getState();
-}
-
-// Nothing is written while the initial library stands in for one that could not be loaded.
-async function absolute(ctx: LibraryContext, relative: string): Promise<string | null> {
-  if (state(ctx).storageLoadFailed) return null;
-  const folder = await ctx.dataFolder();
-  return folder ? joinPath(folder.path, relative) : null;
-}
-
-function relativeOf(s: MainStore, noteId: string): string | null {
-  const found = findNote(s.notebooks, noteId);
-  return found ? noteRelativePath(s, found.notebook.id, found.section.id, found.note) : null;
-}
-
-function placed(s: MainStore): PlacedNote[] {
-  return placedNotes(s.notebooks, s.trashItems);
-}
-
-// Whether a note other than `exceptId` has its file at this relative path.
-export function pathUsedByOther(s: MainStore, relative: string, exceptId: string): boolean {
-  return placed(s).some(
-    (p) => p.note.id !== exceptId && samePath(noteRelativePath(s, p.notebookId, p.folderId, p.note), relative),
-  );
-}
-
-function log(what: string) {
-  return (error: unknown) => console.error(what, error);
-}
-
-// The move rule: read the old file, save the text (memory's when it has one) under the new
-// path, then delete the old file unless another note still points at it.
-export function moveNoteFile(ctx: LibraryContext, noteId: string, fromRel: string, toRel: string): Promise<void> {
-  if (fromRel === toRel) return Promise.resolve();
-  if (samePath(fromRel, toRel)) return renameCaseOnly(ctx, noteId, fromRel, toRel);
-  return ctx.queue.enqueueFileWork(noteKey(noteId), async (rewrite) => {
-    const from = await absolute(ctx, fromRel);
-    const to = await absolute(ctx, toRel);
-    if (!from || !to) return;
-    let fileText: string | null = null;
-    try {
-      fileText = await ctx.storage.readNote(rewrite(from));
-    } catch (error) {
-      if (!isMissingFailure(error)) throw error;
-    }
-    const memory = findNote(state(ctx).notebooks, noteId)?.note.content ?? "";
-    await ctx.storage.saveNote(rewrite(to), memory || fileText || "");
-    if (fileText !== null && !pathUsedByOther(state(ctx), fromRel, noteId)) {
-      await ctx.storage.deleteNote(rewrite(from)).catch(log("Failed to delete the note's old file:"));
-    }
-  });
-}
-
-// Names differing only in case are two files here, so such a rename really renames the file
-// (in place, nothing deleted); when it fails the note keeps its old name.
-function renameCaseOnly(ctx: LibraryContext, noteId: string, fromRel: string, toRel: string): Promise<void> {
-  return ctx.queue.enqueueFileWork(noteKey(noteId), async () => {
-    if (state(ctx).storageLoadFailed) return;
-    const answer = await ctx.storage.moveNotePaths([{ from: fromRel, to: toRel }]).catch((error) => [String(error)]);
-    const result = Array.isArray(answer) && answer.length === 1 ? answer[0] : "No answer";
-    if (result === null) return;
-    const oldName = fromRel.slice(fromRel.lastIndexOf("/") + 1, -".md".length);
-    const s = state(ctx);
-    s.update({ notebooks: mapNote(s.notebooks, noteId, (note) => ({ ...note, fileName: oldName })) });
-    console.error("Failed to rename a note's file:", result);
-  });
-}
-
-async function saveQueued(ctx: LibraryContext, noteId: string, relative: string, content: string): Promise<void> {
-  const path = await absolute(ctx, relative);
-  if (path) await ctx.queue.saveNoteQueued(noteKey(noteId), path, content);
-}
-
-async function deleteIfUnshared(ctx: LibraryContext, noteId: string, relative: string): Promise<void> {
-  if (pathUsedByOther(state(ctx), relative, noteId)) return;
-  const path = await absolute(ctx, relative);
-  if (!path) return;
-  await ctx.queue
-    .enqueueFileWork(noteKey(noteId), (rewrite) => ctx.storage.deleteNote(rewrite(path)))
-    .catch(log("Failed to delete a note file:"));
-}
+import {
+  absolute,
+  deleteIfUnshared,
+  log,
+  moveNoteFile,
+  noteKey,
+  placed,
+  quickKey,
+  relativeOf,
+  renameCaseOnly,
+  saveQueued,
+  state,
+} from "./noteFileWork";
 
 // ---- Notebooks and sections --------------------------------------------------------------------
 
-function takenNotebookDirs(s: MainStore, exceptId: string): string[] {
+export function takenNotebookDirs(s: MainStore, exceptId: string): string[] {
   return s.notebooks.filter((nb) => nb.id !== exceptId).map((nb) => notebookDir(s, nb.id));
 }
 
-function takenFolderDirs(s: MainStore, notebook: Notebook, exceptId: string): string[] {
+export function takenFolderDirs(s: MainStore, notebook: Notebook, exceptId: string): string[] {
   return notebook.folders.filter((f) => f.id !== exceptId).map((f) => folderDir(s, f.id));
 }
 
@@ -167,7 +88,7 @@ export interface NewNoteOptions {
   extra?: Partial<Note>;
 }
 
-function buildNote(
+export function buildNote(
   s: MainStore,
   notebookId: string,
   folderId: string,
@@ -306,167 +227,6 @@ export async function moveNote(noteId: string, targetFolderId: string, ctx = lib
   await moveNoteFile(ctx, noteId, oldRel, relativeOf(state(ctx), noteId)!).catch(log("Failed to move a note's file:"));
 }
 
-// The text of a note for copying: memory's, else its file's (a missing file gives empty text).
-async function noteText(
-  ctx: LibraryContext,
-  s: MainStore,
-  notebookId: string,
-  folderId: string,
-  note: Note,
-): Promise<string> {
-  if (note.content) return note.content;
-  const path = await absolute(ctx, noteRelativePath(s, notebookId, folderId, note));
-  if (!path) return "";
-  return ctx.storage.readNote(path).catch(() => "");
-}
-
-export async function copyNote(noteId: string, targetFolderId?: string, ctx = libraryContext()): Promise<Note | null> {
-  const s = state(ctx);
-  const found = findNote(s.notebooks, noteId);
-  if (!found) return null;
-  const target = findSection(s.notebooks, targetFolderId ?? found.section.id);
-  if (!target) return null;
-  const content = await noteText(ctx, s, found.notebook.id, found.section.id, found.note);
-  const {
-    id: _id,
-    fileName: _fileName,
-    createdAt: _c,
-    updatedAt: _u,
-    title: _t,
-    titleSource: _s,
-    content: _x,
-    ...rest
-  } = found.note;
-  return createNote(
-    target.notebook.id,
-    target.section.id,
-    { title: `${found.note.title} (Copy)`, titleSource: "manual", content, extra: rest as Partial<Note> },
-    ctx,
-  ).then((note) => note);
-}
-
-// Copies sections with their notes; a notebook copy copies all its sections.
-async function copyFolders(
-  ctx: LibraryContext,
-  source: Notebook,
-  folders: Section[],
-  targetNotebookId: string,
-  renameFirst: boolean,
-): Promise<Section[]> {
-  const s = state(ctx);
-  const idMap = new Map(folders.map((f) => [f.id, newId()]));
-  const texts = await Promise.all(
-    folders.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))),
-  );
-  const now = Date.now();
-  const earlier: Parameters<typeof readableNoteFileName>[3] = [];
-  const copies: Section[] = [];
-  const folderDirs = { ...state(ctx).folderDirs };
-  const targetNotebook = state(ctx).notebooks.find((nb) => nb.id === targetNotebookId);
-  const takenDirs = targetNotebook ? takenFolderDirs(state(ctx), targetNotebook, "") : [];
-  folders.forEach((folder, index) => {
-    const id = idMap.get(folder.id)!;
-    const name = renameFirst && index === 0 ? `${folder.name} (Copy)` : folder.name;
-    const copy: Section = { ...folder, id, name, notes: [] };
-    if (folder.parentFolderId) {
-      if (idMap.has(folder.parentFolderId)) copy.parentFolderId = idMap.get(folder.parentFolderId);
-      else if (targetNotebookId === source.id) copy.parentFolderId = folder.parentFolderId;
-      else delete copy.parentFolderId;
-    }
-    const dir = readableFolderName(name, "Section", id, takenDirs);
-    takenDirs.push(dir);
-    folderDirs[id] = dir;
-    copies.push(copy);
-  });
-  const withDirs = { ...state(ctx), folderDirs } as MainStore;
-  folders.forEach((folder, index) => {
-    copies[index].notes = folder.notes.map((n, k) => {
-      const { id: _id, fileName: _f, title: _t, titleSource: _s, content: _x, createdAt: _c, ...rest } = n;
-      const note = buildNote(
-        withDirs,
-        targetNotebookId,
-        copies[index].id,
-        {
-          title: n.title,
-          titleSource: n.titleSource,
-          createdAt: now,
-          content: texts[index][k],
-          extra: rest as Partial<Note>,
-        },
-        earlier,
-      );
-      note.createdAt = now;
-      earlier.push({
-        notebookId: targetNotebookId,
-        folderId: copies[index].id,
-        day: utcDayOf(now),
-        fileName: note.fileName!,
-      });
-      return note;
-    });
-  });
-  ctx.main.getState().update({ folderDirs });
-  return copies;
-}
-
-async function saveAllNotes(ctx: LibraryContext, notebookId: string, folders: Section[]): Promise<void> {
-  const s = state(ctx);
-  await Promise.all(
-    folders.flatMap((f) =>
-      f.notes.map((n) =>
-        saveQueued(ctx, n.id, noteRelativePath(s, notebookId, f.id, n), n.content).catch(
-          log("Failed to write a copied note:"),
-        ),
-      ),
-    ),
-  );
-}
-
-export async function copySection(folderId: string, ctx = libraryContext()): Promise<Section | null> {
-  const found = findSection(state(ctx).notebooks, folderId);
-  if (!found || found.section.notebookRoot) return null;
-  const folders = sectionWithDescendants(found.notebook, folderId);
-  const copies = await copyFolders(ctx, found.notebook, folders, found.notebook.id, true);
-  const s = state(ctx);
-  s.update({
-    notebooks: s.notebooks.map((nb) => {
-      if (nb.id !== found.notebook.id) return nb;
-      const list = [...nb.folders];
-      list.splice(list.indexOf(folders.at(-1)!) + 1, 0, ...copies);
-      return { ...nb, folders: list, updatedAt: Date.now() };
-    }),
-  });
-  await saveAllNotes(ctx, found.notebook.id, copies);
-  return copies[0];
-}
-
-export async function copyNotebook(notebookId: string, ctx = libraryContext()): Promise<Notebook | null> {
-  const source = state(ctx).notebooks.find((nb) => nb.id === notebookId);
-  if (!source) return null;
-  const now = Date.now();
-  const notebook: Notebook = {
-    ...source,
-    id: newId(),
-    name: `${source.name} (Copy)`,
-    createdAt: now,
-    updatedAt: now,
-    folders: [],
-  };
-  const s0 = state(ctx);
-  s0.update({
-    notebooks: [...s0.notebooks, notebook],
-    notebookDirs: {
-      ...s0.notebookDirs,
-      [notebook.id]: readableFolderName(notebook.name, "Notebook", notebook.id, takenNotebookDirs(s0, notebook.id)),
-    },
-  });
-  const copies = await copyFolders(ctx, source, source.folders, notebook.id, false);
-  const s = state(ctx);
-  s.update({ notebooks: s.notebooks.map((nb) => (nb.id === notebook.id ? { ...nb, folders: copies } : nb)) });
-  await saveAllNotes(ctx, notebook.id, copies);
-  return state(ctx).notebooks.find((nb) => nb.id === notebook.id) ?? null;
-}
-
 // Imported notes are dated just after the newest note of the section, one millisecond apart,
 // so they keep their order; each is saved at once.
 export async function importNotes(
@@ -540,259 +300,4 @@ export async function deleteQuickNoteFile(id: string, ctx = libraryContext()): P
   const path = await absolute(ctx, quickNoteRelativePath(id));
   if (!path) return;
   await ctx.queue.enqueueFileWork(quickKey(id), () => ctx.storage.deleteNote(path)).catch(() => undefined);
-}
-
-// ---- Trash -------------------------------------------------------------------------------------
-
-export function trashNote(noteId: string, ctx = libraryContext()): void {
-  const s = state(ctx);
-  const found = findNote(s.notebooks, noteId);
-  if (!found) return;
-  const entry: ArchiveEntry = {
-    id: newId(),
-    type: "note",
-    deletedAt: Date.now(),
-    originalIndex: found.section.notes.indexOf(found.note),
-    originalNotebookId: found.notebook.id,
-    originalNotebookName: found.notebook.name,
-    originalFolderId: found.section.id,
-    originalFolderName: found.section.name,
-    note: found.note,
-  };
-  s.update({
-    notebooks: mapSection(
-      s.notebooks,
-      found.section.id,
-      (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }),
-      Date.now(),
-    ),
-    trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(s, [noteId]),
-  });
-}
-
-export function trashSection(folderId: string, ctx = libraryContext()): void {
-  const s = state(ctx);
-  const found = findSection(s.notebooks, folderId);
-  if (!found || found.section.notebookRoot) return;
-  const [folder, ...subfolders] = sectionWithDescendants(found.notebook, folderId);
-  const entry: ArchiveEntry = {
-    id: newId(),
-    type: "folder",
-    deletedAt: Date.now(),
-    originalIndex: found.notebook.folders.indexOf(folder),
-    originalNotebookId: found.notebook.id,
-    originalNotebookName: found.notebook.name,
-    folder,
-    ...(subfolders.length ? { subfolders } : {}),
-  };
-  const gone = new Set([folder, ...subfolders].map((f) => f.id));
-  s.update({
-    notebooks: s.notebooks.map((nb) =>
-      nb.id === found.notebook.id
-        ? { ...nb, folders: nb.folders.filter((f) => !gone.has(f.id)), updatedAt: Date.now() }
-        : nb,
-    ),
-    trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(
-      s,
-      [folder, ...subfolders].flatMap((f) => f.notes.map((n) => n.id)),
-    ),
-  });
-}
-
-export function trashNotebook(notebookId: string, ctx = libraryContext()): void {
-  const s = state(ctx);
-  const index = s.notebooks.findIndex((nb) => nb.id === notebookId);
-  if (index < 0) return;
-  const notebook = s.notebooks[index];
-  const entry: ArchiveEntry = { id: newId(), type: "notebook", deletedAt: Date.now(), originalIndex: index, notebook };
-  s.update({
-    notebooks: s.notebooks.filter((nb) => nb.id !== notebookId),
-    trashItems: [entry, ...s.trashItems],
-    ...closeTabsOf(
-      s,
-      notebook.folders.flatMap((f) => f.notes.map((n) => n.id)),
-    ),
-  });
-}
-
-function closeTabsOf(s: MainStore, noteIds: string[]): Partial<MainStore> {
-  const ids = new Set(noteIds);
-  // Their editing sessions go with them: a restored note starts with an empty undo history.
-  for (const id of ids) void forgetEditorSession(id);
-  const editorTabs = s.editorTabs.filter((tab) => !ids.has(tab.noteId));
-  const result: Partial<MainStore> = { editorTabs };
-  if (s.activeNoteId && ids.has(s.activeNoteId)) result.activeNoteId = null;
-  if (s.activeTabId && !editorTabs.some((t) => t.id === s.activeTabId)) result.activeTabId = editorTabs[0]?.id ?? null;
-  return result;
-}
-
-// Restores an archive entry: to where it came from when that still exists (no file work), or
-// into `target` (a section for notes and sections), moving the files there.
-export async function restoreFromTrash(
-  entryId: string,
-  target: { notebookId?: string; folderId?: string } = {},
-  ctx = libraryContext(),
-): Promise<boolean> {
-  const s = state(ctx);
-  const entry = s.trashItems.find((e) => e.id === entryId);
-  if (!entry) return false;
-  const trashItems = s.trashItems.filter((e) => e.id !== entryId);
-  if (entry.type === "notebook") {
-    const notebooks = [...s.notebooks];
-    notebooks.splice(Math.min(entry.originalIndex, notebooks.length), 0, entry.notebook);
-    s.update({ notebooks, trashItems });
-    return true;
-  }
-  if (entry.type === "note") {
-    const home = findSection(s.notebooks, entry.originalFolderId);
-    const folderId = home && !target.folderId ? entry.originalFolderId : target.folderId;
-    const destination = folderId ? findSection(s.notebooks, folderId) : null;
-    if (!destination) return false;
-    const oldRel = noteRelativePath(s, entry.originalNotebookId, entry.originalFolderId, entry.note);
-    const sameSection = destination.section.id === entry.originalFolderId;
-    const note = sameSection
-      ? entry.note
-      : {
-          ...entry.note,
-          fileName: readableNoteFileName(s, placed(s), {
-            noteId: entry.note.id,
-            title: entry.note.title,
-            notebookId: destination.notebook.id,
-            folderId: destination.section.id,
-            createdAt: entry.note.createdAt,
-          }),
-        };
-    const notebooks = mapSection(
-      s.notebooks,
-      destination.section.id,
-      (f) => {
-        const notes = [...f.notes];
-        notes.splice(sameSection ? Math.min(entry.originalIndex, notes.length) : notes.length, 0, note);
-        return { ...f, notes };
-      },
-      Date.now(),
-    );
-    s.update({ notebooks, trashItems });
-    if (!sameSection)
-      await moveNoteFile(ctx, note.id, oldRel, relativeOf(state(ctx), note.id)!).catch(
-        log("Failed to move a restored note:"),
-      );
-    return true;
-  }
-  const notebookId =
-    s.notebooks.some((nb) => nb.id === entry.originalNotebookId) && !target.notebookId
-      ? entry.originalNotebookId
-      : target.notebookId;
-  const notebook = s.notebooks.find((nb) => nb.id === notebookId);
-  if (!notebook) return false;
-  const folders = [entry.folder, ...(entry.subfolders ?? [])];
-  const parent = entry.folder.parentFolderId;
-  const first =
-    parent && notebook.folders.some((f) => f.id === parent)
-      ? entry.folder
-      : { ...entry.folder, parentFolderId: undefined };
-  if (first.parentFolderId === undefined) delete first.parentFolderId;
-  const restored = [first, ...folders.slice(1)];
-  s.update({
-    notebooks: s.notebooks.map((nb) => {
-      if (nb.id !== notebook.id) return nb;
-      const list = [...nb.folders];
-      list.splice(Math.min(entry.originalIndex, list.length), 0, ...restored);
-      return { ...nb, folders: sectionsInOrder(list), updatedAt: Date.now() };
-    }),
-    trashItems,
-  });
-  if (notebook.id !== entry.originalNotebookId) {
-    // Same names, new notebook folder.
-    const after = state(ctx);
-    const oldMaps = {
-      ...after,
-      notebookDirs: { ...after.notebookDirs, [notebook.id]: notebookDir(after, entry.originalNotebookId) },
-    };
-    for (const folder of restored) {
-      for (const note of folder.notes) {
-        const from = noteRelativePath(oldMaps, notebook.id, folder.id, note);
-        await moveNoteFile(ctx, note.id, from, noteRelativePath(after, notebook.id, folder.id, note)).catch(
-          log("Failed to move a restored note:"),
-        );
-      }
-    }
-  }
-  return true;
-}
-
-function sectionsInOrder(folders: Section[]): Section[] {
-  // Parents before children; restored sections keep their relative order.
-  const ids = new Set(folders.map((f) => f.id));
-  const result: Section[] = [];
-  const walk = (parent: string | undefined) => {
-    for (const f of folders) {
-      const p = f.parentFolderId && ids.has(f.parentFolderId) ? f.parentFolderId : undefined;
-      if (p === parent) {
-        result.push(f);
-        walk(f.id);
-      }
-    }
-  };
-  walk(undefined);
-  return result;
-}
-
-function entryNotes(entry: ArchiveEntry): { note: Note; notebookId: string; folderId: string }[] {
-  if (entry.type === "note")
-    return [{ note: entry.note, notebookId: entry.originalNotebookId, folderId: entry.originalFolderId }];
-  if (entry.type === "folder") {
-    return [entry.folder, ...(entry.subfolders ?? [])].flatMap((f) =>
-      f.notes.map((note) => ({ note, notebookId: entry.originalNotebookId, folderId: f.id })),
-    );
-  }
-  return entry.notebook.folders.flatMap((f) =>
-    f.notes.map((note) => ({ note, notebookId: entry.notebook.id, folderId: f.id })),
-  );
-}
-
-// Deleting for good removes each note's file unless another note points at the same file.
-export async function deleteFromTrash(entryIds: string[], ctx = libraryContext()): Promise<void> {
-  const before = state(ctx);
-  const entries = before.trashItems.filter((e) => entryIds.includes(e.id));
-  const files = entries
-    .flatMap(entryNotes)
-    .map((p) => ({ id: p.note.id, rel: noteRelativePath(before, p.notebookId, p.folderId, p.note) }));
-  before.update({ trashItems: before.trashItems.filter((e) => !entryIds.includes(e.id)) });
-  await Promise.all(files.map((f) => deleteIfUnshared(ctx, f.id, f.rel)));
-}
-
-export const emptyTrash = (ctx = libraryContext()) =>
-  deleteFromTrash(
-    state(ctx).trashItems.map((e) => e.id),
-    ctx,
-  );
-
-const MEDIA = /<(img|table|hr|iframe|video|audio|svg|canvas)\b/i;
-
-export function isEmptyNote(note: Note): boolean {
-  const title = note.title.trim();
-  if (title && title.toLowerCase() !== DEFAULT_NOTE_TITLE.toLowerCase()) return false;
-  if (MEDIA.test(note.content)) return false;
-  return note.content.replace(/<[^>]*>/g, "").replace(/&nbsp;|\s/g, "") === "";
-}
-
-// Removes a note and its file at once (an empty new note whose tab closed, or one the user discards).
-export async function discardNote(noteId: string, ctx = libraryContext()): Promise<void> {
-  const s = state(ctx);
-  const found = findNote(s.notebooks, noteId);
-  if (!found) return;
-  const rel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
-  s.update({
-    notebooks: mapSection(
-      s.notebooks,
-      found.section.id,
-      (f) => ({ ...f, notes: f.notes.filter((n) => n.id !== noteId) }),
-      Date.now(),
-    ),
-    ...closeTabsOf(s, [noteId]),
-  });
-  await deleteIfUnshared(ctx, noteId, rel);
 }

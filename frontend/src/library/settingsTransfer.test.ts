@@ -14,8 +14,11 @@ import {
   startSettingsFile,
   type SettingsSnapshot,
 } from "./settingsTransfer";
-import { BINDINGS_KEY, loadProfiles, PROFILES_KEY } from "./shortcuts";
+import { loadProfiles } from "./shortcutProfiles";
 import { testLibrary } from "./testLibrary";
+
+const BINDINGS_KEY = "pemro.shortcut.bindings";
+const PROFILES_KEY = "pemro.shortcut.profiles.v1";
 
 const golden = `${__dirname}/fixtures/settings.golden.json`;
 let lib: ReturnType<typeof testLibrary>;

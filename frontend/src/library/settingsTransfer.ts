@@ -2,6 +2,7 @@
 // notes, and the shortcut entries as stored. Rewritten 3 s after changes and every minute.
 import { openFile, saveFile } from "../host/dialog";
 import { raiseNotice } from "../host/notices";
+import { LOCAL_KEYS } from "../store/localKeys";
 import { isPlainObject, readKey, writeKey } from "../store/localStore";
 import type { MainStore } from "../store/mainStore";
 import { normaliseTextStyles } from "../store/preferenceRules";
@@ -16,21 +17,16 @@ import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
 import { localDayKey } from "./dayKeys";
+import { normaliseBindings, normaliseSecondaryBindings, type ShortcutProfile } from "./shortcutCatalogue";
 import {
-  ACTIVE_PROFILE_KEY,
-  BINDINGS_KEY,
   loadProfiles,
   newProfileId,
-  normaliseBindings,
-  normaliseSecondaryBindings,
-  PROFILES_KEY,
   readUnbound,
   saveProfiles,
-  SHORTCUT_STORAGE_KEYS,
-  UNBOUND_KEY,
+  SHORTCUT_KEYS,
   uniqueProfileName,
-  type ShortcutProfile,
-} from "./shortcuts";
+  writeUnbound,
+} from "./shortcutProfiles";
 import { failureText } from "../host/failures";
 
 const SETTINGS_FORMAT = "pemro-settings";
@@ -65,7 +61,7 @@ export function buildSettingsSnapshot(ctx: LibraryContext = libraryContext()): S
   const app: Json = {};
   for (const key of APP_SETTING_KEYS) app[key] = state[key];
   const shortcuts: Json = {};
-  for (const key of SHORTCUT_STORAGE_KEYS) {
+  for (const key of SHORTCUT_KEYS) {
     const text = readKey(key);
     if (text !== null) shortcuts[key] = text;
   }
@@ -121,7 +117,7 @@ function compatible(current: unknown, incoming: unknown): boolean {
 }
 
 function addImportedShortcutProfiles(shortcuts: Json, now = Date.now()): number {
-  const parse = (key: string): unknown => {
+  const parse = ({ key }: { key: string }): unknown => {
     const text = shortcuts[key];
     if (typeof text !== "string") return undefined;
     try {
@@ -130,17 +126,17 @@ function addImportedShortcutProfiles(shortcuts: Json, now = Date.now()): number 
       return undefined;
     }
   };
-  const unbound = parse(UNBOUND_KEY);
+  const unbound = parse(LOCAL_KEYS.shortcutUnbound);
   if (Array.isArray(unbound)) {
     const set = readUnbound();
     for (const id of unbound) set.add(String(id));
-    writeKey(UNBOUND_KEY, JSON.stringify([...set]));
+    writeUnbound(set);
   }
   let incoming: unknown[] = [];
-  const profiles = parse(PROFILES_KEY);
+  const profiles = parse(LOCAL_KEYS.shortcutProfiles);
   if (Array.isArray(profiles)) incoming = profiles;
   if (incoming.length === 0) {
-    const bindings = parse(BINDINGS_KEY);
+    const bindings = parse(LOCAL_KEYS.shortcutBindings);
     if (isPlainObject(bindings)) incoming = [{ name: "Imported shortcuts", bindings }];
   }
   const { profiles: existing, activeId } = loadProfiles(now);
@@ -199,7 +195,7 @@ export function applySettingsSnapshot(
   }
   if (Object.keys(quickValues).length > 0) quick.update(quickValues as Partial<QuickNotesState>);
   if (mode === "addAsProfiles") return count + addImportedShortcutProfiles(snapshot.shortcuts);
-  for (const key of [BINDINGS_KEY, UNBOUND_KEY, PROFILES_KEY, ACTIVE_PROFILE_KEY]) {
+  for (const key of SHORTCUT_KEYS) {
     const value = snapshot.shortcuts[key];
     if (typeof value === "string" && writeKey(key, value)) count++;
   }

@@ -2,23 +2,15 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "../store/memoryStorage";
 import { BUILTIN_BULLET_PRESETS } from "../store/preferences";
-import {
-  BINDINGS_KEY,
-  createProfile,
-  deleteProfile,
-  findClash,
-  keymapFileName,
-  keymapFromText,
-  keysOfPress,
-  loadProfiles,
-  matchesShortcut,
-  normaliseBindings,
-  PROFILES_KEY,
-  SHORTCUTS,
-  UNBOUND_KEY,
-  updateActiveBindings,
-  type ShortcutProfile,
-} from "./shortcuts";
+import { keymapFileName, keymapFromText } from "./keymapFiles";
+import { normaliseBindings, SHORTCUTS, type ShortcutProfile } from "./shortcutCatalogue";
+import { findClash, keysOfPress, matchesShortcut } from "./shortcutMatching";
+import { createProfile, deleteProfile, loadProfiles, updateActiveBindings } from "./shortcutProfiles";
+
+// The stored names are a contract with earlier versions and with settings files.
+const BINDINGS_KEY = "pemro.shortcut.bindings";
+const PROFILES_KEY = "pemro.shortcut.profiles.v1";
+const UNBOUND_KEY = "pemro.shortcut.unbound";
 
 let storage: MemoryStorage;
 beforeEach(() => {

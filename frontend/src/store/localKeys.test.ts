@@ -29,9 +29,19 @@ describe("small local-storage keys", () => {
     [LOCAL_KEYS.navWidth, "40", 56],
     [LOCAL_KEYS.inlineCodeHighlightColor, "#545092", "#545092"],
     [LOCAL_KEYS.inlineCodeHighlightColor, "red; background: url(x)", null],
+    [LOCAL_KEYS.shortcutUnbound, '["bold",7]', new Set(["bold", "7"])],
+    [LOCAL_KEYS.shortcutUnbound, "not json", new Set()],
+    [LOCAL_KEYS.shortcutProfiles, "[{", undefined],
+    [LOCAL_KEYS.reminderGroupSortCleaned, "yes", false],
+    [LOCAL_KEYS.unreadableMainEntry, "{", "{"],
   ] as const)("%s reads %j as %j", (spec, text, expected) => {
     if (text !== null) storage.setItem(spec.key, text);
     expect(readLocal(spec as never)).toEqual(expected);
+  });
+
+  it("gives every key one entry", () => {
+    const keys = Object.values(LOCAL_KEYS).map((spec) => spec.key);
+    expect(keys.filter((key, i) => keys.indexOf(key) !== i)).toEqual([]);
   });
 
   it("removes the retired keys at start and nothing else", () => {

@@ -2,7 +2,9 @@ import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
 import { LOCAL_KEYS } from "./localKeys";
-import { createMainStore, MAIN_STORE_KEY, UNREADABLE_ENTRY_KEY } from "./mainStore";
+import { createMainStore, MAIN_STORE_KEY } from "./mainStore";
+
+const UNREADABLE_ENTRY_KEY = "vestimor-storage.unreadable";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
 import { HOME_TAB_NOTE_ID } from "./types";
 

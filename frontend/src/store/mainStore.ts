@@ -12,14 +12,14 @@ import {
   tabToStored,
 } from "../library/storedForm";
 import type { Section, Note, Notebook } from "./types";
-import { readKey, localStorageAvailable, removeKey, writeKey, isPlainObject } from "./localStore";
+import { readKey, localStorageAvailable, removeKey, isPlainObject } from "./localStore";
 import { storedConversations } from "./conversations";
 import { migrateMainState } from "./mainMigrations";
 import { normaliseMainState } from "./mainNormalise";
 import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
 import { APP_SETTING_KEYS } from "./preferences";
 import { createWriteBehindStorage, type WriteBehindStorage } from "./writeBehind";
-import { keepStartupTheme, LOCAL_KEYS, MAIN_STORE_KEY, readLocal } from "./localKeys";
+import { keepStartupTheme, LOCAL_KEYS, MAIN_STORE_KEY, readLocal, writeLocal } from "./localKeys";
 
 export { MAIN_STORE_KEY };
 const MAIN_STORE_VERSION = 5;
@@ -35,7 +35,6 @@ type Json = Record<string, unknown>;
 
 const PERSISTED_KEYS = [...APP_SETTING_KEYS, ...LIBRARY_KEYS, ...INTERFACE_KEYS] as (keyof MainState)[];
 const KNOWN_KEYS = new Set<string>([...Object.keys(initialMainState(0)), "update"]);
-export const UNREADABLE_ENTRY_KEY = "vestimor-storage.unreadable";
 
 // Stored note: no text and no file name of the index; the texts are the note files.
 function storedNote(note: Note): Json {
@@ -129,7 +128,7 @@ function readMainEntry(): StorageValue<Json> | null {
   } catch {
     // set aside below
   }
-  if (readKey(UNREADABLE_ENTRY_KEY) === null) writeKey(UNREADABLE_ENTRY_KEY, text);
+  if (readLocal(LOCAL_KEYS.unreadableMainEntry) === null) writeLocal(LOCAL_KEYS.unreadableMainEntry, text);
   removeKey(MAIN_STORE_KEY);
   return null;
 }

@@ -1,6 +1,7 @@
 // What the main store enforces of the preferences each time it loads its stored entry.
 import { ARABIC_FONTS, ENGLISH_FONTS, FONT_KEYS } from "../blockeditor/fonts";
-import { readKey, writeKey, isPlainObject } from "./localStore";
+import { LOCAL_KEYS, readLocal, writeLocal } from "./localKeys";
+import { isPlainObject } from "./localStore";
 import { boolOr, clamp, isColour, isFiniteNumber, normaliseInterfaceScale, normaliseZoom, oneOf } from "./normalisers";
 import {
   BUILTIN_BULLET_PRESETS,
@@ -68,8 +69,6 @@ export function normaliseTextStyles(value: unknown): TextStyles {
 const isKeyList = (value: unknown): value is string[] =>
   Array.isArray(value) && value.every((k) => typeof k === "string");
 
-const BULLET_LETTERS_MARKER = "pemro.bullet.alphaLowerDefaultMigrated";
-
 export function normaliseBulletPresets(value: unknown): BulletPreset[] {
   let list: BulletPreset[] = (Array.isArray(value) ? value : [])
     .filter(isPlainObject)
@@ -111,8 +110,8 @@ export function normaliseBulletPresets(value: unknown): BulletPreset[] {
 
 // Once per browser storage, an upper-case "Letters" preset becomes lower-case.
 function applyBulletLettersChange(presets: BulletPreset[]): BulletPreset[] {
-  if (readKey(BULLET_LETTERS_MARKER) === "1") return presets;
-  writeKey(BULLET_LETTERS_MARKER, "1");
+  if (readLocal(LOCAL_KEYS.bulletLettersMigrated)) return presets;
+  writeLocal(LOCAL_KEYS.bulletLettersMigrated, true);
   return presets.map((p) => (p.name === "Letters" && p.glyph === "alpha:upper" ? { ...p, glyph: "alpha:lower" } : p));
 }
 

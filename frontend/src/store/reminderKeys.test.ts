@@ -1,14 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { installMemoryStorage, type MemoryStorage } from "./memoryStorage";
-import {
-  ADD_DRAFT_KEY,
-  GROUP_SORT_KEY,
-  readGroupSort,
-  readReminderDraft,
-  saveReminderDraft,
-  SNOOZED_SOONEST_MARKER,
-  writeGroupSort,
-} from "./reminderKeys";
+import { readGroupSort, readReminderDraft, saveReminderDraft, writeGroupSort } from "./reminderKeys";
+
+const ADD_DRAFT_KEY = "pemro.reminders.addDraft";
+const GROUP_SORT_KEY = "pemro.reminders.groupSort";
+const SNOOZED_SOONEST_MARKER = "pemro.reminders.groupSort.snoozedSoonestFirst";
 
 let storage: MemoryStorage;
 beforeEach(() => {

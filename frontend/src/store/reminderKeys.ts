@@ -1,9 +1,6 @@
 // The reminder screen's small keys: the unfinished new reminder and the order of each group.
-import { readKey, removeKey, writeKey, isPlainObject } from "./localStore";
-
-export const ADD_DRAFT_KEY = "pemro.reminders.addDraft";
-export const GROUP_SORT_KEY = "pemro.reminders.groupSort";
-export const SNOOZED_SOONEST_MARKER = "pemro.reminders.groupSort.snoozedSoonestFirst";
+import { clearLocal, LOCAL_KEYS, readLocal, writeLocal } from "./localKeys";
+import { isPlainObject } from "./localStore";
 
 export interface ReminderDraftSource {
   type: "note" | "quickNote";
@@ -50,18 +47,14 @@ function normaliseDraft(value: unknown): ReminderDraft | null {
 }
 
 export function readReminderDraft(): ReminderDraft | null {
-  try {
-    return normaliseDraft(JSON.parse(readKey(ADD_DRAFT_KEY) ?? "null"));
-  } catch {
-    return null;
-  }
+  return normaliseDraft(readLocal(LOCAL_KEYS.reminderAddDraft));
 }
 
 // A draft with nothing in it is removed rather than saved.
 export function saveReminderDraft(draft: Omit<ReminderDraft, "savedAt">): void {
   const normalised = normaliseDraft({ ...draft, savedAt: Date.now() });
-  if (normalised) writeKey(ADD_DRAFT_KEY, JSON.stringify(normalised));
-  else removeKey(ADD_DRAFT_KEY);
+  if (normalised) writeLocal(LOCAL_KEYS.reminderAddDraft, normalised);
+  else clearLocal(LOCAL_KEYS.reminderAddDraft);
 }
 
 export type ReminderGroup = "overdue" | "today" | "snoozed" | "upcoming" | "history";
@@ -79,13 +72,8 @@ export const GROUP_SORT_DEFAULTS: Record<ReminderGroup, GroupSort> = {
 };
 
 export function readGroupSort(): Record<ReminderGroup, GroupSort> {
-  let stored: unknown = null;
-  try {
-    stored = JSON.parse(readKey(GROUP_SORT_KEY) ?? "null");
-  } catch {
-    stored = null;
-  }
-  const firstRead = readKey(SNOOZED_SOONEST_MARKER) !== "1";
+  const stored = readLocal(LOCAL_KEYS.reminderGroupSort);
+  const firstRead = !readLocal(LOCAL_KEYS.reminderGroupSortCleaned);
   const result = { ...GROUP_SORT_DEFAULTS };
   const kept: Record<string, GroupSort> = {};
   for (const group of Object.keys(GROUP_SORT_DEFAULTS) as ReminderGroup[]) {
@@ -100,8 +88,8 @@ export function readGroupSort(): Record<ReminderGroup, GroupSort> {
     kept[group] = sort;
   }
   if (firstRead) {
-    writeKey(SNOOZED_SOONEST_MARKER, "1");
-    writeKey(GROUP_SORT_KEY, JSON.stringify(kept));
+    writeLocal(LOCAL_KEYS.reminderGroupSortCleaned, true);
+    writeLocal(LOCAL_KEYS.reminderGroupSort, kept);
   }
   return result;
 }
@@ -115,5 +103,5 @@ export function writeGroupSort(group: ReminderGroup, sort: GroupSort): void {
     const fallback = GROUP_SORT_DEFAULTS[g];
     if (chosen.by !== fallback.by || chosen.dir !== fallback.dir) stored[g] = chosen;
   }
-  writeKey(GROUP_SORT_KEY, JSON.stringify(stored));
+  writeLocal(LOCAL_KEYS.reminderGroupSort, stored);
 }

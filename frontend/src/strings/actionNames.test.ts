@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { SHORTCUTS } from "../library/shortcuts";
+import { SHORTCUTS } from "../library/shortcutCatalogue";
 import { translate } from "./index";
 import { shortcutActionKey } from "./actionNames.en";
 

@@ -6,6 +6,7 @@ import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
 import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
+import { catalogueTextsAr } from "./catalogueTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -16,6 +17,7 @@ export const ar: StringTable = {
   ...featureTextsAr,
   ...aiTextsAr,
   ...reminderTextsAr,
+  ...catalogueTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

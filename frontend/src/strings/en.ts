@@ -7,6 +7,7 @@ import { blockFormTextsEn } from "./blockFormTexts.en";
 import { featureTextsEn } from "./featureTexts.en";
 import { aiTextsEn } from "./aiTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
+import { catalogueTextsEn } from "./catalogueTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -16,6 +17,7 @@ export const en = {
   ...featureTextsEn,
   ...aiTextsEn,
   ...reminderTextsEn,
+  ...catalogueTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

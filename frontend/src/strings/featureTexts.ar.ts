@@ -246,6 +246,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
 
   spellingOffTitle: "التدقيق الإملائي متوقف للغة {{language}}",
   spellingOffText: "قاموسها غير مثبَّت. ثبّت الحزمة \u2068{{package}}\u2069 ثم شغّل Tovrin من جديد.",
+  spellingOffStatus: "التدقيق الإملائي متوقف للغة {{language}}: ثبّت \u2068{{package}}\u2069",
   spellingDictionaryMissing: "لا قاموس: ثبّت \u2068{{package}}\u2069",
   spellingAddToDictionary: "إضافة إلى القاموس",
   spellingNoSuggestions: "لا توجد اقتراحات",

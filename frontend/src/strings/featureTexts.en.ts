@@ -177,6 +177,7 @@ export const featureTextsEn = {
 
   spellingOffTitle: "Spelling is off for {{language}}",
   spellingOffText: "Its dictionary is not installed. Install the package {{package}} and start Tovrin again.",
+  spellingOffStatus: "Spelling is off for {{language}}: install {{package}}",
   spellingDictionaryMissing: "No dictionary: install {{package}}",
   spellingAddToDictionary: "Add to dictionary",
   spellingNoSuggestions: "No suggestions",

@@ -41,6 +41,10 @@ import { ImportDialog } from "../features/imports/ImportDialog";
 import { ChatPanel } from "../features/ai/ChatPanel";
 import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
+import { CommandPaletteHost } from "../features/palette/CommandPalette";
+import { paletteActions, runFromPalette } from "./shortcutActions";
+import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
+import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 import { flushOpenEditors } from "./editor/openEditors";
@@ -204,6 +208,8 @@ export default function App() {
       <UpdatesHost />
       <ImportDialog />
       {searchOpen && <SearchPanel />}
+      <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
+      <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

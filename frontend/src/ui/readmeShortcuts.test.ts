@@ -5,7 +5,7 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
-import { keysText, SHORTCUTS } from "../library/shortcuts";
+import { keysText, SHORTCUTS } from "../library/shortcutCatalogue";
 import { shortcutActionKey, shortcutActionsEn } from "../strings/actionNames.en";
 import { ACTIONS } from "./shortcutActions";
 

@@ -3,7 +3,7 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 import { createNoteEditor } from "../blockeditor/noteEditor";
 import { engineBuilt, loadTestEngine } from "../blockeditor/testEngine";
 import { movePageSelection } from "../blockeditor/testSelection";
-import { parseKeys, SHORTCUTS } from "../library/shortcuts";
+import { parseKeys, SHORTCUTS } from "../library/shortcutCatalogue";
 import { useOverlays } from "../shared/overlays";
 import { GETTING_STARTED_HTML } from "../store/firstLibrary";
 import type { NoteEditorHandle } from "./editor/editorSurface";

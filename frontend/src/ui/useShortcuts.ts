@@ -1,5 +1,7 @@
 import { useEffect } from "react";
-import { keysOfPress, matchesShortcut, SHORTCUTS, activeProfile } from "../library/shortcuts";
+import { SHORTCUTS } from "../library/shortcutCatalogue";
+import { keysOfPress, matchesShortcut } from "../library/shortcutMatching";
+import { activeProfile } from "../library/shortcutProfiles";
 import { useView } from "./state/view";
 import { leaveFocusMode } from "./editor/focusMode";
 import { useOverlays } from "../shared/overlays";

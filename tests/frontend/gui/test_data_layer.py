@@ -11,6 +11,7 @@ from datetime import datetime, timezone
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "shell", "gui"))
 import harness  # noqa: E402
+from ui_driver import save_x_screens  # noqa: E402
 
 
 def json_text(text):
@@ -172,6 +173,7 @@ class DataLayerTest(unittest.TestCase):
         notices = self.data("return window.__tovrinData.notices();")
         self.assertEqual(sorted(n["params"]["file"] for n in notices if n["title"] == "noticeFileDamagedTitle"),
                          ["library.json", "settings.json"])
+        save_x_screens(self.driver, "library-damaged")
 
         def kept(name):
             copies = [entry for entry in os.listdir(self.notes) if entry.startswith(name + ".damaged-")]

@@ -13,7 +13,7 @@ from selenium.webdriver.common.by import By
 
 import harness
 import fake_services
-from ui_driver import UiTest, save_page_screenshot
+from ui_driver import UiTest, save_page_screenshot, save_x_screens
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 # The application built with the tests' transport, which reaches the fake services.
@@ -430,10 +430,12 @@ class PackageUpdatesTest(UpdatePromptTest):
         prompt = self.prompt_state("available")
         self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
         self.assertEqual(self.actions(), ["update-later", "install-update"])
+        save_x_screens(self.driver, "update-prompt-package")
 
         self.css('[data-action="install-update"]').click()
         failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
         self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
+        save_x_screens(self.driver, "update-prompt-package-failed")
         self.assertIn("/tovrin_0.2.0_amd64.deb", releases.paths())
         with open(self.handed + ".args") as f:
             args = f.read().splitlines()

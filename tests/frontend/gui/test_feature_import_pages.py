@@ -14,7 +14,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite
-from ui_driver import save_page_screenshot, x_screenshot
+from ui_driver import save_page_screenshot, save_x_screens, x_screenshot
 
 PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
 
@@ -99,7 +99,9 @@ class ImportPagesTest(ImportSuite):
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-page-with-table.png"))
             x_screenshot("imported-page-with-table-x.png")
+        # Ctrl+End in a field of several lines goes to the field's end before it leaves the table.
         cell[0].click()
+        self.chord(Keys.CONTROL, Keys.HOME)
         self.chord(Keys.CONTROL, Keys.END)
         self.keys(Keys.ENTER, "britain", Keys.TAB)
         self.wait_file(lambda p, t: p == note and "United Kingdom</a><br>Europe<br>britain</td>" in t, 15)
@@ -184,6 +186,7 @@ class ImportPagesTest(ImportSuite):
         self.assertIn(f"{name} › Neuer Abschnitt 1.one: the notebook lists this section, but it is not in the notebook's folder", summary)
         self.assertIn("Tovrin couldn't read this OneNote file.", summary)
         self.assertNotIn("Unexpected end of file", summary)
+        save_x_screens(self.driver, "import-summary-unreadable-sections")
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "import-summary-unreadable-sections.png"))
             x_screenshot("import-summary-unreadable-sections-x.png")

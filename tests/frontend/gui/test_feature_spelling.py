@@ -10,7 +10,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen
+from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen, save_x_screens
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -196,15 +196,10 @@ class MissingDictionaryTest(SharedUiTest):
         self.assertTrue(marked, "German is not marked")
         self.assertEqual(self.text(marked[0]), "No dictionary: install hunspell-de-de-frami")
         self.assertEqual([e.get_attribute("data-lang") for e in self.all("[data-missing]")], ["de"])
-        notices = self.wait_until(lambda: [n for n in self.all('.toast[data-notice="spellingOffTitle"]')])
-        self.assertTrue(notices, "no notice that spelling is off")
-        self.assertIn("Spelling is off for German", self.text(notices[0]))
-        self.assertIn("hunspell-de-de-frami", self.text(notices[0]))
-        # Ticking it again says nothing new: the user was told once.
+        # Ticking it again says nothing new: the user is told once, in the note's status bar.
         self.css('[data-lang="de"] input').click()
         self.css('[data-lang="de"] input').click()
         self.assertTrue(self.wait_until(lambda: self.all('[data-lang="de"] .spelling-language-missing')))
-        self.assertEqual(len(self.all('.toast[data-notice="spellingOffTitle"]')), 1)
         save_x_screen("spelling-missing-dictionary-en.png")
         # In Arabic the mark names the same package, kept left to right inside the sentence.
         self.css('[data-pref="language"] [data-value="ar"]').click()
@@ -212,4 +207,18 @@ class MissingDictionaryTest(SharedUiTest):
                                         and self.driver.execute_script("return document.documentElement.dir") == "rtl"))
         save_x_screen("spelling-missing-dictionary-ar.png")
         self.css('[data-pref="language"] [data-value="en"]').click()
+        self.ctrl("w")
+        self.wait_gone('[data-feature="spelling-languages"]')
+        # While German stays ticked the note's status bar says once that spelling is off for it,
+        # and no notice pops up over the note.
+        said = self.wait_until(lambda: self.all(".status-bar [data-spelling-off]"))
+        self.assertEqual([self.text(e) for e in said], ["Spelling is off for German: install hunspell-de-de-frami"])
+        self.assertEqual(self.all('.toast[data-notice="spellingOffTitle"]'), [])
+        save_x_screens(self.driver, "spelling-off-status")
+        # Unticked, the status bar stops saying it.
         self.keys(Keys.F4)
+        self.wait_css('[data-lang="de"] input').click()
+        self.ctrl("w")
+        self.wait_gone('[data-feature="spelling-languages"]')
+        self.wait_css(".status-bar")
+        self.wait_gone(".status-bar [data-spelling-off]")

@@ -12,7 +12,14 @@ from selenium.webdriver.common.keys import Keys
 import harness
 from test_shell import window_geometry
 from test_nothing_lost import first_task
-from ui_driver import UiTest, save_x_screen
+from ui_driver import UiTest, save_x_screen, set_look
+
+# How much room the field's placeholder has left, in pixels: below zero it is cut.
+PLACEHOLDER_ROOM = """
+const e = arguments[0], look = getComputedStyle(e, '::placeholder'), box = getComputedStyle(e);
+const context = document.createElement('canvas').getContext('2d');
+context.font = `${look.fontStyle} ${look.fontWeight} ${look.fontSize} ${look.fontFamily}`;
+return e.clientWidth - parseFloat(box.paddingLeft) - parseFloat(box.paddingRight) - context.measureText(e.placeholder).width;"""
 
 TABLE = ('<table data-table-attr="header=1"><thead><tr><th scope="col">Day</th><th scope="col">Place</th></tr></thead>'
          '<tbody><tr><td>Mon</td><td>Lyon</td></tr></tbody></table>')
@@ -119,12 +126,13 @@ class KeyboardPathsTest(UiTest):
         # The same field, in the same order, as a reminder's date.
         due = self.css(".be-tasks .be-task-due input")
         self.assertEqual(due.get_attribute("placeholder"), "Due date · MM/DD/YYYY")
+        self.assertGreaterEqual(self.driver.execute_script(PLACEHOLDER_ROOM, due), 0, "the placeholder is cut")
         due.click()
         self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.be-task-due')")))
         # Alt+Down opens its calendar on today; Right and Enter pick tomorrow.
         real_keys("alt+Down")
         self.assertTrue(self.wait_until(lambda: self.all(".be-tasks .dt-calendar")), "Alt+Down opened no calendar")
-        save_x_screen("task-due-calendar-en.png")
+        save_x_screen("task-due-calendar-en-dark.png")
         real_keys("Right", "Return")
         tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
         self.wait_file(lambda p, text: p == path and first_task(text).get("due") == tomorrow)
@@ -139,8 +147,23 @@ class KeyboardPathsTest(UiTest):
         self.wait_file(lambda p, text: p == path and first_task(text).get("due") == "2032-03-17")
         real_keys("Up")
         self.wait_file(lambda p, text: p == path and first_task(text).get("due") in ("2032-04-17", "2032-03-18", "2033-03-17"))
+        # In Arabic too the placeholder has room, and Alt+Down opens the calendar.
+        set_look(self.driver, "ar", "light")
+        due = self.css(".be-tasks .be-task-due input")
+        self.assertGreaterEqual(self.driver.execute_script(PLACEHOLDER_ROOM, due), 0, due.get_attribute("placeholder"))
+        due.click()
+        self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.be-task-due')")))
+        real_keys("alt+Down")
+        self.assertTrue(self.wait_until(lambda: self.all(".be-tasks .dt-calendar")), "Alt+Down opened no calendar in Arabic")
+        save_x_screen("task-due-calendar-ar-light.png")
 
     def test_tab_stays_in_a_dialog_and_shows_where_it_is(self):
+        for language, theme in (("en", "dark"), ("ar", "light")):
+            with self.subTest(language):
+                set_look(self.driver, language, theme)
+                self.tab_goes_round_the_dialog(f"dialog-focus-{language}-{theme}.png")
+
+    def tab_goes_round_the_dialog(self, shot):
         self.css('[data-action="new-notebook"]').click()
         field = self.wait_css(".dialog input")
         self.assertTrue(self.wait_until(lambda: self.active("!!e && e.matches('.dialog input')")))
@@ -165,6 +188,6 @@ class KeyboardPathsTest(UiTest):
         self.assertTrue(self.active("e.classList.contains('primary')"), "Tab never reached the dialog's main button")
         ring = self.active("[getComputedStyle(e).outlineStyle, getComputedStyle(e).outlineOffset]")
         self.assertEqual(ring, ["solid", "2px"])
-        save_x_screen("dialog-focus-en.png")
+        save_x_screen(shot)
         real_keys("Escape")
         self.wait_gone(".dialog")

@@ -11,7 +11,7 @@ from selenium.webdriver.common.keys import Keys
 
 from test_feature_pictures import png
 from test_feature_task_timers import tasks_data
-from ui_driver import UiTest, save_x_screen
+from ui_driver import UiTest, save_x_screens
 
 
 def first_task(text):
@@ -154,7 +154,7 @@ class NothingLostTest(UiTest):
         self.assertIn("1 picture could not be brought back, in “packing”.", self.text(notice))
         self.assertFalse(notice.find_elements(By.CSS_SELECTOR, "[data-notice-action]"))
         self.assertFalse(os.path.exists(os.path.join(self.notes_root(), ".assets", name)))
-        save_x_screen("notes-folder-deleted-en.png")
+        save_x_screens(self.driver, "notes-folder-deleted")
 
     def test_a_renamed_notes_folder_is_written_back_whole_and_offered_to_open(self):
         notes, name, picture = self.library_with_a_picture_and_a_reminder()
@@ -169,7 +169,7 @@ class NothingLostTest(UiTest):
             self.assertEqual(f.read(), picture)
         self.assertTrue(os.path.exists(os.path.join(renamed, ".assets", name)))
         self.assertEqual(self.text(notice.find_element(By.CSS_SELECTOR, "[data-notice-action]")), "Open the renamed folder")
-        save_x_screen("notes-folder-renamed-en.png")
+        save_x_screens(self.driver, "notes-folder-renamed")
 
     def test_a_copied_picture_is_pasted_into_the_note(self):
         self.new_notebook("photos")

@@ -316,8 +316,38 @@ def save_x_screen(name):
         atexit.register(_window_manager.terminate)
         harness.wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
                                                                  capture_output=True, text=True).stdout, 10)
+        # Taking over the screen moves the keyboard focus; the keys a suite sends next go to the window again.
+        for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tovrin$"], env=env,
+                                     capture_output=True, text=True).stdout.split():
+            subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env, capture_output=True, timeout=30)
     os.makedirs(folder, exist_ok=True)
     subprocess.run(["import", "-window", "root", os.path.join(folder, name)], env=env, check=True, timeout=60)
+
+
+def set_look(driver, language, theme):
+    """Switches the interface's language and theme and waits until the page shows them."""
+    answer = harness.run_async(driver, "await window.__tovrinDataReady; window.__tovrinData.update({language: args[0], theme: args[1]});",
+                               language, theme)
+    if "error" in answer:
+        raise AssertionError(answer["error"])
+    shown = harness.wait_until(lambda: driver.execute_script(
+        "const d = document.documentElement; return d.dir === arguments[0] && d.classList.contains('dark') === arguments[1]",
+        "rtl" if language == "ar" else "ltr", theme == "dark"))
+    if not shown:
+        raise AssertionError(f"the page did not turn to {language} and {theme}")
+    driver.execute_script("return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));")
+
+
+def save_x_screens(driver, name):
+    """save_x_screen as `name`-en-dark.png and `name`-ar-light.png, the page turned to English with
+    the dark theme and to Arabic with the light one, then back to the look it had."""
+    if not os.environ.get("TOVRIN_X_SHOTS", ""):
+        return
+    rtl, dark = driver.execute_script("const d = document.documentElement; return [d.dir === 'rtl', d.classList.contains('dark')]")
+    for language, theme in (("en", "dark"), ("ar", "light")):
+        set_look(driver, language, theme)
+        save_x_screen(f"{name}-{language}-{theme}.png")
+    set_look(driver, "ar" if rtl else "en", "dark" if dark else "light")
 
 
 def library_note(note_id, title, file, created, updated):

@@ -3,7 +3,7 @@
 import type { NoticeInput } from "../../host/notices";
 import { libraryContext, type LibraryContext } from "../../library/context";
 import { missingNoteRestores } from "../../library/noteFolders";
-import { trashNote } from "../../library/operations";
+import { trashNote } from "../../library/archive";
 import type { StringKey } from "../../strings";
 
 interface MissingNote {

@@ -36,10 +36,8 @@ function useEscape(action: (() => void) | undefined): void {
   }, [action]);
 }
 
-const FOCUSABLE = "button:not(:disabled), input:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex='-1'])";
-
 // A modal layer used from the keyboard: it takes the focus when it opens (the first of the
-// `initial` selectors that finds an element, else the dialog itself), keeps Tab inside it, and Enter outside buttons and lists presses `onConfirm`.
+// `initial` selectors that finds an element, else the dialog itself), and Enter outside buttons and lists presses `onConfirm`.
 function Modal({
   label,
   feature,
@@ -64,27 +62,9 @@ function Modal({
     const first = opening.current.map((selector) => box.querySelector<HTMLElement>(selector)).find(Boolean);
     (first ?? box).focus();
   }, []);
+  // Tab is kept inside by the app's one modal focus trap.
   const onKeyDown = (e: ReactKeyboardEvent<HTMLDivElement>) => {
-    const box = ref.current;
-    if (!box) return;
-    if (e.key === "Tab") {
-      // A group of radio buttons is one stop: the checked one.
-      const order = Array.from(box.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-        (el) => !(el instanceof HTMLInputElement && el.type === "radio" && !el.checked),
-      );
-      if (order.length === 0) {
-        e.preventDefault();
-        return;
-      }
-      const at = order.indexOf(document.activeElement as HTMLElement);
-      if (e.shiftKey && at <= 0) {
-        e.preventDefault();
-        order[order.length - 1].focus();
-      } else if (!e.shiftKey && (at === -1 || at === order.length - 1)) {
-        e.preventDefault();
-        order[0].focus();
-      }
-    } else if (
+    if (
       e.key === "Enter" &&
       onConfirm &&
       !(e.target instanceof HTMLButtonElement || e.target instanceof HTMLSelectElement)

@@ -1,6 +1,6 @@
 // Spelling in a mounted note editor: underlines as the user types, and the context menu of a
 // misspelt word with its suggestions and "add to dictionary".
-import { raiseNotice } from "../../host/notices";
+import { create } from "zustand";
 import { useStore } from "../../store";
 import { translate } from "../../strings";
 import { useOverlays, type MenuItem } from "../../shared/overlays";
@@ -8,18 +8,26 @@ import { textMenu } from "../../shared/textMenu";
 import { dictionaryPackage, languageName } from "./languages";
 import { attachSpelling, createSpellingService, withCustomWord, type SpellingEditor } from "./spellChecker";
 
+// The languages whose dictionary could not be loaded in this run. The note's status bar says it
+// once, in one place, for as long as such a language is ticked, rather than a notice per try.
+const useDictionariesMissing = create<{ codes: readonly string[] }>(() => ({ codes: [] }));
+
 export const spellingService = createSpellingService({
   enabled: () => useStore.getState().spellcheckEnabled,
   languages: () => useStore.getState().spellcheckLanguages,
-  missing: (lang) =>
-    raiseNotice({
-      kind: "warning",
-      title: "spellingOffTitle",
-      text: "spellingOffText",
-      params: { language: languageName(lang, useStore.getState().language), package: dictionaryPackage(lang) },
-      durationMs: 20_000,
-    }),
+  missing: (lang) => useDictionariesMissing.setState((s) => ({ codes: [...s.codes, lang] })),
 });
+
+/** What the status bar says while spelling is off for a ticked language: the first such language
+ * and the package that brings its dictionary; null while every ticked language is checked. */
+export function useSpellingOff(): { language: string; package: string } | null {
+  const missing = useDictionariesMissing((s) => s.codes);
+  const on = useStore((s) => s.spellcheckEnabled);
+  const chosen = useStore((s) => s.spellcheckLanguages);
+  const language = useStore((s) => s.language);
+  const off = on ? chosen.find((code) => missing.includes(code)) : undefined;
+  return off ? { language: languageName(off, language), package: dictionaryPackage(off) } : null;
+}
 
 // Puts a suggestion in place of the word as typed text, so the editor records it like any edit.
 function replaceWord(element: HTMLElement, replacement: string) {

@@ -12,7 +12,7 @@ function page() {
   document.body.innerHTML = `
     <nav><button id="tab-strip">Tab</button><button id="minimise">_</button></nav>
     <div role="dialog" aria-modal="true">
-      <input id="name"><button id="calendar" tabindex="-1">Calendar</button><button id="cancel">Cancel</button><button id="ok" disabled>Hidden</button><button id="save">OK</button>
+      <input id="name"><input type="radio" name="where" id="existing" checked><input type="radio" name="where" id="new"><button id="calendar" tabindex="-1">Calendar</button><button id="cancel">Cancel</button><button id="ok" disabled>Hidden</button><button id="save">OK</button>
     </div>`;
   // happy-dom lays nothing out; every control counts as shown.
   for (const e of Array.from(document.querySelectorAll<HTMLElement>("*"))) e.getClientRects = () => [{}] as never;
@@ -26,10 +26,12 @@ const focused = () => document.activeElement?.id;
 
 describe("the keyboard in a modal dialog", () => {
   it.each([
-    ["name", false, "cancel"],
+    ["name", false, "existing"],
+    // A radio group is one stop: its checked button.
+    ["existing", false, "cancel"],
+    ["cancel", true, "existing"],
     ["save", false, "name"],
     ["name", true, "save"],
-    ["cancel", true, "name"],
     [null, false, "name"],
     [null, true, "save"],
   ] as const)("Tab from %s (backwards %s) goes to %s", (from, backwards, to) => {

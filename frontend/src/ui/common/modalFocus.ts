@@ -12,10 +12,22 @@ function openModal(root: ParentNode = document): HTMLElement | null {
   return all.length ? all[all.length - 1] : null;
 }
 
+/** An unchecked radio button whose group has a checked one: the group is one stop, the checked button. */
+function radioBehindItsGroup(e: HTMLElement, dialog: HTMLElement): boolean {
+  if (!(e instanceof HTMLInputElement) || e.type !== "radio" || e.checked || !e.name) return false;
+  return Array.from(dialog.querySelectorAll<HTMLInputElement>('input[type="radio"]')).some(
+    (other) => other.name === e.name && other.checked,
+  );
+}
+
 function focusables(dialog: HTMLElement): HTMLElement[] {
   // Left out of the Tab order by their own tabindex (a field's calendar button, say), as the browser does.
   return Array.from(dialog.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
-    (e) => e.tabIndex >= 0 && !e.closest("[inert], [hidden]") && e.getClientRects().length > 0,
+    (e) =>
+      e.tabIndex >= 0 &&
+      !e.closest("[inert], [hidden]") &&
+      e.getClientRects().length > 0 &&
+      !radioBehindItsGroup(e, dialog),
   );
 }
 

@@ -9,9 +9,11 @@ import type { NoteEditorHandle } from "./editorSurface";
 import { NoteBody } from "./NoteBody";
 import { FindBar } from "./FindBar";
 import { SpellInput } from "../../features/spelling/SpellInput";
+import { useSpellingOff } from "../../features/spelling/editorSpelling";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 import { TagBar } from "../tags/TagBar";
 import { openLineTagsMenu } from "../tags/lineTagsMenu";
+import "../../features/lines/lineNumbers.css";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -27,10 +29,20 @@ function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
   const state = useSaveStates((s) => s[noteId]);
   const words = useStore((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
+  const spellingOff = useSpellingOff();
 
   return (
     <footer className="status-bar">
       <span>{t("wordCount", { count: words })}</span>
+      {spellingOff && (
+        <span
+          className="status-warning status-spelling-off"
+          data-spelling-off=""
+          title={`${t("spellingOffTitle", spellingOff)}. ${t("spellingOffText", spellingOff)}`}
+        >
+          {t("spellingOffStatus", spellingOff)}
+        </span>
+      )}
       <span className="status-spacer" />
       {state?.kind === "failed" && <span className="status-error">{t("saveFailed")}</span>}
       {state?.kind === "saving" && <span className="status-quiet">{t("saving")}</span>}
@@ -100,6 +112,7 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const location = useStore((s) => findNote(s.notebooks, noteId));
   const showStatusBar = useStore((s) => s.showStatusBar);
   const showBreadcrumb = useStore((s) => s.showBreadcrumb);
+  const showLineNumbers = useStore((s) => s.showLineNumbers);
   const findOpen = useView((s) => s.findOpen);
   const focusMode = useView((s) => s.focusMode);
   const splitNoteId = useView((s) => s.splitNoteId);
@@ -115,7 +128,9 @@ export function EditorFrame({ noteId }: { noteId: string }) {
 
   if (!location) return null;
   return (
-    <div className={splitNoteId ? "editor-area split" : "editor-area"}>
+    <div
+      className={["editor-area", splitNoteId ? "split" : "", showLineNumbers ? "line-numbers" : ""].join(" ").trim()}
+    >
       <article className="editor-frame" data-note-id={noteId}>
         <div className="editor-toolbar">
           {showBreadcrumb && (

@@ -3,7 +3,8 @@
 // never over it, and takes no focus: the selection stays as it was and the keys stay the note's.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
-import { activeProfile, keysText, primaryKeys } from "../../library/shortcuts";
+import { keysText, primaryKeys } from "../../library/shortcutCatalogue";
+import { activeProfile } from "../../library/shortcutProfiles";
 import { shortcutActionKey } from "../../strings/actionNames.en";
 import { FORMAT_MENU, runShortcut } from "../shortcutActions";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editorSurface";

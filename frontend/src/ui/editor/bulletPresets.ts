@@ -1,6 +1,6 @@
 // The bullet presets in a note: a preset's keys turn the selected lines into its bullets, and the
 // note's own menu offers every preset after the text actions.
-import { keysOfPress } from "../../library/shortcuts";
+import { keysOfPress } from "../../library/shortcutMatching";
 import { useStore } from "../../store";
 import { currentT } from "../../shared/i18n";
 import { useOverlays, type MenuItem } from "../../shared/overlays";

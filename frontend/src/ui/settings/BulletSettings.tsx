@@ -1,7 +1,9 @@
 // The bullet presets: the built-ins and up to four of the user's own, each with keys that apply it
 // in a note (checked against every shortcut before they are taken).
 import { useState } from "react";
-import { activeProfile, findClash, keysOfPress, keysText, type KeyList } from "../../library/shortcuts";
+import { keysText, type KeyList } from "../../library/shortcutCatalogue";
+import { findClash, keysOfPress } from "../../library/shortcutMatching";
+import { activeProfile } from "../../library/shortcutProfiles";
 import type { BulletPreset } from "../../store/preferences";
 import { library } from "../state/store";
 import { useStore } from "../../store";

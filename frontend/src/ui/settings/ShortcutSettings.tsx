@@ -1,19 +1,15 @@
 import { useEffect, useMemo, useState } from "react";
+import { keysText, primaryKeys, SHORTCUTS, type KeyList } from "../../library/shortcutCatalogue";
+import { findClash, keysOfPress } from "../../library/shortcutMatching";
 import {
   activeProfile,
   createProfile,
-  findClash,
-  keysOfPress,
-  keysText,
   loadProfiles,
-  primaryKeys,
   resetActiveBindings,
   setActiveProfile,
-  SHORTCUTS,
   SHORTCUTS_UPDATED_EVENT,
   updateActiveBindings,
-  type KeyList,
-} from "../../library/shortcuts";
+} from "../../library/shortcutProfiles";
 import { exportKeymap, importKeymap, type KeymapReport } from "../../library/keymapTransfer";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";

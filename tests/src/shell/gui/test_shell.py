@@ -555,6 +555,9 @@ class SingleInstanceTest(unittest.TestCase):
                                 ["xdotool", "search", "--onlyvisible", "--pid", str(second.pid)],
                                 env=second_home.env(), capture_output=True, text=True).stdout.split(), timeout=30)
                             self.assertTrue(dialog, "no message window")
+                            if os.environ.get("TOVRIN_X_SHOTS"):
+                                subprocess.run(["import", "-window", "root", os.path.join(os.environ["TOVRIN_X_SHOTS"], "already-open.png")],
+                                               env=second_home.env(), check=True, timeout=60)
                             subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"],
                                            env=second_home.env(), check=True, timeout=30)
                         self.assertEqual(second.wait(60), 0 if reachable else 1)
