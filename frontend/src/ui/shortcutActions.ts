@@ -29,6 +29,7 @@ import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { openEditorOf } from "./editor/openEditors";
 import { goToLine } from "../features/lines/goToLine";
 import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
+import { useQuickNotesTab } from "../features/quickNotes/quickNotesTab";
 import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
 import { addQuickNote } from "./quick/QuickNotes";
@@ -87,8 +88,6 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "rejectai",
   "prev-change",
   "next-change",
-  // The quick-notes drafts.
-  "open-quick-note-drafts",
 ];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
@@ -621,6 +620,11 @@ export const ACTIONS: Record<string, Action> = {
     void newNote();
   },
   "open-quick-notes": () => useView.getState().setView("quick"),
+  // The drafts open from anywhere: no other action has their keys.
+  "open-quick-note-drafts": () => {
+    useQuickNotesTab.getState().setTab("drafts");
+    useView.getState().setView("quick");
+  },
   "new-quick-note": () => {
     if (useView.getState().view !== "quick") return false;
     addQuickNote();
