@@ -7,6 +7,7 @@ import { activeProfile } from "../library/shortcutProfiles";
 import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
 import { storedImageData } from "../features/images/editorImages";
+import { referenceInChat, toggleChatPanel } from "../features/ai/chat";
 import { openFile } from "../host/dialog";
 import { library } from "./state/store";
 import { findNote } from "../library/tree";
@@ -87,8 +88,6 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "rejectai",
   "prev-change",
   "next-change",
-  "toggle-ai-chat",
-  "reference-ai",
 ];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
@@ -603,6 +602,13 @@ export const ACTIONS: Record<string, Action> = {
   "dir-rtl": edit((e) => e.setDirection(2)),
   "dir-ltr": edit((e) => e.setDirection(1)),
   "toggle-sidebar": () => useStore.getState().update({ isSidebarOpen: !useStore.getState().isSidebarOpen }),
+  "toggle-ai-chat": () => toggleChatPanel(),
+  "reference-ai": () => {
+    const noteId = activeNoteTab();
+    const text = window.getSelection()?.toString() ?? "";
+    if (!noteId || !text.trim()) return false;
+    referenceInChat(noteId, text, (title) => currentT()("aiQuoteFrom", { title }));
+  },
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "new-notebook": () => void newNotebook(),
   "new-section": () => {
