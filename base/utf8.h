@@ -141,6 +141,15 @@ inline std::string lossy_utf8(std::string_view text) {
   return out;
 }
 
+// The longest start of `text` of at most `limit` bytes that does not end inside a character: the
+// cut moves back over continuation bytes.
+inline std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 inline std::string utf8_of(char32_t c) {
   std::string out;
   append_utf8(out, c);

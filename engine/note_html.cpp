@@ -298,6 +298,110 @@ struct OpenList {
   bool li_open;
 };
 
+bool numbered(ListType type) { return type != ListType::Bullet && type != ListType::Task; }
+
+void close_list(Writer& w, std::vector<OpenList>& lists) {
+  if (lists.back().li_open) w.ascii("</li>");
+  w.ascii(numbered(lists.back().type) ? "</ol>" : "</ul>");
+  lists.pop_back();
+}
+
+void close_lists(Writer& w, std::vector<OpenList>& lists) {
+  while (!lists.empty()) close_list(w, lists);
+}
+
+// The opening tag of a list; a numbered one names the number of its first item when not 1.
+void open_list(Writer& w, ListType type, std::int64_t first) {
+  switch (type) {
+    case ListType::Task: w.ascii("<ul data-type=\"taskList\">"); return;
+    case ListType::Bullet: w.ascii("<ul>"); return;
+    default: break;
+  }
+  w.ascii(type == ListType::Letters ? "<ol type=\"a\"" : type == ListType::Roman ? "<ol type=\"i\"" : "<ol");
+  if (first > 1) {
+    w.ascii(" start=\"");
+    w.number(first);
+    w.ascii("\"");
+  }
+  w.ascii(">");
+}
+
+// List item `i`: the lists its indent and type leave are closed and the one it starts is opened.
+void write_list_item(Writer& w, const Document& doc, std::size_t i, std::vector<std::int64_t>& numbers,
+                     std::vector<OpenList>& lists) {
+  const Block& item = doc.blocks[i];
+  const ListType type = list_type(item);
+  while (!lists.empty() &&
+         (lists.back().indent > item.indent || (lists.back().indent == item.indent && lists.back().type != type))) {
+    close_list(w, lists);
+  }
+  if (lists.empty() || lists.back().indent < item.indent || lists.back().type != type) {
+    open_list(w, type, numbered(type) ? list_number(doc, i, numbers) : 0);
+    lists.push_back({item.indent, type, false});
+  } else if (lists.back().li_open) {
+    w.ascii("</li>");
+    lists.back().li_open = false;
+  }
+  w.ascii("<li");
+  w.common_attrs(item, "data-indent");
+  if (type == ListType::Task) {
+    w.ascii(item.attr == "1" ? " data-type=\"taskItem\" data-checked=\"true\"><p>"
+                             : " data-type=\"taskItem\" data-checked=\"false\"><p>");
+    if (item.text.empty()) w.ascii("<br>");
+    w.content(item);
+    w.ascii("</p>");
+  } else {
+    if (item.kind == BlockKind::OrderedItem && item.list_start > 0) {
+      w.ascii(" data-pemro-list-start=\"");
+      w.number(item.list_start);
+      w.ascii("\"");
+    }
+    w.ascii(">");
+    w.content(item);
+  }
+  lists.back().li_open = true;
+}
+
+// A block outside lists: a divider, a heading, a paragraph or a quote.
+void write_block(Writer& w, const Block& b) {
+  const int level = heading_level(b.kind);
+  if (b.kind == BlockKind::Divider) {
+    w.ascii("<hr");
+    w.common_attrs(b, "data-pemro-indent");
+    w.ascii(">");
+  } else if (level > 0) {
+    w.ascii("<h");
+    w.number(level);
+    w.common_attrs(b, "data-pemro-indent");
+    if (b.attr == "folded") w.ascii(" data-pemro-folded=\"true\"");
+    w.ascii(">");
+    w.content(b);
+    w.ascii("</h");
+    w.number(level);
+    w.ascii(">");
+  } else {
+    const bool quote = b.kind == BlockKind::Quote;
+    w.ascii(quote ? "<blockquote><p" : "<p");
+    w.common_attrs(b, "data-pemro-indent");
+    w.ascii(">");
+    if (b.text.empty()) w.ascii("<br>");
+    w.content(b);
+    w.ascii(quote ? "</p></blockquote>" : "</p>");
+  }
+}
+
+// Leaves blocks [from, to) to the page at byte `at` of the HTML; a hole that continues the last
+// one at the same place extends it.
+void add_hole(NoteHtml& out, std::size_t at, std::size_t from, std::size_t to) {
+  auto& holes = out.holes;
+  const auto offset = static_cast<std::uint32_t>(at);
+  if (!holes.empty() && holes[holes.size() - 3] == offset && holes.back() == from) {
+    holes.back() = static_cast<std::uint32_t>(to);
+    return;
+  }
+  holes.insert(holes.end(), {offset, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
+}
+
 }  // namespace
 
 void write_note_html(const Document& doc, std::vector<std::int64_t>& numbers, NoteHtml& out) {
@@ -308,117 +412,27 @@ void write_note_html(const Document& doc, std::vector<std::int64_t>& numbers, No
   for (const Block& b : blocks) room += b.text.size() + 64;
   if (out.html.size() < room) out.html.resize(room);
   Writer w(out);
-  std::vector<OpenList> stack;
-  auto close_top = [&] {
-    if (stack.back().li_open) w.ascii("</li>");
-    w.ascii(stack.back().type == ListType::Bullet || stack.back().type == ListType::Task ? "</ul>" : "</ol>");
-    stack.pop_back();
-  };
-  auto hole = [&](std::size_t from, std::size_t to) {
-    const auto at = static_cast<std::uint32_t>(w.length());
-    auto& holes = out.holes;
-    if (!holes.empty() && holes[holes.size() - 3] == at && holes.back() == from) {
-      holes.back() = static_cast<std::uint32_t>(to);
-      return;
-    }
-    holes.insert(holes.end(), {at, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
-  };
+  std::vector<OpenList> lists;
   std::size_t i = 0;
   while (i < blocks.size()) {
-    const Block& b = blocks[i];
-    if (is_list(b.kind)) {
+    if (is_list(blocks[i].kind)) {
       // A run of list items is written whole here or left whole to the page.
       std::size_t end = i;
-      bool all = true;
-      for (; end < blocks.size() && is_list(blocks[end].kind); ++end) all = all && ordinary(blocks[end]);
-      if (!all) {
-        hole(i, end);
-        i = end;
-        continue;
+      while (end < blocks.size() && is_list(blocks[end].kind)) ++end;
+      if (std::all_of(blocks.begin() + i, blocks.begin() + end, ordinary)) {
+        for (; i < end; ++i) write_list_item(w, doc, i, numbers, lists);
+      } else {
+        add_hole(out, w.length(), i, end);
       }
-      for (; i < end; ++i) {
-        const Block& item = blocks[i];
-        const ListType type = list_type(item);
-        while (!stack.empty() && (stack.back().indent > item.indent ||
-                                  (stack.back().indent == item.indent && stack.back().type != type))) {
-          close_top();
-        }
-        if (stack.empty() || stack.back().indent < item.indent || stack.back().type != type) {
-          switch (type) {
-            case ListType::Task: w.ascii("<ul data-type=\"taskList\">"); break;
-            case ListType::Bullet: w.ascii("<ul>"); break;
-            default: {
-              w.ascii(type == ListType::Letters ? "<ol type=\"a\""
-                      : type == ListType::Roman ? "<ol type=\"i\""
-                                                : "<ol");
-              const std::int64_t n = list_number(doc, i, numbers);
-              if (n > 1) {
-                w.ascii(" start=\"");
-                w.number(n);
-                w.ascii("\"");
-              }
-              w.ascii(">");
-            }
-          }
-          stack.push_back({item.indent, type, false});
-        } else if (stack.back().li_open) {
-          w.ascii("</li>");
-          stack.back().li_open = false;
-        }
-        w.ascii("<li");
-        w.common_attrs(item, "data-indent");
-        if (type == ListType::Task) {
-          w.ascii(item.attr == "1" ? " data-type=\"taskItem\" data-checked=\"true\"><p>"
-                                   : " data-type=\"taskItem\" data-checked=\"false\"><p>");
-          if (item.text.empty()) w.ascii("<br>");
-          w.content(item);
-          w.ascii("</p>");
-        } else {
-          if (item.kind == BlockKind::OrderedItem && item.list_start > 0) {
-            w.ascii(" data-pemro-list-start=\"");
-            w.number(item.list_start);
-            w.ascii("\"");
-          }
-          w.ascii(">");
-          w.content(item);
-        }
-        stack.back().li_open = true;
-      }
+      i = end;
       continue;
     }
-    while (!stack.empty()) close_top();
-    if (!ordinary(b)) {
-      hole(i, i + 1);
-      ++i;
-      continue;
-    }
-    const int level = heading_level(b.kind);
-    if (b.kind == BlockKind::Divider) {
-      w.ascii("<hr");
-      w.common_attrs(b, "data-pemro-indent");
-      w.ascii(">");
-    } else if (level > 0) {
-      w.ascii("<h");
-      w.number(level);
-      w.common_attrs(b, "data-pemro-indent");
-      if (b.attr == "folded") w.ascii(" data-pemro-folded=\"true\"");
-      w.ascii(">");
-      w.content(b);
-      w.ascii("</h");
-      w.number(level);
-      w.ascii(">");
-    } else {
-      const bool quote = b.kind == BlockKind::Quote;
-      w.ascii(quote ? "<blockquote><p" : "<p");
-      w.common_attrs(b, "data-pemro-indent");
-      w.ascii(">");
-      if (b.text.empty()) w.ascii("<br>");
-      w.content(b);
-      w.ascii(quote ? "</p></blockquote>" : "</p>");
-    }
+    close_lists(w, lists);
+    if (ordinary(blocks[i])) write_block(w, blocks[i]);
+    else add_hole(out, w.length(), i, i + 1);
     ++i;
   }
-  while (!stack.empty()) close_top();
+  close_lists(w, lists);
   out.length = w.length();
 }
 

@@ -1,5 +1,5 @@
 #include "html/convert.h"
-#include "html/utils.h"
+#include "html/output_names.h"
 #include "parser/log.h"
 #include "parser/onenote/section.h"
 

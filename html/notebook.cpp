@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "html/convert.h"
-#include "html/utils.h"
+#include "html/output_names.h"
 #include "parser/onenote/onenote_fs.h"
 
 namespace tovrin::html {

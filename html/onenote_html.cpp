@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/utf8.h"
+#include "html/output_names.h"
 #include "html/templates.h"
-#include "html/utils.h"
 #include "parser/onenote/onenote_fs.h"
 
 namespace tovrin::html {

@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 
 #include "html/convert.h"
+#include "html/output_names.h"
 #include "html/page/page.h"
-#include "html/utils.h"
 #include "parser/onenote/onenote_fs.h"
 
 namespace tovrin::html {

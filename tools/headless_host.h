@@ -3,9 +3,6 @@
 // so scripts and tests can see them; the folder picker answers the folder named in
 // TOVRIN_INVOKE_PICK (cancelled when it is unset or empty); notifications go to the session's
 // notification service, and a click on one reports its event like the page would receive it.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 
 #include "core/host.h"
 #include "platform/desktop_notifications.h"
+#include "platform/replace_process.h"
 
 namespace tovrin::tools {
 
@@ -39,15 +37,8 @@ class HeadlessHost : public Host {
   }
   // No event loop to leave: the tool is replaced at once by the program, with its own arguments.
   std::expected<void, std::string> restart_as(const std::filesystem::path& program) override {
-    std::vector<std::string> args = arguments_;
-    if (args.empty()) args.emplace_back();
-    args[0] = program.string();
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    execv(program.c_str(), argv.data());
-    return std::unexpected(std::string("Tovrin could not be started again: ") + std::strerror(errno));
+    const int error = platform::replace_process(program, arguments_);
+    return std::unexpected(std::string("Tovrin could not be started again: ") + std::strerror(error));
   }
   std::expected<void, std::string> show_notification(Notification n) override {
     return platform::show_desktop_notification(

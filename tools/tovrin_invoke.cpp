@@ -79,7 +79,7 @@ int answer_option(std::string_view option) {
     return 0;
   }
   if (option == "--list") {
-    for (const auto& entry : tovrin::command_table()) {
+    for (const auto& entry : tovrin::app::command_table()) {
       std::printf("%-32.*s %-9s %.*s%s\n", static_cast<int>(entry.name.size()), entry.name.data(),
                   mode_name(entry.mode), static_cast<int>(entry.arg_keys.size()), entry.arg_keys.data(),
                   entry.fn ? "" : " (not built)");
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   }
   if (std::string_view(argv[1]).starts_with("-") && std::string_view(argv[1]) != "--script") return usage();
   tovrin::AppState state;
-  tovrin::startup::run_headless_steps(state);
+  tovrin::app::run_headless_steps(state);
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
     state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
   }
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   }
   tovrin::tools::HeadlessHost host(std::vector<std::string>(argv, argv + argc));
   tovrin::WorkerPool pool;
-  tovrin::Dispatcher dispatcher(state, host, pool, tovrin::command_table());
+  tovrin::Dispatcher dispatcher(state, host, pool, tovrin::app::command_table());
   int code = run(dispatcher, argc, argv);
   // The host stays alive while clicks are answered: the notifications' handlers use it.
   serve_notification_clicks();

@@ -1,8 +1,8 @@
 // Which link addresses from a file a converted page may follow.
 #include <array>
 
+#include "html/output_names.h"
 #include "html/page/page.h"
-#include "html/utils.h"
 
 namespace tovrin::html {
 

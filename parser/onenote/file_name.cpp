@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "base/utf8.h"
+
 namespace tovrin::onenote {
 namespace {
 
@@ -43,10 +45,7 @@ bool windows_reserved(std::string_view name) {
 }
 
 std::string truncate_at_boundary(std::string text) {
-  if (text.size() <= kMaxNameBytes) return text;
-  std::size_t end = kMaxNameBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
+  text.resize(base::utf8_prefix(text, kMaxNameBytes).size());
   return text;
 }
 

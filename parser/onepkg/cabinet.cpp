@@ -198,7 +198,7 @@ ErrorOr<void> Cabinet::check_entry(const CabinetEntry& entry) const {
 void Cabinet::limit_output(std::uint64_t total) { state_->system.budget = total; }
 
 ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry) {
-  if (auto ok = check_entry(entry); ok.is_error()) return ok.release_error();
+  TOVRIN_TRY(check_entry(entry));
   if (entry.length > state_->system.budget)
     return cabinet_error(std::string("the package unpacks to more than its limit"));
   std::vector<std::uint8_t> out;

@@ -133,8 +133,7 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
     if (auto ok = cabinet->check_entry(entry); ok.is_error())
       return make_error(ErrorKind::MalformedPackage,
                         "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
-    auto bytes = cabinet->read_entry(entry);
-    if (bytes.is_error()) return bytes.release_error();
+    std::vector<std::uint8_t> bytes = TOVRIN_TRY(cabinet->read_entry(entry));
 
     std::string ancestor;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -146,7 +145,7 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
       fs.toc = path;
       toc_depth = parts.size();
     }
-    fs.files.insert_or_assign(std::move(path), std::move(*bytes));
+    fs.files.insert_or_assign(std::move(path), std::move(bytes));
   }
   if (!toc_depth) return make_error(ErrorKind::MalformedPackage, "package does not contain a .onetoc2 file");
   return fs;

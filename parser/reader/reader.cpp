@@ -61,14 +61,13 @@ ErrorOr<Guid> Reader::read_guid() {
 
 ErrorOr<ExGuid> Reader::read_ex_guid() {
   std::uint64_t start = position_;
-  auto guid = read_guid();
-  if (guid.is_error()) return guid.release_error();
+  const Guid guid = TOVRIN_TRY(read_guid());
   auto value = read_u32();
   if (value.is_error()) {
     position_ = start;
     return value.release_error();
   }
-  return ExGuid{guid.value(), value.value()};
+  return ExGuid{guid, value.value()};
 }
 
 ErrorOr<CompactId> Reader::read_compact_id() { return CompactId::from_u32(TOVRIN_TRY(read_u32())); }

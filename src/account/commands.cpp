@@ -8,27 +8,27 @@
 
 namespace tovrin::account {
 
-CommandResult pemro_account_available(const Args&, CommandContext&) { return json(account_config().has_value()); }
+CommandResult account_available(const Args&, CommandContext&) { return json(account_config().has_value()); }
 
-CommandResult pemro_account_sign_in_google(const Args&, CommandContext& ctx) {
+CommandResult account_sign_in_google(const Args&, CommandContext& ctx) {
   auto config = TOVRIN_TRY(account_config());
   auto session = TOVRIN_TRY(
       sign_in_with_google(config, [&ctx](const std::string& url) { return ctx.host.open_with_system(url); }));
   return session_json(session);
 }
 
-CommandResult pemro_account_cancel_sign_in(const Args&, CommandContext&) {
+CommandResult account_cancel_sign_in(const Args&, CommandContext&) {
   cancel_waiting_sign_ins();
   return json(nullptr);
 }
 
-CommandResult pemro_account_refresh(const Args&, CommandContext&) {
+CommandResult account_refresh(const Args&, CommandContext&) {
   auto session = TOVRIN_TRY(refresh_session());
   if (!session) return json(nullptr);
   return session_json(*session);
 }
 
-CommandResult pemro_account_sign_out(const Args& args, CommandContext&) {
+CommandResult account_sign_out(const Args& args, CommandContext&) {
   auto token = TOVRIN_TRY(args.optional_string("accessToken"));
   end_session(token);
   return json(nullptr);

@@ -4,11 +4,11 @@
 
 namespace tovrin::account {
 
-CommandResult pemro_account_available(const Args& args, CommandContext& ctx);
-CommandResult pemro_account_sign_in_google(const Args& args, CommandContext& ctx);
-CommandResult pemro_account_cancel_sign_in(const Args& args, CommandContext& ctx);
-CommandResult pemro_account_refresh(const Args& args, CommandContext& ctx);
-CommandResult pemro_account_sign_out(const Args& args, CommandContext& ctx);
+CommandResult account_available(const Args& args, CommandContext& ctx);
+CommandResult account_sign_in_google(const Args& args, CommandContext& ctx);
+CommandResult account_cancel_sign_in(const Args& args, CommandContext& ctx);
+CommandResult account_refresh(const Args& args, CommandContext& ctx);
+CommandResult account_sign_out(const Args& args, CommandContext& ctx);
 
 // Ends every waiting sign-in, so that closing the application never waits on the browser.
 void cancel_waiting_sign_ins();

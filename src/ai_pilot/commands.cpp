@@ -72,7 +72,7 @@ CommandResult own_ai_key_set(const Args& args, CommandContext&) {
   return json(nullptr);
 }
 
-CommandResult pemro_ai_pilot_request(const Args& args, CommandContext&) {
+CommandResult ai_pilot_request(const Args& args, CommandContext&) {
   // Read in this order, so the first bad argument is the one reported.
   TOVRIN_TRY(args.string("serviceUrl"));
   TOVRIN_TRY(args.string("path"));

@@ -11,6 +11,6 @@ inline constexpr std::string_view kOwnAiKeyTarget = "Pemro/own-ai-key";
 
 CommandResult own_ai_key_get(const Args& args, CommandContext& ctx);
 CommandResult own_ai_key_set(const Args& args, CommandContext& ctx);
-CommandResult pemro_ai_pilot_request(const Args& args, CommandContext& ctx);
+CommandResult ai_pilot_request(const Args& args, CommandContext& ctx);
 
 }  // namespace tovrin::ai_pilot

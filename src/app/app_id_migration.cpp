@@ -9,7 +9,7 @@
 #include "platform/folders.h"
 #include "platform/os_error.h"
 
-namespace tovrin::app_id_migration {
+namespace tovrin::app {
 namespace fs = std::filesystem;
 
 namespace {
@@ -95,4 +95,4 @@ void migrate_app_identifier() {
   if (ec) report(platform::os_error_reason(ec));
 }
 
-}  // namespace tovrin::app_id_migration
+}  // namespace tovrin::app

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tovrin::app_id_migration {
+namespace tovrin::app {
 
 inline constexpr const char* kOldIdentifier = "com.pemro.notes-app";
 inline constexpr const char* kNewIdentifier = "com.pemro.notes";
@@ -19,4 +19,4 @@ std::expected<void, std::string> copy_app_data_tree(const std::filesystem::path&
 // Runs at every start; reports its failures on standard error and never stops start-up.
 void migrate_app_identifier();
 
-}  // namespace tovrin::app_id_migration
+}  // namespace tovrin::app

@@ -11,7 +11,7 @@
 #include "reminders/reminder_store.h"
 #include "spellcheck/spellcheck_commands.h"
 
-namespace tovrin {
+namespace tovrin::app {
 
 namespace {
 
@@ -44,4 +44,4 @@ CommandTable command_table() { return kCommands; }
 
 const CommandEntry* find_command(std::string_view name) { return find_command(kCommands, name); }
 
-}  // namespace tovrin
+}  // namespace tovrin::app

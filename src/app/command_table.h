@@ -5,7 +5,7 @@
 
 #include "core/command.h"
 
-namespace tovrin {
+namespace tovrin::app {
 
 // Every command of the application, grouped by module.
 CommandTable command_table();
@@ -13,4 +13,4 @@ CommandTable command_table();
 // find_command over the application's table.
 const CommandEntry* find_command(std::string_view name);
 
-}  // namespace tovrin
+}  // namespace tovrin::app

@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
   tovrin::shell::keep_malloc_thresholds();
   tovrin::AppState state;
   const bool automation = tovrin::shell::automation_requested(argc, argv);
-  tovrin::startup::run_headless_steps(state, automation);
-  auto context = tovrin::startup::create_context_on_thread(tovrin::config::embedded_front_end());
+  tovrin::app::run_headless_steps(state, automation);
+  auto context = tovrin::app::create_context_on_thread(tovrin::config::embedded_front_end());
   if (!context) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
     return 101;
   }
-  return tovrin::shell::run(std::move(*context), state, tovrin::command_table(), argc, argv);
+  return tovrin::shell::run(std::move(*context), state, tovrin::app::command_table(), argc, argv);
 }

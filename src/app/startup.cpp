@@ -14,7 +14,7 @@
 #include "platform/named_thread.h"
 #include "platform/os_error.h"
 
-namespace tovrin::startup {
+namespace tovrin::app {
 
 std::expected<void, std::string> clean_environment(bool keep_inspector) {
   for (const char* name : kRemovedVariables) {
@@ -33,7 +33,7 @@ void run_headless_steps(AppState& state, bool keep_inspector) {
     std::exit(1);
   }
   state.get<notes_folder::MigrationOutcome>().set(notes_folder::migrate_notes_folders());
-  app_id_migration::migrate_app_identifier();
+  migrate_app_identifier();
   onenote_import::sweep_stale_conversion_folders();
 }
 
@@ -54,4 +54,4 @@ std::expected<config::Context, std::string> create_context_on_thread(config::Fro
   return std::move(**context);
 }
 
-}  // namespace tovrin::startup
+}  // namespace tovrin::app

@@ -8,7 +8,7 @@
 #include "config/context.h"
 #include "core/app_state.h"
 
-namespace tovrin::startup {
+namespace tovrin::app {
 
 // Variables that would let the environment steer or attach to the web view. The WebView2 names
 // are kept so a setting carried over from the Windows build is dropped as well.
@@ -38,4 +38,4 @@ using ContextBuilder = std::function<std::expected<config::Context, std::string>
 std::expected<config::Context, std::string> create_context_on_thread(
     config::FrontEndAssets assets, const ContextBuilder& builder = config::create_generated_context);
 
-}  // namespace tovrin::startup
+}  // namespace tovrin::app

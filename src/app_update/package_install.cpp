@@ -102,12 +102,13 @@ std::expected<PackageHandoff, std::string> hand_package_to_system(
   // --no-remove: an update never takes other software off the system to make room.
   auto status = run({pkexec->string(), apt_get->string(), "install", "--yes", "--no-remove", package.string()});
   fs::remove_all(folder, ignored);
-  if (!status) return std::unexpected(status.error());
-  if (*status == kNotAuthorised || *status == kAuthenticationFailed) {
+  const int exit_status = TOVRIN_TRY(std::move(status));
+  if (exit_status == kNotAuthorised || exit_status == kAuthenticationFailed) {
     return std::unexpected(std::string("the system did not allow the update to be installed"));
   }
-  if (*status != 0) {
-    return std::unexpected(fmt::format("the package manager could not install the update (exit status {})", *status));
+  if (exit_status != 0) {
+    return std::unexpected(
+        fmt::format("the package manager could not install the update (exit status {})", exit_status));
   }
   return PackageHandoff::Installed;
 }

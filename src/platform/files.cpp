@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/error_or.h"
+#include "base/utf8.h"
 #include "platform/os_error.h"
 
 namespace tovrin::platform {
@@ -240,14 +241,6 @@ bool holds_exactly_beneath(const std::filesystem::path& root, std::string_view r
 
 namespace {
 
-// Keeps at most `limit` bytes of `name`, never cutting a UTF-8 sequence in two.
-std::string_view utf8_prefix(std::string_view name, std::size_t limit) {
-  if (name.size() <= limit) return name;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-  return name.substr(0, end);
-}
-
 bool all_stamp(std::string_view text) {
   std::size_t digits = 0;
   for (char c : text) {
@@ -274,7 +267,7 @@ std::string temporary_name(std::string_view target_name, std::string_view purpos
   const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec < 0 ? 0 : now.tv_sec) * 1'000'000'000u +
                            static_cast<std::uint64_t>(now.tv_nsec);
   std::string name = ".";
-  name += utf8_prefix(target_name, 64);
+  name += base::utf8_prefix(target_name, 64);
   name += '.';
   name += std::to_string(static_cast<long>(::getpid()));
   name += '-';

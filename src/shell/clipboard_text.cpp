@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.h"
+
 namespace tovrin::shell {
 
 namespace {
@@ -30,14 +32,8 @@ std::string_view without_trailing_nuls(std::string_view bytes) {
 std::string latin1_to_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (const unsigned char c : bytes) {
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      text += static_cast<char>(0xC0 | (c >> 6));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  // Each Latin-1 byte is the code point of the same number.
+  for (const unsigned char c : bytes) base::append_utf8(text, c);
   return text;
 }
 

@@ -1,8 +1,5 @@
 #include "shell/shell.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "notes_folder/file_scope.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
+#include "platform/replace_process.h"
 #include "shell/asset_protocol.h"
 #include "shell/front_end_server.h"
 #include "shell/navigation_guard.h"
@@ -159,15 +157,7 @@ namespace {
 
 // Starts `program` in this process's place with the original arguments; returns only on failure.
 int exec_in_place(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> args = arguments;
-  if (args.empty()) args.emplace_back();
-  args[0] = program.string();
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  execv(program.c_str(), argv.data());
-  const int error = errno;
+  const int error = platform::replace_process(program, arguments);
   log_diagnostic(std::string("restarting after the update failed: ") + std::strerror(error));
   return 1;
 }

@@ -69,5 +69,24 @@ TEST(Utf8, DecodingStepsOverWholeCharacters) {
                       {'a', 1}, {0xE9, 2}, {0x1F600, 4}, {0xFFFD, 1}, {0xFFFD, 3}, {'Z', 1}}));
 }
 
+TEST(Utf8, APrefixNeverEndsInsideACharacter) {
+  const std::string text = "a\xC3\xA9\xF0\x9F\x98\x80z";  // a, é (2 bytes), 😀 (4 bytes), z
+  const struct {
+    std::size_t limit;
+    std::string_view kept;
+  } cases[] = {
+      {0, ""},
+      {1, "a"},
+      {2, "a"},
+      {3, "a\xC3\xA9"},
+      {4, "a\xC3\xA9"},
+      {6, "a\xC3\xA9"},
+      {7, "a\xC3\xA9\xF0\x9F\x98\x80"},
+      {8, text},
+      {100, text},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_prefix(text, c.limit), c.kept) << c.limit;
+}
+
 }  // namespace
 }  // namespace tovrin::base

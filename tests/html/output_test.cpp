@@ -8,7 +8,7 @@
 
 #include "html/convert.h"
 #include "html/onenote_html.h"
-#include "html/utils.h"
+#include "html/output_names.h"
 #include "parser/log.h"
 
 namespace tovrin::html {

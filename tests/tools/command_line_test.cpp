@@ -53,7 +53,7 @@ TEST(CommandLine, InvokeListsEveryCommandWithItsModeAndArgumentKeys) {
   std::istringstream lines(r.out);
   std::string line;
   std::size_t count = 0;
-  for (const auto& entry : command_table()) {
+  for (const auto& entry : app::command_table()) {
     ASSERT_TRUE(std::getline(lines, line));
     std::istringstream words(line);
     std::string name, mode;

@@ -106,6 +106,16 @@ const KIND_OF_FORM: Record<Exclude<BlockForm, "heading">, string> = {
 };
 
 /** The editor's actions on `view`; each gives the focus back to the editor unless a picker opened. */
+// The word (letters, digits and "_" in any script) that `offset` touches in `text`, or null.
+export function wordAround(text: string, offset: number): string | null {
+  const isWord = (c: string | undefined) => !!c && /[\p{L}\p{N}\p{M}_]/u.test(c);
+  let start = offset;
+  let end = offset;
+  while (start > 0 && isWord(text[start - 1])) start--;
+  while (end < text.length && isWord(text[end])) end++;
+  return end > start ? text.slice(start, end) : null;
+}
+
 export function editorActions(view: EditorView, options: NoteEditorOptions = { text: "" }): EditorActions {
   const run = (command: (state: EditorView["state"], dispatch: EditorView["dispatch"]) => boolean) => () =>
     command(view.state, view.dispatch);
@@ -187,6 +197,16 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     openMarkerStyle: () => {
       const block = selectedBlock(view);
       return !!block && openMarkerFor(view, block.pos, block.dom, options);
+    },
+    wordAtCaret: () => {
+      const { $from, $to, empty } = view.state.selection;
+      if (!$from.parent.isTextblock) return null;
+      const text = $from.parent.textBetween(0, $from.parent.content.size, undefined, "\ufffc");
+      if (!empty) {
+        const chosen = $from.sameParent($to) ? text.slice($from.parentOffset, $to.parentOffset).trim() : "";
+        return chosen && !chosen.includes("\ufffc") ? chosen : null;
+      }
+      return wordAround(text, $from.parentOffset);
     },
     textBeforeCaret: () => {
       const { empty, $from } = view.state.selection;

@@ -2,7 +2,9 @@
 // document, which range a change touched, and fresh ids for blocks a change copied.
 import type { Node as PmNode } from "prosemirror-model";
 import type { Transaction } from "prosemirror-state";
-import { nodeOfRecord } from "./pmConvert";
+import type { BlockDocument } from "./engineLoader";
+import { encodeImportText } from "./model";
+import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { readNoteHtml } from "./reader";
 import { schema } from "./schema";
 
@@ -59,4 +61,41 @@ export function changedRange(a: PmNode, b: PmNode): { from: number; oldEnd: numb
     newEnd--;
   }
   return { from, oldEnd, newEnd };
+}
+
+const TYPING_PAUSE_MS = 1000;
+
+// Mirrors each change of the editor's document into the engine. Typing in one block with no
+// pause longer than TYPING_PAUSE_MS joins one undo group; anything else ends the group.
+export function engineMirror(engine: BlockDocument) {
+  let typingGroup = 0;
+  let lastTyping = { index: -1, at: 0 };
+  // `formTyping`: text typed into a field of a table or Tasks block, gathered like typing in a block.
+  const mirror = (before: PmNode, after: PmNode, ownStep = false, formTyping = false) => {
+    const range = changedRange(before, after);
+    if (!range) return;
+    const { from, oldEnd, newEnd } = range;
+    const records = [];
+    for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
+    const now = Date.now();
+    const typing =
+      !ownStep &&
+      oldEnd - from === 1 &&
+      newEnd - from === 1 &&
+      before.child(from).type === after.child(from).type &&
+      (before.child(from).attrs === after.child(from).attrs || formTyping);
+    let group = 0;
+    if (typing) {
+      if (lastTyping.index !== from || now - lastTyping.at > TYPING_PAUSE_MS) typingGroup++;
+      group = typingGroup;
+      lastTyping = { index: from, at: now };
+    } else {
+      lastTyping = { index: -1, at: 0 };
+    }
+    engine.replace_blocks(from, oldEnd - from, records.length ? encodeImportText(records) : null, group);
+  };
+  const endTyping = () => {
+    lastTyping = { index: -1, at: 0 };
+  };
+  return { mirror, endTyping };
 }

@@ -1,29 +1,17 @@
 // The note editor: a ProseMirror view over a flat schema whose every change is mirrored into the
 // engine's document through its one edit primitive; undo and redo are the engine's.
-import { baseKeymap } from "prosemirror-commands";
-import { keymap } from "prosemirror-keymap";
 import { dropCursor } from "prosemirror-dropcursor";
-import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
-import { EditorState, NodeSelection, Plugin, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import type { Node as PmNode } from "prosemirror-model";
+import { EditorState, NodeSelection, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
 import { BlockDocument, loadEngine } from "./engineLoader";
-import {
-  backspace,
-  changeIndent,
-  enter,
-  mark,
-  selectedBlocks,
-  setKind,
-  softBreak,
-  tagsOfNode,
-  toggleFold,
-} from "./commands";
+import { selectedBlocks, tagsOfNode } from "./commands";
 import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { findText, replaceText } from "./findText";
 import { showFound } from "./foundHighlights";
+import { wordMarkPainter } from "./wordMarks";
 import { decorationsKey, decorationsPlugin } from "./decorations";
 import { spellingDecorations, spellingKey, spellingPlugin } from "./spelling";
-import { convertForeignHtml, convertText } from "./importConvert";
 import { parseImportLine } from "./importText";
 import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { recolourMarks } from "./recolourMarks";
@@ -32,37 +20,32 @@ import { storedNoteLines, type RecolourOptions } from "./storedNotes";
 import { encodeImportText } from "./model";
 import type { CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
-import { assignIds, readNoteHtml } from "./reader";
-import { recordsReader } from "./recordsReader";
+import { readNoteHtml } from "./reader";
 import { schema } from "./schema";
 import { writeNoteHtml } from "./writer";
-import { editorActions, openEmojiFor, openMarkerFor, runCommand } from "./editorActions";
-import { changedRange, docOfRecords, fixIds, posOfIndex } from "./engineSync";
+import { editorActions, runCommand } from "./editorActions";
+import { copySelection, pasteInto } from "./editorClipboard";
+import { editorKeymap } from "./editorKeys";
+import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
+import { changedRange, docOfRecords, engineMirror, fixIds, posOfIndex } from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
-import { lineLinkAt } from "./lineLinks";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
 const OWN_STEP = "be-own-step";
 // A slice of a long note shown after the first screen: already in the engine and in the file.
 const SLICE = "be-slice";
-const TYPING_PAUSE_MS = 1000;
 const CHANGE_DELAY_MS = 150;
-
-function slugOf(blocks: PmNode[]): Slice {
-  return new Slice(Fragment.from(blocks), 0, 0);
-}
 
 export async function createNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   // Our own copy: setTexts changes its texts without touching the caller's.
   options = { ...options };
   await loadEngine();
   const engine = new BlockDocument();
-  let typingGroup = 0;
-  let lastTyping = { index: -1, at: 0 };
+  const { mirror, endTyping } = engineMirror(engine);
   let changeTimer: ReturnType<typeof setTimeout> | null = null;
   // The blocks of a long note not shown yet, and the slice on its way.
   let pending: PendingBlocks | null = null;
@@ -100,59 +83,15 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       const after = start + nodes.slice(0, from + inserted - first).reduce((n, node) => n + node.nodeSize, 0);
       tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
       dispatch(tr.scrollIntoView());
-      lastTyping = { index: -1, at: 0 };
+      endTyping();
       // The caret goes back into the note when the field went away with the step.
       if (fromField && !view.dom.contains(view.dom.ownerDocument.activeElement)) view.focus();
       return true;
     };
 
-  // Tab indents; after Escape it leaves the note's text as it does everywhere else.
-  let escaped = false;
-  const tabIndent = (by: number) => (state: EditorState, dispatch?: (tr: Transaction) => void) => {
-    if (escaped) return false;
-    return changeIndent(by)(state, dispatch);
-  };
   const plugins = [
     blockInputRules(),
-    new Plugin({
-      props: {
-        handleKeyDown(_view, event) {
-          // Select all and the note's end mean the whole note.
-          if ((event.ctrlKey || event.metaKey) && (event.key === "a" || event.key === "A" || event.key === "End"))
-            showAll();
-          if (event.key === "Escape") escaped = true;
-          else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
-          return false;
-        },
-      },
-    }),
-    keymap({
-      "Mod-z": engineUndo(false),
-      "Mod-y": engineUndo(true),
-      "Shift-Mod-z": engineUndo(true),
-      Enter: enter,
-      "Shift-Enter": softBreak,
-      Backspace: backspace,
-      Tab: tabIndent(1),
-      "Shift-Tab": tabIndent(-1),
-      "Mod-b": mark("bold"),
-      "Mod-i": mark("italic"),
-      "Mod-u": mark("underline"),
-      "Mod-Shift-x": mark("strike"),
-      "Mod-e": mark("code"),
-      "Mod-Alt-0": setKind("paragraph"),
-      "Mod-Alt-1": setKind("heading", 1),
-      "Mod-Alt-2": setKind("heading", 2),
-      "Mod-Alt-3": setKind("heading", 3),
-      "Mod-Alt-4": setKind("heading", 4),
-      "Mod-Alt-5": setKind("heading", 5),
-      "Mod-Alt-6": setKind("heading", 6),
-      "Mod-Shift-7": setKind("ordered_item"),
-      "Mod-Shift-8": setKind("bullet_item"),
-      "Mod-Shift-9": setKind("task_item"),
-      "Mod-.": toggleFold(),
-    }),
-    keymap(baseKeymap),
+    ...editorKeymap({ undo: engineUndo(false), redo: engineUndo(true), showAll: () => showAll() }),
     decorationsPlugin(() => options.texts ?? ENGLISH_TEXTS, options.lineTags),
     // Where something dragged over the note would land.
     dropCursor({ class: "be-drop-cursor", color: false, width: 2 }),
@@ -248,31 +187,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
-  // `formTyping`: text typed into a field of a table or Tasks block, gathered like typing in a block.
-  const mirror = (before: PmNode, after: PmNode, ownStep = false, formTyping = false) => {
-    const range = changedRange(before, after);
-    if (!range) return;
-    const { from, oldEnd, newEnd } = range;
-    const records = [];
-    for (let i = from; i < newEnd; i++) records.push(recordOfNode(after.child(i)));
-    const now = Date.now();
-    const typing =
-      !ownStep &&
-      oldEnd - from === 1 &&
-      newEnd - from === 1 &&
-      before.child(from).type === after.child(from).type &&
-      (before.child(from).attrs === after.child(from).attrs || formTyping);
-    let group = 0;
-    if (typing) {
-      if (lastTyping.index !== from || now - lastTyping.at > TYPING_PAUSE_MS) typingGroup++;
-      group = typingGroup;
-      lastTyping = { index: from, at: now };
-    } else {
-      lastTyping = { index: -1, at: 0 };
-    }
-    engine.replace_blocks(from, oldEnd - from, records.length ? encodeImportText(records) : null, group);
-  };
-
   // Built anew when the texts change: new view functions make the editor redraw its blocks.
   const nodeViews = (): EditorProps["nodeViews"] => {
     const texts = options.texts ?? ENGLISH_TEXTS;
@@ -304,19 +218,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       ? { class: "be-editor", dir: options.dir, spellcheck: "false" }
       : { class: "be-editor", spellcheck: "false" },
     nodeViews: nodeViews(),
-    handleClickOn(v, _pos, node, nodePos, event) {
-      const target = event.target as HTMLElement;
-      if (node.type.name === "heading" && target.classList.contains("be-fold-toggle")) {
-        v.dispatch(
-          v.state.tr.setNodeMarkup(nodePos, undefined, {
-            ...node.attrs,
-            attr: node.attrs.attr === "folded" ? "" : "folded",
-          }),
-        );
-        return true;
-      }
-      return false;
-    },
+    handleClickOn: toggleFoldOnClick,
     handlePaste(v, event) {
       const data = event.clipboardData;
       return !!data && pasteInto(v, data.getData("text/html"), data.getData("text/plain"));
@@ -324,51 +226,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     handleDOMEvents: {
       copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
       cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
-      mousedown: (v, event) => {
-        const link = event.button === 0 ? lineLinkAt(event.target) : null;
-        if (link && options.onLineLink && (event.ctrlKey || event.metaKey || readOnly())) {
-          event.preventDefault();
-          options.onLineLink(link.title, link.line);
-          return true;
-        }
-        if (readOnly() || event.button !== 0) return false;
-        const target = event.target as HTMLElement;
-        // A press on a block's line tags puts the caret at the end of that block and asks for the tags menu.
-        const gutter = target.closest?.<HTMLElement>(".be-tag-gutter");
-        if (gutter?.parentElement && options.onTagGutter) {
-          event.preventDefault();
-          const $pos = v.state.doc.resolve(v.posAtDOM(gutter.parentElement, 0));
-          if ($pos.depth >= 1) v.dispatch(v.state.tr.setSelection(TextSelection.create(v.state.doc, $pos.end(1))));
-          const box = gutter.getBoundingClientRect();
-          options.onTagGutter({ x: box.left, y: box.bottom + 4 });
-          return true;
-        }
-        const emoji = target.closest?.(".be-callout-emoji");
-        if (emoji) {
-          event.preventDefault();
-          openEmojiFor(v, blockPosOf(v, emoji.parentElement as HTMLElement), emoji as HTMLElement, options);
-          return true;
-        }
-        const marker = markerHit(target, event);
-        if (marker && !marker.classList.contains("be-task")) {
-          event.preventDefault();
-          openMarkerFor(v, blockPosOf(v, marker), marker, options);
-          return true;
-        }
-        return false;
-      },
-      contextmenu: (v, event) => {
-        if (readOnly()) return false;
-        const target = event.target as HTMLElement;
-        const marker = target.closest?.(".be-check")
-          ? target.closest<HTMLElement>(".be-task")
-          : markerHit(target, event);
-        if (!marker) return false;
-        event.preventDefault();
-        event.stopPropagation();
-        openMarkerFor(v, blockPosOf(v, marker), marker, options);
-        return true;
-      },
+      ...pointerHandlers(options, readOnly),
     },
     dispatchTransaction(tr) {
       const before = view.state;
@@ -388,12 +246,24 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         gathered = state.doc;
       } else if (!tr.docChanged && tr.selectionSet) {
         engine.break_group();
-        lastTyping = { index: -1, at: 0 };
+        endTyping();
       }
       view.updateState(state);
       if (tr.docChanged && !tr.getMeta(SLICE)) scheduleChange();
+      if (tr.docChanged) repaintMarks();
     },
   });
+
+  const marks = wordMarkPainter(view);
+  // The marks follow the text once per frame, however fast the typing.
+  let marksFrame = 0;
+  const repaintMarks = () => {
+    if (marksFrame) return;
+    marksFrame = requestAnimationFrame(() => {
+      marksFrame = 0;
+      marks.paint();
+    });
+  };
 
   scheduleSlice();
 
@@ -403,41 +273,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return result.ok ? result.lines : [];
   };
 
-  // Pasted HTML, else text, in place of the selection.
-  function pasteInto(v: EditorView, html: string, text: string): boolean {
-    if (!html && !text) return false;
-    // Our own copies are note HTML already; anything else is converted first.
-    const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
-    const records = readNoteHtml(noteHtml);
-    for (const r of records) r.id = 0;
-    v.dispatch(v.state.tr.replaceSelection(slugOf(records.map(nodeOfRecord))).scrollIntoView());
-    return true;
-  }
-
-  function copySelection(v: EditorView, event: ClipboardEvent, cut: boolean): boolean {
-    if (!event.clipboardData || v.state.selection.empty) return false;
-    const slice = v.state.selection.content();
-    const records: ReturnType<typeof readNoteHtml> = [];
-    slice.content.forEach((node) => {
-      if (node.isBlock) records.push({ ...recordOfNode(node), id: 0 });
-      else records.push(recordOfNode(schema.nodes.paragraph.create(null, node)));
-    });
-    if (records.length === 0) return false;
-    assignIds(records);
-    for (const r of records) r.id = 0;
-    event.clipboardData.setData("text/html", writeNoteHtml(recordsReader(records)));
-    event.clipboardData.setData("text/plain", records.map((r) => r.text).join("\n"));
-    event.preventDefault();
-    if (cut) v.dispatch(v.state.tr.deleteSelection().scrollIntoView());
-    return true;
-  }
-
   return {
     getText,
     setText(text: string) {
       view.updateState(load(text));
-      lastTyping = { index: -1, at: 0 };
+      endTyping();
       scheduleSlice();
+      repaintMarks();
     },
     shown() {
       if (!pending) return Promise.resolve();
@@ -490,6 +332,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return put();
     },
     lines: () => lines(),
+    setWordMarks: (list) => {
+      // Marks reach the whole note, also the part of a long one not shown yet.
+      if (list.length) showAll();
+      marks.set(list);
+    },
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });
@@ -508,6 +355,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // handed over before the editor goes, not dropped with the pending change.
       flushChange();
       endSlices();
+      cancelAnimationFrame(marksFrame);
+      marks.clear();
       view.destroy();
       engine.free();
       host.remove();
@@ -582,26 +431,4 @@ function placeCaret(
   // Brought to the middle of the view, not just to its edge.
   (view.nodeDOM(at) as HTMLElement | null)?.scrollIntoView?.({ block: "center" });
   return true;
-}
-
-/** The position of the top-level block whose DOM holds `dom`, or -1. */
-function blockPosOf(view: EditorView, dom: HTMLElement): number {
-  try {
-    const inner = dom.querySelector<HTMLElement>(".be-task-text") ?? dom;
-    const $pos = view.state.doc.resolve(view.posAtDOM(inner, 0));
-    return $pos.depth >= 1 ? $pos.before(1) : -1;
-  } catch {
-    return -1;
-  }
-}
-
-// The marker of a bullet or numbered item is drawn in the item's leading padding.
-const MARKER_ZONE_PX = 28;
-
-function markerHit(target: HTMLElement, event: MouseEvent): HTMLElement | null {
-  if (!target.matches?.(".be-bullet, .be-ordered")) return null;
-  const box = target.getBoundingClientRect();
-  const rtl = getComputedStyle(target).direction === "rtl";
-  const inZone = rtl ? event.clientX >= box.right - MARKER_ZONE_PX : event.clientX <= box.left + MARKER_ZONE_PX;
-  return inZone ? target : null;
 }

@@ -6,6 +6,7 @@ import type { TextMatch } from "./findText";
 import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions, StoredLine } from "./storedNotes";
 import type { OrderedLabel } from "./listMarkers";
+import type { WordMarkLook } from "./wordMarks";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -130,6 +131,8 @@ export interface EditorActions {
   openMarkerStyle(): boolean;
   /** The text of the caret's block before the caret; null while text is selected or the caret is not in text. */
   textBeforeCaret(): string | null;
+  /** The selected words (within one block), else the word the caret touches; null when none. */
+  wordAtCaret(): string | null;
   /** Deletes the `count` characters before the caret, within its block. */
   deleteBeforeCaret(count: number): boolean;
 }
@@ -210,6 +213,8 @@ export interface NoteEditorHandle extends EditorActions {
   caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */
   lines(): StoredLine[];
+  /** Paints every place the marks find, without changing the note; an empty list clears them. */
+  setWordMarks(marks: WordMarkLook[]): void;
   /** Shows the editor's own words in another language. */
   setTexts(texts: EditorTexts): void;
   /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */

@@ -185,6 +185,15 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => t === "1",
     write: () => "1",
   } as KeySpec<boolean>,
+  // The look a new word mark starts with: the one used last.
+  markColor: {
+    key: "pemro.block-dialog-mark-color",
+    read: (t: string | null) => (t && /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i.test(t) ? t : "#fde047"),
+    write: (v: string) => v,
+  } as KeySpec<string>,
+  markColorMode: choice("pemro.block-dialog-mark-color-mode", ["color", "none"] as const, "color"),
+  markMode: choice("pemro.block-dialog-mark-mode", ["highlight", "textColor"] as const, "highlight"),
+  markFormats: stringList("pemro.block-dialog-mark-formats", 8),
   resizeDiagnosticMode: choice(
     "pemro.resizeDiagnosticMode",
     ["off", "no-chrome", "no-panels", "minimal"] as const,
@@ -219,6 +228,51 @@ const RETIRED_KEYS = ["pemro.comparePerf"];
 export function removeRetiredKeys(): void {
   for (const key of RETIRED_KEYS) removeKey(key);
 }
+
+/** A word mark of a note, as stored. */
+export interface StoredWordMark {
+  id: string;
+  find: string;
+  caseSensitive: boolean;
+  wholeWord: boolean;
+  useRegex: boolean;
+  color: string;
+  mode: "highlight" | "textColor";
+  colorMode: "color" | "none";
+  formats?: string[];
+}
+
+/** The most marks a note keeps, and the longest text a mark looks for. */
+export const MOST_WORD_MARKS = 50;
+const LONGEST_WORD_MARK = 500;
+
+function readWordMark(v: unknown): StoredWordMark | null {
+  if (!isPlainObject(v) || typeof v.id !== "string" || !v.id || typeof v.find !== "string" || !v.find) return null;
+  if (v.find.length > LONGEST_WORD_MARK) return null;
+  const mark: StoredWordMark = {
+    id: v.id,
+    find: v.find,
+    caseSensitive: v.caseSensitive === true,
+    wholeWord: v.wholeWord === true,
+    useRegex: v.useRegex === true,
+    color: typeof v.color === "string" ? v.color : "",
+    mode: v.mode === "textColor" ? "textColor" : "highlight",
+    colorMode: v.colorMode === "none" ? "none" : "color",
+  };
+  if (Array.isArray(v.formats)) mark.formats = v.formats.filter((f): f is string => typeof f === "string");
+  return mark;
+}
+
+/** The word marks of one note ("pemro.block-dialog-marks." and its id); malformed entries are left out. */
+export const wordMarksKey = (noteId: string): KeySpec<StoredWordMark[]> => ({
+  key: `pemro.block-dialog-marks.${noteId}`,
+  read: (t) => {
+    const v = json(t);
+    const list = Array.isArray(v) ? v.map(readWordMark).filter((m): m is StoredWordMark => m !== null) : [];
+    return list.slice(0, MOST_WORD_MARKS);
+  },
+  write: (v) => JSON.stringify(v.slice(0, MOST_WORD_MARKS)),
+});
 
 // The last ten searches of a field, newest first, without blanks or repeats (ignoring case).
 function searchHistoryKey(field: string): string {

@@ -5,6 +5,7 @@ import { searchTextsAr } from "./searchTexts.ar";
 import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
+import { catalogueTextsAr } from "./catalogueTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -14,6 +15,7 @@ export const ar: StringTable = {
   ...blockFormTextsAr,
   ...featureTextsAr,
   ...reminderTextsAr,
+  ...catalogueTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

@@ -6,6 +6,7 @@ import { searchTextsEn } from "./searchTexts.en";
 import { blockFormTextsEn } from "./blockFormTexts.en";
 import { featureTextsEn } from "./featureTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
+import { catalogueTextsEn } from "./catalogueTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -14,6 +15,7 @@ export const en = {
   ...blockFormTextsEn,
   ...featureTextsEn,
   ...reminderTextsEn,
+  ...catalogueTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

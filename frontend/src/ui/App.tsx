@@ -39,6 +39,10 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { SearchPanel } from "./search/SearchPanel";
+import { CommandPaletteHost } from "../features/palette/CommandPalette";
+import { paletteActions, runFromPalette } from "./shortcutActions";
+import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
+import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 import { flushOpenEditors } from "./editor/openEditors";
@@ -200,6 +204,8 @@ export default function App() {
       <UpdatesHost />
       <ImportDialog />
       {searchOpen && <SearchPanel />}
+      <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
+      <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

@@ -2,7 +2,7 @@
 // UNAVAILABLE_SHORTCUTS (its feature is not built), so the shortcuts screen can say which keys do
 // nothing. An action answers false when it does not apply where the key was pressed, so the key
 // keeps its ordinary meaning there (Tab moves the focus outside a note, Ctrl+Z undoes in a field).
-import { keysText, primaryKeys } from "../library/shortcutCatalogue";
+import { keysText, primaryKeys, QUICK_NOTES_WINDOW_SHORTCUTS, SHORTCUTS } from "../library/shortcutCatalogue";
 import { activeProfile } from "../library/shortcutProfiles";
 import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
@@ -25,6 +25,9 @@ import {
   openRecolour,
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
+import { openEditorOf } from "./editor/openEditors";
+import { goToLine } from "../features/lines/goToLine";
+import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
 import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
 import { addQuickNote } from "./quick/QuickNotes";
@@ -57,6 +60,13 @@ import {
   pasteFormat,
   type ColourKind,
 } from "./editor/formatMenus";
+import {
+  noteOfItem,
+  recentPaletteItems,
+  rememberPaletteItem,
+  usePalette,
+  type PaletteItem,
+} from "../features/palette/palette";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
 interface ShortcutContext {
@@ -69,13 +79,8 @@ type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
 export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // The editor shows no line numbers and no minimap.
-  "toggle-line-numbers",
+  // The editor shows no minimap.
   "toggle-minimap",
-  "gotoline",
-  // The command palette.
-  "palette",
-  "reuse-last-action",
   // The AI assistant.
   "acceptai",
   "rejectai",
@@ -83,9 +88,6 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "next-change",
   "toggle-ai-chat",
   "reference-ai",
-  // Marking words.
-  "mark",
-  "quick-mark",
   // The quick-notes drafts.
   "open-quick-note-drafts",
 ];
@@ -96,6 +98,12 @@ function activeNoteTab(): string | null {
   const s = useStore.getState();
   const tab = s.editorTabs.find((t) => t.id === s.activeTabId);
   return tab && tab.noteId !== HOME_TAB && tab.noteId !== SETTINGS_TAB ? tab.noteId : null;
+}
+
+/** The editor of the note where the keys were pressed, else of the active tab's note. */
+function noteEditorOf(context: ShortcutContext) {
+  const id = activeNoteTab();
+  return context.editor?.editor ?? (id ? openEditorOf(id) : null);
 }
 
 function cycleTab(step: number): void {
@@ -116,7 +124,7 @@ function zoom(step: number | "reset"): void {
   }
 }
 
-function toggle(key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled"): void {
+function toggle(key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled" | "showLineNumbers"): void {
   library.setPreference(key, !useStore.getState()[key]);
 }
 
@@ -388,6 +396,61 @@ function formatMenuItems(context: ShortcutContext): MenuItem[] {
   ];
 }
 
+// Where the palette was opened from: its actions run there once it closes.
+let paletteContext: ShortcutContext = { editor: null };
+
+// The palette lists neither itself nor the key that runs its last item again.
+const NOT_IN_PALETTE = ["palette", "reuse-last-action"];
+
+/** The catalogue's actions as the palette lists them: each that can run, with its keys. */
+export function paletteActions(): PaletteItem[] {
+  const t = currentT();
+  const profile = activeProfile();
+  return SHORTCUTS.filter((s) => ACTIONS[s.id] && !NOT_IN_PALETTE.includes(s.id)).map((s) => ({
+    id: s.id,
+    label: t(shortcutActionKey(s.id)),
+    detail: keysText(primaryKeys(profile, s.id)),
+    kind: "action",
+  }));
+}
+
+const afterNextPaint = (run: () => void) => requestAnimationFrame(() => requestAnimationFrame(run));
+
+// Runs a palette item (an action's id or a note's) where `context` says; an action that does not
+// apply there says so. Kept as the item used last when it ran.
+function runPaletteItem(id: string, context: ShortcutContext): void {
+  const noteId = noteOfItem(id);
+  if (noteId) {
+    if (!findNote(useStore.getState().notebooks, noteId)) return;
+    useView.getState().setView("library");
+    library.openNote(noteId);
+    rememberPaletteItem(id);
+    return;
+  }
+  if (!ACTIONS[id] || NOT_IN_PALETTE.includes(id)) return;
+  // The quick-notes window's own actions work once it shows.
+  if (QUICK_NOTES_WINDOW_SHORTCUTS.includes(id) && useView.getState().view !== "quick") {
+    useView.getState().setView("quick");
+    rememberPaletteItem(id);
+    afterNextPaint(() => runShortcut(id, { editor: null }));
+    return;
+  }
+  if (runShortcut(id, context)) rememberPaletteItem(id);
+  else toast(currentT()("paletteNotHere", { action: currentT()(shortcutActionKey(id)) }), { tone: "warning" });
+}
+
+/**
+ * Carries out the item chosen in the palette (none: it was closed) where the keyboard was when it
+ * opened; a note's editor gets its caret back where it was.
+ */
+export function runFromPalette(item: PaletteItem | null, before: HTMLElement | null): void {
+  const context = paletteContext;
+  paletteContext = { editor: null };
+  if (context.editor) context.editor.focus();
+  else if (before?.isConnected) before.focus();
+  if (item) runPaletteItem(item.id, context);
+}
+
 export const ACTIONS: Record<string, Action> = {
   save: () => {
     const id = activeNoteTab();
@@ -481,6 +544,7 @@ export const ACTIONS: Record<string, Action> = {
         "toggle-sidebar",
         "toggle-status-bar",
         "toggle-breadcrumb",
+        "toggle-line-numbers",
         "toggle-spellcheck",
         "toggle-theme",
         "focus-mode",
@@ -494,6 +558,7 @@ export const ACTIONS: Record<string, Action> = {
   "toggle-spellcheck": () => toggle("spellcheckEnabled"),
   "open-tags-menu": ({ editor }) => (editor ? (openLineTagsMenu(editor, caretPoint() ?? { x: 0, y: 0 }), true) : false),
   "toggle-status-bar": () => toggle("showStatusBar"),
+  "toggle-line-numbers": () => toggle("showLineNumbers"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
   "toggle-theme": () => library.setPreference("theme", useStore.getState().theme === "dark" ? "light" : "dark"),
   "version-history": () => {
@@ -565,6 +630,35 @@ export const ACTIONS: Record<string, Action> = {
   "zoom-in": () => zoom(5),
   "zoom-out": () => zoom(-5),
   "zoom-reset": () => zoom("reset"),
+  palette: (context) => {
+    paletteContext = context;
+    usePalette.getState().setOpen(true);
+  },
+  gotoline: (context) => {
+    const editor = noteEditorOf(context);
+    return editor ? (void goToLine(editor), true) : false;
+  },
+  // The mark dialog of the open note, starting with the words selected (or under the caret).
+  mark: (context) => {
+    const id = activeNoteTab();
+    if (!id) return false;
+    useWordMarks.getState().openDialog(id, noteEditorOf(context)?.wordAtCaret() ?? "");
+  },
+  "quick-mark": (context) => {
+    const id = activeNoteTab();
+    const editor = noteEditorOf(context);
+    if (!id || !editor) return false;
+    const t = currentT();
+    const word = editor.wordAtCaret();
+    if (!word) return void toast(t("quickMarkNoWord"));
+    const done = toggleQuickMark(id, word);
+    toast(done === "full" ? t("markTooMany") : t(done === "added" ? "quickMarkAdded" : "quickMarkRemoved", { word }));
+  },
+  "reuse-last-action": (context) => {
+    const last = recentPaletteItems()[0];
+    if (last) runPaletteItem(last, context);
+    else toast(currentT()("paletteNothingToReuse"));
+  },
 };
 
 /** Runs a shortcut's action where it was pressed; false when it does not apply there. */

@@ -18,9 +18,9 @@ ErrorOr<std::optional<std::uint64_t>> number_of(const Object& object, P id, Type
 
 template <typename T>
 ErrorOr<std::optional<T>> narrowed(ErrorOr<std::optional<std::uint64_t>> value) {
-  if (value.is_error()) return value.release_error();
-  if (!value.value()) return std::optional<T>{};
-  return std::optional<T>{static_cast<T>(*value.value())};
+  const std::optional<std::uint64_t> present = TOVRIN_TRY(std::move(value));
+  if (!present) return std::optional<T>{};
+  return std::optional<T>{static_cast<T>(*present)};
 }
 
 }  // namespace

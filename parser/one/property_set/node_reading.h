@@ -42,9 +42,9 @@ ErrorOr<std::vector<ExGuid>> get_refs_or_empty(const Object& object, P id);
 // The value, or the malformed-data error with `message` when absent.
 template <typename T>
 ErrorOr<T> required(ErrorOr<std::optional<T>> value, const char* message) {
-  if (value.is_error()) return value.release_error();
-  if (!value.value()) return node_error(message);
-  return std::move(*value.value());
+  std::optional<T> present = TOVRIN_TRY(std::move(value));
+  if (!present) return node_error(message);
+  return std::move(*present);
 }
 
 }  // namespace tovrin::parser

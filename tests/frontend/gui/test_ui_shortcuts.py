@@ -206,22 +206,22 @@ class ShortcutsTest(SharedUiTest):
 
     def test_the_shortcuts_screen_marks_actions_that_cannot_run(self):
         self.keys(Keys.F4)
-        palette = self.wait_css('[data-shortcut="palette"]')
-        palette.location_once_scrolled_into_view
-        self.assertEqual(palette.get_attribute("data-available"), "false")
-        self.assertEqual(self.text(palette.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
-        for wired in ("bold", "heading1", "open-alignment-menu", "new-note"):
+        minimap = self.wait_css('[data-shortcut="toggle-minimap"]')
+        minimap.location_once_scrolled_into_view
+        self.assertEqual(minimap.get_attribute("data-available"), "false")
+        self.assertEqual(self.text(minimap.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
+        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette"):
             self.assertFalse(self.css(f'[data-shortcut="{wired}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), wired)
         self.ctrl("j")  # the explorer out of the way, so the whole screen shows
         self.wait_gone(".explorer")
         self.shot("shortcuts-unavailable-dark-en.png")
         self.css('[data-pref="theme"] [data-value="light"]').click()
-        self.css('[data-shortcut="palette"]').location_once_scrolled_into_view
+        self.css('[data-shortcut="toggle-minimap"]').location_once_scrolled_into_view
         self.shot("shortcuts-unavailable-light-en.png")
         self.css('[data-pref="theme"] [data-value="dark"]').click()
         self.css('[data-pref="language"] [data-value="ar"]').click()
         self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="toggle-ai-chat"] .shortcut-unavailable')) == "غير متاح بعد"))
-        self.css('[data-shortcut="palette"]').location_once_scrolled_into_view
+        self.css('[data-shortcut="toggle-minimap"]').location_once_scrolled_into_view
         self.shot("shortcuts-unavailable-dark-ar.png")
         self.css('[data-pref="language"] [data-value="en"]').click()
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))

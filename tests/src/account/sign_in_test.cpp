@@ -282,16 +282,18 @@ TEST_F(SignIn, EndsOnCancelTimeOutOrAClosedBrowserAndClosesItsPort) {
   test::TestHost host;
   host.opener = [&](const std::string& url) -> std::expected<void, std::string> {
     port = callback_port(url);
+    port.notify_all();
     return {};
   };
   test::TestDispatch commands(host);
+  // Cleared before the canceller starts, so it cannot take the port of the sign-in above.
+  port = -1;
   std::thread cancel([&] {
     // The browser is opened after the sign-in has forgotten earlier cancels, so a cancel from
     // here on ends it.
-    while (port < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port.wait(-1);
     EXPECT_TRUE(commands.call("pemro_account_cancel_sign_in")->is_null());
   });
-  port = -1;
   auto cancelled = commands.call("pemro_account_sign_in_google");
   cancel.join();
   EXPECT_EQ(cancelled.error(), "Sign-in was cancelled.");
@@ -313,7 +315,7 @@ TEST(AccountCommands, AFailedTaskAnswersItsFixedTextAlone) {
       {"pemro_account_sign_out", "Sign-out stopped unexpectedly."},
   };
   for (const auto& [name, text] : cases) {
-    const CommandEntry* entry = find_command(name);
+    const CommandEntry* entry = app::find_command(name);
     ASSERT_TRUE(entry) << name;
     EXPECT_EQ(command_failure_text(*entry, 7, "boom"), text);
   }

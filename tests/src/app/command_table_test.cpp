@@ -47,20 +47,20 @@ std::string kind_of(std::string_view type) {
 
 TEST(CommandTable, EveryBuiltCommandIsFoundByItsExactName) {
   std::set<std::string_view> names;
-  for (const auto& entry : command_table()) {
+  for (const auto& entry : app::command_table()) {
     SCOPED_TRACE(std::string(entry.name));
     EXPECT_TRUE(names.insert(entry.name).second) << "named twice";
-    EXPECT_EQ(find_command(entry.name), entry.fn ? &entry : nullptr);
+    EXPECT_EQ(app::find_command(entry.name), entry.fn ? &entry : nullptr);
     if (entry.mode != Mode::Pool) {
       EXPECT_TRUE(entry.join_failure.empty()) << "only pool work has a join failure";
     }
     std::string upper(entry.name);
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     for (const std::string& near : {upper, std::string(entry.name) + " ", std::string(entry.name.substr(1))}) {
-      EXPECT_EQ(find_command(near), nullptr) << near;
+      EXPECT_EQ(app::find_command(near), nullptr) << near;
     }
   }
-  EXPECT_EQ(find_command(""), nullptr);
+  EXPECT_EQ(app::find_command(""), nullptr);
 }
 
 // The keys the table lists are the ones each command reads: a bytes payload in place of the
@@ -71,7 +71,7 @@ TEST(CommandTable, ListedArgumentKeysAreTheOnesTheCommandReads) {
   auto body = home.path() / "body.bin";
   test::write_file(body, "bytes");
   std::size_t checked = 0;
-  for (const auto& entry : command_table()) {
+  for (const auto& entry : app::command_table()) {
     if (!entry.fn || entry.arg_keys.empty()) continue;
     const std::string name(entry.name);
     SCOPED_TRACE(name);
@@ -104,7 +104,7 @@ TEST(CommandTable, DeclaredArgumentTypesAreTheKindsTheCommandReads) {
   std::vector<std::string> lines;
   std::vector<std::string> expected;
   for (const auto& command : kDeclared) {
-    if (command.input == "Bytes" || !find_command(command.name)) continue;
+    if (command.input == "Bytes" || !app::find_command(command.name)) continue;
     std::string before;
     for (const auto& [key, type] : command.keys) {
       const std::string kind = kind_of(type);
@@ -119,7 +119,7 @@ TEST(CommandTable, DeclaredArgumentTypesAreTheKindsTheCommandReads) {
       before += "\"" + std::string(key) + "\": " + right->second + ", ";
     }
   }
-  ASSERT_EQ(kDeclared.size(), command_table().size());
+  ASSERT_EQ(kDeclared.size(), app::command_table().size());
   test::ScratchHome home;
   const auto answers = home.script(lines);
   ASSERT_EQ(answers.size(), lines.size());

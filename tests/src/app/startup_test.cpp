@@ -37,14 +37,14 @@ TEST(SystemSpecs, TiersFollowTheRoundedDownGibibytes) {
 }
 
 TEST(Startup, EnvironmentCleanUpRemovesTheDebuggingAndWebViewVariables) {
-  for (const char* name : startup::kRemovedVariables) setenv(name, "--remote-debugging-port=9222", 1);
-  ASSERT_TRUE(startup::clean_environment(/*keep_inspector=*/true).has_value());
+  for (const char* name : app::kRemovedVariables) setenv(name, "--remote-debugging-port=9222", 1);
+  ASSERT_TRUE(app::clean_environment(/*keep_inspector=*/true).has_value());
   EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "--remote-debugging-port=9222")
       << "automation mode keeps the inspector address WebDriver needs";
-  ASSERT_TRUE(startup::clean_environment().has_value());
-  for (const char* name : startup::kRemovedVariables) EXPECT_EQ(std::getenv(name), nullptr) << name;
+  ASSERT_TRUE(app::clean_environment().has_value());
+  for (const char* name : app::kRemovedVariables) EXPECT_EQ(std::getenv(name), nullptr) << name;
   // Removing what is not set counts as removed.
-  EXPECT_TRUE(startup::clean_environment().has_value());
+  EXPECT_TRUE(app::clean_environment().has_value());
 }
 
 TEST(Startup, ContextIsBuiltOnANamedThreadWithAn8MiBStack) {
@@ -64,10 +64,10 @@ TEST(Startup, ContextIsBuiltOnANamedThreadWithAn8MiBStack) {
     on_main_thread = gettid() == getpid();
     return config::create_generated_context(assets);
   };
-  auto context = startup::create_context_on_thread(config::embedded_front_end(), builder);
+  auto context = app::create_context_on_thread(config::embedded_front_end(), builder);
   ASSERT_TRUE(context.has_value()) << context.error();
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(thread_name, startup::kContextThreadName);
+  EXPECT_EQ(thread_name, app::kContextThreadName);
   EXPECT_GE(stack_size, 8u * 1024 * 1024);
   EXPECT_LT(stack_size, 9u * 1024 * 1024);
   EXPECT_FALSE(on_main_thread);
@@ -83,7 +83,7 @@ TEST(Startup, ABuilderFailureComesBackAsTheContextFailure) {
       [](config::FrontEndAssets) -> Built { throw std::runtime_error("a broken invariant"); },
   };
   for (const auto& builder : failing) {
-    auto context = startup::create_context_on_thread(config::embedded_front_end(), builder);
+    auto context = app::create_context_on_thread(config::embedded_front_end(), builder);
     ASSERT_FALSE(context.has_value());
     EXPECT_EQ(context.error(), "the generated application context failed during creation");
   }

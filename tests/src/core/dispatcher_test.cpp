@@ -24,7 +24,7 @@ TEST(Dispatch, FailedWorkAnswersItsJoinFailureText) {
       {"data_folder", "x", "Command data_folder failed: x"},
   };
   for (const auto& c : cases) {
-    const CommandEntry* entry = find_command(c.command);
+    const CommandEntry* entry = app::find_command(c.command);
     ASSERT_NE(entry, nullptr) << c.command;
     EXPECT_EQ(command_failure_text(*entry, 7, c.message), c.answer);
   }

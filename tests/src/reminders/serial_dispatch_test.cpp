@@ -85,7 +85,7 @@ class SerialCommands : public testing::Test {
   AppState state;
   QuietHost host;
   WorkerPool pool{2};
-  Dispatcher dispatcher{state, host, pool, command_table()};
+  Dispatcher dispatcher{state, host, pool, app::command_table()};
 };
 
 TEST_F(SerialCommands, DispatchReturnsWhileTheSaveWaitsAndAnswersKeepTheirOrder) {

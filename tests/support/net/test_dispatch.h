@@ -13,7 +13,7 @@ namespace tovrin::test {
 
 class TestDispatch {
  public:
-  explicit TestDispatch(Host& host) : dispatcher_(state_, host, pool_, command_table()) {}
+  explicit TestDispatch(Host& host) : dispatcher_(state_, host, pool_, app::command_table()) {}
 
   CommandResult call(const std::string& name, const std::string& args = "{}") {
     auto request = request_from_text(dispatcher_.commands(), name, args);

@@ -3,8 +3,6 @@
 // added) or edits one; and each reminder's actions.
 import { useEffect, useMemo, useState } from "react";
 import { useStore as useVanilla } from "zustand";
-import { DateField, TimeField } from "../../shared/DateTimeFields";
-import { showDate, showDay, useDateLook } from "../../shared/dates";
 import { useT, type Translate } from "../../shared/i18n";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import {
@@ -18,12 +16,14 @@ import {
   type ReminderGroup,
 } from "../../store/reminderKeys";
 import type { StringKey } from "../../strings";
-import { isDue } from "./dueCheck";
-import { openAtLine, type OpenNote } from "./openAtLine";
-import { dueTimeOf, type Reminder, type ReminderAction, type ReminderDraft } from "./reminderClient";
+import type { OpenNote } from "./openAtLine";
+import { openSource } from "./ReminderSource";
+import type { Reminder, ReminderAction, ReminderDraft } from "./reminderClient";
 import { composeOver, EMPTY_FORM, formOfCompose, type FormState } from "./reminderForm";
 import { GROUP_ORDER, groupReminders } from "./reminderGroups";
 import { reminderClient, useReminderView, type ComposeRequest } from "./reminders";
+import { ReminderComposer } from "./ReminderComposer";
+import { ReminderRow, type Snoozing } from "./ReminderRow";
 import { failureText } from "../../host/failures";
 import { localDayKey } from "../../library/dayKeys";
 
@@ -42,18 +42,6 @@ const SORT_NAME: Record<string, StringKey> = {
   finished: "reminderSortFinished",
   title: "reminderSortTitle",
   added: "reminderSortAdded",
-};
-
-const EVENT_NAME: Record<string, StringKey> = {
-  created: "reminderEventCreated",
-  edited: "reminderEventEdited",
-  completed: "reminderEventCompleted",
-  reopened: "reminderEventReopened",
-  restored: "reminderEventRestored",
-  deleted: "reminderEventDeleted",
-  dismissed: "reminderEventDismissed",
-  snoozed: "reminderEventSnoozed",
-  relinked: "reminderEventRelinked",
 };
 
 const pad = (n: number) => String(n).padStart(2, "0");
@@ -113,7 +101,6 @@ const saveError = (error: unknown, t: Translate) => {
 
 export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
   const t = useT();
-  const look = useDateLook();
   const state = useVanilla(reminderClient.store);
   const compose = useReminderView((s) => s.compose);
   const [sorts, setSorts] = useState(readGroupSort);
@@ -122,7 +109,7 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
   const [form, setForm] = useState<FormState>(() => opening(compose).form);
   // A request from a line that waits while the form holds what the user typed.
   const [waiting, setWaiting] = useState<ComposeRequest | null>(() => opening(compose).waiting);
-  const [snoozing, setSnoozing] = useState<{ id: string; date: string; time: string } | null>(null);
+  const [snoozing, setSnoozing] = useState<Snoozing | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [now, setNow] = useState(Date.now);
   const close = () => useReminderView.setState({ summaryOpen: false, compose: null });
@@ -232,10 +219,6 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
     setSnoozing(null);
   };
 
-  const when = (ms: number) => showDate(ms, "dateTime", look);
-  const dueText = (r: Reminder) => showDate(dueTimeOf(r), r.dueTime !== null ? "dateTime" : "date", look);
-  const dayText = (day: string) => showDay(day, "date", look);
-
   const problem =
     state.loadState === "error"
       ? t("remindersLoadError")
@@ -243,109 +226,6 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
         ? t("remindersRecovered")
         : state.error;
   const editedTitle = editing ? state.items.find((r) => r.id === editing)?.title : null;
-
-  const row = (r: Reminder, group: ReminderGroup) => (
-    <div key={r.id} className="reminder-row" data-reminder-id={r.id} data-status={r.status}>
-      <div className="reminder-row-text">
-        <strong dir="auto">{r.title}</strong>
-        <span className="reminder-when">
-          {group === "history"
-            ? t(r.status === "completed" ? "reminderCompletedAt" : "reminderDeletedAt", {
-                when: when(r.completedAt ?? r.updatedAt),
-              })
-            : group === "snoozed"
-              ? t("reminderBackAt", { when: when(r.snoozedUntil!) })
-              : dueText(r)}
-        </span>
-        <ReminderSource
-          reminder={r}
-          t={t}
-          open={() => {
-            close();
-            openSource(r, openNote);
-          }}
-        />
-        {r.description && (
-          <span dir="auto" className="reminder-description">
-            {r.description}
-          </span>
-        )}
-        <details>
-          <summary>{t("remindersHistory")}</summary>
-          <ul className="reminder-history">
-            {r.history.map((e, i) => (
-              <li key={i}>
-                {EVENT_NAME[e.action]
-                  ? t(EVENT_NAME[e.action], { date: e.previousDate ? dayText(e.previousDate) : "" })
-                  : e.action}{" "}
-                · {when(e.at)}
-              </li>
-            ))}
-          </ul>
-        </details>
-        {snoozing?.id === r.id && (
-          <form
-            className="reminder-snooze"
-            onSubmit={(e) => {
-              e.preventDefault();
-              confirmSnooze();
-            }}
-          >
-            <WhenFields
-              names={["snoozeDate", "snoozeTime"]}
-              date={snoozing.date}
-              time={snoozing.time}
-              onChange={(part) => setSnoozing((s) => s && { ...s, ...part })}
-              t={t}
-            />
-            <button className="button small primary" type="submit" data-action="confirm-snooze">
-              {t("reminderSnoozeConfirm")}
-            </button>
-            <button className="button small" type="button" onClick={() => setSnoozing(null)}>
-              {t("reminderCancelEdit")}
-            </button>
-          </form>
-        )}
-      </div>
-      <div className="reminder-actions">
-        {r.status === "pending" && (
-          <>
-            <button className="button small" data-action="edit" onClick={() => startEdit(r)}>
-              {t("reminderEdit")}
-            </button>
-            <button className="button small" data-action="snooze" onClick={() => void act(r.id, "snoozed")}>
-              {t("remindersSnooze")}
-            </button>
-            <button className="button small" data-action="snooze-until" onClick={() => startSnooze(r)}>
-              {t("reminderSnoozeUntil")}
-            </button>
-            <button className="button small" data-action="complete" onClick={() => void act(r.id, "completed")}>
-              {t("remindersComplete")}
-            </button>
-            {isDue(r, now) && (
-              <button className="button small" data-action="dismiss" onClick={() => void act(r.id, "dismissed")}>
-                {t("remindersDismiss")}
-              </button>
-            )}
-          </>
-        )}
-        {r.status === "completed" && (
-          <button className="button small" data-action="reopen" onClick={() => void act(r.id, "reopened")}>
-            {t("remindersReopen")}
-          </button>
-        )}
-        {r.status === "deleted" ? (
-          <button className="button small" data-action="restore" onClick={() => void act(r.id, "restored")}>
-            {t("reminderRestore")}
-          </button>
-        ) : (
-          <button className="button small" data-action="delete" onClick={() => void act(r.id, "deleted")}>
-            {t("remindersDelete")}
-          </button>
-        )}
-      </div>
-    </div>
-  );
 
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
@@ -413,120 +293,40 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
                     {sort.dir === "asc" ? "↑" : "↓"}
                   </button>
                 </div>
-                {open && groups[group].map((r) => row(r, group))}
+                {open &&
+                  groups[group].map((r) => (
+                    <ReminderRow
+                      key={r.id}
+                      reminder={r}
+                      group={group}
+                      now={now}
+                      snoozing={snoozing}
+                      setSnoozing={setSnoozing}
+                      act={(action) => void act(r.id, action)}
+                      open={() => {
+                        close();
+                        openSource(r, openNote);
+                      }}
+                      onEdit={() => startEdit(r)}
+                      onSnoozeUntil={() => startSnooze(r)}
+                      onConfirmSnooze={confirmSnooze}
+                    />
+                  ))}
               </section>
             );
           })}
         </div>
-        <form
-          className="reminder-form"
-          data-editing={editing ?? undefined}
-          onSubmit={(e) => {
-            e.preventDefault();
-            submit();
-          }}
-        >
-          {waiting && (
-            <div className="reminder-waiting" role="group" aria-label={t("reminderDraftInForm")}>
-              <p>{t("reminderDraftInForm")}</p>
-              <button
-                type="button"
-                className="button small"
-                data-action="replace-draft"
-                autoFocus
-                onClick={() => answerWaiting(true)}
-              >
-                {t("reminderDraftReplace", { title: waiting.title })}
-              </button>
-              <button
-                type="button"
-                className="button small"
-                data-action="keep-draft"
-                onClick={() => answerWaiting(false)}
-              >
-                {t("reminderDraftKeep")}
-              </button>
-            </div>
-          )}
-          {editedTitle !== null && editedTitle !== undefined && (
-            <p className="reminder-form-note">{t("reminderEditing", { title: editedTitle })}</p>
-          )}
-          {form.source && (
-            <p className="reminder-form-source" data-source={form.source.type}>
-              <span dir="auto">{form.source.title}</span>
-              {form.source.sourceLineText && (
-                <>
-                  <span className="reminder-line-mark" aria-hidden="true">
-                    ›
-                  </span>
-                  <span dir="auto" className="reminder-line">
-                    {form.source.sourceLineText}
-                  </span>
-                </>
-              )}
-              <button
-                type="button"
-                className="icon-button small"
-                aria-label={t("reminderSourceRemove")}
-                title={t("reminderSourceRemove")}
-                onClick={() => setForm({ ...form, source: null })}
-              >
-                ×
-              </button>
-            </p>
-          )}
-          <input
-            className="text-input"
-            name="title"
-            dir="auto"
-            placeholder={t("remindersFieldTitle")}
-            value={form.title}
-            onChange={(e) => setForm({ ...form, title: e.target.value })}
-          />
-          <input
-            className="text-input"
-            name="description"
-            dir="auto"
-            placeholder={t("remindersFieldDescription")}
-            value={form.description}
-            onChange={(e) => setForm({ ...form, description: e.target.value })}
-          />
-          <WhenFields
-            names={["dueDate", "dueTime"]}
-            date={form.date}
-            time={form.time}
-            onChange={(part) => setForm((f) => ({ ...f, ...part }))}
-            t={t}
-          />
-          {/* Recent titles as buttons rather than the web view's suggestion list, which takes the keyboard. */}
-          {titleHistory.length > 0 && (
-            <div className="reminder-recent" aria-label={t("reminderRecentTitles")} role="group">
-              <span>{t("reminderRecentTitles")}</span>
-              {titleHistory.map((title) => (
-                <button
-                  key={title}
-                  type="button"
-                  className="button small"
-                  dir="auto"
-                  data-action="recent-title"
-                  onClick={() => setForm((f) => ({ ...f, title }))}
-                >
-                  {title}
-                </button>
-              ))}
-            </div>
-          )}
-          <div className="reminder-form-actions">
-            {editing !== null && (
-              <button className="button" type="button" data-action="cancel-edit" onClick={cancelEdit}>
-                {t("reminderCancelEdit")}
-              </button>
-            )}
-            <button className="button primary" type="submit" data-action="add-reminder">
-              {editing !== null ? t("reminderSaveChanges") : t("remindersAdd")}
-            </button>
-          </div>
-        </form>
+        <ReminderComposer
+          form={form}
+          setForm={setForm}
+          editing={editing}
+          editedTitle={editedTitle ?? null}
+          waiting={waiting}
+          titleHistory={titleHistory}
+          answerWaiting={answerWaiting}
+          cancelEdit={cancelEdit}
+          submit={submit}
+        />
         {error && (
           <p className="reminder-error" role="alert">
             {error}
@@ -540,55 +340,6 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
         </div>
       </div>
     </div>
-  );
-}
-
-// A day and a time of day, as the reminder form and the snooze ask for them.
-function WhenFields(props: {
-  names: [string, string];
-  date: string;
-  time: string;
-  onChange(part: { date: string } | { time: string }): void;
-  t: Translate;
-}) {
-  const { names, date, time, onChange, t } = props;
-  return (
-    <>
-      <DateField name={names[0]} label={t("remindersFieldDate")} value={date} onChange={(d) => onChange({ date: d })} />
-      <TimeField name={names[1]} label={t("remindersFieldTime")} value={time} onChange={(h) => onChange({ time: h })} />
-    </>
-  );
-}
-
-/** Opens a reminder's note, at its line or task when it has one. */
-export function openSource(r: Reminder, openNote: OpenNote): void {
-  if (r.sourceType !== "note" || !r.sourceId) return;
-  openAtLine({ noteId: r.sourceId, blockId: r.sourceBlockId, taskId: r.sourceTaskId }, openNote);
-}
-
-/** The note (and line) a reminder is about, as a link that opens it there. */
-export function ReminderSource({ reminder: r, t, open }: { reminder: Reminder; t: Translate; open(): void }) {
-  if (!r.sourceType || !r.sourceTitle) return null;
-  return (
-    <button
-      className="link-button reminder-source"
-      data-action="open-source"
-      title={r.sourceBlockId !== null ? t("reminderOpenLine") : undefined}
-      disabled={r.sourceType !== "note"}
-      onClick={open}
-    >
-      <span dir="auto">{r.sourceTitle}</span>
-      {r.sourceLineText && (
-        <>
-          <span className="reminder-line-mark" aria-hidden="true">
-            ›
-          </span>
-          <span dir="auto" className="reminder-line">
-            {r.sourceLineText}
-          </span>
-        </>
-      )}
-    </button>
   );
 }
 

@@ -13,6 +13,7 @@ import { useSpellingOff } from "../../features/spelling/editorSpelling";
 import { enterFocusMode, leaveFocusMode } from "./focusMode";
 import { TagBar } from "../tags/TagBar";
 import { openLineTagsMenu } from "../tags/lineTagsMenu";
+import "../../features/lines/lineNumbers.css";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -111,6 +112,7 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const location = useStore((s) => findNote(s.notebooks, noteId));
   const showStatusBar = useStore((s) => s.showStatusBar);
   const showBreadcrumb = useStore((s) => s.showBreadcrumb);
+  const showLineNumbers = useStore((s) => s.showLineNumbers);
   const findOpen = useView((s) => s.findOpen);
   const focusMode = useView((s) => s.focusMode);
   const splitNoteId = useView((s) => s.splitNoteId);
@@ -126,7 +128,9 @@ export function EditorFrame({ noteId }: { noteId: string }) {
 
   if (!location) return null;
   return (
-    <div className={splitNoteId ? "editor-area split" : "editor-area"}>
+    <div
+      className={["editor-area", splitNoteId ? "split" : "", showLineNumbers ? "line-numbers" : ""].join(" ").trim()}
+    >
       <article className="editor-frame" data-note-id={noteId}>
         <div className="editor-toolbar">
           {showBreadcrumb && (

@@ -11,6 +11,7 @@ import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/wo
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 import { lineReminderItems, remindAboutTask } from "./lineReminders";
+import { wireWordMarks } from "../../features/wordMarks/wordMarks";
 
 async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stale: () => boolean): Promise<void> {
   const start = editor.caret();
@@ -50,6 +51,7 @@ export function NoteBody({
     let tracking: WorkTracking | null = null;
     let edited = false;
     let unregister = () => {};
+    let unwireMarks = () => {};
     void mountNoteEditor(host.current, {
       text: lastText.current,
       noteId,
@@ -75,6 +77,7 @@ export function NoteBody({
         session = wireEditorSession(noteId, mounted.editor);
         void session.restore();
         tracking = wireWorkTracking(noteId, mounted.editor);
+        unwireMarks = wireWordMarks(noteId, mounted.editor);
         // The caret goes back where the note was last edited, unless it was sent somewhere else.
         if (!caretRequested(noteId)) void resumeAt(noteId, mounted.editor, () => cancelled || edited);
         unregister = registerOpenEditor(noteId, mounted.editor);
@@ -95,6 +98,7 @@ export function NoteBody({
       cancelled = true;
       unsubscribe();
       unregister();
+      unwireMarks();
       tracking?.dispose();
       // The session is read from the editor at once, before the editor goes.
       if (session) {

@@ -201,6 +201,9 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
               ]}
             />
           </Row>
+          <Row label={t("showLineNumbers")}>
+            <Toggle pref="showLineNumbers" />
+          </Row>
           <Row label={t("showStatusBar")}>
             <Toggle pref="showStatusBar" />
           </Row>

@@ -353,8 +353,7 @@ ErrorOr<FileNode> parse_file_node(Reader& reader, ListReadState& state) {
       ++state.depth;
       auto list = parse_file_node_list(list_reader, state, ref.reference.cb_value);
       --state.depth;
-      if (list.is_error()) return list.release_error();
-      ref.list = list.release_value();
+      ref.list = TOVRIN_TRY(std::move(list));
       break;
     }
     default: ref.kind = Kind::InvalidData; break;

@@ -49,17 +49,16 @@ ErrorOr<FileNodeChunkReference> parse_file_node_chunk_reference(Reader& reader, 
   SharedBytes stp = TOVRIN_TRY(reader.read_bytes(kStpWidth[stp_format]));
   if (cb_format > 3)
     return make_error(ErrorKind::MalformedOneNoteData, "Invalid format (reading FileNodeChunkReference.cb_value)");
-  auto cb = reader.read_bytes(kCbWidth[cb_format]);
-  if (cb.is_error()) return cb.release_error();
+  SharedBytes cb = TOVRIN_TRY(reader.read_bytes(kCbWidth[cb_format]));
   auto little_endian = [](const SharedBytes& bytes) {
     std::uint64_t value = 0;
     for (std::uint64_t i = 0; i < bytes.size(); ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
     return value;
   };
   ref.stp = stp.to_vector();
-  ref.cb = cb->to_vector();
+  ref.cb = cb.to_vector();
   ref.stp_value = little_endian(stp) * (stp_format >= 2 ? 8 : 1);
-  ref.cb_value = little_endian(*cb) * (cb_format >= 2 ? 8 : 1);
+  ref.cb_value = little_endian(cb) * (cb_format >= 2 ? 8 : 1);
   return ref;
 }
 

@@ -1,7 +1,8 @@
-#include "html/utils.h"
+#include "html/output_names.h"
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "parser/onenote/file_name.h"
 
 namespace tovrin::html {
@@ -23,10 +24,7 @@ Result<std::string> output_file_name(std::string_view name) {
 std::string output_file_name_part(std::string_view text) { return sanitize(text); }
 
 std::string cut_to(std::string name, std::size_t limit) {
-  if (name.size() <= limit) return name;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-  name.resize(end);
+  name.resize(base::utf8_prefix(name, limit).size());
   // Cutting may leave a trailing dot or space, which the sanitiser would drop again.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
   return name;

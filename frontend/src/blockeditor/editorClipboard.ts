@@ -1,0 +1,43 @@
+// The editor's clipboard: its own copies are note HTML with the block markers; anything else
+// pasted is converted to note HTML first. Pasted and copied blocks get fresh ids.
+import { Fragment, Slice, type Node as PmNode } from "prosemirror-model";
+import type { EditorView } from "prosemirror-view";
+import { convertForeignHtml, convertText } from "./importConvert";
+import { nodeOfRecord, recordOfNode } from "./pmConvert";
+import { assignIds, readNoteHtml } from "./reader";
+import { recordsReader } from "./recordsReader";
+import { schema } from "./schema";
+import { writeNoteHtml } from "./writer";
+
+function slugOf(blocks: PmNode[]): Slice {
+  return new Slice(Fragment.from(blocks), 0, 0);
+}
+
+// Pasted HTML, else text, in place of the selection.
+export function pasteInto(v: EditorView, html: string, text: string): boolean {
+  if (!html && !text) return false;
+  // Our own copies are note HTML already; anything else is converted first.
+  const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+  const records = readNoteHtml(noteHtml);
+  for (const r of records) r.id = 0;
+  v.dispatch(v.state.tr.replaceSelection(slugOf(records.map(nodeOfRecord))).scrollIntoView());
+  return true;
+}
+
+export function copySelection(v: EditorView, event: ClipboardEvent, cut: boolean): boolean {
+  if (!event.clipboardData || v.state.selection.empty) return false;
+  const slice = v.state.selection.content();
+  const records: ReturnType<typeof readNoteHtml> = [];
+  slice.content.forEach((node) => {
+    if (node.isBlock) records.push({ ...recordOfNode(node), id: 0 });
+    else records.push(recordOfNode(schema.nodes.paragraph.create(null, node)));
+  });
+  if (records.length === 0) return false;
+  assignIds(records);
+  for (const r of records) r.id = 0;
+  event.clipboardData.setData("text/html", writeNoteHtml(recordsReader(records)));
+  event.clipboardData.setData("text/plain", records.map((r) => r.text).join("\n"));
+  event.preventDefault();
+  if (cut) v.dispatch(v.state.tr.deleteSelection().scrollIntoView());
+  return true;
+}

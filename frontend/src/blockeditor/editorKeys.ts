@@ -1,0 +1,55 @@
+// The note's keys: the engine's undo and redo, block kinds and marks, and Tab, which indents
+// until Escape is pressed and then leaves the note as it does everywhere else.
+import { baseKeymap } from "prosemirror-commands";
+import { keymap } from "prosemirror-keymap";
+import { Plugin, type Command, type EditorState, type Transaction } from "prosemirror-state";
+import { backspace, changeIndent, enter, mark, setKind, softBreak, toggleFold } from "./commands";
+
+export function editorKeymap({ undo, redo, showAll }: { undo: Command; redo: Command; showAll: () => void }): Plugin[] {
+  let escaped = false;
+  const tabIndent = (by: number) => (state: EditorState, dispatch?: (tr: Transaction) => void) => {
+    if (escaped) return false;
+    return changeIndent(by)(state, dispatch);
+  };
+  return [
+    new Plugin({
+      props: {
+        handleKeyDown(_view, event) {
+          // Select all and the note's end mean the whole note.
+          if ((event.ctrlKey || event.metaKey) && (event.key === "a" || event.key === "A" || event.key === "End"))
+            showAll();
+          if (event.key === "Escape") escaped = true;
+          else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
+          return false;
+        },
+      },
+    }),
+    keymap({
+      "Mod-z": undo,
+      "Mod-y": redo,
+      "Shift-Mod-z": redo,
+      Enter: enter,
+      "Shift-Enter": softBreak,
+      Backspace: backspace,
+      Tab: tabIndent(1),
+      "Shift-Tab": tabIndent(-1),
+      "Mod-b": mark("bold"),
+      "Mod-i": mark("italic"),
+      "Mod-u": mark("underline"),
+      "Mod-Shift-x": mark("strike"),
+      "Mod-e": mark("code"),
+      "Mod-Alt-0": setKind("paragraph"),
+      "Mod-Alt-1": setKind("heading", 1),
+      "Mod-Alt-2": setKind("heading", 2),
+      "Mod-Alt-3": setKind("heading", 3),
+      "Mod-Alt-4": setKind("heading", 4),
+      "Mod-Alt-5": setKind("heading", 5),
+      "Mod-Alt-6": setKind("heading", 6),
+      "Mod-Shift-7": setKind("ordered_item"),
+      "Mod-Shift-8": setKind("bullet_item"),
+      "Mod-Shift-9": setKind("task_item"),
+      "Mod-.": toggleFold(),
+    }),
+    keymap(baseKeymap),
+  ];
+}

@@ -1,0 +1,338 @@
+"""The actions of the shortcut catalogue that have a screen of their own, driven with real X key
+presses (XTest) under a window manager, as a person's keyboard sends them: the command palette and
+the key that runs its last item again. Each case checks the screen and what is stored: the note
+files and the web view's local storage."""
+import json
+import re
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import harness
+import real_keys
+from ui_driver import UiTest, save_x_screen
+
+
+class RealKeysTest(UiTest):
+    """A fresh application per case, under a window manager, with the keyboard in its window."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if not real_keys.have_xdotool():
+            raise unittest.SkipTest("xdotool is not installed (scripts/install-deps installs it)")
+
+    def setUp(self):
+        self.display = harness.start_display()
+        super().setUp()
+        self.manager = harness.start_window_manager(self.home)
+        real_keys.focus_window(self.display, "Tovrin")
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            self.manager.terminate()
+            self.manager.wait(10)
+
+    def restart(self):
+        """A new run of the application in the same home, with the keyboard in its window."""
+        harness.quit_app(self.driver)
+        self.driver = harness.start_app(self.home)
+        real_keys.focus_window(self.display, "Tovrin")
+
+    def press(self, *chords):
+        for chord in chords:
+            real_keys.press(self.display, chord)
+
+    def type(self, text):
+        real_keys.type_text(self.display, text, 30)
+
+    def local(self, key):
+        return self.driver.execute_script("return localStorage.getItem(arguments[0])", key)
+
+    def local_json(self, key):
+        text = self.local(key)
+        return json.loads(text) if text is not None else None
+
+    def focused(self, script):
+        return self.driver.execute_script(f"const e = document.activeElement; return !!e && {script};")
+
+    def note_with_lines(self, notebook, title, *lines):
+        """A new note whose text is `lines`, one paragraph each, with the caret at its end; its file."""
+        self.new_notebook(notebook)
+        self.new_note(title, lines[0])
+        self.focus_end_of_note()
+        for line in lines[1:]:
+            if line.isascii():
+                self.press("Return")
+                self.type(line)
+            else:  # no key of the test keyboard types Arabic letters
+                self.keys(Keys.ENTER, line)
+        return self.wait_file(lambda p, text: p.endswith(f"/{title}.md") and lines[-1] in text)
+
+
+class PaletteTest(RealKeysTest):
+    def palette_rows(self):
+        return [(r.get_attribute("data-item"), self.text(r)) for r in self.all(".palette .palette-item")]
+
+    def open_palette(self):
+        self.press("ctrl+p")
+        self.wait_css(".palette .palette-input")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('palette-input')")),
+                        "the palette's field has no keyboard")
+
+    def test_the_palette_runs_an_action_on_the_note_and_alt_r_runs_it_again(self):
+        path = self.note_with_lines("chores", "groceries", "milk", "eggs")
+        self.open_palette()
+        rows = dict(self.palette_rows())
+        # Every action that can run is listed with its keys, and so is every note by title.
+        self.assertIn("BoldCtrl+B", rows.get("bold", ""))
+        self.assertIn("Go to line", " ".join(rows.values()))
+        self.assertNotIn("palette", rows)
+        self.assertTrue(any(i.startswith("note:") and "groceries" in label for i, label in rows.items()), rows)
+        save_x_screen("palette-en.png")
+
+        self.type("heading 2")
+        self.assertTrue(self.wait_until(lambda: (self.palette_rows() or [(None,)])[0][0] == "heading2"), self.palette_rows())
+        self.press("Return")
+        self.wait_gone(".palette")
+        # The action reached the line the caret was on when the palette opened.
+        self.wait_file(lambda p, text: p == path and re.search(r"<p[^>]*>milk</p><h2[^>]*>eggs</h2>", text))
+        self.assertEqual(self.local_json("cmd-palette-recent"), ["heading2"])
+        self.assertTrue(self.focused("e.classList.contains('be-editor')"), "the note lost the keyboard")
+
+        # Alt+R runs the palette's last action again, where the caret is now.
+        self.press("ctrl+Home")
+        self.press("alt+r")
+        self.wait_file(lambda p, text: p == path and re.search(r"<h2[^>]*>milk</h2><h2[^>]*>eggs</h2>", text))
+
+        # Escape leaves the palette without running anything; the keyboard goes back to the note.
+        self.open_palette()
+        self.type("bold")
+        self.press("Escape")
+        self.wait_gone(".palette")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")))
+        self.press("End")
+        self.type("!")
+        self.wait_file(lambda p, text: p == path and re.search(r"<h2[^>]*>milk!</h2>", text))
+        self.assertEqual(self.local_json("cmd-palette-recent"), ["heading2"])
+
+    def test_the_palette_opens_a_note_by_title_and_keeps_it_among_the_recent_items(self):
+        self.note_with_lines("trips", "lisbon", "trams")
+        self.new_note("porto", "bridges")
+        self.wait_file(lambda p, text: p.endswith("/porto.md") and "bridges" in text)
+        self.open_palette()
+        self.type("lisb")
+        self.assertTrue(self.wait_until(lambda: [i for i, _ in self.palette_rows()][:1] and
+                                        self.palette_rows()[0][0].startswith("note:")), self.palette_rows())
+        self.press("Return")
+        self.assertTrue(self.wait_until(lambda: self.text(self.css('[role="tab"][aria-selected="true"]')) == "lisbon"))
+        recent = self.local_json("cmd-palette-recent")
+        self.assertEqual(len(recent), 1)
+        self.assertTrue(recent[0].startswith("note:"), recent)
+
+        # Opened again, the palette lists the note first; the theme toggled from it is kept in settings.json.
+        self.open_palette()
+        self.assertEqual(self.palette_rows()[0][0], recent[0])
+        self.type("dark theme")
+        self.assertTrue(self.wait_until(lambda: (self.palette_rows() or [(None,)])[0][0] == "toggle-theme"))
+        self.press("Return")
+        self.wait_setting(lambda s: s["app"]["theme"], "light")
+        self.assertEqual(self.local_json("cmd-palette-recent"), ["toggle-theme", recent[0]])
+        # Alt+R away from any note toggles the theme back.
+        self.press("alt+r")
+        self.wait_setting(lambda s: s["app"]["theme"], "dark")
+
+    def test_the_palette_in_arabic(self):
+        self.note_with_lines("كتب", "notes", "one")
+        self.driver.execute_script("window.__tovrinData.update({language: 'ar'})")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        self.focus_end_of_note()
+        self.open_palette()
+        self.assertEqual(self.css(".palette-input").get_attribute("placeholder"), "اكتب إجراءً أو عنوان ملاحظة…")
+        bold = self.css('.palette-item[data-item="bold"]')
+        self.assertEqual(self.text(bold.find_element(By.CSS_SELECTOR, ".palette-keys")), "Ctrl+B")
+        save_x_screen("palette-ar.png")
+        self.press("Escape")
+        self.wait_gone(".palette")
+
+
+class GoToLineTest(RealKeysTest):
+    def test_ctrl_g_puts_the_caret_on_the_line_typed(self):
+        lines = [f"row {n}" for n in range(1, 41)]
+        path = self.note_with_lines("grid", "rows", *lines)
+        self.press("ctrl+g")
+        field = self.wait_css(".dialog input")
+        # It offers the line the caret is on, and says how many lines there are.
+        self.assertEqual(field.get_attribute("value"), "40")
+        self.assertEqual(self.text(self.css(".dialog .field-label")), "Line number, 1 to 40")
+        save_x_screen("go-to-line-en.png")
+        self.press("ctrl+a")
+        self.type("12\n")
+        self.wait_gone(".dialog")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")))
+        self.type(">")
+        self.wait_file(lambda p, text: p == path and re.search(r"<p[^>]*>row 11</p><p[^>]*>&gt;row 12</p>", text))
+
+        # A line the note does not have moves nothing and says why.
+        self.press("ctrl+g")
+        self.wait_css(".dialog input")
+        self.press("ctrl+a")
+        self.type("41\n")
+        self.assertTrue(self.wait_until(lambda: "Type a line number from 1 to 40." in
+                                        [self.text(t) for t in self.all(".toast-text")]))
+        self.type("<")
+        self.wait_file(lambda p, text: p == path and re.search(r"<p[^>]*>&gt;&lt;row 12</p>", text))
+
+
+# The number drawn before a block, as the page's counters give it: the block's place among the
+# numbered blocks, or None when no number is drawn.
+LINE_NUMBER = """
+const block = arguments[0];
+if (!block.closest('.line-numbers') || getComputedStyle(block, '::after').content === 'none') return null;
+return Array.from(document.querySelectorAll('.line-numbers .be-editor > .be-block:not(.be-video)')).indexOf(block) + 1;
+"""
+
+
+class LineNumbersTest(RealKeysTest):
+    def numbers(self):
+        return [self.driver.execute_script(LINE_NUMBER, b) for b in self.all(".note-document .be-editor > .be-block")]
+
+    def run_from_palette(self, typed, item):
+        self.press("ctrl+p")
+        self.wait_css(".palette .palette-input")
+        self.type(typed)
+        self.assertTrue(self.wait_until(lambda: (self.all(".palette .palette-item") or [None])[0] is not None and
+                                        self.all(".palette .palette-item")[0].get_attribute("data-item") == item))
+        self.press("Return")
+        self.wait_gone(".palette")
+
+    def test_lines_are_numbered_as_links_count_them_and_the_choice_is_kept(self):
+        self.note_with_lines("recipes", "bread", "flour", "water", "salt")
+        # Shown by default, one number per line from 1, as "[bread#3]" counts them.
+        self.assertEqual(self.numbers(), [1, 2, 3])
+        self.press("Return")
+        self.type("see [bread#3]")
+        self.assertTrue(self.wait_until(lambda: self.numbers() == [1, 2, 3, 4]))
+        save_x_screen("line-numbers-en.png")
+        link = self.wait_css(".be-line-link")
+        ActionChains(self.driver).key_down(Keys.CONTROL).click(link).key_up(Keys.CONTROL).perform()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const s = getSelection().anchorNode; const b = s && (s.nodeType === 1 ? s : s.parentElement).closest('.be-block');"
+            "return b && b.textContent === 'salt'")), "the link did not lead to the line numbered 3")
+
+        # The palette's "Toggle line numbers" hides them, and settings.json keeps the choice.
+        self.run_from_palette("line numbers", "toggle-line-numbers")
+        self.assertTrue(self.wait_until(lambda: self.numbers() == [None] * 4), self.numbers())
+        self.wait_setting(lambda s: s["app"]["showLineNumbers"], False)
+        self.restart()
+        self.wait_css('.note-body[data-ready="true"] .be-editor')
+        self.assertEqual(self.numbers(), [None] * 4)
+        self.focus_end_of_note()
+        self.run_from_palette("line numbers", "toggle-line-numbers")
+        self.assertTrue(self.wait_until(lambda: self.numbers() == [1, 2, 3, 4]))
+        self.wait_setting(lambda s: s["app"]["showLineNumbers"], True)
+
+    def test_line_numbers_in_arabic_stay_on_the_leading_side(self):
+        self.note_with_lines("وصفات", "خبز", "دقيق", "ماء", "ملح")
+        self.driver.execute_script("window.__tovrinData.update({language: 'ar'})")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        block = self.all(".note-document .be-editor > .be-block")[1]
+        sides = self.driver.execute_script(
+            "const b = arguments[0].getBoundingClientRect(); const s = getComputedStyle(arguments[0], '::after');"
+            "return [s.right, s.left, b.right];", block)
+        self.assertEqual(sides[0], "-40px", sides)
+        self.assertEqual(self.numbers(), [1, 2, 3], [self.text(b) for b in self.all(".note-document .be-editor > *")])
+        save_x_screen("line-numbers-ar.png")
+
+
+# The places each word mark paints, by the words it looks for.
+PAINTED = """
+const found = {};
+for (const [name, highlight] of CSS.highlights) {
+  if (!name.includes('be-word-mark')) continue;
+  const words = Array.from(highlight, r => r.toString());
+  if (words.length) found[words[0].toLowerCase()] = words.length;
+}
+return found;
+"""
+
+
+class WordMarksTest(RealKeysTest):
+    def note_id(self):
+        return self.css(".editor-frame").get_attribute("data-note-id")
+
+    def painted(self):
+        return self.driver.execute_script(PAINTED)
+
+    def test_ctrl_m_marks_words_wherever_they_are_without_touching_the_note(self):
+        path = self.note_with_lines("pets", "pets", "a cat sat", "cats and a cat")
+        before = self.read(path)
+        # The caret on "cat" of the first line: the dialog starts with that word.
+        self.press("ctrl+Home", "Right", "Right", "Right")
+        self.press("ctrl+m")
+        field = self.wait_css(".mark-dialog .mark-find")
+        self.assertEqual(field.get_attribute("value"), "cat")
+        self.css('.mark-dialog [data-option="wholeWord"]').click()
+        self.css('.mark-dialog [data-colour="#86efac"]').click()
+        field.click()
+        self.press("Return")
+        self.wait_css('.mark-dialog .mark-row[data-mark="cat"]')
+        save_x_screen("word-marks-dialog-en.png")
+        self.press("Escape")
+        self.wait_gone(".mark-dialog")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")))
+        # Whole words only: not the "cat" of "cats".
+        self.assertTrue(self.wait_until(lambda: self.painted() == {"cat": 2}), self.painted())
+        marks = self.local_json(f"pemro.block-dialog-marks.{self.note_id()}")
+        self.assertEqual([(m["find"], m["wholeWord"], m["color"], m["mode"], m["colorMode"]) for m in marks],
+                         [("cat", True, "#86efac", "highlight", "color")])
+        self.assertEqual(self.local("pemro.block-dialog-mark-color"), "#86efac")
+        save_x_screen("word-marks-en.png")
+
+        # Typed words are marked as they come; the note's file never holds a mark.
+        self.press("ctrl+End", "Return")
+        self.type("one more cat")
+        self.assertTrue(self.wait_until(lambda: self.painted() == {"cat": 3}), self.painted())
+        self.wait_file(lambda p, text: p == path and "one more cat" in text)
+        self.assertNotIn("86efac", self.read(path))
+        self.assertTrue(self.read(path).startswith(before[:before.rindex("</p>")]))
+
+        # "Mark word under cursor", from the palette, marks "sat" in the look used last; again, unmarks it.
+        self.press("ctrl+Home", "End")
+        for expected in ({"cat": 3, "sat": 1}, {"cat": 3}):
+            self.press("ctrl+p")
+            self.wait_css(".palette .palette-input")
+            self.type("mark word")
+            self.assertTrue(self.wait_until(lambda: self.all('.palette-item[data-item="quick-mark"]')))
+            self.press("Return")
+            self.assertTrue(self.wait_until(lambda: self.painted() == expected), self.painted())
+
+        # The marks are the note's: there after a restart.
+        self.restart()
+        self.wait_css('.note-body[data-ready="true"] .be-editor')
+        self.assertTrue(self.wait_until(lambda: self.painted() == {"cat": 3}), self.painted())
+
+    def test_marks_in_arabic(self):
+        self.note_with_lines("حيوانات", "قطط", "قط صغير", "قطة و قط")
+        self.driver.execute_script("window.__tovrinData.update({language: 'ar'})")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        self.focus_end_of_note()
+        self.press("ctrl+m")
+        field = self.wait_css(".mark-dialog .mark-find")
+        self.press("ctrl+a")
+        field.send_keys("قط")
+        self.css('.mark-dialog [data-option="wholeWord"]').click()
+        self.css('.mark-dialog [data-mode="textColor"]').click()
+        self.css('.mark-dialog [data-colour="#f87171"]').click()
+        field.click()
+        self.press("Return")
+        self.wait_css('.mark-dialog .mark-row')
+        self.assertEqual(self.text(self.css(".mark-dialog .dialog-title")), "تمييز كلمات")
+        save_x_screen("word-marks-dialog-ar.png")
+        self.press("Escape")
+        self.assertTrue(self.wait_until(lambda: self.painted() == {"قط": 2}), self.painted())
+        save_x_screen("word-marks-ar.png")
