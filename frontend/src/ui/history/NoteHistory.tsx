@@ -1,7 +1,7 @@
 import { showDate, useDateLook } from "../../shared/dates";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { libraryContext } from "../../library/context";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
@@ -57,7 +57,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const lines = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    void library.listVersions(noteId).then(
+    void libraryActions.listVersions(noteId).then(
       (list) => {
         setVersions(list);
         setChosen(list[0]?.path ?? null);
@@ -171,7 +171,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
             data-action="restore-version"
             onClick={() => {
               if (chosen)
-                void library.restoreVersion(noteId, chosen).then(
+                void libraryActions.restoreVersion(noteId, chosen).then(
                   () => {
                     toast(t("historyRestored"));
                     close();
