@@ -13,6 +13,7 @@ import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
 import { noteMarkdown } from "../features/saveAs/noteMarkdown";
 import { writeText } from "../host/clipboard";
 import { setUserBaseline } from "../library/workTracking";
+import { failureText } from "../host/failures";
 
 const lib = () => useStore.getState();
 
@@ -265,7 +266,7 @@ export async function copyNoteMarkdown(id: string): Promise<void> {
     await writeText(noteMarkdown(found.note.title, found.note.content));
     toast(t("markdownCopied"));
   } catch (error) {
-    toast(t("markdownCopyFailed", { error: String(error) }), { tone: "error" });
+    toast(t("markdownCopyFailed", { error: failureText(error) }), { tone: "error" });
   }
 }
 

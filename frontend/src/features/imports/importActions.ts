@@ -17,6 +17,7 @@ import {
   type Selection,
 } from "./importSources";
 import { importBusy, runImport } from "./importSession";
+import { failureText } from "../../host/failures";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
 
@@ -49,7 +50,7 @@ async function start(
       raiseNotice({
         kind: "error",
         title: failureTitle,
-        detail: error instanceof Error ? error.message : String(error),
+        detail: failureText(error),
       });
       return;
     }

@@ -10,6 +10,7 @@ import { toast } from "../../shared/overlays";
 import { visibleText, type VersionCopy } from "../../library/versions";
 import { changeRuns, lineDiff, withoutWhiteSpace, type DiffLine } from "./lineDiff";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
+import { failureText } from "../../host/failures";
 
 /** A strip beside the comparison with a mark for each run of changes; a mark scrolls to its lines. */
 function OverviewRuler({ diff, list }: { diff: DiffLine[]; list: React.RefObject<HTMLDivElement | null> }) {
@@ -176,7 +177,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
                     toast(t("historyRestored"));
                     close();
                   },
-                  (e: unknown) => toast(String(e), { tone: "error" }),
+                  (e: unknown) => toast(failureText(e), { tone: "error" }),
                 );
             }}
           >
