@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { QuickNote } from "../store/types";
 import { archiveQuickNote, loadQuickNoteContents, restoreQuickNotes, setQuickNoteContent } from "./quickNoteFiles";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 
 const quick = (id: string, extra: Partial<QuickNote> = {}): QuickNote => ({
   id,

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { putOneSection, testLibrary, testNote } from "../../library/testLibrary";
+import { putOneSection, testLibrary, testNote } from "../../../test/testLibrary";
 import { backUpNow, backupDayLabel, loadBackupsOverview, planRestore, restoreFromBackup } from "./backupActions";
 
 const T = new Date(2025, 2, 2, 9).getTime();
