@@ -1,6 +1,14 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { QuickNote } from "../store/types";
-import { archiveQuickNote, loadQuickNoteContents, restoreQuickNotes, setQuickNoteContent } from "./quickNoteFiles";
+import {
+  archiveQuickNote,
+  deleteArchivedQuickNotes,
+  duplicateQuickNote,
+  finishQuickNote,
+  loadQuickNoteContents,
+  restoreQuickNotes,
+  setQuickNoteContent,
+} from "./quickNoteFiles";
 import { settle, testLibrary } from "../../test/testLibrary";
 
 const quick = (id: string, extra: Partial<QuickNote> = {}): QuickNote => ({
@@ -50,5 +58,31 @@ describe("quick-note files", () => {
     const [item] = lib.quickNotes.getState().items;
     expect(item.content).toBe("<p>kept</p>");
     expect(item).not.toHaveProperty("archivedAt");
+  });
+
+  it("duplicates a quick note as a draft with a file of its own, right after it", async () => {
+    lib.quickNotes.getState().update({
+      items: [
+        quick("a"),
+        quick("q", { title: "Ideas", titleSource: "manual", content: "<p>x</p>", finalized: true }),
+        quick("z"),
+      ],
+    });
+    const copy = await duplicateQuickNote("q", lib.ctx);
+    expect(copy).toMatchObject({ title: "Ideas (Copy)", content: "<p>x</p>", finalized: false });
+    expect(copy!.id).not.toBe("q");
+    expect(lib.quickNotes.getState().items.map((q) => q.id)).toEqual(["a", "q", copy!.id, "z"]);
+    expect(lib.host.read(`.quick-notes/${copy!.id}.md`)).toBe("<p>x</p>");
+  });
+
+  it("finishes a draft and deletes archived quick notes with their files", async () => {
+    lib.quickNotes.getState().update({ items: [quick("d")], archivedItems: [quick("old", { archivedAt: 5 })] });
+    lib.host.write(".quick-notes/old.md", "<p>gone</p>");
+    finishQuickNote("d", true, lib.ctx);
+    expect(lib.quickNotes.getState().items[0].finalized).toBe(true);
+    await deleteArchivedQuickNotes(["old"], lib.ctx);
+    await settle(lib.ctx);
+    expect(lib.quickNotes.getState().archivedItems).toEqual([]);
+    expect(lib.host.read(".quick-notes/old.md")).toBeUndefined();
   });
 });

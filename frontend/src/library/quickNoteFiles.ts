@@ -69,6 +69,47 @@ export function createQuickNote(ctx: LibraryContext = libraryContext()): QuickNo
   return note;
 }
 
+/** Marks a quick note finished (it leaves the drafts) or a draft again. */
+export function finishQuickNote(id: string, finished: boolean, ctx: LibraryContext = libraryContext()): void {
+  ctx.quickNotes.getState().update((s) => ({
+    items: s.items.map((q) => (q.id === id ? { ...q, finalized: finished, updatedAt: Date.now() } : q)),
+  }));
+}
+
+/**
+ * A copy of a quick note under a new id, as a draft placed right after it, with its text written
+ * to a file of its own; a title given by hand is followed by " (Copy)".
+ */
+export async function duplicateQuickNote(
+  id: string,
+  ctx: LibraryContext = libraryContext(),
+): Promise<QuickNote | null> {
+  const source = ctx.quickNotes.getState().items.find((q) => q.id === id);
+  if (!source) return null;
+  const now = Date.now();
+  const copy: QuickNote = {
+    ...source,
+    id: newId(),
+    title: source.titleSource === "manual" ? `${source.title} (Copy)` : source.title,
+    tagIds: [...source.tagIds],
+    createdAt: now,
+    updatedAt: now,
+    finalized: false,
+  };
+  ctx.quickNotes.getState().update((s) => {
+    const at = s.items.findIndex((q) => q.id === id);
+    return { items: [...s.items.slice(0, at + 1), copy, ...s.items.slice(at + 1)] };
+  });
+  await saveQuickNoteFile(copy, ctx);
+  return copy;
+}
+
+/** Removes archived quick notes for good, with their files. */
+export async function deleteArchivedQuickNotes(ids: string[], ctx: LibraryContext = libraryContext()): Promise<void> {
+  ctx.quickNotes.getState().update((s) => ({ archivedItems: s.archivedItems.filter((q) => !ids.includes(q.id)) }));
+  await Promise.all(ids.map((id) => deleteQuickNoteFile(id, ctx)));
+}
+
 // Archiving keeps the file of a quick note worth keeping (finished, or with text or its own title).
 export async function archiveQuickNote(id: string, ctx: LibraryContext = libraryContext()): Promise<void> {
   const item = ctx.quickNotes.getState().items.find((q) => q.id === id);

@@ -23,3 +23,8 @@ export function percentText(value: number, language: string): string {
     value / 100,
   );
 }
+
+/** A count as the language writes it, with its digit grouping ("12,480"). */
+export function numberText(value: number, language: string): string {
+  return new Intl.NumberFormat(dateLocale(language)).format(value);
+}

@@ -5,6 +5,7 @@ import { enforcePreferences } from "./preferenceRules";
 import { normaliseLineTags, normaliseNotebook, normaliseSavedPrompts } from "./libraryRules";
 import { HOME_TAB_NOTE_ID, SPECIAL_TAB_NOTE_IDS, type EditorTab, type HubState } from "./types";
 import { emptyHub } from "./firstLibrary";
+import type { AiConversation } from "./conversations";
 
 const MAX_TIME = 8.64e15;
 const isSpecial = (noteId: string) => (SPECIAL_TAB_NOTE_IDS as readonly string[]).includes(noteId);
@@ -150,7 +151,7 @@ function normaliseConversations(state: MainState): Partial<MainState> {
       {
         id,
         title: title || "Previous Chat",
-        messages: legacy,
+        messages: legacy as unknown as AiConversation["messages"],
         contextItems: [],
         createdAt: at,
         updatedAt: at,

@@ -16,6 +16,7 @@ import type {
   SortConfig,
 } from "./types";
 import { HOME_TAB_NOTE_ID } from "./types";
+import type { AiConversation } from "./conversations";
 
 export interface ContinueWork {
   contentActivity: Record<string, number>;
@@ -66,7 +67,7 @@ interface InterfaceState {
   hasSeenZoomAreaHint: boolean;
   hwRecommendationCollapsed: boolean;
   hasSeenGuideAiIntro: boolean;
-  conversations: Record<string, unknown>[];
+  conversations: AiConversation[];
   activeConversationId: string | null;
   chatDrafts: Record<string, string>;
   noteReviews: Record<string, { items: unknown[] } & Record<string, unknown>>;

@@ -13,6 +13,7 @@ import {
 } from "../library/storedForm";
 import type { Section, Note, Notebook } from "./types";
 import { readKey, localStorageAvailable, removeKey, isPlainObject } from "./localStore";
+import { storedConversations } from "./conversations";
 import { migrateMainState } from "./mainMigrations";
 import { normaliseMainState } from "./mainNormalise";
 import { initialMainState, INTERFACE_KEYS, LIBRARY_KEYS, STORED_NAMES, type MainState } from "./mainState";
@@ -65,6 +66,7 @@ function toStoredMainState(state: MainState): Json {
     else if (key === "trashItems") value = state.trashItems.map(archiveEntryToStored);
     else if (key === "editorTabs" || key === "closedTabsHistory") value = state[key].map(tabToStored);
     else if (key === "collapsedFolders") value = [...state.collapsedFolders];
+    else if (key === "conversations") value = storedConversations(state.conversations);
     stored[name] = value;
   }
   // Fields this version does not know (written by a newer one) travel on unchanged.

@@ -4,6 +4,7 @@ import { settingsTextsAr } from "./settingsTexts.ar";
 import { searchTextsAr } from "./searchTexts.ar";
 import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
+import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
 
@@ -14,6 +15,7 @@ export const ar: StringTable = {
   ...searchTextsAr,
   ...blockFormTextsAr,
   ...featureTextsAr,
+  ...aiTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
   appName: "توفرين",

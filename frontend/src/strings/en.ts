@@ -5,6 +5,7 @@ import { settingsTextsEn } from "./settingsTexts.en";
 import { searchTextsEn } from "./searchTexts.en";
 import { blockFormTextsEn } from "./blockFormTexts.en";
 import { featureTextsEn } from "./featureTexts.en";
+import { aiTextsEn } from "./aiTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
 
@@ -14,6 +15,7 @@ export const en = {
   ...searchTextsEn,
   ...blockFormTextsEn,
   ...featureTextsEn,
+  ...aiTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
   appName: "Tovrin",

@@ -38,6 +38,8 @@ import { AccountSettings } from "../features/account/AccountSettings";
 import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
+import { ChatPanel } from "../features/ai/ChatPanel";
+import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
 import { paletteActions, runFromPalette } from "./shortcutActions";
@@ -117,6 +119,7 @@ function MainArea() {
           resume: <ResumeSettings />,
           backups: <BackupsPanel />,
           account: <AccountSettings />,
+          ai: <AiSettings />,
           updates: <UpdatesSettings />,
         }}
       />
@@ -190,6 +193,7 @@ export default function App() {
           <MainArea />
         </main>
         <PanelDock where="floating" />
+        {!focusMode && <ChatPanel openNote={(id) => libraryActions.openNote(id, { newTab: true })} />}
       </div>
       <PanelDock where="footer" />
       {historyNoteId && (

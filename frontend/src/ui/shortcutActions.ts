@@ -7,6 +7,7 @@ import { activeProfile } from "../library/shortcutProfiles";
 import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
 import { storedImageData } from "../features/images/editorImages";
+import { referenceInChat, toggleChatPanel } from "../features/ai/chat";
 import { openFile } from "../host/dialog";
 import { libraryActions } from "./state/store";
 import { findNote } from "../library/tree";
@@ -28,6 +29,7 @@ import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { openEditorOf } from "./editor/openEditors";
 import { goToLine } from "../features/lines/goToLine";
 import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
+import { useQuickNotesTab } from "../features/quickNotes/quickNotesTab";
 import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
 import { addQuickNote } from "./quick/QuickNotes";
@@ -86,10 +88,6 @@ export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
   "rejectai",
   "prev-change",
   "next-change",
-  "toggle-ai-chat",
-  "reference-ai",
-  // The quick-notes drafts.
-  "open-quick-note-drafts",
 ];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
@@ -607,6 +605,13 @@ export const ACTIONS: Record<string, Action> = {
   "dir-rtl": edit((e) => e.setDirection(2)),
   "dir-ltr": edit((e) => e.setDirection(1)),
   "toggle-sidebar": () => useStore.getState().update({ isSidebarOpen: !useStore.getState().isSidebarOpen }),
+  "toggle-ai-chat": () => toggleChatPanel(),
+  "reference-ai": () => {
+    const noteId = activeNoteTab();
+    const text = window.getSelection()?.toString() ?? "";
+    if (!noteId || !text.trim()) return false;
+    referenceInChat(noteId, text, (title) => currentT()("aiQuoteFrom", { title }));
+  },
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "new-notebook": () => void newNotebook(),
   "new-section": () => {
@@ -618,6 +623,11 @@ export const ACTIONS: Record<string, Action> = {
     void newNote();
   },
   "open-quick-notes": () => useView.getState().setView("quick"),
+  // The drafts open from anywhere: no other action has their keys.
+  "open-quick-note-drafts": () => {
+    useQuickNotesTab.getState().setTab("drafts");
+    useView.getState().setView("quick");
+  },
   "new-quick-note": () => {
     if (useView.getState().view !== "quick") return false;
     addQuickNote();

@@ -3,6 +3,7 @@ presses (XTest) under a window manager, as a person's keyboard sends them: the c
 the key that runs its last item again. Each case checks the screen and what is stored: the note
 files and the web view's local storage."""
 import json
+import os
 import re
 import unittest
 
@@ -11,6 +12,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
+import real_clipboard
 import real_keys
 from ui_driver import UiTest, save_x_screen
 
@@ -336,3 +338,129 @@ class WordMarksTest(RealKeysTest):
         self.press("Escape")
         self.assertTrue(self.wait_until(lambda: self.painted() == {"قط": 2}), self.painted())
         save_x_screen("word-marks-ar.png")
+
+
+class QuickDraftsTest(RealKeysTest):
+    def quick_store(self):
+        return self.local_json("pemro-quick-notes-v1")["state"]
+
+    def quick_row(self, text):
+        found = self.wait_until(lambda: [r for r in self.all(".quick-list .note-row")
+                                         if self.text(r.find_element(By.CSS_SELECTOR, ".note-row-title")) == text])
+        self.assertTrue(found, f"no quick note {text}: {[self.text(r) for r in self.all('.quick-list .note-row')]}")
+        return found[0]
+
+    def quick_file(self, quick_id):
+        path = os.path.join(self.notes_root(), ".quick-notes", f"{quick_id}.md")
+        return open(path, encoding="utf-8").read() if os.path.exists(path) else None
+
+    def tab(self, name):
+        self.css(f'[data-quick-tab="{name}"]').click()
+        self.assertTrue(self.wait_until(lambda: self.css(f'[data-quick-tab="{name}"]').get_attribute("aria-selected") == "true"))
+
+    def test_drafts_are_finished_duplicated_archived_and_restored_with_their_files(self):
+        self.new_quick_note("buy milk")
+        self.css('[data-action="new-quick-note"]').click()
+        self.wait_css("textarea.quick-editor:focus").send_keys("call mom")
+        self.assertTrue(self.wait_until(lambda: any("call mom" in t for t in self.quick_note_texts())))
+        milk = self.quick_row("buy milk").get_attribute("data-quick-id")
+        mom = self.quick_row("call mom").get_attribute("data-quick-id")
+        self.press("Escape")
+        self.wait_gone('[data-panel="quick"]')
+
+        # Ctrl+Shift+D opens the quick notes on their drafts, from anywhere.
+        self.press("ctrl+shift+d")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-quick-tab="drafts"][aria-selected="true"]')))
+        self.assertEqual(sorted(self.text(r) for r in self.all(".quick-list .note-row .note-row-title")), ["buy milk", "call mom"])
+
+        # Finished, a quick note leaves the drafts; the library keeps it as finished.
+        self.quick_row("buy milk").click()
+        self.css('[data-action="finish-quick-note"]').click()
+        self.assertTrue(self.wait_until(lambda: [self.text(r) for r in self.all(".quick-list .note-row .note-row-title")] == ["call mom"]))
+        self.assertEqual({q["id"]: q["finalized"] for q in self.quick_store()["items"]}, {milk: True, mom: False})
+        self.assertTrue(self.wait_until(lambda: {q["id"]: q["finalized"] for q in (self.stored("library.json") or {})
+                                                 .get("quickNotes", {}).get("items", [])} == {milk: True, mom: False}, 15))
+        save_x_screen("quick-drafts-en.png")
+
+        # A duplicate is a new draft with a file of its own.
+        self.quick_row("call mom").click()
+        self.css('[data-action="duplicate-quick-note"]').click()
+        self.assertTrue(self.wait_until(lambda: len(self.quick_store()["items"]) == 3))
+        copy = [q["id"] for q in self.quick_store()["items"] if q["id"] not in (milk, mom)][0]
+        self.assertTrue(self.wait_until(lambda: "call mom" in (self.quick_file(copy) or "")), self.quick_file(copy))
+
+        # Archived with its text, the file stays; restored, the quick note has its text again.
+        self.tab("all")
+        self.quick_row("buy milk").click()
+        self.css('[data-action="archive-quick-note"]').click()
+        self.assertTrue(self.wait_until(lambda: [q["id"] for q in self.quick_store()["archivedItems"]] == [milk]))
+        self.assertIn("buy milk", self.quick_file(milk))
+        self.tab("archived")
+        self.assertEqual(self.text(self.css('[data-quick-tab="archived"]')), "Archived (1)")
+        row = self.wait_css(f'.quick-archived[data-quick-id="{milk}"]')
+        self.assertEqual(self.text(row.find_element(By.CSS_SELECTOR, ".note-row-title")), "buy milk")
+        save_x_screen("quick-archived-en.png")
+        row.find_element(By.CSS_SELECTOR, '[data-action="restore-quick-note"]').click()
+        self.assertTrue(self.wait_until(lambda: not self.quick_store()["archivedItems"]))
+        self.tab("all")
+        self.quick_row("buy milk").click()
+        self.assertTrue(self.wait_until(lambda: self.css("textarea.quick-editor").get_attribute("value") == "buy milk"))
+
+        # A duplicate archived and deleted for good takes its file along.
+        self.wait_css(f'.quick-list .note-row[data-quick-id="{copy}"]').click()
+        self.css('[data-action="archive-quick-note"]').click()
+        self.tab("archived")
+        self.wait_css(f'.quick-archived[data-quick-id="{copy}"] [data-action="delete-archived-quick-note"]').click()
+        self.assertTrue(self.wait_until(lambda: self.quick_file(copy) is None and not self.quick_store()["archivedItems"]))
+
+    def test_quick_notes_show_their_texts_after_a_restart(self):
+        self.new_quick_note("kept across starts")
+        quick_id = self.all(".quick-list .note-row")[0].get_attribute("data-quick-id")
+        self.restart()
+        self.press("ctrl+q")
+        self.wait_css('[data-panel="quick"]')
+        self.quick_row("kept across starts").click()
+        self.assertTrue(self.wait_until(lambda: (self.all("textarea.quick-editor") or [None])[0] is not None and
+                                        self.css("textarea.quick-editor").get_attribute("value") == "kept across starts"))
+        self.assertEqual(self.quick_file(quick_id), "<p>kept across starts</p>")
+
+    def test_the_drafts_in_arabic(self):
+        self.new_quick_note("draft one")
+        self.driver.execute_script("window.__tovrinData.update({language: 'ar'})")
+        self.press("ctrl+shift+d")
+        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-quick-tab="drafts"]')) == "المسودات (1)"))
+        save_x_screen("quick-drafts-ar.png")
+
+
+class CopyLineLinkTest(RealKeysTest):
+    def test_a_lines_link_is_copied_from_its_menu_and_leads_back_to_it(self):
+        self.note_with_lines("travel", "trip plan", "book flights", "pack the bags", "lock the door")
+        window = real_keys.focus_window(self.display, "Tovrin")
+        origin = real_keys.page_origin(self.driver, self.display, window)
+        # A right click on the second line, with the real pointer, opens the text's menu.
+        line = self.all(".note-document .be-editor > .be-block")[1]
+        box = self.driver.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.height];", line)
+        real_keys.xdotool(self.display, "mousemove", "--sync", str(int(origin[0] + box[0] + 20)),
+                          str(int(origin[1] + box[1] + box[2] / 2)), "click", "3")
+        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == "Copy link to this line"])
+        self.assertTrue(items, [self.text(i) for i in self.all(".menu .menu-item")])
+        items[0].click()
+        env = {**os.environ, "DISPLAY": self.display}
+        self.assertTrue(self.wait_until(lambda: real_clipboard.contents(env, "UTF8_STRING") == "[trip plan#2]".encode()),
+                        real_clipboard.contents(env, "UTF8_STRING"))
+        kept = self.local_json("pemro.lastCopiedParagraphLink.v1")
+        self.assertEqual({k: kept[k] for k in ("address", "noteTitle", "line", "lineText")},
+                         {"address": "[trip plan#2]", "noteTitle": "trip plan", "line": 2, "lineText": "pack the bags"})
+        self.assertTrue(kept["href"].startswith("pemro://note/"))
+
+        # Pasted into another note, it leads back to the line.
+        self.new_note("notes", "x")
+        path = self.wait_file(lambda p, text: p.endswith("/notes.md"))
+        self.focus_end_of_note()
+        self.press("ctrl+v")
+        self.wait_file(lambda p, text: p == path and "[trip plan#2]" in text, 15)
+        link = self.wait_css(".be-line-link")
+        ActionChains(self.driver).key_down(Keys.CONTROL).click(link).key_up(Keys.CONTROL).perform()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const s = getSelection().anchorNode; const b = s && (s.nodeType === 1 ? s : s.parentElement).closest('.be-block');"
+            "return b && b.textContent === 'pack the bags'")), "the link did not lead back to its line")

@@ -210,7 +210,7 @@ class ShortcutsTest(SharedUiTest):
         minimap.location_once_scrolled_into_view
         self.assertEqual(minimap.get_attribute("data-available"), "false")
         self.assertEqual(self.text(minimap.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
-        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette"):
+        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette", "toggle-ai-chat", "reference-ai"):
             self.assertFalse(self.css(f'[data-shortcut="{wired}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), wired)
         self.ctrl("j")  # the explorer out of the way, so the whole screen shows
         self.wait_gone(".explorer")
@@ -220,7 +220,7 @@ class ShortcutsTest(SharedUiTest):
         self.shot("shortcuts-unavailable-light-en.png")
         self.css('[data-pref="theme"] [data-value="dark"]').click()
         self.css('[data-pref="language"] [data-value="ar"]').click()
-        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="toggle-ai-chat"] .shortcut-unavailable')) == "غير متاح بعد"))
+        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="toggle-minimap"] .shortcut-unavailable')) == "غير متاح بعد"))
         self.css('[data-shortcut="toggle-minimap"]').location_once_scrolled_into_view
         self.shot("shortcuts-unavailable-dark-ar.png")
         self.css('[data-pref="language"] [data-value="en"]').click()

@@ -1,7 +1,21 @@
 import { currentDateLook, showDate } from "../../shared/dates";
 import { useEffect, useRef, useState } from "react";
 import { useQuickNotesStore } from "../../store";
-import { createQuickNote, deleteQuickNoteFile, promoteQuickNote, setQuickNoteContent } from "../../library";
+import {
+  archiveQuickNote,
+  createQuickNote,
+  deleteArchivedQuickNotes,
+  deleteQuickNoteFile,
+  duplicateQuickNote,
+  finishQuickNote,
+  loadQuickNoteContents,
+  promoteQuickNote,
+  restoreQuickNotes,
+  setQuickNoteContent,
+} from "../../library";
+import { useQuickNotesTab, type QuickNotesTab } from "../../features/quickNotes/quickNotesTab";
+import type { QuickNote } from "../../store/types";
+import "../../features/quickNotes/quickNotes.css";
 import { useStore } from "../../store";
 import { currentT, useT } from "../../shared/i18n";
 import { composeReminder, reminderClient } from "../../features/reminders/reminders";
@@ -65,22 +79,100 @@ function QuickEditor({ id }: { id: string }) {
   );
 }
 
+const quickTitle = (q: QuickNote, untitled: string) =>
+  previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || untitled;
+
+function QuickTabs({ drafts, archived }: { drafts: number; archived: number }) {
+  const t = useT();
+  const tab = useQuickNotesTab((s) => s.tab);
+  const tabs: [QuickNotesTab, string][] = [
+    ["all", t("quickTabAll")],
+    ["drafts", t("quickTabDrafts", { count: drafts })],
+    ["archived", t("quickTabArchived", { count: archived })],
+  ];
+  return (
+    <div className="segmented quick-tabs" role="tablist">
+      {tabs.map(([value, label]) => (
+        <button
+          key={value}
+          className={tab === value ? "segment on" : "segment"}
+          role="tab"
+          aria-selected={tab === value}
+          data-quick-tab={value}
+          onClick={() => useQuickNotesTab.getState().setTab(value)}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+// The archived quick notes, each put back or removed for good with its file.
+function ArchivedQuickNotes() {
+  const t = useT();
+  const archived = useQuickNotesStore((s) => s.archivedItems);
+  if (!archived.length)
+    return (
+      <p className="empty-hint" data-empty="archived-quick-notes">
+        {t("quickArchiveEmpty")}
+      </p>
+    );
+  return (
+    <>
+      {archived.map((q) => (
+        <div key={q.id} className="note-row quick-archived" data-quick-id={q.id}>
+          <span className="note-row-title" dir="auto">
+            {quickTitle(q, t("untitledQuickNote"))}
+          </span>
+          <span className="note-row-preview">
+            {t("quickArchivedAt", { date: showDate(q.archivedAt ?? q.updatedAt, "dateTime", currentDateLook()) })}
+          </span>
+          <span className="quick-row-actions">
+            <button className="button" data-action="restore-quick-note" onClick={() => void restoreQuickNotes([q.id])}>
+              {t("quickRestore")}
+            </button>
+            <button
+              className="button danger"
+              data-action="delete-archived-quick-note"
+              onClick={() => void deleteArchivedQuickNotes([q.id])}
+            >
+              {t("quickDeleteForGood")}
+            </button>
+          </span>
+        </div>
+      ))}
+    </>
+  );
+}
+
 export function QuickNotes() {
   const t = useT();
   const items = useQuickNotesStore((s) => s.items);
+  const archivedCount = useQuickNotesStore((s) => s.archivedItems.length);
+  // The texts are the quick notes' files, read the first time the panel shows.
+  const loaded = useQuickNotesStore((s) => s.contentsLoaded);
+  const tab = useQuickNotesTab((s) => s.tab);
   const activeFolderId = useStore((s) => s.activeFolderId);
   const [current, setCurrent] = useState<string | null>(items[0]?.id ?? null);
   const [filter, setFilter] = useState("");
   const words = searchWords(filter);
+  const listed = tab === "drafts" ? items.filter((q) => !q.finalized) : items;
+  const drafts = items.filter((q) => !q.finalized).length;
   const shown = words.length
-    ? items.filter((q) => {
+    ? listed.filter((q) => {
         const text = fold(noteText(q.content));
         return words.every((w) => text.includes(w));
       })
-    : items;
+    : listed;
+  const currentItem = items.find((q) => q.id === current);
   useEffect(() => {
-    if (current && !items.some((q) => q.id === current)) setCurrent(items[0]?.id ?? null);
-  }, [items, current]);
+    void loadQuickNoteContents();
+  }, []);
+  useEffect(() => {
+    if (tab === "archived") return;
+    if (!current || !listed.some((q) => q.id === current)) setCurrent(listed[0]?.id ?? null);
+  }, [listed, current, tab]);
   // A quick note added from elsewhere (its shortcut) opens here at once.
   const known = useRef(new Set(items.map((q) => q.id)));
   useEffect(() => {
@@ -92,45 +184,86 @@ export function QuickNotes() {
   return (
     <div className="quick-notes">
       <div className="quick-list">
-        {items.length > 0 && (
-          <input
-            className="text-input quick-filter"
-            type="search"
-            dir="auto"
-            data-quick-filter
-            value={filter}
-            placeholder={t("searchQuickPlaceholder")}
-            aria-label={t("searchQuickPlaceholder")}
-            onChange={(e) => setFilter(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === "Escape" && filter) {
-                e.stopPropagation();
-                setFilter("");
-              }
-              if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id);
-            }}
-          />
+        <QuickTabs drafts={drafts} archived={archivedCount} />
+        {tab === "archived" ? (
+          <ArchivedQuickNotes />
+        ) : (
+          <>
+            {listed.length > 0 && (
+              <input
+                className="text-input quick-filter"
+                type="search"
+                dir="auto"
+                data-quick-filter
+                value={filter}
+                placeholder={t("searchQuickPlaceholder")}
+                aria-label={t("searchQuickPlaceholder")}
+                onChange={(e) => setFilter(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === "Escape" && filter) {
+                    e.stopPropagation();
+                    setFilter("");
+                  }
+                  if (e.key === "Enter" && shown[0]) setCurrent(shown[0].id);
+                }}
+              />
+            )}
+            {listed.length > 0 && shown.length === 0 && <p className="empty-hint">{t("searchQuickNone")}</p>}
+            {tab === "drafts" && listed.length === 0 && (
+              <p className="empty-hint" data-empty="quick-drafts">
+                {t("quickDraftsEmpty")}
+              </p>
+            )}
+            {shown.map((q) => (
+              <div
+                key={q.id}
+                className={q.id === current ? "note-row active" : "note-row"}
+                data-quick-id={q.id}
+                data-finished={q.finalized ? "true" : "false"}
+                onClick={() => setCurrent(q.id)}
+                tabIndex={0}
+              >
+                <span className="note-row-title" dir="auto">
+                  {quickTitle(q, t("untitledQuickNote"))}
+                </span>
+                <span className="note-row-preview">
+                  {!q.finalized && tab === "all" && <span className="quick-draft-badge">{t("quickDraft")}</span>}
+                  {showDate(q.updatedAt, "dateTime", currentDateLook())}
+                </span>
+              </div>
+            ))}
+          </>
         )}
-        {items.length > 0 && shown.length === 0 && <p className="empty-hint">{t("searchQuickNone")}</p>}
-        {shown.map((q) => (
-          <div
-            key={q.id}
-            className={q.id === current ? "note-row active" : "note-row"}
-            onClick={() => setCurrent(q.id)}
-            tabIndex={0}
-          >
-            <span className="note-row-title" dir="auto">
-              {previewText(q.content, 60) || (q.titleSource === "manual" && q.title.trim()) || t("untitledQuickNote")}
-            </span>
-            <span className="note-row-preview">{showDate(q.updatedAt, "dateTime", currentDateLook())}</span>
-          </div>
-        ))}
       </div>
       <div className="quick-main">
-        {current ? (
+        {tab === "archived" ? (
+          <p className="empty-hint">{t("quickArchiveHint")}</p>
+        ) : current && currentItem ? (
           <>
-            <QuickEditor key={current} id={current} />
+            {loaded ? <QuickEditor key={current} id={current} /> : <div className="splash-mark note-splash" />}
             <div className="settings-actions">
+              <button
+                className="button"
+                data-action="finish-quick-note"
+                onClick={() => finishQuickNote(current, !currentItem.finalized)}
+              >
+                {currentItem.finalized ? t("quickBackToDrafts") : t("quickFinish")}
+              </button>
+              <button
+                className="button"
+                data-action="duplicate-quick-note"
+                disabled={!loaded}
+                onClick={() => void duplicateQuickNote(current).then((copy) => copy && setCurrent(copy.id))}
+              >
+                {t("quickDuplicate")}
+              </button>
+              <button
+                className="button"
+                data-action="archive-quick-note"
+                onClick={() => void archiveQuickNote(current)}
+              >
+                {t("quickArchive")}
+              </button>
               <button
                 className="button"
                 data-action="promote-quick-note"
@@ -151,7 +284,7 @@ export function QuickNotes() {
           </>
         ) : (
           <p className="empty-hint" data-empty="quick-notes">
-            {t("noQuickNotes")}
+            {tab === "drafts" && items.length ? t("quickDraftsEmpty") : t("noQuickNotes")}
           </p>
         )}
       </div>

@@ -97,6 +97,7 @@ const SECTIONS: Array<{ id: string; label: StringKey }> = [
   { id: "resume", label: "settingsResume" },
   { id: "backups", label: "settingsBackups" },
   { id: "account", label: "settingsAccount" },
+  { id: "ai", label: "aiSettings" },
   { id: "updates", label: "settingsUpdates" },
   { id: "about", label: "settingsAbout" },
 ];

@@ -1,0 +1,130 @@
+// The AI guide: for each note, whether the AI may read it at all, and whether it takes the note as
+// instructions or as reference, in the chat, in edits or in both.
+import { useMemo, useState } from "react";
+import { useStore } from "../../store";
+import { mapNote } from "../../library/tree";
+import type { NoteAiConfig } from "../../store/types";
+import { useT } from "../../shared/i18n";
+
+// A long library lists its first matches; the filter finds the rest.
+const SHOWN = 100;
+
+const EMPTY: NoteAiConfig = { role: "context", scope: "both", aiInstructions: "", selfInstructions: "" };
+
+function setConfig(noteId: string, change: Partial<NoteAiConfig>): void {
+  const s = useStore.getState();
+  const current = s.noteAiConfigs[noteId] ?? EMPTY;
+  s.update({ noteAiConfigs: { ...s.noteAiConfigs, [noteId]: { ...current, ...change } } });
+}
+
+function setIncluded(noteId: string, included: boolean): void {
+  const s = useStore.getState();
+  s.update({ notebooks: mapNote(s.notebooks, noteId, (n) => ({ ...n, includeInAiContext: included })) });
+}
+
+export function AiGuide() {
+  const t = useT();
+  const notebooks = useStore((s) => s.notebooks);
+  const configs = useStore((s) => s.noteAiConfigs);
+  const [filter, setFilter] = useState("");
+  const [openId, setOpenId] = useState<string | null>(null);
+  const rows = useMemo(() => {
+    const needle = filter.trim().toLocaleLowerCase();
+    return notebooks
+      .flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((note) => ({ note, where: `${nb.name} / ${f.name}` }))))
+      .filter((r) => !needle || r.note.title.toLocaleLowerCase().includes(needle))
+      .slice(0, SHOWN);
+  }, [notebooks, filter]);
+  return (
+    <div className="ai-guide" data-feature="ai-guide">
+      <h3 className="settings-subheading">{t("aiGuide")}</h3>
+      <p className="settings-note">{t("aiGuideText")}</p>
+      <input
+        className="text-input ai-guide-filter"
+        value={filter}
+        placeholder={t("aiPickFilter")}
+        aria-label={t("aiPickFilter")}
+        onChange={(e) => setFilter(e.target.value)}
+      />
+      {rows.length === 0 && <p className="settings-note">{t("aiGuideEmpty")}</p>}
+      <ul className="ai-guide-list">
+        {rows.map(({ note, where }) => {
+          const config = configs[note.id] ?? EMPTY;
+          const included = note.includeInAiContext !== false;
+          return (
+            <li key={note.id} data-note-id={note.id} className={included ? "" : "left-out"}>
+              <div className="ai-guide-row">
+                <input
+                  type="checkbox"
+                  className="switch"
+                  role="switch"
+                  checked={included}
+                  aria-label={t("aiGuideInclude")}
+                  title={t("aiGuideInclude")}
+                  data-action="include-in-ai"
+                  onChange={(e) => setIncluded(note.id, e.target.checked)}
+                />
+                <button
+                  type="button"
+                  className="ai-guide-title"
+                  aria-expanded={openId === note.id}
+                  onClick={() => setOpenId(openId === note.id ? null : note.id)}
+                >
+                  <span>{note.title}</span>
+                  <span className="ai-picker-where">{where}</span>
+                </button>
+                <select
+                  className="select"
+                  value={config.role}
+                  aria-label={t("aiGuideRole")}
+                  data-guide="role"
+                  disabled={!included}
+                  onChange={(e) => setConfig(note.id, { role: e.target.value as NoteAiConfig["role"] })}
+                >
+                  <option value="rules">{t("aiRoleRules")}</option>
+                  <option value="context">{t("aiRoleContext")}</option>
+                </select>
+                <select
+                  className="select"
+                  value={config.scope}
+                  aria-label={t("aiGuideScope")}
+                  data-guide="scope"
+                  disabled={!included}
+                  onChange={(e) => setConfig(note.id, { scope: e.target.value as NoteAiConfig["scope"] })}
+                >
+                  <option value="both">{t("aiScopeBoth")}</option>
+                  <option value="chat">{t("aiScopeChat")}</option>
+                  <option value="edit">{t("aiScopeEdit")}</option>
+                </select>
+              </div>
+              {openId === note.id && (
+                <div className="ai-guide-details">
+                  <label>
+                    <span>{t("aiGuideInstructions")}</span>
+                    <textarea
+                      className="text-input"
+                      rows={2}
+                      value={config.aiInstructions}
+                      data-guide="aiInstructions"
+                      onChange={(e) => setConfig(note.id, { aiInstructions: e.target.value })}
+                    />
+                  </label>
+                  <label>
+                    <span>{t("aiGuideSelfInstructions")}</span>
+                    <textarea
+                      className="text-input"
+                      rows={2}
+                      value={config.selfInstructions}
+                      data-guide="selfInstructions"
+                      onChange={(e) => setConfig(note.id, { selfInstructions: e.target.value })}
+                    />
+                  </label>
+                </div>
+              )}
+            </li>
+          );
+        })}
+      </ul>
+    </div>
+  );
+}

@@ -1,0 +1,251 @@
+// Settings ▸ AI: which service the chat talks to, its model, and the answers' sound and formatting.
+import { useState } from "react";
+import { useStore } from "../../store";
+import { useT, type Translate } from "../../shared/i18n";
+import type { StringKey } from "../../strings";
+import { makerServiceConfigured } from "./chat";
+import { listModels } from "./client";
+import { localAddressProblem, type ConnectionMode } from "./connection";
+import { failureText } from "./failures";
+import { withAddress, withLocalModel, withMode, withProvider } from "./connectionSettings";
+import { AiGuide } from "./AiGuide";
+
+function Choice<V extends string>({
+  name,
+  value,
+  options,
+  onPick,
+}: {
+  name: string;
+  value: V;
+  options: Array<[V, string]>;
+  onPick: (value: V) => void;
+}) {
+  return (
+    <span className="segmented" role="radiogroup" data-pref={name}>
+      {options.map(([v, label]) => (
+        <button
+          key={v}
+          type="button"
+          role="radio"
+          aria-checked={value === v}
+          className={value === v ? "segment on" : "segment"}
+          data-value={v}
+          onClick={() => onPick(v)}
+        >
+          {label}
+        </button>
+      ))}
+    </span>
+  );
+}
+
+function Row({ label, children }: { label: string; children: React.ReactNode }) {
+  return (
+    <div className="settings-row">
+      <span className="settings-label">{label}</span>
+      <span className="settings-control">{children}</span>
+    </div>
+  );
+}
+
+const change = (patch: object) => useStore.getState().update(patch);
+
+function LocalServer({ t }: { t: Translate }) {
+  const provider = useStore((s) => s.localAiProvider);
+  const address = useStore((s) => s.localBaseUrlByProvider[provider] ?? "");
+  const model = useStore((s) => s.localModelByProvider[provider] ?? "");
+  const [models, setModels] = useState<string[] | null>(null);
+  const [status, setStatus] = useState("");
+  const problem = localAddressProblem(address);
+  const list = async () => {
+    setStatus("");
+    const answer = await listModels(address, null, AbortSignal.timeout(15_000));
+    if (answer.ok) {
+      setModels(answer.models);
+      setStatus(t("aiModelsFound", { count: answer.models.length }));
+    } else {
+      setModels(null);
+      const { key, status: code } = failureText(answer.failure, "local");
+      setStatus(t(key, { status: code ?? "" }));
+    }
+  };
+  return (
+    <>
+      <Row label={t("aiProvider")}>
+        <Choice
+          name="localAiProvider"
+          value={provider}
+          options={[
+            ["ollama", t("aiProviderOllama")],
+            ["lmstudio", t("aiProviderLmstudio")],
+            ["custom", t("aiProviderCustom")],
+          ]}
+          onPick={(v) => {
+            setModels(null);
+            setStatus("");
+            change(withProvider(useStore.getState(), v));
+          }}
+        />
+      </Row>
+      <Row label={t("aiAddress")}>
+        <input
+          className="text-input"
+          name="ai-local-address"
+          dir="ltr"
+          spellCheck={false}
+          value={address}
+          aria-label={t("aiAddress")}
+          onChange={(e) => change(withAddress(useStore.getState(), e.target.value))}
+        />
+        <button
+          type="button"
+          className="button"
+          data-action="list-models"
+          disabled={problem !== null}
+          onClick={() => void list()}
+        >
+          {t("aiListModels")}
+        </button>
+      </Row>
+      {problem === "notLocal" && <p className="settings-note ai-settings-problem">{t("aiFailNotLocal")}</p>}
+      {status && (
+        <p className="settings-note" role="status" data-models-status>
+          {status}
+        </p>
+      )}
+      <Row label={t("aiModel")}>
+        {models && models.length > 0 && (
+          <select
+            className="select"
+            name="ai-local-model-list"
+            value={models.includes(model) ? model : ""}
+            aria-label={t("aiModel")}
+            onChange={(e) => change(withLocalModel(useStore.getState(), e.target.value))}
+          >
+            <option value="" disabled>
+              …
+            </option>
+            {models.map((m) => (
+              <option key={m} value={m}>
+                {m}
+              </option>
+            ))}
+          </select>
+        )}
+        <input
+          className="text-input"
+          name="ai-local-model"
+          dir="ltr"
+          spellCheck={false}
+          value={model}
+          aria-label={t("aiModel")}
+          onChange={(e) => change(withLocalModel(useStore.getState(), e.target.value))}
+        />
+      </Row>
+    </>
+  );
+}
+
+const THINKING: Array<["low" | "medium" | "high", StringKey]> = [
+  ["low", "aiThinkingLow"],
+  ["medium", "aiThinkingMedium"],
+  ["high", "aiThinkingHigh"],
+];
+
+export function AiSettings() {
+  const t = useT();
+  const mode = useStore((s) => s.aiConnectionMode);
+  const aiModel = useStore((s) => s.aiModel);
+  const pemroModelId = useStore((s) => s.pemroModelId);
+  const pemroThinking = useStore((s) => s.pemroThinking);
+  const sound = useStore((s) => s.aiCompletionSound);
+  const formatting = useStore((s) => s.aiFormattingLevel);
+  const hasKey = useStore((s) => Boolean(s.ownAiKey));
+  return (
+    <div className="ai-settings" data-feature="ai">
+      <h2>{t("aiSettings")}</h2>
+      <Row label={t("aiConnection")}>
+        <Choice<ConnectionMode>
+          name="aiConnectionMode"
+          value={mode}
+          options={[
+            ["pemro", t("aiModePemro")],
+            ["openai", t("aiModeOpenai")],
+            ["local", t("aiModeLocal")],
+          ]}
+          onPick={(v) => change(withMode(useStore.getState(), v))}
+        />
+      </Row>
+      {mode === "pemro" &&
+        (makerServiceConfigured() ? (
+          <>
+            <Row label={t("aiModel")}>
+              <input
+                className="text-input"
+                name="ai-pemro-model"
+                dir="ltr"
+                value={pemroModelId}
+                aria-label={t("aiModel")}
+                onChange={(e) => change({ pemroModelId: e.target.value })}
+              />
+            </Row>
+            <Row label={t("aiThinkingLevel")}>
+              <Choice
+                name="pemroThinking"
+                value={pemroThinking}
+                options={THINKING.map(([v, key]) => [v, t(key)])}
+                onPick={(v) => change({ pemroThinking: v })}
+              />
+            </Row>
+          </>
+        ) : (
+          <p className="settings-note ai-settings-problem" data-no-service>
+            {t("aiFailNoService")}
+          </p>
+        ))}
+      {mode === "openai" && (
+        <>
+          {!hasKey && (
+            <p className="settings-note ai-settings-problem">{t("aiOwnKeyWhere", { where: t("ownKeyTitle") })}</p>
+          )}
+          <Row label={t("aiModel")}>
+            <input
+              className="text-input"
+              name="ai-model"
+              dir="ltr"
+              spellCheck={false}
+              value={aiModel}
+              aria-label={t("aiModel")}
+              onChange={(e) => change({ aiModel: e.target.value })}
+            />
+          </Row>
+        </>
+      )}
+      {mode === "local" && <LocalServer t={t} />}
+      <Row label={t("aiCompletionSound")}>
+        <input
+          type="checkbox"
+          className="switch"
+          role="switch"
+          checked={sound}
+          data-pref="aiCompletionSound"
+          onChange={(e) => change({ aiCompletionSound: e.target.checked })}
+        />
+      </Row>
+      <Row label={t("aiFormatting")}>
+        <Choice
+          name="aiFormattingLevel"
+          value={formatting as "full" | "rich" | "off"}
+          options={[
+            ["full", t("aiFormattingFull")],
+            ["rich", t("aiFormattingRich")],
+            ["off", t("aiFormattingOff")],
+          ]}
+          onPick={(v) => change({ aiFormattingLevel: v })}
+        />
+      </Row>
+      <AiGuide />
+    </div>
+  );
+}

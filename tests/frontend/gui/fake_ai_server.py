@@ -1,0 +1,188 @@
+"""A fake OpenAI-compatible AI service on 127.0.0.1 over plain HTTP, started by the tests.
+
+It lists its models (GET /v1/models), answers chat completions (POST /v1/chat/completions) as a
+stream of server-sent events in several chunks, and records every request it was sent (path,
+headers, parsed body). What the next answers are is scripted with `answer_next`:
+
+    server.answer_next(text="Hello")              # streamed in pieces, then [DONE]
+    server.answer_next(status=401)                # an error answer with an OpenAI-style body
+    server.answer_next(text="Half", cut=True)     # the connection closes mid-answer
+    server.answer_next(text="Slow", hold=True)    # waits after the first piece until `release()`
+
+Without a script it answers "Echo: " and the last user message. A request for a model that is
+not listed answers 404, and with `key` set a request without "Bearer <key>" answers 401.
+
+Run as a program it serves until killed and prints its port, for trying the chat by hand."""
+import json
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ERRORS = {
+    401: {"message": "Incorrect API key provided.", "type": "invalid_request_error", "code": "invalid_api_key"},
+    404: {"message": "The model does not exist.", "type": "invalid_request_error", "code": "model_not_found"},
+    429: {"message": "Rate limit reached.", "type": "requests", "code": "rate_limit_exceeded"},
+    500: {"message": "The server had an error.", "type": "server_error", "code": None},
+}
+QUOTA = {"message": "You exceeded your current quota.", "type": "insufficient_quota", "code": "insufficient_quota"}
+
+
+class FakeAiServer:
+    def __init__(self, models=("tovrin-test-model", "tovrin-other-model"), key=None, prefix="/v1"):
+        self.models = list(models)
+        self.key = key
+        self.prefix = prefix
+        self.requests = []
+        self.script = []
+        self.lock = threading.Lock()
+        self.held = threading.Event()
+        self.release_event = threading.Event()
+        outer = self
+
+        class Handler(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_OPTIONS(self):
+                # The page's origin is the application's own scheme: a cross-origin request with a
+                # JSON body and an Authorization header is preflighted.
+                self.send_response(204)
+                outer.cors(self)
+                self.send_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
+                self.send_header("Access-Control-Allow-Headers", "Authorization, Content-Type")
+                self.send_header("Access-Control-Max-Age", "600")
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def do_GET(self):
+                outer.handle(self, None)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                outer.handle(self, self.rfile.read(length))
+
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.port = self.httpd.server_address[1]
+        self.base_url = f"http://127.0.0.1:{self.port}{prefix}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    # ---- scripting ----
+    def answer_next(self, text=None, status=None, cut=False, hold=False, thinking=None, quota=False):
+        with self.lock:
+            self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
+                                "quota": quota})
+
+    def release(self):
+        self.release_event.set()
+
+    def chats(self):
+        """The chat-completion requests received so far: dicts of headers and body."""
+        with self.lock:
+            return [r for r in self.requests if r["path"].endswith("/chat/completions")]
+
+    def stop(self):
+        self.release_event.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    # ---- serving ----
+    @staticmethod
+    def cors(h):
+        h.send_header("Access-Control-Allow-Origin", h.headers.get("Origin") or "*")
+        h.send_header("Vary", "Origin")
+
+    def reply_json(self, h, status, value):
+        body = json.dumps(value).encode()
+        h.send_response(status)
+        self.cors(h)
+        h.send_header("Content-Type", "application/json")
+        h.send_header("Content-Length", str(len(body)))
+        h.end_headers()
+        h.wfile.write(body)
+
+    def handle(self, h, raw):
+        body = None
+        if raw:
+            try:
+                body = json.loads(raw)
+            except ValueError:
+                body = raw.decode("utf-8", "replace")
+        with self.lock:
+            self.requests.append({"method": h.command, "path": h.path, "headers": dict(h.headers.items()),
+                                  "body": body})
+        if self.key is not None and h.headers.get("Authorization") != f"Bearer {self.key}":
+            return self.reply_json(h, 401, {"error": ERRORS[401]})
+        if h.command == "GET" and h.path == f"{self.prefix}/models":
+            return self.reply_json(h, 200, {"object": "list",
+                                            "data": [{"id": m, "object": "model", "owned_by": "test"}
+                                                     for m in self.models]})
+        if h.command != "POST" or h.path != f"{self.prefix}/chat/completions" or not isinstance(body, dict):
+            return self.reply_json(h, 404, {"error": {"message": "Not found.", "code": None}})
+        with self.lock:
+            step = self.script.pop(0) if self.script else {}
+        if step.get("quota"):
+            return self.reply_json(h, 429, {"error": QUOTA})
+        if step.get("status"):
+            return self.reply_json(h, step["status"], {"error": ERRORS.get(step["status"], ERRORS[500])})
+        if body.get("model") not in self.models:
+            return self.reply_json(h, 404, {"error": ERRORS[404]})
+        text = step.get("text")
+        if text is None:
+            users = [m.get("content", "") for m in body.get("messages", []) if m.get("role") == "user"]
+            text = "Echo: " + (users[-1] if users else "")
+        self.stream(h, body["model"], text, step)
+
+    def stream(self, h, model, text, step):
+        h.send_response(200)
+        self.cors(h)
+        h.send_header("Content-Type", "text/event-stream")
+        h.send_header("Cache-Control", "no-cache")
+        h.send_header("Transfer-Encoding", "chunked")
+        h.end_headers()
+
+        def send(data):
+            payload = f"data: {data}\n\n".encode()
+            h.wfile.write(f"{len(payload):x}\r\n".encode() + payload + b"\r\n")
+            h.wfile.flush()
+
+        def chunk(delta, finish=None):
+            send(json.dumps({"id": "chatcmpl-test", "object": "chat.completion.chunk", "model": model,
+                             "choices": [{"index": 0, "delta": delta, "finish_reason": finish}]}))
+
+        try:
+            if step.get("thinking"):
+                chunk({"role": "assistant", "reasoning_content": step["thinking"]})
+            words = text.split(" ")
+            pieces = [w + (" " if i < len(words) - 1 else "") for i, w in enumerate(words)]
+            for i, piece in enumerate(pieces):
+                chunk({"content": piece})
+                if i == 0 and step.get("hold"):
+                    self.held.set()
+                    self.release_event.wait(60)
+                    self.release_event.clear()
+                if step.get("cut") and i == len(pieces) // 2:
+                    # Ends the connection without the end of the chunked body or [DONE].
+                    h.close_connection = True
+                    h.wfile.flush()
+                    h.connection.shutdown(2)
+                    return
+            chunk({}, "stop")
+            send("[DONE]")
+            h.wfile.write(b"0\r\n\r\n")
+            h.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, OSError):
+            # The page pressed Stop and closed the connection.
+            h.close_connection = True
+
+
+if __name__ == "__main__":
+    server = FakeAiServer()
+    print(server.base_url, flush=True)
+    try:
+        threading.Event().wait()
+    except KeyboardInterrupt:
+        server.stop()
+        sys.exit(0)
