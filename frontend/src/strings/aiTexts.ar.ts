@@ -44,7 +44,6 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiSavedPrompts: "الأوامر المحفوظة",
   aiSavePrompt: "حفظ هذا الأمر",
   aiNoSavedPrompts: "لا أوامر محفوظة بعد.",
-  aiVoiceUnavailable: "الكتابة الصوتية غير متاحة على هذا النظام.",
   aiContext: "ملاحظات يقرؤها الذكاء الاصطناعي",
   aiAddOpenNote: "إضافة الملاحظة المفتوحة",
   aiAddNotes: "إضافة ملاحظات…",

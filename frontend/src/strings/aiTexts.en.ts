@@ -42,7 +42,6 @@ export const aiTextsEn = {
   aiSavedPrompts: "Saved prompts",
   aiSavePrompt: "Save this prompt",
   aiNoSavedPrompts: "No saved prompts yet.",
-  aiVoiceUnavailable: "Voice typing is not available on this system.",
   // Context
   aiContext: "Notes the AI reads",
   aiAddOpenNote: "Add the open note",
