@@ -56,18 +56,19 @@ function LocalServer({ t }: { t: Translate }) {
   const address = useStore((s) => s.localBaseUrlByProvider[provider] ?? "");
   const model = useStore((s) => s.localModelByProvider[provider] ?? "");
   const [models, setModels] = useState<string[] | null>(null);
-  const [status, setStatus] = useState("");
+  // Kept as what happened, not as text, so it follows a change of language.
+  const [status, setStatus] = useState<{ count: number } | { key: StringKey; code?: number } | null>(null);
   const problem = localAddressProblem(address);
   const list = async () => {
-    setStatus("");
+    setStatus(null);
     const answer = await listModels(address, null, AbortSignal.timeout(15_000));
     if (answer.ok) {
       setModels(answer.models);
-      setStatus(t("aiModelsFound", { count: answer.models.length }));
+      setStatus({ count: answer.models.length });
     } else {
       setModels(null);
       const { key, status: code } = failureText(answer.failure, "local");
-      setStatus(t(key, { status: code ?? "" }));
+      setStatus({ key, code });
     }
   };
   return (
@@ -83,7 +84,7 @@ function LocalServer({ t }: { t: Translate }) {
           ]}
           onPick={(v) => {
             setModels(null);
-            setStatus("");
+            setStatus(null);
             change(withProvider(useStore.getState(), v));
           }}
         />
@@ -111,7 +112,9 @@ function LocalServer({ t }: { t: Translate }) {
       {problem === "notLocal" && <p className="settings-note ai-settings-problem">{t("aiFailNotLocal")}</p>}
       {status && (
         <p className="settings-note" role="status" data-models-status>
-          {status}
+          {"count" in status
+            ? t("aiModelsFound", { count: status.count })
+            : t(status.key, { status: status.code ?? "" })}
         </p>
       )}
       <Row label={t("aiModel")}>
