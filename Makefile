@@ -6,7 +6,7 @@ RELEASE := build-release
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps configure build run test lint format check-format lint-cxx lint-py format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
+.PHONY: deps configure build run test lint format check-format lint-cxx lint-py lint-tidy check-tidy format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
   release install uninstall package
 
 deps:
@@ -25,7 +25,7 @@ run: build
 # The window suites each start an X server, a D-Bus session and the application with its web process:
 # they run four at a time. Each waits for the state it checks, never for a length of time, so a suite
 # that fails has found a fault and is not run again.
-test: build check-format test-parsers-asan test-release
+test: build check-format check-tidy test-parsers-asan test-release
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
 	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'
 
@@ -34,7 +34,7 @@ test: build check-format test-parsers-asan test-release
 # and fails on a source that is not formatted; `make lint` runs both checks, eslint, flake8 and clang-tidy.
 CXX_SOURCES := git ls-files -z -- '*.cpp' '*.h'
 
-lint: lint-cxx lint-ts lint-py
+lint: lint-cxx lint-ts lint-py lint-tidy
 check-format: lint-cxx check-format-ts
 format: format-cxx format-ts
 
@@ -54,6 +54,14 @@ lint-py: deps
 
 lint-cxx: deps
 	@$(CXX_SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+# clang-tidy with the checks of .clang-tidy. It takes about 20 s a source: `make lint` checks every
+# source, `make test` only those changed since main and a small fixed set that reaches base/.
+lint-tidy: build
+	@scripts/clang-tidy $(BUILD) $(JOBS)
+
+check-tidy: build
+	@scripts/clang-tidy $(BUILD) $(JOBS) --changed
 
 format-cxx: deps
 	@$(CXX_SOURCES) | xargs -0 clang-format -i

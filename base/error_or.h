@@ -75,7 +75,7 @@ E failure_of(ErrorOr<T, E>&& result) {
 }
 template <typename Expected>
 typename Expected::unexpected_type failure_of(Expected&& result) {
-  return typename Expected::unexpected_type(std::move(result).error());
+  return typename Expected::unexpected_type(std::forward<Expected>(result).error());
 }
 
 }  // namespace detail

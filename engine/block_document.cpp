@@ -206,7 +206,7 @@ std::shared_ptr<const Table> read_table(std::string_view field) {
   auto table = std::make_shared<Table>();
   std::string body = from_hex(field);
   auto parts = split(body, '*');
-  std::int64_t rows = parts.size() > 0 ? read_int(parts[0], 1) : 1;
+  std::int64_t rows = !parts.empty() ? read_int(parts[0], 1) : 1;
   std::int64_t cols = parts.size() > 1 ? read_int(parts[1], 1) : 1;
   std::vector<std::string_view> cells;
   if (parts.size() > 3 && !parts[3].empty()) cells = split(parts[3], '|');

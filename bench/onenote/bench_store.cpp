@@ -33,7 +33,7 @@ std::size_t walk(const ParsedStore& store) {
       for (const auto& [id, object] : space.objects) {
         seen += object.props.properties.values.size() + 1;
         for (const auto& ref : object.props.object_ids) seen += object.mapping->get_object_id(0, ref).has_value();
-        if (object.file_data) seen += object.file_data->open_reader()->read_to_end()->size() > 0;
+        if (object.file_data) seen += object.file_data->open_reader()->read_to_end()->empty() ? 0 : 1;
       }
   }
   return seen;

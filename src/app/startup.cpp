@@ -41,7 +41,7 @@ std::expected<config::Context, std::string> create_context_on_thread(config::Fro
                                                                      const ContextBuilder& builder) {
   std::optional<std::expected<config::Context, std::string>> context;
   // The thread's body: hand the record to the builder once and keep what it returns.
-  auto body = [&context, &builder, assets]() mutable { context.emplace(builder(std::move(assets))); };
+  auto body = [&context, &builder, assets]() mutable { context.emplace(builder(assets)); };
   auto ran = platform::run_on_named_thread(kContextThreadName, kContextStackSize, body);
   if (!ran) {
     if (ran.error().kind == platform::ThreadFailure::Kind::NotCreated) {

@@ -15,7 +15,7 @@ namespace tovrin {
 
 class Host;
 class MainWindow;
-struct AppState;
+class AppState;
 
 // The raw body of a request that carries bytes instead of a JSON object, with its headers
 // (names in lower case).

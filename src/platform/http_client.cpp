@@ -53,7 +53,8 @@ using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 bool append(SlistPtr& list, const std::string& item) {
   curl_slist* grown = curl_slist_append(list.get(), item.c_str());
   if (!grown) return false;
-  list.release();
+  // The grown list begins with the old one: it takes over the ownership.
+  static_cast<void>(list.release());
   list.reset(grown);
   return true;
 }

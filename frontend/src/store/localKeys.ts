@@ -185,6 +185,23 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => t === "1",
     write: () => "1",
   } as KeySpec<boolean>,
+  // The line link copied last; a record without its address and link reads as none.
+  lastCopiedParagraphLink: {
+    key: "pemro.lastCopiedParagraphLink.v1",
+    read: (t: string | null) => {
+      const v = json(t);
+      if (!isPlainObject(v) || typeof v.address !== "string" || typeof v.href !== "string") return null;
+      return {
+        address: v.address,
+        href: v.href,
+        noteTitle: typeof v.noteTitle === "string" ? v.noteTitle : "",
+        line: typeof v.line === "number" ? v.line : 0,
+        lineText: typeof v.lineText === "string" ? v.lineText : "",
+        copiedAt: typeof v.copiedAt === "number" ? v.copiedAt : 0,
+      };
+    },
+    write: (v: CopiedLineLink | null) => (v ? JSON.stringify(v) : ""),
+  } as KeySpec<CopiedLineLink | null>,
   // The look a new word mark starts with: the one used last.
   markColor: {
     key: "pemro.block-dialog-mark-color",
@@ -227,6 +244,16 @@ const RETIRED_KEYS = ["pemro.comparePerf"];
 
 export function removeRetiredKeys(): void {
   for (const key of RETIRED_KEYS) removeKey(key);
+}
+
+/** The link to a line of a note copied last. */
+export interface CopiedLineLink {
+  address: string;
+  href: string;
+  noteTitle: string;
+  line: number;
+  lineText: string;
+  copiedAt: number;
 }
 
 /** A word mark of a note, as stored. */

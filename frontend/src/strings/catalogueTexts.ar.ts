@@ -81,4 +81,8 @@ export const catalogueTextsAr: Texts = {
   quickArchivedAt: "أُرشفت {{date}}",
   quickArchiveEmpty: "لا ملاحظات سريعة مؤرشفة.",
   quickArchiveHint: "تحتفظ الملاحظات السريعة المؤرشفة بنصها. استعد واحدة لقراءتها أو تعديلها من جديد.",
+  copyLineLink: "نسخ رابط هذا السطر",
+  lineLinkCopied: "نُسخ {{address}}: الصقه في أي ملاحظة لتربط بهذا السطر",
+  lineLinkCopyFailed: "تعذّر نسخ الرابط.",
+  lineLinkTitleUnusable: "أعطِ هذه الملاحظة عنوانًا بلا أقواس أو «#» لتربط بأسطرها.",
 };

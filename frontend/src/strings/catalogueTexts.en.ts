@@ -47,4 +47,8 @@ export const catalogueTextsEn = {
   quickArchivedAt: "Archived {{date}}",
   quickArchiveEmpty: "No archived quick notes.",
   quickArchiveHint: "Archived quick notes keep their text. Restore one to read or edit it again.",
+  copyLineLink: "Copy link to this line",
+  lineLinkCopied: "Copied {{address}}: paste it into any note to link to this line",
+  lineLinkCopyFailed: "The link could not be copied.",
+  lineLinkTitleUnusable: "Give this note a title without brackets or “#” to link to its lines.",
 } as const;

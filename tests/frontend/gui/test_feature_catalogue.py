@@ -12,6 +12,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
+import real_clipboard
 import real_keys
 from ui_driver import UiTest, save_x_screen
 
@@ -429,3 +430,37 @@ class QuickDraftsTest(RealKeysTest):
         self.press("ctrl+shift+d")
         self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-quick-tab="drafts"]')) == "المسودات (1)"))
         save_x_screen("quick-drafts-ar.png")
+
+
+class CopyLineLinkTest(RealKeysTest):
+    def test_a_lines_link_is_copied_from_its_menu_and_leads_back_to_it(self):
+        self.note_with_lines("travel", "trip plan", "book flights", "pack the bags", "lock the door")
+        window = real_keys.focus_window(self.display, "Tovrin")
+        origin = real_keys.page_origin(self.driver, self.display, window)
+        # A right click on the second line, with the real pointer, opens the text's menu.
+        line = self.all(".note-document .be-editor > .be-block")[1]
+        box = self.driver.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.height];", line)
+        real_keys.xdotool(self.display, "mousemove", "--sync", str(int(origin[0] + box[0] + 20)),
+                          str(int(origin[1] + box[1] + box[2] / 2)), "click", "3")
+        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == "Copy link to this line"])
+        self.assertTrue(items, [self.text(i) for i in self.all(".menu .menu-item")])
+        items[0].click()
+        env = {**os.environ, "DISPLAY": self.display}
+        self.assertTrue(self.wait_until(lambda: real_clipboard.contents(env, "UTF8_STRING") == "[trip plan#2]".encode()),
+                        real_clipboard.contents(env, "UTF8_STRING"))
+        kept = self.local_json("pemro.lastCopiedParagraphLink.v1")
+        self.assertEqual({k: kept[k] for k in ("address", "noteTitle", "line", "lineText")},
+                         {"address": "[trip plan#2]", "noteTitle": "trip plan", "line": 2, "lineText": "pack the bags"})
+        self.assertTrue(kept["href"].startswith("pemro://note/"))
+
+        # Pasted into another note, it leads back to the line.
+        self.new_note("notes", "x")
+        path = self.wait_file(lambda p, text: p.endswith("/notes.md"))
+        self.focus_end_of_note()
+        self.press("ctrl+v")
+        self.wait_file(lambda p, text: p == path and "[trip plan#2]" in text, 15)
+        link = self.wait_css(".be-line-link")
+        ActionChains(self.driver).key_down(Keys.CONTROL).click(link).key_up(Keys.CONTROL).perform()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const s = getSelection().anchorNode; const b = s && (s.nodeType === 1 ? s : s.parentElement).closest('.be-block');"
+            "return b && b.textContent === 'pack the bags'")), "the link did not lead back to its line")

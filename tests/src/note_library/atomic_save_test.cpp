@@ -52,7 +52,7 @@ TEST(AtomicSave, FailuresLeaveTheTargetUnchanged) {
 
 TEST(AtomicSave, RefusesTargetsWithoutAFileName) {
   test::ScratchHome home;
-  for (auto target : {home.path() / "x" / "..", home.path() / "", fs::path("/")}) {
+  for (const auto& target : {home.path() / "x" / "..", home.path() / "", fs::path("/")}) {
     auto r = write_file_atomically(target, "x");
     ASSERT_FALSE(r) << target;
     EXPECT_EQ(r.error(), "Invalid note filename");

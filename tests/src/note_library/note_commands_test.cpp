@@ -390,7 +390,9 @@ TEST_F(RootFiles, ADamagedFileIsKeptBesideItBeforeASaveReplacesIt) {
       if (name.starts_with(std::string(c.file) + ".damaged-")) copies.push_back(name);
     }
     ASSERT_EQ(copies.size(), c.kept ? 1u : 0u) << c.standing;
-    if (c.kept) EXPECT_EQ(read_file(scratch.notes() / copies[0]), c.standing);
+    if (c.kept) {
+      EXPECT_EQ(read_file(scratch.notes() / copies[0]), c.standing);
+    }
   }
 }
 

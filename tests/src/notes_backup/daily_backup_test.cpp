@@ -84,7 +84,7 @@ TEST(DailyBackup, SameDayAgainKeepsFilesAndAnEditReplacesOnlyTodaysCopy) {
             nlohmann::json::parse(summary_before)["savedAt"]);
 
   // Today's copy shares its data with yesterday's; the edit must not reach yesterday.
-  const std::string rel = kNotes[0];
+  const std::string& rel = kNotes[0];
   ASSERT_EQ(link_count(day2 / rel), 2u);
   home.note(rel, "changed after the first backup of the day", 5);
   auto third = home.backup("2024-05-02");

@@ -23,7 +23,7 @@ using Kind = ReadFailure::Kind;
 
 TEST(ReadBounded, AnswersEachKindOfFile) {
   test::ScratchHome home;
-  const fs::path dir = home.path();
+  const fs::path& dir = home.path();
   test::write_file(dir / "ten", "0123456789");
   test::write_file(dir / "empty", "");
   test::write_file(dir / "eleven", "0123456789A");
@@ -103,7 +103,7 @@ TEST(ReadBounded, EndsWhileAFileGrowsMeanwhile) {
 // A file read piece by piece: each range holds what the file holds there, cut at its end.
 TEST(ReadRange, GivesThePieceAskedForCutAtTheEnd) {
   test::ScratchHome home;
-  const fs::path dir = home.path();
+  const fs::path& dir = home.path();
   test::write_file(dir / "ten", "0123456789");
   fs::create_directory(dir / "folder");
   struct Case {
@@ -276,7 +276,7 @@ TEST(TemporaryName, RecognisesOurFormsOnly) {
 
 TEST(RemoveStaleTemporaries, RemovesOnlyOldFilesOfOurs) {
   test::ScratchHome home;
-  const fs::path dir = home.path();
+  const fs::path& dir = home.path();
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
   const std::string stale = ".a.md.1-2-1765700000000000000.save.tmp";
   const std::string fresh = ".b.md.1-3-1765700000000000000.save.tmp";
@@ -294,7 +294,7 @@ TEST(RemoveStaleTemporaries, RemovesOnlyOldFilesOfOurs) {
 
 TEST(CreateExclusive, NeverOpensWhatIsAlreadyThere) {
   test::ScratchHome home;
-  const fs::path dir = home.path();
+  const fs::path& dir = home.path();
   test::write_file(dir / "outside", "keep");
   test::write_file(dir / "taken", "keep");
   fs::create_symlink(dir / "outside", dir / "link");

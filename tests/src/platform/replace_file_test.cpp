@@ -98,7 +98,7 @@ TEST(FileReplacement, NamesItsTemporaryAndRemovesItUncommitted) {
 
 TEST(RenameNoReplace, MovesOnlyToAFreeName) {
   test::ScratchHome home;
-  const auto dir = home.path();
+  const auto& dir = home.path();
   test::write_file(dir / "a", "a");
   test::write_file(dir / "b", "b");
   fs::create_directories(dir / "folder" / "inner");

@@ -11,6 +11,7 @@ import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/wo
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 import { lineReminderItems, remindAboutTask } from "./lineReminders";
+import { copyLineLinkItems } from "./lineLinks";
 import { wireWordMarks } from "../../features/wordMarks/wordMarks";
 
 async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stale: () => boolean): Promise<void> {
@@ -118,7 +119,12 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
-      onContextMenu={(e) => bulletMenu(e, handle.current, lineReminderItems(noteId, e, handle.current))}
+      onContextMenu={(e) =>
+        bulletMenu(e, handle.current, [
+          ...lineReminderItems(noteId, e, handle.current),
+          ...copyLineLinkItems(noteId, e, handle.current),
+        ])
+      }
     >
       {!ready && <div className="splash-mark note-splash" aria-hidden="true" />}
     </div>

@@ -7,6 +7,10 @@ import { useStore } from "../../store";
 import type { Note } from "../../store/types";
 import { library } from "../state/store";
 import { openEditorOf } from "./openEditors";
+import { findNote } from "../../library/tree";
+import { copyLineLink } from "../../features/lines/copyLineLink";
+import type { MenuItem } from "../../shared/overlays";
+import type { NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/types";
 
 /** The first note of the library (in its order) titled `title`, compared without case. */
 function noteTitled(title: string): Note | null {
@@ -31,4 +35,19 @@ export function followLineLink(title: string, line: number): void {
   const target = result.lines.find((l) => l.line === line);
   if (!target) toast(t("lineLinkNoLine", { title: note.title, line }));
   library.openNote(note.id, target ? { at: { blockId: target.id } } : undefined);
+}
+
+/** The note menu's entry copying a link to the line under the pointer, if it is one. */
+export function copyLineLinkItems(
+  noteId: string,
+  event: React.MouseEvent,
+  editor: { editor: BlockEditorHandle } | null,
+): MenuItem[] {
+  const blockId = Number(
+    (event.target as HTMLElement).closest<HTMLElement>(".be-editor [data-block-id]")?.dataset.blockId,
+  );
+  const note = findNote(useStore.getState().notebooks, noteId)?.note;
+  const line = editor && Number.isInteger(blockId) ? editor.editor.lines().find((l) => l.id === blockId) : undefined;
+  if (!note || !line) return [];
+  return [{ label: currentT()("copyLineLink"), action: () => void copyLineLink(noteId, note.title, line) }];
 }

@@ -12,8 +12,6 @@
 namespace tovrin::parser::test {
 namespace {
 
-using desktop::OneStoreFile;
-
 ErrorOr<ParsedStore> parse(const Bytes& bytes) { return parse_store(source_of(bytes)); }
 
 const Object* object_at(const ParsedStore& store, const char* guid, std::uint32_t n) {
