@@ -35,9 +35,6 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiThinking: "التفكير",
   aiStopped: "أُوقفت",
   aiEmptyChat: "اسأل عن أي شيء. أضف ملاحظات بالأسفل ليقرأها الذكاء الاصطناعي.",
-  aiYou: "أنت",
-  aiAssistant: "الذكاء الاصطناعي",
-  aiServiceLine: "{{service}} · {{model}}",
   aiServicePemro: "Tovrin AI",
   aiServiceOpenai: "OpenAI",
   aiServiceLocal: "خادم محلي",
@@ -107,5 +104,5 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiGuideInstructions: "تعليمات للذكاء الاصطناعي",
   aiGuideSelfInstructions: "ملاحظات لنفسك",
   aiGuideEmpty: "لا ملاحظات بعد.",
-  aiGuideOpen: "فتح دليل الذكاء الاصطناعي",
+  zoomAreaChat: "دردشة الذكاء الاصطناعي",
 };

@@ -33,9 +33,6 @@ export const aiTextsEn = {
   aiThinking: "Thinking",
   aiStopped: "Stopped",
   aiEmptyChat: "Ask anything. Add notes below so the AI can read them.",
-  aiYou: "You",
-  aiAssistant: "AI",
-  aiServiceLine: "{{service}} · {{model}}",
   aiServicePemro: "Tovrin AI",
   aiServiceOpenai: "OpenAI",
   aiServiceLocal: "Local server",
@@ -97,5 +94,5 @@ export const aiTextsEn = {
   aiGuideInstructions: "Instructions for the AI",
   aiGuideSelfInstructions: "Notes to yourself",
   aiGuideEmpty: "No notes yet.",
-  aiGuideOpen: "Open the AI guide",
+  zoomAreaChat: "AI chat",
 };

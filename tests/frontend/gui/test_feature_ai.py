@@ -391,6 +391,14 @@ class LocalChatTest(ChatTest):
         finally:
             self.connect(language="en", theme="dark")
         self.assertEqual(self.wait_css(".ai-panel").get_attribute("data-conversation-id"), conversation)
+        # The chat's own zoom area.
+        zoom = "return getComputedStyle(document.querySelector('.ai-panel')).zoom"
+        self.data("d.update({interfaceScale: {...d.state().interfaceScale, chat: 120}});")
+        try:
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(zoom) == "1.2"),
+                            self.driver.execute_script(zoom))
+        finally:
+            self.data("d.update({interfaceScale: {...d.state().interfaceScale, chat: 100}});")
 
 
 class OwnKeyChatTest(ChatTest):

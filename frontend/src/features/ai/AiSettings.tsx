@@ -51,6 +51,31 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 
 const change = (patch: object) => useStore.getState().update(patch);
 
+// Addresses and model names are left-to-right in both languages.
+function LtrField({
+  name,
+  label,
+  value,
+  onText,
+}: {
+  name: string;
+  label: string;
+  value: string;
+  onText: (text: string) => void;
+}) {
+  return (
+    <input
+      className="text-input"
+      name={name}
+      dir="ltr"
+      spellCheck={false}
+      value={value}
+      aria-label={label}
+      onChange={(e) => onText(e.target.value)}
+    />
+  );
+}
+
 function LocalServer({ t }: { t: Translate }) {
   const provider = useStore((s) => s.localAiProvider);
   const address = useStore((s) => s.localBaseUrlByProvider[provider] ?? "");
@@ -90,14 +115,11 @@ function LocalServer({ t }: { t: Translate }) {
         />
       </Row>
       <Row label={t("aiAddress")}>
-        <input
-          className="text-input"
+        <LtrField
           name="ai-local-address"
-          dir="ltr"
-          spellCheck={false}
+          label={t("aiAddress")}
           value={address}
-          aria-label={t("aiAddress")}
-          onChange={(e) => change(withAddress(useStore.getState(), e.target.value))}
+          onText={(text) => change(withAddress(useStore.getState(), text))}
         />
         <button
           type="button"
@@ -136,14 +158,11 @@ function LocalServer({ t }: { t: Translate }) {
             ))}
           </select>
         )}
-        <input
-          className="text-input"
+        <LtrField
           name="ai-local-model"
-          dir="ltr"
-          spellCheck={false}
+          label={t("aiModel")}
           value={model}
-          aria-label={t("aiModel")}
-          onChange={(e) => change(withLocalModel(useStore.getState(), e.target.value))}
+          onText={(text) => change(withLocalModel(useStore.getState(), text))}
         />
       </Row>
     </>
@@ -184,13 +203,11 @@ export function AiSettings() {
         (makerServiceConfigured() ? (
           <>
             <Row label={t("aiModel")}>
-              <input
-                className="text-input"
+              <LtrField
                 name="ai-pemro-model"
-                dir="ltr"
+                label={t("aiModel")}
                 value={pemroModelId}
-                aria-label={t("aiModel")}
-                onChange={(e) => change({ pemroModelId: e.target.value })}
+                onText={(text) => change({ pemroModelId: text })}
               />
             </Row>
             <Row label={t("aiThinkingLevel")}>
@@ -213,14 +230,11 @@ export function AiSettings() {
             <p className="settings-note ai-settings-problem">{t("aiOwnKeyWhere", { where: t("ownKeyTitle") })}</p>
           )}
           <Row label={t("aiModel")}>
-            <input
-              className="text-input"
+            <LtrField
               name="ai-model"
-              dir="ltr"
-              spellCheck={false}
+              label={t("aiModel")}
               value={aiModel}
-              aria-label={t("aiModel")}
-              onChange={(e) => change({ aiModel: e.target.value })}
+              onText={(text) => change({ aiModel: text })}
             />
           </Row>
         </>
