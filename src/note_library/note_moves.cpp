@@ -38,43 +38,45 @@ std::string already_exists(const std::string& to) { return fmt::format("{} alrea
 
 }  // namespace
 
-std::optional<std::string> move_note_path(const fs::path& root, const NoteMove& move) {
-  auto source = notes_folder::checked_rename_path(root, move.from);
-  if (!source) return source.error();
-  auto target = notes_folder::checked_rename_path(root, move.to);
-  if (!target) return target.error();
+std::expected<void, std::string> move_note_path(const fs::path& root, const NoteMove& move) {
+  const fs::path source = TOVRIN_TRY(notes_folder::checked_rename_path(root, move.from));
+  const fs::path target = TOVRIN_TRY(notes_folder::checked_rename_path(root, move.to));
 
   struct stat st {};
-  if (::lstat(source->c_str(), &st) != 0) {
-    if (exists_following_links(*target)) return already_exists(move.to);
-    return std::nullopt;
+  if (::lstat(source.c_str(), &st) != 0) {
+    if (exists_following_links(target)) return std::unexpected(already_exists(move.to));
+    return {};
   }
-  if (S_ISLNK(st.st_mode)) return std::string(notes_folder::kRenameMessage);
+  if (S_ISLNK(st.st_mode)) return std::unexpected(std::string(notes_folder::kRenameMessage));
   if (!S_ISDIR(st.st_mode)) {
-    if (notes_folder::lower_extension(*source) != "md" || notes_folder::lower_extension(*target) != "md") {
-      return std::string(notes_folder::kRenameMessage);
+    if (notes_folder::lower_extension(source) != "md" || notes_folder::lower_extension(target) != "md") {
+      return std::unexpected(std::string(notes_folder::kRenameMessage));
     }
   }
 
   // A target that is the source itself (a change of letter case on a file system that ignores
   // case) may go on; any other existing target is a clash.
   bool same_entry = false;
-  if (exists_following_links(*target)) {
-    auto a = canonical_form(*source), b = canonical_form(*target);
-    if (!a || !b || *a != *b) return already_exists(move.to);
+  if (exists_following_links(target)) {
+    auto a = canonical_form(source), b = canonical_form(target);
+    if (!a || !b || *a != *b) return std::unexpected(already_exists(move.to));
     same_entry = true;
   }
 
-  if (auto made = create_folders(target->parent_path()); !made) return "Failed to create directory: " + made.error();
+  if (auto made = create_folders(target.parent_path()); !made) {
+    return std::unexpected("Failed to create directory: " + made.error());
+  }
 
   // A target that appears after the checks is not overwritten.
   std::expected<void, int> renamed;
-  if (!same_entry) renamed = platform::rename_no_replace(*source, *target);
-  else if (::rename(source->c_str(), target->c_str()) != 0) renamed = std::unexpected(errno);
+  if (!same_entry) renamed = platform::rename_no_replace(source, target);
+  else if (::rename(source.c_str(), target.c_str()) != 0) renamed = std::unexpected(errno);
   const int error = renamed ? 0 : renamed.error();
-  if (error == EEXIST) return already_exists(move.to);
-  if (error != 0) return fmt::format("Could not rename {}: {}", move.from, platform::os_error_reason(error));
-  return std::nullopt;
+  if (error == EEXIST) return std::unexpected(already_exists(move.to));
+  if (error != 0) {
+    return std::unexpected(fmt::format("Could not rename {}: {}", move.from, platform::os_error_reason(error)));
+  }
+  return {};
 }
 
 CommandResult move_note_paths(const Args& args, CommandContext&) {
@@ -88,7 +90,7 @@ CommandResult move_note_paths(const Args& args, CommandContext&) {
     json results = json::array();
     for (auto& [from, to] : moves) {
       auto outcome = move_note_path(root, NoteMove{from, to});
-      results.push_back(outcome ? json(*outcome) : json(nullptr));
+      results.push_back(outcome ? json(nullptr) : json(outcome.error()));
     }
     return results;
   });

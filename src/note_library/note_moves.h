@@ -1,8 +1,8 @@
 #pragma once
 // Renames of notes and of notebook and section folders, in batches, under backup_lock so that no
 // batch overlaps a daily backup or a restore.
+#include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "core/args.h"
@@ -17,8 +17,8 @@ struct NoteMove {
   std::string to;
 };
 
-// One move inside `root`: nullopt when it was done or had nothing to do, else its message.
-std::optional<std::string> move_note_path(const std::filesystem::path& root, const NoteMove& move);
+// One move inside `root`: done or nothing to do, else its message.
+std::expected<void, std::string> move_note_path(const std::filesystem::path& root, const NoteMove& move);
 
 CommandResult move_note_paths(const Args& args, CommandContext& ctx);
 

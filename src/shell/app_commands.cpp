@@ -1,5 +1,6 @@
 // The app plugin (name, version, identifier, how the app was installed) and the event plugin
 // (the page's listen, unlisten and emit), and the families granted but without a meaning here.
+#include "base/error_or.h"
 #include "core/args.h"
 #include "shell/event_listeners.h"
 #include "shell/plugins.h"
@@ -33,44 +34,38 @@ void app_listener(PluginCall& call) {
       unsupported(call.request.name, "the desktop raises no app-level events (they belong to mobile systems)")));
 }
 
-void event_listen(PluginCall& call) {
-  auto event = Args(call.request).string("event");
-  if (!event) return call.respond(std::unexpected(event.error()));
-  auto id = call.shell.event_listeners.listen(*event);
-  call.respond(id ? CommandResult(json(*id)) : CommandResult(std::unexpected(id.error())));
+CommandResult event_listen(PluginCall& call) {
+  const auto event = TOVRIN_TRY(Args(call.request).string("event"));
+  return json(TOVRIN_TRY(call.shell.event_listeners.listen(event)));
 }
 
-void event_unlisten(PluginCall& call) {
+CommandResult event_unlisten(PluginCall& call) {
   Args args(call.request);
-  auto event = args.string("event");
-  if (!event) return call.respond(std::unexpected(event.error()));
-  auto id = args.u64("eventId");
-  if (!id) return call.respond(std::unexpected(id.error()));
+  const auto event = TOVRIN_TRY(args.string("event"));
+  const auto id = TOVRIN_TRY(args.u64("eventId"));
   // Removing a listener twice is harmless, as with the page's own listeners.
-  call.shell.event_listeners.unlisten(*event, *id);
-  call.respond(nullptr);
+  call.shell.event_listeners.unlisten(event, id);
+  return json(nullptr);
 }
 
 // Emits the event to the page; emit_to only where its target names the main window.
-void emit_event(PluginCall& call, bool to_target) {
+CommandResult emit_event(PluginCall& call, bool to_target) {
   Args args(call.request);
-  auto event = args.string("event");
-  if (!event) return call.respond(std::unexpected(event.error()));
-  if (!valid_event_name(*event)) return call.respond(std::unexpected(invalid_event_name_error()));
-  auto payload = args.optional<json>("payload", [](const json& v) -> std::expected<json, std::string> { return v; });
-  if (!payload) return call.respond(std::unexpected(payload.error()));
+  const auto event = TOVRIN_TRY(args.string("event"));
+  if (!valid_event_name(event)) return std::unexpected(invalid_event_name_error());
+  const auto payload =
+      TOVRIN_TRY(args.optional<json>("payload", [](const json& v) -> std::expected<json, std::string> { return v; }));
   bool deliver = true;
   if (to_target) {
-    auto target = args.value("target");
-    if (!target) return call.respond(std::unexpected(target.error()));
-    deliver = targets_main(*target, call.shell.context.window.label);
+    const auto target = TOVRIN_TRY(args.value("target"));
+    deliver = targets_main(target, call.shell.context.window.label);
   }
-  if (deliver) call.shell.host.emit(*event, payload->value_or(json(nullptr)));
-  call.respond(nullptr);
+  if (deliver) call.shell.host.emit(event, payload.value_or(json(nullptr)));
+  return json(nullptr);
 }
 
-void event_emit(PluginCall& call) { emit_event(call, false); }
-void event_emit_to(PluginCall& call) { emit_event(call, true); }
+CommandResult event_emit(PluginCall& call) { return emit_event(call, false); }
+CommandResult event_emit_to(PluginCall& call) { return emit_event(call, true); }
 
 // The families granted so the page's library loads, without a meaning on this desktop: each of
 // their commands answers why.
@@ -99,10 +94,10 @@ constexpr PluginCommand kAppCommands[] = {
 };
 
 constexpr PluginCommand kEventCommands[] = {
-    {"listen", event_listen, "event"},
-    {"unlisten", event_unlisten, "event eventId"},
-    {"emit", event_emit, "event payload?"},
-    {"emit_to", event_emit_to, "event payload? target"},
+    {"listen", answer_now<event_listen>, "event"},
+    {"unlisten", answer_now<event_unlisten>, "event eventId"},
+    {"emit", answer_now<event_emit>, "event payload?"},
+    {"emit_to", answer_now<event_emit_to>, "event payload? target"},
 };
 
 constexpr PluginCommand kImageCommands[] = {

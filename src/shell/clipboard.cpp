@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "note_library/image_size.h"
 #include "shell/clipboard_text.h"
@@ -159,22 +160,20 @@ void read_image(PluginCall& call) {
   gtk_clipboard_request_targets(desktop_clipboard(), on_image_targets, new Responder(call.respond));
 }
 
-void write_text(PluginCall& call) {
-  auto text = Args(call.request).string("text");
-  if (!text) return call.respond(std::unexpected(text.error()));
-  gtk_clipboard_set_text(desktop_clipboard(), text->data(), static_cast<gint>(text->size()));
+CommandResult write_text(PluginCall& call) {
+  const auto text = TOVRIN_TRY(Args(call.request).string("text"));
+  gtk_clipboard_set_text(desktop_clipboard(), text.data(), static_cast<gint>(text.size()));
   gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
-  call.respond(nullptr);
+  return json(nullptr);
 }
 
-void write_html(PluginCall& call) {
+CommandResult write_html(PluginCall& call) {
   Args args(call.request);
-  auto html = args.string("html");
-  auto alt = args.optional_string("altText");
-  if (!html || !alt) return call.respond(std::unexpected(!html ? html.error() : alt.error()));
-  auto* content = new HtmlContent{std::move(*html), alt->value_or("")};
+  auto html = TOVRIN_TRY(args.string("html"));
+  const auto alt = TOVRIN_TRY(args.optional_string("altText"));
+  auto* content = new HtmlContent{std::move(html), alt.value_or("")};
   // Without an alternative, plain-text readers get the markup itself.
-  if (!*alt) content->text = content->html;
+  if (!alt) content->text = content->html;
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
   gtk_target_list_add_text_targets(list, kText);
@@ -186,18 +185,18 @@ void write_html(PluginCall& call) {
   gtk_target_list_unref(list);
   if (!owned) {
     delete content;
-    return call.respond(std::unexpected(std::string("Could not take the clipboard.")));
+    return std::unexpected(std::string("Could not take the clipboard."));
   }
   gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
-  call.respond(nullptr);
+  return json(nullptr);
 }
 
 constexpr PluginCommand kClipboardCommands[] = {
     {"read_text", read_text, ""},
     {"read_html", read_html, ""},
     {"read_image", read_image, ""},
-    {"write_text", write_text, "text"},
-    {"write_html", write_html, "html altText?"},
+    {"write_text", answer_now<write_text>, "text"},
+    {"write_html", answer_now<write_html>, "html altText?"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "core/image_types.h"
 #include "notes_backup/daily_backup.h"
@@ -44,15 +45,6 @@ std::string as_request_path(std::string_view path) {
     else out += c;
   }
   return out;
-}
-
-std::optional<std::string> optional_program(const Args& args, std::string& error) {
-  auto program = args.optional_string("with");
-  if (!program) {
-    error = program.error();
-    return std::nullopt;
-  }
-  return *program;
 }
 
 std::string refusal(std::string_view what, std::string_view target, const std::optional<std::string>& program) {
@@ -151,56 +143,50 @@ std::optional<fs::path> revealable_path(std::string_view path, const std::vector
 namespace {
 
 CommandResult opened_answer(std::expected<void, std::string> opened) {
-  return opened ? CommandResult(nullptr) : CommandResult(std::unexpected(opened.error()));
+  TOVRIN_TRY(std::move(opened));
+  return json(nullptr);
 }
 
-void open_url(PluginCall& call) {
+CommandResult open_url(PluginCall& call) {
   Args args(call.request);
-  std::string error;
-  auto url = args.string("url");
-  if (!url) return call.respond(std::unexpected(url.error()));
-  auto program = optional_program(args, error);
-  if (!error.empty()) return call.respond(std::unexpected(error));
+  const auto url = TOVRIN_TRY(args.string("url"));
+  const auto program = TOVRIN_TRY(args.optional_string("with"));
   static const config::Scope kNoScope;
-  if (!opener_url_allowed(call.scope ? *call.scope : kNoScope, *url, program.has_value())) {
-    return call.respond(std::unexpected(refusal("url", *url, program)));
+  if (!opener_url_allowed(call.scope ? *call.scope : kNoScope, url, program.has_value())) {
+    return std::unexpected(refusal("url", url, program));
   }
-  call.respond(opened_answer(call.shell.host.open_with_system(*url)));
+  return opened_answer(call.shell.host.open_with_system(url));
 }
 
-void open_path(PluginCall& call) {
+CommandResult open_path(PluginCall& call) {
   Args args(call.request);
-  std::string error;
-  auto path = args.string("path");
-  if (!path) return call.respond(std::unexpected(path.error()));
-  auto program = optional_program(args, error);
-  if (!error.empty()) return call.respond(std::unexpected(error));
+  const auto path = TOVRIN_TRY(args.string("path"));
+  const auto program = TOVRIN_TRY(args.optional_string("with"));
   auto documents = platform::known_documents_folder();
   auto file =
-      documents && !program ? openable_image(*path, call.shell.context.asset_protocol_scope, *documents) : std::nullopt;
-  if (!file) return call.respond(std::unexpected(refusal("path", *path, program)));
-  call.respond(opened_answer(call.shell.host.open_with_system(file->string())));
+      documents && !program ? openable_image(path, call.shell.context.asset_protocol_scope, *documents) : std::nullopt;
+  if (!file) return std::unexpected(refusal("path", path, program));
+  return opened_answer(call.shell.host.open_with_system(file->string()));
 }
 
-void reveal_item_in_dir(PluginCall& call) {
+CommandResult reveal_item_in_dir(PluginCall& call) {
   Args args(call.request);
-  auto paths = args.optional<std::vector<std::string>>("paths", json_values::read_string_list);
-  if (!paths) return call.respond(std::unexpected(paths.error()));
-  if (!*paths || (*paths)->empty()) return call.respond(std::unexpected(args.missing("paths")));
+  const auto paths = TOVRIN_TRY(args.optional<std::vector<std::string>>("paths", json_values::read_string_list));
+  if (!paths || paths->empty()) return std::unexpected(args.missing("paths"));
   const auto folders = revealable_folders();
   std::vector<std::string> shown_paths;
-  for (const auto& path : **paths) {
+  for (const auto& path : *paths) {
     auto admitted = revealable_path(path, folders, call.shell.picked_files);
-    if (!admitted) return call.respond(std::unexpected(fmt::format("Not allowed to show {}", path)));
+    if (!admitted) return std::unexpected(fmt::format("Not allowed to show {}", path));
     shown_paths.push_back(admitted->string());
   }
-  call.respond(opened_answer(reveal(call.shell.host, shown_paths)));
+  return opened_answer(reveal(call.shell.host, shown_paths));
 }
 
 constexpr PluginCommand kOpenerCommands[] = {
-    {"open_url", open_url, "url with?"},
-    {"open_path", open_path, "path with?"},
-    {"reveal_item_in_dir", reveal_item_in_dir, "paths"},
+    {"open_url", answer_now<open_url>, "url with?"},
+    {"open_path", answer_now<open_path>, "path with?"},
+    {"reveal_item_in_dir", answer_now<reveal_item_in_dir>, "paths"},
 };
 
 }  // namespace

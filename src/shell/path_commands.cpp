@@ -128,23 +128,22 @@ constexpr PathText kPathText[] = {
 
 void path_text(PluginCall& call) { call.respond(*path_text_command(call.command, call.request)); }
 
-void resolve_directory(PluginCall& call) {
+CommandResult resolve_directory(PluginCall& call) {
   Args args(call.request);
-  auto directory = args.string("directory");
-  auto path = args.optional_string("path");
-  if (!directory || !path) return call.respond(std::unexpected(!directory ? directory.error() : path.error()));
-  auto folder = named_directory(*directory, call.shell.context.identifier);
-  if (!folder) return call.respond(std::unexpected("unknown path: no folder named " + *directory));
+  const auto directory = TOVRIN_TRY(args.string("directory"));
+  const auto path = TOVRIN_TRY(args.optional_string("path"));
+  auto folder = named_directory(directory, call.shell.context.identifier);
+  if (!folder) return std::unexpected("unknown path: no folder named " + directory);
   fs::path resolved = *folder;
-  if (*path && !(*path)->empty()) resolved /= **path;
-  call.respond(json(normalized(resolved)));
+  if (path && !path->empty()) resolved /= *path;
+  return json(normalized(resolved));
 }
 
 constexpr PluginCommand kPathCommands[] = {
     {"basename", path_text, "path ext?"}, {"dirname", path_text, "path"},
     {"extname", path_text, "path"},       {"is_absolute", path_text, "path"},
     {"join", path_text, "paths"},         {"resolve", path_text, "paths"},
-    {"normalize", path_text, "path"},     {"resolve_directory", resolve_directory, "directory path?"},
+    {"normalize", path_text, "path"},     {"resolve_directory", answer_now<resolve_directory>, "directory path?"},
 };
 
 }  // namespace

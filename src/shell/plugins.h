@@ -25,6 +25,13 @@ struct PluginCall {
 
 using PluginHandler = void (*)(PluginCall& call);
 
+// The handler of a command that knows its answer before it returns: what `Answer` returns is the
+// answer, so its failures propagate with TOVRIN_TRY.
+template <CommandResult (*Answer)(PluginCall&)>
+void answer_now(PluginCall& call) {
+  call.respond(Answer(call));
+}
+
 // One page command of a plugin: its name (the part after "|"), the function that answers it, and
 // the argument keys it reads, in the order it reads them, separated by spaces; an optional key
 // ends in "?" (as in the application's command table).

@@ -3,6 +3,7 @@
 // pixels, as {width, height} and {x, y}.
 #include <cmath>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
@@ -105,17 +106,13 @@ std::string theme_of(GtkWidget* widget) {
   return prefer_dark || theme_name.find("dark") != std::string::npos ? "dark" : "light";
 }
 
-// The window a call names: the caller's, "main". Absent when it names another or none exists.
-GtkMainWindow* target_window(PluginCall& call, std::string& error) {
-  auto label = Args(call.request).optional_string("label");
-  if (!label) {
-    error = label.error();
-    return nullptr;
-  }
+// The window a call names: the caller's, "main". "window not found" when it names another or none
+// exists.
+std::expected<GtkMainWindow*, std::string> target_window(PluginCall& call) {
+  const auto label = TOVRIN_TRY(Args(call.request).optional_string("label"));
   GtkMainWindow* window = call.shell.window.load();
-  if (!window || (*label && **label != call.shell.context.window.label)) {
-    error = "window not found";
-    return nullptr;
+  if (!window || (label && *label != call.shell.context.window.label)) {
+    return std::unexpected(std::string("window not found"));
   }
   return window;
 }
@@ -135,12 +132,18 @@ struct WindowCall {
 
 using WindowHandler = void (*)(WindowCall& call);
 
+// The handler of a window or web view command that knows its answer before it returns.
+template <auto Answer, class Call>
+void answered(Call& on) {
+  on.call.respond(Answer(on));
+}
+
 // A window command's handler: answers "window not found" when the call names another window.
 template <WindowHandler Handle>
 void on_window(PluginCall& call) {
-  std::string error;
-  GtkMainWindow* main = target_window(call, error);
-  if (!main) return call.respond(std::unexpected(error));
+  auto target = target_window(call);
+  if (!target) return call.respond(std::unexpected(std::move(target).error()));
+  GtkMainWindow* main = *target;
   GtkWindow* window = main->window();
   GtkWidget* widget = GTK_WIDGET(window);
   WindowCall on{call,
@@ -262,18 +265,17 @@ void available_monitors(WindowCall& on) {
   on.reply(std::move(monitors));
 }
 
-void monitor_from_point(WindowCall& on) {
+CommandResult monitor_from_point(WindowCall& on) {
   Args args(on.call.request);
-  auto x = args.required<double>("x", read_number);
-  auto y = args.required<double>("y", read_number);
-  if (!x || !y) return on.call.respond(std::unexpected(!x ? x.error() : y.error()));
-  const int lx = static_cast<int>(std::floor(*x / on.scale)), ly = static_cast<int>(std::floor(*y / on.scale));
+  const double x = TOVRIN_TRY(args.required<double>("x", read_number));
+  const double y = TOVRIN_TRY(args.required<double>("y", read_number));
+  const int lx = static_cast<int>(std::floor(x / on.scale)), ly = static_cast<int>(std::floor(y / on.scale));
   // GDK answers the nearest monitor; a point on none of them has no monitor.
   GdkMonitor* monitor = gdk_display_get_monitor_at_point(on.display, lx, ly);
   GdkRectangle area{0, 0, 0, 0};
   if (monitor) gdk_monitor_get_geometry(monitor, &area);
   const bool inside = lx >= area.x && ly >= area.y && lx < area.x + area.width && ly < area.y + area.height;
-  on.reply(inside ? monitor_json(monitor) : json(nullptr));
+  return inside ? monitor_json(monitor) : json(nullptr);
 }
 
 void cursor_position(WindowCall& on) {
@@ -316,7 +318,7 @@ constexpr PluginCommand kWindowCommands[] = {
     {"current_monitor", on_window<current_monitor>, "label?"},
     {"primary_monitor", on_window<primary_monitor_of>, "label?"},
     {"available_monitors", on_window<available_monitors>, "label?"},
-    {"monitor_from_point", on_window<monitor_from_point>, "label? x y"},
+    {"monitor_from_point", on_window<answered<monitor_from_point>>, "label? x y"},
     {"cursor_position", on_window<cursor_position>, "label?"},
     {"get_all_windows", on_window<get_all_windows>, "label?"},
 };
@@ -345,14 +347,11 @@ void get_all_webviews(ViewCall& on) {
   on.call.respond(json::array({{{"label", label}, {"windowLabel", label}}}));
 }
 
-void set_webview_zoom(ViewCall& on) {
-  auto value = Args(on.call.request).required<double>("value", read_number);
-  if (!value) return on.call.respond(std::unexpected(value.error()));
-  if (!(*value > 0) || !std::isfinite(*value)) {
-    return on.call.respond(std::unexpected(std::string("zoom must be a positive number")));
-  }
-  webkit_web_view_set_zoom_level(on.main->view(), *value);
-  on.call.respond(nullptr);
+CommandResult set_webview_zoom(ViewCall& on) {
+  const double value = TOVRIN_TRY(Args(on.call.request).required<double>("value", read_number));
+  if (!(value > 0) || !std::isfinite(value)) return std::unexpected(std::string("zoom must be a positive number"));
+  webkit_web_view_set_zoom_level(on.main->view(), value);
+  return json(nullptr);
 }
 
 void webview_size(ViewCall& on) {
@@ -373,7 +372,7 @@ void internal_toggle_devtools(ViewCall& on) {
 
 constexpr PluginCommand kWebviewCommands[] = {
     {"get_all_webviews", on_view<get_all_webviews>, ""},
-    {"set_webview_zoom", on_view<set_webview_zoom>, "value"},
+    {"set_webview_zoom", on_view<answered<set_webview_zoom>>, "value"},
     {"webview_size", on_view<webview_size>, ""},
     {"webview_position", on_view<webview_position>, ""},
     {"internal_toggle_devtools", on_view<internal_toggle_devtools>, ""},

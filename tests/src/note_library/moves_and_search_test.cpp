@@ -168,8 +168,8 @@ TEST(MoveNoteRename, NeverReplacesATargetThatAppearsAfterTheCheck) {
   write_file(home.notes() / "a.md", "a");
   fs::create_symlink(home.path() / "nowhere.md", home.notes() / "b.md");
   auto result = note_library::move_note_path(home.notes(), {"a.md", "b.md"});
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(*result, "b.md already exists.");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "b.md already exists.");
   EXPECT_TRUE(fs::is_symlink(home.notes() / "b.md"));
   EXPECT_EQ(read_file(home.notes() / "a.md"), "a");
 }
