@@ -197,21 +197,22 @@ void sweep_stale_conversion_folders() {
   ::closedir(folder);
 }
 
-json sections_json(const std::vector<html::ConvertedSection>& sections) {
+json sections_json(std::vector<html::ConvertedSection> sections) {
   json out = json::array();
-  for (const auto& section : sections) {
+  for (auto& section : sections) {
     json pages = json::array();
-    for (const auto& page : section.pages) {
+    for (auto& page : section.pages) {
       json item = json::object();
-      item["title"] = page.title;
-      item["html"] = page.html;
+      item["title"] = std::move(page.title);
+      // Moved, not copied: the pages' HTML is most of a large answer.
+      item["html"] = std::move(page.html);
       item["level"] = page.level;
       pages.push_back(std::move(item));
     }
     json item = json::object();
-    item["name"] = section.name;
+    item["name"] = std::move(section.name);
     item["pages"] = std::move(pages);
-    if (section.unreadable) item["unreadable"] = *section.unreadable;
+    if (section.unreadable) item["unreadable"] = std::move(*section.unreadable);
     out.push_back(std::move(item));
   }
   return out;
@@ -220,7 +221,7 @@ json sections_json(const std::vector<html::ConvertedSection>& sections) {
 CommandResult convert_onenote(const Args& args, CommandContext& ctx) {
   auto path = TOVRIN_TRY(args.string("inputPath"));
   auto sections = TOVRIN_TRY(convert_onenote_file(path, ctx.state.get<notes_folder::FileScope>()));
-  return sections_json(sections);
+  return sections_json(std::move(sections));
 }
 
 CommandResult convert_onenote_bytes(const Args&, CommandContext& ctx) {
@@ -231,7 +232,7 @@ CommandResult convert_onenote_bytes(const Args&, CommandContext& ctx) {
     if (it != raw->headers.end()) header = &it->second;
   }
   auto sections = TOVRIN_TRY(convert_onenote_bytes_raw(raw ? &raw->bytes : nullptr, header));
-  return sections_json(sections);
+  return sections_json(std::move(sections));
 }
 
 }  // namespace tovrin::onenote_import

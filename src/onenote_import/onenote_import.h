@@ -33,7 +33,7 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
 // ago: what a crash or a failed removal left. Run at start; failures are passed over.
 void sweep_stale_conversion_folders();
 
-json sections_json(const std::vector<html::ConvertedSection>& sections);
+json sections_json(std::vector<html::ConvertedSection> sections);
 
 CommandResult convert_onenote(const Args& args, CommandContext& ctx);
 CommandResult convert_onenote_bytes(const Args& args, CommandContext& ctx);

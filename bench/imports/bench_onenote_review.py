@@ -1,0 +1,66 @@
+"""A 360 KB OneNote section imported through the Import menu of the real application under Xvfb,
+as a user does: the time from choosing the file to the review dialog (the converter and the
+page's clean-up of every page), the best of RUNS (3 by default), each in an application of its
+own. Held against the converter's own time for the same file in the same run (bench-onenote-answer,
+the best of three). Goal: at most three times the converter's time."""
+import os
+import shutil
+import subprocess
+import sys
+
+import harness
+from bench_import import wait
+
+GOAL = 3.0
+SECTION = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote", "tika-testOneNote1.one")
+
+
+def review_seconds(home, path):
+    driver = harness.start_app(home)
+    try:
+        driver.set_script_timeout(60)
+        answer = harness.run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});",
+                                   [path])
+        if "ok" not in answer:
+            raise RuntimeError(f"the dialog answer was refused: {answer}")
+        wait(driver, '[data-action="import-menu"]', 20).click()
+        wait(driver, ".menu", 10)
+        item = next(i for i in driver.find_elements("css selector", ".menu-item") if i.text.strip() == "Import files…")
+        start = driver.execute_script("return performance.now();")
+        item.click()
+        wait(driver, '[data-feature="import-review"]', 600)
+        return (driver.execute_script("return performance.now();") - start) / 1000
+    finally:
+        harness.quit_app(driver)
+
+
+def main():
+    build = os.environ["TOVRIN_BUILD_DIR"]
+    runs = int(os.environ.get("RUNS", "3"))
+    line = subprocess.run([os.path.join(build, "bench-onenote-answer"), SECTION], check=True, capture_output=True,
+                          text=True).stdout.split()
+    converter_s = float(line[-1])
+    harness.start_display()
+    times = []
+    try:
+        for _ in range(runs):
+            home = harness.ScratchHome()
+            try:
+                path = os.path.join(home.path, os.path.basename(SECTION))
+                shutil.copyfile(SECTION, path)
+                times.append(review_seconds(home, path))
+            finally:
+                home.remove()
+    finally:
+        harness.stop_display()
+    best = min(times)
+    ratio = best / converter_s
+    ok = ratio <= GOAL
+    print(f"OneNote section of {os.path.getsize(SECTION) / 1024:.0f} KB to the review dialog: {best:.2f} s "
+          f"(runs {', '.join(f'{t:.2f}' for t in times)}), the converter {converter_s:.3f} s; "
+          f"{ratio:.1f}x the converter (goal at most {GOAL:.0f}x) {'ok' if ok else 'MISSED'}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
