@@ -1,7 +1,7 @@
 // Entry module: paints the splash mark at once, then loads the main application and, on a first
 // start, reads the files the library is rebuilt from.
 import "./style.css";
-import "./fonts.css";
+import "virtual:fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
 import { readFirstStartFiles } from "./library/firstStartFiles";
 

@@ -4,7 +4,7 @@ import { BlockKind } from "./engineLoader";
 import { line, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
 import { generateDocument } from "./roundTrip";
-import { documentOf, engineBuilt, loadTestEngine } from "./testEngine";
+import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { writeNoteHtml } from "./writer";
 
 function write(records: BlockRecord[]): string {

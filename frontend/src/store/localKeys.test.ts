@@ -17,7 +17,7 @@ describe("small local-storage keys", () => {
     [LOCAL_KEYS.lastHeadingLevel, "7", 1],
     [LOCAL_KEYS.lastCustomTableSize, '{"cols":0,"rows":4}', { cols: 3, rows: 2 }],
     [LOCAL_KEYS.remindersTitleHistory, '["a"," ","a","b"]', ["a", "b"]],
-    [LOCAL_KEYS.myPemroCollapsed, null, true],
+    [LOCAL_KEYS.hubGroupCollapsed, null, true],
     [LOCAL_KEYS.recolorAutoContrast, "yes", true],
     [LOCAL_KEYS.minimapVisible, "1", false],
     [LOCAL_KEYS.lastListType, "numbered", "bullet"],

@@ -162,7 +162,7 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => (t && t.length <= 64 ? t : null),
     write: (v: string | null) => v ?? "",
   } as KeySpec<string | null>,
-  myPemroCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
+  hubGroupCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
   notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
   recolorAutoContrast: {
     key: "pemro.recolor-auto-contrast",
