@@ -31,7 +31,7 @@ from gi.repository import Gdk  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
-import harness  # noqa: E402
+from support import harness  # noqa: E402
 
 # TOVRIN_BENCH_LIBRARY_ONLY=1 runs one plain start (for its memory) instead of ten, while working
 # on the library part.

@@ -10,10 +10,9 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-import harness
-import real_keys
+from support import harness, real_keys
 from fake_ai_server import FakeAiServer
-from ui_driver import UiTest, save_page_screenshot
+from support.ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 MODEL = "tovrin-test-model"
@@ -38,8 +37,7 @@ class ChatTest(harness.SharedAppTest, UiTest):
     @classmethod
     def tearDownClass(cls):
         try:
-            cls.manager.terminate()
-            cls.manager.wait(10)
+            harness.stop_window_manager(cls.manager)
             super().tearDownClass()
         finally:
             cls.server.stop()

@@ -8,8 +8,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import SELECT_LAST_BLOCK, SharedUiTest, x_screenshot
+from support import harness
+from support.ui_driver import SELECT_LAST_BLOCK, SharedUiTest, x_screenshot
 
 
 class StoredKeysTest(SharedUiTest):
