@@ -33,16 +33,12 @@ export const aiTextsEn = {
   aiThinking: "Thinking",
   aiStopped: "Stopped",
   aiEmptyChat: "Ask anything. Add notes below so the AI can read them.",
-  aiYou: "You",
-  aiAssistant: "AI",
-  aiServiceLine: "{{service}} · {{model}}",
   aiServicePemro: "Tovrin AI",
   aiServiceOpenai: "OpenAI",
   aiServiceLocal: "Local server",
   aiSavedPrompts: "Saved prompts",
   aiSavePrompt: "Save this prompt",
   aiNoSavedPrompts: "No saved prompts yet.",
-  aiVoiceUnavailable: "Voice typing is not available on this system.",
   // Context
   aiContext: "Notes the AI reads",
   aiAddOpenNote: "Add the open note",
@@ -98,5 +94,5 @@ export const aiTextsEn = {
   aiGuideInstructions: "Instructions for the AI",
   aiGuideSelfInstructions: "Notes to yourself",
   aiGuideEmpty: "No notes yet.",
-  aiGuideOpen: "Open the AI guide",
+  zoomAreaChat: "AI chat",
 };

@@ -327,6 +327,10 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
   const conversations = useStore((s) => s.conversations);
   const width = clampWidth(useStore((s) => s.aiChatPanelWidth));
   const resize = useResize(width);
+  // A tab opened at the end of a long strip is scrolled into view.
+  useEffect(() => {
+    document.querySelector(".ai-tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [activeId, open]);
   if (!open || openIds.length === 0) return null;
   const tabs = openIds.map((id) => conversations.find((c) => c.id === id)).filter((c): c is AiConversation => !!c);
   const active = tabs.find((c) => c.id === activeId) ?? tabs[0];
@@ -346,31 +350,33 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
         onKeyDown={resize.onKey}
         onPointerDown={resize.onPointerDown}
       />
-      <div className="ai-tabs" role="tablist">
-        {tabs.map((c) => (
-          <div key={c.id} className={c.id === active?.id ? "ai-tab active" : "ai-tab"} data-conversation-id={c.id}>
-            <button
-              type="button"
-              role="tab"
-              aria-selected={c.id === active?.id}
-              className="ai-tab-title"
-              title={c.title}
-              onClick={() => activateChat(c.id)}
-            >
-              {c.title}
-            </button>
-            <button
-              type="button"
-              className="ai-tab-close"
-              aria-label={t("aiCloseChat")}
-              title={t("aiCloseChat")}
-              data-action="close-chat"
-              onClick={() => closeChatTab(c.id)}
-            >
-              ×
-            </button>
-          </div>
-        ))}
+      <div className="ai-header">
+        <div className="ai-tabs" role="tablist">
+          {tabs.map((c) => (
+            <div key={c.id} className={c.id === active?.id ? "ai-tab active" : "ai-tab"} data-conversation-id={c.id}>
+              <button
+                type="button"
+                role="tab"
+                aria-selected={c.id === active?.id}
+                className="ai-tab-title"
+                title={c.title}
+                onClick={() => activateChat(c.id)}
+              >
+                {c.title}
+              </button>
+              <button
+                type="button"
+                className="ai-tab-close"
+                aria-label={t("aiCloseChat")}
+                title={t("aiCloseChat")}
+                data-action="close-chat"
+                onClick={() => closeChatTab(c.id)}
+              >
+                ×
+              </button>
+            </div>
+          ))}
+        </div>
         <button
           type="button"
           className="ai-new-chat"
