@@ -18,6 +18,8 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiFailUnreachable: "تعذّر على Tovrin الوصول إلى خدمة الذكاء الاصطناعي. تحقق من اتصالك بالإنترنت وحاول مرة أخرى.",
   aiFailLocalUnreachable:
     "تعذّر على Tovrin الوصول إلى خادمك المحلي. تأكد من أنه يعمل على العنوان المذكور في الإعدادات ▸ الذكاء الاصطناعي.",
+  aiFailLocalRefused:
+    "رفض خادمك المحلي طلبات Tovrin. اسمح بالمصدر tovrin://localhost في إعداداته (في Ollama اضبط OLLAMA_ORIGINS) ثم حاول مرة أخرى.",
   aiFailCut: "انقطعت الإجابة قبل أن تكتمل. أرسل رسالتك مرة أخرى للحصول على إجابة كاملة.",
   aiFailService: "حدثت مشكلة في خدمة الذكاء الاصطناعي ({{status}}). حاول مرة أخرى بعد قليل.",
   aiChat: "دردشة الذكاء الاصطناعي",

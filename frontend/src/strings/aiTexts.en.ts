@@ -15,6 +15,8 @@ export const aiTextsEn = {
   aiFailUnreachable: "Tovrin couldn’t reach the AI service. Check your internet connection and try again.",
   aiFailLocalUnreachable:
     "Tovrin couldn’t reach your local AI server. Check that it is running at the address in Settings ▸ AI.",
+  aiFailLocalRefused:
+    "Your local AI server refused Tovrin’s requests. Allow the origin tovrin://localhost in its settings (for Ollama, set OLLAMA_ORIGINS) and try again.",
   aiFailCut: "The answer was cut off before it ended. Send your message again to get a whole answer.",
   aiFailService: "The AI service had a problem ({{status}}). Try again in a moment.",
   // Chat panel

@@ -182,6 +182,8 @@ class LocalChatTest(ChatTest):
             ({"quota": True}, "Your AI allowance is used up for now."),
             ({"text": "one two three four five six", "cut": True}, "The answer was cut off before it ended."),
             ({"status": 500}, "The AI service had a problem (500)."),
+            # A local server that does not allow the page's origin, as Ollama answers.
+            ({"status": 403}, "Allow the origin tovrin://localhost"),
         ]
         self.new_chat()
         for script, words in cases:
