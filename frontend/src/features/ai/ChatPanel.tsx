@@ -2,7 +2,7 @@
 // it reads and the input with its draft.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "../../store";
-import type { AiConversation, AiMessage } from "../../store/conversations";
+import { NEW_CHAT_TITLE, type AiConversation, type AiMessage } from "../../store/conversations";
 import type { ContextItem } from "../../store/types";
 import { numberText, useT, type Translate } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
@@ -37,6 +37,9 @@ const SERVICE_NAMES: Record<string, StringKey> = {
   openai: "aiServiceOpenai",
   local: "aiServiceLocal",
 };
+
+// The stored name of a chat not yet named is the system's own English; it shows in the interface's language.
+const chatTitle = (c: AiConversation, t: Translate) => (c.title === NEW_CHAT_TITLE ? t("aiNewChat") : c.title);
 
 function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; openNote: (id: string) => void }) {
   const body = useRef<HTMLDivElement>(null);
@@ -359,10 +362,10 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
                 role="tab"
                 aria-selected={c.id === active?.id}
                 className="ai-tab-title"
-                title={c.title}
+                title={chatTitle(c, t)}
                 onClick={() => activateChat(c.id)}
               >
-                {c.title}
+                {chatTitle(c, t)}
               </button>
               <button
                 type="button"
