@@ -3,7 +3,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { line, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
-import { generateDocument } from "./roundTrip";
+import { generateDocument } from "../../test/roundTrip";
 import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { writeNoteHtml } from "./writer";
 

@@ -16,7 +16,7 @@ const AREA_LABELS: Record<ZoomArea, StringKey> = {
   notebookList: "zoomAreaNotebookList",
   archive: "zoomAreaArchive",
   notebookOverview: "zoomAreaNotebookOverview",
-  chat: "zoomAreaEditor",
+  chat: "zoomAreaChat",
 };
 
 function Placement({ field, label }: { field: "placement" | "calendarPlacement"; label: StringKey }) {
