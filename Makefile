@@ -40,13 +40,13 @@ format: format-cxx format-ts
 
 # The page's lint (eslint; make test runs it too, as the ctest frontend.lint) and formatter (prettier).
 lint-ts: check-format-ts
-	@cd frontend && npx --no-install eslint --max-warnings 0 src
+	@cd frontend && npx --no-install eslint --max-warnings 0 src test
 
 check-format-ts: deps
-	@cd frontend && npx --no-install prettier --check --log-level warn src
+	@cd frontend && npx --no-install prettier --check --log-level warn src test
 
 format-ts: deps
-	@cd frontend && npx --no-install prettier --write src
+	@cd frontend && npx --no-install prettier --write src test
 
 # The Python of the suites, benchmarks and tools (make test runs it too, as the ctest python.flake8).
 lint-py: deps

@@ -78,8 +78,9 @@ endfunction()
 function(tovrin_gui_tests)
   cmake_parse_arguments(G "" "PREFIX;MODULE" "SUITES;ENV" ${ARGN})
   find_program(TOVRIN_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+  # The suites import their shared helpers as the package `support` of the tests folder.
   set(env "TOVRIN_BINARY=$<TARGET_FILE:tovrin>" "TOVRIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "PYTHONDONTWRITEBYTECODE=1"
-      ${G_ENV})
+      "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests" ${G_ENV})
   foreach(suite IN LISTS G_SUITES)
     add_test(NAME ${G_PREFIX}.${suite}
       COMMAND ${TOVRIN_DBUS_RUN_SESSION} -- /usr/bin/python3 -m unittest -v ${G_MODULE}.${suite}

@@ -25,7 +25,7 @@ export default tseslint.config(
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
-    files: ["src/**/*.{ts,tsx}"],
+    files: ["src/**/*.{ts,tsx}", "test/**/*.ts"],
     plugins: { "react-hooks": reactHooks },
     rules: {
       ...reactHooks.configs.recommended.rules,
@@ -45,19 +45,19 @@ export default tseslint.config(
     },
   },
   {
-    // Outside the tests and their fake core, a core command's name is spelt only in the generated
-    // host/commands.ts; host/ runs the shell's plugins by name.
+    // Outside the tests and their support in test/ (the fake core among it), a core command's name is
+    // spelt only in the generated host/commands.ts; host/ runs the shell's plugins by name.
     files: ["src/**/*.{ts,tsx}"],
-    ignores: ["src/**/*.test.{ts,tsx}", "src/host/fakeHost.ts"],
+    ignores: ["src/**/*.test.{ts,tsx}"],
     rules: { "no-restricted-syntax": ["error", coreCommandByName] },
   },
   {
     files: ["src/**/*.{ts,tsx}"],
-    ignores: ["src/host/**", "src/**/*.test.{ts,tsx}", "src/host/fakeHost.ts"],
+    ignores: ["src/host/**", "src/**/*.test.{ts,tsx}"],
     rules: { "no-restricted-syntax": ["error", coreCommandByName, ...invokeByName] },
   },
   {
-    files: ["src/**/*.test.{ts,tsx}"],
+    files: ["src/**/*.test.{ts,tsx}", "test/**/*.ts"],
     rules: { "@typescript-eslint/no-explicit-any": "off" },
   },
 );

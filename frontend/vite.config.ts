@@ -2,68 +2,34 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
+import { FONT_FACES, fontFacesCss } from "./fontFaces";
 
-// The fonts are served under fixed /fonts/ names, copied from the @fontsource packages.
-const FONTS: Array<[string, string]> = [
-  ["fonts/inter-latin-400-700.woff2", "inter/files/inter-latin-400-normal.woff2"],
-  ["fonts/inter-latin-600.woff2", "inter/files/inter-latin-600-normal.woff2"],
-  ["fonts/inter-latin-ext-400-700.woff2", "inter/files/inter-latin-ext-400-normal.woff2"],
-  ["fonts/inter-latin-ext-600.woff2", "inter/files/inter-latin-ext-600-normal.woff2"],
-  ["fonts/outfit-latin-100-900.woff2", "outfit/files/outfit-latin-400-normal.woff2"],
-  ["fonts/outfit-latin-600.woff2", "outfit/files/outfit-latin-600-normal.woff2"],
-  ["fonts/outfit-latin-ext-100-900.woff2", "outfit/files/outfit-latin-ext-400-normal.woff2"],
-  ["fonts/outfit-latin-ext-600.woff2", "outfit/files/outfit-latin-ext-600-normal.woff2"],
-  ["fonts/ibm-plex-sans-latin-400-700.woff2", "ibm-plex-sans/files/ibm-plex-sans-latin-400-normal.woff2"],
-  ["fonts/ibm-plex-sans-latin-600.woff2", "ibm-plex-sans/files/ibm-plex-sans-latin-600-normal.woff2"],
-  ["fonts/ibm-plex-sans-latin-ext-400-700.woff2", "ibm-plex-sans/files/ibm-plex-sans-latin-ext-400-normal.woff2"],
-  ["fonts/ibm-plex-sans-latin-ext-600.woff2", "ibm-plex-sans/files/ibm-plex-sans-latin-ext-600-normal.woff2"],
-  ["fonts/jetbrains-mono-latin-400-700.woff2", "jetbrains-mono/files/jetbrains-mono-latin-400-normal.woff2"],
-  ["fonts/jetbrains-mono-latin-600.woff2", "jetbrains-mono/files/jetbrains-mono-latin-600-normal.woff2"],
-  ["fonts/jetbrains-mono-latin-ext-400-700.woff2", "jetbrains-mono/files/jetbrains-mono-latin-ext-400-normal.woff2"],
-  ["fonts/jetbrains-mono-latin-ext-600.woff2", "jetbrains-mono/files/jetbrains-mono-latin-ext-600-normal.woff2"],
-  ["fonts/geist-mono-latin-400-700.woff2", "geist-mono/files/geist-mono-latin-400-normal.woff2"],
-  ["fonts/geist-mono-latin-600.woff2", "geist-mono/files/geist-mono-latin-600-normal.woff2"],
-  ["fonts/geist-mono-latin-ext-400-700.woff2", "geist-mono/files/geist-mono-latin-ext-400-normal.woff2"],
-  ["fonts/geist-mono-latin-ext-600.woff2", "geist-mono/files/geist-mono-latin-ext-600-normal.woff2"],
-  [
-    "fonts/ibm-plex-sans-arabic-arabic-400.woff2",
-    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-400-normal.woff2",
-  ],
-  [
-    "fonts/ibm-plex-sans-arabic-arabic-500.woff2",
-    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-500-normal.woff2",
-  ],
-  [
-    "fonts/ibm-plex-sans-arabic-arabic-600.woff2",
-    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-600-normal.woff2",
-  ],
-  [
-    "fonts/ibm-plex-sans-arabic-arabic-700.woff2",
-    "ibm-plex-sans-arabic/files/ibm-plex-sans-arabic-arabic-700-normal.woff2",
-  ],
-  ["fonts/noto-naskh-arabic-arabic-400-700.woff2", "noto-naskh-arabic/files/noto-naskh-arabic-arabic-400-normal.woff2"],
-  ["fonts/noto-naskh-arabic-arabic-600.woff2", "noto-naskh-arabic/files/noto-naskh-arabic-arabic-600-normal.woff2"],
-  ["fonts/tajawal-arabic-400.woff2", "tajawal/files/tajawal-arabic-400-normal.woff2"],
-  ["fonts/tajawal-arabic-500.woff2", "tajawal/files/tajawal-arabic-500-normal.woff2"],
-  ["fonts/tajawal-arabic-700.woff2", "tajawal/files/tajawal-arabic-700-normal.woff2"],
-  ["fonts/cairo-arabic-400-700.woff2", "cairo/files/cairo-arabic-400-normal.woff2"],
-  ["fonts/cairo-arabic-600.woff2", "cairo/files/cairo-arabic-600-normal.woff2"],
-];
-
+// The font files, copied into the build.
 function fonts(): Plugin {
   const packages = fileURLToPath(new URL("./node_modules/@fontsource/", import.meta.url));
   return {
     name: "tovrin-fonts",
     apply: "build",
     generateBundle() {
-      for (const [fileName, from] of FONTS)
-        this.emitFile({ type: "asset", fileName, source: readFileSync(packages + from) });
+      for (const { file, from } of FONT_FACES)
+        this.emitFile({ type: "asset", fileName: `fonts/${file}`, source: readFileSync(packages + from) });
       this.emitFile({
         type: "asset",
         fileName: "fonts/Outfit-OFL.txt",
         source: readFileSync(packages + "outfit/LICENSE"),
       });
     },
+  };
+}
+
+// The fonts' @font-face rules, written from the same list; the entry module imports them.
+const FONT_FACES_MODULE = "virtual:fonts.css";
+
+function fontFaceRules(): Plugin {
+  return {
+    name: "tovrin-font-faces",
+    resolveId: (id) => (id === FONT_FACES_MODULE ? `/${FONT_FACES_MODULE}` : null),
+    load: (id) => (id === `/${FONT_FACES_MODULE}` ? fontFacesCss() : null),
   };
 }
 
@@ -113,7 +79,7 @@ const TEST_HOOKS = process.env.TOVRIN_PAGE_TEST_HOOKS !== "0";
 // with --outDir, so a release and a test build never write into each other's.
 export default defineConfig({
   base: "/",
-  plugins: [react(), fonts(), themeScriptLast()],
+  plugins: [react(), fonts(), fontFaceRules(), themeScriptLast()],
   define: { __TOVRIN_TEST_HOOKS__: JSON.stringify(TEST_HOOKS) },
   build: {
     outDir: "../dist",

@@ -8,6 +8,6 @@ export default defineConfig({
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
     // No timer a test started may outlive its file.
-    setupFiles: ["src/testSetup.ts"],
+    setupFiles: ["test/testSetup.ts"],
   },
 });

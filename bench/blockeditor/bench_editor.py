@@ -3,9 +3,9 @@ import glob
 import os
 import sys
 
-import harness
+from support import harness
 from editor_sandbox import HELPERS, open_sandbox
-from harness import run_async
+from support.harness import run_async
 
 GOALS = []
 

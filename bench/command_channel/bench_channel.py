@@ -8,8 +8,8 @@ import subprocess
 import sys
 import tempfile
 
-import harness
-from harness import run_async
+from support import harness
+from support.harness import run_async
 
 ANSWER_MB = 48
 GOAL = 0.7

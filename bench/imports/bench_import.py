@@ -8,8 +8,8 @@ import time
 
 from selenium.webdriver.common.by import By
 
-import harness
-from harness import run_async
+from support import harness
+from support.harness import run_async
 
 FILE_BYTES = 20 * 1024 * 1024 - 4096
 GOAL_MS = 200

@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import sys
 
-import harness
+from support import harness
 from bench_import import wait
 
 GOAL = 3.0

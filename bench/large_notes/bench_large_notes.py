@@ -5,9 +5,9 @@ import subprocess
 import sys
 import time
 
-import harness
+from support import harness
 from editor_sandbox import HELPERS, open_sandbox
-from harness import run_async
+from support.harness import run_async
 from bench_startup import descendants, one_plain_start, pixel, window_geometry
 
 GOALS = []

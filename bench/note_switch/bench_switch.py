@@ -3,9 +3,9 @@ shown in a ready editor (median of 10 switches), against the editor's own open t
 text in the editor sandbox (median of 5). Goal: switching under twice the open time."""
 import sys
 
-import harness
+from support import harness
 from editor_sandbox import HELPERS, open_sandbox
-from harness import run_async
+from support.harness import run_async
 
 NOTE_BYTES = 1_000_000
 

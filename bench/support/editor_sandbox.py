@@ -1,6 +1,6 @@
 """The editor sandbox ("#blockeditor") as the editor benchmarks use it: opening it, and the helpers
 their in-page scripts begin with."""
-import harness
+from support import harness
 
 # Put at the start of an in-page script: waits for the sandbox's checks and defines `checks`,
 # `frame()` (resolves at the next animation frame), `median(xs)`, `host` (an empty box 720 px wide

@@ -9,9 +9,9 @@ import statistics
 import sys
 import time
 
-import harness
-import real_keys
-from ui_driver import library_note, one_notebook_library
+from support import harness
+from support import real_keys
+from support.ui_driver import library_note, one_notebook_library
 
 CREATED = 1769847300000
 DAY = time.strftime("%Y-%m-%d", time.localtime(CREATED / 1000))

@@ -31,7 +31,7 @@ from gi.repository import Gdk  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
-import harness  # noqa: E402
+from support import harness  # noqa: E402
 
 # TOVRIN_BENCH_LIBRARY_ONLY=1 runs one plain start (for its memory) instead of ten, while working
 # on the library part.
@@ -349,7 +349,7 @@ def main():
            f"{large_ms:.0f} against {small_ms:.0f} ms")
     report("first start / later start", first_ms / large_ms, 2, f"{first_ms:.0f} against {large_ms:.0f} ms")
     if library_memory is not None and bare:
-        report(f"memory with {LIBRARY_NOTES} notes and one note open / plain start", library_memory / bare, 1.3,
+        report(f"memory with {LIBRARY_NOTES} notes and one note open / plain start", library_memory / bare, 1.15,
                f"{library_memory} against {bare} MB Pss")
     else:
         print("  memory: not measured")

@@ -9,6 +9,8 @@ import ts from "typescript";
 import { describe, expect, it } from "vitest";
 
 const ROOT = __dirname;
+// The tests' support modules import from the page and are checked alike.
+const TEST_SUPPORT = join(__dirname, "../test");
 // Written by the build, one function per core command whether the page runs it or not.
 const GENERATED = new Set(["host/commands.ts"]);
 
@@ -204,7 +206,10 @@ function unusedExports(modules: Map<string, Module>): string[] {
 describe("the page's exports", () => {
   it("are each imported somewhere", () => {
     const modules = new Map(
-      sources(ROOT).map((path) => [relative(ROOT, path), readModule(path, readFileSync(path, "utf8"), resolveOnDisk)]),
+      [...sources(ROOT), ...sources(TEST_SUPPORT)].map((path) => [
+        relative(ROOT, path),
+        readModule(path, readFileSync(path, "utf8"), resolveOnDisk),
+      ]),
     );
     expect(unusedExports(modules).sort()).toEqual([]);
   });

@@ -1,7 +1,7 @@
 // Entry module: paints the splash mark at once, then loads the main application and, on a first
 // start, reads the files the library is rebuilt from.
 import "./style.css";
-import "./fonts.css";
+import "virtual:fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
 import { readFirstStartFiles } from "./library/firstStartFiles";
 
@@ -51,7 +51,7 @@ installAutomationHandle();
 const root = document.getElementById("root");
 // "#blockeditor" opens the editor sandbox instead of the application, in a test build.
 if (__TOVRIN_TEST_HOOKS__ && root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
-  void import("./blockeditor/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
+  void import("../test/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
 } else if (root) {
   // The key comes from the secret store; start-up fetches nothing but the main application before
   // the interface is up.

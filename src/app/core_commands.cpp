@@ -33,11 +33,10 @@ CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx) {
   return nullptr;
 }
 
-CommandResult start_voice_typing(const Args&, CommandContext& ctx) {
-  if (!ctx.host.send_voice_typing_chord()) {
-    return std::unexpected("Windows did not accept the voice typing shortcut.");
-  }
-  return nullptr;
+// The desktops this build runs on have no dictation that a key chord starts, so the command says
+// so rather than pressing keys into whatever window has the focus.
+CommandResult start_voice_typing(const Args&, CommandContext&) {
+  return std::unexpected("Voice typing is not available on this system.");
 }
 
 SystemSpecs system_specs_for(std::uint64_t total_bytes) {

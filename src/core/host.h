@@ -49,8 +49,6 @@ class Host {
   // Shows a desktop notification (platform/desktop_notifications.h); the error is the
   // notification service's own text.
   virtual std::expected<void, std::string> show_notification(Notification notification) = 0;
-  // Presses the voice typing chord in the window system; false when there is none or it refused.
-  virtual bool send_voice_typing_chord() { return false; }
   // Runs `task` on the UI thread (at once, in the headless host).
   virtual void run_on_ui_thread(std::function<void()> task) { task(); }
   // Ends the application through its quit path and starts `program` in its place, with the

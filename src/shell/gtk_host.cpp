@@ -1,7 +1,6 @@
 #include <gio/gio.h>
 
 #include "platform/desktop_notifications.h"
-#include "platform/gui/key_injection.h"
 #include "shell/page_bridge.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"
@@ -95,8 +94,6 @@ std::expected<void, std::string> GtkHost::show_notification(Notification n) {
 #endif
   return shown;
 }
-
-bool GtkHost::send_voice_typing_chord() { return platform::send_voice_typing_chord(); }
 
 void GtkHost::run_on_ui_thread(std::function<void()> task) { post_to_ui(std::move(task)); }
 

@@ -76,7 +76,6 @@ class GtkHost final : public Host {
   std::optional<std::filesystem::path> pick_folder(const std::optional<std::string>& title) override;
   std::expected<void, std::string> open_with_system(const std::string& path_or_url) override;
   std::expected<void, std::string> show_notification(Notification notification) override;
-  bool send_voice_typing_chord() override;
   void run_on_ui_thread(std::function<void()> task) override;
   std::expected<void, std::string> restart_as(const std::filesystem::path& program) override;
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeAll, describe, expect, it } from "vitest";
 import { createNoteEditor } from "./noteEditor";
-import { engineBuilt, loadTestEngine } from "./testEngine";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 
 function type(input: HTMLInputElement, text: string): void {
   for (const ch of text) {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { schema } from "./schema";
-import { setBulletGlyph, setOrderedStyle } from "./commands";
+import { setBulletGlyph, setOrderedStyle } from "./blockCommands";
 import { joinAttr, splitAttr } from "./markerStyle";
 
 function stateOf(): EditorState {

@@ -12,7 +12,7 @@ import { splitAttr } from "./markerStyle";
 import { listNumbers } from "./recordsReader";
 import { kindOfNode } from "./schema";
 import { registerLanguages } from "./highlightLanguages";
-import { tagsOfNode } from "./commands";
+import { tagsOfNode } from "./blockCommands";
 import type { LineTagLook } from "./types";
 import { lineLinkDecorations } from "./lineLinks";
 import { posOfIndex } from "./engineSync";

@@ -15,7 +15,7 @@ import {
   setLink,
   toggleFold,
   toggleLineTag,
-} from "./commands";
+} from "./blockCommands";
 import { applyFormat, setValueMark, stepFontSize, type TextFormat, type ValueMark } from "./formatMarks";
 import { imageAttr, parseImageData, videoAttr } from "./mediaData";
 import { line, type BlockRecord } from "./model";

@@ -3,7 +3,7 @@
 import { baseKeymap } from "prosemirror-commands";
 import { keymap } from "prosemirror-keymap";
 import { Plugin, type Command, type EditorState, type Transaction } from "prosemirror-state";
-import { backspace, changeIndent, enter, mark, setKind, softBreak, toggleFold } from "./commands";
+import { backspace, changeIndent, enter, mark, setKind, softBreak, toggleFold } from "./blockCommands";
 
 export function editorKeymap({ undo, redo, showAll }: { undo: Command; redo: Command; showAll: () => void }): Plugin[] {
   let escaped = false;

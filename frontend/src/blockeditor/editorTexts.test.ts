@@ -2,7 +2,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { createNoteEditor } from "./noteEditor";
-import { engineBuilt, loadTestEngine } from "./testEngine";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 
 // Every text marked, so a control still showing an English text is seen.
 const marked = Object.fromEntries(

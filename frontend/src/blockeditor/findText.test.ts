@@ -9,7 +9,7 @@ import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
 import { normaliseTasksData, parseTasksData } from "./tasksData";
-import { engineBuilt, loadTestEngine } from "./testEngine";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { writeNoteHtml } from "./writer";
 
 const cell = (text: string) => ({ attr: "", lines: [line(BlockKind.Paragraph, text)] });

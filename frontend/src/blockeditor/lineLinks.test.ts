@@ -2,7 +2,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { lineLinksIn } from "./lineLinks";
 import { createNoteEditor } from "./noteEditor";
-import { engineBuilt, loadTestEngine } from "./testEngine";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 
 describe("line links in a text", () => {
   it.each([

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
-import { toggleLineTag } from "./commands";
+import { toggleLineTag } from "./blockCommands";
 import { buildDecorations } from "./decorations";
 import { BlockKind } from "./engineLoader";
 import { line } from "./model";

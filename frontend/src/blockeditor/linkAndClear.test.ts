@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import type { Node as PmNode } from "prosemirror-model";
-import { clearFormatting, setLink } from "./commands";
+import { clearFormatting, setLink } from "./blockCommands";
 import { schema } from "./schema";
 
 const { nodes, marks } = schema;

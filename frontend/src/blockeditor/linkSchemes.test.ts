@@ -4,7 +4,7 @@ import { allowedLink } from "./linkSchemes";
 import { MarkKind, line, type BlockRecord } from "./model";
 import { BlockKind } from "./engineLoader";
 import { readNoteHtml } from "./reader";
-import { documentOf, engineBuilt, loadTestEngine } from "./testEngine";
+import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { writeNoteHtml } from "./writer";
 
 describe("which links a note keeps", () => {

@@ -61,23 +61,19 @@ export function isListKind(kind: BlockKind): boolean {
   return kind === BlockKind.BulletItem || kind === BlockKind.OrderedItem || kind === BlockKind.TaskItem;
 }
 
+/** The heading kinds, level 1 first. */
+export const HEADING_KINDS: readonly BlockKind[] = [
+  BlockKind.Heading1,
+  BlockKind.Heading2,
+  BlockKind.Heading3,
+  BlockKind.Heading4,
+  BlockKind.Heading5,
+  BlockKind.Heading6,
+];
+
+/** A heading kind's level, 1 to 6; 0 for any other kind. */
 export function headingLevel(kind: BlockKind): number {
-  switch (kind) {
-    case BlockKind.Heading1:
-      return 1;
-    case BlockKind.Heading2:
-      return 2;
-    case BlockKind.Heading3:
-      return 3;
-    case BlockKind.Heading4:
-      return 4;
-    case BlockKind.Heading5:
-      return 5;
-    case BlockKind.Heading6:
-      return 6;
-    default:
-      return 0;
-  }
+  return HEADING_KINDS.indexOf(kind) + 1;
 }
 
 const encoder = new TextEncoder();

@@ -1,7 +1,7 @@
 // The views of the blocks the editor draws itself: pictures, videos and dividers, and task items.
 import type { Node as PmNode } from "prosemirror-model";
 import { EditorView, type NodeView } from "prosemirror-view";
-import { toggleTask } from "./commands";
+import { toggleTask } from "./blockCommands";
 import { parseImageData, parseVideoData } from "./mediaData";
 import { playerAddress, playerFrame } from "./videoPlayer";
 import { ENGLISH_TEXTS } from "./editorTexts";

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { beforeAll, describe, expect, it } from "vitest";
 import { createNoteEditor } from "./noteEditor";
-import { engineBuilt, loadTestEngine } from "./testEngine";
-import { movePageSelection } from "./testSelection";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
+import { movePageSelection } from "../../test/testSelection";
 
 describe.skipIf(!engineBuilt)("the note editor's life", () => {
   beforeAll(loadTestEngine);

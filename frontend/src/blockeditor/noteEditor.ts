@@ -5,7 +5,7 @@ import type { Node as PmNode } from "prosemirror-model";
 import { EditorState, NodeSelection, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
 import { BlockDocument, loadEngine } from "./engineLoader";
-import { selectedBlocks, tagsOfNode } from "./commands";
+import { selectedBlocks, tagsOfNode } from "./blockCommands";
 import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { findText, replaceText } from "./findText";
 import { showFound } from "./foundHighlights";

@@ -14,19 +14,12 @@ import {
   reducedStyle,
   type MarkerStyle,
 } from "./markerStyle";
-import { MarkKind, line, type BlockRecord, type CellRecord, type LineRecord, type Mark } from "./model";
+import { HEADING_KINDS, MarkKind, line, type BlockRecord, type CellRecord, type LineRecord, type Mark } from "./model";
 import { normaliseTags } from "./tags";
 import { emptyTasksData, parseTasksData } from "./tasksData";
 
 const MAX_ID = 4294967294;
-const HEADINGS: Record<string, BlockKind> = {
-  H1: BlockKind.Heading1,
-  H2: BlockKind.Heading2,
-  H3: BlockKind.Heading3,
-  H4: BlockKind.Heading4,
-  H5: BlockKind.Heading5,
-  H6: BlockKind.Heading6,
-};
+const HEADINGS: Record<string, BlockKind> = Object.fromEntries(HEADING_KINDS.map((kind, i) => [`H${i + 1}`, kind]));
 const DIV_BLOCK_CHILDREN = new Set([
   "P",
   "DIV",

@@ -3,8 +3,8 @@ import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { createNoteEditor } from "./noteEditor";
 import { readNoteHtml } from "./reader";
 import { FIRST_SCREEN_BLOCKS, sliceEnd, splitForOpening, takeSlice } from "./renderSlices";
-import { engineBuilt, loadTestEngine } from "./testEngine";
-import { movePageSelection } from "./testSelection";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
+import { movePageSelection } from "../../test/testSelection";
 import type { NoteEditorHandle } from "./types";
 
 const LINES = 1000;

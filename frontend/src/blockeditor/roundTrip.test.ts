@@ -3,8 +3,8 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { line, type BlockRecord } from "./model";
 import { readNoteHtml } from "./reader";
-import { generateDocument } from "./roundTrip";
-import { documentOf, engineBuilt, loadTestEngine } from "./testEngine";
+import { generateDocument } from "../../test/roundTrip";
+import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { writeNoteHtml } from "./writer";
 
 function write(records: BlockRecord[]): string {

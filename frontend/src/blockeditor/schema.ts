@@ -3,6 +3,7 @@
 import { Schema, type DOMOutputSpec, type Mark as PmMark, type Node as PmNode, type NodeSpec } from "prosemirror-model";
 import { BlockKind } from "./engineLoader";
 import { calloutEmojiOf } from "./calloutEmoji";
+import { HEADING_KINDS } from "./model";
 import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { boldWeight } from "./writer";
 
@@ -155,15 +156,7 @@ const KIND_TO_NODE: Partial<Record<BlockKind, string>> = {
   [BlockKind.Tasks]: "tasks_block",
 };
 
-export const HEADING_KIND_BY_LEVEL = [
-  BlockKind.Paragraph,
-  BlockKind.Heading1,
-  BlockKind.Heading2,
-  BlockKind.Heading3,
-  BlockKind.Heading4,
-  BlockKind.Heading5,
-  BlockKind.Heading6,
-];
+export const HEADING_KIND_BY_LEVEL = [BlockKind.Paragraph, ...HEADING_KINDS];
 
 export function nodeNameOfKind(kind: BlockKind): string {
   return KIND_TO_NODE[kind] ?? "heading";

@@ -3,8 +3,8 @@ import { readFileSync } from "node:fs";
 import { beforeAll, describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { MARKER_SEPARATOR, MarkKind, line, type BlockRecord, type Mark } from "./model";
-import { generateDocument, generateNote } from "./roundTrip";
-import { documentOf, engineBuilt, loadTestEngine } from "./testEngine";
+import { generateDocument, generateNote } from "../../test/roundTrip";
+import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { writeNoteHtml, type DocumentReader } from "./writer";
 
 const K = BlockKind;

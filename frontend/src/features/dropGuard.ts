@@ -1,16 +1,15 @@
 // One gesture can reach the page twice: once on the editor, which takes the pictures, and once on
 // the page, which imports files. The second arrival of the same files within 750 ms, at the other
 // place, is ignored.
+import { uriListLines } from "./uriList";
+
 export type DropPlace = "editor" | "page";
 
 const SAME_DROP_MS = 750;
 
 /** What identifies the files of a drop: their addresses, else their names. */
 export function dropKey(data: Pick<DataTransfer, "getData" | "files"> | null | undefined): string {
-  const uris = (data?.getData("text/uri-list") ?? "")
-    .split(/\r?\n/)
-    .map((l) => l.trim())
-    .filter((l) => l && !l.startsWith("#"));
+  const uris = uriListLines(data?.getData("text/uri-list") ?? "");
   const names = uris.length ? uris : Array.from(data?.files ?? [], (f) => f.name);
   return [...names].sort().join("\n");
 }

@@ -10,18 +10,13 @@ import { imagesOf, insertBytes, insertFiles, insertPaths } from "./images/editor
 import { droppedImagePaths } from "./images/imageAssets";
 import { importDrop } from "./imports/importActions";
 import { dropGuard, dropKey } from "./dropGuard";
+import { uriListLines } from "./uriList";
 
 type TransferEditor = Pick<NoteEditorHandle, "insertImage" | "caretToPoint" | "pasteContent">;
 
-const uriLines = (uriList: string) =>
-  uriList
-    .split(/\r?\n/)
-    .map((line) => line.trim())
-    .filter((line) => line && !line.startsWith("#"));
-
 /** The web addresses of a dropped address list ("text/uri-list"); none when it names local files. */
 export function droppedLinks(uriList: string): string[] {
-  const lines = uriLines(uriList);
+  const lines = uriListLines(uriList);
   if (lines.some((line) => line.toLowerCase().startsWith("file:"))) return [];
   return lines.filter((line) => /^https?:\/\/\S+$/i.test(line));
 }
@@ -40,7 +35,7 @@ function linksHtml(links: string[]): string {
 }
 
 const carriesFiles = (data: DataTransfer) =>
-  data.types.includes("Files") || uriLines(data.getData("text/uri-list")).some((l) => l.startsWith("file:"));
+  data.types.includes("Files") || uriListLines(data.getData("text/uri-list")).some((l) => l.startsWith("file:"));
 
 export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): () => void {
   const paste = (e: ClipboardEvent) => {

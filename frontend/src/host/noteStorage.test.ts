@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { createDataFolderResolver } from "./dataFolder";
-import { createFakeHost } from "./fakeHost";
+import { createFakeHost } from "../../test/fakeHost";
 import { classifyFailure } from "./failures";
 import type { Invoke } from "./bridge";
 import { arrayOfLength, createNoteStorage } from "./noteStorage";

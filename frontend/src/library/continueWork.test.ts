@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { DATABASES, memoryDatabase } from "../store/indexedDb";
 import { createContinueWork } from "../store/continueWork";
 import { clearContinueWork } from "./continueWork";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 
 const prepare = (lib: ReturnType<typeof testLibrary>) => {
   const s = lib.store.getState();

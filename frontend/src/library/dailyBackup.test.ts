@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { backUpNotesToday, startDailyBackups } from "./dailyBackup";
-import { putOneSection, testLibrary, testNote } from "./testLibrary";
+import { putOneSection, testLibrary, testNote } from "../../test/testLibrary";
 
 const T = Date.UTC(2025, 2, 2, 9);
 

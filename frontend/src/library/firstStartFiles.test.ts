@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createFakeHost } from "../host/fakeHost";
+import { createFakeHost } from "../../test/fakeHost";
 import { createNoteStorage } from "../host/noteStorage";
 import { MAIN_STORE_KEY } from "../store/localKeys";
 import { installMemoryStorage } from "../store/memoryStorage";

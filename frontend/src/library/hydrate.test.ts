@@ -4,7 +4,7 @@ import { currentNotices, noticeStore } from "../host/notices";
 import type { Note } from "../store/types";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
 import { noteRelativePath } from "./notePaths";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 
 const T = Date.UTC(2025, 2, 2, 9);
 const DAY = "2025-03-02";

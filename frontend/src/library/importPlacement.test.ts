@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { Note } from "../store/types";
 import { autoRenameTitles, findTitleConflicts, importName, placeImport, type Placement } from "./importPlacement";
 import { createNotebook } from "./operations";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 
 const existing = [{ title: "Plan" } as Note];
 

@@ -17,7 +17,7 @@ import {
   restoreLibraryFromDisk,
   startLibraryIndex,
 } from "./libraryIndex";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 
 const golden = `${__dirname}/fixtures/library.golden.json`;
 const T = Date.UTC(2026, 0, 31, 8, 15);

@@ -6,6 +6,7 @@ import type { QuickNotesState } from "../store/quickNotesStore";
 import { isPlainObject } from "../store/localStore";
 import { normaliseSavedPrompts } from "../store/libraryRules";
 import type { Note, Notebook, Tag } from "../store/types";
+import { parseVersionedJson } from "./versionedJson";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
@@ -318,20 +319,8 @@ interface ParsedLibraryIndex {
 }
 
 export function parseLibraryIndex(text: string | null | undefined): ParsedLibraryIndex | null {
-  if (!text) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (
-    !isPlainObject(value) ||
-    value.format !== LIBRARY_FORMAT ||
-    typeof value.version !== "number" ||
-    value.version > LIBRARY_VERSION
-  )
-    return null;
+  const value = parseVersionedJson(text, LIBRARY_FORMAT, LIBRARY_VERSION);
+  if (!value) return null;
   if (
     !Array.isArray(value.notebooks) ||
     !value.notebooks.every((nb) => isPlainObject(nb) && typeof nb.id === "string" && Array.isArray(nb.sections))

@@ -1,6 +1,6 @@
 // The file work under the library's operations: where a note's file is, and moving, saving and
 // deleting it through the note's queue. Nothing is written while the library failed to load.
-import { isMissingFailure } from "../host/failures";
+import { failureText, isMissingFailure } from "../host/failures";
 import type { MainStore } from "../store/mainStore";
 import type { LibraryContext } from "./context";
 import { joinPath, noteRelativePath, placedNotes, samePath, type PlacedNote } from "./notePaths";
@@ -68,7 +68,9 @@ export function moveNoteFile(ctx: LibraryContext, noteId: string, fromRel: strin
 export function renameCaseOnly(ctx: LibraryContext, noteId: string, fromRel: string, toRel: string): Promise<void> {
   return ctx.queue.enqueueFileWork(noteKey(noteId), async () => {
     if (state(ctx).storageLoadFailed) return;
-    const answer = await ctx.storage.moveNotePaths([{ from: fromRel, to: toRel }]).catch((error) => [String(error)]);
+    const answer = await ctx.storage
+      .moveNotePaths([{ from: fromRel, to: toRel }])
+      .catch((error) => [failureText(error)]);
     const result = Array.isArray(answer) && answer.length === 1 ? answer[0] : "No answer";
     if (result === null) return;
     const oldName = fromRel.slice(fromRel.lastIndexOf("/") + 1, -".md".length);

@@ -4,7 +4,7 @@ import { currentNotices, noticeStore } from "../host/notices";
 import type { Note } from "../store/types";
 import { nameNoteFolders, planNoteFileMoves, renameNotebook } from "./noteFolders";
 import { fileNameOf, legacyName, readableBaseName } from "./notePaths";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 import { findNote } from "./tree";
 
 const T = Date.UTC(2025, 2, 2, 9);

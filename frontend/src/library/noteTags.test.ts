@@ -16,7 +16,7 @@ import {
 } from "./noteTags";
 import { trashNote } from "./archive";
 import { createNote, createNotebook, createSection } from "./operations";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 import { findNote } from "./tree";
 import type { Tag } from "../store/types";
 

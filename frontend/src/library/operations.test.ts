@@ -12,7 +12,7 @@ import {
   renameNote,
   updateNoteContent,
 } from "./operations";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 import { findNote } from "./tree";
 
 const DAY = "2025-03-02";

@@ -9,7 +9,7 @@ import {
   restoreQuickNotes,
   setQuickNoteContent,
 } from "./quickNoteFiles";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 
 const quick = (id: string, extra: Partial<QuickNote> = {}): QuickNote => ({
   id,

@@ -4,7 +4,7 @@ import type { QuickNote } from "../store/types";
 import { createQuickNote, setQuickNoteContent } from "./quickNoteFiles";
 import { createNotebook, createSection, promoteQuickNote } from "./operations";
 import { findNote } from "./tree";
-import { settle, testLibrary } from "./testLibrary";
+import { settle, testLibrary } from "../../test/testLibrary";
 
 let lib: ReturnType<typeof testLibrary>;
 beforeEach(() => {

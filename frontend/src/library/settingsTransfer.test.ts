@@ -15,7 +15,7 @@ import {
   type SettingsSnapshot,
 } from "./settingsTransfer";
 import { loadProfiles } from "./shortcutProfiles";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 
 const BINDINGS_KEY = "pemro.shortcut.bindings";
 const PROFILES_KEY = "pemro.shortcut.profiles.v1";

@@ -13,6 +13,7 @@ import {
   QUICK_NOTE_SETTING_KEYS,
   type QuickNotesState,
 } from "../store/quickNotesStore";
+import { parseVersionedJson } from "./versionedJson";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
@@ -80,21 +81,8 @@ export function settingsFileText(snapshot: SettingsSnapshot = buildSettingsSnaps
 }
 
 export function parseSettingsSnapshot(text: string | null | undefined): SettingsSnapshot | null {
-  if (!text) return null;
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
-  if (
-    !isPlainObject(value) ||
-    value.format !== SETTINGS_FORMAT ||
-    typeof value.version !== "number" ||
-    value.version > SETTINGS_VERSION
-  )
-    return null;
-  if (!isPlainObject(value.app)) return null;
+  const value = parseVersionedJson(text, SETTINGS_FORMAT, SETTINGS_VERSION);
+  if (!value || !isPlainObject(value.app)) return null;
   return {
     format: value.format,
     version: value.version,

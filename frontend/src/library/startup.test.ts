@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { noticeStore } from "../host/notices";
 import { startDataLayer } from "./startup";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 
 const golden = (name: string) => readFileSync(`${__dirname}/fixtures/${name}`, "utf8");
 

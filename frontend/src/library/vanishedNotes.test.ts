@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../host/notices";
-import { putOneSection, settle, testLibrary, testNote } from "./testLibrary";
+import { putOneSection, settle, testLibrary, testNote } from "../../test/testLibrary";
 import { startLibraryIndex } from "./libraryIndex";
 import { startSettingsFile } from "./settingsTransfer";
 import { alsoWriteBack, FOLDER_CHECK_MS, startVanishWatch, writeBackVanishedNotes } from "./vanishedNotes";

@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Note } from "../store/types";
 import { createNoteVersion, listVersions, restoreNoteVersion, visibleText } from "./versions";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 import { mapNote } from "./tree";
 
 const T = Date.UTC(2025, 2, 2, 9);

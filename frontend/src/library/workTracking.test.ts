@@ -4,7 +4,7 @@ import { DATABASES, memoryDatabase } from "../store/indexedDb";
 import { createContinueWork } from "../store/continueWork";
 import type { EditorCaret } from "../blockeditor/types";
 import { clearContinueWork } from "./continueWork";
-import { testLibrary } from "./testLibrary";
+import { testLibrary } from "../../test/testLibrary";
 import {
   WORK_WRITE_DELAY_MS,
   flushWork,

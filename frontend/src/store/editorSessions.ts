@@ -1,6 +1,6 @@
 // Records of the editor per note (undo history, checkpoint, changed-line markers) so that reopening
 // a note after a restart can still undo; and the retired undo store of earlier versions.
-import { DATABASES, indexedDatabase, indexedDbAvailable, serialQueue, type Database } from "./indexedDb";
+import { DATABASES, indexedDatabase, indexedDbAvailable, databaseQueue, type Database } from "./indexedDb";
 
 export const MAX_HISTORY_CHARS = 20_000_000;
 
@@ -20,17 +20,7 @@ export interface EditorSessions {
 }
 
 export function createEditorSessions(db: Database | null, undoDb: Database | null): EditorSessions {
-  const queue = serialQueue();
-  const run = <T>(failure: string, fallback: T, work: (db: Database) => Promise<T>): Promise<T> =>
-    queue(async () => {
-      if (!db) return fallback;
-      try {
-        return await work(db);
-      } catch (error) {
-        console.error(`[editor-session] ${failure}`, error);
-        return fallback;
-      }
-    });
+  const run = databaseQueue(db, "editor-session");
   return {
     save: (record) =>
       run("could not save", undefined, (d) => d.run(["notes"], "readwrite", (s) => s.notes.put(record))),

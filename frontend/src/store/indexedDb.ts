@@ -145,11 +145,27 @@ export const DATABASES = {
 } satisfies Record<string, DbSpec>;
 
 // One serial chain: operations of one database cannot overtake each other.
-export function serialQueue() {
+function serialQueue() {
   let tail: Promise<unknown> = Promise.resolve();
   return <T>(work: () => Promise<T>): Promise<T> => {
     const next = tail.then(work, work);
     tail = next.catch(() => undefined);
     return next;
   };
+}
+
+// Work on a database, one operation after another. Without a database, or when the work fails
+// (logged under `name`), it answers `fallback`: a store that cannot be reached never stops the page.
+export function databaseQueue(db: Database | null, name: string) {
+  const queue = serialQueue();
+  return <T>(failure: string, fallback: T, work: (db: Database) => Promise<T>): Promise<T> =>
+    queue(async () => {
+      if (!db) return fallback;
+      try {
+        return await work(db);
+      } catch (error) {
+        console.error(`[${name}] ${failure}`, error);
+        return fallback;
+      }
+    });
 }

@@ -63,6 +63,9 @@ const colourSlots = (key: string): KeySpec<(string | null)[]> => ({
   write: (v) => JSON.stringify(v),
 });
 
+/** The background of inline code until the user chooses another. */
+export const INLINE_CODE_DEFAULT = "#545092";
+
 // The main store's entry, the library itself (written by mainStore): absent on a first start.
 export const MAIN_STORE_KEY = "vestimor-storage";
 
@@ -112,12 +115,12 @@ export const LOCAL_KEYS = {
     },
     write: (v: string[]) => JSON.stringify(v),
   } as KeySpec<string[]>,
-  // Null until the user chooses one: inline code then keeps the theme's own background.
+  // The background of inline code; a note's code with a colour of its own keeps that one.
   inlineCodeHighlightColor: {
     key: "pemro.editor.inlineCodeHighlightColor.v1",
-    read: (t: string | null) => (t && /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i.test(t) ? t : null),
-    write: (v: string | null) => v ?? "",
-  } as KeySpec<string | null>,
+    read: (t: string | null) => (t && /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i.test(t) ? t : INLINE_CODE_DEFAULT),
+    write: (v: string) => v,
+  } as KeySpec<string>,
   customFontColors: colourSlots("pemro.editor.customFontColors.v1"),
   customHighlightColors: colourSlots("pemro.editor.customHighlightColors.v1"),
   recentFontColors: stringList("pemro.editor.recentFontColors.v1", 8),
@@ -162,7 +165,7 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => (t && t.length <= 64 ? t : null),
     write: (v: string | null) => v ?? "",
   } as KeySpec<string | null>,
-  myPemroCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
+  hubGroupCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
   notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
   recolorAutoContrast: {
     key: "pemro.recolor-auto-contrast",

@@ -1,6 +1,6 @@
 // The unsaved-text journal: the text of a note save is kept here from its first attempt until it
 // reached the disk, so that a crash or a failing disk loses nothing.
-import { DATABASES, indexedDatabase, indexedDbAvailable, serialQueue, type Database } from "./indexedDb";
+import { DATABASES, indexedDatabase, indexedDbAvailable, databaseQueue, type Database } from "./indexedDb";
 
 interface JournalRecord {
   noteId: string;
@@ -17,17 +17,7 @@ export interface NoteJournal {
 }
 
 export function createNoteJournal(db: Database | null): NoteJournal {
-  const queue = serialQueue();
-  const run = <T>(failure: string, fallback: T, work: (db: Database) => Promise<T>): Promise<T> =>
-    queue(async () => {
-      if (!db) return fallback;
-      try {
-        return await work(db);
-      } catch (error) {
-        console.error(`[note-journal] ${failure}`, error);
-        return fallback;
-      }
-    });
+  const run = databaseQueue(db, "note-journal");
   return {
     record: (noteId, content) =>
       run("could not record note text", undefined, (d) =>

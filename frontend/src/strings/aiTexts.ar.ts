@@ -18,6 +18,8 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiFailUnreachable: "تعذّر على Tovrin الوصول إلى خدمة الذكاء الاصطناعي. تحقق من اتصالك بالإنترنت وحاول مرة أخرى.",
   aiFailLocalUnreachable:
     "تعذّر على Tovrin الوصول إلى خادمك المحلي. تأكد من أنه يعمل على العنوان المذكور في الإعدادات ▸ الذكاء الاصطناعي.",
+  aiFailLocalRefused:
+    "رفض خادمك المحلي طلبات Tovrin. اسمح بالمصدر tovrin://localhost في إعداداته (في Ollama اضبط OLLAMA_ORIGINS) ثم حاول مرة أخرى.",
   aiFailCut: "انقطعت الإجابة قبل أن تكتمل. أرسل رسالتك مرة أخرى للحصول على إجابة كاملة.",
   aiFailService: "حدثت مشكلة في خدمة الذكاء الاصطناعي ({{status}}). حاول مرة أخرى بعد قليل.",
   aiChat: "دردشة الذكاء الاصطناعي",
@@ -35,16 +37,12 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiThinking: "التفكير",
   aiStopped: "أُوقفت",
   aiEmptyChat: "اسأل عن أي شيء. أضف ملاحظات بالأسفل ليقرأها الذكاء الاصطناعي.",
-  aiYou: "أنت",
-  aiAssistant: "الذكاء الاصطناعي",
-  aiServiceLine: "{{service}} · {{model}}",
   aiServicePemro: "Tovrin AI",
   aiServiceOpenai: "OpenAI",
   aiServiceLocal: "خادم محلي",
   aiSavedPrompts: "الأوامر المحفوظة",
   aiSavePrompt: "حفظ هذا الأمر",
   aiNoSavedPrompts: "لا أوامر محفوظة بعد.",
-  aiVoiceUnavailable: "الكتابة الصوتية غير متاحة على هذا النظام.",
   aiContext: "ملاحظات يقرؤها الذكاء الاصطناعي",
   aiAddOpenNote: "إضافة الملاحظة المفتوحة",
   aiAddNotes: "إضافة ملاحظات…",
@@ -108,5 +106,5 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiGuideInstructions: "تعليمات للذكاء الاصطناعي",
   aiGuideSelfInstructions: "ملاحظات لنفسك",
   aiGuideEmpty: "لا ملاحظات بعد.",
-  aiGuideOpen: "فتح دليل الذكاء الاصطناعي",
+  zoomAreaChat: "دردشة الذكاء الاصطناعي",
 };

@@ -15,6 +15,8 @@ export const aiTextsEn = {
   aiFailUnreachable: "Tovrin couldn’t reach the AI service. Check your internet connection and try again.",
   aiFailLocalUnreachable:
     "Tovrin couldn’t reach your local AI server. Check that it is running at the address in Settings ▸ AI.",
+  aiFailLocalRefused:
+    "Your local AI server refused Tovrin’s requests. Allow the origin tovrin://localhost in its settings (for Ollama, set OLLAMA_ORIGINS) and try again.",
   aiFailCut: "The answer was cut off before it ended. Send your message again to get a whole answer.",
   aiFailService: "The AI service had a problem ({{status}}). Try again in a moment.",
   // Chat panel
@@ -33,16 +35,12 @@ export const aiTextsEn = {
   aiThinking: "Thinking",
   aiStopped: "Stopped",
   aiEmptyChat: "Ask anything. Add notes below so the AI can read them.",
-  aiYou: "You",
-  aiAssistant: "AI",
-  aiServiceLine: "{{service}} · {{model}}",
   aiServicePemro: "Tovrin AI",
   aiServiceOpenai: "OpenAI",
   aiServiceLocal: "Local server",
   aiSavedPrompts: "Saved prompts",
   aiSavePrompt: "Save this prompt",
   aiNoSavedPrompts: "No saved prompts yet.",
-  aiVoiceUnavailable: "Voice typing is not available on this system.",
   // Context
   aiContext: "Notes the AI reads",
   aiAddOpenNote: "Add the open note",
@@ -98,5 +96,5 @@ export const aiTextsEn = {
   aiGuideInstructions: "Instructions for the AI",
   aiGuideSelfInstructions: "Notes to yourself",
   aiGuideEmpty: "No notes yet.",
-  aiGuideOpen: "Open the AI guide",
+  zoomAreaChat: "AI chat",
 };

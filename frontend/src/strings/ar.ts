@@ -345,7 +345,7 @@ export const ar: StringTable = {
   insertTasks: "مهام",
   insertTable: "جدول",
   inlineCodeColour: "لون الشيفرة ضمن السطر…",
-  inlineCodeThemeColour: "لون السمة",
+  inlineCodeDefaultColour: "{{colour}} (الافتراضي)",
   insertTableSized: "جدول بحجم تختاره…",
   tableSizeLabel: "الأعمدة × الصفوف",
   tableSizeInvalid: "اكتب الحجم بالأعمدة × الصفوف، كلٌّ من 1 إلى 100، مثل 4 × 3.",

@@ -316,7 +316,7 @@ export const en = {
   insertTasks: "Tasks",
   insertTable: "Table",
   inlineCodeColour: "Inline code colour…",
-  inlineCodeThemeColour: "The theme's colour",
+  inlineCodeDefaultColour: "{{colour}} (default)",
   insertTableSized: "Table of a chosen size…",
   tableSizeLabel: "Columns × rows",
   tableSizeInvalid: "Type the size as columns × rows, each from 1 to 100, for example 4 × 3.",

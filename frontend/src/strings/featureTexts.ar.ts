@@ -78,7 +78,6 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     many: "أُعيد نص لم يصل إلى القرص في {{count}} ملاحظة.",
     other: "أُعيد نص لم يصل إلى القرص في {{count}} ملاحظة.",
   },
-  noticeVoiceTyping: "اضغط Win+H لبدء الكتابة الصوتية في Windows.",
 
   settingsExportedTitle: "صُدّرت الإعدادات",
   settingsExportedText: "استورد هذا الملف على أي حاسوب من الإعدادات ◂ النسخ الاحتياطية.",

@@ -51,7 +51,6 @@ export const featureTextsEn = {
     one: "Text that hadn’t reached the disk was put back in 1 note.",
     other: "Text that hadn’t reached the disk was put back in {{count}} notes.",
   },
-  noticeVoiceTyping: "Press Win+H to start Windows voice typing.",
 
   settingsExportedTitle: "Settings exported",
   settingsExportedText: "Import this file on any computer from Settings ▸ Backups.",

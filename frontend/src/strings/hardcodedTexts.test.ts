@@ -2,7 +2,7 @@ import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { describe, expect, it } from "vitest";
 import { en } from "./en";
-import { findHardcodedTexts } from "./hardcodedTexts";
+import { findHardcodedTexts } from "../../test/hardcodedTexts";
 
 const SOURCE_ROOT = join(__dirname, "..");
 const SCANNED = ["ui", "features", "blockeditor"];

@@ -1,7 +1,7 @@
 import { lazy, Suspense, useEffect } from "react";
 import { commands } from "../host/commands";
 import { beforeWindowCloses } from "../host/bridge";
-import { flushPendingSaves, library } from "./state/store";
+import { flushPendingSaves, libraryActions } from "./state/store";
 import { useStore } from "../store";
 import { keepStartupTheme } from "../store/localKeys";
 import { HOME_TAB, SETTINGS_TAB } from "./state/tabs";
@@ -142,11 +142,11 @@ export default function App() {
   const docked = usePanelPlacement();
 
   useEffect(() => {
-    if (hydrated) void showMissingNotesNotice(library.openNote);
+    if (hydrated) void showMissingNotesNotice(libraryActions.openNote);
   }, [hydrated]);
 
   useEffect(() => {
-    void library.start();
+    void libraryActions.start();
     removeRetiredKeys();
     applyInlineCodeColour();
     void checkWhatsNew();
@@ -160,7 +160,7 @@ export default function App() {
     const unregisterClose = beforeWindowCloses(async () => {
       flushOpenEditors();
       flushPendingSaves();
-      await library.settleNoteSaves();
+      await libraryActions.settleNoteSaves();
     });
     document.addEventListener("visibilitychange", hide);
     window.addEventListener("pagehide", flushPendingSaves);
@@ -193,7 +193,7 @@ export default function App() {
           <MainArea />
         </main>
         <PanelDock where="floating" />
-        {!focusMode && <ChatPanel openNote={(id) => library.openNote(id, { newTab: true })} />}
+        {!focusMode && <ChatPanel openNote={(id) => libraryActions.openNote(id, { newTab: true })} />}
       </div>
       <PanelDock where="footer" />
       {historyNoteId && (
@@ -203,7 +203,7 @@ export default function App() {
       )}
       {dialog?.kind === "about" && <AboutDialog />}
       {dialog?.kind === "whatsNew" && <WhatsNewDialog version={dialog.version} />}
-      <RemindersHost openNote={library.openNote} />
+      <RemindersHost openNote={libraryActions.openNote} />
       <AccountHost />
       <UpdatesHost />
       <ImportDialog />

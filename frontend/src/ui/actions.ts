@@ -1,7 +1,7 @@
 // What the user's commands do: each asks what it needs, then calls the library.
 import { ask, toast, type MenuItem } from "../shared/overlays";
 import { currentT } from "../shared/i18n";
-import { library, NOTEBOOK_COLORS } from "./state/store";
+import { libraryActions, NOTEBOOK_COLORS } from "./state/store";
 import { findNote, findSection } from "../library/tree";
 import { useStore } from "../store";
 import { SETTINGS_TAB } from "./state/tabs";
@@ -13,6 +13,7 @@ import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
 import { noteMarkdown } from "../features/saveAs/noteMarkdown";
 import { writeText } from "../host/clipboard";
 import { setUserBaseline } from "../library/workTracking";
+import { failureText } from "../host/failures";
 
 const lib = () => useStore.getState();
 
@@ -26,9 +27,9 @@ export async function newNotebook(): Promise<void> {
     confirmLabel: t("ok"),
   });
   if (name?.trim()) {
-    const id = library.createNotebook(name);
-    const sectionId = library.createSection(id, t("firstSection"));
-    library.selectSection(id, sectionId);
+    const id = libraryActions.createNotebook(name);
+    const sectionId = libraryActions.createSection(id, t("firstSection"));
+    libraryActions.selectSection(id, sectionId);
   }
 }
 
@@ -40,7 +41,7 @@ export async function newSection(notebookId: string, parentId?: string): Promise
     input: true,
     initial: "",
   });
-  if (name?.trim()) library.createSection(notebookId, name, parentId);
+  if (name?.trim()) libraryActions.createSection(notebookId, name, parentId);
 }
 
 // A new note goes to the chosen section, else to the first section there is.
@@ -57,7 +58,7 @@ export async function newNote(): Promise<string | null> {
     void newNotebook();
     return null;
   }
-  const id = await library.createNote(found.notebook.id, found.section.id);
+  const id = await libraryActions.createNote(found.notebook.id, found.section.id);
   // Typing names the new note first; Enter then goes on into its text.
   if (id) useView.getState().focusTitleOf(id);
   return id;
@@ -68,7 +69,7 @@ export async function renameNotebook(id: string): Promise<void> {
   const notebook = lib().notebooks.find((n) => n.id === id);
   if (!notebook) return;
   const name = await ask({ title: t("rename"), label: t("name"), input: true, initial: notebook.name });
-  if (name?.trim()) await library.renameNotebook(id, name);
+  if (name?.trim()) await libraryActions.renameNotebook(id, name);
 }
 
 export async function renameSection(id: string): Promise<void> {
@@ -76,7 +77,7 @@ export async function renameSection(id: string): Promise<void> {
   const found = findSection(lib().notebooks, id);
   if (!found) return;
   const name = await ask({ title: t("rename"), label: t("name"), input: true, initial: found.section.name });
-  if (name?.trim()) await library.renameSection(id, name);
+  if (name?.trim()) await libraryActions.renameSection(id, name);
 }
 
 export async function renameNote(id: string): Promise<void> {
@@ -84,7 +85,7 @@ export async function renameNote(id: string): Promise<void> {
   const found = findNote(lib().notebooks, id);
   if (!found) return;
   const title = await ask({ title: t("rename"), label: t("name"), input: true, initial: found.note.title });
-  if (title !== null) await library.renameNote(id, title);
+  if (title !== null) await libraryActions.renameNote(id, title);
 }
 
 function sectionChoices(excludeNotebookId?: string) {
@@ -115,7 +116,7 @@ async function moveNoteTo(id: string): Promise<void> {
     choices,
     confirmLabel: t("moveTo").replace("…", ""),
   });
-  if (target) await library.moveNote(id, target);
+  if (target) await libraryActions.moveNote(id, target);
 }
 
 async function moveSectionTo(id: string): Promise<void> {
@@ -131,7 +132,7 @@ async function moveSectionTo(id: string): Promise<void> {
     choices,
     confirmLabel: t("moveTo").replace("…", ""),
   });
-  if (target) await library.moveSection(id, target);
+  if (target) await libraryActions.moveSection(id, target);
 }
 
 export async function archiveNote(id: string): Promise<void> {
@@ -147,11 +148,11 @@ export async function archiveNote(id: string): Promise<void> {
     });
     if (!ok) return;
   }
-  library.archiveNote(id);
+  libraryActions.archiveNote(id);
   const entry = lib().trashItems[0];
   toast(t("confirmArchiveNoteBody", { name: found.note.title }), {
     actionLabel: t("undo"),
-    action: () => void library.restoreTrashItem(entry.id),
+    action: () => void libraryActions.restoreTrashItem(entry.id),
   });
 }
 
@@ -163,11 +164,11 @@ export async function deleteTrashItem(id: string, name: string): Promise<void> {
     confirmLabel: t("deleteForever"),
     danger: true,
   });
-  if (ok) await library.deleteTrashItem(id);
+  if (ok) await libraryActions.deleteTrashItem(id);
 }
 
 export function openSettings(): void {
-  library.openSpecialTab(SETTINGS_TAB);
+  libraryActions.openSpecialTab(SETTINGS_TAB);
 }
 
 async function colourNotebook(id: string): Promise<void> {
@@ -195,7 +196,7 @@ export function notebookMenu(id: string): MenuItem[] {
     { label: t("rename"), action: () => void renameNotebook(id) },
     { label: t("notebookColour"), action: () => void colourNotebook(id) },
     { separator: true, label: "" },
-    { label: t("moveToArchive"), danger: true, action: () => library.archiveNotebook(id) },
+    { label: t("moveToArchive"), danger: true, action: () => libraryActions.archiveNotebook(id) },
   ];
 }
 
@@ -208,7 +209,7 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
       label: t("newNote"),
       shortcut: "Ctrl+N",
       action: () => {
-        library.selectSection(notebookId, id);
+        libraryActions.selectSection(notebookId, id);
         newNote();
       },
     },
@@ -224,12 +225,12 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
     ...importMenuItems().map((item) => ({
       ...item,
       action: () => {
-        library.selectSection(notebookId, id);
+        libraryActions.selectSection(notebookId, id);
         item.action();
       },
     })),
     { separator: true, label: "" },
-    { label: t("moveToArchive"), danger: true, action: () => library.archiveSection(id) },
+    { label: t("moveToArchive"), danger: true, action: () => libraryActions.archiveSection(id) },
   ];
 }
 
@@ -265,18 +266,18 @@ export async function copyNoteMarkdown(id: string): Promise<void> {
     await writeText(noteMarkdown(found.note.title, found.note.content));
     toast(t("markdownCopied"));
   } catch (error) {
-    toast(t("markdownCopyFailed", { error: String(error) }), { tone: "error" });
+    toast(t("markdownCopyFailed", { error: failureText(error) }), { tone: "error" });
   }
 }
 
 export function noteMenu(id: string): MenuItem[] {
   const t = currentT();
   return [
-    { label: t("open"), action: () => library.openNote(id) },
-    { label: t("openInNewTab"), action: () => library.openNote(id, { newTab: true }) },
+    { label: t("open"), action: () => libraryActions.openNote(id) },
+    { label: t("openInNewTab"), action: () => libraryActions.openNote(id, { newTab: true }) },
     { label: t("rename"), shortcut: "F2", action: () => void renameNote(id) },
     { label: t("moveTo"), action: () => void moveNoteTo(id) },
-    { label: t("duplicate"), action: () => void library.copyNote(id) },
+    { label: t("duplicate"), action: () => void libraryActions.copyNote(id) },
     { label: t("saveAsMarkdown"), action: () => void saveNoteFileAs(id, "markdown") },
     { label: t("saveAsHtml"), action: () => void saveNoteFileAs(id, "html") },
     { label: t("copyMarkdown"), action: () => void copyNoteMarkdown(id) },

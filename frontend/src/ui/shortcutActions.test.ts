@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { createNoteEditor } from "../blockeditor/noteEditor";
-import { engineBuilt, loadTestEngine } from "../blockeditor/testEngine";
-import { movePageSelection } from "../blockeditor/testSelection";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
+import { movePageSelection } from "../../test/testSelection";
 import { parseKeys, SHORTCUTS } from "../library/shortcutCatalogue";
 import { useOverlays } from "../shared/overlays";
 import { GETTING_STARTED_HTML } from "../store/firstLibrary";

@@ -9,7 +9,7 @@ import { commands } from "../host/commands";
 import { storedImageData } from "../features/images/editorImages";
 import { referenceInChat, toggleChatPanel } from "../features/ai/chat";
 import { openFile } from "../host/dialog";
-import { library } from "./state/store";
+import { libraryActions } from "./state/store";
 import { findNote } from "../library/tree";
 import { useStore } from "../store";
 import { useView } from "./state/view";
@@ -108,7 +108,7 @@ function cycleTab(step: number): void {
   const s = useStore.getState();
   const index = s.editorTabs.findIndex((t) => t.id === s.activeTabId);
   const next = s.editorTabs[(index + step + s.editorTabs.length) % s.editorTabs.length];
-  if (next) library.activateTab(next.id);
+  if (next) libraryActions.activateTab(next.id);
 }
 
 // The zoom keys change the whole window, or in the "editor" zoom mode the area under the pointer.
@@ -116,19 +116,22 @@ function zoom(step: number | "reset"): void {
   const s = useStore.getState();
   if (s.interfaceZoomMode === "editor") {
     const hovered = Array.from(document.querySelectorAll(":hover")).at(-1) ?? null;
-    library.setPreference("interfaceScale", steppedScale(s.interfaceScale, zoomAreaOf(hovered) ?? "editor", step));
+    libraryActions.setPreference(
+      "interfaceScale",
+      steppedScale(s.interfaceScale, zoomAreaOf(hovered) ?? "editor", step),
+    );
   } else {
-    library.setPreference("appScale", step === "reset" ? 100 : s.appScale + step);
+    libraryActions.setPreference("appScale", step === "reset" ? 100 : s.appScale + step);
   }
 }
 
 function toggle(key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled" | "showLineNumbers"): void {
-  library.setPreference(key, !useStore.getState()[key]);
+  libraryActions.setPreference(key, !useStore.getState()[key]);
 }
 
 function openHome(): void {
   useView.getState().setView("library");
-  library.activateTab(useStore.getState().editorTabs[0]?.id ?? "");
+  libraryActions.activateTab(useStore.getState().editorTabs[0]?.id ?? "");
 }
 
 // Settings opens as a tab; the part asked for is scrolled to once it is drawn.
@@ -421,7 +424,7 @@ function runPaletteItem(id: string, context: ShortcutContext): void {
   if (noteId) {
     if (!findNote(useStore.getState().notebooks, noteId)) return;
     useView.getState().setView("library");
-    library.openNote(noteId);
+    libraryActions.openNote(noteId);
     rememberPaletteItem(id);
     return;
   }
@@ -453,7 +456,7 @@ export const ACTIONS: Record<string, Action> = {
   save: () => {
     const id = activeNoteTab();
     if (id)
-      void library.saveVersion(id).then((made) => {
+      void libraryActions.saveVersion(id).then((made) => {
         if (made) toast(currentT()("versionSaved"));
       });
   },
@@ -558,14 +561,14 @@ export const ACTIONS: Record<string, Action> = {
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-line-numbers": () => toggle("showLineNumbers"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
-  "toggle-theme": () => library.setPreference("theme", useStore.getState().theme === "dark" ? "light" : "dark"),
+  "toggle-theme": () => libraryActions.setPreference("theme", useStore.getState().theme === "dark" ? "light" : "dark"),
   "version-history": () => {
     const id = activeNoteTab();
     if (id) useView.getState().setHistoryNote(id);
   },
   closetab: () => {
     const s = useStore.getState();
-    if (s.activeTabId) library.closeTab(s.activeTabId);
+    if (s.activeTabId) libraryActions.closeTab(s.activeTabId);
   },
   nexttab: () => cycleTab(1),
   lefttab: () => cycleTab(-1),
@@ -575,7 +578,7 @@ export const ACTIONS: Record<string, Action> = {
     const last = s.closedTabsHistory.at(-1);
     if (last && findNote(s.notebooks, last.noteId)) {
       useStore.getState().update({ closedTabsHistory: s.closedTabsHistory.slice(0, -1) });
-      library.openNote(last.noteId, { newTab: true });
+      libraryActions.openNote(last.noteId, { newTab: true });
     }
   },
   // F2 renames the section, notebook or note focused in the navigation or the list, else the open note.

@@ -18,7 +18,7 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-import harness
+from support import harness
 
 ACCOUNT_HOST = "testproj.supabase.co"
 ACCOUNT_KEY = "sb_publishable_0123456789abcdefghijklmnopqrstu"

@@ -4,14 +4,12 @@ retried and reported, and a note moved on disk is found again."""
 import json
 import os
 import shutil
-import sys
 import time
 import unittest
 from datetime import datetime, timezone
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "shell", "gui"))
-import harness  # noqa: E402
-from ui_driver import save_x_screens  # noqa: E402
+from support import harness
+from support.ui_driver import save_x_screens
 
 
 def json_text(text):

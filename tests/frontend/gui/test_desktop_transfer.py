@@ -10,12 +10,12 @@ import struct
 import time
 import zlib
 
-from real_clipboard import contents, offer, targets
-from drag_source import DragSource
-from real_pointer import Pointer, centre
+from support.real_clipboard import contents, offer, targets
+from support.drag_source import DragSource
+from support.real_pointer import Pointer, centre
 from test_feature_imports import ImportSuite
-import harness
-from ui_driver import SharedUiTest, library_note, x_screenshot
+from support import harness
+from support.ui_driver import SharedUiTest, library_note, x_screenshot
 
 CREATED = 1769847300000
 DAY = time.strftime("%Y-%m-%d", time.gmtime(CREATED / 1000))
@@ -122,8 +122,7 @@ class DesktopSuite(SharedUiTest):
         try:
             super().tearDownClass()
         finally:
-            cls.window_manager.terminate()
-            cls.window_manager.wait(10)
+            harness.stop_window_manager(cls.window_manager)
 
     def setUp(self):
         super().setUp()

@@ -8,8 +8,8 @@ import sys
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import SharedUiTest
+from support import harness
+from support.ui_driver import SharedUiTest
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 GRAB = """

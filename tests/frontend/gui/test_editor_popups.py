@@ -8,9 +8,9 @@ import re
 
 from selenium.webdriver.common.keys import Keys
 
-import harness
+from support import harness
 from test_feature_pictures import png
-from ui_driver import SharedUiTest, x_screenshot
+from support.ui_driver import SharedUiTest, x_screenshot
 
 # The selection's box and the bubble's, as the page draws them.
 BOXES = """

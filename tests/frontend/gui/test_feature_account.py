@@ -11,9 +11,9 @@ import unittest
 
 from selenium.webdriver.common.by import By
 
-import harness
+from support import harness
 import fake_services
-from ui_driver import UiTest, save_page_screenshot, save_x_screens
+from support.ui_driver import UiTest, save_page_screenshot, save_x_screens
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 # The application built with the tests' transport, which reaches the fake services.
@@ -278,6 +278,19 @@ class UpdatePromptTest(ServicesTest):
     def actions(self):
         return [b.get_attribute("data-action") for b in self.all('[data-feature="update-prompt"] .dialog-actions .button')]
 
+    def check_for_update(self):
+        """Asks for updates from the settings; the prompt that offers one."""
+        self.open_settings_at("updates")
+        self.css('[data-action="check-updates"]').click()
+        return self.prompt_state("available")
+
+    def check_offers_update(self):
+        """check_for_update, where this copy is offered the install itself."""
+        prompt = self.check_for_update()
+        self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
+        self.assertEqual(self.actions(), ["update-later", "install-update"])
+        return prompt
+
 
 class UpdatesTest(UpdatePromptTest):
     """The check the user asks for, and the update it offers to a copy that is not an AppImage."""
@@ -305,9 +318,7 @@ class UpdatesTest(UpdatePromptTest):
         releases.release("0.2.0", notes="• Faster start\n\n- Quieter sync ", notes_ar="• بدء أسرع\n- مزامنة أهدأ")
         self.open_settings_at("updates")
         self.set_pref("theme", "light")
-        self.open_settings_at("updates")
-        self.css('[data-action="check-updates"]').click()
-        prompt = self.prompt_state("available")
+        prompt = self.check_for_update()
         self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "Tovrin 0.2.0 is available")
         self.assertIn("You have version 0.1.2. Install the update with your system’s package manager, or download it "
                       "from tovrin.app.", self.text(prompt))
@@ -319,9 +330,7 @@ class UpdatesTest(UpdatePromptTest):
 
         self.set_pref("theme", "dark")
         self.set_pref("language", "ar")
-        self.open_settings_at("updates")
-        self.css('[data-action="check-updates"]').click()
-        prompt = self.prompt_state("available")
+        prompt = self.check_for_update()
         self.assertEqual(self.text(prompt.find_element(By.CSS_SELECTOR, ".dialog-title")), "الإصدار 0.2.0 من Tovrin متاح")
         self.assertEqual([self.text(li) for li in prompt.find_elements(By.CSS_SELECTOR, ".update-notes li")], ["بدء أسرع", "مزامنة أهدأ"])
         self.assertIn("ثبّت التحديث بمدير الحزم في نظامك", self.text(prompt))
@@ -354,11 +363,7 @@ class AppImageUpdatesTest(UpdatePromptTest):
         releases.release("0.2.0", notes="• Faster start")
         self.open_settings_at("updates")
         self.set_pref("theme", "light")
-        self.open_settings_at("updates")
-        self.css('[data-action="check-updates"]').click()
-        prompt = self.prompt_state("available")
-        self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
-        self.assertEqual(self.actions(), ["update-later", "install-update"])
+        self.check_offers_update()
 
         # The release server has no artifact: the download fails.
         self.css('[data-action="install-update"]').click()
@@ -425,11 +430,7 @@ class PackageUpdatesTest(UpdatePromptTest):
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start",
                          artifact=("tovrin_0.2.0_amd64.deb", package, self.sign("signed.deb", package)))
-        self.open_settings_at("updates")
-        self.css('[data-action="check-updates"]').click()
-        prompt = self.prompt_state("available")
-        self.assertIn("You have version 0.1.2. Tovrin restarts once the update is installed.", self.text(prompt))
-        self.assertEqual(self.actions(), ["update-later", "install-update"])
+        self.check_offers_update()
         save_x_screens(self.driver, "update-prompt-package")
 
         self.css('[data-action="install-update"]').click()
@@ -450,9 +451,7 @@ class PackageUpdatesTest(UpdatePromptTest):
         # A package changed after it was signed never reaches the package manager.
         os.remove(self.handed + ".args")
         releases.release("0.3.0", artifact=("tovrin_0.3.0_amd64.deb", package + b"x", self.sign("other.deb", package)))
-        self.open_settings_at("updates")
-        self.css('[data-action="check-updates"]').click()
-        self.prompt_state("available")
+        self.check_for_update()
         self.css('[data-action="install-update"]').click()
         self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
         self.assertIn("/tovrin_0.3.0_amd64.deb", releases.paths())

@@ -10,10 +10,9 @@ import unittest
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-import harness
-import real_keys
+from support import harness, real_keys
 from fake_ai_server import FakeAiServer
-from ui_driver import UiTest, save_page_screenshot
+from support.ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 MODEL = "tovrin-test-model"
@@ -38,8 +37,7 @@ class ChatTest(harness.SharedAppTest, UiTest):
     @classmethod
     def tearDownClass(cls):
         try:
-            cls.manager.terminate()
-            cls.manager.wait(10)
+            harness.stop_window_manager(cls.manager)
             super().tearDownClass()
         finally:
             cls.server.stop()
@@ -184,6 +182,8 @@ class LocalChatTest(ChatTest):
             ({"quota": True}, "Your AI allowance is used up for now."),
             ({"text": "one two three four five six", "cut": True}, "The answer was cut off before it ended."),
             ({"status": 500}, "The AI service had a problem (500)."),
+            # A local server that does not allow the page's origin, as Ollama answers.
+            ({"status": 403}, "Allow the origin tovrin://localhost"),
         ]
         self.new_chat()
         for script, words in cases:
@@ -360,6 +360,45 @@ class LocalChatTest(ChatTest):
         self.ask("set up through the settings")
         self.assertEqual(self.text(self.wait_answer_done().find_element("css selector", ".ai-answer-body")),
                          "Echo: set up through the settings")
+
+    def test_i_the_panel_stands_at_the_inline_end_in_both_directions(self):
+        conversation = self.new_chat()
+        self.server.answer_next(text="**Bold** point\n\n```\ncode line\n```\n\nSee https://example.org/page.")
+        self.ask("show me the look")
+        self.wait_answer_done()
+        try:
+            for language, theme, send in (("en", "dark", "Send"), ("en", "light", "Send"), ("ar", "dark", "إرسال"),
+                                          ("ar", "light", "إرسال")):
+                with self.subTest(language=language, theme=theme):
+                    self.connect(language=language, theme=theme)
+                    self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                        "return document.documentElement.dir") == ("rtl" if language == "ar" else "ltr")))
+                    panel = self.wait_css(".ai-panel").rect
+                    main = self.css(".main-area").rect
+                    if language == "ar":
+                        self.assertLessEqual(panel["x"] + panel["width"], main["x"] + 1)
+                    else:
+                        self.assertGreaterEqual(panel["x"] + 1, main["x"] + main["width"])
+                    field = self.wait_css(".ai-panel .ai-input-text")
+                    field.send_keys("x")
+                    self.assertTrue(self.wait_until(
+                        lambda: self.text(self.css('.ai-panel [data-action="send-chat"]')) == send))
+                    field.send_keys(Keys.BACKSPACE)
+                    link = self.wait_css(".ai-panel .ai-answer:last-child a.ai-link")
+                    self.assertEqual(link.get_attribute("href"), "https://example.org/page")
+                    self.next_frames()
+                    self.shot(f"panel-{theme}-{language}")
+        finally:
+            self.connect(language="en", theme="dark")
+        self.assertEqual(self.wait_css(".ai-panel").get_attribute("data-conversation-id"), conversation)
+        # The chat's own zoom area.
+        zoom = "return getComputedStyle(document.querySelector('.ai-panel')).zoom"
+        self.data("d.update({interfaceScale: {...d.state().interfaceScale, chat: 120}});")
+        try:
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script(zoom) == "1.2"),
+                            self.driver.execute_script(zoom))
+        finally:
+            self.data("d.update({interfaceScale: {...d.state().interfaceScale, chat: 100}});")
 
 
 class OwnKeyChatTest(ChatTest):

@@ -11,10 +11,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-import real_clipboard
-import real_keys
-from ui_driver import UiTest, save_x_screen
+from support import harness, real_clipboard, real_keys
+from support.ui_driver import UiTest, save_x_screen
 
 
 class RealKeysTest(UiTest):
@@ -36,8 +34,7 @@ class RealKeysTest(UiTest):
         try:
             super().tearDown()
         finally:
-            self.manager.terminate()
-            self.manager.wait(10)
+            harness.stop_window_manager(self.manager)
 
     def restart(self):
         """A new run of the application in the same home, with the keyboard in its window."""

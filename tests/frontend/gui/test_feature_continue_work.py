@@ -4,8 +4,8 @@ import os
 
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import UiTest, save_page_screenshot
+from support import harness
+from support.ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 

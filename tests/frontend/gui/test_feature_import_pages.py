@@ -14,7 +14,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite
-from ui_driver import save_page_screenshot, save_x_screens, x_screenshot
+from support.ui_driver import save_page_screenshot, save_x_screens, x_screenshot
 
 PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
 

@@ -8,7 +8,8 @@ import zlib
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot
+from support import harness
+from support.ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 FIXTURES = os.environ.get("TOVRIN_FIXTURES_DIR", "")
@@ -228,7 +229,6 @@ class ImportsTest(ImportSuite):
                         [self.text(e) for e in self.all(".be-editor")])
 
     def test_a_folder_and_a_file_dropped_from_the_file_manager_are_imported(self):
-        from test_plugins import window_geometry
         drag = os.environ.get("TOVRIN_DRAG_FILES", "")
         if not drag:
             self.skipTest("TOVRIN_DRAG_FILES does not name the drag helper")
@@ -237,7 +237,7 @@ class ImportsTest(ImportSuite):
         self.write("Recipes/soup.md", "hot soup")
         self.write("Recipes/Desserts/cake.txt", "sweet cake")
         target = self.css(".note-list")
-        x, y, _, _ = window_geometry("Tovrin")
+        x, y, _, _ = harness.window_geometry("Tovrin")
         rect = target.rect
         result = subprocess.run([drag, str(x + int(rect["x"] + rect["width"] / 2)), str(y + int(rect["y"] + rect["height"] / 2)),
                                  loose, os.path.join(self.source, "Recipes")],

@@ -3,7 +3,7 @@ that note with the caret on its third line."""
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import UiTest
+from support.ui_driver import UiTest
 
 # The block that holds the caret, and the note of the frame around it.
 CARET = """

@@ -6,10 +6,10 @@ import struct
 import subprocess
 import zlib
 
-from test_shell import window_geometry
+from support.harness import window_geometry
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from support.ui_driver import SharedUiTest
 
 
 def png(width, height):

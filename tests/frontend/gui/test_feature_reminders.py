@@ -14,9 +14,9 @@ from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 
-import harness  # noqa: E402
+from support import harness  # noqa: E402
 from test_notifications import NotificationClickTest  # noqa: E402
-from ui_driver import SharedUiTest, UiTest, save_page_screenshot, x_screenshot  # noqa: E402
+from support.ui_driver import SharedUiTest, UiTest, save_page_screenshot, x_screenshot  # noqa: E402
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 

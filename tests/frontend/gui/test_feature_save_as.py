@@ -8,7 +8,7 @@ import zlib
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import UiTest, save_page_screenshot
+from support.ui_driver import UiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 

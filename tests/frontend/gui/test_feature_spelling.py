@@ -10,7 +10,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen, save_x_screens
+from support.ui_driver import SharedUiTest, save_page_screenshot, save_x_screen, save_x_screens
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 
@@ -161,7 +161,7 @@ class MissingDictionaryTest(SharedUiTest):
 
     @classmethod
     def setUpClass(cls):
-        import harness
+        from support import harness
         cls.binary = harness.BINARY
         if not cls.binary or not os.path.exists(cls.binary):
             raise unittest.SkipTest("TOVRIN_BINARY does not name the built application")

@@ -3,7 +3,7 @@ focus, as a person's typing is, and the notes folder shows where the text landed
 from selenium.webdriver.common.keys import Keys
 
 from test_nothing_lost import first_task
-from ui_driver import SharedUiTest
+from support.ui_driver import SharedUiTest
 
 
 class KeyboardFocusTest(SharedUiTest):

@@ -9,10 +9,10 @@ import subprocess
 
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from test_shell import window_geometry
+from support import harness
+from support.harness import window_geometry
 from test_nothing_lost import first_task
-from ui_driver import UiTest, save_x_screen, set_look
+from support.ui_driver import UiTest, save_x_screen, set_look
 
 # How much room the field's placeholder has left, in pixels: below zero it is cut.
 PLACEHOLDER_ROOM = """

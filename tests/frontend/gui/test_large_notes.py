@@ -8,7 +8,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, library_note, one_notebook_library, x_screenshot
+from support.ui_driver import SharedUiTest, library_note, one_notebook_library, x_screenshot
 
 CREATED = 1769847300000
 # Notes are kept in a folder for the day they were made.

@@ -11,7 +11,7 @@ from selenium.webdriver.common.keys import Keys
 
 from test_feature_pictures import png
 from test_feature_task_timers import tasks_data
-from ui_driver import UiTest, save_x_screens
+from support.ui_driver import UiTest, save_x_screens
 
 
 def first_task(text):

@@ -6,10 +6,10 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-import harness
-import real_keys
+from support import harness
+from support import real_keys
 from test_feature_task_timers import tasks_data
-from ui_driver import UiTest, x_screenshot
+from support.ui_driver import UiTest, x_screenshot
 
 # How long the page is kept busy: the keys of each case are all sent well within it.
 BUSY_MS = 2500
@@ -48,8 +48,7 @@ class RealTypingTest(UiTest):
         try:
             super().tearDown()
         finally:
-            self.manager.terminate()
-            self.manager.wait(10)
+            harness.stop_window_manager(self.manager)
 
     def burst_while_busy(self, text, every_ms):
         """Types `text`, the page busy from its first key on; answers the time the last key went out."""

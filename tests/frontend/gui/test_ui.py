@@ -7,8 +7,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import UiTest
+from support import harness
+from support.ui_driver import UiTest
 
 
 class FirstStartTest(UiTest):

@@ -7,7 +7,7 @@ import uuid
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot, save_x_screen
+from support.ui_driver import SharedUiTest, save_page_screenshot, save_x_screen
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 

@@ -6,7 +6,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, page_screenshot
+from support.ui_driver import SharedUiTest, page_screenshot
 
 # Counts what makes the page draw again: its own frame requests, changes to the document, started
 # transitions and animations, scrolling and resizing (each call answers the counts since the last),

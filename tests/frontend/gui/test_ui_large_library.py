@@ -7,7 +7,7 @@ import time
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, library_note, one_notebook_library
+from support.ui_driver import SharedUiTest, library_note, one_notebook_library
 
 NOTES = 10_000
 CREATED = 1769847300000

@@ -6,7 +6,7 @@ import os
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, save_page_screenshot
+from support.ui_driver import SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 SIZES = [(1400, 900), (1200, 800), (960, 700)]

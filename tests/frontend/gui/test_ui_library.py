@@ -4,7 +4,7 @@ each flow checks the screen and what library.json and settings.json hold afterwa
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest
+from support.ui_driver import SharedUiTest
 
 
 class LibraryUiTest(SharedUiTest):

@@ -5,7 +5,7 @@ import os
 
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, page_screenshot
+from support.ui_driver import SharedUiTest, page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 BACKDROP_ALPHA = """

@@ -7,7 +7,7 @@ import re
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui_driver import SharedUiTest, library_note, one_notebook_library
+from support.ui_driver import SharedUiTest, library_note, one_notebook_library
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 DAY = "2026-01-31"

@@ -7,8 +7,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-import harness
-from ui_driver import SharedUiTest
+from support import harness
+from support.ui_driver import SharedUiTest
 
 
 class SettingsScreenTest(SharedUiTest):

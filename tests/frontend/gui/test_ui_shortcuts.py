@@ -10,7 +10,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from test_feature_task_timers import tasks_data
-from ui_driver import SELECT_LAST_BLOCK, SharedUiTest, save_page_screenshot
+from support.ui_driver import SELECT_LAST_BLOCK, SharedUiTest, save_page_screenshot
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 

@@ -8,8 +8,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import SELECT_LAST_BLOCK, SharedUiTest, x_screenshot
+from support import harness
+from support.ui_driver import SELECT_LAST_BLOCK, SharedUiTest, x_screenshot
 
 
 class StoredKeysTest(SharedUiTest):
@@ -302,7 +302,10 @@ class StoredKeysTest(SharedUiTest):
         self.chord(Keys.CONTROL, Keys.ALT, "o")
         self.menu_item("Inline code").click()
         self.wait_file(lambda p, text: p == path and "<code>run the code</code>" in text)
-        theme_background = self.code_background()
+        # Until one is chosen, inline code has the default background; no note file holds it.
+        self.assertTrue(self.wait_until(lambda: self.code_background() == "rgb(84, 80, 146)"), self.code_background())
+        self.assertIsNone(self.stored_key("pemro.editor.inlineCodeHighlightColor.v1"))
+        self.assertNotIn("545092", self.read(path))
 
         self.chord(Keys.CONTROL, Keys.ALT, "o")
         self.menu_item("Inline code colour…").click()
@@ -322,7 +325,7 @@ class StoredKeysTest(SharedUiTest):
         self.wait_file(lambda p, text: p == path and "#123456" in text)
         self.assertEqual(json.loads(self.stored_key("pemro.editor.customFontColors.v1"))[0], "#123456")
 
-        # Both are there after a restart, and the theme's own background comes back when chosen.
+        # Both are there after a restart, and the default comes back when chosen.
         self.restart()
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20))
         self.tree_row("colours").click()
@@ -337,6 +340,6 @@ class StoredKeysTest(SharedUiTest):
         self.chord(Keys.CONTROL, Keys.ALT, "o")
         self.menu_item("Inline code colour…").click()
         self.menu_item("✓ #2e5572")
-        self.menu_item("The theme's colour").click()
-        self.assertTrue(self.wait_until(lambda: self.code_background() == theme_background), self.code_background())
+        self.menu_item("#545092 (default)").click()
+        self.assertTrue(self.wait_until(lambda: self.code_background() == "rgb(84, 80, 146)"), self.code_background())
         self.assertIsNone(self.stored_key("pemro.editor.inlineCodeHighlightColor.v1"))

@@ -22,8 +22,8 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 
-import harness  # noqa: E402
-from ui_driver import SharedUiTest  # noqa: E402
+from support import harness  # noqa: E402
+from support.ui_driver import SharedUiTest  # noqa: E402
 
 BUILD_DIR = os.environ.get("TOVRIN_BUILD_DIR", "")
 CPACK = os.environ.get("TOVRIN_CPACK", "")

@@ -246,12 +246,11 @@ TEST(MachineCommands, SystemSpecsReportThisMachinesMemory) {
   EXPECT_EQ(specs["recommended_model"], tier.recommended_model);
 }
 
-TEST(MachineCommands, VoiceTypingWithoutADisplayAnswersItsFailureText) {
+TEST(MachineCommands, VoiceTypingAnswersThatItIsNotAvailable) {
   ScratchHome home;
-  home.env["DISPLAY"] = ":987";  // no such display
   auto r = home.invoke("start_voice_typing");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(trimmed(r.err), "Windows did not accept the voice typing shortcut.");
+  EXPECT_EQ(trimmed(r.err), "Voice typing is not available on this system.");
 }
 
 }  // namespace

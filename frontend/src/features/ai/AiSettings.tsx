@@ -51,23 +51,49 @@ function Row({ label, children }: { label: string; children: React.ReactNode }) 
 
 const change = (patch: object) => useStore.getState().update(patch);
 
+// Addresses and model names are left-to-right in both languages.
+function LtrField({
+  name,
+  label,
+  value,
+  onText,
+}: {
+  name: string;
+  label: string;
+  value: string;
+  onText: (text: string) => void;
+}) {
+  return (
+    <input
+      className="text-input"
+      name={name}
+      dir="ltr"
+      spellCheck={false}
+      value={value}
+      aria-label={label}
+      onChange={(e) => onText(e.target.value)}
+    />
+  );
+}
+
 function LocalServer({ t }: { t: Translate }) {
   const provider = useStore((s) => s.localAiProvider);
   const address = useStore((s) => s.localBaseUrlByProvider[provider] ?? "");
   const model = useStore((s) => s.localModelByProvider[provider] ?? "");
   const [models, setModels] = useState<string[] | null>(null);
-  const [status, setStatus] = useState("");
+  // Kept as what happened, not as text, so it follows a change of language.
+  const [status, setStatus] = useState<{ count: number } | { key: StringKey; code?: number } | null>(null);
   const problem = localAddressProblem(address);
   const list = async () => {
-    setStatus("");
+    setStatus(null);
     const answer = await listModels(address, null, AbortSignal.timeout(15_000));
     if (answer.ok) {
       setModels(answer.models);
-      setStatus(t("aiModelsFound", { count: answer.models.length }));
+      setStatus({ count: answer.models.length });
     } else {
       setModels(null);
       const { key, status: code } = failureText(answer.failure, "local");
-      setStatus(t(key, { status: code ?? "" }));
+      setStatus({ key, code });
     }
   };
   return (
@@ -83,20 +109,17 @@ function LocalServer({ t }: { t: Translate }) {
           ]}
           onPick={(v) => {
             setModels(null);
-            setStatus("");
+            setStatus(null);
             change(withProvider(useStore.getState(), v));
           }}
         />
       </Row>
       <Row label={t("aiAddress")}>
-        <input
-          className="text-input"
+        <LtrField
           name="ai-local-address"
-          dir="ltr"
-          spellCheck={false}
+          label={t("aiAddress")}
           value={address}
-          aria-label={t("aiAddress")}
-          onChange={(e) => change(withAddress(useStore.getState(), e.target.value))}
+          onText={(text) => change(withAddress(useStore.getState(), text))}
         />
         <button
           type="button"
@@ -111,7 +134,9 @@ function LocalServer({ t }: { t: Translate }) {
       {problem === "notLocal" && <p className="settings-note ai-settings-problem">{t("aiFailNotLocal")}</p>}
       {status && (
         <p className="settings-note" role="status" data-models-status>
-          {status}
+          {"count" in status
+            ? t("aiModelsFound", { count: status.count })
+            : t(status.key, { status: status.code ?? "" })}
         </p>
       )}
       <Row label={t("aiModel")}>
@@ -133,14 +158,11 @@ function LocalServer({ t }: { t: Translate }) {
             ))}
           </select>
         )}
-        <input
-          className="text-input"
+        <LtrField
           name="ai-local-model"
-          dir="ltr"
-          spellCheck={false}
+          label={t("aiModel")}
           value={model}
-          aria-label={t("aiModel")}
-          onChange={(e) => change(withLocalModel(useStore.getState(), e.target.value))}
+          onText={(text) => change(withLocalModel(useStore.getState(), text))}
         />
       </Row>
     </>
@@ -181,13 +203,11 @@ export function AiSettings() {
         (makerServiceConfigured() ? (
           <>
             <Row label={t("aiModel")}>
-              <input
-                className="text-input"
+              <LtrField
                 name="ai-pemro-model"
-                dir="ltr"
+                label={t("aiModel")}
                 value={pemroModelId}
-                aria-label={t("aiModel")}
-                onChange={(e) => change({ pemroModelId: e.target.value })}
+                onText={(text) => change({ pemroModelId: text })}
               />
             </Row>
             <Row label={t("aiThinkingLevel")}>
@@ -210,14 +230,11 @@ export function AiSettings() {
             <p className="settings-note ai-settings-problem">{t("aiOwnKeyWhere", { where: t("ownKeyTitle") })}</p>
           )}
           <Row label={t("aiModel")}>
-            <input
-              className="text-input"
+            <LtrField
               name="ai-model"
-              dir="ltr"
-              spellCheck={false}
+              label={t("aiModel")}
               value={aiModel}
-              aria-label={t("aiModel")}
-              onChange={(e) => change({ aiModel: e.target.value })}
+              onText={(text) => change({ aiModel: text })}
             />
           </Row>
         </>

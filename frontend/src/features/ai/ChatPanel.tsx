@@ -2,7 +2,7 @@
 // it reads and the input with its draft.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "../../store";
-import type { AiConversation, AiMessage } from "../../store/conversations";
+import { NEW_CHAT_TITLE, type AiConversation, type AiMessage } from "../../store/conversations";
 import type { ContextItem } from "../../store/types";
 import { numberText, useT, type Translate } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
@@ -37,6 +37,9 @@ const SERVICE_NAMES: Record<string, StringKey> = {
   openai: "aiServiceOpenai",
   local: "aiServiceLocal",
 };
+
+// The stored name of a chat not yet named is the system's own English; it shows in the interface's language.
+const chatTitle = (c: AiConversation, t: Translate) => (c.title === NEW_CHAT_TITLE ? t("aiNewChat") : c.title);
 
 function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; openNote: (id: string) => void }) {
   const body = useRef<HTMLDivElement>(null);
@@ -327,6 +330,10 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
   const conversations = useStore((s) => s.conversations);
   const width = clampWidth(useStore((s) => s.aiChatPanelWidth));
   const resize = useResize(width);
+  // A tab opened at the end of a long strip is scrolled into view.
+  useEffect(() => {
+    document.querySelector(".ai-tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [activeId, open]);
   if (!open || openIds.length === 0) return null;
   const tabs = openIds.map((id) => conversations.find((c) => c.id === id)).filter((c): c is AiConversation => !!c);
   const active = tabs.find((c) => c.id === activeId) ?? tabs[0];
@@ -346,31 +353,33 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
         onKeyDown={resize.onKey}
         onPointerDown={resize.onPointerDown}
       />
-      <div className="ai-tabs" role="tablist">
-        {tabs.map((c) => (
-          <div key={c.id} className={c.id === active?.id ? "ai-tab active" : "ai-tab"} data-conversation-id={c.id}>
-            <button
-              type="button"
-              role="tab"
-              aria-selected={c.id === active?.id}
-              className="ai-tab-title"
-              title={c.title}
-              onClick={() => activateChat(c.id)}
-            >
-              {c.title}
-            </button>
-            <button
-              type="button"
-              className="ai-tab-close"
-              aria-label={t("aiCloseChat")}
-              title={t("aiCloseChat")}
-              data-action="close-chat"
-              onClick={() => closeChatTab(c.id)}
-            >
-              ×
-            </button>
-          </div>
-        ))}
+      <div className="ai-header">
+        <div className="ai-tabs" role="tablist">
+          {tabs.map((c) => (
+            <div key={c.id} className={c.id === active?.id ? "ai-tab active" : "ai-tab"} data-conversation-id={c.id}>
+              <button
+                type="button"
+                role="tab"
+                aria-selected={c.id === active?.id}
+                className="ai-tab-title"
+                title={chatTitle(c, t)}
+                onClick={() => activateChat(c.id)}
+              >
+                {chatTitle(c, t)}
+              </button>
+              <button
+                type="button"
+                className="ai-tab-close"
+                aria-label={t("aiCloseChat")}
+                title={t("aiCloseChat")}
+                data-action="close-chat"
+                onClick={() => closeChatTab(c.id)}
+              >
+                ×
+              </button>
+            </div>
+          ))}
+        </div>
         <button
           type="button"
           className="ai-new-chat"

@@ -276,6 +276,7 @@ describe("which service a request goes to", () => {
     ["unreachable", "openai", "aiFailUnreachable"],
     ["unauthorized", "openai", "aiFailUnauthorized"],
     ["unauthorized", "pemro", "aiFailSignedOut"],
+    ["unauthorized", "local", "aiFailLocalRefused"],
   ] as const)("%s with %s says %s", (kind, mode, key) => {
     expect(failureText({ kind }, mode).key).toBe(key);
   });

@@ -49,6 +49,8 @@ const TEXTS: Record<AiFailure["kind"], StringKey> = {
 export function failureText(failure: AiFailure, mode: ConnectionMode): { key: StringKey; status?: number } {
   if (failure.kind === "unreachable" && mode === "local") return { key: "aiFailLocalUnreachable" };
   if (failure.kind === "unauthorized" && mode === "pemro") return { key: "aiFailSignedOut" };
+  // A local server has no key to refuse: it refuses the page's origin (Ollama does until told to allow it).
+  if (failure.kind === "unauthorized" && mode === "local") return { key: "aiFailLocalRefused" };
   return failure.kind === "serviceError"
     ? { key: TEXTS.serviceError, status: failure.status }
     : { key: TEXTS[failure.kind] };

@@ -13,7 +13,7 @@ import {
   planRestore,
   restoreFromBackup,
   type BackupsOverview,
-} from "./backupsPanel";
+} from "./backupActions";
 
 export function BackupsPanel() {
   const language = useStore((s) => s.language);

@@ -4,7 +4,7 @@ import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { useOverlays } from "../../shared/overlays";
-import { backupDayLabel, restoreFromBackup } from "./backupsPanel";
+import { backupDayLabel, restoreFromBackup } from "./backupActions";
 import { archiveMissingNotes, checkMissingNotes, missingNoticeText, type MissingNotesCheck } from "./missingNotes";
 import "./backups.css";
 

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { backUpNotesToday } from "../../library/dailyBackup";
-import { putOneSection, testLibrary, testNote } from "../../library/testLibrary";
+import { putOneSection, testLibrary, testNote } from "../../../test/testLibrary";
 import { archiveMissingNotes, checkMissingNotes, missingNoticeText } from "./missingNotes";
 
 const T = new Date(2025, 2, 2, 9).getTime();

@@ -3,6 +3,7 @@ import { raiseNotice } from "../../host/notices";
 import { commands } from "../../host/commands";
 import { imageAddress, imageBlockData, storeImageBytes, NOT_AN_IMAGE } from "./imageAssets";
 import type { NoteEditorHandle } from "../../blockeditor/types";
+import { failureText } from "../../host/failures";
 
 type ImageEditor = Pick<NoteEditorHandle, "insertImage">;
 
@@ -56,7 +57,7 @@ function notStored(error: unknown) {
   raiseNotice({
     kind: "error",
     title: "imageInsertFailed",
-    detail: error instanceof Error ? error.message : String(error),
+    detail: failureText(error),
   });
 }
 

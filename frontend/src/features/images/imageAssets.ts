@@ -2,6 +2,7 @@
 // same picture is stored once, and shown through the shell's asset addresses.
 import { convertFileSrc } from "../../host/bridge";
 import { commands as coreCommands, type Commands } from "../../host/commands";
+import { uriListPaths } from "../uriList";
 
 const MAX_DISPLAY_WIDTH = 720;
 export const NOT_AN_IMAGE = "Only image files can be attached.";
@@ -182,16 +183,5 @@ const DROPPED_IMAGE = /\.(png|jpe?g|gif|webp|svg|bmp)$/i;
 
 // The local pictures of a dropped address list ("text/uri-list"), as paths.
 export function droppedImagePaths(uriList: string): string[] {
-  return uriList
-    .split(/\r?\n/)
-    .map((line) => line.trim())
-    .filter((line) => line.startsWith("file://"))
-    .map((line) => {
-      try {
-        return decodeURIComponent(new URL(line).pathname);
-      } catch {
-        return "";
-      }
-    })
-    .filter((path) => DROPPED_IMAGE.test(path));
+  return uriListPaths(uriList).filter((path) => DROPPED_IMAGE.test(path));
 }

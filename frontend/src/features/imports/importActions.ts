@@ -17,6 +17,8 @@ import {
   type Selection,
 } from "./importSources";
 import { importBusy, runImport } from "./importSession";
+import { failureText } from "../../host/failures";
+import { uriListPaths } from "../uriList";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
 
@@ -49,7 +51,7 @@ async function start(
       raiseNotice({
         kind: "error",
         title: failureTitle,
-        detail: error instanceof Error ? error.message : String(error),
+        detail: failureText(error),
       });
       return;
     }
@@ -103,24 +105,9 @@ export function importDrop(data: DataTransfer): void {
   // A notebook's table of contents is read with the sections beside it, so it goes by its path.
   const notebook = files.some((f) => extensionOf(f.name) === "onetoc2");
   if ((files.length === 0 && folders.length === 0) || notebook) {
-    const paths = droppedPaths(data.getData("text/uri-list"));
+    const paths = uriListPaths(data.getData("text/uri-list"));
     if (paths.length) void start(() => droppedPathsSelection(paths));
     if (paths.length || !notebook) return;
   }
   void start(() => droppedSelection(droppedFilesSelection(files), folders));
-}
-
-function droppedPaths(uriList: string): string[] {
-  return uriList
-    .split(/\r?\n/)
-    .map((line) => line.trim())
-    .filter((line) => line.startsWith("file://"))
-    .map((line) => {
-      try {
-        return decodeURIComponent(new URL(line).pathname);
-      } catch {
-        return "";
-      }
-    })
-    .filter(Boolean);
 }

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { currentNotices, noticeStore } from "../../host/notices";
-import { settle, testLibrary } from "../../library/testLibrary";
+import { settle, testLibrary } from "../../../test/testLibrary";
 import { flushMainStore, useStore } from "../../store";
 import { translate, type Language } from "../../strings";
 import { convertForeignPage } from "../../blockeditor/importConvert";

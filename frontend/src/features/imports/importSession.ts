@@ -12,6 +12,7 @@ import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConve
 import { ONENOTE_FAILURE, withStoredImages } from "./importFiles";
 import { readCandidates, type Failure, type FailureReason, type Progress, type SkippedAttachment } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
+import { failureText } from "../../host/failures";
 
 type ImportPhase =
   | { kind: "idle" }
@@ -252,7 +253,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     raiseNotice({
       kind: "error",
       title: "importsFailedTitle",
-      detail: error instanceof Error ? error.message : String(error),
+      detail: failureText(error),
     });
   } finally {
     useImportSession.setState(idle());

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { createNoteEditor } from "../../blockeditor/noteEditor";
-import { engineBuilt, loadTestEngine } from "../../blockeditor/testEngine";
+import { engineBuilt, loadTestEngine } from "../../../test/testEngine";
 import { toast, useOverlays } from "../../shared/overlays";
 import { goToLine, parseLineNumber } from "./goToLine";
 

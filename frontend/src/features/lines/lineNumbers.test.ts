@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { createNoteEditor } from "../../blockeditor/noteEditor";
-import { engineBuilt, loadTestEngine } from "../../blockeditor/testEngine";
+import { engineBuilt, loadTestEngine } from "../../../test/testEngine";
 
 // The blocks the style sheet numbers, as it names them.
 const NUMBERED = ".be-editor > .be-block:not(.be-video)";

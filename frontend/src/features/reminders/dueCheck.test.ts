@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createReminderClient, type Reminder } from "./reminderClient";
 import { createCommands } from "../../host/commands";
 import { startDueCheck, type DueCheck } from "./dueCheck";
-import { makeReminder } from "./testReminders";
+import { makeReminder } from "../../../test/testReminders";
 
 const START = new Date(2026, 4, 10, 9, 0).getTime();
 const reminder = (id: string, title: string, dueTime: string, extra: Partial<Reminder> = {}): Reminder =>

@@ -9,7 +9,7 @@ import {
   type ReminderDraft,
 } from "./reminderClient";
 import { createCommands } from "../../host/commands";
-import { makeReminder } from "./testReminders";
+import { makeReminder } from "../../../test/testReminders";
 
 const NOW = new Date(2026, 4, 10, 9, 0).getTime();
 const draft = (extra: Partial<ReminderDraft> = {}): ReminderDraft => ({

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { GROUP_SORT_DEFAULTS, type GroupSort } from "../../store/reminderKeys";
 import type { Reminder } from "./reminderClient";
 import { groupOf, groupReminders, sortGroup } from "./reminderGroups";
-import { makeReminder } from "./testReminders";
+import { makeReminder } from "../../../test/testReminders";
 
 // Sunday 10 May 2026, 12:00 local time.
 const NOW = new Date(2026, 4, 10, 12, 0).getTime();

@@ -10,6 +10,7 @@ import type { Note } from "../../store/types";
 import { noteMarkdown } from "./noteMarkdown";
 import { notePageHtml } from "./notePage";
 import { imageType, storedImageBytes } from "../images/imageAssets";
+import { failureText } from "../../host/failures";
 
 export type SaveAsFormat = "markdown" | "html";
 
@@ -133,7 +134,7 @@ export async function saveNoteAs(
     raiseNotice({
       kind: "error",
       title: "saveAsFailedTitle",
-      detail: error instanceof Error ? error.message : String(error),
+      detail: failureText(error),
     });
     return null;
   }

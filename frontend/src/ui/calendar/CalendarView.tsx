@@ -1,6 +1,6 @@
 import { dateLocale, firstWeekday, showDate } from "../../shared/dates";
 import { useMemo, useState } from "react";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
@@ -15,7 +15,7 @@ export function CalendarView() {
   const t = useT();
   const language = useStore((s) => s.language);
   const notebooks = useStore((s) => s.notebooks);
-  const open = library.openNote;
+  const open = libraryActions.openNote;
   const [month, setMonth] = useState(() => {
     const d = new Date();
     return new Date(d.getFullYear(), d.getMonth(), 1);

@@ -1,5 +1,5 @@
 import { lazy, Suspense, useEffect, useRef, useState } from "react";
-import { library, useSaveStates } from "../state/store";
+import { libraryActions, useSaveStates } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
@@ -58,7 +58,7 @@ function SaveStatus({ noteId }: { noteId: string }) {
 function TitleField({ noteId }: { noteId: string }) {
   const t = useT();
   const title = useStore((s) => findNote(s.notebooks, noteId)?.note.title ?? "");
-  const rename = library.renameNote;
+  const rename = libraryActions.renameNote;
   const [value, setValue] = useState(title);
   useEffect(() => setValue(title), [title]);
   const commit = () => {

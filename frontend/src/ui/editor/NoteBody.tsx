@@ -1,7 +1,7 @@
 // The note's editing surface inside a pane: the block editor mounted for one note, its undo
 // history kept per note, and the text shown again when it changes from outside the editor.
 import { useEffect, useRef, useState } from "react";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
@@ -36,7 +36,7 @@ export function NoteBody({
 }) {
   const host = useRef<HTMLDivElement>(null);
   const hydrated = useStore((s) => s.noteContentsHydrated);
-  const setContent = library.setNoteContent;
+  const setContent = libraryActions.setNoteContent;
   const handle = useRef<NoteEditorHandle | null>(null);
   const lastText = useRef<string>("");
 

@@ -6,7 +6,7 @@ import type { MenuItem } from "../../shared/overlays";
 import { useT } from "../../shared/i18n";
 import { actionMenuItems, HEADING_MENU, insertMenuItems, LIST_MENU } from "../shortcutActions";
 import { focusedNoteEditor, type NoteEditorHandle } from "./editorSurface";
-import { slashEntries, slashOpening, slashQuery } from "./slashMenu";
+import { slashEntries, slashOpening, slashQuery } from "./slashQuery";
 import "./editorPopups.css";
 
 interface Open {

@@ -127,15 +127,13 @@ export function colourMenu(editor: NoteEditorHandle, kind: ColourKind, t: Transl
 /** The backgrounds offered for inline code, the one in use marked. */
 export function inlineCodeColourMenu(t: Translate): MenuItem[] {
   const current = readLocal(LOCAL_KEYS.inlineCodeHighlightColor);
-  const mark = (colour: string | null) => (colour === current ? "✓ " : "   ");
-  return [
-    { label: mark(null) + t("inlineCodeThemeColour"), action: () => chooseInlineCodeColour(null) },
-    ...INLINE_CODE_COLOURS.map((colour): MenuItem => ({
-      label: mark(colour) + colour,
-      swatch: colour,
-      action: () => chooseInlineCodeColour(colour),
-    })),
-  ];
+  const mark = (colour: string) => (colour.toLowerCase() === current.toLowerCase() ? "✓ " : "   ");
+  return INLINE_CODE_COLOURS.map((colour, i): MenuItem => ({
+    // The first is the default, which a new installation shows.
+    label: mark(colour) + (i === 0 ? t("inlineCodeDefaultColour", { colour }) : colour),
+    swatch: colour,
+    action: () => chooseInlineCodeColour(colour),
+  }));
 }
 
 export function fontFamilyMenu(editor: NoteEditorHandle, t: Translate): MenuItem[] {

@@ -5,7 +5,7 @@ import { currentT } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
 import { useStore } from "../../store";
 import type { Note } from "../../store/types";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { openEditorOf } from "./openEditors";
 import { findNote } from "../../library/tree";
 import { copyLineLink } from "../../features/lines/copyLineLink";
@@ -27,14 +27,14 @@ export function followLineLink(title: string, line: number): void {
   if (!note) return toast(t("lineLinkNoNote", { title }), { tone: "warning" });
   if (openEditorOf(note.id)) {
     if (line > (openEditorOf(note.id)?.lines().length ?? 0)) toast(t("lineLinkNoLine", { title: note.title, line }));
-    return library.openNote(note.id, { at: { line } });
+    return libraryActions.openNote(note.id, { at: { line } });
   }
   const result = storedNoteLines(note.content);
   if (!result.ok) return toast(result.error, { tone: "error" });
-  if (result.changed) library.setNoteContent(note.id, result.html);
+  if (result.changed) libraryActions.setNoteContent(note.id, result.html);
   const target = result.lines.find((l) => l.line === line);
   if (!target) toast(t("lineLinkNoLine", { title: note.title, line }));
-  library.openNote(note.id, target ? { at: { blockId: target.id } } : undefined);
+  libraryActions.openNote(note.id, target ? { at: { blockId: target.id } } : undefined);
 }
 
 /** The note menu's entry copying a link to the line under the pointer, if it is one. */

@@ -1,5 +1,5 @@
 import { showDate } from "../../shared/dates";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
@@ -14,7 +14,7 @@ export function ArchiveView({ width }: { width: number }) {
   const t = useT();
   const items = useStore((s) => s.trashItems);
   const language = useStore((s) => s.language);
-  const restore = library.restoreTrashItem;
+  const restore = libraryActions.restoreTrashItem;
   const openMenu = useOverlays((s) => s.openMenu);
 
   return (

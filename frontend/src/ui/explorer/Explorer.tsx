@@ -1,7 +1,7 @@
 import { showDate, showDay } from "../../shared/dates";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { findSection } from "../../library/tree";
 import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
@@ -84,7 +84,7 @@ const NoteItem = memo(function NoteItem({
   loaded: boolean;
   language: string;
 }) {
-  const openNote = library.openNote;
+  const openNote = libraryActions.openNote;
   const openMenu = useOverlays((s) => s.openMenu);
   const tags = useMemo(() => tagsOfNote(note, allTags), [note, allTags]);
   const preview = loaded ? previewText(note.content, layout === "cards" ? 220 : 140) : "";
@@ -158,8 +158,8 @@ export function Explorer() {
   const allTags = useTagsStore((s) => s.tags);
   const tagId = useTagFilter((s) => s.tagId);
   const tag = tagId ? (allTags.find((x) => x.id === tagId) ?? null) : null;
-  const openNote = library.openNote;
-  const setSort = library.setSortConfig;
+  const openNote = libraryActions.openNote;
+  const setSort = libraryActions.setSortConfig;
   const openMenu = useOverlays((s) => s.openMenu);
   const list = useRef<HTMLDivElement>(null);
   const [listWidth, setListWidth] = useState(0);

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { HOME_TAB, SETTINGS_TAB } from "../state/tabs";
@@ -40,8 +40,8 @@ export function TitleBar() {
   const t = useT();
   const tabs = useStore((s) => s.editorTabs);
   const activeTabId = useStore((s) => s.activeTabId);
-  const activate = library.activateTab;
-  const closeTab = library.closeTab;
+  const activate = libraryActions.activateTab;
+  const closeTab = libraryActions.closeTab;
   const [maximized, setMaximized] = useState(false);
   const resizeTimer = useRef<number>();
 

@@ -1,7 +1,7 @@
 import { showDate, useDateLook } from "../../shared/dates";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { libraryContext } from "../../library/context";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
@@ -10,6 +10,7 @@ import { toast } from "../../shared/overlays";
 import { visibleText, type VersionCopy } from "../../library/versions";
 import { changeRuns, lineDiff, withoutWhiteSpace, type DiffLine } from "./lineDiff";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
+import { failureText } from "../../host/failures";
 
 /** A strip beside the comparison with a mark for each run of changes; a mark scrolls to its lines. */
 function OverviewRuler({ diff, list }: { diff: DiffLine[]; list: React.RefObject<HTMLDivElement | null> }) {
@@ -57,7 +58,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const lines = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    void library.listVersions(noteId).then(
+    void libraryActions.listVersions(noteId).then(
       (list) => {
         setVersions(list);
         setChosen(list[0]?.path ?? null);
@@ -171,12 +172,12 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
             data-action="restore-version"
             onClick={() => {
               if (chosen)
-                void library.restoreVersion(noteId, chosen).then(
+                void libraryActions.restoreVersion(noteId, chosen).then(
                   () => {
                     toast(t("historyRestored"));
                     close();
                   },
-                  (e: unknown) => toast(String(e), { tone: "error" }),
+                  (e: unknown) => toast(failureText(e), { tone: "error" }),
                 );
             }}
           >

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT, type Translate } from "../../shared/i18n";
@@ -34,7 +34,7 @@ function NoteCard({ noteId, place }: { noteId: string; place?: WorkLocation }) {
   const location = useStore((s) => findNote(s.notebooks, noteId));
   if (!location) return null;
   const open = () =>
-    library.openNote(noteId, place ? { at: { blockId: place.blockId, offset: place.offset } } : undefined);
+    libraryActions.openNote(noteId, place ? { at: { blockId: place.blockId, offset: place.offset } } : undefined);
   return (
     <button
       className={place ? "home-card resume-card" : "home-card"}
@@ -85,7 +85,7 @@ function usePlaces(): WorkLocation[] {
   return places;
 }
 
-const setHome = (home: HomePreferences) => library.setPreference("homePreferences", home);
+const setHome = (home: HomePreferences) => libraryActions.setPreference("homePreferences", home);
 
 // Which sections Home shows, in which order and how many notes each; Home follows at once.
 export function HomeCustomiser() {

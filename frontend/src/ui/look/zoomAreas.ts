@@ -3,7 +3,7 @@
 import { normaliseInterfaceScale, normaliseZoom } from "../../store/normalisers";
 import type { ZoomArea } from "../../store/preferences";
 
-// In the order settings lists them; "chat" has no area on screen and keeps its stored value.
+// In the order settings lists them.
 export const SHOWN_ZOOM_AREAS: ZoomArea[] = [
   "editor",
   "noteChrome",
@@ -11,6 +11,7 @@ export const SHOWN_ZOOM_AREAS: ZoomArea[] = [
   "notebookList",
   "archive",
   "notebookOverview",
+  "chat",
 ];
 
 // The outermost element of each area (the style sheet zooms the same ones).
@@ -21,6 +22,7 @@ const AREA_SELECTORS: Array<[ZoomArea, string]> = [
   ["explorer", ".explorer"],
   ["notebookList", ".nav"],
   ["notebookOverview", ".home"],
+  ["chat", ".ai-panel"],
 ];
 
 export function zoomAreaOf(element: Element | null): ZoomArea | null {

@@ -1,5 +1,5 @@
 import { memo, useEffect, useRef, useState, type DragEvent } from "react";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
 import type { Notebook, Section } from "../../store/types";
@@ -69,9 +69,9 @@ const SectionRow = memo(function SectionRow({
   hasChildren: boolean;
   t: Translate;
 }) {
-  const select = library.selectSection;
-  const toggle = library.toggleCollapsed;
-  const moveNote = library.moveNote;
+  const select = libraryActions.selectSection;
+  const toggle = libraryActions.toggleCollapsed;
+  const moveNote = libraryActions.moveNote;
   const drop = useDropRow(takesNotesAndFiles);
 
   return (
@@ -170,10 +170,10 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
   const collapsed = useStore((s) => s.collapsedFolders.has(notebook.id));
   const activeNotebook = useStore((s) => s.activeNotebookId === notebook.id);
   const collapsedFolders = useStore((s) => s.collapsedFolders);
-  const toggle = library.toggleCollapsed;
-  const moveSection = library.moveSection;
-  const moveNote = library.moveNote;
-  const select = library.selectSection;
+  const toggle = libraryActions.toggleCollapsed;
+  const moveSection = libraryActions.moveSection;
+  const moveNote = libraryActions.moveNote;
+  const select = libraryActions.selectSection;
   const openMenu = useOverlays((s) => s.openMenu);
   const drop = useDropRow(takesSectionsAndNotes);
   const t = useT();
@@ -278,7 +278,7 @@ function NavLink({
   const current = useView((s) => s.view);
   const archive = useStore((s) => s.lastViewWasArchive);
   const setView = useView((s) => s.setView);
-  const showArchive = library.showArchive;
+  const showArchive = libraryActions.showArchive;
   // The archive shows in the library view: with a panel open, only the panel's item is highlighted.
   const active = view === "archive" ? archive && current === "library" : view ? current === view : false;
   return (

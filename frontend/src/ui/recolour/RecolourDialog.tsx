@@ -8,7 +8,7 @@ import { toast, useOverlays } from "../../shared/overlays";
 import { useStore } from "../../store";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import { openEditorOf } from "../editor/openEditors";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import "./recolour.css";
 
 type Choice = { action: "keep" } | { action: "remove" } | { action: "change"; to: string };
@@ -119,7 +119,7 @@ function RecolourDialog({ initial }: { initial: string[] }) {
     const changed = recolourNotes(chosenRecolourings(text, highlight, autoContrast), {
       notes: chosenNotes.map((n) => ({ id: n.id, content: n.content })),
       openEditor: openEditorOf,
-      save: library.setNoteContent,
+      save: libraryActions.setNoteContent,
     });
     toast(t("recolourDone", { count: changed.length }));
     close();

@@ -3,7 +3,7 @@
 // texts.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { addSearchHistory, readSearchHistory } from "../../store/localKeys";
@@ -117,7 +117,7 @@ export function SearchPanel() {
     setHistory(addSearchHistory(SEARCH_FIELD, query));
     close();
     useView.getState().setView("library");
-    library.openNote(result.noteId);
+    libraryActions.openNote(result.noteId);
     // The opened note shows where the words are, through its own find bar.
     if (result.matched) useView.getState().openFindWith(result.matched);
   };

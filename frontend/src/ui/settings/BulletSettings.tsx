@@ -5,7 +5,7 @@ import { keysText, type KeyList } from "../../library/shortcutCatalogue";
 import { findClash, keysOfPress } from "../../library/shortcutMatching";
 import { activeProfile } from "../../library/shortcutProfiles";
 import type { BulletPreset } from "../../store/preferences";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { ask, toast } from "../../shared/overlays";
@@ -43,7 +43,7 @@ export function BulletSettings() {
   const [recording, setRecording] = useState<string | null>(null);
   const [clash, setClash] = useState<{ id: string; text: string } | null>(null);
   const own = presets.filter((p) => !isBuiltinPreset(p)).length;
-  const save = (next: BulletPreset[]) => library.setPreference("bulletPresets", next);
+  const save = (next: BulletPreset[]) => libraryActions.setPreference("bulletPresets", next);
 
   const record = (preset: BulletPreset, e: React.KeyboardEvent) => {
     e.preventDefault();

@@ -1,4 +1,4 @@
-import { useDataFolder, library } from "../state/store";
+import { useDataFolder, libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { percentText, useT } from "../../shared/i18n";
@@ -26,7 +26,7 @@ function Segmented<K extends keyof Preferences>({
   options: Array<Option<Preferences[K]>>;
 }) {
   const value = useStore((s) => s[pref]);
-  const set = library.setPreference;
+  const set = libraryActions.setPreference;
   return (
     <span className="segmented" role="radiogroup" data-pref={pref}>
       {options.map((o) => (
@@ -47,7 +47,7 @@ function Segmented<K extends keyof Preferences>({
 
 function Toggle({ pref }: { pref: keyof Preferences }) {
   const value = useStore((s) => s[pref]) as boolean;
-  const set = library.setPreference;
+  const set = libraryActions.setPreference;
   return (
     <input
       type="checkbox"
@@ -62,7 +62,7 @@ function Toggle({ pref }: { pref: keyof Preferences }) {
 
 function Select<K extends keyof Preferences>({ pref, options }: { pref: K; options: Array<Option<Preferences[K]>> }) {
   const value = useStore((s) => s[pref]);
-  const set = library.setPreference;
+  const set = libraryActions.setPreference;
   return (
     <select
       className="select"

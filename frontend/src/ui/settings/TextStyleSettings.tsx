@@ -1,7 +1,7 @@
 // Paragraph and heading styles: font, size, weight and colour, each left to the editor when unset.
 import type { TextStyle, TextStyleKey } from "../../store/preferences";
 import { fontWeights } from "../../store/preferenceRules";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { FONT_FAMILIES, FONT_KEYS } from "../../blockeditor/fonts";
@@ -35,7 +35,7 @@ function StyleRow({ styleKey }: { styleKey: TextStyleKey }) {
   const styles = useStore((s) => s.textStyles);
   const style = styles[styleKey];
   const change = (patch: Partial<TextStyle>) =>
-    library.setPreference("textStyles", { ...styles, [styleKey]: { ...style, ...patch } });
+    libraryActions.setPreference("textStyles", { ...styles, [styleKey]: { ...style, ...patch } });
   const label = styleKey === "paragraph" ? t("paragraphStyle") : t("headingStyle", { level: styleKey.slice(1) });
   const sizes =
     style.size !== null && !SIZES.includes(style.size) ? [...SIZES, style.size].sort((a, b) => a - b) : SIZES;

@@ -2,7 +2,7 @@
 import { useQuickNotesStore } from "../../store";
 import type { QuickNotesAppearance } from "../../store/quickNotesStore";
 import type { ZoomArea } from "../../store/preferences";
-import { library } from "../state/store";
+import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { percentText, useT } from "../../shared/i18n";
 import { SHOWN_ZOOM_AREAS } from "../look/zoomAreas";
@@ -16,7 +16,7 @@ const AREA_LABELS: Record<ZoomArea, StringKey> = {
   notebookList: "zoomAreaNotebookList",
   archive: "zoomAreaArchive",
   notebookOverview: "zoomAreaNotebookOverview",
-  chat: "zoomAreaEditor",
+  chat: "zoomAreaChat",
 };
 
 function Placement({ field, label }: { field: "placement" | "calendarPlacement"; label: StringKey }) {
@@ -88,7 +88,9 @@ export function ZoomSettings() {
               className="select"
               data-zoom-area={area}
               value={scale[area]}
-              onChange={(e) => library.setPreference("interfaceScale", { ...scale, [area]: Number(e.target.value) })}
+              onChange={(e) =>
+                libraryActions.setPreference("interfaceScale", { ...scale, [area]: Number(e.target.value) })
+              }
             >
               {ZOOMS.map((z) => (
                 <option key={z} value={z}>

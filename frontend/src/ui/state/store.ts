@@ -64,7 +64,7 @@ let started = false;
 // Note saves started and not yet settled, which the window's close waits for.
 const savesUnderway = new Set<Promise<unknown>>();
 
-export const library = {
+export const libraryActions = {
   // Reads the notes folder and starts the writers of library.json and settings.json.
   async start(): Promise<void> {
     if (started) return;
@@ -77,7 +77,7 @@ export const library = {
     await startDataLayer();
     // A first start opens the guide note.
     const guide = get().gettingStartedNoteId;
-    if (firstStart && guide && findNote(get().notebooks, guide)) library.openNote(guide, { newTab: true });
+    if (firstStart && guide && findNote(get().notebooks, guide)) libraryActions.openNote(guide, { newTab: true });
   },
 
   setPreference<K extends keyof UiPreferences>(key: K, value: UiPreferences[K]): void {
@@ -87,7 +87,9 @@ export const library = {
     // Only a switch the user makes recolours notes, never the theme read at start.
     if (key === "theme" && get().theme !== themeBefore && get().autoRecolorOnThemeSwitch) {
       const theme = get().theme;
-      void import("../editor/libraryRecolour").then((m) => m.recolourLibraryForTheme(theme, library.setNoteContent));
+      void import("../editor/libraryRecolour").then((m) =>
+        m.recolourLibraryForTheme(theme, libraryActions.setNoteContent),
+      );
     }
   },
 
@@ -107,7 +109,7 @@ export const library = {
 
   async createNote(notebookId: string, sectionId: string): Promise<string | null> {
     const note = await ops.createNote(notebookId, sectionId);
-    if (note) library.openNote(note.id, { newTab: true });
+    if (note) libraryActions.openNote(note.id, { newTab: true });
     return note?.id ?? null;
   },
 

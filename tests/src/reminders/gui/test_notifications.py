@@ -23,8 +23,8 @@ from gi.repository import Gdk, GdkX11  # noqa: E402
 
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
-import harness  # noqa: E402
-from harness import run_async  # noqa: E402
+from support import harness  # noqa: E402
+from support.harness import run_async  # noqa: E402
 
 SERVICE = "org.freedesktop.Notifications"
 CAPABILITIES = "body body-markup actions"

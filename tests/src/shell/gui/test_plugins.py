@@ -15,12 +15,12 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
-import harness  # noqa: E402
+from support import harness  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
-from test_shell import window_geometry  # noqa: E402
-from harness import run_async  # noqa: E402
+from support.harness import window_geometry  # noqa: E402
+from support.harness import run_async  # noqa: E402
 
 ACL = "Command {} not allowed by ACL"
 
@@ -442,8 +442,7 @@ class UnderWindowManager(harness.SharedAppTest):
             if not cls.closed:
                 raise
         finally:
-            cls.window_manager.terminate()
-            cls.window_manager.wait(10)
+            harness.stop_window_manager(cls.window_manager)
 
     def window(self, command, **args):
         answer = self.invoke("plugin:window|" + command, dict(label="main", **args))
@@ -643,8 +642,7 @@ class NotificationHookTest(harness.SharedAppTest):
         try:
             super().tearDownClass()
         finally:
-            cls.window_manager.terminate()
-            cls.window_manager.wait(10)
+            harness.stop_window_manager(cls.window_manager)
             cls.daemon.terminate()
             cls.daemon.wait()
 

@@ -15,23 +15,11 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 
-import harness  # noqa: E402
-from harness import By, run_async  # noqa: E402
+from support import harness  # noqa: E402
+from support.harness import By, run_async  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 
 SEND_KEYS = os.environ.get("TOVRIN_SEND_KEYS", "")
-
-
-def window_geometry(title):
-    """(x, y, width, height) of the top-level X window with that title, frame included."""
-    tree = harness.window_tree("-tree")
-    for line in tree.splitlines():
-        if f'"{title}": (' in line:
-            geometry = line.split(")")[-1].split()[0]  # WxH+X+Y
-            size, x, y = geometry.split("+")
-            width, height = size.split("x")
-            return int(x), int(y), int(width), int(height)
-    return None
 
 
 def pixel(x, y):
@@ -134,7 +122,7 @@ class EntryPageTest(harness.AppTest):
 
     def test_window_is_titled_and_sized(self):
         self.assertEqual(self.driver.execute_script("return [window.innerWidth, window.innerHeight]"), [1200, 700])
-        geometry = window_geometry("Tovrin")
+        geometry = harness.window_geometry("Tovrin")
         self.assertIsNotNone(geometry, "no X window titled Tovrin")
         x, y, width, height = geometry
         # Centred on the 1600 x 1000 screen.
@@ -435,9 +423,9 @@ class NormalStartTest(unittest.TestCase):
                            for row in range(80) for col in range(300))
 
             # The X window exists before it is placed and painted: wait for the page to show.
-            self.assertTrue(harness.wait_until(lambda: (g := window_geometry("Tovrin")) and painted(g), 20),
-                            f"no painted window titled Tovrin: {window_geometry('Tovrin')}")
-            geometry = window_geometry("Tovrin")
+            self.assertTrue(harness.wait_until(lambda: (g := harness.window_geometry("Tovrin")) and painted(g), 20),
+                            f"no painted window titled Tovrin: {harness.window_geometry('Tovrin')}")
+            geometry = harness.window_geometry("Tovrin")
             x, y, width, height = geometry
             self.assertLessEqual(abs((x + width / 2) - 800), 2)
             self.assertLessEqual(abs((y + height / 2) - 500), 2)
@@ -648,7 +636,7 @@ class PersistenceTest(unittest.TestCase):
 
 class WindowChromeTest(harness.AppTest):
     def frame_colour(self):
-        x, y, _, height = window_geometry("Tovrin")
+        x, y, _, height = harness.window_geometry("Tovrin")
         # The window's own frame, at its leading edge halfway down: there is no system caption to colour.
         return pixel(x + 2, y + height // 2)
 
@@ -670,21 +658,21 @@ class WindowChromeTest(harness.AppTest):
             "const bar = document.createElement('div'); bar.id = 'probe';"
             "bar.style.cssText = 'position:fixed;inset:0 0 auto 0;height:40px;background:rgb(200,30,60);z-index:2147483647';"
             "document.body.append(bar);")
-        x, y, width, _ = window_geometry("Tovrin")
+        x, y, width, _ = harness.window_geometry("Tovrin")
         top = self.wait_until(lambda: next((dy for dy in range(0, 12) if pixel(x + width // 2, y + dy) == (200, 30, 60)), None))
         self.assertIsNotNone(top, "the page does not reach the window's top")
         self.assertLessEqual(top, 10, "something stands between the window's top and the page")
 
     def test_background_is_dark_before_the_page_paints(self):
         self.driver.get("about:blank")
-        x, y, width, height = window_geometry("Tovrin")
+        x, y, width, height = harness.window_geometry("Tovrin")
         self.assertEqual(self.wait_until(lambda: pixel(x + width // 2, y + height // 2) == (26, 25, 23))
                          and pixel(x + width // 2, y + height // 2), (26, 25, 23))
 
     def send_keys(self, chord):
         """Presses `chord` in the window, then a plain z: once the z has reached the page, so has all
         the chord brought."""
-        x, y, width, height = window_geometry("Tovrin")
+        x, y, width, height = harness.window_geometry("Tovrin")
         for keys in (chord, "z"):
             subprocess.run([SEND_KEYS, harness.start_display(), str(x + width // 2), str(y + height // 2), keys],
                            check=True)

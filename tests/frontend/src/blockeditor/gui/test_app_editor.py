@@ -3,8 +3,8 @@ note's file holds, and the undo history lasts as long as the note's tab."""
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from ui_driver import UiTest
+from support import harness
+from support.ui_driver import UiTest
 
 
 class AppEditorTest(UiTest):

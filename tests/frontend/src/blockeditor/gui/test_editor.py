@@ -5,8 +5,8 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-import harness
-from harness import By, run_async
+from support import harness
+from support.harness import By, run_async
 
 
 class EditorSandboxTest(unittest.TestCase):

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { MenuItem } from "../../shared/overlays";
-import { slashEntries, slashOpening, slashQuery } from "./slashMenu";
+import { slashEntries, slashOpening, slashQuery } from "./slashQuery";
 
 describe("the / menu's reading of the line", () => {
   it.each([

@@ -1,8 +1,8 @@
 // Tests load the engine module the native build made, straight from disk.
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { BlockDocument, loadEngine } from "./engineLoader";
-import { encodeImportText, type BlockRecord } from "./model";
+import { BlockDocument, loadEngine } from "../src/blockeditor/engineLoader";
+import { encodeImportText, type BlockRecord } from "../src/blockeditor/model";
 
 // Vitest runs in the front-end folder.
 const ENGINE_PATH = join(process.cwd(), "src/blockeditor/engine/blockeditor_engine_bg.wasm");

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { putOneSection, testLibrary, testNote } from "../../library/testLibrary";
-import { backUpNow, backupDayLabel, loadBackupsOverview, planRestore, restoreFromBackup } from "./backupsPanel";
+import { putOneSection, testLibrary, testNote } from "../../../test/testLibrary";
+import { backUpNow, backupDayLabel, loadBackupsOverview, planRestore, restoreFromBackup } from "./backupActions";
 
 const T = new Date(2025, 2, 2, 9).getTime();
 

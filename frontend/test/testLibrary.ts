@@ -1,16 +1,16 @@
 // A library over the fake core for tests: fresh stores, an in-memory journal and the fake host.
-import { createDataFolderResolver } from "../host/dataFolder";
-import { createFakeHost } from "../host/fakeHost";
-import { createNoteStorage } from "../host/noteStorage";
-import { DATABASES, memoryDatabase } from "../store/indexedDb";
-import { createMainStore } from "../store/mainStore";
-import { installMemoryStorage } from "../store/memoryStorage";
-import { createNoteJournal } from "../store/noteJournal";
-import { createQuickNotesStore } from "../store/quickNotesStore";
-import { useTagsStore } from "../store/smallStores";
-import type { Note } from "../store/types";
-import { onTeardown } from "../host/testTeardown";
-import { createLibraryContext, setLibraryContext } from "./context";
+import { createDataFolderResolver } from "../src/host/dataFolder";
+import { createFakeHost } from "./fakeHost";
+import { createNoteStorage } from "../src/host/noteStorage";
+import { DATABASES, memoryDatabase } from "../src/store/indexedDb";
+import { createMainStore } from "../src/store/mainStore";
+import { installMemoryStorage } from "../src/store/memoryStorage";
+import { createNoteJournal } from "../src/store/noteJournal";
+import { createQuickNotesStore } from "../src/store/quickNotesStore";
+import { useTagsStore } from "../src/store/smallStores";
+import type { Note } from "../src/store/types";
+import { onTeardown } from "./testTeardown";
+import { createLibraryContext, setLibraryContext } from "../src/library/context";
 
 export function testLibrary(options: { keepStorage?: boolean } = {}) {
   const localStorage = options.keepStorage

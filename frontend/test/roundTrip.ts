@@ -1,9 +1,9 @@
 // A seeded generator of note documents that the writer and reader must carry through unchanged:
 // every block kind, mark, list style, marker style, table line kind and Tasks form.
-import { BlockKind } from "./engineLoader";
-import { FONT_KEYS } from "./fonts";
-import { joinAttr, type MarkerStyle } from "./markerStyle";
-import { MarkKind, line, type BlockRecord, type LineRecord, type Mark } from "./model";
+import { BlockKind } from "../src/blockeditor/engineLoader";
+import { FONT_KEYS } from "../src/blockeditor/fonts";
+import { joinAttr, type MarkerStyle } from "../src/blockeditor/markerStyle";
+import { HEADING_KINDS, MarkKind, line, type BlockRecord, type LineRecord, type Mark } from "../src/blockeditor/model";
 
 /** A small deterministic random source (mulberry32). */
 function seeded(seed: number): () => number {
@@ -138,12 +138,7 @@ export function generateDocument(seed: number, size = 30): BlockRecord[] {
     const kind = pick([
       BlockKind.Paragraph,
       BlockKind.Paragraph,
-      BlockKind.Heading1,
-      BlockKind.Heading2,
-      BlockKind.Heading3,
-      BlockKind.Heading4,
-      BlockKind.Heading5,
-      BlockKind.Heading6,
+      ...HEADING_KINDS,
       BlockKind.BulletItem,
       BlockKind.BulletItem,
       BlockKind.OrderedItem,

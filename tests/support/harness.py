@@ -69,6 +69,18 @@ def window_tree(*options):
     raise RuntimeError(f"{' '.join(result.args)} failed ({result.returncode}): {result.stderr.strip()}")
 
 
+def window_geometry(title):
+    """(x, y, width, height) of the top-level X window with that title, frame included."""
+    tree = window_tree("-tree")
+    for line in tree.splitlines():
+        if f'"{title}": (' in line:
+            geometry = line.split(")")[-1].split()[0]  # WxH+X+Y
+            size, x, y = geometry.split("+")
+            width, height = size.split("x")
+            return int(x), int(y), int(width), int(height)
+    return None
+
+
 def stop_display():
     global _xvfb, _display
     if _xvfb:
@@ -91,6 +103,12 @@ def start_window_manager(home):
         manager.terminate()
         raise RuntimeError("openbox did not take over the screen")
     return manager
+
+
+def stop_window_manager(manager):
+    """Ends a window manager that start_window_manager started, once it has gone."""
+    manager.terminate()
+    manager.wait(10)
 
 
 class ScratchHome:

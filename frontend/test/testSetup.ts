@@ -2,7 +2,7 @@
 // pending when the file ends, and fake timers left on, fail the file; what test helpers registered
 // with `onTeardown` stops after each test.
 import { afterAll, afterEach, vi } from "vitest";
-import { runTeardowns } from "./host/testTeardown";
+import { runTeardowns } from "./testTeardown";
 
 type Handle = ReturnType<typeof setTimeout>;
 const stackOf = () => {

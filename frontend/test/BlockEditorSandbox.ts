@@ -1,14 +1,14 @@
 // The editor sandbox ("#blockeditor"): the editor on a scratch document beside the note file
 // text it writes, live. A place to try every block kind and mark without touching any note.
-import { BlockDocument } from "./engineLoader";
-import { convertForeignHtml } from "./importConvert";
-import { encodeImportText, type BlockRecord } from "./model";
-import { mountNoteEditor } from "./mount";
-import type { NoteEditorHandle } from "./types";
-import { readNoteHtml } from "./reader";
+import { BlockDocument } from "../src/blockeditor/engineLoader";
+import { convertForeignHtml } from "../src/blockeditor/importConvert";
+import { encodeImportText, type BlockRecord } from "../src/blockeditor/model";
+import { mountNoteEditor } from "../src/blockeditor/mount";
+import type { NoteEditorHandle } from "../src/blockeditor/types";
+import { readNoteHtml } from "../src/blockeditor/reader";
 import { generateDocument, generateNote } from "./roundTrip";
-import { writeNoteHtml } from "./writer";
-import { LARGEST_EDITABLE_NOTE_CHARS } from "./largeNotes";
+import { writeNoteHtml } from "../src/blockeditor/writer";
+import { LARGEST_EDITABLE_NOTE_CHARS } from "../src/blockeditor/largeNotes";
 
 function writeRecords(records: BlockRecord[]): string {
   const doc = new BlockDocument();

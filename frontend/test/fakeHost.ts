@@ -1,6 +1,6 @@
 // An in-memory core for tests: the note-library and backup commands over a map of files, with
 // the core's answers and failure texts, a log of the calls, and failures that tests arm.
-import type { Invoke } from "./bridge";
+import type { Invoke } from "../src/host/bridge";
 
 const NOT_FOUND = "No such file or directory (os error 2)";
 

@@ -1,5 +1,5 @@
 // A reminder record for the tests: pending, due at noon on 10 May 2026, without a source.
-import type { Reminder } from "./reminderClient";
+import type { Reminder } from "../src/features/reminders/reminderClient";
 
 export function makeReminder(extra: Partial<Reminder> = {}): Reminder {
   return {

@@ -12,7 +12,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-import harness
+from support import harness
 
 
 # WebKit's driver under Xvfb types letters without their Shift, so the names the tests type are
