@@ -16,6 +16,8 @@ import { tagsOfNode } from "./blockCommands";
 import type { LineTagLook } from "./types";
 import { lineLinkDecorations } from "./lineLinks";
 import { posOfIndex } from "./engineSync";
+import { decorationTree } from "./decorationTree";
+import { drawnStretch } from "./viewWindow";
 
 registerLanguages(hljs);
 
@@ -35,6 +37,9 @@ function markerStyleCss(attr: string): string {
   return css.join(";");
 }
 
+// Marks the code highlighting's decorations, which follow a block's text.
+const CODE_SPEC = { code: true };
+
 function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
   const language = splitAttr(node.attrs.attr).base;
   const text = node.textContent;
@@ -49,7 +54,9 @@ function codeDecorations(node: PmNode, pos: number, out: Decoration[]): void {
       if (child.nodeType === 3) {
         const length = (child.nodeValue ?? "").length;
         if (classes.length && length) {
-          out.push(Decoration.inline(pos + 1 + offset, pos + 1 + offset + length, { class: classes.join(" ") }));
+          out.push(
+            Decoration.inline(pos + 1 + offset, pos + 1 + offset + length, { class: classes.join(" ") }, CODE_SPEC),
+          );
         }
         offset += length;
       } else if (child.nodeType === 1) {
@@ -129,7 +136,7 @@ export function buildDecorations(
 ): DecorationSet {
   const blocks: PlacedBlock[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
-  return DecorationSet.create(doc, blockDecorations(blocks, 0, texts, looks));
+  return decorationTree(doc, blockDecorations(blocks, 0, texts, looks));
 }
 
 // Blocks read before appended ones, for the list numbers and folds the appended ones continue.
@@ -142,17 +149,42 @@ function appendedDecorations(
   texts: EditorTexts,
   looks: Map<string, LineTagLook>,
 ): Decoration[] {
-  const start = Math.max(0, at - APPEND_CONTEXT);
-  let pos = 0;
-  for (let i = doc.childCount - 1; i >= start; i--) pos += doc.child(i).nodeSize;
-  pos = doc.content.size - pos;
+  return stretchDecorations(doc, at, doc.childCount, texts, looks);
+}
+
+/** The decorations of blocks [from, to), read with the blocks before them. */
+function stretchDecorations(
+  doc: PmNode,
+  from: number,
+  to: number,
+  texts: EditorTexts,
+  looks: Map<string, LineTagLook>,
+): Decoration[] {
+  const start = Math.max(0, from - APPEND_CONTEXT);
+  let pos = posOfIndex(doc, start);
   const blocks: PlacedBlock[] = [];
-  for (let i = start; i < doc.childCount; i++) {
+  for (let i = start; i < to; i++) {
     const node = doc.child(i);
     blocks.push({ node, pos, kind: kindOfNode(node) });
     pos += node.nodeSize;
   }
-  return blockDecorations(blocks, at - start, texts, looks);
+  return blockDecorations(blocks, from - start, texts, looks);
+}
+
+/**
+ * A note drawn only near the view is decorated only there: ProseMirror reads every decoration on
+ * the top level again for each block at every change, so a hundred thousand would make each
+ * keystroke cost seconds.
+ */
+function drawnDecorations(
+  doc: PmNode,
+  stretch: { from: number; to: number },
+  texts: EditorTexts,
+  looks: Map<string, LineTagLook>,
+): DecorationSet {
+  const from = doc.resolve(stretch.from).index(0);
+  const to = Math.max(from, doc.resolve(stretch.to).index(0));
+  return decorationTree(doc, stretchDecorations(doc, from, Math.min(to, doc.childCount), texts, looks));
 }
 
 // The decorations of `blocks[emitFrom…]`; the blocks before only set the numbers and folds.
@@ -257,7 +289,7 @@ function blockDecorations(
 
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
 
-/** Rebuilds the decorations when blocks change shape; typing inside one plain block only maps them. */
+/** Rebuilds the decorations when blocks change shape; typing inside one block only maps them. */
 export function decorationsPlugin(
   texts: () => EditorTexts = () => ENGLISH_TEXTS,
   lineTags: LineTagLook[] = [],
@@ -266,12 +298,22 @@ export function decorationsPlugin(
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => buildDecorations(state.doc, texts(), looks),
+      init: (_config, state) => {
+        const stretch = drawnStretch(state);
+        return stretch
+          ? drawnDecorations(state.doc, stretch, texts(), looks)
+          : buildDecorations(state.doc, texts(), looks);
+      },
       apply: (tr, old, before, after) => {
+        const stretch = drawnStretch(after);
+        const rebuild = () =>
+          stretch ? drawnDecorations(after.doc, stretch, texts(), looks) : buildDecorations(after.doc, texts(), looks);
         // The interface language changed: the widgets take the new texts.
         // ("whole": blocks were appended in slices, each read with only the blocks just before it.)
         const meta = tr.getMeta(decorationsKey);
-        if (meta === "texts" || meta === "whole") return buildDecorations(after.doc, texts(), looks);
+        if (meta === "texts" || meta === "whole") return rebuild();
+        const was = drawnStretch(before);
+        if (stretch && !tr.docChanged && (stretch.from !== was?.from || stretch.to !== was?.to)) return rebuild();
         if (!tr.docChanged) return old;
         // Blocks appended at the end from this index on (a slice of a long note).
         if (typeof meta === "number") return old.add(after.doc, appendedDecorations(after.doc, meta, texts(), looks));
@@ -289,23 +331,23 @@ export function decorationsPlugin(
           if (!many && changed >= 0) {
             const x = a.child(changed);
             const y = b.child(changed);
-            const plain =
-              x.type === y.type &&
-              x.type.name === "paragraph" &&
-              x.attrs === y.attrs &&
-              (x.content.size === 0) === (y.content.size === 0);
-            if (plain) {
-              // Line links may come or go as the block is typed in.
+            // The same kind and settings, empty or not as before: list numbers, folds and markers
+            // stay; only what follows the block's own text is read again.
+            const typing =
+              x.type === y.type && x.attrs === y.attrs && (x.content.size === 0) === (y.content.size === 0);
+            if (typing) {
               const mapped = old.map(tr.mapping, b);
               const from = posOfIndex(b, changed);
               const to = from + y.nodeSize;
-              const links: Decoration[] = [];
-              lineLinkDecorations(y, from, links);
-              return mapped.remove(mapped.find(from, to, (spec) => spec.lineLink === true)).add(b, links);
+              const own: Decoration[] = [];
+              lineLinkDecorations(y, from, own);
+              if (y.type.name === "code_block") codeDecorations(y, from, own);
+              const stale = mapped.find(from, to, (spec) => spec.lineLink === true || spec === CODE_SPEC);
+              return mapped.remove(stale).add(b, own);
             }
           }
         }
-        return buildDecorations(b, texts(), looks);
+        return rebuild();
       },
     },
     props: {

@@ -1,10 +1,10 @@
 // How large a note the editor opens for editing; kept apart so the application reads it without
 // loading the editor.
 /**
- * File text (characters) above which a note opens read-only showing its beginning only. Measured in
- * the web view: about 120 MB for each MB of note laid out (a 10 MB note passed 1.5 GB; a 50 MB one
- * took the session down), and typing slows with the note's length.
+ * File text (characters) above which a note opens read-only showing its beginning only. A long note
+ * is drawn only near the view, but the editor's document still holds every block, and each change
+ * walks them all: measured in the web view, a keystroke in a 20 MB note takes most of a second.
  */
-export const LARGEST_EDITABLE_NOTE_CHARS = 5_000_000;
+export const LARGEST_EDITABLE_NOTE_CHARS = 25_000_000;
 /** Text shown of a note too large to edit. */
 export const PREVIEW_CHARS = 1_000_000;

@@ -32,6 +32,8 @@ import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
+import { WINDOWED_BLOCKS, drawAround, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
+import type { TextMatch } from "./findText";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
@@ -39,6 +41,10 @@ const OWN_STEP = "be-own-step";
 // A slice of a long note shown after the first screen: already in the engine and in the file.
 const SLICE = "be-slice";
 const CHANGE_DELAY_MS = 150;
+// Every top-level kind of block, each drawn only near the view in a note of many blocks.
+const TOP_BLOCKS = Object.values(schema.nodes)
+  .filter((type) => type.isBlock && type !== schema.topNodeType)
+  .map((type) => type.name);
 
 export async function createNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   // Our own copy: setTexts changes its texts without touching the caller's.
@@ -89,9 +95,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return true;
     };
 
+  // Found words and word marks are painted over drawn text: painted again when other blocks are drawn.
+  let found: { matches: TextMatch[]; current: number } | null = null;
+  const windowing = viewWindow(() => {
+    repaintMarks();
+    if (found) showFound(view, found.matches, -1);
+  });
+
   const plugins = [
     blockInputRules(),
     ...editorKeymap({ undo: engineUndo(false), redo: engineUndo(true), showAll: () => showAll() }),
+    // Before the decorations, which follow the stretch of blocks it draws.
+    windowing.plugin,
     decorationsPlugin(() => options.texts ?? ENGLISH_TEXTS, options.lineTags),
     // Where something dragged over the note would land.
     dropCursor({ class: "be-drop-cursor", color: false, width: 2 }),
@@ -111,7 +126,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     previewOf = text.length > limit ? text : null;
     const records = readNoteHtml(previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS)));
     engine.import_text(encodeImportText(records));
-    const opening = splitForOpening(records);
+    // A note drawn only near the view needs no slices: its blocks are cheap until they come near.
+    const opening = records.length > WINDOWED_BLOCKS ? { first: records, pending: null } : splitForOpening(records);
     pending = opening.pending;
     return newState(opening.first);
   };
@@ -190,6 +206,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   // Built anew when the texts change: new view functions make the editor redraw its blocks.
   const nodeViews = (): EditorProps["nodeViews"] => {
     const texts = options.texts ?? ENGLISH_TEXTS;
+    return windowedNodeViews(ownViews(texts), TOP_BLOCKS, windowing.heights, windowing.drawn);
+  };
+
+  const ownViews = (texts: EditorTexts): NonNullable<EditorProps["nodeViews"]> => {
     return {
       task_item: (node, v, getPos) => new TaskItemView(node, v, getPos),
       divider: (node) => new AtomView(node, options),
@@ -276,7 +296,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   return {
     getText,
     setText(text: string) {
+      const windowed = isWindowed(view.state);
+      found = null;
       view.updateState(load(text));
+      // Blocks drawn the other way are drawn afresh.
+      if (windowed || isWindowed(view.state)) view.setProps({ nodeViews: nodeViews() });
       endTyping();
       scheduleSlice();
       repaintMarks();
@@ -385,6 +409,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     showFound: (matches, current) => {
       showAll();
+      found = matches.length ? { matches, current } : null;
+      const block = matches[current]?.block;
+      if (block !== undefined) drawAround(view, posOfIndex(view.state.doc, block));
       showFound(view, matches, current);
     },
     replace(matches, replacement) {

@@ -3,6 +3,7 @@
 import type { Node as PmNode } from "prosemirror-model";
 import { Plugin, PluginKey, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
+import { decorationTree } from "./decorationTree";
 
 interface TextRange {
   start: number;
@@ -36,7 +37,7 @@ export function spellingDecorations(doc: PmNode, ranges: TextRange[][]): Decorat
       );
     }
   });
-  return DecorationSet.create(doc, decorations);
+  return decorationTree(doc, decorations);
 }
 
 export function spellingPlugin(): Plugin<DecorationSet> {

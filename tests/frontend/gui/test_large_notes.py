@@ -1,6 +1,6 @@
-"""Large notes in the real application: a long note shows its first screen and the rest follows,
-typing at its start before the rest has arrived keeps both the typing and the whole tail in the
-file; a note too large to edit opens read-only with a notice and its file stays as it was."""
+"""Large notes in the real application: a long note shows its first screen at once, drawn only near
+the view, typing at its start keeps both the typing and the whole tail in the file, and Ctrl+End
+draws its end; a note too large to edit opens read-only with a notice and its file stays as it was."""
 import json
 import os
 import re
@@ -14,7 +14,7 @@ CREATED = 1769847300000
 # Notes are kept in a folder for the day they were made.
 DAY = time.strftime("%Y-%m-%d", time.localtime(CREATED / 1000))
 LONG_LINES = 30_000  # about 2.4 MB of note HTML
-HUGE_BYTES = 6_000_000  # above the largest note the editor edits
+HUGE_BYTES = 26_000_000  # above the largest note the editor edits
 
 
 def long_line(n):
@@ -65,14 +65,15 @@ class LargeNotesTest(SharedUiTest):
         self.assertTrue(re.match(r"<p[^>]*>Typed-first:Line 0 of the long note", text), text[max(0, text.find("Typed-first:") - 200):text.find("Typed-first:") + 100])
         self.assertIn(last, text)
         self.assertEqual(text.count("<p"), LONG_LINES)
-        self.assertTrue(self.wait_until(lambda: self.document_holds(last), 120), "the rest of the note never showed")
+        self.chord(Keys.CONTROL, Keys.END)
+        self.assertTrue(self.wait_until(lambda: self.document_holds(last), 120), "the note's end was never drawn")
 
     def test_a_note_too_large_to_edit_opens_read_only_with_a_notice(self):
         path = os.path.join(self.notes_root(), "Big", "Everything", DAY, "Huge.md")
         before = os.stat(path)
         self.note_row("Huge").click()
         notice = self.wait_css(".note-size-notice", 60)
-        self.assertIn("6 MB, too large to edit here", self.text(notice))
+        self.assertIn("26 MB, too large to edit here", self.text(notice))
         x_screenshot("large-note-read-only.png")
         document = self.wait_css('.note-body[data-ready="true"] .be-editor')
         self.assertEqual(document.get_attribute("contenteditable"), "false")

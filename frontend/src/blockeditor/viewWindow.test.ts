@@ -1,0 +1,148 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { Decoration, DecorationSet } from "prosemirror-view";
+import { createNoteEditor } from "./noteEditor";
+import { readNoteHtml } from "./reader";
+import { docOfRecords } from "./engineSync";
+import { decorationTree } from "./decorationTree";
+import { WINDOWED_BLOCKS } from "./viewWindow";
+import { engineBuilt, loadTestEngine } from "../../test/testEngine";
+import type { NoteEditorHandle } from "./types";
+
+const LINES = WINDOWED_BLOCKS + 500;
+const note = (lines: number) =>
+  Array.from({ length: lines }, (_, i) => `<p>line ${i} of the long note</p>`).join("") + "<hr><p>after</p>";
+
+describe("a decoration set built in one pass", () => {
+  const doc = docOfRecords(readNoteHtml("<h1>Title</h1><p>one two</p><hr><ul><li>item</li></ul><p></p><p>three</p>"));
+  const starts: number[] = [];
+  doc.forEach((_node, pos) => starts.push(pos));
+  const [h1, p1, hr, li, empty, p3] = starts;
+  const end = doc.content.size;
+
+  it.each([
+    [
+      "node decorations on blocks",
+      [Decoration.node(h1, p1, { class: "a" }), Decoration.node(li, empty, { class: "b" })],
+    ],
+    [
+      "widgets inside blocks and between them",
+      [
+        Decoration.widget(h1 + 1, () => document.createElement("i")),
+        Decoration.widget(hr, () => document.createElement("b")),
+        Decoration.widget(end, () => document.createElement("u")),
+      ],
+    ],
+    [
+      "inline decorations inside blocks",
+      [Decoration.inline(p1 + 1, p1 + 4, { class: "c" }), Decoration.inline(p3 + 2, p3 + 6, { class: "d" })],
+    ],
+    ["a node decoration on a leaf block", [Decoration.node(hr, li, { class: "e" })]],
+    [
+      "decorations given out of order",
+      [
+        Decoration.inline(p3 + 1, p3 + 3, { class: "f" }),
+        Decoration.node(empty, p3, { class: "g" }),
+        Decoration.node(h1, p1, { class: "h" }),
+      ],
+    ],
+    ["no decorations", []],
+  ])("is the set ProseMirror builds, for %s", (_name, decorations) => {
+    const seen = (set: DecorationSet) =>
+      set
+        .find()
+        .map(
+          (d) =>
+            `${d.from}-${d.to}:${JSON.stringify((d as unknown as { type: { attrs?: unknown } }).type.attrs ?? null)}`,
+        )
+        .sort();
+    const ours = decorationTree(doc, decorations);
+    expect(seen(ours)).toEqual(seen(DecorationSet.create(doc, [...decorations])));
+    // The inside of a block is found as ProseMirror's own tree would find it.
+    expect(seen(ours.forChild(p1, doc.nodeAt(p1)!) as DecorationSet)).toEqual(
+      seen(DecorationSet.create(doc, [...decorations]).forChild(p1, doc.nodeAt(p1)!) as DecorationSet),
+    );
+  });
+});
+
+describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", { timeout: 60_000 }, () => {
+  beforeAll(loadTestEngine);
+  let host: HTMLElement;
+  let editor: NoteEditorHandle | null = null;
+
+  async function open(text = note(LINES)): Promise<NoteEditorHandle> {
+    host = document.createElement("div");
+    document.body.append(host);
+    editor = await createNoteEditor(host, { text });
+    return editor;
+  }
+  const blocks = () => host.querySelectorAll(".be-editor > .be-block");
+  const undrawn = () => host.querySelectorAll(".be-editor > .be-undrawn");
+  const last = () => blocks()[blocks().length - 1] as HTMLElement;
+
+  afterEach(() => {
+    editor?.destroy();
+    editor = null;
+    host.remove();
+  });
+
+  it("has a box for every block, draws only the first ones, and names the others by their text", async () => {
+    await open();
+    expect(blocks().length).toBe(LINES + 2);
+    expect(undrawn().length).toBeGreaterThan(LINES - 500);
+    expect(blocks()[0].classList.contains("be-undrawn")).toBe(false);
+    expect(blocks()[0].textContent).toBe("line 0 of the long note");
+    const far = blocks()[LINES - 1];
+    expect(far.classList.contains("be-undrawn")).toBe(true);
+    expect(far.textContent).toBe("");
+    expect(far.getAttribute("aria-label")).toBe(`line ${LINES - 1} of the long note`);
+  });
+
+  it("draws a short note whole, as before", async () => {
+    await (await open(note(200))).shown();
+    expect(blocks().length).toBe(202);
+    expect(undrawn().length).toBe(0);
+  });
+
+  it("draws the block a caret is put in, and typing there reaches the note", async () => {
+    const e = await open();
+    const id = readNoteHtml(note(LINES))[LINES - 2].id;
+    expect(e.setCaret({ blockId: id, offset: 4 })).toBe(true);
+    const target = blocks()[LINES - 2];
+    expect(target.classList.contains("be-undrawn")).toBe(false);
+    expect(target.textContent).toBe(`line ${LINES - 2} of the long note`);
+    e.command("text:X");
+    expect(e.getText()).toContain(`>lineX ${LINES - 2} of the long note</p>`);
+    expect(e.getText()).toContain(">line 0 of the long note</p>");
+  });
+
+  it("takes Ctrl+End and Ctrl+Home to the note's ends, drawing them", async () => {
+    const e = await open();
+    const view = host.querySelector(".be-editor") as HTMLElement;
+    const press = (key: string) =>
+      view.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true }));
+    press("End");
+    expect(last().classList.contains("be-undrawn")).toBe(false);
+    e.command("text:!");
+    expect(e.getText()).toMatch(/<p[^>]*>after!<\/p>$/);
+    press("Home");
+    e.command("text:?");
+    expect(e.getText()).toMatch(/^<p[^>]*>\?line 0 /);
+  });
+
+  it("finds, replaces and undoes over blocks not drawn", async () => {
+    const e = await open();
+    const matches = e.find(`line ${LINES - 3} `, false);
+    expect(matches).toHaveLength(1);
+    e.showFound(matches, 0);
+    expect(blocks()[LINES - 3].classList.contains("be-undrawn")).toBe(false);
+    const before = e.getText();
+    expect(e.replace(e.find("long note", false), "short note")).toBe(LINES);
+    const replaced = e.getText();
+    expect(replaced).not.toContain("long note");
+    expect(replaced).toContain(`line ${LINES - 1} of the short note`);
+    expect(e.undo()).toBe(true);
+    expect(e.getText()).toBe(before);
+    expect(e.blockTexts()).toHaveLength(LINES + 2);
+  });
+});
