@@ -8,6 +8,7 @@ import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
 import { recapTextsAr } from "./recapTexts.ar";
+import { hubTextsAr } from "./hubTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -20,6 +21,7 @@ export const ar: StringTable = {
   ...reminderTextsAr,
   ...catalogueTextsAr,
   ...recapTextsAr,
+  ...hubTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

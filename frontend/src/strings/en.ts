@@ -9,6 +9,7 @@ import { aiTextsEn } from "./aiTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
 import { recapTextsEn } from "./recapTexts.en";
+import { hubTextsEn } from "./hubTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -20,6 +21,7 @@ export const en = {
   ...reminderTextsEn,
   ...catalogueTextsEn,
   ...recapTextsEn,
+  ...hubTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs
