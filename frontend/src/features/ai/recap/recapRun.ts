@@ -4,6 +4,7 @@ import { useStore } from "../../../store";
 import { findNote } from "../../../library/tree";
 import { takeSnapshot } from "../../../library/workSnapshot";
 import { localDayKey } from "../../../library/dayKeys";
+import { localTimeZone } from "../../../shared/dates";
 import { translate } from "../../../strings";
 import type { StringKey } from "../../../strings";
 import { streamChat, type OutgoingMessage } from "../client";
@@ -45,9 +46,10 @@ function evidenceText(evidence: Evidence[]): string {
     .join("\n");
 }
 
-function baselineWords(baseline: RecapBaseline | null): string {
+function baselineWords(baseline: RecapBaseline | null, now: number): string {
   if (!baseline) return "The note has no starting point yet: these are its lines.";
-  return `Changes since ${new Date(baseline.source.capturedAt).toISOString()}.`;
+  const hours = Math.max(0, Math.round((now - baseline.source.capturedAt) / 3_600_000));
+  return `Changes since the user last looked, about ${hours} hours ago.`;
 }
 
 interface NoteChanges {
@@ -154,7 +156,7 @@ export async function recapNote(
       { role: "system", content: SYSTEM },
       {
         role: "user",
-        content: `Note “${changes.title}”. ${baselineWords(changes.baseline)}\n\n${evidenceText(changes.evidence)}`,
+        content: `Note “${changes.title}”. ${baselineWords(changes.baseline, at)}\n\n${evidenceText(changes.evidence)}`,
       },
     ];
     const reply = await ask(messages, onText, signal);
@@ -216,7 +218,7 @@ export async function prepareDailyRecap(now: () => number = Date.now): Promise<v
     );
     if (!notes.length) return;
     const body = notes
-      .map((n) => `Note “${n.title}”. ${baselineWords(n.baseline)}\n${evidenceText(n.evidence) || "(no changes)"}`)
+      .map((n) => `Note “${n.title}”. ${baselineWords(n.baseline, at)}\n${evidenceText(n.evidence) || "(no changes)"}`)
       .join("\n\n");
     const reply = await ask(
       [
@@ -243,7 +245,7 @@ export async function prepareDailyRecap(now: () => number = Date.now): Promise<v
       dailyLastCheck: { ...check, done: true },
       dailyPrepared: { runId: session.runId, noteId: target.noteId, accountKey: account, day },
       dailyTargetNoteId: target.noteId,
-      dailyTimeZone: Intl.DateTimeFormat().resolvedOptions().timeZone ?? null,
+      dailyTimeZone: localTimeZone(),
     });
   } finally {
     preparing = false;
