@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState, type DragEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { libraryActions } from "../state/store";
 import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
@@ -12,10 +12,12 @@ import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions
 import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
 import { TagsNav } from "../tags/TagsNav";
+import { HubGroup } from "./HubGroup";
 import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
-import { navWidthAfterKey } from "./navWidth";
+import { PanelEdge } from "../../shared/PanelEdge";
+import type { Edge } from "../../shared/panelEdge";
 
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
@@ -321,6 +323,8 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
   e.preventDefault();
 }
 
+const NAV_EDGE: Edge = { side: "start", min: NAV_WIDTH_MIN, max: NAV_WIDTH_MAX };
+
 export function NavColumn() {
   const notebooks = useStore((s) => s.notebooks);
   const collapsedFolders = useStore((s) => s.collapsedFolders);
@@ -328,6 +332,9 @@ export function NavColumn() {
   // A start that reads no texts (the stored library could not be loaded) only marks them all read.
   const textsShown = useStore((s) => s.shownNotesRead || s.noteContentsHydrated);
   const t = useT();
+  // The hub's own notebooks are listed in its group.
+  const libraryNotebooks = useMemo(() => notebooks.filter((nb) => !nb.kind), [notebooks]);
+  const hubNotebooks = useMemo(() => notebooks.filter((nb) => nb.kind), [notebooks]);
   // The tree first draws the rows that fit in the window; the others keep their place and are
   // drawn in the frame after the shown notes' texts, so that a library of many sections shows
   // its first screen as soon as a small one.
@@ -340,45 +347,7 @@ export function NavColumn() {
   // to spare.
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
-  const dragging = useRef(false);
   const column = useRef<HTMLElement>(null);
-  const shown = useRef(width);
-  shown.current = width;
-
-  // The edge is dragged with the pointer; the width is kept once the drag ends.
-  useEffect(() => {
-    const move = (e: PointerEvent) => {
-      if (!dragging.current) return;
-      const nav = column.current;
-      if (!nav) return;
-      // Measured on screen, so that the window's and the column's zoom are both taken into account.
-      const box = nav.getBoundingClientRect();
-      const scale = box.width / (nav.offsetWidth || 1) || 1;
-      const rtl = document.documentElement.dir === "rtl";
-      const edge = (rtl ? box.right - e.clientX : e.clientX - box.left) / scale;
-      setWidth(Math.min(NAV_WIDTH_MAX, Math.max(NAV_WIDTH_MIN, Math.round(edge))));
-    };
-    const up = () => {
-      if (!dragging.current) return;
-      dragging.current = false;
-      document.body.classList.remove("resizing");
-      writeLocal(LOCAL_KEYS.navWidth, shown.current);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    return () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-  }, []);
-
-  const onEdgeKey = (e: React.KeyboardEvent<HTMLDivElement>) => {
-    const next = navWidthAfterKey(width, e.key, e.shiftKey, document.documentElement.dir === "rtl");
-    if (next === null) return;
-    e.preventDefault();
-    setWidth(next);
-    writeLocal(LOCAL_KEYS.navWidth, next);
-  };
 
   return (
     <nav ref={column} className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
@@ -407,7 +376,7 @@ export function NavColumn() {
       </div>
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
-        {notebooks.map((notebook) => {
+        {libraryNotebooks.map((notebook) => {
           if (whole) return <NotebookTree key={notebook.id} notebook={notebook} />;
           const rows = rowsLeft;
           const total = notebookRows(notebook, collapsedFolders);
@@ -424,6 +393,10 @@ export function NavColumn() {
             />
           );
         })}
+        <HubGroup
+          notebooks={hubNotebooks}
+          renderNotebook={(notebook) => <NotebookTree key={notebook.id} notebook={notebook} />}
+        />
         <TagsNav />
       </div>
       <div className="nav-links">
@@ -433,24 +406,14 @@ export function NavColumn() {
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
       </div>
-      <div
-        className="resize-handle"
-        role="separator"
-        tabIndex={0}
-        aria-orientation="vertical"
-        aria-label={t("resizeNavigation")}
-        title={t("resizeNavigation")}
-        aria-valuemin={NAV_WIDTH_MIN}
-        aria-valuemax={NAV_WIDTH_MAX}
-        aria-valuenow={width}
-        data-action="resize-navigation"
-        onKeyDown={onEdgeKey}
-        onPointerDown={(e) => {
-          e.currentTarget.focus();
-          dragging.current = true;
-          document.body.classList.add("resizing");
-          e.preventDefault();
-        }}
+      <PanelEdge
+        edge={NAV_EDGE}
+        panel={column}
+        width={width}
+        label={t("resizeNavigation")}
+        action="resize-navigation"
+        onResize={setWidth}
+        onSettle={(next) => writeLocal(LOCAL_KEYS.navWidth, next)}
       />
     </nav>
   );
