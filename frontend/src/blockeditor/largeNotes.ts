@@ -2,9 +2,10 @@
 // loading the editor.
 /**
  * File text (characters) above which a note opens read-only showing its beginning only. A long note
- * is drawn only near the view, but the editor's document still holds every block, and each change
- * walks them all: measured in the web view, a keystroke in a 20 MB note takes most of a second.
+ * is drawn only near the view, but the editor's document still holds every block and each change
+ * walks them all: measured in the web view, a 20 MB note opened and typed in passed 3.5 GB and took
+ * most of a second a keystroke.
  */
-export const LARGEST_EDITABLE_NOTE_CHARS = 25_000_000;
+export const LARGEST_EDITABLE_NOTE_CHARS = 5_000_000;
 /** Text shown of a note too large to edit. */
 export const PREVIEW_CHARS = 1_000_000;
