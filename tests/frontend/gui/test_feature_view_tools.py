@@ -9,9 +9,8 @@ import subprocess
 import unicodedata
 import unittest
 
-from support import harness, real_keys
-from support.ui_driver import save_x_screen, save_x_screens, set_look
-from test_feature_catalogue import RealKeysTest
+from support import real_keys
+from support.ui_driver import RealKeysTest, save_x_screen, save_x_screens, set_look
 
 
 def pdf_text(path):
@@ -229,11 +228,6 @@ class WelcomeTest(ViewToolsTest):
     """A true first start: nothing stored, so the welcome dialog shows."""
 
     first_start = True
-
-    def restart(self):
-        harness.quit_app(self.driver)
-        self.driver = harness.start_app(self.home, first_start=True)
-        real_keys.focus_window(self.display, "Tovrin")
 
     def test_the_welcome_dialog_shows_once_on_a_first_start(self):
         dialog = self.wait_css(".welcome-dialog")
