@@ -7,6 +7,7 @@ import { featureTextsAr } from "./featureTexts.ar";
 import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
+import { toolTextsAr } from "./toolTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -18,6 +19,7 @@ export const ar: StringTable = {
   ...aiTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
+  ...toolTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

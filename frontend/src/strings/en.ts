@@ -8,6 +8,7 @@ import { featureTextsEn } from "./featureTexts.en";
 import { aiTextsEn } from "./aiTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
+import { toolTextsEn } from "./toolTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -18,6 +19,7 @@ export const en = {
   ...aiTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
+  ...toolTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

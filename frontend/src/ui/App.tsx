@@ -44,6 +44,8 @@ import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
 import { paletteActions, runFromPalette } from "./shortcutActions";
 import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
+import { TemplatesDialogHost } from "../features/taskTemplates/TemplatesDialog";
+import { GuideHost } from "../features/guides/GuideHost";
 import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
@@ -210,6 +212,8 @@ export default function App() {
       {searchOpen && <SearchPanel />}
       <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
+      <TemplatesDialogHost />
+      <GuideHost />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

@@ -16,6 +16,8 @@ import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
 import { navWidthAfterKey } from "./navWidth";
+import { NotebookPanel } from "./NotebookPanel";
+import { useEdgeDrag } from "./edgeDrag";
 
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
@@ -340,15 +342,13 @@ export function NavColumn() {
   // to spare.
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
-  const dragging = useRef(false);
   const column = useRef<HTMLElement>(null);
   const shown = useRef(width);
   shown.current = width;
 
   // The edge is dragged with the pointer; the width is kept once the drag ends.
-  useEffect(() => {
-    const move = (e: PointerEvent) => {
-      if (!dragging.current) return;
+  const startDrag = useEdgeDrag(
+    (e: PointerEvent) => {
       const nav = column.current;
       if (!nav) return;
       // Measured on screen, so that the window's and the column's zoom are both taken into account.
@@ -357,20 +357,9 @@ export function NavColumn() {
       const rtl = document.documentElement.dir === "rtl";
       const edge = (rtl ? box.right - e.clientX : e.clientX - box.left) / scale;
       setWidth(Math.min(NAV_WIDTH_MAX, Math.max(NAV_WIDTH_MIN, Math.round(edge))));
-    };
-    const up = () => {
-      if (!dragging.current) return;
-      dragging.current = false;
-      document.body.classList.remove("resizing");
-      writeLocal(LOCAL_KEYS.navWidth, shown.current);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    return () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-  }, []);
+    },
+    () => writeLocal(LOCAL_KEYS.navWidth, shown.current),
+  );
 
   const onEdgeKey = (e: React.KeyboardEvent<HTMLDivElement>) => {
     const next = navWidthAfterKey(width, e.key, e.shiftKey, document.documentElement.dir === "rtl");
@@ -405,6 +394,7 @@ export function NavColumn() {
           <Icon name="plus" />
         </button>
       </div>
+      <NotebookPanel />
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {notebooks.map((notebook) => {
@@ -447,8 +437,7 @@ export function NavColumn() {
         onKeyDown={onEdgeKey}
         onPointerDown={(e) => {
           e.currentTarget.focus();
-          dragging.current = true;
-          document.body.classList.add("resizing");
+          startDrag(true);
           e.preventDefault();
         }}
       />
