@@ -9,8 +9,7 @@ import re
 from selenium.webdriver.common.by import By
 
 from support import real_keys
-from support.ui_driver import save_x_screens
-from test_feature_catalogue import RealKeysTest
+from support.ui_driver import RealKeysTest, save_x_screens
 
 DAY = re.compile(r"\d{4}-\d{2}-\d{2}")
 
@@ -35,8 +34,7 @@ class ToolsTest(RealKeysTest):
     def point(self, element, dx=0.5, dy=0.5):
         """The screen point at (dx, dy) of `element`'s box, as fractions of its width and height."""
         if self.origin is None:
-            window = real_keys.focus_window(self.display, "Tovrin")
-            self.origin = real_keys.page_origin(self.driver, self.display, window)
+            self.origin = real_keys.page_origin(self.driver, self.display, self.window)
         box = self.driver.execute_script(
             "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", element)
         return self.origin[0] + box[0] + box[2] * dx, self.origin[1] + box[1] + box[3] * dy

@@ -15,9 +15,9 @@ import { TagsNav } from "../tags/TagsNav";
 import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
-import { navWidthAfterKey } from "./navWidth";
+import { PanelEdge } from "../../shared/PanelEdge";
 import { NotebookPanel } from "./NotebookPanel";
-import { useEdgeDrag } from "./edgeDrag";
+import type { Edge } from "../../shared/panelEdge";
 
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
@@ -323,6 +323,8 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
   e.preventDefault();
 }
 
+const NAV_EDGE: Edge = { side: "start", min: NAV_WIDTH_MIN, max: NAV_WIDTH_MAX };
+
 export function NavColumn() {
   const notebooks = useStore((s) => s.notebooks);
   const collapsedFolders = useStore((s) => s.collapsedFolders);
@@ -343,31 +345,6 @@ export function NavColumn() {
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
   const column = useRef<HTMLElement>(null);
-  const shown = useRef(width);
-  shown.current = width;
-
-  // The edge is dragged with the pointer; the width is kept once the drag ends.
-  const startDrag = useEdgeDrag(
-    (e: PointerEvent) => {
-      const nav = column.current;
-      if (!nav) return;
-      // Measured on screen, so that the window's and the column's zoom are both taken into account.
-      const box = nav.getBoundingClientRect();
-      const scale = box.width / (nav.offsetWidth || 1) || 1;
-      const rtl = document.documentElement.dir === "rtl";
-      const edge = (rtl ? box.right - e.clientX : e.clientX - box.left) / scale;
-      setWidth(Math.min(NAV_WIDTH_MAX, Math.max(NAV_WIDTH_MIN, Math.round(edge))));
-    },
-    () => writeLocal(LOCAL_KEYS.navWidth, shown.current),
-  );
-
-  const onEdgeKey = (e: React.KeyboardEvent<HTMLDivElement>) => {
-    const next = navWidthAfterKey(width, e.key, e.shiftKey, document.documentElement.dir === "rtl");
-    if (next === null) return;
-    e.preventDefault();
-    setWidth(next);
-    writeLocal(LOCAL_KEYS.navWidth, next);
-  };
 
   return (
     <nav ref={column} className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
@@ -423,23 +400,14 @@ export function NavColumn() {
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
       </div>
-      <div
-        className="resize-handle"
-        role="separator"
-        tabIndex={0}
-        aria-orientation="vertical"
-        aria-label={t("resizeNavigation")}
-        title={t("resizeNavigation")}
-        aria-valuemin={NAV_WIDTH_MIN}
-        aria-valuemax={NAV_WIDTH_MAX}
-        aria-valuenow={width}
-        data-action="resize-navigation"
-        onKeyDown={onEdgeKey}
-        onPointerDown={(e) => {
-          e.currentTarget.focus();
-          startDrag(true);
-          e.preventDefault();
-        }}
+      <PanelEdge
+        edge={NAV_EDGE}
+        panel={column}
+        width={width}
+        label={t("resizeNavigation")}
+        action="resize-navigation"
+        onResize={setWidth}
+        onSettle={(next) => writeLocal(LOCAL_KEYS.navWidth, next)}
       />
     </nav>
   );
