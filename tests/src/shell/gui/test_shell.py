@@ -553,6 +553,7 @@ class SingleInstanceTest(unittest.TestCase):
                                 ["xdotool", "search", "--onlyvisible", "--pid", str(second.pid)],
                                 env=second_home.env(), capture_output=True, text=True).stdout.split(), timeout=30)
                             self.assertTrue(dialog, "no message window")
+
                             # In the language the user chose, else the system's (English here).
                             def said_in(shown):
                                 with open(trace) as f:
