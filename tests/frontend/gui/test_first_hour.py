@@ -115,6 +115,8 @@ class FirstHourTest(UiTest):
 
     def test_a_task_title_keeps_its_width_beside_a_running_timer_in_a_narrow_window(self):
         self.driver.set_window_rect(width=1200, height=800)
+        # The window may have moved as it took its new size.
+        self.origin = real_keys.page_origin(self.driver, self.display, self.window)
         self.assertTrue(self.all("nav.nav") and self.all("section.explorer"), "both side columns are open")
         note = self.tasks_note("calls", "call the bank about the loan")
         self.css(".be-tasks .be-timer-open").click()
@@ -129,12 +131,14 @@ class FirstHourTest(UiTest):
         self.assertGreaterEqual(width, 160, "the task's title is squeezed")
         self.assertTrue(room, "the task's title is cut")
         save_x_screens(self.driver, "first-hour-task-row")
+        # A run shorter than a second is not kept: the timer runs past that first.
+        self.assertTrue(self.wait_until(lambda: not re.match(r"0:0[01] ", self.text(self.css(".be-tasks .be-timer-clock"))), 20))
         # The block draws itself anew as the timer goes: the button as it is now.
         reachable = self.wait_until(lambda: self.driver.execute_script(HIT_AT_MIDDLE, self.css(".be-tasks .be-timer-stop")))
         self.assertTrue(reachable, "the Stop button cannot be reached")
         self.click(self.css(".be-tasks .be-timer-stop"))
         self.wait_file(lambda p, t: p == note and "timer" not in tasks_data(t)["tasks"][0]
-                       and "tookMs" in tasks_data(t)["tasks"][0])
+                       and tasks_data(t)["tasks"][0].get("tookMs", 0) >= 2000)
 
 
 if __name__ == "__main__":
