@@ -17,6 +17,7 @@ import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
 import { PanelEdge } from "../../shared/PanelEdge";
+import { NotebookPanel } from "./NotebookPanel";
 import type { Edge } from "../../shared/panelEdge";
 
 const DRAG_NOTE = "application/x-tovrin-note";
@@ -373,6 +374,7 @@ export function NavColumn() {
           <Icon name="plus" />
         </button>
       </div>
+      <NotebookPanel />
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {libraryNotebooks.map((notebook) => {
