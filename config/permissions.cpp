@@ -14,7 +14,7 @@ struct PluginGrants {
 
 // Every command the main window's page may call, by plugin; each has its handler in the shell's plugin
 // tables, and a test holds the two to the same names. The window and web-view commands
-// are the read-only queries plus what the page's own title bar, focus mode and zoom need;
+// are the read-only queries plus what the page's own title bar, focus mode, zoom and tooltips need;
 // showing, hiding, moving, resizing or titling the window, and creating windows, are not granted.
 // The clipboard holds text and HTML, and gives a copied image; the dialogs are open and save (no message boxes: the
 // page's alert and confirm are the web view's own); file access is limited to files picked in
@@ -60,13 +60,16 @@ const std::vector<PluginGrants>& granted_table() {
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
         "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
       {"webview",
-       {"get_all_webviews", "internal_toggle_devtools", "set_webview_zoom", "webview_position", "webview_size"}},
+       // print shows the system's print dialog for the page (a note marked for printing).
+       {"get_all_webviews", "internal_toggle_devtools", "print", "set_webview_zoom", "webview_position",
+        "webview_size"}},
       {"window",
        {"available_monitors",
         "close",
         "current_monitor",
         "cursor_position",
         "get_all_windows",
+        "hide_tooltip",
         "inner_position",
         "inner_size",
         "internal_toggle_maximize",

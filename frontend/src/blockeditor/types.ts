@@ -27,6 +27,8 @@ export interface NoteEditorOptions {
   taskTimers?: TaskTimerPort;
   /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
   onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
+  /** Asked when the user saves a Tasks block as a template, with the block's data (JSON text). */
+  onTasksTemplate?: (attr: string) => void;
   /** The interface's date field, for the due dates of Tasks blocks; a plain text field without it. */
   dateField?: DateFieldPort;
   /** The editor's own words in the interface's language (English when absent). */
@@ -35,6 +37,8 @@ export interface NoteEditorOptions {
   lineTags?: LineTagLook[];
   /** Called when the user clicks a block's line tags, with where a menu for them should open. */
   onTagGutter?: (at: { x: number; y: number }) => void;
+  /** Called when the user clicks a link to a step of the guide ("pemro://guide/<id>"), with the id. */
+  onGuideLink?: (id: string) => void;
   /** Called when the user follows a link written "[Note title#3]" (Ctrl+click). */
   onLineLink?: (title: string, line: number) => void;
 }
@@ -116,6 +120,8 @@ export interface EditorActions {
   applyFormat(format: TextFormat[]): boolean;
   /** A table has `size` columns and rows (two of each when absent). */
   insertBlock(block: InsertedBlock, size?: { cols: number; rows: number }): boolean;
+  /** A Tasks block holding `data` (Tasks data as JSON text, normalised on the way in). */
+  insertTasks(data: string): boolean;
   /** A picture by its address, or with its stored size and layout. */
   insertImage(image: string | ImageData): boolean;
   insertVideo(provider: "youtube" | "vimeo", videoId: string): boolean;
@@ -182,6 +188,8 @@ export interface NoteEditorHandle extends EditorActions {
   replace(matches: TextMatch[], replacement: string): number;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
+  /** The kind, indent and text length of every block of the note, read from the engine in one pass. */
+  blockShapes(): BlockShapes;
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
@@ -220,4 +228,11 @@ export interface NoteEditorHandle extends EditorActions {
   /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */
   flushChange(): void;
   destroy(): void;
+}
+
+/** Every block of a note by position: its kind (BlockKind), indent and text length. */
+export interface BlockShapes {
+  kinds: Uint8Array;
+  indents: Uint8Array;
+  lengths: Uint32Array;
 }

@@ -21,6 +21,8 @@ import { textMenu } from "../shared/textMenu";
 import { useT } from "../shared/i18n";
 import { useShortcutHandler } from "./useShortcuts";
 import { startModalFocusTrap } from "./common/modalFocus";
+import { hideTooltipWhenDialogsOpen } from "./common/dialogTooltip";
+import { hideTooltip } from "./frame/windowControls";
 import { PanelDock, usePanelPlacement } from "./quick/PanelDock";
 import { useLookPreferences } from "./look/useLook";
 import { TextStyleSettings } from "./settings/TextStyleSettings";
@@ -45,10 +47,18 @@ import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
 import { paletteActions, runFromPalette } from "./shortcutActions";
 import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
+import { offerWelcome, WelcomeDialog } from "../features/welcome/WelcomeDialog";
+import { startDebugSwitches } from "../features/diagnostics/diagnostics";
+import { ResizeDiagnostic } from "../features/diagnostics/ResizeDiagnostic";
+import { TemplatesDialogHost } from "../features/taskTemplates/TemplatesDialog";
+import { GuideHost } from "../features/guides/GuideHost";
 import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 import { flushOpenEditors } from "./editor/openEditors";
+
+// Before any editor is drawn: a picture shown while the first note opens is a diagnostic too.
+startDebugSwitches();
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -140,6 +150,7 @@ export default function App() {
   useLookPreferences();
   useShortcutHandler();
   useEffect(() => startModalFocusTrap(), []);
+  useEffect(() => hideTooltipWhenDialogsOpen(() => void hideTooltip()), []);
   const docked = usePanelPlacement();
 
   useEffect(() => {
@@ -150,6 +161,7 @@ export default function App() {
     void libraryActions.start();
     removeRetiredKeys();
     applyInlineCodeColour();
+    offerWelcome();
     void checkWhatsNew();
     const hide = () => {
       if (document.visibilityState !== "hidden") return;
@@ -212,6 +224,10 @@ export default function App() {
       {searchOpen && <SearchPanel />}
       <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
+      <WelcomeDialog />
+      <ResizeDiagnostic />
+      <TemplatesDialogHost />
+      <GuideHost />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

@@ -34,6 +34,7 @@ import {
   keepGoalPlan,
   makeGoalPlan,
   outlineResearch,
+  swapExpert,
   writeNextResearchNote,
   type Failure,
 } from "./hubFlows";
@@ -43,10 +44,16 @@ export type HubFlow = "setup" | "research" | "goal";
 
 export const useHubFlow = create<{ open: HubFlow | null }>()(() => ({ open: null }));
 
-export function openHubFlow(flow: HubFlow): void {
+/** Opens a flow at its draft; with `profile`, the set-up edits that profile notebook (a draft of another starts over). */
+export function openHubFlow(flow: HubFlow, profile?: { id: string; name: string }): void {
   if (flow === "setup") {
-    const draft = loadSetupDraft() ?? newSetupDraft(Date.now());
-    saveSetupDraft({ ...draft, open: true, savedAt: Date.now() });
+    const now = Date.now();
+    const stored = loadSetupDraft();
+    const fresh = profile
+      ? { ...newSetupDraft(now), mode: "edit" as const, profileId: profile.id, profileName: profile.name }
+      : newSetupDraft(now);
+    const draft = stored && (profile ? stored.profileId === profile.id : stored.mode === "new") ? stored : fresh;
+    saveSetupDraft({ ...draft, open: true, savedAt: now });
   }
   useHubFlow.setState({ open: flow });
 }
@@ -186,7 +193,12 @@ function SetupFlow({ openNote }: { openNote: OpenNote }) {
   const go = (step: number) => change({ ...draft, step });
   const question = SETUP_QUESTIONS[draft.step - 1];
   return (
-    <FlowDialog flow="setup" title={t("hubSetup")} step={{ at: draft.step, total: SETUP_STEPS + 1 }} onClose={close}>
+    <FlowDialog
+      flow="setup"
+      title={t(draft.mode === "edit" ? "hubEditProfile" : "hubSetup")}
+      step={{ at: draft.step, total: SETUP_STEPS + 1 }}
+      onClose={close}
+    >
       {draft.step === 0 && (
         <TextField
           label={t("hubProfileName")}
@@ -378,6 +390,15 @@ function ResearchFlow({ openNote }: { openNote: OpenNote }) {
     if (made.ok) change(made.value);
     else setFailure(made.failure);
   };
+  const swap = async (index: number) => {
+    setBusy(true);
+    setFailure(null);
+    const swapped = await swapExpert(draft, index);
+    setBusy(false);
+    if (!live.current) return;
+    if (swapped.ok) change(swapped.value);
+    else setFailure(swapped.failure);
+  };
   const approve = () => {
     const next = approveResearch(draft, t("researchNotebook"));
     if (next) change(next);
@@ -424,6 +445,16 @@ function ResearchFlow({ openNote }: { openNote: OpenNote }) {
                     {written && (
                       <button className="link-button" onClick={() => openNote(written.noteId)}>
                         {t("researchWritten")}
+                      </button>
+                    )}
+                    {draft.phase === "approve" && (
+                      <button
+                        className="link-button"
+                        data-action="research-swap"
+                        disabled={busy || draft.swapsUsed >= 2}
+                        onClick={() => void swap(i)}
+                      >
+                        {t("researchSwap")}
                       </button>
                     )}
                   </li>
