@@ -39,6 +39,7 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { ChatPanel } from "../features/ai/ChatPanel";
+import { AiReview } from "./editor/AiReview";
 import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
@@ -193,6 +194,7 @@ export default function App() {
           <MainArea />
         </main>
         <PanelDock where="floating" />
+        <AiReview />
         {!focusMode && <ChatPanel openNote={(id) => libraryActions.openNote(id, { newTab: true })} />}
       </div>
       <PanelDock where="footer" />
