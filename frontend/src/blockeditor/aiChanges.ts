@@ -43,6 +43,8 @@ function widget(marker: AiChangeMarker, shown: Shown): HTMLElement {
   box.dataset.aiChange = marker.id;
   const body = document.createElement("div");
   body.className = "be-ai-text";
+  // The proposed text takes its own direction, as each line of the note does.
+  body.dir = "auto";
   // The HTML comes from the text converter, which escapes every text it is given.
   if (marker.html) body.innerHTML = marker.html;
   else body.textContent = shown.labels.removed;
@@ -50,6 +52,7 @@ function widget(marker: AiChangeMarker, shown: Shown): HTMLElement {
   if (shown.labels.details && marker.reason) {
     const reason = document.createElement("div");
     reason.className = "be-ai-reason";
+    reason.dir = "auto";
     reason.textContent = marker.reason;
     box.append(reason);
   }

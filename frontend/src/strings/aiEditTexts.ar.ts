@@ -45,7 +45,7 @@ export const aiEditTextsAr: Pick<StringTable, keyof typeof aiEditTextsEn> = {
   aiLegendTitle: "مراجعة تغييرات الذكاء الاصطناعي",
   aiLegendText:
     "الأسطر المشطوبة هي ما سيستبدله الذكاء الاصطناعي، والنص المميّز تحتها هو ما يقترحه. لا يتغير شيء في ملاحظتك حتى تقبل.",
-  aiLegendKeys: "Ctrl+Enter يقبل الكل، وCtrl+Shift+Backspace يرفض الكل، وCtrl+[ وCtrl+] للتنقل بين التغييرات.",
+  aiLegendKeys: "⁨Ctrl+Enter⁩ يقبل الكل، و⁨Ctrl+Shift+Backspace⁩ يرفض الكل، و⁨Ctrl+[⁩ و⁨Ctrl+]⁩ للتنقل بين التغييرات.",
   aiLegendDone: "فهمت",
   aiReviewNote: "راجع الملاحظة",
   aiReviewTitle: "مراجعة الملاحظة",

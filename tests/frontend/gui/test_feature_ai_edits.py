@@ -4,15 +4,13 @@ are accepted and rejected one by one, all at once and with the real review keys;
 version copy made before the first change and the stored conversation are checked on disk and in
 the browser's storage; a restart in the middle of a review brings the changes back from the browser
 database. One start per suite."""
-import json
 import os
 import unittest
 
 from support import harness, real_keys
-from support.ui_driver import save_page_screenshot
+from support.ui_driver import save_x_screens
 from test_feature_ai import MODEL, ChatTest
 
-SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 NOTE = ("<h1>Shopping</h1><ul><li><p>buy mlik</p></li><li><p>buy bred</p></li></ul>"
         "<p>call Sam abuot the party</p><p>The end.</p>")
 
@@ -91,8 +89,7 @@ class AiEditsTest(ChatTest):
         return sorted(os.path.join(folder, name) for name in os.listdir(folder) if name.startswith(note))
 
     def shot(self, name):
-        if SHOTS:
-            save_page_screenshot(self.driver, os.path.join(SHOTS, f"ai-edits-{name}.png"))
+        save_x_screens(self.driver, f"ai-edits-{name}")
 
     # ---- cases ----
     def test_a_changes_show_over_the_note_and_are_taken_one_by_one(self):
@@ -111,7 +108,7 @@ class AiEditsTest(ChatTest):
         self.assertEqual(self.backups(note), [])
         # The legend shows once and is put away for good.
         self.wait_css(".ai-review-legend")
-        self.shot("review-en")
+        self.shot("review")
         self.wait_css('[data-action="ai-legend-done"]').click()
         self.wait_gone(".ai-review-legend")
         self.assertTrue(self.wait_until(lambda: self.stored_state().get("hasSeenAiReviewLegend") is True))
@@ -235,7 +232,7 @@ class AiEditsTest(ChatTest):
         self.wait_css('.ai-panel [data-action="ai-review-note"]').click()
         panel = self.wait_css(f'.ai-review-panel[data-note-id="{note}"]')
         self.assertTrue(self.wait_until(lambda: len(self.all(".ai-review-items li")) == 3, 15))
-        self.shot("panel-en")
+        self.shot("panel")
         stored = self.wait_until(lambda: self.stored_state().get("noteReviews", {}).get(note))
         self.assertEqual([i["quote"] for i in stored["items"]], ["buy mlik", "buy bred", "The end."])
         # Applying goes through the changes over the note, and only accepting changes the file.
@@ -263,11 +260,14 @@ class AiEditsTest(ChatTest):
         origin = real_keys.page_origin(self.driver, self.display, window)
         real_keys.move_to(self.display, origin[0] + start[0], origin[1] + start[1])
         real_keys.xdotool(self.display, "mousedown", "1")
-        real_keys.move_to(self.display, origin[0] + start[0] - 60, origin[1] + start[1] + 40)
-        real_keys.move_to(self.display, origin[0] + start[0] - 120, origin[1] + start[1] + 80)
+        real_keys.move_to(self.display, origin[0] + start[0] + 60, origin[1] + start[1] + 40)
+        real_keys.move_to(self.display, origin[0] + start[0] + 120, origin[1] + start[1] + 80)
         real_keys.xdotool(self.display, "mouseup", "1")
         moved = self.wait_until(lambda: (self.stored_state().get("reviewPanel") or {}).get("position"))
         self.assertTrue(moved, "the panel's place was not kept")
+        left = self.driver.execute_script("return document.querySelector('.ai-review-panel').getBoundingClientRect().left")
+        self.assertEqual(moved["x"], round(left))
+        self.assertGreater(moved["x"], start[0] + 60, "the panel did not follow the pointer")
         self.wait_css('[data-action="review-pin"]').click()
         self.assertTrue(self.wait_until(lambda: self.stored_state()["reviewPanel"].get("pinned") is True))
         self.assertEqual(self.wait_css(".ai-review-panel").get_attribute("data-pinned"), "true")
@@ -283,7 +283,6 @@ class AiEditsTest(ChatTest):
             self.assertTrue(self.wait_until(lambda: self.new_texts() == ["buy milk"], 15))
             self.assertEqual(self.text(self.wait_css(".be-ai-new .be-ai-accept")), "قبول")
             self.wait_css(".ai-review-bar")
-            self.shot("review-ar")
             self.press("ctrl+shift+BackSpace")
             self.wait_gone(".be-editor .be-ai-new")
         finally:

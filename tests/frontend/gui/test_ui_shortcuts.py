@@ -210,7 +210,8 @@ class ShortcutsTest(SharedUiTest):
         minimap.location_once_scrolled_into_view
         self.assertEqual(minimap.get_attribute("data-available"), "false")
         self.assertEqual(self.text(minimap.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
-        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette", "toggle-ai-chat", "reference-ai"):
+        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette", "toggle-ai-chat", "reference-ai",
+                      "acceptai", "rejectai", "prev-change", "next-change"):
             self.assertFalse(self.css(f'[data-shortcut="{wired}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), wired)
         self.ctrl("j")  # the explorer out of the way, so the whole screen shows
         self.wait_gone(".explorer")

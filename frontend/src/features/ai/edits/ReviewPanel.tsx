@@ -28,9 +28,11 @@ const sizeOf = (v: unknown) => {
     : DEFAULT_SIZE;
 };
 
-// Kept inside the window, whatever size the window has now.
+// Kept inside the window, whatever size the window has now. Until the user moves it, it stands at
+// the window's inline start, over the navigation: the note and its changes stay in view.
 function placed(position: Point | null, size: { width: number; height: number }) {
-  const x = position ? position.x : window.innerWidth - size.width - 24;
+  const rtl = document.documentElement.dir === "rtl";
+  const x = position ? position.x : rtl ? window.innerWidth - size.width - 16 : 16;
   const y = position ? position.y : 64;
   return {
     left: Math.max(0, Math.min(x, window.innerWidth - 120)),
@@ -130,9 +132,17 @@ export function ReviewPanel({ activeNoteId }: { activeNoteId: string | null }) {
         <ul className="ai-review-items">
           {items.map((item) => (
             <li key={item.id} data-suggestion={item.id} data-status={item.status}>
-              <p className="ai-review-quote">{item.quote}</p>
-              <p className="ai-review-proposed">{item.proposed}</p>
-              {item.reason && <p className="ai-review-reason">{item.reason}</p>}
+              <p className="ai-review-quote" dir="auto">
+                {item.quote}
+              </p>
+              <p className="ai-review-proposed" dir="auto">
+                {item.proposed}
+              </p>
+              {item.reason && (
+                <p className="ai-review-reason" dir="auto">
+                  {item.reason}
+                </p>
+              )}
               <div className="ai-review-item-actions">
                 <button
                   type="button"
