@@ -230,7 +230,7 @@ class AiEditsTest(ChatTest):
         if not self.all(".ai-panel"):
             self.press("ctrl+k")
         self.wait_css('.ai-panel [data-action="ai-review-note"]').click()
-        panel = self.wait_css(f'.ai-review-panel[data-note-id="{note}"]')
+        self.wait_css(f'.ai-review-panel[data-note-id="{note}"]')
         self.assertTrue(self.wait_until(lambda: len(self.all(".ai-review-items li")) == 3, 15))
         self.shot("panel")
         stored = self.wait_until(lambda: self.stored_state().get("noteReviews", {}).get(note))
