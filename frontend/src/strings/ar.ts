@@ -8,6 +8,8 @@ import { aiTextsAr } from "./aiTexts.ar";
 import { aiEditTextsAr } from "./aiEditTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
+import { recapTextsAr } from "./recapTexts.ar";
+import { hubTextsAr } from "./hubTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -20,6 +22,8 @@ export const ar: StringTable = {
   ...aiEditTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
+  ...recapTextsAr,
+  ...hubTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

@@ -9,6 +9,8 @@ import { aiTextsEn } from "./aiTexts.en";
 import { aiEditTextsEn } from "./aiEditTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
+import { recapTextsEn } from "./recapTexts.en";
+import { hubTextsEn } from "./hubTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -20,6 +22,8 @@ export const en = {
   ...aiEditTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
+  ...recapTextsEn,
+  ...hubTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

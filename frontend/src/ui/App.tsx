@@ -40,6 +40,7 @@ import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { ChatPanel } from "../features/ai/ChatPanel";
 import { AiReview } from "./editor/AiReview";
+import { HubHost } from "../features/ai/hub/HubDialogs";
 import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
@@ -209,6 +210,7 @@ export default function App() {
       <AccountHost />
       <UpdatesHost />
       <ImportDialog />
+      <HubHost openNote={(id) => libraryActions.openNote(id, { newTab: true })} />
       {searchOpen && <SearchPanel />}
       <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />

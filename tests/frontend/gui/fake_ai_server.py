@@ -11,6 +11,10 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
     server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
 
+Requests that the page makes by itself are answered by what they carry rather than by their order:
+
+    server.answer_when("Recap what I did yesterday", text="Yesterday you…")   # any message containing it
+
 Without a script it answers "Echo: " and the last user message. A request for a model that is
 not listed answers 404, and with `key` set a request without "Bearer <key>" answers 401.
 
@@ -36,6 +40,7 @@ class FakeAiServer:
         self.prefix = prefix
         self.requests = []
         self.script = []
+        self.rules = []
         self.lock = threading.Lock()
         self.held = threading.Event()
         self.release_event = threading.Event()
@@ -89,6 +94,11 @@ class FakeAiServer:
         self.answer_next(text=json.dumps({"items": [{"quote": q, "proposed": p, "reason": r} for q, p, r in items]},
                                          ensure_ascii=False))
 
+    def answer_when(self, marker, text):
+        """Answers every request with a message containing `marker` with `text`, before the script."""
+        with self.lock:
+            self.rules.append((marker, {"text": text}))
+
     def release(self):
         self.release_event.set()
 
@@ -135,8 +145,10 @@ class FakeAiServer:
                                                      for m in self.models]})
         if h.command != "POST" or h.path != f"{self.prefix}/chat/completions" or not isinstance(body, dict):
             return self.reply_json(h, 404, {"error": {"message": "Not found.", "code": None}})
+        contents = [m.get("content", "") for m in body.get("messages", []) if isinstance(m, dict)]
         with self.lock:
-            step = self.script.pop(0) if self.script else {}
+            ruled = [step for marker, step in self.rules if any(marker in str(c) for c in contents)]
+            step = ruled[0] if ruled else self.script.pop(0) if self.script else {}
         if step.get("quota"):
             return self.reply_json(h, 429, {"error": QUOTA})
         if step.get("status"):
