@@ -183,6 +183,8 @@ export interface NoteEditorHandle extends EditorActions {
   replace(matches: TextMatch[], replacement: string): number;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
+  /** The kind, indent and text length of every block of the note, read from the engine in one pass. */
+  blockShapes(): BlockShapes;
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
@@ -231,4 +233,11 @@ export interface NoteEditorHandle extends EditorActions {
   /** Puts note HTML in place of blocks [from, to) as one undo step; false when it cannot. */
   applyAiChange(from: number, to: number, html: string): boolean;
   destroy(): void;
+}
+
+/** Every block of a note by position: its kind (BlockKind), indent and text length. */
+export interface BlockShapes {
+  kinds: Uint8Array;
+  indents: Uint8Array;
+  lengths: Uint32Array;
 }
