@@ -21,6 +21,8 @@ import { textMenu } from "../shared/textMenu";
 import { useT } from "../shared/i18n";
 import { useShortcutHandler } from "./useShortcuts";
 import { startModalFocusTrap } from "./common/modalFocus";
+import { hideTooltipWhenDialogsOpen } from "./common/dialogTooltip";
+import { hideTooltip } from "./frame/windowControls";
 import { PanelDock, usePanelPlacement } from "./quick/PanelDock";
 import { useLookPreferences } from "./look/useLook";
 import { TextStyleSettings } from "./settings/TextStyleSettings";
@@ -147,6 +149,7 @@ export default function App() {
   useLookPreferences();
   useShortcutHandler();
   useEffect(() => startModalFocusTrap(), []);
+  useEffect(() => hideTooltipWhenDialogsOpen(() => void hideTooltip()), []);
   const docked = usePanelPlacement();
 
   useEffect(() => {
