@@ -208,6 +208,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           options.taskTimers,
           options.onTaskReminder,
           options.dateField,
+          options.onTasksTemplate,
         ),
     };
   };

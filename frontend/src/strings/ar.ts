@@ -8,6 +8,7 @@ import { aiTextsAr } from "./aiTexts.ar";
 import { aiEditTextsAr } from "./aiEditTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
+import { toolTextsAr } from "./toolTexts.ar";
 import { recapTextsAr } from "./recapTexts.ar";
 import { hubTextsAr } from "./hubTexts.ar";
 
@@ -22,6 +23,7 @@ export const ar: StringTable = {
   ...aiEditTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
+  ...toolTextsAr,
   ...recapTextsAr,
   ...hubTextsAr,
   appName: "توفرين",

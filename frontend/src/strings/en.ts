@@ -9,6 +9,7 @@ import { aiTextsEn } from "./aiTexts.en";
 import { aiEditTextsEn } from "./aiEditTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
+import { toolTextsEn } from "./toolTexts.en";
 import { recapTextsEn } from "./recapTexts.en";
 import { hubTextsEn } from "./hubTexts.en";
 
@@ -22,6 +23,7 @@ export const en = {
   ...aiEditTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
+  ...toolTextsEn,
   ...recapTextsEn,
   ...hubTextsEn,
   appName: "Tovrin",
