@@ -18,12 +18,19 @@ if(NOT EXISTS ${TOVRIN_FRONTEND_DIR}/node_modules)
   message(FATAL_ERROR "frontend/node_modules is missing: run scripts/install-deps (it runs npm ci) first")
 endif()
 find_program(TOVRIN_NPM npm REQUIRED)
+# The editor sandbox page, built beside the application in a test build only.
+set(sandbox_page)
+if(TOVRIN_AUTOMATION)
+  set(sandbox_page COMMAND ${CMAKE_COMMAND} -E env TOVRIN_PAGE_TEST_HOOKS=1
+      ${TOVRIN_NPM} run --silent build:sandbox -- --outDir ${TOVRIN_DIST_DIR})
+endif()
 
 file(GLOB_RECURSE frontend_inputs CONFIGURE_DEPENDS
-  ${TOVRIN_FRONTEND_DIR}/src/* ${TOVRIN_FRONTEND_DIR}/public/*)
+  ${TOVRIN_FRONTEND_DIR}/src/* ${TOVRIN_FRONTEND_DIR}/public/* ${TOVRIN_FRONTEND_DIR}/test/*)
 list(APPEND frontend_inputs
-  ${TOVRIN_FRONTEND_DIR}/index.html ${TOVRIN_FRONTEND_DIR}/package.json
+  ${TOVRIN_FRONTEND_DIR}/index.html ${TOVRIN_FRONTEND_DIR}/editor-sandbox.html ${TOVRIN_FRONTEND_DIR}/package.json
   ${TOVRIN_FRONTEND_DIR}/package-lock.json ${TOVRIN_FRONTEND_DIR}/vite.config.ts
+  ${TOVRIN_FRONTEND_DIR}/vite.sandbox.config.ts ${TOVRIN_FRONTEND_DIR}/fontFaces.ts
   ${TOVRIN_FRONTEND_DIR}/tsconfig.json)
 
 # The page's typed command functions, generated from the core's table of commands.
@@ -41,6 +48,7 @@ set(dist_stamp ${CMAKE_BINARY_DIR}/generated/front-end-dist.stamp)
 add_custom_command(OUTPUT ${dist_stamp}
   COMMAND ${CMAKE_COMMAND} -E env TOVRIN_PAGE_TEST_HOOKS=${page_test_hooks}
           ${TOVRIN_NPM} run --silent build -- --outDir ${TOVRIN_DIST_DIR}
+  ${sandbox_page}
   COMMAND ${CMAKE_COMMAND} -E touch ${dist_stamp}
   WORKING_DIRECTORY ${TOVRIN_FRONTEND_DIR}
   DEPENDS ${frontend_inputs} ${page_commands} tovrin-engine-wasm ${TOVRIN_ENGINE_WASM}

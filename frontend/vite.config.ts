@@ -41,8 +41,7 @@ function fontFaceRules(): Plugin {
 // it, which takes tens of milliseconds with a large library. It runs deferred and holds back
 // rendering until it has run, so it still sets the theme before anything is painted, and it runs
 // after the entry module and the modules of React, whose loading and running fill that wait
-// instead of queueing behind it. The modules of the rest of the application stay imports of the
-// entry, so the editor sandbox page loads none of them.
+// instead of queueing behind it.
 const THEME_SCRIPT = '<script src="/startup-theme.js"></script>';
 const DEFERRED_THEME_SCRIPT = '<script src="/startup-theme.js" defer blocking="render"></script>';
 const BEFORE_THEME = ["/node_modules/react/index.js", "/node_modules/react-dom/client.js"];
@@ -54,6 +53,8 @@ function themeScriptLast(): Plugin {
     transformIndexHtml: {
       order: "post",
       handler(html, ctx) {
+        // The editor sandbox page (vite.sandbox.config.ts) loads its theme script as it stands.
+        if (ctx.path !== "/index.html") return html;
         if (!html.includes(THEME_SCRIPT)) throw new Error("index.html no longer loads the theme script");
         const chunks = Object.values(ctx.bundle ?? {});
         const early = BEFORE_THEME.map((module) => {
@@ -70,9 +71,9 @@ function themeScriptLast(): Plugin {
   };
 }
 
-// What only the window suites use (the data handle for WebDriver, the editor sandbox page) is built
-// in unless the build says TOVRIN_PAGE_TEST_HOOKS=0, as a release's does; the page then holds none
-// of it.
+// What only the window suites use (the data handle for WebDriver) is built in unless the build says
+// TOVRIN_PAGE_TEST_HOOKS=0, as a release's does; the page then holds none of it. The editor sandbox
+// page is a build of its own (vite.sandbox.config.ts) that only test builds make.
 const TEST_HOOKS = process.env.TOVRIN_PAGE_TEST_HOOKS !== "0";
 
 // The build output is embedded into the executable; each native build tree names its own folder

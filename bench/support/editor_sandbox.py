@@ -1,4 +1,4 @@
-"""The editor sandbox ("#blockeditor") as the editor benchmarks use it: opening it, and the helpers
+"""The editor sandbox page as the editor benchmarks use it: opening it, and the helpers
 their in-page scripts begin with."""
 from support import harness
 
@@ -43,5 +43,4 @@ HELPERS = """
 
 def open_sandbox(driver):
     """Loads the editor sandbox afresh in the application's window."""
-    driver.get(harness.APP_URL + "#blockeditor")
-    driver.refresh()
+    driver.get(harness.SANDBOX_URL)

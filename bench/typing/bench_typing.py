@@ -161,7 +161,7 @@ def main():
         results = []
         for title, html in (("Small", small_note()), ("Large", big_note())):
             ours = measure_app(driver, display, title)
-            driver.get(harness.APP_URL + "#blockeditor")
+            driver.get(harness.SANDBOX_URL)
             plain = measure_plain(driver, display, html)
             driver.get(harness.APP_URL)
             harness.wait_for_mount(driver)

@@ -49,10 +49,7 @@ async function start(target: HTMLElement): Promise<void> {
 installAutomationHandle();
 
 const root = document.getElementById("root");
-// "#blockeditor" opens the editor sandbox instead of the application, in a test build.
-if (__TOVRIN_TEST_HOOKS__ && root && location.hash.replace(/^#\/?/, "") === "blockeditor") {
-  void import("../test/BlockEditorSandbox").then(({ mountSandbox }) => mountSandbox(root));
-} else if (root) {
+if (root) {
   // The key comes from the secret store; start-up fetches nothing but the main application before
   // the interface is up.
   void start(root)

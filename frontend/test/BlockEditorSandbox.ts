@@ -1,4 +1,4 @@
-// The editor sandbox ("#blockeditor"): the editor on a scratch document beside the note file
+// The editor sandbox (editor-sandbox.html): the editor on a scratch document beside the note file
 // text it writes, live. A place to try every block kind and mark without touching any note.
 import { BlockDocument } from "../src/blockeditor/engineLoader";
 import { convertForeignHtml } from "../src/blockeditor/importConvert";

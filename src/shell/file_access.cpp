@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/error_or.h"
 #include "core/args.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
@@ -56,50 +57,36 @@ std::expected<std::string, std::string> call_path(const Request& request) {
   return Args(request).string("path");
 }
 
-// The file a write names, once admitted: only a file picked in a dialog. Answers the refusal
-// itself and gives nullopt otherwise.
-std::optional<std::string> admitted_for_writing(PluginCall& call) {
-  auto path = call_path(call.request);
-  if (!path) {
-    call.respond(std::unexpected(path.error()));
-    return std::nullopt;
-  }
-  auto admitted = path->find('\0') == std::string::npos ? call.shell.picked_files.admitted(*path) : std::nullopt;
-  if (!admitted) {
-    call.respond(std::unexpected(notes_folder::forbidden_path(*path)));
-    return std::nullopt;
-  }
+// The file a write names, once admitted: only a file picked in a dialog.
+std::expected<std::string, std::string> admitted_for_writing(PluginCall& call) {
+  const auto path = TOVRIN_TRY(call_path(call.request));
+  auto admitted = path.find('\0') == std::string::npos ? call.shell.picked_files.admitted(path) : std::nullopt;
+  if (!admitted) return std::unexpected(notes_folder::forbidden_path(path));
   return admitted->string();
 }
 
 // What a read names, opened once admitted: a file picked in a dialog (not for read_dir), or
 // anything reached below a folder dropped onto the window without a link leading out of it. The
-// open descriptor is what is read, so nothing put in the path's place later is. Answers the
-// refusal itself and gives nullopt otherwise.
+// open descriptor is what is read, so nothing put in the path's place later is.
 struct Opened {
   std::string path;  // as the call named it, for messages
   std::shared_ptr<platform::UniqueFd> fd;
 };
 
-std::optional<Opened> opened_for_reading(PluginCall& call, bool listing) {
-  auto path = call_path(call.request);
-  if (!path) {
-    call.respond(std::unexpected(path.error()));
-    return std::nullopt;
-  }
-  const bool picked = !listing && path->find('\0') == std::string::npos && call.shell.picked_files.admitted(*path);
+std::expected<Opened, std::string> opened_for_reading(PluginCall& call, bool listing) {
+  auto path = TOVRIN_TRY(call_path(call.request));
+  const bool picked = !listing && path.find('\0') == std::string::npos && call.shell.picked_files.admitted(path);
   std::expected<platform::UniqueFd, int> fd = std::unexpected(EACCES);
-  if (picked || call.shell.picked_files.below_folder(*path)) {
-    fd = call.shell.picked_files.open_chosen(*path, listing ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+  if (picked || call.shell.picked_files.below_folder(path)) {
+    fd = call.shell.picked_files.open_chosen(path, listing ? O_RDONLY | O_DIRECTORY : O_RDONLY);
   }
   if (!fd) {
     const int error = fd.error();
-    call.respond(std::unexpected(notes_folder::outside_scope(error)
-                                     ? notes_folder::forbidden_path(*path)
-                                     : fmt::format("Could not read {}: {}", *path, platform::os_error_reason(error))));
-    return std::nullopt;
+    return std::unexpected(notes_folder::outside_scope(error)
+                               ? notes_folder::forbidden_path(path)
+                               : fmt::format("Could not read {}: {}", path, platform::os_error_reason(error)));
   }
-  return Opened{std::move(*path), std::make_shared<platform::UniqueFd>(std::move(*fd))};
+  return Opened{std::move(path), std::make_shared<platform::UniqueFd>(std::move(*fd))};
 }
 
 std::expected<std::string, std::string> read_whole(const Opened& opened) {
@@ -114,26 +101,24 @@ std::expected<std::string, std::string> read_whole(const Opened& opened) {
   return std::unexpected(fmt::format("Could not read {}: {}", opened.path, reason));
 }
 
-void read_dir(PluginCall& call) {
-  auto opened = opened_for_reading(call, true);
-  if (!opened) return;
-  call.shell.pool.submit([opened = std::move(*opened), respond = call.respond] {
+Started read_dir(PluginCall& call) {
+  auto opened = TOVRIN_TRY(opened_for_reading(call, true));
+  call.shell.pool.submit([opened = std::move(opened), respond = call.respond] {
     auto entries = list_folder(platform::descriptor_path(*opened.fd), opened.path);
     respond(entries ? CommandResult(std::move(*entries)) : CommandResult(std::unexpected(entries.error())));
   });
+  return {};
 }
 
-void write_text_file(PluginCall& call) {
-  auto path = admitted_for_writing(call);
-  if (!path) return;
-  if (!call.request.raw) {
-    return call.respond(std::unexpected(std::string("write_text_file takes the text as the request body")));
-  }
+Started write_text_file(PluginCall& call) {
+  auto path = TOVRIN_TRY(admitted_for_writing(call));
+  if (!call.request.raw) return std::unexpected(std::string("write_text_file takes the text as the request body"));
   std::string text(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
-  call.shell.pool.submit([path = std::move(*path), text = std::move(text), respond = call.respond] {
+  call.shell.pool.submit([path = std::move(path), text = std::move(text), respond = call.respond] {
     auto written = notes_folder::write_picked_file(path, text);
     respond(written ? CommandResult(nullptr) : CommandResult(std::unexpected(written.error())));
   });
+  return {};
 }
 
 // The folder beside a saved file that holds the files it links to: "notes.md" keeps its pictures in
@@ -149,33 +134,29 @@ bool plain_file_name(std::string_view name) {
 // Writes the body as the file `name` in the folder beside a file the user named in the save dialog,
 // creating the folder; answers the file's path relative to the saved file's folder. No link is
 // followed on the way, so nothing lands outside that folder.
-void write_beside(PluginCall& call) {
-  auto saved = admitted_for_writing(call);
-  if (!saved) return;
-  if (!call.request.raw) {
-    return call.respond(std::unexpected(std::string("write_beside takes the bytes as the request body")));
-  }
+Started write_beside(PluginCall& call) {
+  auto saved = TOVRIN_TRY(admitted_for_writing(call));
+  if (!call.request.raw) return std::unexpected(std::string("write_beside takes the bytes as the request body"));
   auto name_header = call.request.raw->headers.find("name");
-  if (name_header == call.request.raw->headers.end()) {
-    return call.respond(std::unexpected(Args(call.request).missing("name")));
-  }
+  if (name_header == call.request.raw->headers.end()) return std::unexpected(Args(call.request).missing("name"));
   std::string name = percent_decode(name_header->second);
-  if (!plain_file_name(name)) return call.respond(std::unexpected(fmt::format("not a plain file name: {}", name)));
+  if (!plain_file_name(name)) return std::unexpected(fmt::format("not a plain file name: {}", name));
   std::string bytes(call.request.raw->bytes.begin(), call.request.raw->bytes.end());
-  call.shell.pool.submit([saved = std::filesystem::path(*saved), name = std::move(name), bytes = std::move(bytes),
-                          respond = call.respond] {
-    const std::string folder = beside_folder_name(saved);
-    const std::string shown = (saved.parent_path() / folder / name).string();
-    auto opened = platform::open_folder_beneath(saved.parent_path(), folder, true);
-    if (!opened) {
-      return respond(
-          std::unexpected(fmt::format("Could not write {}: {}", shown, platform::os_error_reason(opened.error()))));
-    }
-    auto written = platform::replace_file(platform::descriptor_path(*opened) / name, bytes);
-    if (!written)
-      return respond(std::unexpected(fmt::format("Could not write {}: {}", shown, written.error().reason())));
-    respond(json(folder + "/" + name));
-  });
+  call.shell.pool.submit(
+      [saved = std::filesystem::path(saved), name = std::move(name), bytes = std::move(bytes), respond = call.respond] {
+        const std::string folder = beside_folder_name(saved);
+        const std::string shown = (saved.parent_path() / folder / name).string();
+        auto opened = platform::open_folder_beneath(saved.parent_path(), folder, true);
+        if (!opened) {
+          return respond(
+              std::unexpected(fmt::format("Could not write {}: {}", shown, platform::os_error_reason(opened.error()))));
+        }
+        auto written = platform::replace_file(platform::descriptor_path(*opened) / name, bytes);
+        if (!written)
+          return respond(std::unexpected(fmt::format("Could not write {}: {}", shown, written.error().reason())));
+        respond(json(folder + "/" + name));
+      });
+  return {};
 }
 
 // A piece of a file the page reads in turns, so no answer is large enough to hold the window while
@@ -184,19 +165,16 @@ constexpr std::uint64_t kMaxRangeBytes = 16ull << 20;
 
 // Bytes `offset` to `offset + length` of an admitted file, fewer at its end: the page has read it
 // all once an answer comes back shorter than asked.
-void read_file_range(PluginCall& call) {
-  auto opened = opened_for_reading(call, false);
-  if (!opened) return;
+Started read_file_range(PluginCall& call) {
+  auto opened = TOVRIN_TRY(opened_for_reading(call, false));
   Args args(call.request);
-  auto offset = args.u64("offset");
-  if (!offset) return call.respond(std::unexpected(offset.error()));
-  auto length = args.u64("length");
-  if (!length) return call.respond(std::unexpected(length.error()));
-  if (*length > kMaxRangeBytes || *offset > (std::uint64_t{1} << 62)) {
-    return call.respond(
-        std::unexpected(fmt::format("read_file_range reads at most {} bytes at an offset below 2^62", kMaxRangeBytes)));
+  const auto offset = TOVRIN_TRY(args.u64("offset"));
+  const auto length = TOVRIN_TRY(args.u64("length"));
+  if (length > kMaxRangeBytes || offset > (std::uint64_t{1} << 62)) {
+    return std::unexpected(
+        fmt::format("read_file_range reads at most {} bytes at an offset below 2^62", kMaxRangeBytes));
   }
-  call.shell.pool.submit([opened = std::move(*opened), offset = *offset, length = *length, respond = call.respond] {
+  call.shell.pool.submit([opened = std::move(opened), offset, length, respond = call.respond] {
     const auto& path = opened.path;
     auto bytes = platform::read_range(platform::descriptor_path(*opened.fd), offset, static_cast<std::size_t>(length));
     if (!bytes) {
@@ -207,29 +185,30 @@ void read_file_range(PluginCall& call) {
     }
     respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
   });
+  return {};
 }
 
 // Bytes go back as they are; text as a JSON string, invalid UTF-8 replaced by U+FFFD.
 template <bool Binary>
-void read_file(PluginCall& call) {
-  auto opened = opened_for_reading(call, false);
-  if (!opened) return;
-  call.shell.pool.submit([opened = std::move(*opened), respond = call.respond] {
+Started read_file(PluginCall& call) {
+  auto opened = TOVRIN_TRY(opened_for_reading(call, false));
+  call.shell.pool.submit([opened = std::move(opened), respond = call.respond] {
     auto bytes = read_whole(opened);
     if (!bytes) return respond(std::unexpected(bytes.error()));
     if (Binary) return respond(json::binary(json::binary_t::container_type(bytes->begin(), bytes->end())));
     respond(json(std::move(*bytes)));
   });
+  return {};
 }
 
 // The path comes as an argument or, with a request body, as the "path" header.
 constexpr PluginCommand kFsCommands[] = {
-    {"read_dir", read_dir, "path"},
-    {"read_file", read_file<true>, "path"},
-    {"read_text_file", read_file<false>, "path"},
-    {"read_file_range", read_file_range, "path offset length"},
-    {"write_text_file", write_text_file, "path"},
-    {"write_beside", write_beside, "path name"},
+    {"read_dir", answer_later<read_dir>, "path"},
+    {"read_file", answer_later<read_file<true>>, "path"},
+    {"read_text_file", answer_later<read_file<false>>, "path"},
+    {"read_file_range", answer_later<read_file_range>, "path offset length"},
+    {"write_text_file", answer_later<write_text_file>, "path"},
+    {"write_beside", answer_later<write_beside>, "path name"},
 };
 
 }  // namespace

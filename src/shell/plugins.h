@@ -32,6 +32,17 @@ void answer_now(PluginCall& call) {
   call.respond(Answer(call));
 }
 
+// What a command that answers later (from the worker pool, a dialog, a window's state) returns: done
+// once it has handed `respond` on, or the failure that answers the call before that.
+using Started = std::expected<void, std::string>;
+
+// The handler of such a command: its checks before it hands `respond` on propagate with TOVRIN_TRY,
+// and the failure is the answer.
+template <Started (*Start)(PluginCall&)>
+void answer_later(PluginCall& call) {
+  if (auto started = Start(call); !started) call.respond(std::unexpected(std::move(started).error()));
+}
+
 // One page command of a plugin: its name (the part after "|"), the function that answers it, and
 // the argument keys it reads, in the order it reads them, separated by spaces; an optional key
 // ends in "?" (as in the application's command table).

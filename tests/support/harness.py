@@ -21,6 +21,8 @@ from selenium.webdriver.webkitgtk.service import Service
 BINARY = os.environ.get("TOVRIN_BINARY", "")
 SOURCE_DIR = os.environ.get("TOVRIN_SOURCE_DIR", "")
 APP_URL = "tovrin://localhost/"
+# The editor on a scratch document beside the note text it writes; only test builds serve it.
+SANDBOX_URL = APP_URL + "editor-sandbox.html"
 
 _xvfb = None
 _display = None

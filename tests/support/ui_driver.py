@@ -6,13 +6,14 @@ import os
 import subprocess
 import threading
 import time
+import unittest
 
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from support import harness
+from support import harness, real_keys
 
 
 # WebKit's driver under Xvfb types letters without their Shift, so the names the tests type are
@@ -54,6 +55,14 @@ class UiTest(harness.AppTest):
                 return json.load(f)
         except (OSError, ValueError):
             return None
+
+    def local(self, key):
+        """The page's local storage entry `key`, or None."""
+        return self.driver.execute_script("return localStorage.getItem(arguments[0])", key)
+
+    def local_json(self, key):
+        text = self.local(key)
+        return json.loads(text) if text is not None else None
 
     def settings_file(self):
         return self.stored("settings.json") or {}
@@ -233,6 +242,65 @@ class UiTest(harness.AppTest):
         document = self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]')
         document.send_keys(body)
         return document
+
+
+class RealKeysTest(UiTest):
+    """A fresh application per case, under a window manager, with the keyboard in its window: for
+    suites that drive real X keys and pointer (XTest, xdotool) as a person's keyboard and mouse do."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if not real_keys.have_xdotool():
+            raise unittest.SkipTest("xdotool is not installed (scripts/install-deps installs it)")
+
+    def setUp(self):
+        self.display = harness.start_display()
+        super().setUp()
+        self.manager = harness.start_window_manager(self.home)
+        self.focus_app()
+
+    def tearDown(self):
+        try:
+            super().tearDown()
+        finally:
+            harness.stop_window_manager(self.manager)
+
+    def focus_app(self):
+        """Gives the application's window the keyboard focus; its X window id is `self.window`."""
+        self.window = real_keys.focus_window(self.display, "Tovrin")
+
+    def restart(self):
+        """A new run of the application in the same home, with the keyboard in its window."""
+        harness.quit_app(self.driver)
+        self.driver = harness.start_app(self.home)
+        self.focus_app()
+
+    def press(self, *chords):
+        """Presses each chord in turn, in xdotool's names ("ctrl+End", "Return")."""
+        for chord in chords:
+            real_keys.press(self.display, chord)
+
+    def type(self, text, every_ms=30):
+        """Types `text` at one key every `every_ms` milliseconds; answers the time the last key went out."""
+        return real_keys.type_text(self.display, text, every_ms)
+
+    def focused(self, script):
+        """What `script` says of the focused element `e` (false when nothing has the focus)."""
+        return self.driver.execute_script(f"const e = document.activeElement; return !!e && {script};")
+
+    def note_with_lines(self, notebook, title, *lines):
+        """A new note whose text is `lines`, one paragraph each, with the caret at its end; its file."""
+        self.new_notebook(notebook)
+        self.new_note(title, lines[0])
+        self.focus_end_of_note()
+        for line in lines[1:]:
+            if line.isascii():
+                self.press("Return")
+                self.type(line)
+            else:  # no key of the test keyboard types Arabic letters
+                self.keys(Keys.ENTER, line)
+        return self.wait_file(lambda p, text: p.endswith(f"/{title}.md") and lines[-1] in text)
 
 
 REPAINT_PIXEL = """

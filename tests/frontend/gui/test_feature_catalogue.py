@@ -2,75 +2,15 @@
 presses (XTest) under a window manager, as a person's keyboard sends them: the command palette and
 the key that runs its last item again. Each case checks the screen and what is stored: the note
 files and the web view's local storage."""
-import json
 import os
 import re
-import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from support import harness, real_clipboard, real_keys
-from support.ui_driver import UiTest, save_x_screen
-
-
-class RealKeysTest(UiTest):
-    """A fresh application per case, under a window manager, with the keyboard in its window."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        if not real_keys.have_xdotool():
-            raise unittest.SkipTest("xdotool is not installed (scripts/install-deps installs it)")
-
-    def setUp(self):
-        self.display = harness.start_display()
-        super().setUp()
-        self.manager = harness.start_window_manager(self.home)
-        real_keys.focus_window(self.display, "Tovrin")
-
-    def tearDown(self):
-        try:
-            super().tearDown()
-        finally:
-            harness.stop_window_manager(self.manager)
-
-    def restart(self):
-        """A new run of the application in the same home, with the keyboard in its window."""
-        harness.quit_app(self.driver)
-        self.driver = harness.start_app(self.home)
-        real_keys.focus_window(self.display, "Tovrin")
-
-    def press(self, *chords):
-        for chord in chords:
-            real_keys.press(self.display, chord)
-
-    def type(self, text):
-        real_keys.type_text(self.display, text, 30)
-
-    def local(self, key):
-        return self.driver.execute_script("return localStorage.getItem(arguments[0])", key)
-
-    def local_json(self, key):
-        text = self.local(key)
-        return json.loads(text) if text is not None else None
-
-    def focused(self, script):
-        return self.driver.execute_script(f"const e = document.activeElement; return !!e && {script};")
-
-    def note_with_lines(self, notebook, title, *lines):
-        """A new note whose text is `lines`, one paragraph each, with the caret at its end; its file."""
-        self.new_notebook(notebook)
-        self.new_note(title, lines[0])
-        self.focus_end_of_note()
-        for line in lines[1:]:
-            if line.isascii():
-                self.press("Return")
-                self.type(line)
-            else:  # no key of the test keyboard types Arabic letters
-                self.keys(Keys.ENTER, line)
-        return self.wait_file(lambda p, text: p.endswith(f"/{title}.md") and lines[-1] in text)
+from support import real_clipboard, real_keys
+from support.ui_driver import RealKeysTest, save_x_screen
 
 
 class PaletteTest(RealKeysTest):

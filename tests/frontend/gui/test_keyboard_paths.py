@@ -1,18 +1,14 @@
 """Keyboard paths that must lead somewhere, end to end in the real application and driven by real X
-key events (xdotool), as a person's keyboard sends them: a table that ends a note is left by Down,
+key events (XTest, xdotool), as a person's keyboard sends them: a table that ends a note is left by Down,
 Ctrl+End and Ctrl+Enter; undo from the find bar takes back a replace. The note files show where the
 typing went."""
 import datetime
-import os
 import re
-import subprocess
 
 from selenium.webdriver.common.keys import Keys
 
-from support import harness
-from support.harness import window_geometry
 from test_nothing_lost import first_task
-from support.ui_driver import UiTest, save_x_screen, set_look
+from support.ui_driver import RealKeysTest, save_x_screen, set_look
 
 # How much room the field's placeholder has left, in pixels: below zero it is cut.
 PLACEHOLDER_ROOM = """
@@ -25,22 +21,7 @@ TABLE = ('<table data-table-attr="header=1"><thead><tr><th scope="col">Day</th><
          '<tbody><tr><td>Mon</td><td>Lyon</td></tr></tbody></table>')
 
 
-def real_keys(*keys, text=None):
-    """Sends keys (xdotool names, "ctrl+End") or a text through the X server to the window under the
-    pointer, which is put in the middle of the application's window first."""
-    env = {**os.environ, "DISPLAY": harness.start_display()}
-    x, y, width, height = window_geometry("Tovrin")
-    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)], env=env, check=True, timeout=30)
-    if keys:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "40", *keys], env=env, check=True, timeout=60)
-    if text:
-        subprocess.run(["xdotool", "type", "--delay", "40", text], env=env, check=True, timeout=60)
-
-
-class KeyboardPathsTest(UiTest):
-    def active(self, script):
-        return self.driver.execute_script(f"const e = document.activeElement; return {script};")
-
+class KeyboardPathsTest(RealKeysTest):
     def note_ending_with_a_table(self, title):
         """A note whose only block is a two-row table; the path of its file."""
         document = self.new_note(title, "x")
@@ -54,31 +35,31 @@ class KeyboardPathsTest(UiTest):
 
     def click_cell(self, number):
         self.css(f'.be-table .be-cell-input[data-cell="{number}"]').click()
-        self.assertTrue(self.wait_until(lambda: self.active(f"!!e && e.dataset.cell === '{number}'")), f"cell {number} has no caret")
+        self.assertTrue(self.wait_until(lambda: self.focused(f"e.dataset.cell === '{number}'")), f"cell {number} has no caret")
 
     def test_a_table_that_ends_the_note_is_left_by_down_ctrl_end_and_ctrl_enter(self):
         path = self.note_ending_with_a_table("week")
         # Down walks down the column, then out of the table into a new paragraph below it.
         self.click_cell(0)
-        real_keys("Down")
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && e.dataset.cell === '2'")), "Down did not reach the next row")
-        real_keys("Down")
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && e.classList.contains('be-editor')")), "Down did not leave the table")
-        real_keys(text="after")
+        self.press("Down")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.dataset.cell === '2'")), "Down did not reach the next row")
+        self.press("Down")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Down did not leave the table")
+        self.type("after")
         self.wait_file(lambda p, text: p == path and re.search(r"</table><p[^>]*>after</p>$", text.rstrip()))
 
         # Ctrl+End from a cell goes to the end of the note.
         self.click_cell(1)
-        real_keys("ctrl+End")
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && e.classList.contains('be-editor')")), "Ctrl+End stayed in the table")
-        real_keys(text=" end")
+        self.press("ctrl+End")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Ctrl+End stayed in the table")
+        self.type(" end")
         self.wait_file(lambda p, text: p == path and re.search(r"</table><p[^>]*>after end</p>$", text.rstrip()))
 
         # Ctrl+Enter goes on in a new paragraph right below the table.
         self.click_cell(3)
-        real_keys("ctrl+Return")
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && e.classList.contains('be-editor')")), "Ctrl+Enter stayed in the table")
-        real_keys(text="between")
+        self.press("ctrl+Return")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Ctrl+Enter stayed in the table")
+        self.type("between")
         self.wait_file(lambda p, text: p == path and re.search(r"</table><p[^>]*>between</p><p[^>]*>after end</p>$", text.rstrip()))
         self.assertEqual(self.css('.be-table .be-cell-input[data-cell="3"]').get_attribute("value"), "Lyon")
 
@@ -91,29 +72,25 @@ class KeyboardPathsTest(UiTest):
         self.css('[data-action="replace-all"]').click()
         self.wait_file(lambda p, text: p == path and "a owl and a owl" in text)
         # The keyboard stays in the bar: Ctrl+Z takes the replace back, Ctrl+Shift+Z does it again.
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.find-bar')")), "the find bar lost the focus")
-        real_keys("ctrl+z")
+        self.assertTrue(self.wait_until(lambda: self.focused("!!e.closest('.find-bar')")), "the find bar lost the focus")
+        self.press("ctrl+z")
         self.wait_file(lambda p, text: p == path and "a cat and a cat" in text)
-        real_keys("ctrl+shift+z")
+        self.press("ctrl+shift+z")
         self.wait_file(lambda p, text: p == path and "a owl and a owl" in text)
         # From the find field too, until something is typed into it, when the field undoes its own typing.
         self.css(".find-input").click()
-        real_keys("ctrl+z")
+        self.press("ctrl+z")
         self.wait_file(lambda p, text: p == path and "a cat and a cat" in text)
-        real_keys("End", text="s")
+        self.press("End")
+        self.type("s")
         self.assertTrue(self.wait_until(lambda: self.css(".find-input").get_attribute("value") == "cats"))
         # Once the field is typed in, its keys are its own again: the note is left as it is.
-        real_keys("ctrl+z", text="x")
+        self.press("ctrl+z")
+        self.type("x")
         self.assertTrue(self.wait_until(lambda: self.css(".find-input").get_attribute("value").endswith("x")),
                         self.css(".find-input").get_attribute("value"))
         self.assertEqual(self.text(self.css(".note-document .be-editor")), "a cat and a cat")
         self.assertIn("a cat and a cat", self.read(path))
-
-    def insert(self, block):
-        self.chord(Keys.CONTROL, Keys.SHIFT, "a")
-        items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == block])
-        self.assertTrue(items, f"no menu item {block}")
-        items[0].click()
 
     def test_a_tasks_due_date_is_typed_or_picked_in_the_one_date_field(self):
         document = self.new_note("chores", "list")
@@ -128,12 +105,12 @@ class KeyboardPathsTest(UiTest):
         self.assertEqual(due.get_attribute("placeholder"), "Due date · MM/DD/YYYY")
         self.assertGreaterEqual(self.driver.execute_script(PLACEHOLDER_ROOM, due), 0, "the placeholder is cut")
         due.click()
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.be-task-due')")))
+        self.assertTrue(self.wait_until(lambda: self.focused("!!e.closest('.be-task-due')")))
         # Alt+Down opens its calendar on today; Right and Enter pick tomorrow.
-        real_keys("alt+Down")
+        self.press("alt+Down")
         self.assertTrue(self.wait_until(lambda: self.all(".be-tasks .dt-calendar")), "Alt+Down opened no calendar")
         save_x_screen("task-due-calendar-en-dark.png")
-        real_keys("Right", "Return")
+        self.press("Right", "Return")
         tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
         self.wait_file(lambda p, text: p == path and first_task(text).get("due") == tomorrow)
         self.assertFalse(self.all(".be-tasks .dt-calendar"))
@@ -143,17 +120,18 @@ class KeyboardPathsTest(UiTest):
         # Typed in the language's order, a whole day is kept; the arrows step it.
         field = self.css(".be-tasks .be-task-due input")
         field.click()
-        real_keys("ctrl+a", "BackSpace", text="3/17/2032")
+        self.press("ctrl+a", "BackSpace")
+        self.type("3/17/2032")
         self.wait_file(lambda p, text: p == path and first_task(text).get("due") == "2032-03-17")
-        real_keys("Up")
+        self.press("Up")
         self.wait_file(lambda p, text: p == path and first_task(text).get("due") in ("2032-04-17", "2032-03-18", "2033-03-17"))
         # In Arabic too the placeholder has room, and Alt+Down opens the calendar.
         set_look(self.driver, "ar", "light")
         due = self.css(".be-tasks .be-task-due input")
         self.assertGreaterEqual(self.driver.execute_script(PLACEHOLDER_ROOM, due), 0, due.get_attribute("placeholder"))
         due.click()
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && !!e.closest('.be-task-due')")))
-        real_keys("alt+Down")
+        self.assertTrue(self.wait_until(lambda: self.focused("!!e.closest('.be-task-due')")))
+        self.press("alt+Down")
         self.assertTrue(self.wait_until(lambda: self.all(".be-tasks .dt-calendar")), "Alt+Down opened no calendar in Arabic")
         save_x_screen("task-due-calendar-ar-light.png")
 
@@ -166,28 +144,28 @@ class KeyboardPathsTest(UiTest):
     def tab_goes_round_the_dialog(self, shot):
         self.css('[data-action="new-notebook"]').click()
         field = self.wait_css(".dialog input")
-        self.assertTrue(self.wait_until(lambda: self.active("!!e && e.matches('.dialog input')")))
+        self.assertTrue(self.wait_until(lambda: self.focused("e.matches('.dialog input')")))
         # However often Tab is pressed, the focus goes round the dialog's own controls.
         seen = set()
         for _ in range(6):
-            real_keys("Tab")
-            self.assertTrue(self.wait_until(lambda: self.active("!!e && e !== document.body")))
-            where = self.active("e.closest('[role=\"dialog\"]') ? (e.className || e.tagName) : 'outside: ' + e.outerHTML.slice(0, 80)")
+            self.press("Tab")
+            self.assertTrue(self.wait_until(lambda: self.focused("e !== document.body")))
+            where = self.focused("e.closest('[role=\"dialog\"]') ? (e.className || e.tagName) : 'outside: ' + e.outerHTML.slice(0, 80)")
             self.assertFalse(where.startswith("outside"), where)
             seen.add(where)
         self.assertGreaterEqual(len(seen), 2, seen)
-        real_keys("shift+Tab")
-        self.assertTrue(self.active("!!e.closest('[role=\"dialog\"]')"))
+        self.press("shift+Tab")
+        self.assertTrue(self.focused("!!e.closest('[role=\"dialog\"]')"))
         # The dialog's main button shows its focus ring, outside its own fill.
         self.driver.execute_script("arguments[0].focus()", field)
         for _ in range(6):
-            if self.active("e.classList.contains('primary')"):
+            if self.focused("e.classList.contains('primary')"):
                 break
-            real_keys("Tab")
-            self.assertTrue(self.wait_until(lambda: self.active("!!e.closest('[role=\"dialog\"]')")))
-        self.assertTrue(self.active("e.classList.contains('primary')"), "Tab never reached the dialog's main button")
-        ring = self.active("[getComputedStyle(e).outlineStyle, getComputedStyle(e).outlineOffset]")
+            self.press("Tab")
+            self.assertTrue(self.wait_until(lambda: self.focused("!!e.closest('[role=\"dialog\"]')")))
+        self.assertTrue(self.focused("e.classList.contains('primary')"), "Tab never reached the dialog's main button")
+        ring = self.focused("[getComputedStyle(e).outlineStyle, getComputedStyle(e).outlineOffset]")
         self.assertEqual(ring, ["solid", "2px"])
         save_x_screen(shot)
-        real_keys("Escape")
+        self.press("Escape")
         self.wait_gone(".dialog")

@@ -6,10 +6,9 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from support import harness
 from support import real_keys
 from test_feature_task_timers import tasks_data
-from support.ui_driver import UiTest, x_screenshot
+from support.ui_driver import RealKeysTest, x_screenshot
 
 # How long the page is kept busy: the keys of each case are all sent well within it.
 BUSY_MS = 2500
@@ -30,30 +29,15 @@ def first_task(text):
     return ((tasks_data(text) or {}).get("tasks") or [{}])[0]
 
 
-class RealTypingTest(UiTest):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        if not real_keys.have_xdotool():
-            raise unittest.SkipTest("xdotool is not installed (scripts/install-deps installs it)")
-
-    def setUp(self):
-        self.display = harness.start_display()
-        super().setUp()
-        self.manager = harness.start_window_manager(self.home)
-        self.window = real_keys.focus_window(self.display, "Tovrin")
+class RealTypingTest(RealKeysTest):
+    def focus_app(self):
+        super().focus_app()
         self.origin = real_keys.page_origin(self.driver, self.display, self.window)
-
-    def tearDown(self):
-        try:
-            super().tearDown()
-        finally:
-            harness.stop_window_manager(self.manager)
 
     def burst_while_busy(self, text, every_ms):
         """Types `text`, the page busy from its first key on; answers the time the last key went out."""
         self.driver.execute_script(BUSY, BUSY_MS)
-        return real_keys.type_text(self.display, text, every_ms)
+        return self.type(text, every_ms)
 
     def assert_keys_queued(self, last_key):
         """The page was still busy when the last key went out (else the case showed nothing)."""
@@ -95,7 +79,7 @@ class RealTypingTest(UiTest):
         first = self.css(".note-document .be-editor > p:first-child")
         box = self.driver.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.right, r.top, r.height];", first)
         real_keys.click_at(self.display, self.origin[0] + box[0] - 4, self.origin[1] + box[1] + box[2] / 2)
-        real_keys.type_text(self.display, "Z", 40)
+        self.type("Z", 40)
         self.assert_keys_queued(last)
         path = self.wait_file(lambda p, text: p.endswith("costs.md") and "Z" in text, 30)
         lines = self.driver.execute_script(
@@ -110,7 +94,7 @@ class RealTypingTest(UiTest):
         closers = [
             ("close-button", lambda: self.click(".window-button.close")),
             # The window manager's close, as the system's own close reaches the window.
-            ("alt-f4", lambda: real_keys.press(self.display, "alt+F4")),
+            ("alt-f4", lambda: self.press("alt+F4")),
         ]
         for name, close in closers:
             with self.subTest(name):
@@ -131,13 +115,6 @@ class RealTypingTest(UiTest):
                 text = self.read(path)
                 self.assertIn("opening words", text)
                 self.assertIn(sentence, text)
-
-    def restart(self):
-        """A new run of the application in the same home, with the keyboard focus."""
-        harness.quit_app(self.driver)
-        self.driver = harness.start_app(self.home)
-        self.window = real_keys.focus_window(self.display, "Tovrin")
-        self.origin = real_keys.page_origin(self.driver, self.display, self.window)
 
 
 def window_open(driver):

@@ -52,7 +52,7 @@ class ReleasePackage(unittest.TestCase):
         dist = os.path.join(RELEASE_DIR, "dist")
         names = [os.path.relpath(os.path.join(d, f), dist) for d, _, files in os.walk(dist) for f in files]
         self.assertTrue(any(n.endswith(".js") for n in names), names)
-        self.assertEqual([n for n in names if re.search(r"(automationApi|BlockEditorSandbox)-", n)], [])
+        self.assertEqual([n for n in names if re.search(r"automationApi-|editor-sandbox", n)], [])
         for name in names:
             with open(os.path.join(dist, name), "rb") as f:
                 self.assertNotIn(b"__tovrinData", f.read(), name)

@@ -55,6 +55,27 @@ TEST_F(FrontEndServer, EntryPageAndItsFallbacksCarryThePolicy) {
   }
 }
 
+// The editor sandbox is a page of its own in a test build, under the same policy as the entry page;
+// a release holds no such page, and its name falls back to the entry page.
+TEST_F(FrontEndServer, EditorSandboxPageOnlyInATestBuild) {
+  const std::string entry = *context.assets->get("/index.html");
+  const std::string theme_hash = hash_source(read_source("frontend/public/startup-theme.js"));
+  for (const char* path : {"/editor-sandbox.html", "/editor-sandbox"}) {
+    auto reply = serve_front_end(context, path);
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.content_type, "text/html") << path;
+    ASSERT_TRUE(reply.policy) << path;
+    EXPECT_EQ(*reply.policy, *serve_front_end(context, "/").policy) << path;
+    EXPECT_NE(reply.policy->find(theme_hash), std::string::npos) << *reply.policy;
+#ifdef TOVRIN_AUTOMATION
+    EXPECT_NE(reply.body, entry) << path;
+    EXPECT_NE(reply.body.find("/assets/editor-sandbox-"), std::string::npos) << reply.body;
+#else
+    EXPECT_EQ(reply.body, entry) << path;
+#endif
+  }
+}
+
 TEST_F(FrontEndServer, ThemeScriptIsStoredWithItsLineEndsAndHashedWithoutThem) {
   const std::string stored = read_source("frontend/public/startup-theme.js");
   ASSERT_NE(stored.find("\r\n"), std::string::npos);

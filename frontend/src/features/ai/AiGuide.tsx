@@ -5,9 +5,40 @@ import { useStore } from "../../store";
 import { mapNote } from "../../library/tree";
 import type { NoteAiConfig } from "../../store/types";
 import { useT } from "../../shared/i18n";
+import type { StringKey } from "../../strings";
 
 // A long library lists its first matches; the filter finds the rest.
 const SHOWN = 100;
+
+// Each note's two choices, what the AI takes it as and where, then its two instruction texts.
+const CHOICES = [
+  {
+    field: "role",
+    label: "aiGuideRole",
+    options: [
+      ["rules", "aiRoleRules"],
+      ["context", "aiRoleContext"],
+    ],
+  },
+  {
+    field: "scope",
+    label: "aiGuideScope",
+    options: [
+      ["both", "aiScopeBoth"],
+      ["chat", "aiScopeChat"],
+      ["edit", "aiScopeEdit"],
+    ],
+  },
+] as const satisfies readonly {
+  field: keyof NoteAiConfig;
+  label: StringKey;
+  options: readonly (readonly [string, StringKey])[];
+}[];
+
+const TEXTS = [
+  { field: "aiInstructions", label: "aiGuideInstructions" },
+  { field: "selfInstructions", label: "aiGuideSelfInstructions" },
+] as const satisfies readonly { field: keyof NoteAiConfig; label: StringKey }[];
 
 const EMPTY: NoteAiConfig = { role: "context", scope: "both", aiInstructions: "", selfInstructions: "" };
 
@@ -75,52 +106,38 @@ export function AiGuide() {
                     {where}
                   </span>
                 </button>
-                <select
-                  className="select"
-                  value={config.role}
-                  aria-label={t("aiGuideRole")}
-                  data-guide="role"
-                  disabled={!included}
-                  onChange={(e) => setConfig(note.id, { role: e.target.value as NoteAiConfig["role"] })}
-                >
-                  <option value="rules">{t("aiRoleRules")}</option>
-                  <option value="context">{t("aiRoleContext")}</option>
-                </select>
-                <select
-                  className="select"
-                  value={config.scope}
-                  aria-label={t("aiGuideScope")}
-                  data-guide="scope"
-                  disabled={!included}
-                  onChange={(e) => setConfig(note.id, { scope: e.target.value as NoteAiConfig["scope"] })}
-                >
-                  <option value="both">{t("aiScopeBoth")}</option>
-                  <option value="chat">{t("aiScopeChat")}</option>
-                  <option value="edit">{t("aiScopeEdit")}</option>
-                </select>
+                {CHOICES.map(({ field, label, options }) => (
+                  <select
+                    key={field}
+                    className="select"
+                    value={config[field]}
+                    aria-label={t(label)}
+                    data-guide={field}
+                    disabled={!included}
+                    onChange={(e) => setConfig(note.id, { [field]: e.target.value })}
+                  >
+                    {options.map(([value, text]) => (
+                      <option key={value} value={value}>
+                        {t(text)}
+                      </option>
+                    ))}
+                  </select>
+                ))}
               </div>
               {openId === note.id && (
                 <div className="ai-guide-details">
-                  <label>
-                    <span>{t("aiGuideInstructions")}</span>
-                    <textarea
-                      className="text-input"
-                      rows={2}
-                      value={config.aiInstructions}
-                      data-guide="aiInstructions"
-                      onChange={(e) => setConfig(note.id, { aiInstructions: e.target.value })}
-                    />
-                  </label>
-                  <label>
-                    <span>{t("aiGuideSelfInstructions")}</span>
-                    <textarea
-                      className="text-input"
-                      rows={2}
-                      value={config.selfInstructions}
-                      data-guide="selfInstructions"
-                      onChange={(e) => setConfig(note.id, { selfInstructions: e.target.value })}
-                    />
-                  </label>
+                  {TEXTS.map(({ field, label }) => (
+                    <label key={field}>
+                      <span>{t(label)}</span>
+                      <textarea
+                        className="text-input"
+                        rows={2}
+                        value={config[field]}
+                        data-guide={field}
+                        onChange={(e) => setConfig(note.id, { [field]: e.target.value })}
+                      />
+                    </label>
+                  ))}
                 </div>
               )}
             </li>

@@ -9,6 +9,8 @@ import { toast } from "../../shared/overlays";
 import { writeText } from "../../host/clipboard";
 import { openUrl } from "../../host/opener";
 import type { StringKey } from "../../strings";
+import { PanelEdge } from "../../shared/PanelEdge";
+import { clampWidth, type Edge } from "../../shared/panelEdge";
 import { answerHtml, linkAddresses } from "./answerHtml";
 import {
   activateChat,
@@ -29,9 +31,7 @@ import { SavedPrompts } from "./SavedPrompts";
 import { ChatHistoryButton, chatTitle } from "./ChatHistory";
 import "./chat.css";
 
-const CHAT_WIDTH_MIN = 240;
-const CHAT_WIDTH_MAX = 720;
-const clampWidth = (n: number) => Math.min(CHAT_WIDTH_MAX, Math.max(CHAT_WIDTH_MIN, Math.round(n)));
+const CHAT_EDGE: Edge = { side: "end", min: 240, max: 720 };
 
 const SERVICE_NAMES: Record<string, StringKey> = {
   pemro: "aiServicePemro",
@@ -278,58 +278,17 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
   );
 }
 
-function useResize(width: number) {
-  const dragging = useRef(false);
-  useEffect(() => {
-    const move = (e: PointerEvent) => {
-      if (!dragging.current) return;
-      const rtl = document.documentElement.dir === "rtl";
-      const next = rtl ? e.clientX : window.innerWidth - e.clientX;
-      useStore.getState().update({ aiChatPanelWidth: clampWidth(next) });
-    };
-    const up = () => {
-      dragging.current = false;
-      document.body.classList.remove("resizing");
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    return () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-  }, []);
-  const onKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    const rtl = document.documentElement.dir === "rtl";
-    const step = e.shiftKey ? 64 : 16;
-    // The panel stands at the inline end: its edge moves toward the start as it widens.
-    const wider = rtl ? "ArrowRight" : "ArrowLeft";
-    const narrower = rtl ? "ArrowLeft" : "ArrowRight";
-    let next: number | null = null;
-    if (e.key === wider) next = width + step;
-    else if (e.key === narrower) next = width - step;
-    else if (e.key === "Home") next = CHAT_WIDTH_MIN;
-    else if (e.key === "End") next = CHAT_WIDTH_MAX;
-    if (next === null) return;
-    e.preventDefault();
-    useStore.getState().update({ aiChatPanelWidth: clampWidth(next) });
-  };
-  const onPointerDown = (e: React.PointerEvent<HTMLDivElement>) => {
-    e.currentTarget.focus();
-    dragging.current = true;
-    document.body.classList.add("resizing");
-    e.preventDefault();
-  };
-  return { onKey, onPointerDown };
-}
-
 export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) {
   const t = useT();
   const open = useStore((s) => s.isAiChatOpen);
   const openIds = useStore((s) => s.openConversationIds);
   const activeId = useStore((s) => s.activeConversationId);
   const conversations = useStore((s) => s.conversations);
-  const width = clampWidth(useStore((s) => s.aiChatPanelWidth));
-  const resize = useResize(width);
+  const width = clampWidth(
+    CHAT_EDGE,
+    useStore((s) => s.aiChatPanelWidth),
+  );
+  const panel = useRef<HTMLElement>(null);
   // A tab opened at the end of a long strip is scrolled into view.
   useEffect(() => {
     document.querySelector(".ai-tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -338,20 +297,20 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
   const tabs = openIds.map((id) => conversations.find((c) => c.id === id)).filter((c): c is AiConversation => !!c);
   const active = tabs.find((c) => c.id === activeId) ?? tabs[0];
   return (
-    <aside className="ai-panel" style={{ width }} aria-label={t("aiChat")} data-conversation-id={active?.id}>
-      <div
-        className="ai-resize-handle"
-        role="separator"
-        tabIndex={0}
-        aria-orientation="vertical"
-        aria-label={t("aiResizePanel")}
-        title={t("aiResizePanel")}
-        aria-valuemin={CHAT_WIDTH_MIN}
-        aria-valuemax={CHAT_WIDTH_MAX}
-        aria-valuenow={width}
-        data-action="resize-chat"
-        onKeyDown={resize.onKey}
-        onPointerDown={resize.onPointerDown}
+    <aside
+      ref={panel}
+      className="ai-panel"
+      style={{ width }}
+      aria-label={t("aiChat")}
+      data-conversation-id={active?.id}
+    >
+      <PanelEdge
+        edge={CHAT_EDGE}
+        panel={panel}
+        width={width}
+        label={t("aiResizePanel")}
+        action="resize-chat"
+        onResize={(next) => useStore.getState().update({ aiChatPanelWidth: next })}
       />
       <div className="ai-header">
         <div className="ai-tabs" role="tablist">

@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { useT } from "../../shared/i18n";
+import { moveHighlight, useOptionRow } from "../../shared/listKeys";
 import { useStore } from "../../store";
 import { noteItemId, paletteMatches, recentPaletteItems, usePalette, type PaletteItem } from "./palette";
 import "./palette.css";
@@ -31,22 +32,14 @@ function Row({
   onRun(): void;
   onHover(): void;
 }) {
-  const row = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (selected) row.current?.scrollIntoView({ block: "nearest" });
-  }, [selected]);
+  const option = useOptionRow(selected, onRun, onHover);
   return (
     <div
-      ref={row}
+      {...option}
       id={`palette-${item.id}`}
       className={selected ? "palette-item selected" : "palette-item"}
-      role="option"
-      aria-selected={selected}
       data-item={item.id}
       data-kind={item.kind}
-      onMouseDown={(e) => e.preventDefault()}
-      onClick={onRun}
-      onMouseMove={onHover}
     >
       <span className="palette-label" dir="auto">
         {item.label}
@@ -99,10 +92,8 @@ function CommandPalette({ actions, run }: { actions: PaletteItem[]; run: Palette
     run(item, before);
   };
   const onKey = (e: React.KeyboardEvent) => {
-    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
-      e.preventDefault();
-      if (shown.length) setSelected((i) => (i + (e.key === "ArrowDown" ? 1 : -1) + shown.length) % shown.length);
-    } else if (e.key === "Enter") {
+    if (moveHighlight(e, shown.length, setSelected)) return;
+    if (e.key === "Enter") {
       e.preventDefault();
       choose(shown[selected]);
     } else if (e.key === "Escape") {

@@ -15,7 +15,8 @@ import { TagsNav } from "../tags/TagsNav";
 import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
-import { navWidthAfterKey } from "./navWidth";
+import { PanelEdge } from "../../shared/PanelEdge";
+import type { Edge } from "../../shared/panelEdge";
 
 const DRAG_NOTE = "application/x-tovrin-note";
 const DRAG_SECTION = "application/x-tovrin-section";
@@ -321,6 +322,8 @@ function onTreeKey(e: React.KeyboardEvent<HTMLDivElement>): void {
   e.preventDefault();
 }
 
+const NAV_EDGE: Edge = { side: "start", min: NAV_WIDTH_MIN, max: NAV_WIDTH_MAX };
+
 export function NavColumn() {
   const notebooks = useStore((s) => s.notebooks);
   const collapsedFolders = useStore((s) => s.collapsedFolders);
@@ -340,45 +343,7 @@ export function NavColumn() {
   // to spare.
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
-  const dragging = useRef(false);
   const column = useRef<HTMLElement>(null);
-  const shown = useRef(width);
-  shown.current = width;
-
-  // The edge is dragged with the pointer; the width is kept once the drag ends.
-  useEffect(() => {
-    const move = (e: PointerEvent) => {
-      if (!dragging.current) return;
-      const nav = column.current;
-      if (!nav) return;
-      // Measured on screen, so that the window's and the column's zoom are both taken into account.
-      const box = nav.getBoundingClientRect();
-      const scale = box.width / (nav.offsetWidth || 1) || 1;
-      const rtl = document.documentElement.dir === "rtl";
-      const edge = (rtl ? box.right - e.clientX : e.clientX - box.left) / scale;
-      setWidth(Math.min(NAV_WIDTH_MAX, Math.max(NAV_WIDTH_MIN, Math.round(edge))));
-    };
-    const up = () => {
-      if (!dragging.current) return;
-      dragging.current = false;
-      document.body.classList.remove("resizing");
-      writeLocal(LOCAL_KEYS.navWidth, shown.current);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    return () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-  }, []);
-
-  const onEdgeKey = (e: React.KeyboardEvent<HTMLDivElement>) => {
-    const next = navWidthAfterKey(width, e.key, e.shiftKey, document.documentElement.dir === "rtl");
-    if (next === null) return;
-    e.preventDefault();
-    setWidth(next);
-    writeLocal(LOCAL_KEYS.navWidth, next);
-  };
 
   return (
     <nav ref={column} className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
@@ -433,24 +398,14 @@ export function NavColumn() {
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
       </div>
-      <div
-        className="resize-handle"
-        role="separator"
-        tabIndex={0}
-        aria-orientation="vertical"
-        aria-label={t("resizeNavigation")}
-        title={t("resizeNavigation")}
-        aria-valuemin={NAV_WIDTH_MIN}
-        aria-valuemax={NAV_WIDTH_MAX}
-        aria-valuenow={width}
-        data-action="resize-navigation"
-        onKeyDown={onEdgeKey}
-        onPointerDown={(e) => {
-          e.currentTarget.focus();
-          dragging.current = true;
-          document.body.classList.add("resizing");
-          e.preventDefault();
-        }}
+      <PanelEdge
+        edge={NAV_EDGE}
+        panel={column}
+        width={width}
+        label={t("resizeNavigation")}
+        action="resize-navigation"
+        onResize={setWidth}
+        onSettle={(next) => writeLocal(LOCAL_KEYS.navWidth, next)}
       />
     </nav>
   );

@@ -3,6 +3,7 @@
 // texts.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
+import { moveHighlight, useOptionRow } from "../../shared/listKeys";
 import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
@@ -26,21 +27,9 @@ function ResultRow({
   onHover: () => void;
 }) {
   const t = useT();
-  const row = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    if (selected) row.current?.scrollIntoView({ block: "nearest" });
-  }, [selected]);
+  const option = useOptionRow(selected, onOpen, onHover);
   return (
-    <div
-      ref={row}
-      className={selected ? "search-result selected" : "search-result"}
-      role="option"
-      aria-selected={selected}
-      data-note-id={result.noteId}
-      onMouseDown={(e) => e.preventDefault()}
-      onClick={onOpen}
-      onMouseMove={onHover}
-    >
+    <div {...option} className={selected ? "search-result selected" : "search-result"} data-note-id={result.noteId}>
       <span className="search-result-title" dir="auto">
         {result.title || t("untitled")}
       </span>
@@ -123,10 +112,8 @@ export function SearchPanel() {
   };
 
   const onKey = (e: React.KeyboardEvent) => {
-    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
-      e.preventDefault();
-      if (results.length) setSelected((i) => (i + (e.key === "ArrowDown" ? 1 : -1) + results.length) % results.length);
-    } else if (e.key === "Enter") {
+    if (moveHighlight(e, results.length, setSelected)) return;
+    if (e.key === "Enter") {
       e.preventDefault();
       // Enter right after typing searches at once rather than opening a stale result.
       if (settled !== query) {

@@ -82,7 +82,7 @@ class EntryPageTest(harness.AppTest):
                                            "localStorage.setItem(k, v);", storage)
                 # The editor sandbox page runs the start-up script without the application, which
                 # would take over with its own theme once it has loaded.
-                self.driver.get(harness.APP_URL + "#blockeditor")
+                self.driver.get(harness.SANDBOX_URL)
                 # The driver hands the page back once it is parsed, before its deferred scripts
                 # (the start-up script among them) have run; it holds back rendering until then.
                 self.assertTrue(self.wait_until(lambda: self.driver.execute_script(

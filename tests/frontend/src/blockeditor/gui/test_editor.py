@@ -1,4 +1,4 @@
-"""The note editor in the real application: its sandbox ("#blockeditor") under Xvfb through WebDriver,
+"""The note editor in the real application: its sandbox page under Xvfb through WebDriver,
 with WebKit's own HTML parser for the checks that depend on it."""
 import os
 import unittest
@@ -19,8 +19,7 @@ class EditorSandboxTest(unittest.TestCase):
         harness.start_display()
         cls.home = harness.ScratchHome()
         cls.driver = harness.start_app(cls.home)
-        cls.driver.get(harness.APP_URL + "#blockeditor")
-        cls.driver.refresh()
+        cls.driver.get(harness.SANDBOX_URL)
 
     @classmethod
     def tearDownClass(cls):
