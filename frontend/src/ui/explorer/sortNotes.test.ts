@@ -1,18 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { Note, NoteAiConfig, SortConfig } from "../../store/types";
+import type { NoteAiConfig, SortConfig } from "../../store/types";
+import { testNote as note } from "../../../test/testLibrary";
 import { groupNotes, sortNotes } from "./sortNotes";
 
 const day = (d: number) => new Date(2026, 4, d, 12).getTime();
-const note = (id: string, title: string, updatedAt: number): Note => ({
-  id,
-  title,
-  titleSource: "manual",
-  content: "",
-  includeInAiContext: true,
-  titleDirection: "ltr",
-  createdAt: updatedAt,
-  updatedAt,
-});
 const config = (role: NoteAiConfig["role"]): NoteAiConfig => ({
   role,
   scope: "both",
