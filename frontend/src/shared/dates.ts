@@ -100,3 +100,8 @@ export function useDateLook(): DateLook {
   const timeFormat = useStore((s) => s.timeFormat);
   return useMemo(() => ({ language, timeFormat }), [language, timeFormat]);
 }
+
+/** The user's time zone as its IANA name, or null when the platform does not tell. */
+export function localTimeZone(): string | null {
+  return Intl.DateTimeFormat().resolvedOptions().timeZone ?? null;
+}

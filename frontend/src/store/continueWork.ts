@@ -28,6 +28,7 @@ export function createContinueWork(db: Database) {
     loadBaseline: (noteId: string) =>
       db.run(["baselines"], "readonly", (s) => s.baselines.get(noteId) as Promise<Baseline | undefined>),
     saveBaseline: (baseline: Baseline) => db.run(["baselines"], "readwrite", (s) => s.baselines.put(baseline)),
+    deleteBaseline: (noteId: string) => db.run(["baselines"], "readwrite", (s) => s.baselines.delete(noteId)),
     loadSession: (runId: string) =>
       db.run(["sessions"], "readonly", (s) => s.sessions.get(runId) as Promise<RecapSession | undefined>),
     sessionsOf: (noteId: string) =>

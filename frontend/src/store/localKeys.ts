@@ -166,6 +166,14 @@ export const LOCAL_KEYS = {
     write: (v: string | null) => v ?? "",
   } as KeySpec<string | null>,
   hubGroupCollapsed: flag("pemro.explorer.myPemroCollapsed", true),
+  // The hub's drafts, checked by the hub itself; a goal-plan text too long to be a draft reads as none.
+  hubSetupDraft: jsonValue("pemro.hub.setupDraft"),
+  hubResearchDraft: jsonValue("pemro.hub.researchDraft"),
+  goalPlanDraft: {
+    key: "pemro.goalPlan.v1",
+    read: (t: string | null) => (t !== null && t.length > 200_000 ? undefined : json(t)),
+    write: (v: unknown) => JSON.stringify(v),
+  } as KeySpec<unknown>,
   notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
   recolorAutoContrast: {
     key: "pemro.recolor-auto-contrast",

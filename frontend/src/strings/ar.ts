@@ -7,6 +7,8 @@ import { featureTextsAr } from "./featureTexts.ar";
 import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
+import { recapTextsAr } from "./recapTexts.ar";
+import { hubTextsAr } from "./hubTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -18,6 +20,8 @@ export const ar: StringTable = {
   ...aiTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
+  ...recapTextsAr,
+  ...hubTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

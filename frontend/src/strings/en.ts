@@ -8,6 +8,8 @@ import { featureTextsEn } from "./featureTexts.en";
 import { aiTextsEn } from "./aiTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
+import { recapTextsEn } from "./recapTexts.en";
+import { hubTextsEn } from "./hubTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -18,6 +20,8 @@ export const en = {
   ...aiTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
+  ...recapTextsEn,
+  ...hubTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

@@ -39,6 +39,7 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { ChatPanel } from "../features/ai/ChatPanel";
+import { HubHost } from "../features/ai/hub/HubDialogs";
 import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
@@ -207,6 +208,7 @@ export default function App() {
       <AccountHost />
       <UpdatesHost />
       <ImportDialog />
+      <HubHost openNote={(id) => libraryActions.openNote(id, { newTab: true })} />
       {searchOpen && <SearchPanel />}
       <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />

@@ -9,6 +9,10 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_next(text="Half", cut=True)     # the connection closes mid-answer
     server.answer_next(text="Slow", hold=True)    # waits after the first piece until `release()`
 
+Requests that the page makes by itself are answered by what they carry rather than by their order:
+
+    server.answer_when("Recap what I did yesterday", text="Yesterday you…")   # any message containing it
+
 Without a script it answers "Echo: " and the last user message. A request for a model that is
 not listed answers 404, and with `key` set a request without "Bearer <key>" answers 401 (or,
 with `accept`, one whose Authorization header `accept` refuses). As the maker's service it also
@@ -38,6 +42,7 @@ class FakeAiServer:
         self.prefix = prefix
         self.requests = []
         self.script = []
+        self.rules = []
         self.lock = threading.Lock()
         self.held = threading.Event()
         self.release_event = threading.Event()
@@ -78,6 +83,11 @@ class FakeAiServer:
         with self.lock:
             self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
                                 "quota": quota})
+
+    def answer_when(self, marker, text):
+        """Answers every request with a message containing `marker` with `text`, before the script."""
+        with self.lock:
+            self.rules.append((marker, {"text": text}))
 
     def release(self):
         self.release_event.set()
@@ -134,8 +144,10 @@ class FakeAiServer:
                                                      for m in self.models]})
         if h.command != "POST" or h.path != f"{self.prefix}/chat/completions" or not isinstance(body, dict):
             return self.reply_json(h, 404, {"error": {"message": "Not found.", "code": None}})
+        contents = [m.get("content", "") for m in body.get("messages", []) if isinstance(m, dict)]
         with self.lock:
-            step = self.script.pop(0) if self.script else {}
+            ruled = [step for marker, step in self.rules if any(marker in str(c) for c in contents)]
+            step = ruled[0] if ruled else self.script.pop(0) if self.script else {}
         if step.get("quota"):
             return self.reply_json(h, 429, {"error": QUOTA})
         if step.get("status"):

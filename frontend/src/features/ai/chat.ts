@@ -37,6 +37,12 @@ accountClient.onSession((token) => void followSession(token));
 export const makerServiceConfigured = (): boolean => serviceAddresses().pemro !== "";
 
 const get = () => useStore.getState();
+
+/** The service, credential and model the next request goes to, or why there is none. */
+export function currentConnection(): ReturnType<typeof resolveConnection> {
+  const s = get();
+  return resolveConnection(s, { ownAiKey: s.ownAiKey, accessToken: accountClient.accessToken() }, serviceAddresses());
+}
 const apply = (patch: chat.ChatPatch) => {
   if (Object.keys(patch).length) get().update(patch);
 };
@@ -110,11 +116,7 @@ export async function sendMessage(id: string, text: string): Promise<void> {
   apply(chat.setDraft(get(), id, ""));
 
   const s = get();
-  const resolved = resolveConnection(
-    s,
-    { ownAiKey: s.ownAiKey, accessToken: accountClient.accessToken() },
-    serviceAddresses(),
-  );
+  const resolved = currentConnection();
   const answerId = newId("msg");
   const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now() };
   if (!resolved.ok) {

@@ -8,6 +8,7 @@ import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
+import { noteContentEdited } from "../../features/ai/recap/recapRun";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
 import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 import { lineReminderItems, remindAboutTask } from "./lineReminders";
@@ -64,6 +65,7 @@ export function NoteBody({
         setContent(noteId, html);
         session?.changed();
         tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
+        noteContentEdited(noteId);
       },
       lineTags: lineTagLooks(),
       onTagGutter: (at) => {

@@ -18,6 +18,7 @@ import {
   type HomeSection,
 } from "./homeLayout";
 import { recentPlaces, type WorkLocation } from "../../library/workTracking";
+import { DailyRecap, NoteRecap } from "../../features/ai/recap/RecapViews";
 import "../library.css";
 
 const SECTION_TITLES: Record<HomeSection, StringKey> = {
@@ -84,6 +85,10 @@ function usePlaces(): WorkLocation[] {
   }, [notebooks]);
   return places;
 }
+
+// A recap's line opens its note at that line.
+const openAt = (noteId: string, blockId: number | undefined) =>
+  libraryActions.openNote(noteId, blockId ? { at: { blockId, offset: 0 } } : undefined);
 
 const setHome = (home: HomePreferences) => libraryActions.setPreference("homePreferences", home);
 
@@ -298,6 +303,7 @@ export function HomeTab() {
     };
   }, [notebooks, recent, places, goalIds, home.goalSort, language]);
   const placeOf = new Map(places.map((p) => [p.noteId, p]));
+  const titleOf = (id: string) => findNote(notebooks, id)?.note.title ?? "";
 
   return (
     <div className="home-wrap">
@@ -317,6 +323,7 @@ export function HomeTab() {
               {customising && <CustomisePanel onClose={() => setCustomising(false)} />}
             </span>
           </div>
+          <DailyRecap openAt={openAt} />
           {home.sectionOrder
             .filter((s) => home.visible[s])
             .map((section) => {
@@ -340,9 +347,16 @@ export function HomeTab() {
                   {!collapsed &&
                     (ids.length ? (
                       <div className={ids.length === 1 && section === "resume" ? "home-grid single" : "home-grid"}>
-                        {ids.map((id) => (
-                          <NoteCard key={id} noteId={id} place={section === "resume" ? placeOf.get(id) : undefined} />
-                        ))}
+                        {ids.map((id) =>
+                          section === "resume" ? (
+                            <div key={id} className="resume-item">
+                              <NoteCard noteId={id} place={placeOf.get(id)} />
+                              <NoteRecap noteId={id} title={titleOf(id)} openAt={openAt} />
+                            </div>
+                          ) : (
+                            <NoteCard key={id} noteId={id} />
+                          ),
+                        )}
                       </div>
                     ) : (
                       <p className="empty-hint">{emptyText(section, t)}</p>

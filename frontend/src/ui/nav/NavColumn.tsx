@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState, type DragEvent } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { libraryActions } from "../state/store";
 import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
@@ -12,6 +12,7 @@ import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions
 import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
 import { TagsNav } from "../tags/TagsNav";
+import { HubGroup } from "./HubGroup";
 import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
@@ -331,6 +332,9 @@ export function NavColumn() {
   // A start that reads no texts (the stored library could not be loaded) only marks them all read.
   const textsShown = useStore((s) => s.shownNotesRead || s.noteContentsHydrated);
   const t = useT();
+  // The hub's own notebooks are listed in its group.
+  const libraryNotebooks = useMemo(() => notebooks.filter((nb) => !nb.kind), [notebooks]);
+  const hubNotebooks = useMemo(() => notebooks.filter((nb) => nb.kind), [notebooks]);
   // The tree first draws the rows that fit in the window; the others keep their place and are
   // drawn in the frame after the shown notes' texts, so that a library of many sections shows
   // its first screen as soon as a small one.
@@ -372,7 +376,7 @@ export function NavColumn() {
       </div>
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
-        {notebooks.map((notebook) => {
+        {libraryNotebooks.map((notebook) => {
           if (whole) return <NotebookTree key={notebook.id} notebook={notebook} />;
           const rows = rowsLeft;
           const total = notebookRows(notebook, collapsedFolders);
@@ -389,6 +393,10 @@ export function NavColumn() {
             />
           );
         })}
+        <HubGroup
+          notebooks={hubNotebooks}
+          renderNotebook={(notebook) => <NotebookTree key={notebook.id} notebook={notebook} />}
+        />
         <TagsNav />
       </div>
       <div className="nav-links">

@@ -1,6 +1,7 @@
 import { clearContinueWork } from "../../library/continueWork";
 import { useT } from "../../shared/i18n";
 import { ask, toast } from "../../shared/overlays";
+import { DailyRecapSetting } from "../../features/ai/recap/RecapViews";
 
 // Clears what is kept for continuing where the user left off, after a confirmation.
 export function ResumeSettings() {
@@ -20,6 +21,7 @@ export function ResumeSettings() {
     <>
       <h2>{t("settingsResume")}</h2>
       <p className="settings-note">{t("resumeNote")}</p>
+      <DailyRecapSetting />
       <div className="settings-actions">
         <button className="button danger" data-action="clear-continue-work" onClick={() => void clear()}>
           {t("resumeClear")}

@@ -1,0 +1,291 @@
+// The hub's three flows as actions over their drafts: the profile set-up makes a profile notebook from
+// the user's answers, the research flow has an outline approved and writes its notes into the research
+// notebook, and the goal plan turns a request into a goal note. What the AI writes reaches a note only
+// through the text converter; its structured answers are read through the drafts' own checks.
+import { useStore } from "../../../store";
+import type { Notebook } from "../../../store/types";
+import { createNote, createNotebook, createSection } from "../../../library/operations";
+import { convertText } from "../../../blockeditor/importConvert";
+import type { StringKey } from "../../../strings";
+import { streamChat, type OutgoingMessage } from "../client";
+import { currentConnection } from "../chat";
+import { failureText } from "../failures";
+import {
+  MOST_RESEARCH_NOTES,
+  readExperts,
+  readGoalPlan,
+  type GoalPlan,
+  type GoalPlanDraft,
+  type ResearchDraft,
+  type SetupDraft,
+} from "./hubDrafts";
+
+export type Failure = { key: StringKey; status?: number };
+type Asked<T> = { ok: true; value: T } | { ok: false; failure: Failure };
+
+const get = () => useStore.getState();
+
+/** The questions of the profile set-up, after its name; the answers are kept under these keys. */
+export const SETUP_QUESTIONS: { key: string; label: StringKey }[] = [
+  { key: "about.work", label: "hubAskWork" },
+  { key: "about.goals", label: "hubAskGoals" },
+  { key: "style.answers", label: "hubAskStyle" },
+];
+
+async function askText(system: string, user: string, signal?: AbortSignal): Promise<Asked<string>> {
+  const resolved = currentConnection();
+  if (!resolved.ok) return { ok: false, failure: failureText(resolved.failure, get().aiConnectionMode) };
+  let answer = "";
+  const messages: OutgoingMessage[] = [
+    { role: "system", content: system },
+    { role: "user", content: user },
+  ];
+  const outcome = await streamChat(
+    resolved.connection,
+    messages,
+    { onText: (d) => (answer += d), onThinking: () => undefined },
+    signal ?? new AbortController().signal,
+  );
+  if (outcome.kind === "failed") return { ok: false, failure: failureText(outcome.failure, resolved.connection.mode) };
+  if (outcome.kind === "stopped") return { ok: false, failure: { key: "aiStopped" } };
+  return { ok: true, value: answer.trim() };
+}
+
+/** The first JSON object of an answer (bare or in a fenced block), or undefined. */
+export function jsonOfAnswer(answer: string): unknown {
+  const start = answer.indexOf("{");
+  const end = answer.lastIndexOf("}");
+  if (start < 0 || end <= start) return undefined;
+  try {
+    return JSON.parse(answer.slice(start, end + 1));
+  } catch {
+    return undefined;
+  }
+}
+
+async function askJson(system: string, user: string): Promise<Asked<unknown>> {
+  const reply = await askText(`${system} Answer with one JSON object and nothing else.`, user);
+  if (!reply.ok) return reply;
+  const value = jsonOfAnswer(reply.value);
+  return value === undefined ? { ok: false, failure: { key: "hubUnreadable" } } : { ok: true, value };
+}
+
+const setNotebook = (id: string, change: (nb: Notebook) => Notebook) =>
+  get().update((s) => ({ notebooks: s.notebooks.map((nb) => (nb.id === id ? change(nb) : nb)) }));
+
+// ---- profile set-up ----
+
+function answersMarkdown(draft: SetupDraft, label: (key: StringKey) => string): string {
+  return SETUP_QUESTIONS.filter((q) => draft.answers[q.key]?.trim())
+    .map((q) => `## ${label(q.label)}\n\n${draft.answers[q.key].trim()}`)
+    .join("\n\n");
+}
+
+/**
+ * Makes the profile notebook: an "About me" note of the answers as given and a "Profile" note the AI
+ * writes from them; the notebook becomes the active profile. Answers the notebook's id.
+ */
+export async function finishSetup(draft: SetupDraft, label: (key: StringKey) => string): Promise<Asked<string>> {
+  const about = answersMarkdown(draft, label);
+  const written = await askText(
+    "You write a short profile of the user for Tovrin, a note-taking application, from their own answers. " +
+      "It tells an assistant who the user is, what they work toward and how they like answers. Use Markdown " +
+      "headings and bullet points, in the language of the answers.",
+    about,
+  );
+  if (!written.ok) return written;
+  const notebook = createNotebook(draft.profileName.trim() || "My Tovrin");
+  setNotebook(notebook.id, (nb) => ({ ...nb, kind: "profile" }));
+  const section = createSection(notebook.id, label("hubProfileSection"));
+  if (!section) return { ok: false, failure: { key: "hubNotMade" } };
+  const aboutNote = await createNote(notebook.id, section.id, {
+    title: label("hubAboutTitle"),
+    content: convertText(about),
+    titleSource: "manual",
+  });
+  const profileNote = await createNote(notebook.id, section.id, {
+    title: label("hubProfileTitle"),
+    content: convertText(written.value),
+    titleSource: "manual",
+  });
+  if (!aboutNote || !profileNote) return { ok: false, failure: { key: "hubNotMade" } };
+  setNotebook(notebook.id, (nb) => ({ ...nb, profileNotes: { about: aboutNote.id, profile: profileNote.id } }));
+  const hub = get().pemroHub;
+  get().update({
+    pemroHub: {
+      ...hub,
+      activeProfileId: notebook.id,
+      aiItems: [...hub.aiItems, { noteId: aboutNote.id, kind: "about" as const }].slice(-300),
+    },
+  });
+  return { ok: true, value: notebook.id };
+}
+
+// ---- research ----
+
+const researchAsk = (d: ResearchDraft) => {
+  const a = d.answers;
+  return [
+    `Topic: ${a.topic}`,
+    `Goal: ${a.goal}`,
+    `Stage: ${a.stage === "other" ? a.stageOther || "other" : a.stage}`,
+    a.people.length ? `People to learn from: ${a.people.join(", ")}` : "",
+    a.onlyIfFit ? "Only include advice that fits the stage." : "",
+    a.preferArabic ? "Prefer sources in Arabic." : "",
+    a.recentOnly ? "Prefer recent sources." : "",
+    a.softwareBuilders ? "The user builds software." : "",
+    d.excluded.length ? `Leave out: ${d.excluded.join(", ")}` : "",
+    a.extra ? `More: ${a.extra}` : "",
+  ]
+    .filter(Boolean)
+    .join("\n");
+};
+
+/** Asks for the outline: a brief and up to three experts, each to write one note. */
+export async function outlineResearch(draft: ResearchDraft): Promise<Asked<ResearchDraft>> {
+  const reply = await askJson(
+    "You plan research notes for the user of Tovrin, a note-taking application. Propose a brief (a short " +
+      'outline in Markdown) and up to three experts, as {"brief": "...", "experts": [{"name": "...", "role": ' +
+      '"main" or "specialist", "focus": "..."}]}.',
+    researchAsk(draft),
+  );
+  if (!reply.ok) return reply;
+  const value = reply.value as { brief?: unknown; experts?: unknown };
+  const experts = readExperts(value.experts);
+  if (typeof value.brief !== "string" || !experts.length) return { ok: false, failure: { key: "hubUnreadable" } };
+  return {
+    ok: true,
+    value: {
+      ...draft,
+      phase: "approve",
+      brief: value.brief.slice(0, 20_000),
+      experts,
+      researchId: draft.researchId ?? crypto.randomUUID(),
+    },
+  };
+}
+
+/** The library's research notebook, made when there is none. */
+function researchNotebook(name: string): Notebook {
+  const found = get().notebooks.find((nb) => nb.kind === "research");
+  if (found) return found;
+  const notebook = createNotebook(name);
+  setNotebook(notebook.id, (nb) => ({ ...nb, kind: "research" }));
+  return get().notebooks.find((nb) => nb.id === notebook.id)!;
+}
+
+/** Approving the outline: the research gets a section of its own in the research notebook. */
+export function approveResearch(draft: ResearchDraft, notebookName: string): ResearchDraft | null {
+  const notebook = researchNotebook(notebookName);
+  const existing = draft.folderId && notebook.folders.some((f) => f.id === draft.folderId) ? draft.folderId : null;
+  const folderId = existing ?? createSection(notebook.id, draft.answers.topic.trim().slice(0, 120) || notebookName)?.id;
+  return folderId ? { ...draft, phase: "writing", folderId } : null;
+}
+
+/**
+ * Writes the next note the outline asks for into the research section and records it in the draft; the
+ * last one ends the flow. A restart in the middle goes on with the notes not written yet.
+ */
+export async function writeNextResearchNote(draft: ResearchDraft): Promise<Asked<ResearchDraft>> {
+  const notebook = get().notebooks.find(
+    (nb) => nb.kind === "research" && nb.folders.some((f) => f.id === draft.folderId),
+  );
+  if (!notebook || !draft.folderId) return { ok: false, failure: { key: "hubNotMade" } };
+  const index = draft.experts.findIndex((_, i) => !draft.written.some((w) => w.index === i));
+  if (index < 0 || index >= MOST_RESEARCH_NOTES) return { ok: true, value: { ...draft, phase: "done" } };
+  const expert = draft.experts[index];
+  const reply = await askText(
+    `You are ${expert.name}, writing one research note for the user of Tovrin, a note-taking application. ` +
+      `Your focus: ${expert.focus}. Follow the approved brief. Write the note in Markdown with headings.`,
+    `${researchAsk(draft)}\n\nApproved brief:\n${draft.brief}`,
+  );
+  if (!reply.ok) return reply;
+  const title = `${expert.name}: ${draft.answers.topic}`.slice(0, 200);
+  const note = await createNote(notebook.id, draft.folderId, {
+    title,
+    content: convertText(reply.value),
+    titleSource: "manual",
+  });
+  if (!note) return { ok: false, failure: { key: "hubNotMade" } };
+  const hub = get().pemroHub;
+  get().update({
+    pemroHub: {
+      ...hub,
+      researchOnIds: [...hub.researchOnIds.filter((id) => id !== note.id), note.id].slice(-50),
+      researchMeta: {
+        ...hub.researchMeta,
+        [note.id]: {
+          expertName: expert.name,
+          role: expert.role,
+          topic: draft.answers.topic,
+          createdAt: Date.now(),
+          sources: [],
+        },
+      },
+    },
+  });
+  const written = [...draft.written, { index, noteId: note.id, title }];
+  const done = draft.experts.every((_, i) => written.some((w) => w.index === i));
+  return { ok: true, value: { ...draft, written, phase: done ? "done" : "writing" } };
+}
+
+// ---- goal plan ----
+
+/** Asks for the plan; the AI may first ask one question, which the user answers before the plan comes. */
+export async function makeGoalPlan(draft: GoalPlanDraft): Promise<Asked<GoalPlanDraft>> {
+  const ask = [
+    `Goal: ${draft.request}`,
+    draft.timeframe ? `Timeframe: ${draft.timeframe}` : "",
+    draft.constraints ? `Constraints: ${draft.constraints}` : "",
+    draft.clarified && draft.question ? `You asked: ${draft.question}\nThe user answered: ${draft.answer}` : "",
+  ]
+    .filter(Boolean)
+    .join("\n");
+  const reply = await askJson(
+    "You turn the user's goal into a plan for Tovrin, a note-taking application. " +
+      (draft.clarified ? "" : 'When one thing is unclear you may instead ask one question as {"question": "..."}. ') +
+      'Otherwise answer {"plan": {"title": "...", "outcome": "...", "doneLooksLike": "...", "timeframe": "...", ' +
+      '"steps": ["..."], "assumptions": ["..."]}} with at most 20 steps and 10 assumptions, in the language of the goal.',
+    ask,
+  );
+  if (!reply.ok) return reply;
+  const value = reply.value as { question?: unknown; plan?: unknown };
+  if (!draft.clarified && typeof value.question === "string" && value.question.trim())
+    return { ok: true, value: { ...draft, question: value.question.trim().slice(0, 1_000), plan: null } };
+  const plan = readGoalPlan(value.plan);
+  return plan ? { ok: true, value: { ...draft, plan } } : { ok: false, failure: { key: "hubUnreadable" } };
+}
+
+function planMarkdown(plan: GoalPlan, label: (key: StringKey) => string): string {
+  const list = (items: string[]) => items.map((s) => `- ${s}`).join("\n");
+  return [
+    `## ${label("goalOutcome")}\n\n${plan.outcome}`,
+    `## ${label("goalDoneLooksLike")}\n\n${plan.doneLooksLike}`,
+    `## ${label("goalTimeframe")}\n\n${plan.timeframe}`,
+    plan.steps.length ? `## ${label("goalSteps")}\n\n${plan.steps.map((s) => `- [ ] ${s}`).join("\n")}` : "",
+    plan.assumptions.length ? `## ${label("goalAssumptions")}\n\n${list(plan.assumptions)}` : "",
+  ]
+    .filter(Boolean)
+    .join("\n\n");
+}
+
+/** Keeps the plan as a goal note in the section chosen when the plan was asked for; answers its id. */
+export async function keepGoalPlan(draft: GoalPlanDraft, label: (key: StringKey) => string): Promise<Asked<string>> {
+  if (!draft.plan) return { ok: false, failure: { key: "hubNotMade" } };
+  const s = get();
+  const notebook = s.notebooks.find((nb) => nb.id === draft.notebookId) ?? s.notebooks.find((nb) => !nb.kind);
+  const section = notebook?.folders.find((f) => f.id === draft.folderId) ?? notebook?.folders[0];
+  if (!notebook || !section) return { ok: false, failure: { key: "hubNotMade" } };
+  const note = await createNote(notebook.id, section.id, {
+    title: draft.plan.title,
+    content: convertText(planMarkdown(draft.plan, label)),
+    titleSource: "manual",
+  });
+  if (!note) return { ok: false, failure: { key: "hubNotMade" } };
+  const now = Date.now();
+  get().update((st) => ({
+    goalNoteIds: [...st.goalNoteIds.filter((id) => id !== note.id), note.id],
+    goalKeptAt: { ...st.goalKeptAt, [note.id]: now },
+  }));
+  return { ok: true, value: note.id };
+}

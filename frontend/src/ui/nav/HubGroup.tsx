@@ -1,0 +1,72 @@
+// The explorer's hub group: the profile and research notebooks, and the hub's flows (or their
+// drafts to go on with). Collapsed until the user opens it; the choice is kept.
+import { useState } from "react";
+import { useT } from "../../shared/i18n";
+import type { Notebook } from "../../store/types";
+import type { StringKey } from "../../strings";
+import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
+import { Icon } from "../common/Icon";
+import { openHubFlow, useHubFlow, type HubFlow } from "../../features/ai/hub/HubDialogs";
+import { loadGoalPlanDraft, loadResearchDraft, loadSetupDraft } from "../../features/ai/hub/hubDrafts";
+
+const FLOWS: { flow: HubFlow; start: StringKey; resume: StringKey; hasDraft: () => boolean }[] = [
+  { flow: "setup", start: "hubSetup", resume: "hubSetupContinue", hasDraft: () => loadSetupDraft() !== null },
+  {
+    flow: "research",
+    start: "hubResearch",
+    resume: "hubResearchContinue",
+    hasDraft: () => loadResearchDraft() !== null,
+  },
+  { flow: "goal", start: "hubGoalPlan", resume: "hubGoalPlanContinue", hasDraft: () => loadGoalPlanDraft() !== null },
+];
+
+export function HubGroup(props: { notebooks: Notebook[]; renderNotebook: (notebook: Notebook) => React.ReactNode }) {
+  const t = useT();
+  const [collapsed, setCollapsed] = useState(() => readLocal(LOCAL_KEYS.hubGroupCollapsed));
+  // Drafts change while a flow is open: the labels are read again when it closes.
+  useHubFlow((s) => s.open);
+  const toggle = () => {
+    writeLocal(LOCAL_KEYS.hubGroupCollapsed, !collapsed);
+    setCollapsed(!collapsed);
+  };
+  return (
+    <div role="group" className="tags-group hub-group" aria-label={t("hubGroup")}>
+      <div
+        role="treeitem"
+        aria-expanded={!collapsed}
+        tabIndex={-1}
+        className="tree-row tags-heading"
+        data-hub-heading
+        onClick={toggle}
+      >
+        <button
+          className={collapsed ? "disclosure" : "disclosure open"}
+          tabIndex={-1}
+          aria-label={collapsed ? t("expand") : t("collapse")}
+          onClick={(e) => {
+            e.stopPropagation();
+            toggle();
+          }}
+        >
+          <Icon name="chevron" size={12} />
+        </button>
+        <span className="row-label">{t("hubGroup")}</span>
+      </div>
+      {!collapsed && props.notebooks.map(props.renderNotebook)}
+      {!collapsed &&
+        FLOWS.map(({ flow, start, resume, hasDraft }) => (
+          <div
+            key={flow}
+            role="treeitem"
+            tabIndex={-1}
+            className="tree-row hub-action"
+            data-hub-action={flow}
+            style={{ paddingInlineStart: 28 }}
+            onClick={() => openHubFlow(flow)}
+          >
+            <span className="row-label">{t(hasDraft() ? resume : start)}</span>
+          </div>
+        ))}
+    </div>
+  );
+}

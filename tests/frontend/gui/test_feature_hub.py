@@ -1,0 +1,213 @@
+"""The hub in the real application against a fake AI service on 127.0.0.1: the guided set-up makes a profile
+notebook from the user's answers, the research flow has its outline approved and writes its notes into the
+research notebook, and the goal plan keeps a goal note. Each flow is left in the middle, the application
+restarted, and the flow goes on from its draft. Answers are typed with real keys; the notes are checked in
+their files, where the AI's text arrives escaped."""
+import json
+
+from support import harness
+from support.ui_driver import save_x_screens
+from test_feature_recaps import AssistantTest
+
+OUTLINE = json.dumps({
+    "brief": "## Plan\n\n- Costs\n- Builders",
+    "experts": [{"name": "Ada", "role": "main", "focus": "costs"},
+                {"name": "Bo", "role": "specialist", "focus": "builders"}],
+})
+
+
+class HubTest(AssistantTest):
+    # ---- helpers ----
+    def restart(self):
+        harness.quit_app(self.driver)
+        type(self).driver = harness.start_app(self.home)
+        self.wait_css('.app[data-hydrated="true"]', 30)
+
+    def local(self, key):
+        text = self.driver.execute_script("return localStorage.getItem(arguments[0])", key)
+        return json.loads(text) if text else None
+
+    def type_into(self, field, text, replace=False):
+        """Types `text` with real keys into the dialog's field `field`, once it has the focus."""
+        element = self.wait_css(f'.hub-dialog [data-hub-field="{field}"]')
+        element.click()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return document.activeElement === arguments[0]", element)))
+        if replace:
+            self.press("ctrl+a")
+        self.type_real(text)
+        self.assertTrue(self.wait_until(lambda: text in element.get_attribute("value")))
+
+    def step(self, flow, at):
+        return self.wait_css(f'.hub-dialog[data-hub-flow="{flow}"][data-hub-step="{at}"]', 15)
+
+    def next(self):
+        self.css('.hub-dialog [data-action="hub-next"]').click()
+
+    def open_group(self):
+        if self.wait_css("[data-hub-heading]").get_attribute("aria-expanded") != "true":
+            self.css("[data-hub-heading]").click()
+        self.wait_css('[data-hub-heading][aria-expanded="true"]')
+
+    def notebook(self, pick):
+        return next((nb for nb in self.stored_state()["notebooks"] if pick(nb)), None)
+
+    def file_holding(self, text):
+        found = self.wait_until(lambda: [p for p in self.note_files() if text in self.read(p)], 15)
+        self.assertTrue(found, f"no note file holds {text!r}")
+        return self.read(found[0])
+
+    # ---- cases ----
+    def test_a_set_up_makes_a_profile_notebook_and_goes_on_after_a_restart(self):
+        self.assertIsNone(self.driver.execute_script("return localStorage.getItem('pemro.explorer.myPemroCollapsed')"))
+        self.assertFalse(self.all("[data-hub-action]"), "the hub group is open before it was opened")
+        self.open_group()
+        self.assertEqual(self.driver.execute_script("return localStorage.getItem('pemro.explorer.myPemroCollapsed')"), "0")
+        self.css('[data-hub-action="setup"]').click()
+        self.step("setup", 0)
+        self.type_into("profileName", "Teaching", replace=True)
+        self.next()
+        self.step("setup", 1)
+        self.type_into("about.work", "I teach physics")
+        self.next()
+        self.step("setup", 2)
+        self.type_into("about.goals", "Better labs")
+        draft = self.wait_until(lambda: (lambda d: d if d and d["answers"].get("about.goals") == "Better labs" else None)(
+            self.local("pemro.hub.setupDraft")))
+        self.assertEqual((draft["version"], draft["step"], draft["profileName"], draft["open"]), (4, 2, "Teaching", True))
+        save_x_screens(self.driver, "hub-setup")
+
+        # After a restart the set-up opens again where it was left.
+        self.restart()
+        self.step("setup", 2)
+        self.assertEqual(self.css('.hub-dialog [data-hub-field="about.goals"]').get_attribute("value"), "Better labs")
+        self.next()
+        self.step("setup", 3)
+        self.type_into("style.answers", "Short answers")
+        self.next()
+        self.step("setup", 4)
+        self.assertIn("I teach physics", self.text(self.css(".hub-review")))
+        self.server.answer_when("You write a short profile", "## Who\n\n- A physics teacher <b>who likes labs</b>")
+        self.css('[data-action="hub-make-profile"]').click()
+        self.assertTrue(self.wait_until(lambda: not self.all(".hub-dialog"), 20),
+                        "".join(self.text(d) for d in self.all(".hub-dialog")))
+
+        notebook = self.wait_until(lambda: self.notebook(lambda nb: nb.get("kind") == "profile"))
+        self.assertEqual(notebook["name"], "Teaching")
+        self.assertEqual(self.stored_state()["pemroHub"]["activeProfileId"], notebook["id"])
+        notes = {n["id"]: n["title"] for s in notebook["sections"] for n in s["notes"]}
+        self.assertEqual(notes[notebook["profileNotes"]["about"]], "About me")
+        self.assertEqual(notes[notebook["profileNotes"]["profile"]], "Profile")
+        about = self.file_holding("I teach physics")
+        self.assertIn("Short answers", about)
+        profile = self.file_holding("A physics teacher")
+        self.assertIn("&lt;b&gt;who likes labs&lt;/b&gt;", profile)
+        self.assertNotIn("<b>", profile)
+        sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
+        self.assertIn("I teach physics", sent)
+        self.assertIsNone(self.local("pemro.hub.setupDraft"))
+        # The profile notebook is listed in the hub group, not among the other notebooks.
+        self.assertTrue([r for r in self.all(".hub-group .notebook-row .row-label") if self.text(r) == "Teaching"])
+
+    def test_b_research_writes_its_notes_and_goes_on_writing_after_a_restart(self):
+        self.open_group()
+        self.css('[data-hub-action="research"]').click()
+        self.step("research", 0)
+        self.type_into("topic", "Solar ovens")
+        self.next()
+        self.type_into("goal", "Sell them at markets")
+        self.next()
+        self.step("research", 2)
+        self.css('.hub-dialog [data-stage="building"]').click()
+        self.next()
+        self.type_into("people", "Maria Telkes")
+        self.next()
+        self.step("research", 4)
+        self.css('.hub-dialog [data-option="recentOnly"]').click()
+        self.next()
+        self.step("research", 5)
+        self.server.answer_when("You plan research notes", OUTLINE)
+        self.css('[data-action="research-outline"]').click()
+        self.wait_css('[data-research-phase="approve"]', 20)
+        draft = self.local("pemro.hub.researchDraft")
+        self.assertEqual((draft["phase"], draft["answers"]["stage"], draft["answers"]["recentOnly"]), ("approve", "building", True))
+        self.assertEqual([e["name"] for e in draft["experts"]], ["Ada", "Bo"])
+        self.assertRegex(draft["researchId"], r"^[0-9a-f-]{36}$")
+        question = [r for r in self.server.chats() if "You plan research notes" in r["body"]["messages"][0]["content"]][-1]
+        self.assertIn("Maria Telkes", question["body"]["messages"][-1]["content"])
+        save_x_screens(self.driver, "hub-research-approve")
+
+        # The first note is written; the second fails, and the application is restarted.
+        self.server.answer_when("You are Ada", "# Costs\n\nSteel and glass.")
+        self.server.answer_next(status=500)
+        self.css('[data-action="research-approve"]').click()
+        self.wait_css(".hub-dialog .hub-failure", 20)
+        draft = self.local("pemro.hub.researchDraft")
+        self.assertEqual((draft["phase"], [w["index"] for w in draft["written"]]), ("writing", [0]))
+        self.restart()
+        self.server.answer_when("You are Bo", "# Builders\n\nLocal welders.")
+        self.open_group()
+        self.wait_css('[data-hub-action="research"]').click()
+        self.wait_css('[data-research-phase="done"]', 20)
+        save_x_screens(self.driver, "hub-research-done")
+
+        def research_section():
+            notebook = self.notebook(lambda nb: nb.get("kind") == "research")
+            section = next((s for s in (notebook or {}).get("sections", []) if s["name"] == "Solar ovens"), None)
+            return section if section and len(section["notes"]) == 2 else None
+        section = self.wait_until(research_section)
+        self.assertTrue(section, "the research section never held both notes")
+        self.assertEqual(sorted(n["title"] for n in section["notes"]), ["Ada: Solar ovens", "Bo: Solar ovens"])
+        self.assertIn("Steel and glass.", self.file_holding("Steel and glass."))
+        self.file_holding("Local welders.")
+        ids = sorted(n["id"] for n in section["notes"])
+        hub = self.wait_stored(lambda s: s["pemroHub"] if sorted(s["pemroHub"]["researchOnIds"]) == ids else None,
+                               "both research notes in the hub")
+        self.assertEqual(sorted(m["expertName"] for m in hub["researchMeta"].values()), ["Ada", "Bo"])
+        # Ada's note was written once, before the restart.
+        self.assertEqual(len([r for r in self.server.chats() if "You are Ada" in r["body"]["messages"][0]["content"]]), 1)
+        self.css('.hub-dialog [data-action="hub-close"]').click()
+        self.wait_gone(".hub-dialog")
+        self.assertIsNone(self.local("pemro.hub.researchDraft"))
+
+    def test_c_goal_plan_asks_once_and_keeps_a_goal_note(self):
+        self.new_notebook("goals")
+        self.new_note("inbox", "x")
+        self.note_file("inbox", "x")
+        self.open_group()
+        self.css('[data-hub-action="goal"]').click()
+        self.wait_css('.hub-dialog[data-hub-flow="goal"]')
+        self.type_into("request", "Run ten kilometres")
+        self.type_into("timeframe", "By June")
+        self.type_into("constraints", "Only evenings")
+        self.server.answer_next(text='{"question": "How far can you run now?"}')
+        self.css('[data-action="goal-plan"]').click()
+        self.wait_css('[data-goal-phase="question"]', 20)
+        self.assertEqual(self.local("pemro.goalPlan.v1")["question"], "How far can you run now?")
+
+        # The question survives a restart with the rest of the draft.
+        self.restart()
+        self.open_group()
+        self.wait_css('[data-hub-action="goal"]').click()
+        self.wait_css('[data-goal-phase="question"]')
+        self.assertEqual(self.css('.hub-dialog [data-hub-field="request"]').get_attribute("value"), "Run ten kilometres")
+        self.type_into("answer", "Three kilometres")
+        plan = {"title": "Ten kilometres by June", "outcome": "Run 10k", "doneLooksLike": "A 10k run",
+                "timeframe": "June", "steps": ["Run 3k twice a week", "Add 1k each week"], "assumptions": ["No injury"]}
+        self.server.answer_next(text=json.dumps({"plan": plan}))
+        self.css('[data-action="goal-plan"]').click()
+        self.wait_css('[data-goal-phase="plan"]', 20)
+        sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
+        self.assertIn("The user answered: Three kilometres", sent)
+        save_x_screens(self.driver, "hub-goal-plan")
+        self.css('[data-action="goal-keep"]').click()
+        self.wait_gone(".hub-dialog", 15)
+
+        state = self.wait_stored(lambda s: s["goalNoteIds"] or None, "a goal note")
+        goal = state[-1]
+        notebook = self.notebook(lambda nb: nb["name"] == "goals")
+        self.assertIn(goal, [n["id"] for s in notebook["sections"] for n in s["notes"]])
+        self.assertIn(goal, self.stored_state()["goalKeptAt"])
+        text = self.file_holding("Run 3k twice a week")
+        self.assertIn("Add 1k each week", text)
+        self.assertIsNone(self.local("pemro.goalPlan.v1"))
