@@ -260,8 +260,9 @@ class LocalChatTest(ChatTest):
         self.assertNotIn("marmalade", sent)
         self.assertNotIn("Private diary", sent)
         self.wait_gone(".ai-panel .ai-will-send")
-        stored = self.wait_stored(lambda s: next(c for c in s["conversations"] if c["id"] == conversation),
-                                  "the conversation")
+        # The storage entry is written once the changes pause: an earlier entry may hold the chat without its notes.
+        stored = self.wait_stored(lambda s: next(c for c in s["conversations"] if c["id"] == conversation
+                                                 and c["contextItems"]), "the conversation with its notes")
         self.assertEqual(sorted(i["noteId"] for i in stored["contextItems"]), sorted(ids))
         # The reference switched to instructions goes as instructions.
         self.wait_css(f'.ai-panel li[data-note-id="{ids[0]}"] [data-action="switch-role"]').click()
