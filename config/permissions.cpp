@@ -60,7 +60,9 @@ const std::vector<PluginGrants>& granted_table() {
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
         "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
       {"webview",
-       {"get_all_webviews", "internal_toggle_devtools", "set_webview_zoom", "webview_position", "webview_size"}},
+       // print shows the system's print dialog for the page (a note marked for printing).
+       {"get_all_webviews", "internal_toggle_devtools", "print", "set_webview_zoom", "webview_position",
+        "webview_size"}},
       {"window",
        {"available_monitors",
         "close",

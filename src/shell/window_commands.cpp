@@ -6,6 +6,7 @@
 #include "base/error_or.h"
 #include "core/args.h"
 #include "shell/plugins.h"
+#include "shell/printing.h"
 #include "shell/shell_parts.h"
 #include "shell/ui_thread.h"
 
@@ -376,6 +377,7 @@ constexpr PluginCommand kWebviewCommands[] = {
     {"webview_size", on_view<webview_size>, ""},
     {"webview_position", on_view<webview_position>, ""},
     {"internal_toggle_devtools", on_view<internal_toggle_devtools>, ""},
+    {"print", print_page, "title?"},
 };
 
 }  // namespace

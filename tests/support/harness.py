@@ -137,8 +137,30 @@ class ScratchHome:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def start_app(home):
-    """A WebDriver session on a fresh run of the application, showing the entry page."""
+# What a person who has started the application before has stored: the welcome dialog finished and
+# this version seen, so neither the welcome nor "What's new" stands over the window a suite drives.
+SEEN_BEFORE = """
+const done = arguments[arguments.length - 1];
+localStorage.setItem('pemro.welcome', 'done');
+window.__TOVRIN__.invoke('plugin:app|version', {}).then(
+  (version) => { localStorage.setItem('pemro.lastSeenVersion', version); done(null); },
+  (error) => done(String(error)));
+"""
+
+
+def seed_seen_before(driver):
+    """Stores SEEN_BEFORE from a page of the application's origin that runs none of its code (a
+    script file shown as text), so the application page decides at its first evaluation."""
+    driver.get(APP_URL + "startup-theme.js")
+    failure = driver.execute_async_script(SEEN_BEFORE)
+    if failure:
+        raise RuntimeError(f"could not seed the stored state: {failure}")
+
+
+def start_app(home, first_start=False):
+    """A WebDriver session on a fresh run of the application, showing the entry page. Unless
+    `first_start`, the storage is that of a start after the first (see SEEN_BEFORE); the notes
+    folder is whatever `home` holds either way."""
     options = Options()
     options.binary_location = BINARY
     options.add_argument("--automation")
@@ -154,6 +176,8 @@ def start_app(home):
         raise
     driver.tovrin_service = service
     driver.set_script_timeout(20)
+    if not first_start:
+        seed_seen_before(driver)
     driver.get(APP_URL)
     wait_for_mount(driver)
     return driver
@@ -233,7 +257,10 @@ class AppCalls:
 
 
 class AppTest(AppCalls, unittest.TestCase):
-    """Starts the application in a scratch home before each test and quits it after."""
+    """Starts the application in a scratch home before each test and quits it after; on a true first
+    start (nothing stored) when the class sets `first_start`."""
+
+    first_start = False
 
     @classmethod
     def setUpClass(cls):
@@ -247,7 +274,7 @@ class AppTest(AppCalls, unittest.TestCase):
 
     def setUp(self):
         self.home = ScratchHome()
-        self.driver = start_app(self.home)
+        self.driver = start_app(self.home, self.first_start)
 
     def tearDown(self):
         try:

@@ -273,7 +273,7 @@ class RealKeysTest(UiTest):
     def restart(self):
         """A new run of the application in the same home, with the keyboard in its window."""
         harness.quit_app(self.driver)
-        self.driver = harness.start_app(self.home)
+        self.driver = harness.start_app(self.home, self.first_start)
         self.focus_app()
 
     def press(self, *chords):
@@ -288,6 +288,16 @@ class RealKeysTest(UiTest):
     def focused(self, script):
         """What `script` says of the focused element `e` (false when nothing has the focus)."""
         return self.driver.execute_script(f"const e = document.activeElement; return !!e && {script};")
+
+    def run_from_palette(self, typed, item):
+        """Runs the palette's item `item`, found by typing `typed`."""
+        self.press("ctrl+p")
+        self.wait_css(".palette .palette-input")
+        self.type(typed)
+        self.assertTrue(self.wait_until(lambda: (self.all(".palette .palette-item") or [None])[0] is not None and
+                                        self.all(".palette .palette-item")[0].get_attribute("data-item") == item))
+        self.press("Return")
+        self.wait_gone(".palette")
 
     def note_with_lines(self, notebook, title, *lines):
         """A new note whose text is `lines`, one paragraph each, with the caret at its end; its file."""

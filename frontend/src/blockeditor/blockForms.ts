@@ -6,6 +6,8 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { schema } from "./schema";
 import { encodeBlock, type BlockRecord } from "./model";
 import { parseImportLine } from "./importText";
+import { showAssetImage } from "./mediaData";
+import { debugLog, isDebugOn } from "./diagnostics";
 import { recordsReader } from "./recordsReader";
 import {
   addColumn,
@@ -234,10 +236,12 @@ export class TableView extends FormView {
     const record = encodeBlock(next);
     if (record === this.node.attrs.record) return;
     // A changed grid is rendered anew; a typed cell is already on screen.
+    const before = this.record().table;
     const sameGrid =
-      next.table?.rows === this.record().table?.rows &&
-      next.table?.cols === this.record().table?.cols &&
-      next.attr === this.node.attrs.attr;
+      next.table?.rows === before?.rows && next.table?.cols === before?.cols && next.attr === this.node.attrs.attr;
+    if (next.table?.rows !== before?.rows)
+      debugLog("tableRowDebug", () => ({ block: this.getPos(), rows: [before?.rows, next.table?.rows], focus }));
+    debugLog("tableHistoryDebug", () => ({ block: this.getPos(), typed, sameGrid, undoStep: !typed }));
     this.commit({ record, attr: next.attr }, sameGrid ? record : "", typed);
   }
 
@@ -245,6 +249,23 @@ export class TableView extends FormView {
     const cell = Number(input.dataset.cell);
     const edit = input instanceof HTMLTextAreaElement ? setCellLines : setCellText;
     this.write(edit(this.record(), cell, input.value), null, typed);
+  }
+
+  // A table drawn anew loses its sideways scroll, and the note may move under it: both are noted.
+  private watchScrollJump(): void {
+    const left = this.dom.querySelector(".be-table-scroll")?.scrollLeft ?? 0;
+    const scroller = this.dom.closest(".editor-scroll");
+    const top = scroller?.scrollTop ?? 0;
+    requestAnimationFrame(() => {
+      const leftAfter = this.dom.querySelector(".be-table-scroll")?.scrollLeft ?? 0;
+      const topAfter = scroller?.scrollTop ?? 0;
+      if (left !== leftAfter || top !== topAfter)
+        debugLog("tableScrollJumpDebug", () => ({
+          block: this.getPos(),
+          left: [left, leftAfter],
+          top: [top, topAfter],
+        }));
+    });
   }
 
   private focusCell(cell: number): void {
@@ -261,6 +282,7 @@ export class TableView extends FormView {
     dom.className = "be-block be-table";
     this.showDirection();
     const hadFocus = dom.contains(dom.ownerDocument.activeElement);
+    if (isDebugOn("tableScrollJumpDebug")) this.watchScrollJump();
     dom.replaceChildren();
     if (!t) return;
     if (!this.readOnly) {
@@ -299,10 +321,7 @@ export class TableView extends FormView {
       const src = img.getAttribute("src") ?? "";
       if (src.startsWith("asset://")) {
         img.removeAttribute("src");
-        this.resolveAsset?.(src).then(
-          (url) => (img.src = url),
-          () => undefined,
-        );
+        showAssetImage(img, src, this.resolveAsset);
       } else if (!/^(https?:|data:image\/)/i.test(src)) {
         img.removeAttribute("src");
       }
@@ -353,6 +372,16 @@ export class TableView extends FormView {
     });
     dom.append(holder);
     if (hadFocus) this.focusCell(Math.min(this.current, t.rows * t.cols - 1));
+    if (isDebugOn("tableColFitDebug"))
+      requestAnimationFrame(() =>
+        debugLog("tableColFitDebug", () => ({
+          block: this.getPos(),
+          cols: t.cols,
+          width: holder.clientWidth,
+          needed: holder.scrollWidth,
+          fits: holder.scrollWidth <= holder.clientWidth,
+        })),
+      );
   }
 }
 

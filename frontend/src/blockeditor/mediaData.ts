@@ -1,4 +1,5 @@
 // The attr of Image and Video blocks: JSON data, read leniently.
+import { debugLog } from "./diagnostics";
 
 export interface ImageData {
   src: string;
@@ -95,4 +96,16 @@ export function parseVideoData(attr: string): VideoData | null {
 
 export function videoAttr(data: VideoData): string {
   return JSON.stringify(compact({ ...data }));
+}
+
+/** Shows the picture an "asset://" reference names in `img`, once the page has its address. */
+export function showAssetImage(img: HTMLImageElement, ref: string, resolve?: (ref: string) => Promise<string>): void {
+  if (!resolve) return debugLog("imageAssetDebug", () => ({ ref, resolved: null, reason: "no resolver" }));
+  resolve(ref).then(
+    (url) => {
+      debugLog("imageAssetDebug", () => ({ ref, resolved: url }));
+      img.src = url;
+    },
+    (error: unknown) => debugLog("imageAssetDebug", () => ({ ref, resolved: null, reason: String(error) })),
+  );
 }

@@ -2,7 +2,7 @@
 import type { Node as PmNode } from "prosemirror-model";
 import { EditorView, type NodeView } from "prosemirror-view";
 import { toggleTask } from "./blockCommands";
-import { parseImageData, parseVideoData } from "./mediaData";
+import { parseImageData, parseVideoData, showAssetImage } from "./mediaData";
 import { playerAddress, playerFrame } from "./videoPlayer";
 import { ENGLISH_TEXTS } from "./editorTexts";
 import type { NoteEditorOptions } from "./types";
@@ -52,10 +52,7 @@ export class AtomView implements NodeView {
         img.alt = data.alt ?? "";
         if (data.displayWidth) img.width = Math.round(data.displayWidth);
         if (data.src.startsWith("asset://")) {
-          this.options.resolveAsset?.(data.src).then(
-            (url) => (img.src = url),
-            () => undefined,
-          );
+          showAssetImage(img, data.src, this.options.resolveAsset);
         } else if (/^(https?:|data:image\/)/i.test(data.src)) {
           img.src = data.src;
         }

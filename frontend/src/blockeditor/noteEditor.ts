@@ -4,7 +4,7 @@ import { dropCursor } from "prosemirror-dropcursor";
 import type { Node as PmNode } from "prosemirror-model";
 import { EditorState, NodeSelection, Selection, TextSelection, type Transaction } from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
-import { BlockDocument, loadEngine } from "./engineLoader";
+import { BLOCK_FIELDS, BlockDocument, loadEngine } from "./engineLoader";
 import { selectedBlocks, tagsOfNode } from "./blockCommands";
 import { FORM_TYPING, TableView, TasksView } from "./blockForms";
 import { findText, replaceText } from "./findText";
@@ -18,7 +18,7 @@ import { recolourMarks } from "./recolourMarks";
 import { formatAtCaret } from "./formatMarks";
 import { storedNoteLines, type RecolourOptions } from "./storedNotes";
 import { encodeImportText } from "./model";
-import type { CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
+import type { BlockShapes, CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { readNoteHtml } from "./reader";
 import { schema } from "./schema";
@@ -404,6 +404,21 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return texts;
     },
     setMisspellings,
+    blockShapes() {
+      const count = engine.block_count();
+      const shapes: BlockShapes = {
+        kinds: new Uint8Array(count),
+        indents: new Uint8Array(count),
+        lengths: new Uint32Array(count),
+      };
+      const read = engine.read_blocks();
+      for (let i = 0, f = 0; i < count; i++, f += BLOCK_FIELDS) {
+        shapes.kinds[i] = read ? read.fields[f] : engine.block_kind(i);
+        shapes.indents[i] = read ? read.fields[f + 1] : engine.block_indent(i);
+        shapes.lengths[i] = read ? read.fields[f + 7] : engine.block_text(i).length;
+      }
+      return shapes;
+    },
   };
 }
 

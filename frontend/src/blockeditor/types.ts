@@ -182,6 +182,8 @@ export interface NoteEditorHandle extends EditorActions {
   replace(matches: TextMatch[], replacement: string): number;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
+  /** The kind, indent and text length of every block of the note, read from the engine in one pass. */
+  blockShapes(): BlockShapes;
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */
   setMisspellings(ranges: { start: number; end: number }[][]): void;
   focus(): void;
@@ -220,4 +222,11 @@ export interface NoteEditorHandle extends EditorActions {
   /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */
   flushChange(): void;
   destroy(): void;
+}
+
+/** Every block of a note by position: its kind (BlockKind), indent and text length. */
+export interface BlockShapes {
+  kinds: Uint8Array;
+  indents: Uint8Array;
+  lengths: Uint32Array;
 }

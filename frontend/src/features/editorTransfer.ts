@@ -11,6 +11,7 @@ import { droppedImagePaths } from "./images/imageAssets";
 import { importDrop } from "./imports/importActions";
 import { dropGuard, dropKey } from "./dropGuard";
 import { uriListLines } from "./uriList";
+import { debugLog } from "../blockeditor/diagnostics";
 
 type TransferEditor = Pick<NoteEditorHandle, "insertImage" | "caretToPoint" | "pasteContent">;
 
@@ -90,6 +91,11 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
   const over = (e: DragEvent) => {
     const types = Array.from(e.dataTransfer?.types ?? []);
     if (types.includes("Files") || types.includes("text/uri-list")) e.preventDefault();
+    debugLog("dragScrollDebug", () => {
+      const scroller = root.closest(".editor-scroll");
+      const box = scroller?.getBoundingClientRect();
+      return { event: e.type, y: e.clientY, scrollTop: scroller?.scrollTop, top: box?.top, bottom: box?.bottom };
+    });
   };
   root.addEventListener("paste", paste, true);
   root.addEventListener("dragover", over, true);

@@ -21,3 +21,5 @@ export const isFullscreen = (): Promise<boolean> => call("is_fullscreen");
 
 // Zoom of the page, 1 for 100 %.
 export const setZoom = (value: number): Promise<void> => invoke("plugin:webview|set_webview_zoom", { value });
+/** Prints the page through the system's print dialog, the job named `title`: true once printed, false when cancelled. */
+export const printPage = (title: string): Promise<boolean> => invoke("plugin:webview|print", { title });

@@ -227,6 +227,13 @@ export const LOCAL_KEYS = {
     ["off", "no-chrome", "no-panels", "minimal"] as const,
     "off",
   ),
+  // The editor's diagnostic console output, each switched on by "1".
+  imageAssetDebug: flag("imageAssetDebug", false),
+  tableRowDebug: flag("tableRowDebug", false),
+  tableColFitDebug: flag("tableColFitDebug", false),
+  tableHistoryDebug: flag("tableHistoryDebug", false),
+  dragScrollDebug: flag("dragScrollDebug", false),
+  tableScrollJumpDebug: flag("tableScrollJumpDebug", false),
 };
 
 export function readLocal<T>(spec: KeySpec<T>): T {

@@ -213,6 +213,7 @@ export const ar: StringTable = {
   noteWidthWide: "عريض",
   noteWidthFull: "كامل",
   showLineNumbers: "إظهار أرقام الأسطر",
+  showMinimap: "إظهار الخريطة المصغرة",
   showStatusBar: "إظهار شريط الحالة",
   showBreadcrumb: "إظهار موضع الملاحظة",
   spellcheck: "التدقيق الإملائي",

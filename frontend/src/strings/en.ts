@@ -197,6 +197,7 @@ export const en = {
   noteWidthWide: "Wide",
   noteWidthFull: "Full",
   showLineNumbers: "Show line numbers",
+  showMinimap: "Show minimap",
   showStatusBar: "Show the status bar",
   showBreadcrumb: "Show where a note is",
   spellcheck: "Check spelling",

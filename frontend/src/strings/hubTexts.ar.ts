@@ -5,6 +5,9 @@ import type { hubTextsEn } from "./hubTexts.en";
 export const hubTextsAr: Pick<StringTable, keyof typeof hubTextsEn> = {
   hubGroup: "توفرين الخاص بي",
   hubSetup: "أعدّ ملفك الشخصي",
+  hubOffer: "عرّف Tovrin بنفسك: يساعد دفتر الملف الشخصي الذكاء الاصطناعي على إجابتك كما تحب.",
+  hubOfferSkip: "ليس الآن",
+  hubOfferNever: "لا تعرض هذا مجددًا",
   hubSetupContinue: "تابع إعداد ملفك الشخصي",
   hubResearch: "ابحث في موضوع",
   hubResearchContinue: "تابع بحثك",
@@ -50,6 +53,7 @@ export const hubTextsAr: Pick<StringTable, keyof typeof hubTextsEn> = {
   researchOutline: "اقترح مخططًا",
   researchApproveTitle: "المخطط",
   researchExperts: "الملاحظات التي ستُكتب",
+  researchSwap: "استبدل",
   researchApprove: "وافق واكتب",
   researchRedo: "ابدأ من جديد",
   researchWriting: "جارٍ كتابة الملاحظة {{done}} من {{total}}…",

@@ -2,6 +2,9 @@
 export const hubTextsEn = {
   hubGroup: "My Tovrin",
   hubSetup: "Set up your profile",
+  hubOffer: "Tell Tovrin about yourself: a profile notebook helps the AI answer you as you like.",
+  hubOfferSkip: "Not now",
+  hubOfferNever: "Don’t show again",
   hubSetupContinue: "Continue your profile set-up",
   hubResearch: "Research a topic",
   hubResearchContinue: "Continue your research",
@@ -47,6 +50,7 @@ export const hubTextsEn = {
   researchOutline: "Propose an outline",
   researchApproveTitle: "The outline",
   researchExperts: "Notes to be written",
+  researchSwap: "Swap",
   researchApprove: "Approve and write",
   researchRedo: "Start over",
   researchWriting: "Writing note {{done}} of {{total}}…",

@@ -45,10 +45,16 @@ import { SearchPanel } from "./search/SearchPanel";
 import { CommandPaletteHost } from "../features/palette/CommandPalette";
 import { paletteActions, runFromPalette } from "./shortcutActions";
 import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
+import { offerWelcome, WelcomeDialog } from "../features/welcome/WelcomeDialog";
+import { startDebugSwitches } from "../features/diagnostics/diagnostics";
+import { ResizeDiagnostic } from "../features/diagnostics/ResizeDiagnostic";
 import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 import { flushOpenEditors } from "./editor/openEditors";
+
+// Before any editor is drawn: a picture shown while the first note opens is a diagnostic too.
+startDebugSwitches();
 
 const NoteHistory = lazy(() => import("./history/NoteHistory"));
 
@@ -150,6 +156,7 @@ export default function App() {
     void libraryActions.start();
     removeRetiredKeys();
     applyInlineCodeColour();
+    offerWelcome();
     void checkWhatsNew();
     const hide = () => {
       if (document.visibilityState !== "hidden") return;
@@ -212,6 +219,8 @@ export default function App() {
       {searchOpen && <SearchPanel />}
       <CommandPaletteHost actions={paletteActions} run={runFromPalette} />
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
+      <WelcomeDialog />
+      <ResizeDiagnostic />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

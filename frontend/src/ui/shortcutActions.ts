@@ -81,8 +81,6 @@ type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
 export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // The editor shows no minimap.
-  "toggle-minimap",
   // The AI assistant.
   "acceptai",
   "rejectai",
@@ -125,7 +123,9 @@ function zoom(step: number | "reset"): void {
   }
 }
 
-function toggle(key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled" | "showLineNumbers"): void {
+function toggle(
+  key: "showStatusBar" | "showBreadcrumb" | "spellcheckEnabled" | "showLineNumbers" | "showMinimap",
+): void {
   libraryActions.setPreference(key, !useStore.getState()[key]);
 }
 
@@ -546,6 +546,7 @@ export const ACTIONS: Record<string, Action> = {
         "toggle-status-bar",
         "toggle-breadcrumb",
         "toggle-line-numbers",
+        "toggle-minimap",
         "toggle-spellcheck",
         "toggle-theme",
         "focus-mode",
@@ -560,6 +561,7 @@ export const ACTIONS: Record<string, Action> = {
   "open-tags-menu": ({ editor }) => (editor ? (openLineTagsMenu(editor, caretPoint() ?? { x: 0, y: 0 }), true) : false),
   "toggle-status-bar": () => toggle("showStatusBar"),
   "toggle-line-numbers": () => toggle("showLineNumbers"),
+  "toggle-minimap": () => toggle("showMinimap"),
   "toggle-breadcrumb": () => toggle("showBreadcrumb"),
   "toggle-theme": () => libraryActions.setPreference("theme", useStore.getState().theme === "dark" ? "light" : "dark"),
   "version-history": () => {

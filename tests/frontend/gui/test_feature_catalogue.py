@@ -140,15 +140,6 @@ class LineNumbersTest(RealKeysTest):
     def numbers(self):
         return [self.driver.execute_script(LINE_NUMBER, b) for b in self.all(".note-document .be-editor > .be-block")]
 
-    def run_from_palette(self, typed, item):
-        self.press("ctrl+p")
-        self.wait_css(".palette .palette-input")
-        self.type(typed)
-        self.assertTrue(self.wait_until(lambda: (self.all(".palette .palette-item") or [None])[0] is not None and
-                                        self.all(".palette .palette-item")[0].get_attribute("data-item") == item))
-        self.press("Return")
-        self.wait_gone(".palette")
-
     def test_lines_are_numbered_as_links_count_them_and_the_choice_is_kept(self):
         self.note_with_lines("recipes", "bread", "flour", "water", "salt")
         # Shown by default, one number per line from 1, as "[bread#3]" counts them.

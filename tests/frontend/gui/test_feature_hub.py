@@ -59,6 +59,12 @@ class HubTest(AssistantTest):
 
     # ---- cases ----
     def test_a_set_up_makes_a_profile_notebook_and_goes_on_after_a_restart(self):
+        # Home offers the set-up; skipping it counts, and hides it for this run.
+        self.css('[data-tab-note="__home__"]').click()
+        self.wait_css("[data-hub-offer]")
+        self.css('[data-action="hub-offer-skip"]').click()
+        self.wait_gone("[data-hub-offer]")
+        self.wait_stored(lambda s: s["pemroHub"]["skipCount"] == 1, "one skip of the set-up")
         self.assertIsNone(self.driver.execute_script("return localStorage.getItem('pemro.explorer.myPemroCollapsed')"))
         self.assertFalse(self.all("[data-hub-action]"), "the hub group is open before it was opened")
         self.open_group()
@@ -106,6 +112,9 @@ class HubTest(AssistantTest):
         sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
         self.assertIn("I teach physics", sent)
         self.assertIsNone(self.local("pemro.hub.setupDraft"))
+        self.css('[data-tab-note="__home__"]').click()
+        self.wait_css("[data-home-section]")
+        self.assertFalse(self.all("[data-hub-offer]"), "the set-up is offered with a profile in the library")
         # The profile notebook is listed in the hub group, not among the other notebooks.
         self.assertTrue([r for r in self.all(".hub-group .notebook-row .row-label") if self.text(r) == "Teaching"])
 
@@ -137,6 +146,13 @@ class HubTest(AssistantTest):
         self.assertIn("Maria Telkes", question["body"]["messages"][-1]["content"])
         save_x_screens(self.driver, "hub-research-approve")
 
+        # Bo is swapped for another expert, once of the two swaps a research has.
+        self.server.answer_when("Propose one expert to replace", '{"name": "Cy", "role": "specialist", "focus": "builders"}')
+        self.all('.hub-dialog [data-action="research-swap"]')[1].click()
+        self.assertTrue(self.wait_until(lambda: "Cy" in self.text(self.css(".hub-experts"))))
+        draft = self.wait_until(lambda: (lambda d: d if d["swapsUsed"] == 1 else None)(self.local("pemro.hub.researchDraft")))
+        self.assertEqual(([e["name"] for e in draft["experts"]], draft["excluded"]), (["Ada", "Cy"], ["Bo"]))
+
         # The first note is written; the second fails, and the application is restarted.
         self.server.answer_when("You are Ada", "# Costs\n\nSteel and glass.")
         self.server.answer_next(status=500)
@@ -145,7 +161,7 @@ class HubTest(AssistantTest):
         draft = self.local("pemro.hub.researchDraft")
         self.assertEqual((draft["phase"], [w["index"] for w in draft["written"]]), ("writing", [0]))
         self.restart()
-        self.server.answer_when("You are Bo", "# Builders\n\nLocal welders.")
+        self.server.answer_when("You are Cy", "# Builders\n\nLocal welders.")
         self.open_group()
         self.wait_css('[data-hub-action="research"]').click()
         self.wait_css('[data-research-phase="done"]', 20)
@@ -157,13 +173,13 @@ class HubTest(AssistantTest):
             return section if section and len(section["notes"]) == 2 else None
         section = self.wait_until(research_section)
         self.assertTrue(section, "the research section never held both notes")
-        self.assertEqual(sorted(n["title"] for n in section["notes"]), ["Ada: Solar ovens", "Bo: Solar ovens"])
+        self.assertEqual(sorted(n["title"] for n in section["notes"]), ["Ada: Solar ovens", "Cy: Solar ovens"])
         self.assertIn("Steel and glass.", self.file_holding("Steel and glass."))
         self.file_holding("Local welders.")
         ids = sorted(n["id"] for n in section["notes"])
         hub = self.wait_stored(lambda s: s["pemroHub"] if sorted(s["pemroHub"]["researchOnIds"]) == ids else None,
                                "both research notes in the hub")
-        self.assertEqual(sorted(m["expertName"] for m in hub["researchMeta"].values()), ["Ada", "Bo"])
+        self.assertEqual(sorted(m["expertName"] for m in hub["researchMeta"].values()), ["Ada", "Cy"])
         # Ada's note was written once, before the restart.
         self.assertEqual(len([r for r in self.server.chats() if "You are Ada" in r["body"]["messages"][0]["content"]]), 1)
         self.css('.hub-dialog [data-action="hub-close"]').click()

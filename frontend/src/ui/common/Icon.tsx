@@ -28,6 +28,7 @@ const paths: Record<string, string> = {
   up: "M8 12.5v-9M4.5 7 8 3.5 11.5 7",
   down: "M8 3.5v9M4.5 9 8 12.5 11.5 9",
   import: "M8 2.5v7M5 6.5l3 3 3-3M3 10.5v2.5h10v-2.5",
+  print: "M4.5 6V2.5h7V6M4.5 11.5h-2V6h11v5.5h-2M4.5 9.5h7v4h-7z",
 };
 
 export function Icon({ name, size = 16 }: { name: keyof typeof paths | string; size?: number }) {

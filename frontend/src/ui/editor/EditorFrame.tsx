@@ -1,4 +1,4 @@
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { libraryActions, useSaveStates } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
@@ -14,6 +14,8 @@ import { enterFocusMode, leaveFocusMode } from "./focusMode";
 import { TagBar } from "../tags/TagBar";
 import { openLineTagsMenu } from "../tags/lineTagsMenu";
 import "../../features/lines/lineNumbers.css";
+import { printNoteFrame } from "../../features/printing/printNote";
+import { Minimap } from "../../features/minimap/Minimap";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
 
@@ -113,6 +115,7 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const showStatusBar = useStore((s) => s.showStatusBar);
   const showBreadcrumb = useStore((s) => s.showBreadcrumb);
   const showLineNumbers = useStore((s) => s.showLineNumbers);
+  const showMinimap = useStore((s) => s.showMinimap);
   const findOpen = useView((s) => s.findOpen);
   const focusMode = useView((s) => s.focusMode);
   const splitNoteId = useView((s) => s.splitNoteId);
@@ -120,6 +123,10 @@ export function EditorFrame({ noteId }: { noteId: string }) {
   const setHistory = useView((s) => s.setHistoryNote);
   const editor = useRef<NoteEditorHandle | null>(null);
   const tagsButton = useRef<HTMLButtonElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [editorMounts, setEditorMounts] = useState(0);
+  const noteReady = useCallback(() => setEditorMounts((n) => n + 1), []);
+  const blockShapes = useCallback(() => editor.current?.editor.blockShapes() ?? null, []);
   const openTags = () => {
     if (!editor.current) return;
     const box = tagsButton.current?.getBoundingClientRect();
@@ -161,6 +168,18 @@ export function EditorFrame({ noteId }: { noteId: string }) {
           </button>
           <button
             className="icon-button"
+            aria-label={t("printNote")}
+            title={t("printNote")}
+            data-action="print"
+            onClick={(e) => {
+              const frame = e.currentTarget.closest<HTMLElement>(".editor-frame");
+              if (frame) void printNoteFrame(frame, location.note.title, () => editor.current?.editor.showAll());
+            }}
+          >
+            <Icon name="print" />
+          </button>
+          <button
+            className="icon-button"
             aria-label={t("versionHistory")}
             title={t("versionHistory")}
             data-action="history"
@@ -188,12 +207,15 @@ export function EditorFrame({ noteId }: { noteId: string }) {
           </button>
         </div>
         {findOpen && <FindBar editor={editor} noteId={noteId} />}
-        <div className="editor-scroll">
-          <div className="editor-column">
-            <TitleField noteId={noteId} />
-            <TagBar noteId={noteId} />
-            <NoteBody noteId={noteId} editorRef={editor} />
+        <div className="editor-body">
+          <div className="editor-scroll" ref={scroller}>
+            <div className="editor-column">
+              <TitleField noteId={noteId} />
+              <TagBar noteId={noteId} />
+              <NoteBody noteId={noteId} editorRef={editor} onReady={noteReady} />
+            </div>
           </div>
+          {showMinimap && <Minimap noteId={noteId} shapes={blockShapes} scroller={scroller} ready={editorMounts} />}
         </div>
         {showStatusBar && <SaveStatus noteId={noteId} />}
       </article>

@@ -31,9 +31,12 @@ async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stal
 export function NoteBody({
   noteId,
   editorRef,
+  onReady,
 }: {
   noteId: string;
   editorRef?: React.MutableRefObject<NoteEditorHandle | null>;
+  /** Called each time the note's editor has mounted and `editorRef` holds it. */
+  onReady?: () => void;
 }) {
   const host = useRef<HTMLDivElement>(null);
   const hydrated = useStore((s) => s.noteContentsHydrated);
@@ -86,6 +89,7 @@ export function NoteBody({
         unregister = registerOpenEditor(noteId, mounted.editor);
         if (editorRef) editorRef.current = mounted;
         setReady(true);
+        onReady?.();
         // Text changed from outside the editor (a restored version, a replace) is shown again.
         unsubscribe = useStore.subscribe((state) => {
           const text = findNote(state.notebooks, noteId)?.note.content;
@@ -113,7 +117,7 @@ export function NoteBody({
       if (editorRef) editorRef.current = null;
       setReady(false);
     };
-  }, [hydrated, noteId, setContent, editorRef]);
+  }, [hydrated, noteId, setContent, editorRef, onReady]);
 
   return (
     <div

@@ -19,6 +19,7 @@ import {
 } from "./homeLayout";
 import { recentPlaces, type WorkLocation } from "../../library/workTracking";
 import { DailyRecap, NoteRecap } from "../../features/ai/recap/RecapViews";
+import { HubOffer } from "../../features/ai/hub/HubOffer";
 import "../library.css";
 
 const SECTION_TITLES: Record<HomeSection, StringKey> = {
@@ -324,6 +325,7 @@ export function HomeTab() {
             </span>
           </div>
           <DailyRecap openAt={openAt} />
+          <HubOffer />
           {home.sectionOrder
             .filter((s) => home.visible[s])
             .map((section) => {

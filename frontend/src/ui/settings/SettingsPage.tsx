@@ -1,3 +1,4 @@
+import { useState } from "react";
 import { useDataFolder, libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
@@ -6,6 +7,7 @@ import { ARABIC_FONTS, ENGLISH_FONTS, FONT_FAMILIES } from "../../blockeditor/fo
 import type { UiPreferences as Preferences } from "../state/prefs";
 import type { StringKey } from "../../strings";
 import { SpellingLanguages } from "../../features/spelling/SpellingLanguages";
+import { newPagePerHeading2, setNewPagePerHeading2 } from "../../features/printing/printNote";
 
 type Option<V> = { value: V; label: string };
 
@@ -42,6 +44,24 @@ function Segmented<K extends keyof Preferences>({
         </button>
       ))}
     </span>
+  );
+}
+
+// Kept in local storage rather than the settings file: a choice about paper, not about the notes.
+function PrintPageBreaks() {
+  const [on, setOn] = useState(newPagePerHeading2);
+  return (
+    <input
+      type="checkbox"
+      className="switch"
+      role="switch"
+      checked={on}
+      data-local="printNewPagePerHeading2"
+      onChange={(e) => {
+        setNewPagePerHeading2(e.target.checked);
+        setOn(e.target.checked);
+      }}
+    />
   );
 }
 
@@ -204,6 +224,12 @@ export function SettingsPage({ extra }: { extra?: Record<string, React.ReactNode
           </Row>
           <Row label={t("showLineNumbers")}>
             <Toggle pref="showLineNumbers" />
+          </Row>
+          <Row label={t("showMinimap")}>
+            <Toggle pref="showMinimap" />
+          </Row>
+          <Row label={t("printNewPagePerHeading2")}>
+            <PrintPageBreaks />
           </Row>
           <Row label={t("showStatusBar")}>
             <Toggle pref="showStatusBar" />

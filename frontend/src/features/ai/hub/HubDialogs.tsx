@@ -34,6 +34,7 @@ import {
   keepGoalPlan,
   makeGoalPlan,
   outlineResearch,
+  swapExpert,
   writeNextResearchNote,
   type Failure,
 } from "./hubFlows";
@@ -378,6 +379,15 @@ function ResearchFlow({ openNote }: { openNote: OpenNote }) {
     if (made.ok) change(made.value);
     else setFailure(made.failure);
   };
+  const swap = async (index: number) => {
+    setBusy(true);
+    setFailure(null);
+    const swapped = await swapExpert(draft, index);
+    setBusy(false);
+    if (!live.current) return;
+    if (swapped.ok) change(swapped.value);
+    else setFailure(swapped.failure);
+  };
   const approve = () => {
     const next = approveResearch(draft, t("researchNotebook"));
     if (next) change(next);
@@ -424,6 +434,16 @@ function ResearchFlow({ openNote }: { openNote: OpenNote }) {
                     {written && (
                       <button className="link-button" onClick={() => openNote(written.noteId)}>
                         {t("researchWritten")}
+                      </button>
+                    )}
+                    {draft.phase === "approve" && (
+                      <button
+                        className="link-button"
+                        data-action="research-swap"
+                        disabled={busy || draft.swapsUsed >= 2}
+                        onClick={() => void swap(i)}
+                      >
+                        {t("researchSwap")}
                       </button>
                     )}
                   </li>

@@ -165,6 +165,27 @@ export async function outlineResearch(draft: ResearchDraft): Promise<Asked<Resea
   };
 }
 
+/** Replaces one expert of the outline with another the AI proposes; at most two swaps per research. */
+export async function swapExpert(draft: ResearchDraft, index: number): Promise<Asked<ResearchDraft>> {
+  const old = draft.experts[index];
+  if (!old || draft.swapsUsed >= 2) return { ok: false, failure: { key: "hubNotMade" } };
+  const excluded = [...draft.excluded.filter((n) => n !== old.name), old.name].slice(-10);
+  const reply = await askJson(
+    "You help with research notes for the user of Tovrin, a note-taking application. Propose one expert to " +
+      'replace one of the outline, as {"name": "...", "role": "main" or "specialist", "focus": "..."}, ' +
+      "who is none of the experts named.",
+    `${researchAsk(draft)}
+
+Experts already named: ${[...draft.experts.map((e) => e.name), ...excluded].join(", ")}`,
+  );
+  if (!reply.ok) return reply;
+  const [expert] = readExperts([reply.value]);
+  if (!expert || draft.experts.some((e) => e.name === expert.name) || excluded.includes(expert.name))
+    return { ok: false, failure: { key: "hubUnreadable" } };
+  const experts = draft.experts.map((e, i) => (i === index ? expert : e));
+  return { ok: true, value: { ...draft, experts, excluded, swapsUsed: draft.swapsUsed + 1 } };
+}
+
 /** The library's research notebook, made when there is none. */
 function researchNotebook(name: string): Notebook {
   const found = get().notebooks.find((nb) => nb.kind === "research");

@@ -142,7 +142,15 @@ function DailyOffer() {
   const t = useT();
   const answer = (consent: "granted" | "declined") => {
     const s = useStore.getState();
-    s.update({ continueWork: { ...s.continueWork, dailyConsent: consent, dailyNotice: false } });
+    const resolved = currentConnection();
+    s.update({
+      continueWork: {
+        ...s.continueWork,
+        dailyConsent: consent,
+        dailyConsentAccount: resolved.ok ? resolved.connection.mode : null,
+        dailyNotice: false,
+      },
+    });
     if (consent === "granted") void prepareDailyRecap();
   };
   return (
