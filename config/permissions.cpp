@@ -14,7 +14,7 @@ struct PluginGrants {
 
 // Every command the main window's page may call, by plugin; each has its handler in the shell's plugin
 // tables, and a test holds the two to the same names. The window and web-view commands
-// are the read-only queries plus what the page's own title bar, focus mode and zoom need;
+// are the read-only queries plus what the page's own title bar, focus mode, zoom and tooltips need;
 // showing, hiding, moving, resizing or titling the window, and creating windows, are not granted.
 // The clipboard holds text and HTML, and gives a copied image; the dialogs are open and save (no message boxes: the
 // page's alert and confirm are the web view's own); file access is limited to files picked in
@@ -69,6 +69,7 @@ const std::vector<PluginGrants>& granted_table() {
         "current_monitor",
         "cursor_position",
         "get_all_windows",
+        "hide_tooltip",
         "inner_position",
         "inner_size",
         "internal_toggle_maximize",

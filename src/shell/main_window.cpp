@@ -86,18 +86,15 @@ gboolean on_key_event(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-// A page tooltip stays where it was drawn until the pointer moves over something else: after a key
-// (which may open a dialog over it) or a change of the window's state (maximised, the button under
-// the pointer gone from there), it goes. The web view shows the next one as usual.
-void hide_tooltip(GtkMainWindow* self) { gtk_widget_set_has_tooltip(GTK_WIDGET(self->view()), FALSE); }
-
+// After a key (which may open a dialog over the tooltip) or a change of the window's state
+// (maximised, the button under the pointer gone from there), the page's tooltip goes.
 gboolean on_key_hides_tooltip(GtkWidget*, GdkEventKey*, gpointer data) {
-  hide_tooltip(static_cast<GtkMainWindow*>(data));
+  static_cast<GtkMainWindow*>(data)->hide_tooltip();
   return FALSE;
 }
 
 gboolean on_state_hides_tooltip(GtkWidget*, GdkEventWindowState*, gpointer data) {
-  hide_tooltip(static_cast<GtkMainWindow*>(data));
+  static_cast<GtkMainWindow*>(data)->hide_tooltip();
   return FALSE;
 }
 
@@ -364,6 +361,14 @@ bool GtkMainWindow::has_focus() {
   bool focused = false;
   run_on_ui_and_wait([&] { focused = gtk_window_is_active(window_); });
   return focused;
+}
+
+// A page tooltip stays where it was drawn until the pointer moves over something else. Without
+// one the view has, the query that follows finds none and takes the shown one down; the web view
+// sets the next one as usual.
+void GtkMainWindow::hide_tooltip() {
+  gtk_widget_set_has_tooltip(GTK_WIDGET(view_), FALSE);
+  gtk_widget_trigger_tooltip_query(GTK_WIDGET(view_));
 }
 
 void GtkMainWindow::request_attention() {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "account/commands.h"
 #include "config/net_settings.h"
@@ -12,6 +14,7 @@
 #include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
 #include "platform/replace_process.h"
+#include "shell/already_open.h"
 #include "shell/asset_protocol.h"
 #include "shell/front_end_server.h"
 #include "shell/navigation_guard.h"
@@ -165,14 +168,21 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
   return 1;
 }
 
-constexpr const char* kAlreadyOpen = "Tovrin is already open on this notes folder";
-
 // Said when the folder's writer runs where this start cannot reach it (another home or session
-// bus): on the standard error stream and in a message the user closes.
-void say_already_open(const std::string& title) {
-  log_diagnostic(kAlreadyOpen);
+// bus): on the standard error stream and in a message the user closes, in the user's language.
+void say_already_open(const std::string& title, const std::filesystem::path& notes) {
+  log_diagnostic("Tovrin is already open on this notes folder");
+  std::vector<std::string_view> locales;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
+  const AlreadyOpenText text = already_open_text(notes, locales);
+  trace_startup_step("said already open in " + text.language);
+  // Before the dialog is made, so its label and buttons are laid out from the right.
+  gtk_widget_set_default_direction(text.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s", kAlreadyOpen);
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", text.message.c_str());
+  // Our own word for the button: GTK's stock label follows the locale, not the app's language.
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text.close.c_str(), GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_dialog_run(GTK_DIALOG(dialog));
@@ -203,7 +213,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
       claim = claim_notes_folder(instance_id(context.identifier, *notes), *notes, *data_root / context.identifier);
       if (claim.raised_other) return 0;
       if (claim.refused) {
-        say_already_open(context.product_name);
+        say_already_open(context.product_name, *notes);
         return 1;
       }
     }

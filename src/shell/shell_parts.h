@@ -39,6 +39,8 @@ class GtkMainWindow final : public MainWindow {
   void request_attention() override;
   void bring_forward() override;
   void apply_titlebar_theme(bool dark) override;
+  // Takes down the tooltip the page's control under the pointer shows, if any.
+  void hide_tooltip();
 
  private:
   GtkMainWindow(Shell& shell) : shell_(shell) {}

@@ -195,6 +195,13 @@ void start_dragging(WindowCall& on) {
   on.reply(nullptr);
 }
 
+// From the page when it opens a dialog of its own accord (a reminder, a start-up prompt): a tooltip
+// of the control under the resting pointer would stay drawn over it.
+void hide_tooltip(WindowCall& on) {
+  on.main->hide_tooltip();
+  on.reply(nullptr);
+}
+
 void set_overlay_icon(WindowCall& on) {
   on.call.respond(std::unexpected(unsupported(on.call.request.name, "the Linux desktop has no taskbar overlay icon")));
 }
@@ -296,6 +303,7 @@ constexpr PluginCommand kWindowCommands[] = {
     {"set_fullscreen", on_window<set_fullscreen>, "label? value"},
     {"close", on_window<close_window>, "label?"},
     {"start_dragging", on_window<start_dragging>, "label?"},
+    {"hide_tooltip", on_window<hide_tooltip>, "label?"},
     {"set_overlay_icon", on_window<set_overlay_icon>, "label?"},
     {"is_maximized", on_window<is_maximized>, "label?"},
     {"is_minimized", on_window<has_state<GDK_WINDOW_STATE_ICONIFIED>>, "label?"},

@@ -16,6 +16,10 @@ export const setFullscreen = (value: boolean): Promise<void> => call("set_fullsc
 // From a mouse-down on a drag region of the page's title bar: the window follows the pointer.
 export const startDragging = (): Promise<void> => call("start_dragging");
 
+// Takes down the tooltip of the control under the pointer, which would stay drawn over a dialog
+// the page opens by itself.
+export const hideTooltip = (): Promise<void> => call("hide_tooltip");
+
 export const isMaximized = (): Promise<boolean> => call("is_maximized");
 export const isFullscreen = (): Promise<boolean> => call("is_fullscreen");
 

@@ -64,6 +64,7 @@ describe("page wrappers of the plugin commands", () => {
       [() => win.setFullscreen(true), ["plugin:window|set_fullscreen", { label: "main", value: true }]],
       [() => win.startDragging(), ["plugin:window|start_dragging", { label: "main" }]],
       [() => win.isMaximized(), ["plugin:window|is_maximized", { label: "main" }]],
+      [() => win.hideTooltip(), ["plugin:window|hide_tooltip", { label: "main" }]],
       [() => win.close(), ["plugin:window|close", { label: "main" }]],
       [() => win.setZoom(1.5), ["plugin:webview|set_webview_zoom", { value: 1.5 }]],
       [() => opener.openUrl("https://example.org/"), ["plugin:opener|open_url", { url: "https://example.org/" }]],

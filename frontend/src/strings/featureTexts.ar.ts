@@ -401,6 +401,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   updatesInstall: "التثبيت وإعادة التشغيل",
   updatesInstalling: "جارٍ تنزيل التحديث وتثبيته…",
   updatesInstallFailed: "تعذّر تثبيت التحديث. تحقق من اتصالك ثم حاول مرة أخرى.",
+  updatesInstallRefused: "لم يُثبَّت التحديث: لم تُدخل كلمة المرور، أو لم يسمح النظام بالتثبيت.",
   updatesTryAgain: "حاول مرة أخرى",
   updatesLater: "لاحقًا",
   updatesClose: "إغلاق",

@@ -291,6 +291,8 @@ export const featureTextsEn = {
   updatesInstall: "Install and restart",
   updatesInstalling: "Downloading and installing the update…",
   updatesInstallFailed: "The update could not be installed. Check your connection and try again.",
+  updatesInstallRefused:
+    "The update was not installed: the password was not given, or the system did not allow the install.",
   updatesTryAgain: "Try again",
   updatesLater: "Later",
   updatesClose: "Close",

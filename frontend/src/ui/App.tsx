@@ -21,6 +21,8 @@ import { textMenu } from "../shared/textMenu";
 import { useT } from "../shared/i18n";
 import { useShortcutHandler } from "./useShortcuts";
 import { startModalFocusTrap } from "./common/modalFocus";
+import { hideTooltipWhenDialogsOpen } from "./common/dialogTooltip";
+import { hideTooltip } from "./frame/windowControls";
 import { PanelDock, usePanelPlacement } from "./quick/PanelDock";
 import { useLookPreferences } from "./look/useLook";
 import { TextStyleSettings } from "./settings/TextStyleSettings";
@@ -48,6 +50,8 @@ import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
 import { offerWelcome, WelcomeDialog } from "../features/welcome/WelcomeDialog";
 import { startDebugSwitches } from "../features/diagnostics/diagnostics";
 import { ResizeDiagnostic } from "../features/diagnostics/ResizeDiagnostic";
+import { TemplatesDialogHost } from "../features/taskTemplates/TemplatesDialog";
+import { GuideHost } from "../features/guides/GuideHost";
 import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
@@ -146,6 +150,7 @@ export default function App() {
   useLookPreferences();
   useShortcutHandler();
   useEffect(() => startModalFocusTrap(), []);
+  useEffect(() => hideTooltipWhenDialogsOpen(() => void hideTooltip()), []);
   const docked = usePanelPlacement();
 
   useEffect(() => {
@@ -221,6 +226,8 @@ export default function App() {
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
       <WelcomeDialog />
       <ResizeDiagnostic />
+      <TemplatesDialogHost />
+      <GuideHost />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

@@ -12,9 +12,9 @@ import unittest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from support import harness
+from support import harness, real_keys
 import fake_services
-from support.ui_driver import UiTest, save_page_screenshot, save_x_screens
+from support.ui_driver import UiTest, save_page_screenshot, save_x_screens, set_look
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 # The application built with the tests' transport, which reaches the fake services.
@@ -481,10 +481,20 @@ class PackageUpdatesTest(UpdatePromptTest):
         self.check_offers_update()
         save_x_screens(self.driver, "update-prompt-package")
 
-        self.css('[data-action="install-update"]').click()
+        # The user cancels the system's password prompt (pkexec answers 126): the prompt says so,
+        # not that the connection failed.
+        display = harness.start_display()
+        origin = real_keys.page_origin(self.driver, display, real_keys.focus_window(display, "Tovrin"))
+        real_keys.click_element(self.driver, display, origin, self.css('[data-action="install-update"]'))
         failed = self.wait_css('[data-feature="update-prompt"] .update-failed', 60)
-        self.assertEqual(self.text(failed), "The update could not be installed. Check your connection and try again.")
+        self.assertEqual(self.text(failed), "The update was not installed: the password was not given, or the system "
+                                            "did not allow the install.")
         save_x_screens(self.driver, "update-prompt-package-failed")
+        dark = self.driver.execute_script("return document.documentElement.classList.contains('dark')")
+        set_look(self.driver, "ar", "light")
+        self.assertEqual(self.text(self.css('[data-feature="update-prompt"] .update-failed')),
+                         "لم يُثبَّت التحديث: لم تُدخل كلمة المرور، أو لم يسمح النظام بالتثبيت.")
+        set_look(self.driver, "en", "dark" if dark else "light")
         self.assertIn("/tovrin_0.2.0_amd64.deb", releases.paths())
         with open(self.handed + ".args") as f:
             args = f.read().splitlines()

@@ -35,7 +35,7 @@ afterEach(() => {
     info: null,
     promptOpen: false,
     installing: false,
-    installFailed: false,
+    installFailure: null,
   });
 });
 

@@ -91,9 +91,9 @@ function UpdatePrompt() {
             <progress />
           </div>
         )}
-        {view.installFailed && (
+        {view.installFailure && (
           <p className="dialog-body update-failed" role="alert">
-            {t("updatesInstallFailed")}
+            {t(view.installFailure === "refused" ? "updatesInstallRefused" : "updatesInstallFailed")}
           </p>
         )}
       </>
@@ -139,7 +139,7 @@ function UpdatePrompt() {
                 autoFocus
                 onClick={() => void updateClient.install()}
               >
-                {view.installFailed ? t("updatesTryAgain") : t("updatesInstall")}
+                {view.installFailure ? t("updatesTryAgain") : t("updatesInstall")}
               </button>
             </>
           ) : (

@@ -74,11 +74,21 @@ describe("update check", () => {
     expect(client.view.getState().installing).toBe(true);
     client.closePrompt();
     await install;
-    expect(client.view.getState()).toMatchObject({ installing: false, installFailed: true });
+    expect(client.view.getState()).toMatchObject({ installing: false, installFailure: "failed" });
     const retry = client.install();
-    expect(client.view.getState().installFailed).toBe(false);
+    expect(client.view.getState().installFailure).toBe(null);
     await retry;
     expect(invoke.mock.calls.filter(([c]) => c === "install_app_update").length).toBe(2);
+  });
+
+  it.each([
+    ["the password prompt cancelled", "the system did not allow the update to be installed", "refused"],
+    ["the package refused", "the package manager could not install the update (exit status 100)", "failed"],
+    ["the download failed", "Download request failed with status: 404 Not Found", "failed"],
+  ])("tells %s apart", async (_, answer, failure) => {
+    invoke.mockImplementation(() => Promise.reject(answer));
+    await client.install();
+    expect(client.view.getState().installFailure).toBe(failure);
   });
 });
 

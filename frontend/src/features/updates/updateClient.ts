@@ -3,6 +3,7 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { Commands } from "../../host/commands";
 import type { Language } from "../../strings";
+import { failureText } from "../../host/failures";
 
 interface UpdateInfo {
   version: string;
@@ -16,12 +17,19 @@ interface UpdateInfo {
 
 type UpdateStatus = "idle" | "checking" | "available" | "upToDate" | "failed";
 
+// Why the last install failed: "refused" when the system's password prompt was cancelled or the
+// system did not allow it, which no new attempt over the network mends.
+type InstallFailure = "refused" | "failed" | null;
+
+// The core's answer when the package manager was not allowed to run (pkexec refused or cancelled).
+const REFUSED_ANSWER = "the system did not allow the update to be installed";
+
 export interface UpdateView {
   status: UpdateStatus;
   info: UpdateInfo | null;
   promptOpen: boolean;
   installing: boolean;
-  installFailed: boolean;
+  installFailure: InstallFailure;
 }
 
 export const START_CHECK_DELAY_MS = 8_000;
@@ -50,7 +58,7 @@ export function createUpdateClient(commands: Commands, inShell: () => boolean): 
     info: null,
     promptOpen: false,
     installing: false,
-    installFailed: false,
+    installFailure: null,
   }));
   let pending: Promise<UpdateStatus> | null = null;
 
@@ -63,7 +71,7 @@ export function createUpdateClient(commands: Commands, inShell: () => boolean): 
       .then(
         (answer) => {
           if (isUpdateInfo(answer)) {
-            view.setState({ status: "available", info: answer, promptOpen: true, installFailed: false });
+            view.setState({ status: "available", info: answer, promptOpen: true, installFailure: null });
             return "available" as const;
           }
           view.setState({ status: "upToDate", info: null });
@@ -95,12 +103,12 @@ export function createUpdateClient(commands: Commands, inShell: () => boolean): 
       return () => clearTimeout(timer);
     },
     async install() {
-      view.setState({ installing: true, installFailed: false });
+      view.setState({ installing: true, installFailure: null });
       try {
         // A success ends with the application restarting into the new version.
         await commands.installAppUpdate();
-      } catch {
-        view.setState({ installFailed: true });
+      } catch (error) {
+        view.setState({ installFailure: failureText(error).includes(REFUSED_ANSWER) ? "refused" : "failed" });
       } finally {
         view.setState({ installing: false });
       }

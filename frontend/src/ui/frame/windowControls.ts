@@ -10,4 +10,5 @@ export const closeWindow = () => quietly(appWindow.close());
 export const startDragging = () => quietly(appWindow.startDragging());
 export const isMaximized = async () => (await quietly(appWindow.isMaximized())) === true;
 export const isFullscreen = async () => (await quietly(appWindow.isFullscreen())) === true;
+export const hideTooltip = () => quietly(appWindow.hideTooltip());
 export const setFullscreen = (value: boolean) => quietly(appWindow.setFullscreen(value));

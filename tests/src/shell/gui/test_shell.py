@@ -3,6 +3,7 @@ WebDriver under Xvfb."""
 import glob
 import hashlib
 import http.server
+import json
 import os
 import struct
 import subprocess
@@ -504,23 +505,32 @@ class SingleInstanceTest(unittest.TestCase):
             log.close()
 
     # (arrangement, first start's bus, second start's bus, the second in a home of its own that
-    # shares the first's Documents folder, whether the second can reach the first)
+    # shares the first's Documents folder, whether the second can reach the first, the language
+    # chosen in the app)
     ARRANGEMENTS = [
-        ("one home, one bus", "a", "a", False, True),
-        ("one home, no bus", None, None, False, True),
-        ("one home, the first on a bus, the second on none", "a", None, False, True),
-        ("one home, the first on no bus, the second on one", None, "a", False, True),
-        ("one home, two buses", "a", "b", False, True),
-        ("two homes sharing Documents, one bus", "a", "a", True, True),
-        ("two homes sharing Documents, no bus", None, None, True, False),
+        ("one home, one bus", "a", "a", False, True, None),
+        ("one home, no bus", None, None, False, True, None),
+        ("one home, the first on a bus, the second on none", "a", None, False, True, None),
+        ("one home, the first on no bus, the second on one", None, "a", False, True, None),
+        ("one home, two buses", "a", "b", False, True, None),
+        ("two homes sharing Documents, one bus", "a", "a", True, True, None),
+        ("two homes sharing Documents, no bus", None, None, True, False, None),
+        ("two homes sharing Documents, no bus, Arabic chosen", None, None, True, False, "ar"),
     ]
 
     def test_a_second_start_never_opens_a_second_window_on_the_folder(self):
         buses = {"a": self.start_bus(), "b": self.start_bus()}
-        for label, first_bus, second_bus, other_home, reachable in self.ARRANGEMENTS:
+        for label, first_bus, second_bus, other_home, reachable, language in self.ARRANGEMENTS:
             with self.subTest(label):
                 home = harness.ScratchHome()
                 self.addCleanup(home.remove)
+                if language:
+                    # The language the user chose, in the notes folder's settings file, where the page
+                    # takes it from at its first start.
+                    notes = os.path.join(home.path, "Documents", "Tovrin")
+                    os.makedirs(notes, exist_ok=True)
+                    with open(os.path.join(notes, "settings.json"), "w") as f:
+                        json.dump({"format": "pemro-settings", "version": 1, "app": {"language": language}}, f)
                 second_home = home
                 if other_home:
                     second_home = harness.ScratchHome()
@@ -543,8 +553,15 @@ class SingleInstanceTest(unittest.TestCase):
                                 ["xdotool", "search", "--onlyvisible", "--pid", str(second.pid)],
                                 env=second_home.env(), capture_output=True, text=True).stdout.split(), timeout=30)
                             self.assertTrue(dialog, "no message window")
+
+                            # In the language the user chose, else the system's (English here).
+                            def said_in(shown):
+                                with open(trace) as f:
+                                    return f"said already open in {shown}" in f.read()
+                            self.assertTrue(harness.wait_until(lambda: said_in(language or "en"), timeout=30))
                             if os.environ.get("TOVRIN_X_SHOTS"):
-                                subprocess.run(["import", "-window", "root", os.path.join(os.environ["TOVRIN_X_SHOTS"], "already-open.png")],
+                                subprocess.run(["import", "-window", "root", os.path.join(
+                                    os.environ["TOVRIN_X_SHOTS"], f"already-open-{language or 'en'}.png")],
                                                env=second_home.env(), check=True, timeout=60)
                             subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"],
                                            env=second_home.env(), check=True, timeout=30)
