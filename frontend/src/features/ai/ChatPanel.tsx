@@ -29,6 +29,7 @@ import { sentNotes } from "./context";
 import { NotePicker } from "./NotePicker";
 import { SavedPrompts } from "./SavedPrompts";
 import { ChatHistoryButton, chatTitle } from "./ChatHistory";
+import { EditActions, EditCard } from "./edits/EditCard";
 import "./chat.css";
 
 const CHAT_EDGE: Edge = { side: "end", min: 240, max: 720 };
@@ -69,6 +70,7 @@ function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; op
           }}
         />
       )}
+      <EditCard message={message} />
       {message.status === "streaming" && !message.content && <span className="ai-typing" aria-hidden="true" />}
       {message.status === "failed" && message.failure && (
         <p className="ai-failure" role="alert">
@@ -244,6 +246,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         )}
       </div>
       <ContextBar conversation={conversation} t={t} />
+      <EditActions draft={draft} busy={answering} onAsked={() => setChatDraft(conversation.id, "")} />
       <div className="ai-input">
         <textarea
           ref={input}

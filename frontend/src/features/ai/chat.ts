@@ -23,7 +23,7 @@ declare global {
   }
 }
 
-function serviceAddresses(): ServiceAddresses {
+export function serviceAddresses(): ServiceAddresses {
   const test =
     __TOVRIN_TEST_HOOKS__ && typeof navigator !== "undefined" && navigator.webdriver
       ? window.__tovrinAiServices
@@ -106,6 +106,14 @@ export const isAnswering = (id: string) => running.has(id);
 
 export function stopAnswer(id: string): void {
   running.get(id)?.abort();
+}
+
+/** Registers an answer under way in a conversation, so that Stop reaches it; null while one runs. */
+export function startAnswer(id: string): { signal: AbortSignal; end: () => void } | null {
+  if (running.has(id)) return null;
+  const controller = new AbortController();
+  running.set(id, controller);
+  return { signal: controller.signal, end: () => running.delete(id) };
 }
 
 export async function sendMessage(id: string, text: string): Promise<void> {
