@@ -274,6 +274,26 @@ class AiEditsTest(ChatTest):
         self.wait_css('[data-action="review-close"]').click()
         self.wait_gone(".ai-review-panel")
 
+    def test_f_an_edit_of_the_selected_lines_changes_only_those(self):
+        note, path = self.open_note("Selected")
+        self.driver.execute_script("""
+            const items = [...document.querySelectorAll('.note-body .be-editor .be-list')];
+            const r = document.createRange();
+            r.setStart(items[0].firstChild, 1); r.setEnd(items[1].firstChild, 2);
+            const sel = getSelection(); sel.removeAllRanges(); sel.addRange(r);
+            document.dispatchEvent(new Event('selectionchange'));""")
+        # The AI also names a line outside the selection: that change is left out.
+        self.server.answer_edit([("buy bred", "buy bread", "spelling"), ("The end.", "Fin.", "shorter")])
+        self.ask_edit("shorten")
+        self.assertTrue(self.wait_until(lambda: self.new_texts() == ["buy bread"], 15), self.new_texts())
+        sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
+        self.assertIn("Change only lines 2 to 3.", sent)
+        question = self.all(".ai-panel .ai-question")[-1]
+        self.assertIn("(lines 2–3)", self.text(question))
+        self.press("ctrl+shift+BackSpace")
+        self.wait_gone(".be-editor .be-ai-new")
+        self.assertIn("buy bred", self.note_text(path))
+
     def test_e_a_note_under_review_in_arabic(self):
         self.data("d.update({language: 'ar'});")
         try:
