@@ -28,6 +28,7 @@ import {
 import { sentNotes } from "./context";
 import { NotePicker } from "./NotePicker";
 import { SavedPrompts } from "./SavedPrompts";
+import { EditActions, EditCard } from "./edits/EditCard";
 import "./chat.css";
 
 const CHAT_EDGE: Edge = { side: "end", min: 240, max: 720 };
@@ -71,6 +72,7 @@ function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; op
           }}
         />
       )}
+      <EditCard message={message} />
       {message.status === "streaming" && !message.content && <span className="ai-typing" aria-hidden="true" />}
       {message.status === "failed" && message.failure && (
         <p className="ai-failure" role="alert">
@@ -244,6 +246,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         )}
       </div>
       <ContextBar conversation={conversation} t={t} />
+      <EditActions draft={draft} busy={answering} onAsked={() => setChatDraft(conversation.id, "")} />
       <div className="ai-input">
         <textarea
           ref={input}
@@ -288,7 +291,6 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
     CHAT_EDGE,
     useStore((s) => s.aiChatPanelWidth),
   );
-  const panel = useRef<HTMLElement>(null);
   // A tab opened at the end of a long strip is scrolled into view.
   useEffect(() => {
     document.querySelector(".ai-tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -297,16 +299,9 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
   const tabs = openIds.map((id) => conversations.find((c) => c.id === id)).filter((c): c is AiConversation => !!c);
   const active = tabs.find((c) => c.id === activeId) ?? tabs[0];
   return (
-    <aside
-      ref={panel}
-      className="ai-panel"
-      style={{ width }}
-      aria-label={t("aiChat")}
-      data-conversation-id={active?.id}
-    >
+    <aside className="ai-panel" style={{ width }} aria-label={t("aiChat")} data-conversation-id={active?.id}>
       <PanelEdge
         edge={CHAT_EDGE}
-        panel={panel}
         width={width}
         label={t("aiResizePanel")}
         action="resize-chat"
