@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "core/args.h"
+#include "platform/folders.h"
 #include "shell/shell_parts.h"
 
 namespace tovrin::shell {
@@ -113,6 +114,9 @@ void print_page(PluginCall& call) {
   GtkPrintSettings* settings = gtk_print_settings_new();
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME, name.c_str());
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  // "Print to File" proposes the Documents folder rather than wherever the program was started.
+  if (const auto documents = platform::known_documents_folder())
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, documents->c_str());
   std::optional<json> answer;
 #ifdef TOVRIN_AUTOMATION
   if (call.shell.automation)

@@ -388,6 +388,7 @@ export class TableView extends FormView {
 export class TasksView extends FormView {
   private timers: TaskTimerPort | null;
   private onReminder: ((blockId: number, taskId: string, taskTitle: string) => void) | null;
+  private onTemplate: ((attr: string) => void) | null;
   private stopWatching = () => {};
   private tick: ReturnType<typeof setInterval> | null = null;
   /** The task whose timer-length form is open. */
@@ -407,10 +408,12 @@ export class TasksView extends FormView {
     timers?: TaskTimerPort,
     onReminder?: (blockId: number, taskId: string, taskTitle: string) => void,
     dateField?: DateFieldPort,
+    onTemplate?: (attr: string) => void,
   ) {
     super(node, view, getPos, readOnly, texts);
     this.timers = readOnly ? null : (timers ?? null);
     this.onReminder = readOnly ? null : (onReminder ?? null);
+    this.onTemplate = readOnly ? null : (onTemplate ?? null);
     this.dateField = readOnly ? null : (dateField ?? null);
     this.render();
     if (this.timers) {
@@ -644,7 +647,17 @@ export class TasksView extends FormView {
     this.timerShown = JSON.stringify(this.timers?.running(this.blockId()) ?? null);
     const title = textInput("be-tasks-title", data.title, x.tasksTitle, ro);
     this.onTyped(title, (typed) => this.write(setTasksTitle(this.data(), title.value), false, typed));
-    dom.append(title);
+    const keep = this.onTemplate;
+    if (keep) {
+      const head = document.createElement("div");
+      head.className = "be-tasks-head";
+      head.append(
+        title,
+        button("☆", x.tasksTemplateHint, "be-tasks-template", () => keep(JSON.stringify(this.data()))),
+      );
+      head.lastElementChild?.setAttribute("aria-label", x.tasksTemplateHint);
+      dom.append(head);
+    } else dom.append(title);
     data.tasks.forEach((task, t) => {
       const row = document.createElement("div");
       row.className = "be-task-row";

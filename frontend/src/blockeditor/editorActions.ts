@@ -22,7 +22,7 @@ import { line, type BlockRecord } from "./model";
 import { nodeOfRecord } from "./pmConvert";
 import { posOfIndex } from "./engineSync";
 import { schema } from "./schema";
-import { newTasksData } from "./tasksData";
+import { newTasksData, parseTasksData } from "./tasksData";
 import { cleanCalloutEmoji } from "./calloutEmoji";
 import { openEmojiPicker } from "./emojiPicker";
 import { openMarkerEditor } from "./markerEditor";
@@ -158,6 +158,8 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
         return insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(newTasksData()) }), ".be-task-title");
       return insert(line(BlockKind.Divider));
     },
+    insertTasks: (data) =>
+      insertForm(line(BlockKind.Tasks, "", { attr: JSON.stringify(parseTasksData(data)) }), ".be-task-title"),
     insertImage: (image) =>
       insert(
         line(BlockKind.Image, "", {

@@ -38,6 +38,7 @@ export const ENGLISH_TEXTS = {
   taskAddHint: "Add a task",
   timerOpenHint: "Start a timer",
   taskRemindHint: "Remind me about this task",
+  tasksTemplateHint: "Save as template",
   timerTook: "Time taken",
   timerLength: "Minutes, or m:ss (empty: no limit)",
   timerStart: "Start",

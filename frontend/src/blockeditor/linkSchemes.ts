@@ -5,9 +5,14 @@
 // linked text.
 
 const NOTE_LINK = /^pemro:\/\/note\/[^/]+\/block\/(\d+)$/;
-const GUIDE_LINK = /^pemro:\/\/guide\/[A-Za-z0-9_-]{1,64}\/?$/;
+const GUIDE_LINK = /^pemro:\/\/guide\/([A-Za-z0-9_-]{1,64})\/?$/;
 const OUTSIDE_LINK = /^(?:(?:https?|mailto|tel):|[#/])/i;
 const LAST_BLOCK_ID = 4294967294;
+
+/** The guide step a link address starts, or null when it is not a guide link. */
+export function guideOfLink(href: string): string | null {
+  return GUIDE_LINK.exec(href.trim())?.[1] ?? null;
+}
 
 /** True for an address a note may keep as a link. */
 export function allowedLink(href: string): boolean {

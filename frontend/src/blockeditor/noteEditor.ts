@@ -206,6 +206,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           options.taskTimers,
           options.onTaskReminder,
           options.dateField,
+          options.onTasksTemplate,
         ),
     };
   };

@@ -5,6 +5,7 @@ import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { openEmojiFor, openMarkerFor } from "./editorActions";
 import { lineLinkAt } from "./lineLinks";
+import { guideOfLink } from "./linkSchemes";
 import type { NoteEditorOptions } from "./types";
 
 export function toggleFoldOnClick(
@@ -34,6 +35,15 @@ export function pointerHandlers(options: NoteEditorOptions, readOnly: () => bool
       if (link && options.onLineLink && (event.ctrlKey || event.metaKey || readOnly())) {
         event.preventDefault();
         options.onLineLink(link.title, link.line);
+        return true;
+      }
+      // A guide link in the Getting Started note is there to be clicked: a plain click starts it.
+      const guide = event.button === 0 ? guideLinkAt(event.target) : null;
+      if (guide && options.onGuideLink) {
+        event.preventDefault();
+        // The note keeps the keyboard, to have it back when the guide ends.
+        v.focus();
+        options.onGuideLink(guide);
         return true;
       }
       if (readOnly() || event.button !== 0) return false;
@@ -73,6 +83,12 @@ export function pointerHandlers(options: NoteEditorOptions, readOnly: () => bool
       return true;
     },
   };
+}
+
+/** The guide id of the guide link pressed at `target`, if any. */
+function guideLinkAt(target: EventTarget | null): string | null {
+  const link = target instanceof Element ? target.closest("a[href]") : null;
+  return link ? guideOfLink(link.getAttribute("href") ?? "") : null;
 }
 
 /** The position of the top-level block whose DOM holds `dom`, or -1. */

@@ -27,6 +27,8 @@ export interface NoteEditorOptions {
   taskTimers?: TaskTimerPort;
   /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */
   onTaskReminder?: (blockId: number, taskId: string, taskTitle: string) => void;
+  /** Asked when the user saves a Tasks block as a template, with the block's data (JSON text). */
+  onTasksTemplate?: (attr: string) => void;
   /** The interface's date field, for the due dates of Tasks blocks; a plain text field without it. */
   dateField?: DateFieldPort;
   /** The editor's own words in the interface's language (English when absent). */
@@ -35,6 +37,8 @@ export interface NoteEditorOptions {
   lineTags?: LineTagLook[];
   /** Called when the user clicks a block's line tags, with where a menu for them should open. */
   onTagGutter?: (at: { x: number; y: number }) => void;
+  /** Called when the user clicks a link to a step of the guide ("pemro://guide/<id>"), with the id. */
+  onGuideLink?: (id: string) => void;
   /** Called when the user follows a link written "[Note title#3]" (Ctrl+click). */
   onLineLink?: (title: string, line: number) => void;
 }
@@ -116,6 +120,8 @@ export interface EditorActions {
   applyFormat(format: TextFormat[]): boolean;
   /** A table has `size` columns and rows (two of each when absent). */
   insertBlock(block: InsertedBlock, size?: { cols: number; rows: number }): boolean;
+  /** A Tasks block holding `data` (Tasks data as JSON text, normalised on the way in). */
+  insertTasks(data: string): boolean;
   /** A picture by its address, or with its stored size and layout. */
   insertImage(image: string | ImageData): boolean;
   insertVideo(provider: "youtube" | "vimeo", videoId: string): boolean;

@@ -147,8 +147,11 @@ export async function copyNotebook(notebookId: string, ctx = libraryContext()): 
   const source = state(ctx).notebooks.find((nb) => nb.id === notebookId);
   if (!source) return null;
   const now = Date.now();
+  // The copy is an ordinary notebook: the hub's profile and research notebooks stay one each, and
+  // a profile's notes are the original's, not the copy's.
+  const { kind: _kind, profileNotes: _profileNotes, ...plain } = source;
   const notebook: Notebook = {
-    ...source,
+    ...plain,
     id: newId(),
     name: `${source.name} (Copy)`,
     createdAt: now,

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { deleteFromTrash, discardNote, restoreFromTrash, trashNote, trashSection } from "./archive";
-import { copyNote, copySection } from "./copies";
+import { deleteFromTrash, discardNote, emptyTrash, restoreFromTrash, trashNote, trashSection } from "./archive";
+import { copyNote, copyNotebook, copySection } from "./copies";
 import {
   createNote,
   createNotebook,
@@ -132,6 +132,56 @@ describe("library operations", () => {
     await settle(lib.ctx);
     expect(files()).toEqual([`Work/Inbox (Copy)/${DAY}/A.md`, `Work/Inbox/${DAY}/A.md`]);
     expect(lib.store.getState().notebooks[0].folders.map((f) => f.name)).toEqual(["Inbox", "Inbox (Copy)"]);
+  });
+
+  it("copies a notebook as an ordinary one, with new ids and every note's text", async () => {
+    const { notebook, section } = setup();
+    const sub = createSection(notebook.id, "Deep", section.id)!;
+    const a = (await createNote(notebook.id, section.id, { title: "A", content: "<p>a</p>" }))!;
+    await createNote(notebook.id, sub.id, { title: "B", content: "<p>b</p>" });
+    lib.store.getState().update((s) => ({
+      notebooks: s.notebooks.map((nb) =>
+        nb.id === notebook.id ? { ...nb, kind: "profile", profileNotes: { about: a.id, profile: a.id } } : nb,
+      ),
+    }));
+    await settle(lib.ctx);
+    const copy = (await copyNotebook(notebook.id))!;
+    await settle(lib.ctx);
+    expect(copy.name).toBe("Work (Copy)");
+    expect(copy.kind).toBeUndefined();
+    expect(copy.profileNotes).toBeUndefined();
+    expect(copy.folders.map((f) => f.name)).toEqual(["Inbox", "Deep"]);
+    // The sub-section hangs under the copied section, not under the original.
+    expect(copy.folders[1].parentFolderId).toBe(copy.folders[0].id);
+    const ids = copy.folders.flatMap((f) => [f.id, ...f.notes.map((n) => n.id)]);
+    expect(ids.some((id) => findNote(lib.store.getState().notebooks, id)?.notebook.id === notebook.id)).toBe(false);
+    expect(lib.host.read(`Work (Copy)/Inbox/${DAY}/A.md`)).toBe("<p>a</p>");
+    expect(lib.host.read(`Work (Copy)/Deep/${DAY}/B.md`)).toBe("<p>b</p>");
+  });
+
+  it("empties the archive and keeps the file a live note shares", async () => {
+    const { notebook, section } = setup();
+    const gone = (await createNote(notebook.id, section.id, { title: "Gone", content: "<p>x</p>" }))!;
+    const kept = (await createNote(notebook.id, section.id, { title: "Kept", content: "<p>k</p>" }))!;
+    const other = createSection(notebook.id, "Other")!;
+    await createNote(notebook.id, other.id, { title: "Also gone", content: "<p>y</p>" });
+    await settle(lib.ctx);
+    // A live note that points at the same file as an archived one.
+    lib.store.getState().update((s) => ({
+      notebooks: s.notebooks.map((nb) => ({
+        ...nb,
+        folders: nb.folders.map((f) => ({
+          ...f,
+          notes: f.notes.map((n) => (n.id === kept.id ? { ...n, fileName: gone.fileName } : n)),
+        })),
+      })),
+    }));
+    trashNote(gone.id);
+    trashSection(other.id);
+    await emptyTrash();
+    await settle(lib.ctx);
+    expect(lib.store.getState().trashItems).toEqual([]);
+    expect(files()).toEqual([`Work/Inbox/${DAY}/Gone.md`, `Work/Inbox/${DAY}/Kept.md`]);
   });
 
   it("dates imported notes after the newest note of the section, in order", async () => {

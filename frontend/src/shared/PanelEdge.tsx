@@ -1,34 +1,41 @@
 // The handle on a panel's edge: the pointer drags it, the arrow keys move it (see panelEdge.ts).
-import { useEffect, useRef, type RefObject } from "react";
-import { widthAfterKey, widthAtPointer, type Edge } from "./panelEdge";
+import { useEffect, useRef } from "react";
+import { widthAfterDrag, widthAfterKey, type Edge } from "./panelEdge";
 
 const rtl = () => document.documentElement.dir === "rtl";
+
+// How many of the window's pixels one of the element's takes up: its zoom and every ancestor's.
+function zoomOf(element: Element): number {
+  let zoom = 1;
+  for (let e: Element | null = element; e; e = e.parentElement) zoom *= parseFloat(getComputedStyle(e).zoom) || 1;
+  return zoom;
+}
 
 /** `onResize` follows the edge; `onSettle` keeps where it came to rest (the end of a drag, a key). */
 export function PanelEdge(props: {
   edge: Edge;
-  panel: RefObject<HTMLElement>;
   width: number;
   label: string;
   action: string;
   onResize(width: number): void;
   onSettle?(width: number): void;
 }) {
-  const { edge, panel, width, label } = props;
-  const dragging = useRef(false);
+  const { edge, width, label } = props;
+  // Where the pointer went down, the width then and the zoom the panel is drawn at, while it drags.
+  const drag = useRef<{ x: number; width: number; zoom: number } | null>(null);
   // The listeners stay for the handle's life and read the latest width and callbacks.
   const latest = useRef(props);
   latest.current = props;
 
   useEffect(() => {
     const move = (e: PointerEvent) => {
-      const box = panel.current;
-      if (!dragging.current || !box) return;
-      latest.current.onResize(widthAtPointer(edge, box.getBoundingClientRect(), box.offsetWidth, e.clientX, rtl()));
+      const from = drag.current;
+      if (!from) return;
+      latest.current.onResize(widthAfterDrag(edge, from.width, from.x, e.clientX, from.zoom, rtl()));
     };
     const up = () => {
-      if (!dragging.current) return;
-      dragging.current = false;
+      if (!drag.current) return;
+      drag.current = null;
       document.body.classList.remove("resizing");
       latest.current.onSettle?.(latest.current.width);
     };
@@ -38,7 +45,7 @@ export function PanelEdge(props: {
       window.removeEventListener("pointermove", move);
       window.removeEventListener("pointerup", up);
     };
-  }, [edge, panel]);
+  }, [edge]);
 
   return (
     <div
@@ -62,7 +69,7 @@ export function PanelEdge(props: {
       }}
       onPointerDown={(e) => {
         e.currentTarget.focus();
-        dragging.current = true;
+        drag.current = { x: e.clientX, width, zoom: zoomOf(e.currentTarget) };
         document.body.classList.add("resizing");
         e.preventDefault();
       }}

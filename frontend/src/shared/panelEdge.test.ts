@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { widthAfterKey, widthAtPointer, type Edge } from "./panelEdge";
+import { widthAfterDrag, widthAfterKey, type Edge } from "./panelEdge";
 
 const NAV: Edge = { side: "start", min: 56, max: 360 };
 const CHAT: Edge = { side: "end", min: 240, max: 720 };
@@ -30,22 +30,21 @@ describe("a panel's edge from the keyboard", () => {
   });
 });
 
-describe("a panel's edge under the pointer", () => {
-  // A panel drawn 300 pixels wide from x = 100 to x = 400.
-  const box = { left: 100, right: 400, width: 300 };
+describe("a panel's edge dragged with the pointer", () => {
   it.each([
-    // edge, the panel's own width, pointer x, right-to-left, expected
-    [NAV, 300, 350, false, 250],
-    [NAV, 300, 350, true, 56],
-    [NAV, 300, 150, true, 250],
-    [CHAT, 300, 120, false, 280],
-    [CHAT, 300, 380, true, 280],
-    // Drawn at 150% (the window's or the panel's zoom), the same pointer means a narrower panel.
-    [CHAT, 200, 40, false, 240],
-    [CHAT, 200, 10, false, 260],
-    [NAV, 200, 400, false, 200],
-    [CHAT, 300, -1000, false, 720],
-  ])("%j drawn %i wide, pointer at %i (rtl %s): %i", (edge, own, x, rtl, expected) => {
-    expect(widthAtPointer(edge, box, own, x, rtl)).toBe(expected);
+    // edge, width when the drag began, pointer then and now, zoom, right-to-left, expected
+    [NAV, 252, 252, 302, 1, false, 302],
+    [NAV, 252, 252, 302, 1, true, 202],
+    [CHAT, 300, 900, 840, 1, false, 360],
+    [CHAT, 300, 300, 360, 1, true, 360],
+    // Drawn at 150% (the window's zoom, the panel's, or both), the pointer moves the edge less far
+    // in the panel's own pixels, and the edge stays under it.
+    [CHAT, 300, 900, 840, 1.5, false, 340],
+    [NAV, 200, 300, 390, 1.5, false, 260],
+    [NAV, 200, 300, 390, 1.5 * 1.2, false, 250],
+    [NAV, 200, 300, 900, 1, false, 360],
+    [CHAT, 300, 900, 1100, 2, false, 240],
+  ])("%j from %i wide, pointer %i to %i at zoom %f (rtl %s): %i", (edge, width, from, to, zoom, rtl, expected) => {
+    expect(widthAfterDrag(edge, width, from, to, zoom, rtl)).toBe(expected);
   });
 });

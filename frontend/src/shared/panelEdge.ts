@@ -34,16 +34,17 @@ export function widthAfterKey(edge: Edge, width: number, key: string, shift: boo
   return null;
 }
 
-/** The width that puts the edge under the pointer at `clientX`. The panel's box on screen and its
- * own width (`offsetWidth`) give the zoom it is drawn at, the window's and its own. */
-export function widthAtPointer(
+/** The width a drag gives: the panel was `startWidth` wide when the pointer went down at `startX`
+ * and is at `clientX` now (both in the window's pixels); `zoom` is how many of those a pixel of the
+ * panel takes up, its own zoom and the window's together. */
+export function widthAfterDrag(
   edge: Edge,
-  box: { left: number; right: number; width: number },
-  offsetWidth: number,
+  startWidth: number,
+  startX: number,
   clientX: number,
+  zoom: number,
   rtl: boolean,
 ): number {
-  const scale = box.width / (offsetWidth || 1) || 1;
-  const reach = edgeOnTheRight(edge, rtl) ? clientX - box.left : box.right - clientX;
-  return clampWidth(edge, reach / scale);
+  const moved = (clientX - startX) / (zoom || 1);
+  return clampWidth(edge, startWidth + (edgeOnTheRight(edge, rtl) ? moved : -moved));
 }

@@ -7,6 +7,9 @@ export const GETTING_STARTED_HTML = [
   "<p>Every note is a file in the Tovrin folder of your Documents, so your notes stay yours.</p>",
   "<ul><li><p>Press Ctrl+N for a new note.</p></li><li><p>Press Ctrl+F to find and replace words in a note.</p></li>",
   "<li><p>Press Ctrl+S to keep a version you can go back to.</p></li></ul>",
+  '<p>New here? Click a link for a short guide: <a href="pemro://guide/tour">show me around</a>, ',
+  '<a href="pemro://guide/new-note">write a note</a>, <a href="pemro://guide/search">find a note</a>, ',
+  '<a href="pemro://guide/import">bring notes in</a>, or <a href="pemro://guide/onenote-import">import from OneNote</a>.</p>',
   "<p>Tovrin saves as you type. Delete this note whenever you like.</p>",
 ].join("");
 

@@ -72,6 +72,8 @@ export const MAIN_STORE_KEY = "vestimor-storage";
 /** The navigation column's width bounds, in pixels. */
 export const NAV_WIDTH_MIN = 56;
 export const NAV_WIDTH_MAX = 360;
+export const NOTEBOOK_PANEL_ROWS_MIN = 1;
+export const NOTEBOOK_PANEL_ROWS_MAX = 12;
 
 export const LOCAL_KEYS = {
   startupTheme: choice("pemro.startup-theme", ["light", "dark"] as const, "dark"),
@@ -174,7 +176,12 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => (t !== null && t.length > 200_000 ? undefined : json(t)),
     write: (v: unknown) => JSON.stringify(v),
   } as KeySpec<unknown>,
-  notebookPanelRows: wholeNumber("pemro.explorer.notebookPanelRows", 1, 12, 5),
+  notebookPanelRows: wholeNumber(
+    "pemro.explorer.notebookPanelRows",
+    NOTEBOOK_PANEL_ROWS_MIN,
+    NOTEBOOK_PANEL_ROWS_MAX,
+    5,
+  ),
   recolorAutoContrast: {
     key: "pemro.recolor-auto-contrast",
     read: (t: string | null) => t !== "0",

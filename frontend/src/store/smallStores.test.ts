@@ -59,13 +59,23 @@ describe("persisted small stores", () => {
 
   it("keeps valid task templates, at most 200", () => {
     const templates = [
-      { id: "a", name: "  Week  ", category: " ", data: [1] },
+      { id: "a", name: "  Week  ", category: " ", data: { v: 1, title: "Plan", tasks: [{ id: "x", title: "a\nb" }] } },
       { id: "b", name: "   " },
       { id: "x".repeat(65), name: "long id" },
       ...Array.from({ length: 250 }, (_, i) => ({ id: `t${i}`, name: `T${i}`, createdAt: i })),
     ];
     const kept = normaliseTaskTemplates(templates);
     expect(kept).toHaveLength(200);
-    expect(kept[0]).toEqual({ id: "a", name: "Week", category: "personal", data: [1], createdAt: 0 });
+    expect(kept[0]).toMatchObject({ id: "a", name: "Week", category: "personal", createdAt: 0 });
+    // The tasks are normalised as a Tasks block reads them: a short id is drawn anew, a line break becomes a space.
+    expect(kept[0].data.title).toBe("Plan");
+    expect(kept[0].data.tasks).toHaveLength(1);
+    expect(kept[0].data.tasks[0]).toMatchObject({ title: "a b", done: false, steps: [] });
+    expect(kept[0].data.tasks[0].id).toMatch(/^[a-z0-9]{8}$/);
+    expect(normaliseTaskTemplates([{ id: "n", name: "N", data: "not tasks" }])[0].data).toEqual({
+      v: 1,
+      title: "",
+      tasks: [],
+    });
   });
 });

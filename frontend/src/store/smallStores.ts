@@ -1,5 +1,4 @@
-// The tags, task-timer and calendar-sort stores, each one local-storage entry, and the reader of the
-// stored task templates.
+// The tags, task-timer, calendar-sort and task-template stores, each one local-storage entry.
 import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { isPlainObject, readJson } from "./localStore";
@@ -7,6 +6,7 @@ import { oneOf } from "./normalisers";
 import { plainJsonStorage, writeThroughStorage } from "./jsonStorage";
 import { QUICK_NOTES_KEY } from "./quickNotesStore";
 import type { Tag } from "./types";
+import { normaliseTasksData, type TasksData } from "../blockeditor/tasksData";
 
 type Setter<S> = { update(partial: Partial<S> | ((state: S) => Partial<S>)): void };
 
@@ -130,18 +130,21 @@ export const useCalendarSortStore = create<CalendarSortState>()(
 );
 
 // ---- Task templates ------------------------------------------------------------------------
-interface TaskTemplate {
+export interface TaskTemplate {
   id: string;
   name: string;
   category: string;
-  data: unknown;
+  /** The template's tasks, as a Tasks block holds them. */
+  data: TasksData;
   createdAt: number;
 }
+
+export const MAX_TASK_TEMPLATES = 200;
 
 export function normaliseTaskTemplates(value: unknown): TaskTemplate[] {
   const result: TaskTemplate[] = [];
   for (const raw of Array.isArray(value) ? value : []) {
-    if (result.length >= 200) break;
+    if (result.length >= MAX_TASK_TEMPLATES) break;
     if (!isPlainObject(raw) || typeof raw.id !== "string" || raw.id.length > 64 || typeof raw.name !== "string")
       continue;
     const name = raw.name.trim();
@@ -152,9 +155,26 @@ export function normaliseTaskTemplates(value: unknown): TaskTemplate[] {
       id: raw.id,
       name,
       category: category || "personal",
-      data: raw.data,
+      data: normaliseTasksData(raw.data),
       createdAt: typeof raw.createdAt === "number" ? raw.createdAt : 0,
     });
   }
   return result;
 }
+
+interface TaskTemplatesState extends Setter<TaskTemplatesState> {
+  templates: TaskTemplate[];
+}
+
+export const useTaskTemplatesStore = create<TaskTemplatesState>()(
+  persist((set) => ({ templates: [], update: (p) => set(p as Partial<TaskTemplatesState>) }), {
+    name: "pemro.taskTemplates.v1",
+    version: 0,
+    storage: plainJsonStorage(),
+    partialize: (s) => ({ templates: s.templates }) as never,
+    merge: (stored, current) => ({
+      ...current,
+      templates: normaliseTaskTemplates(isPlainObject(stored) ? stored.templates : null),
+    }),
+  }),
+);

@@ -7,6 +7,7 @@ import { featureTextsAr } from "./featureTexts.ar";
 import { aiTextsAr } from "./aiTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
+import { toolTextsAr } from "./toolTexts.ar";
 import { recapTextsAr } from "./recapTexts.ar";
 import { hubTextsAr } from "./hubTexts.ar";
 
@@ -20,6 +21,7 @@ export const ar: StringTable = {
   ...aiTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
+  ...toolTextsAr,
   ...recapTextsAr,
   ...hubTextsAr,
   appName: "توفرين",

@@ -25,6 +25,7 @@ export const blockFormTextsAr: Record<keyof typeof blockFormTextsEn, string> = {
   editorTaskAddHint: "إضافة مهمة",
   editorTimerOpenHint: "بدء مؤقت",
   editorTaskRemindHint: "ذكّرني بهذه المهمة",
+  editorTasksTemplateHint: "حفظ كقالب",
   editorTimerTook: "الوقت المستغرق",
   editorTimerLength: "دقائق، أو د:ثث (فارغ: بلا حد)",
   editorTimerStart: "ابدأ",

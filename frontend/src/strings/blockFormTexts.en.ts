@@ -24,6 +24,7 @@ export const blockFormTextsEn = {
   editorTaskAddHint: "Add a task",
   editorTimerOpenHint: "Start a timer",
   editorTaskRemindHint: "Remind me about this task",
+  editorTasksTemplateHint: "Save as template",
   editorTimerTook: "Time taken",
   editorTimerLength: "Minutes, or m:ss (empty: no limit)",
   editorTimerStart: "Start",

@@ -8,6 +8,7 @@ import { featureTextsEn } from "./featureTexts.en";
 import { aiTextsEn } from "./aiTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
+import { toolTextsEn } from "./toolTexts.en";
 import { recapTextsEn } from "./recapTexts.en";
 import { hubTextsEn } from "./hubTexts.en";
 
@@ -20,6 +21,7 @@ export const en = {
   ...aiTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
+  ...toolTextsEn,
   ...recapTextsEn,
   ...hubTextsEn,
   appName: "Tovrin",

@@ -9,6 +9,7 @@ export const hubTextsAr: Pick<StringTable, keyof typeof hubTextsEn> = {
   hubOfferSkip: "ليس الآن",
   hubOfferNever: "لا تعرض هذا مجددًا",
   hubSetupContinue: "تابع إعداد ملفك الشخصي",
+  hubEditProfile: "عدّل ملفك الشخصي",
   hubResearch: "ابحث في موضوع",
   hubResearchContinue: "تابع بحثك",
   hubGoalPlan: "خطّط لهدف",

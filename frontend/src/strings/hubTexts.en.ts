@@ -6,6 +6,7 @@ export const hubTextsEn = {
   hubOfferSkip: "Not now",
   hubOfferNever: "Don’t show again",
   hubSetupContinue: "Continue your profile set-up",
+  hubEditProfile: "Edit your profile",
   hubResearch: "Research a topic",
   hubResearchContinue: "Continue your research",
   hubGoalPlan: "Plan a goal",

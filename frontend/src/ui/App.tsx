@@ -50,6 +50,8 @@ import { MarkDialogHost } from "../features/wordMarks/MarkDialog";
 import { offerWelcome, WelcomeDialog } from "../features/welcome/WelcomeDialog";
 import { startDebugSwitches } from "../features/diagnostics/diagnostics";
 import { ResizeDiagnostic } from "../features/diagnostics/ResizeDiagnostic";
+import { TemplatesDialogHost } from "../features/taskTemplates/TemplatesDialog";
+import { GuideHost } from "../features/guides/GuideHost";
 import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
@@ -224,6 +226,8 @@ export default function App() {
       <MarkDialogHost refocus={(noteId) => openEditorOf(noteId)?.focus()} />
       <WelcomeDialog />
       <ResizeDiagnostic />
+      <TemplatesDialogHost />
+      <GuideHost />
       <SelectionBubble />
       <SlashMenu />
       <OverlayHost />

@@ -167,6 +167,52 @@ export async function deleteTrashItem(id: string, name: string): Promise<void> {
   if (ok) await libraryActions.deleteTrashItem(id);
 }
 
+/** Copies a section with its sub-sections and notes, and shows the copy. */
+export async function copySection(id: string): Promise<void> {
+  const t = currentT();
+  try {
+    const copy = await libraryActions.copySection(id);
+    if (!copy) return;
+    const found = findSection(lib().notebooks, copy.id);
+    if (found) libraryActions.selectSection(found.notebook.id, copy.id);
+    toast(t("sectionCopied", { name: copy.name }));
+  } catch (error) {
+    toast(t("copyFailed", { error: failureText(error) }), { tone: "error" });
+  }
+}
+
+/** Copies a notebook with all its sections and notes, and shows the copy. */
+export async function copyNotebook(id: string): Promise<void> {
+  const t = currentT();
+  try {
+    const copy = await libraryActions.copyNotebook(id);
+    if (!copy) return;
+    libraryActions.selectSection(copy.id, copy.folders[0]?.id ?? null);
+    toast(t("notebookCopied", { name: copy.name }));
+  } catch (error) {
+    toast(t("copyFailed", { error: failureText(error) }), { tone: "error" });
+  }
+}
+
+/** Deletes everything in the archive for good, after the user agrees; live notes keep their files. */
+export async function emptyArchive(): Promise<void> {
+  const t = currentT();
+  const count = lib().trashItems.length;
+  if (count === 0) {
+    toast(t("archiveAlreadyEmpty"));
+    return;
+  }
+  const ok = await ask({
+    title: t("emptyArchiveTitle"),
+    body: t("emptyArchiveBody", { count }),
+    confirmLabel: t("emptyArchiveConfirm"),
+    danger: true,
+  });
+  if (!ok) return;
+  await libraryActions.emptyTrash();
+  toast(t("archiveEmptied", { count }));
+}
+
 export function openSettings(): void {
   libraryActions.openSpecialTab(SETTINGS_TAB);
 }
@@ -195,6 +241,7 @@ export function notebookMenu(id: string): MenuItem[] {
     { label: t("newSection"), action: () => void newSection(id) },
     { label: t("rename"), action: () => void renameNotebook(id) },
     { label: t("notebookColour"), action: () => void colourNotebook(id) },
+    { label: t("copyNotebook"), action: () => void copyNotebook(id) },
     { separator: true, label: "" },
     { label: t("moveToArchive"), danger: true, action: () => libraryActions.archiveNotebook(id) },
   ];
@@ -219,6 +266,11 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
       label: t("moveTo"),
       disabled: !hasOtherNotebooks || !!notebook?.folders.find((f) => f.id === id)?.parentFolderId,
       action: () => void moveSectionTo(id),
+    },
+    {
+      label: t("copySection"),
+      disabled: !!notebook?.folders.find((f) => f.id === id)?.notebookRoot,
+      action: () => void copySection(id),
     },
     { separator: true, label: "" },
     // Imports go into the section the menu was opened on unless the user picks another.

@@ -69,6 +69,8 @@ import {
   usePalette,
   type PaletteItem,
 } from "../features/palette/palette";
+import { paletteCommand, paletteCommands } from "./paletteCommands";
+import { useTemplateDialog } from "../features/taskTemplates/taskTemplates";
 
 /** Where a shortcut was pressed: the note editor holding the focus, if any. */
 interface ShortcutContext {
@@ -94,6 +96,13 @@ function activeNoteTab(): string | null {
   const s = useStore.getState();
   const tab = s.editorTabs.find((t) => t.id === s.activeTabId);
   return tab && tab.noteId !== HOME_TAB && tab.noteId !== SETTINGS_TAB ? tab.noteId : null;
+}
+
+/** The handle of the active tab's note editor, if it is shown. */
+function openNoteEditor(): NoteEditorHandle | null {
+  const id = activeNoteTab();
+  const root = id ? document.querySelector(`.editor-frame[data-note-id="${CSS.escape(id)}"] .be-editor`) : null;
+  return root ? focusedNoteEditor(root) : null;
 }
 
 /** The editor of the note where the keys were pressed, else of the active tab's note. */
@@ -364,6 +373,10 @@ export function insertMenuItems(context: ShortcutContext): MenuItem[] {
     ...actionMenuItems(INSERT_MENU, context),
     { separator: true, label: "" },
     block(t("insertTasks"), "tasks"),
+    {
+      label: t("insertTasksTemplate"),
+      action: () => void (context.editor && useTemplateDialog.getState().openInsert(context.editor)),
+    },
     block(t("insertTable"), "table"),
     sizedTableItem(t("insertTableSized"), context.editor),
   ];
@@ -403,16 +416,18 @@ let paletteContext: ShortcutContext = { editor: null };
 // The palette lists neither itself nor the key that runs its last item again.
 const NOT_IN_PALETTE = ["palette", "reuse-last-action"];
 
-/** The catalogue's actions as the palette lists them: each that can run, with its keys. */
+/** The catalogue's actions as the palette lists them, each that can run with its keys, then the library's own. */
 export function paletteActions(): PaletteItem[] {
   const t = currentT();
   const profile = activeProfile();
-  return SHORTCUTS.filter((s) => ACTIONS[s.id] && !NOT_IN_PALETTE.includes(s.id)).map((s) => ({
-    id: s.id,
-    label: t(shortcutActionKey(s.id)),
-    detail: keysText(primaryKeys(profile, s.id)),
-    kind: "action",
-  }));
+  return SHORTCUTS.filter((s) => ACTIONS[s.id] && !NOT_IN_PALETTE.includes(s.id))
+    .map((s) => ({
+      id: s.id,
+      label: t(shortcutActionKey(s.id)),
+      detail: keysText(primaryKeys(profile, s.id)),
+      kind: "action" as const,
+    }))
+    .concat(paletteCommands().map((c) => ({ id: c.id, label: t(c.label), detail: "", kind: "action" as const })));
 }
 
 const afterNextPaint = (run: () => void) => requestAnimationFrame(() => requestAnimationFrame(run));
@@ -426,6 +441,12 @@ function runPaletteItem(id: string, context: ShortcutContext): void {
     useView.getState().setView("library");
     libraryActions.openNote(noteId);
     rememberPaletteItem(id);
+    return;
+  }
+  const command = paletteCommand(id);
+  if (command) {
+    if (command.run(context.editor ?? openNoteEditor())) rememberPaletteItem(id);
+    else toast(currentT()("paletteNotHere", { action: currentT()(command.label) }), { tone: "warning" });
     return;
   }
   if (!ACTIONS[id] || NOT_IN_PALETTE.includes(id)) return;

@@ -3,7 +3,9 @@ notebook from the user's answers, the research flow has its outline approved and
 research notebook, and the goal plan keeps a goal note. Each flow is left in the middle, the application
 restarted, and the flow goes on from its draft. Answers are typed with real keys; the notes are checked in
 their files, where the AI's text arrives escaped."""
+import glob
 import json
+import os
 
 from support import harness
 from support.ui_driver import save_x_screens
@@ -115,6 +117,24 @@ class HubTest(AssistantTest):
         self.css('[data-tab-note="__home__"]').click()
         self.wait_css("[data-home-section]")
         self.assertFalse(self.all("[data-hub-offer]"), "the set-up is offered with a profile in the library")
+
+        # Editing the profile writes its notes again, each kept as a version first.
+        self.css('[data-hub-action="edit-profile"]').click()
+        self.step("setup", 0)
+        self.assertEqual(self.css('.hub-dialog [data-hub-field="profileName"]').get_attribute("value"), "Teaching")
+        self.assertEqual(self.local("pemro.hub.setupDraft")["mode"], "edit")
+        self.next()
+        self.type_into("about.work", "I teach chemistry")
+        for at in (2, 3, 4):
+            self.next()
+            self.step("setup", at)
+        self.css('[data-action="hub-make-profile"]').click()
+        self.wait_gone(".hub-dialog", 20)
+        self.assertNotIn("physics", self.file_holding("I teach chemistry"))
+        versions = glob.glob(os.path.join(self.notes_root(), ".backups", "**", "*"), recursive=True)
+        self.assertTrue([v for v in versions if os.path.isfile(v) and "I teach physics" in open(v, encoding="utf-8").read()],
+                        f"no version copy of the profile's first answers among {versions}")
+        self.assertEqual(len([nb for nb in self.stored_state()["notebooks"] if nb.get("kind") == "profile"]), 1)
         # The profile notebook is listed in the hub group, not among the other notebooks.
         self.assertTrue([r for r in self.all(".hub-group .notebook-row .row-label") if self.text(r) == "Teaching"])
 
@@ -154,7 +174,7 @@ class HubTest(AssistantTest):
         self.assertEqual(([e["name"] for e in draft["experts"]], draft["excluded"]), (["Ada", "Cy"], ["Bo"]))
 
         # The first note is written; the second fails, and the application is restarted.
-        self.server.answer_when("You are Ada", "# Costs\n\nSteel and glass.")
+        self.server.answer_when("You are Ada", "# Costs\n\nSteel and glass, see [Prices](https://example.org/prices).")
         self.server.answer_next(status=500)
         self.css('[data-action="research-approve"]').click()
         self.wait_css(".hub-dialog .hub-failure", 20)
@@ -174,12 +194,14 @@ class HubTest(AssistantTest):
         section = self.wait_until(research_section)
         self.assertTrue(section, "the research section never held both notes")
         self.assertEqual(sorted(n["title"] for n in section["notes"]), ["Ada: Solar ovens", "Cy: Solar ovens"])
-        self.assertIn("Steel and glass.", self.file_holding("Steel and glass."))
+        self.file_holding("Steel and glass")
         self.file_holding("Local welders.")
         ids = sorted(n["id"] for n in section["notes"])
         hub = self.wait_stored(lambda s: s["pemroHub"] if sorted(s["pemroHub"]["researchOnIds"]) == ids else None,
                                "both research notes in the hub")
         self.assertEqual(sorted(m["expertName"] for m in hub["researchMeta"].values()), ["Ada", "Cy"])
+        self.assertEqual(next(m["sources"] for m in hub["researchMeta"].values() if m["expertName"] == "Ada"),
+                         [{"title": "Prices", "url": "https://example.org/prices"}])
         # Ada's note was written once, before the restart.
         self.assertEqual(len([r for r in self.server.chats() if "You are Ada" in r["body"]["messages"][0]["content"]]), 1)
         self.css('.hub-dialog [data-action="hub-close"]').click()

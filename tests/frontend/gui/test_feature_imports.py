@@ -134,6 +134,8 @@ class ImportsTest(ImportSuite):
             self.skipTest(f"the OneNote sample {section} is absent (TOVRIN_FIXTURES_DIR)")
         self.new_notebook("onenote")
         self.menu_import("Import from OneNote…", [section])
+        # The first OneNote import of a session starts with its guide; its button goes on to the file.
+        self.wait_css('.onenote-guide [data-action="onenote-guide-continue"]').click()
         titles = self.review_titles()
         self.assertTrue(titles and all(titles), titles)
         self.css('input[name="placement"][value="perFolder"]').click()

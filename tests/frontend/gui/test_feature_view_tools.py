@@ -128,6 +128,42 @@ class PrintTest(ViewToolsTest):
         self.type(" again")
         self.wait_file(lambda p, text: p.endswith("/letter.md") and "dear sir again" in text)
 
+    def dialog_window(self, title):
+        """The X window of the print dialog titled `title`, once it shows, with the keyboard in it."""
+        def shown():
+            try:
+                return real_keys.xdotool(self.display, "search", "--onlyvisible", "--name", f"^{title}$").split()
+            except RuntimeError:  # none yet: xdotool fails when it finds nothing
+                return None
+        found = self.wait_until(shown, 20)
+        self.assertTrue(found, "the print dialog did not show")
+        real_keys.xdotool(self.display, "windowactivate", "--sync", found[-1])
+        return found[-1]
+
+    def test_the_systems_print_dialog_prints_to_a_file_or_is_cancelled(self):
+        self.note_with_lines("letters", "to the bank", "dear sir", "kind regards")
+        documents = os.path.join(self.home.path, "Documents")
+        self.click(self.css('.editor-frame [data-action="print"]'))
+        self.dialog_window("to the bank")
+        # The page goes on answering while the dialog is open.
+        self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.printing"), "note")
+        save_x_screen("print-dialog-en.png")
+        self.press("Escape")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return !document.documentElement.dataset.printing && !document.querySelector('.print-target')")))
+        self.assertEqual([f for f in os.listdir(documents) if f.endswith(".pdf")], [])
+
+        # "Print to File", the one printer here, proposes the note's title in the Documents folder.
+        self.click(self.css('.editor-frame [data-action="print"]'))
+        self.dialog_window("to the bank")
+        self.press("Down", "Return")
+        printed = os.path.join(documents, "to the bank.pdf")
+        self.assertTrue(self.wait_until(lambda: os.path.exists(printed) and pdf_pages(printed) == 1, 30),
+                        os.listdir(documents))
+        self.assertIn("kind regards", pdf_text(printed))
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return !document.documentElement.dataset.printing && !document.querySelector('.print-target')")))
+
     def test_a_note_prints_in_arabic(self):
         self.note_with_lines("سفر", "رحلة", "اليوم الأول", "المشي على الشاطئ")
         self.to_arabic()

@@ -288,7 +288,6 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
     CHAT_EDGE,
     useStore((s) => s.aiChatPanelWidth),
   );
-  const panel = useRef<HTMLElement>(null);
   // A tab opened at the end of a long strip is scrolled into view.
   useEffect(() => {
     document.querySelector(".ai-tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -297,16 +296,9 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
   const tabs = openIds.map((id) => conversations.find((c) => c.id === id)).filter((c): c is AiConversation => !!c);
   const active = tabs.find((c) => c.id === activeId) ?? tabs[0];
   return (
-    <aside
-      ref={panel}
-      className="ai-panel"
-      style={{ width }}
-      aria-label={t("aiChat")}
-      data-conversation-id={active?.id}
-    >
+    <aside className="ai-panel" style={{ width }} aria-label={t("aiChat")} data-conversation-id={active?.id}>
       <PanelEdge
         edge={CHAT_EDGE}
-        panel={panel}
         width={width}
         label={t("aiResizePanel")}
         action="resize-chat"

@@ -19,6 +19,7 @@ import {
 import { importBusy, runImport } from "./importSession";
 import { failureText } from "../../host/failures";
 import { uriListPaths } from "../uriList";
+import { onenoteGuideFirst } from "../guides/guides";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
 
@@ -62,8 +63,11 @@ async function start(
 }
 
 const importFiles = (from?: HTMLElement | null) => start(() => chooseFiles(text("importsMenuFiles")), undefined, from);
-const importOneNote = (from?: HTMLElement | null) =>
-  start(() => chooseOneNote(text("importsMenuOnenote")), undefined, from);
+/** Imports a OneNote file the user picks, after the OneNote import guide when that is due. */
+export function importOneNote(from?: HTMLElement | null): void {
+  const go = () => void start(() => chooseOneNote(text("importsMenuOnenote")), undefined, from);
+  if (!onenoteGuideFirst(go)) go();
+}
 const importPdf = (from?: HTMLElement | null) => start(() => choosePdf(text("importsMenuPdf")), undefined, from);
 const importFolder = (from?: HTMLElement | null) =>
   start(() => chooseFolder("Choose a folder to import"), "importsPickerFailedTitle", from);
@@ -73,7 +77,7 @@ export function importMenuItems(): { label: string; action: () => void }[] {
   const from = focused();
   return [
     { label: text("importsMenuFiles"), action: () => void importFiles(from) },
-    { label: text("importsMenuOnenote"), action: () => void importOneNote(from) },
+    { label: text("importsMenuOnenote"), action: () => importOneNote(from) },
     { label: text("importsMenuPdf"), action: () => void importPdf(from) },
     { label: text("importsMenuFolder"), action: () => void importFolder(from) },
   ];

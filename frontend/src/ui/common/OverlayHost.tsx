@@ -133,7 +133,9 @@ function PromptDialog({ prompt }: { prompt: PromptRequest }) {
         ref={dialog}
         onMouseDown={(e) => e.stopPropagation()}
         onKeyDown={(e) => {
-          if (e.key === "Enter" && !e.defaultPrevented) {
+          // Enter on the dialog's own buttons presses that button: on Cancel it must not confirm.
+          const onAction = (e.target as HTMLElement).closest?.(".dialog-actions button");
+          if (e.key === "Enter" && !e.defaultPrevented && !onAction) {
             e.preventDefault();
             submit();
           }

@@ -28,6 +28,17 @@ import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
 import { followLineLink } from "./lineLinks";
 import { taskDateField } from "./taskDateField";
+import { useTemplateDialog } from "../../features/taskTemplates/taskTemplates";
+import { followGuide } from "../../features/guides/followGuide";
+import { useView } from "../state/view";
+import { leaveFocusMode } from "./focusMode";
+
+// A guide points at the library's columns: they come on screen first.
+function revealLibrary(): void {
+  void leaveFocusMode();
+  useView.getState().setView("library");
+  if (!useStore.getState().isSidebarOpen) useStore.getState().update({ isSidebarOpen: true });
+}
 
 interface NoteEditorOptions {
   text: string;
@@ -144,8 +155,10 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     lineTags: options.lineTags,
     onTagGutter: options.onTagGutter,
     onLineLink: followLineLink,
+    onGuideLink: (id) => void followGuide(id, revealLibrary),
     taskTimers: options.noteId ? taskTimerPort(options.noteId) : undefined,
     onTaskReminder: options.onTaskReminder,
+    onTasksTemplate: (attr) => useTemplateDialog.getState().openSave(attr, mounted.get(root) ?? null),
     dateField: taskDateField,
     onChange: (html) => {
       spelling?.changed();

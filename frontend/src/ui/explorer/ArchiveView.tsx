@@ -3,7 +3,7 @@ import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
-import { deleteTrashItem } from "../actions";
+import { deleteTrashItem, emptyArchive } from "../actions";
 import type { ArchiveEntry } from "../../store/types";
 
 function itemName(item: ArchiveEntry): string {
@@ -23,6 +23,16 @@ export function ArchiveView({ width }: { width: number }) {
         <div className="explorer-title">
           <span className="explorer-section">{t("archive")}</span>
         </div>
+        {items.length > 0 && (
+          <button
+            className="button small danger"
+            data-action="empty-archive"
+            title={t("emptyArchive")}
+            onClick={() => void emptyArchive()}
+          >
+            {t("emptyArchive")}
+          </button>
+        )}
       </div>
       <div className="note-list">
         {items.length === 0 && <p className="empty-hint">{t("archiveEmpty")}</p>}

@@ -2,6 +2,7 @@
 // drafts to go on with). Collapsed until the user opens it; the choice is kept.
 import { useState } from "react";
 import { useT } from "../../shared/i18n";
+import { useStore } from "../../store";
 import type { Notebook } from "../../store/types";
 import type { StringKey } from "../../strings";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
@@ -25,6 +26,8 @@ export function HubGroup(props: { notebooks: Notebook[]; renderNotebook: (notebo
   const [collapsed, setCollapsed] = useState(() => readLocal(LOCAL_KEYS.hubGroupCollapsed));
   // Drafts change while a flow is open: the labels are read again when it closes.
   useHubFlow((s) => s.open);
+  const activeProfile = useStore((s) => s.pemroHub.activeProfileId);
+  const profile = props.notebooks.find((nb) => nb.id === activeProfile && nb.kind === "profile");
   const toggle = () => {
     writeLocal(LOCAL_KEYS.hubGroupCollapsed, !collapsed);
     setCollapsed(!collapsed);
@@ -53,6 +56,18 @@ export function HubGroup(props: { notebooks: Notebook[]; renderNotebook: (notebo
         <span className="row-label">{t("hubGroup")}</span>
       </div>
       {!collapsed && props.notebooks.map(props.renderNotebook)}
+      {!collapsed && profile && (
+        <div
+          role="treeitem"
+          tabIndex={-1}
+          className="tree-row hub-action"
+          data-hub-action="edit-profile"
+          style={{ paddingInlineStart: 28 }}
+          onClick={() => openHubFlow("setup", { id: profile.id, name: profile.name })}
+        >
+          <span className="row-label">{t("hubEditProfile")}</span>
+        </div>
+      )}
       {!collapsed &&
         FLOWS.map(({ flow, start, resume, hasDraft }) => (
           <div

@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { memo, useEffect, useMemo, useState, type DragEvent } from "react";
 import { libraryActions } from "../state/store";
 import { afterNextPaint } from "../../library/nextPaint";
 import { useStore } from "../../store";
@@ -17,6 +17,7 @@ import { showTag, useTagFilter } from "../tags/tagFilter";
 
 import { LOCAL_KEYS, NAV_WIDTH_MAX, NAV_WIDTH_MIN, readLocal, writeLocal } from "../../store/localKeys";
 import { PanelEdge } from "../../shared/PanelEdge";
+import { NotebookPanel } from "./NotebookPanel";
 import type { Edge } from "../../shared/panelEdge";
 
 const DRAG_NOTE = "application/x-tovrin-note";
@@ -347,10 +348,9 @@ export function NavColumn() {
   // to spare.
   let rowsLeft = whole ? Infinity : Math.ceil(window.innerHeight / ((TREE_ROW_HEIGHT * appScale) / 100));
   const [width, setWidth] = useState(() => readLocal(LOCAL_KEYS.navWidth));
-  const column = useRef<HTMLElement>(null);
 
   return (
-    <nav ref={column} className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
+    <nav className={width <= 80 ? "nav compact" : "nav"} style={{ width }} aria-label={t("notebooks")}>
       {/* The search of all notes, where people look for it first; Ctrl+Shift+F opens the same. */}
       <button
         className="nav-search"
@@ -374,6 +374,7 @@ export function NavColumn() {
           <Icon name="plus" />
         </button>
       </div>
+      <NotebookPanel />
       <div className="tree" role="tree" onKeyDown={onTreeKey}>
         {notebooks.length === 0 && <p className="empty-hint">{t("emptyLibrary")}</p>}
         {libraryNotebooks.map((notebook) => {
@@ -408,7 +409,6 @@ export function NavColumn() {
       </div>
       <PanelEdge
         edge={NAV_EDGE}
-        panel={column}
         width={width}
         label={t("resizeNavigation")}
         action="resize-navigation"

@@ -152,6 +152,8 @@ export const libraryActions = {
   },
 
   copyNote: (noteId: string, toSectionId?: string) => ops.copyNote(noteId, toSectionId),
+  copySection: (sectionId: string) => ops.copySection(sectionId),
+  copyNotebook: (notebookId: string) => ops.copyNotebook(notebookId),
   archiveNote: (noteId: string) => ops.trashNote(noteId),
   archiveSection: (sectionId: string) => ops.trashSection(sectionId),
   archiveNotebook: (notebookId: string) => ops.trashNotebook(notebookId),

@@ -44,10 +44,16 @@ export type HubFlow = "setup" | "research" | "goal";
 
 export const useHubFlow = create<{ open: HubFlow | null }>()(() => ({ open: null }));
 
-export function openHubFlow(flow: HubFlow): void {
+/** Opens a flow at its draft; with `profile`, the set-up edits that profile notebook (a draft of another starts over). */
+export function openHubFlow(flow: HubFlow, profile?: { id: string; name: string }): void {
   if (flow === "setup") {
-    const draft = loadSetupDraft() ?? newSetupDraft(Date.now());
-    saveSetupDraft({ ...draft, open: true, savedAt: Date.now() });
+    const now = Date.now();
+    const stored = loadSetupDraft();
+    const fresh = profile
+      ? { ...newSetupDraft(now), mode: "edit" as const, profileId: profile.id, profileName: profile.name }
+      : newSetupDraft(now);
+    const draft = stored && (profile ? stored.profileId === profile.id : stored.mode === "new") ? stored : fresh;
+    saveSetupDraft({ ...draft, open: true, savedAt: now });
   }
   useHubFlow.setState({ open: flow });
 }
@@ -187,7 +193,12 @@ function SetupFlow({ openNote }: { openNote: OpenNote }) {
   const go = (step: number) => change({ ...draft, step });
   const question = SETUP_QUESTIONS[draft.step - 1];
   return (
-    <FlowDialog flow="setup" title={t("hubSetup")} step={{ at: draft.step, total: SETUP_STEPS + 1 }} onClose={close}>
+    <FlowDialog
+      flow="setup"
+      title={t(draft.mode === "edit" ? "hubEditProfile" : "hubSetup")}
+      step={{ at: draft.step, total: SETUP_STEPS + 1 }}
+      onClose={close}
+    >
       {draft.step === 0 && (
         <TextField
           label={t("hubProfileName")}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { LOCAL_KEYS } from "../../../store/localKeys";
 import { readGoalPlanDraft, readResearchDraft, readSetupDraft, newGoalPlanDraft, newResearchDraft } from "./hubDrafts";
-import { jsonOfAnswer } from "./hubFlows";
+import { jsonOfAnswer, sourcesOf } from "./hubFlows";
 
 const setup = (over: Record<string, unknown>) => ({
   version: 4,
@@ -125,5 +125,32 @@ describe("the AI's structured answers", () => {
     ['{"broken": ', undefined],
   ])("%j", (answer, expected) => {
     expect(jsonOfAnswer(answer)).toEqual(expected);
+  });
+});
+
+describe("the sources of a research note", () => {
+  it.each([
+    [
+      "Markdown links",
+      "See [Solar cooking](https://example.org/solar) and [Ovens](http://a.example/o).",
+      [
+        ["Solar cooking", "https://example.org/solar"],
+        ["Ovens", "http://a.example/o"],
+      ],
+    ],
+    [
+      "bare addresses without their closing stop",
+      "From https://example.org/x. And https://example.org/x again.",
+      [["", "https://example.org/x"]],
+    ],
+    ["other schemes left out", "[Run](javascript:alert(1)) [File](file:///etc/passwd) ftp://x.example", []],
+    ["addresses past 2,000 characters left out", `https://example.org/${"a".repeat(2_000)}`, []],
+  ])("%s", (_name, markdown, expected) => {
+    expect(sourcesOf(markdown).map((s) => [s.title, s.url])).toEqual(expected);
+  });
+
+  it("keeps at most twenty", () => {
+    const text = Array.from({ length: 25 }, (_, i) => `https://example.org/${i}`).join(" ");
+    expect(sourcesOf(text)).toHaveLength(20);
   });
 });

@@ -4,7 +4,10 @@
 // through the text converter; its structured answers are read through the drafts' own checks.
 import { useStore } from "../../../store";
 import type { Notebook } from "../../../store/types";
-import { createNote, createNotebook, createSection } from "../../../library/operations";
+import { createNote, createNotebook, createSection, updateNoteContent } from "../../../library/operations";
+import { renameNotebook } from "../../../library/noteFolders";
+import { createNoteVersion } from "../../../library/versions";
+import { findNote } from "../../../library/tree";
 import { convertText } from "../../../blockeditor/importConvert";
 import type { StringKey } from "../../../strings";
 import { streamChat, type OutgoingMessage } from "../client";
@@ -94,6 +97,8 @@ export async function finishSetup(draft: SetupDraft, label: (key: StringKey) => 
     about,
   );
   if (!written.ok) return written;
+  const edited = draft.mode === "edit" ? get().notebooks.find((nb) => nb.id === draft.profileId) : undefined;
+  if (edited?.profileNotes) return rewriteProfile(edited, draft, about, written.value);
   const notebook = createNotebook(draft.profileName.trim() || "My Tovrin");
   setNotebook(notebook.id, (nb) => ({ ...nb, kind: "profile" }));
   const section = createSection(notebook.id, label("hubProfileSection"));
@@ -121,6 +126,28 @@ export async function finishSetup(draft: SetupDraft, label: (key: StringKey) => 
   return { ok: true, value: notebook.id };
 }
 
+/** Editing a profile writes its two notes again, each kept as a version first, and renames the notebook. */
+async function rewriteProfile(
+  notebook: Notebook,
+  draft: SetupDraft,
+  about: string,
+  profile: string,
+): Promise<Asked<string>> {
+  const notes = notebook.profileNotes!;
+  for (const [noteId, text] of [
+    [notes.about, about],
+    [notes.profile, profile],
+  ]) {
+    if (!findNote(get().notebooks, noteId)) return { ok: false, failure: { key: "hubNotMade" } };
+    await createNoteVersion(noteId);
+    await updateNoteContent(noteId, convertText(text));
+  }
+  const name = draft.profileName.trim();
+  if (name && name !== notebook.name) await renameNotebook(notebook.id, name);
+  get().update({ pemroHub: { ...get().pemroHub, activeProfileId: notebook.id } });
+  return { ok: true, value: notebook.id };
+}
+
 // ---- research ----
 
 const researchAsk = (d: ResearchDraft) => {
@@ -140,6 +167,17 @@ const researchAsk = (d: ResearchDraft) => {
     .filter(Boolean)
     .join("\n");
 };
+
+/** The web sources a research note cites: its Markdown links, else its bare web addresses (at most 20). */
+export function sourcesOf(markdown: string): { title: string; url: string }[] {
+  const found = new Map<string, string>();
+  for (const m of markdown.matchAll(/\[([^\]\n]*)\]\((https?:\/\/[^\s)]+)\)|(https?:\/\/[^\s)<>"'\]]+)/gi)) {
+    const url = (m[2] ?? m[3]).replace(/[.,;:!?]+$/, "");
+    if (url.length > 2_000 || found.has(url)) continue;
+    found.set(url, (m[1] ?? "").trim().slice(0, 200));
+  }
+  return [...found].slice(0, 20).map(([url, title]) => ({ title, url }));
+}
 
 /** Asks for the outline: a brief and up to three experts, each to write one note. */
 export async function outlineResearch(draft: ResearchDraft): Promise<Asked<ResearchDraft>> {
@@ -217,7 +255,8 @@ export async function writeNextResearchNote(draft: ResearchDraft): Promise<Asked
   const expert = draft.experts[index];
   const reply = await askText(
     `You are ${expert.name}, writing one research note for the user of Tovrin, a note-taking application. ` +
-      `Your focus: ${expert.focus}. Follow the approved brief. Write the note in Markdown with headings.`,
+      `Your focus: ${expert.focus}. Follow the approved brief. Write the note in Markdown with headings, ` +
+      "and cite web sources as Markdown links.",
     `${researchAsk(draft)}\n\nApproved brief:\n${draft.brief}`,
   );
   if (!reply.ok) return reply;
@@ -240,7 +279,7 @@ export async function writeNextResearchNote(draft: ResearchDraft): Promise<Asked
           role: expert.role,
           topic: draft.answers.topic,
           createdAt: Date.now(),
-          sources: [],
+          sources: sourcesOf(reply.value),
         },
       },
     },
