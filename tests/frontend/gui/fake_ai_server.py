@@ -8,6 +8,8 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_next(status=401)                # an error answer with an OpenAI-style body
     server.answer_next(text="Half", cut=True)     # the connection closes mid-answer
     server.answer_next(text="Slow", hold=True)    # waits after the first piece until `release()`
+    server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
+    server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
 
 Requests that the page makes by itself are answered by what they carry rather than by their order:
 
@@ -79,6 +81,18 @@ class FakeAiServer:
         with self.lock:
             self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
                                 "quota": quota})
+
+    def answer_edit(self, changes, fenced=False):
+        """The next answer proposes an edit: (original lines, proposed text, reason) per change, in
+        the JSON form the page asks for (inside a Markdown fence when `fenced`, as models often do)."""
+        text = json.dumps({"changes": [{"original": o, "proposed": p, "reason": r} for o, p, r in changes]},
+                          ensure_ascii=False)
+        self.answer_next(text=f"```json\n{text}\n```" if fenced else text)
+
+    def answer_review(self, items):
+        """The next answer reviews the note: (quoted lines, proposed text, reason) per suggestion."""
+        self.answer_next(text=json.dumps({"items": [{"quote": q, "proposed": p, "reason": r} for q, p, r in items]},
+                                         ensure_ascii=False))
 
     def answer_when(self, marker, text):
         """Answers every request with a message containing `marker` with `text`, before the script."""

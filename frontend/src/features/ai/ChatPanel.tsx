@@ -28,6 +28,7 @@ import {
 import { sentNotes } from "./context";
 import { NotePicker } from "./NotePicker";
 import { SavedPrompts } from "./SavedPrompts";
+import { EditActions, EditCard } from "./edits/EditCard";
 import "./chat.css";
 
 const CHAT_EDGE: Edge = { side: "end", min: 240, max: 720 };
@@ -71,6 +72,7 @@ function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; op
           }}
         />
       )}
+      <EditCard message={message} />
       {message.status === "streaming" && !message.content && <span className="ai-typing" aria-hidden="true" />}
       {message.status === "failed" && message.failure && (
         <p className="ai-failure" role="alert">
@@ -244,6 +246,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         )}
       </div>
       <ContextBar conversation={conversation} t={t} />
+      <EditActions draft={draft} busy={answering} onAsked={() => setChatDraft(conversation.id, "")} />
       <div className="ai-input">
         <textarea
           ref={input}

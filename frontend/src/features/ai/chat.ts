@@ -25,7 +25,7 @@ declare global {
 // This build names no address of the maker's AI service.
 const MAKER_SERVICE_ADDRESS = "";
 
-function serviceAddresses(): ServiceAddresses {
+export function serviceAddresses(): ServiceAddresses {
   const test =
     __TOVRIN_TEST_HOOKS__ && typeof navigator !== "undefined" && navigator.webdriver
       ? window.__tovrinAiServices
@@ -100,6 +100,14 @@ export const isAnswering = (id: string) => running.has(id);
 
 export function stopAnswer(id: string): void {
   running.get(id)?.abort();
+}
+
+/** Registers an answer under way in a conversation, so that Stop reaches it; null while one runs. */
+export function startAnswer(id: string): { signal: AbortSignal; end: () => void } | null {
+  if (running.has(id)) return null;
+  const controller = new AbortController();
+  running.set(id, controller);
+  return { signal: controller.signal, end: () => running.delete(id) };
 }
 
 export async function sendMessage(id: string, text: string): Promise<void> {
