@@ -209,12 +209,18 @@ class AiEditsTest(ChatTest):
         harness.quit_app(self.driver)
         type(self).driver = self.driver = harness.start_app(self.home)
         self.connect_local()
-        self.wait_css(f'.note-row[data-note-id="{note}"]').click()
-        # The open change comes back over the note, its texts from the browser database.
+        # The note's tab is back, and its open change over it, the texts from the browser database.
         self.assertTrue(self.wait_until(lambda: self.new_texts() == ["buy bread"], 20),
                         "the open change did not come back after the restart")
         self.assertEqual(self.old_lines(), ["buy bred"])
         self.shot("after-restart")
+        # With the note closed, the chat's buttons for the answer open it to decide there.
+        self.focus_note()
+        self.press("ctrl+w")
+        self.wait_gone(".be-editor .be-ai-new")
+        self.wait_css(f'.ai-panel .ai-edit-card[data-edit-of="{note}"] [data-action="edit-accept-all"]').click()
+        self.assertTrue(self.wait_until(lambda: self.new_texts() == ["buy bread"], 20), "the note did not open")
+        self.assertIn("buy bred", self.note_text(path))
         self.press("ctrl+Return")
         self.assertTrue(self.wait_until(lambda: "buy bread" in self.note_text(path), 15))
         # One version copy for the one answer, although its changes were taken in two runs.

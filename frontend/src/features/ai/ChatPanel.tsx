@@ -70,7 +70,7 @@ function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; op
           }}
         />
       )}
-      <EditCard message={message} />
+      <EditCard message={message} openNote={openNote} />
       {message.status === "streaming" && !message.content && <span className="ai-typing" aria-hidden="true" />}
       {message.status === "failed" && message.failure && (
         <p className="ai-failure" role="alert">

@@ -78,10 +78,15 @@ export function EditActions({ draft, busy, onAsked }: { draft: string; busy: boo
   );
 }
 
-export function EditCard({ message }: { message: AiMessage }) {
+export function EditCard({ message, openNote }: { message: AiMessage; openNote: (noteId: string) => void }) {
   const t = useT();
   const edit = message.proposedEdit;
   if (!edit) return null;
+  // Decided in the note: a note not open is opened, with its changes over it, to decide there.
+  const act = (action: "accept" | "reject") => {
+    if (editorOfNote(edit.noteId)) void decideChanges(edit.noteId, action, keys);
+    else openNote(edit.noteId);
+  };
   const count = (status: string) => edit.hunks.filter((h) => h.status === status).length;
   const open = edit.hunks.filter((h) => h.status === "pending" && !h.detailsLost);
   const keys = open.map((h) => changeKey(message.id, h.id));
@@ -93,18 +98,10 @@ export function EditCard({ message }: { message: AiMessage }) {
       {edit.hunks.some((h) => h.detailsLost) && <p className="ai-edit-lost">{t("aiChangeDetailsLost")}</p>}
       {open.length > 0 && (
         <div className="ai-message-actions">
-          <button
-            type="button"
-            data-action="edit-accept-all"
-            onClick={() => void decideChanges(edit.noteId, "accept", keys)}
-          >
+          <button type="button" data-action="edit-accept-all" onClick={() => act("accept")}>
             {t("aiChangesAcceptAll")}
           </button>
-          <button
-            type="button"
-            data-action="edit-reject-all"
-            onClick={() => void decideChanges(edit.noteId, "reject", keys)}
-          >
+          <button type="button" data-action="edit-reject-all" onClick={() => act("reject")}>
             {t("aiChangesRejectAll")}
           </button>
         </div>
