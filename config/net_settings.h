@@ -1,6 +1,6 @@
 #pragma once
-// Build settings of the account service and of the updater. Both are public values (an address
-// and a publishable key; endpoints and a public key), set when the executable is configured.
+// Build settings of the account service, the maker's AI service and the updater. All are public
+// values (addresses, a publishable key, a public key), set when the executable is configured.
 // The test build links its own definitions of these functions.
 #include <string>
 #include <vector>
@@ -21,5 +21,8 @@ struct UpdaterConfig {
 
 AccountSettings account_settings();
 UpdaterConfig updater_config();
+// The base address of the maker's AI service (its chat-completions API), which the page reaches
+// with the account session; empty when the build names none.
+std::string ai_service_url();
 
 }  // namespace tovrin::config

@@ -8,6 +8,13 @@ extern const unsigned long kPageBridgeSize;
 
 std::string_view page_bridge_script() { return {kPageBridgeBytes, kPageBridgeSize}; }
 
+std::string page_services_script(std::string_view ai_service_url) {
+  const json services{{"ai", std::string(ai_service_url)}};
+  return "Object.defineProperty(window,\"__TOVRIN_SERVICES__\",{value:Object.freeze(" +
+         services.dump(-1, ' ', true, json::error_handler_t::replace) +
+         "),writable:false,configurable:false,enumerable:false});";
+}
+
 std::string dropped_uris_script(std::string_view uri_list) {
   const std::string value = json(std::string(uri_list)).dump(-1, ' ', true, json::error_handler_t::replace);
   return "window.__TOVRIN_DROP__&&window.__TOVRIN_DROP__(" + value + ")";

@@ -11,6 +11,10 @@ namespace tovrin::shell {
 
 std::string_view page_bridge_script();
 
+// The script that gives the page the build's addresses of the services it reaches itself, as
+// `window.__TOVRIN_SERVICES__` = {ai}: the maker's AI service (empty when the build names none).
+std::string page_services_script(std::string_view ai_service_url);
+
 // The script that delivers one event with its payload to the page's listeners.
 std::string event_script(std::string_view event, const json& payload);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "account/commands.h"
+#include "config/net_settings.h"
 #include "core/log.h"
 #include "notes_folder/file_scope.h"
 #include "notes_folder/notes_folder.h"
@@ -106,13 +107,15 @@ void create_web_context(Shell& shell) {
   }
 
   shell.content = webkit_user_content_manager_new();
-  const std::string bridge(page_bridge_script());
   const std::string app_pages = app_scheme + "://" + std::string(kAppHost) + "/*";
   const char* allow[] = {app_pages.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(shell.content, script);
-  webkit_user_script_unref(script);
+  for (const std::string& source :
+       {std::string(page_bridge_script()), page_services_script(config::ai_service_url())}) {
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(shell.content, script);
+    webkit_user_script_unref(script);
+  }
 
   shell.settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(shell.settings, FALSE);

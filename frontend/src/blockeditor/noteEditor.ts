@@ -32,6 +32,7 @@ import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
+import { aiChangesPlugin, replaceBlocks, showAiChanges } from "./aiChanges";
 import "./editor.css";
 
 const FROM_ENGINE = "be-from-engine";
@@ -96,6 +97,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     // Where something dragged over the note would land.
     dropCursor({ class: "be-drop-cursor", color: false, width: 2 }),
     spellingPlugin(),
+    aiChangesPlugin(),
   ];
 
   const newState = (records: ReturnType<typeof readNoteHtml>) =>
@@ -405,6 +407,25 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return texts;
     },
     setMisspellings,
+    showAiChanges(markers, labels, act) {
+      if (markers.length) showAll();
+      view.dispatch(showAiChanges(view.state, markers, labels, act));
+    },
+    selectedBlockRange() {
+      const { from, to, empty } = view.state.selection;
+      if (empty) return null;
+      const doc = view.state.doc;
+      return { from: doc.resolve(from).index(0), to: Math.min(doc.childCount, doc.resolve(to).index(0) + 1) };
+    },
+    applyAiChange(from, to, html) {
+      if (readOnly()) return false;
+      showAll();
+      const tr = replaceBlocks(view.state, from, to, html);
+      if (!tr) return false;
+      // One undo step of its own, never gathered with typing.
+      view.dispatch(tr.setMeta(OWN_STEP, true));
+      return true;
+    },
     blockShapes() {
       const count = engine.block_count();
       const shapes: BlockShapes = {

@@ -7,6 +7,7 @@ import type { EditorTexts } from "./editorTexts";
 import type { RecolourOptions, StoredLine } from "./storedNotes";
 import type { OrderedLabel } from "./listMarkers";
 import type { WordMarkLook } from "./wordMarks";
+import type { AiChangeLabels, AiChangeMarker } from "./aiChanges";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -227,6 +228,16 @@ export interface NoteEditorHandle extends EditorActions {
   setTexts(texts: EditorTexts): void;
   /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */
   flushChange(): void;
+  /** Shows proposed changes over their blocks (indexes of blockTexts()); an empty list clears them. */
+  showAiChanges(
+    markers: AiChangeMarker[],
+    labels: AiChangeLabels,
+    act: (id: string, action: "accept" | "reject") => void,
+  ): void;
+  /** The blocks the selection touches, by index [from, to); null for a caret. */
+  selectedBlockRange(): { from: number; to: number } | null;
+  /** Puts note HTML in place of blocks [from, to) as one undo step; false when it cannot. */
+  applyAiChange(from: number, to: number, html: string): boolean;
   destroy(): void;
 }
 

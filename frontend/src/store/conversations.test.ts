@@ -179,6 +179,25 @@ describe("conversations at load", () => {
       },
     ],
     [
+      "an answer the last run left streaming reads as stopped",
+      {
+        conversations: [
+          {
+            id: "c",
+            title: "a",
+            createdAt: 1,
+            updatedAt: 1,
+            archived: false,
+            messages: [
+              { id: "q", role: "user", content: "Tell me", timestamp: 1 },
+              { id: "a", role: "assistant", content: "Half", timestamp: 2, status: "streaming" },
+            ],
+          },
+        ],
+      },
+      (s: any) => expect(s.conversations[0].messages.map((m: any) => m.status)).toEqual([undefined, "stopped"]),
+    ],
+    [
       "legacy note roles become AI configurations",
       {
         noteRoles: [

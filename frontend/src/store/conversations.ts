@@ -1,10 +1,37 @@
 // AI chat conversations as the main store keeps them, and their stored form: the browser storage
-// entry stays small while answers stream in, so a message's debugging context is left out and
-// the texts of its thinking steps are kept to 8,000 characters in all.
+// entry stays small while answers stream in, so a message's debugging context is left out, the
+// texts of its thinking steps are kept to 8,000 characters in all, and a proposed edit keeps only
+// its decisions (its texts are in the browser database).
 import type { ContextItem } from "./types";
 
 interface ThinkingStep {
   text: string;
+}
+
+export type HunkStatus = "pending" | "accepted" | "rejected";
+
+/** One change of a proposed edit: lines of the note as they were and as the AI would have them. */
+export interface EditHunk {
+  id: string;
+  /** The affected lines' texts joined by line feeds, as they were when the edit was asked for. */
+  originalText: string;
+  /** The AI's text for those lines, turned into note HTML only through the text converter. */
+  proposedText: string;
+  status: HunkStatus;
+  /** The AI's one-line reason, shown with the change's details. */
+  reason?: string;
+  /** The stored entry lost the texts; set again when they come back from the browser database. */
+  detailsLost?: boolean;
+  restored?: boolean;
+}
+
+/** A change of a note an answer proposes, reviewed change by change. */
+export interface ProposedEdit {
+  noteId: string;
+  /** The note's lines as sent with the request. */
+  baseDocText: string;
+  baseDocHtml?: string;
+  hunks: EditHunk[];
 }
 
 export interface AiMessage {
@@ -22,6 +49,7 @@ export interface AiMessage {
   /** Where an answer came from. */
   service?: string;
   model?: string;
+  proposedEdit?: ProposedEdit;
 }
 
 export interface AiConversation {
@@ -57,11 +85,24 @@ export function cutThinking(steps: ThinkingStep[], limit = THINKING_LIMIT): Thin
   return kept;
 }
 
+// The texts of an edit live in the browser database instead; the entry keeps what was decided.
+export function storedEdit(edit: ProposedEdit): ProposedEdit {
+  const { baseDocHtml: _html, ...rest } = edit;
+  return {
+    ...rest,
+    baseDocText: "",
+    hunks: edit.hunks.map((hunk) => ({ ...hunk, originalText: "", proposedText: "", detailsLost: true })),
+  };
+}
+
 function storedMessage(message: AiMessage): AiMessage {
   if (typeof message !== "object" || message === null) return message;
   const { debugContext: _debug, ...rest } = message;
-  if (!Array.isArray(rest.thinking)) return rest;
-  return { ...rest, thinking: cutThinking(rest.thinking) };
+  const edit = rest.proposedEdit;
+  const withEdit =
+    edit && typeof edit === "object" && Array.isArray(edit.hunks) ? { ...rest, proposedEdit: storedEdit(edit) } : rest;
+  if (!Array.isArray(withEdit.thinking)) return withEdit;
+  return { ...withEdit, thinking: cutThinking(withEdit.thinking) };
 }
 
 // One stored form per conversation object: streaming replaces only the conversation it adds to.

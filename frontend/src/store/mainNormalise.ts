@@ -162,6 +162,16 @@ function normaliseConversations(state: MainState): Partial<MainState> {
     openIds = [id];
   }
   conversations = conversations.map((c) => (Array.isArray(c.contextItems) ? c : { ...c, contextItems: [] }));
+  // Nothing streams at start: an answer the last run left coming reads as stopped, so its chat can
+  // take the next question.
+  conversations = conversations.map((c) =>
+    Array.isArray(c.messages) && c.messages.some((m) => m?.status === "streaming")
+      ? {
+          ...c,
+          messages: c.messages.map((m) => (m?.status === "streaming" ? { ...m, status: "stopped" as const } : m)),
+        }
+      : c,
+  );
   let defaultContextItems = Array.isArray(state.defaultContextItems) ? state.defaultContextItems : [];
   if (defaultContextItems.length === 0) {
     const latest = conversations

@@ -5,6 +5,7 @@ import { searchTextsAr } from "./searchTexts.ar";
 import { blockFormTextsAr } from "./blockFormTexts.ar";
 import { featureTextsAr } from "./featureTexts.ar";
 import { aiTextsAr } from "./aiTexts.ar";
+import { aiEditTextsAr } from "./aiEditTexts.ar";
 import { reminderTextsAr } from "./reminderTexts.ar";
 import { catalogueTextsAr } from "./catalogueTexts.ar";
 import { toolTextsAr } from "./toolTexts.ar";
@@ -19,6 +20,7 @@ export const ar: StringTable = {
   ...blockFormTextsAr,
   ...featureTextsAr,
   ...aiTextsAr,
+  ...aiEditTextsAr,
   ...reminderTextsAr,
   ...catalogueTextsAr,
   ...toolTextsAr,

@@ -6,6 +6,7 @@ import { searchTextsEn } from "./searchTexts.en";
 import { blockFormTextsEn } from "./blockFormTexts.en";
 import { featureTextsEn } from "./featureTexts.en";
 import { aiTextsEn } from "./aiTexts.en";
+import { aiEditTextsEn } from "./aiEditTexts.en";
 import { reminderTextsEn } from "./reminderTexts.en";
 import { catalogueTextsEn } from "./catalogueTexts.en";
 import { toolTextsEn } from "./toolTexts.en";
@@ -19,6 +20,7 @@ export const en = {
   ...blockFormTextsEn,
   ...featureTextsEn,
   ...aiTextsEn,
+  ...aiEditTextsEn,
   ...reminderTextsEn,
   ...catalogueTextsEn,
   ...toolTextsEn,

@@ -378,7 +378,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   ownKeyTitle: "مفتاح OpenAI الخاص بك",
   ownKeyText: "يُحفظ في سلسلة مفاتيح سطح المكتب، ولا يُحفظ أبدًا في ملاحظاتك أو إعداداتك.",
   ownKeyNone: "لا يوجد مفتاح محفوظ.",
-  ownKeySaved: "المفتاح المحفوظ: {{masked}}",
+  ownKeySaved: "يوجد مفتاح محفوظ.",
   ownKeyPlaceholder: "الصق مفتاحك",
   ownKeySave: "حفظ المفتاح",
   ownKeyReplace: "استبدال المفتاح",

@@ -268,7 +268,7 @@ export const featureTextsEn = {
   ownKeyTitle: "Your own OpenAI key",
   ownKeyText: "Kept in your desktop’s keyring, never in your notes or settings.",
   ownKeyNone: "No key saved.",
-  ownKeySaved: "Saved key: {{masked}}",
+  ownKeySaved: "A key is saved.",
   ownKeyPlaceholder: "Paste your key",
   ownKeySave: "Save key",
   ownKeyReplace: "Replace key",

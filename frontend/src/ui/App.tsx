@@ -41,6 +41,7 @@ import { AccountHost } from "../features/account/AccountHost";
 import { UpdatesHost, UpdatesSettings } from "../features/updates/UpdatesHost";
 import { ImportDialog } from "../features/imports/ImportDialog";
 import { ChatPanel } from "../features/ai/ChatPanel";
+import { AiReview } from "./editor/AiReview";
 import { HubHost } from "../features/ai/hub/HubDialogs";
 import { AiSettings } from "../features/ai/AiSettings";
 import { SearchPanel } from "./search/SearchPanel";
@@ -206,6 +207,7 @@ export default function App() {
           <MainArea />
         </main>
         <PanelDock where="floating" />
+        <AiReview />
         {!focusMode && <ChatPanel openNote={(id) => libraryActions.openNote(id, { newTab: true })} />}
       </div>
       <PanelDock where="footer" />

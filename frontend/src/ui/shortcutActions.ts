@@ -8,6 +8,7 @@ import { readText } from "../host/clipboard";
 import { commands } from "../host/commands";
 import { storedImageData } from "../features/images/editorImages";
 import { referenceInChat, toggleChatPanel } from "../features/ai/chat";
+import { decideChanges, goToChange, openChangeCount } from "../features/ai/edits/edits";
 import { openFile } from "../host/dialog";
 import { libraryActions } from "./state/store";
 import { findNote } from "../library/tree";
@@ -82,13 +83,7 @@ interface ShortcutContext {
 type Action = (context: ShortcutContext) => boolean | void;
 
 /** Shortcuts of features this application does not have yet; the shortcuts screen marks them. */
-export const UNAVAILABLE_SHORTCUTS: readonly string[] = [
-  // The AI assistant.
-  "acceptai",
-  "rejectai",
-  "prev-change",
-  "next-change",
-];
+export const UNAVAILABLE_SHORTCUTS: readonly string[] = [];
 
 export const isShortcutAvailable = (id: string): boolean => !UNAVAILABLE_SHORTCUTS.includes(id);
 
@@ -96,6 +91,13 @@ function activeNoteTab(): string | null {
   const s = useStore.getState();
   const tab = s.editorTabs.find((t) => t.id === s.activeTabId);
   return tab && tab.noteId !== HOME_TAB && tab.noteId !== SETTINGS_TAB ? tab.noteId : null;
+}
+
+function reviewKey(act: (noteId: string) => void): boolean {
+  const noteId = activeNoteTab();
+  if (!noteId || openChangeCount(noteId) === 0) return false;
+  act(noteId);
+  return true;
 }
 
 /** The handle of the active tab's note editor, if it is shown. */
@@ -635,6 +637,11 @@ export const ACTIONS: Record<string, Action> = {
     if (!noteId || !text.trim()) return false;
     referenceInChat(noteId, text, (title) => currentT()("aiQuoteFrom", { title }));
   },
+  // The review keys act only while the note has open AI changes; elsewhere the keys keep their meaning.
+  acceptai: () => reviewKey((noteId) => void decideChanges(noteId, "accept")),
+  rejectai: () => reviewKey((noteId) => void decideChanges(noteId, "reject")),
+  "prev-change": () => reviewKey((noteId) => void goToChange(noteId, -1)),
+  "next-change": () => reviewKey((noteId) => void goToChange(noteId, 1)),
   "focus-mode": () => void (useView.getState().focusMode ? leaveFocusMode() : enterFocusMode()),
   "new-notebook": () => void newNotebook(),
   "new-section": () => {

@@ -8,13 +8,17 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_next(status=401)                # an error answer with an OpenAI-style body
     server.answer_next(text="Half", cut=True)     # the connection closes mid-answer
     server.answer_next(text="Slow", hold=True)    # waits after the first piece until `release()`
+    server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
+    server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
 
 Requests that the page makes by itself are answered by what they carry rather than by their order:
 
     server.answer_when("Recap what I did yesterday", text="Yesterday you…")   # any message containing it
 
 Without a script it answers "Echo: " and the last user message. A request for a model that is
-not listed answers 404, and with `key` set a request without "Bearer <key>" answers 401.
+not listed answers 404, and with `key` set a request without "Bearer <key>" answers 401 (or,
+with `accept`, one whose Authorization header `accept` refuses). As the maker's service it also
+answers GET /v1/allowance with `allowance` (used and limit).
 
 Run as a program it serves until killed and prints its port, for trying the chat by hand."""
 import json
@@ -32,9 +36,11 @@ QUOTA = {"message": "You exceeded your current quota.", "type": "insufficient_qu
 
 
 class FakeAiServer:
-    def __init__(self, models=("tovrin-test-model", "tovrin-other-model"), key=None, prefix="/v1"):
+    def __init__(self, models=("tovrin-test-model", "tovrin-other-model"), key=None, prefix="/v1", accept=None):
         self.models = list(models)
         self.key = key
+        self.accept = accept
+        self.allowance = {"used": 3, "limit": 50}
         self.prefix = prefix
         self.requests = []
         self.script = []
@@ -80,6 +86,18 @@ class FakeAiServer:
             self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
                                 "quota": quota})
 
+    def answer_edit(self, changes, fenced=False):
+        """The next answer proposes an edit: (original lines, proposed text, reason) per change, in
+        the JSON form the page asks for (inside a Markdown fence when `fenced`, as models often do)."""
+        text = json.dumps({"changes": [{"original": o, "proposed": p, "reason": r} for o, p, r in changes]},
+                          ensure_ascii=False)
+        self.answer_next(text=f"```json\n{text}\n```" if fenced else text)
+
+    def answer_review(self, items):
+        """The next answer reviews the note: (quoted lines, proposed text, reason) per suggestion."""
+        self.answer_next(text=json.dumps({"items": [{"quote": q, "proposed": p, "reason": r} for q, p, r in items]},
+                                         ensure_ascii=False))
+
     def answer_when(self, marker, text):
         """Answers every request with a message containing `marker` with `text`, before the script."""
         with self.lock:
@@ -90,8 +108,11 @@ class FakeAiServer:
 
     def chats(self):
         """The chat-completion requests received so far: dicts of headers and body."""
+        return self.received("/chat/completions")
+
+    def received(self, path):
         with self.lock:
-            return [r for r in self.requests if r["path"].endswith("/chat/completions")]
+            return [r for r in self.requests if r["path"] == self.prefix + path]
 
     def stop(self):
         self.release_event.set()
@@ -125,6 +146,12 @@ class FakeAiServer:
                                   "body": body})
         if self.key is not None and h.headers.get("Authorization") != f"Bearer {self.key}":
             return self.reply_json(h, 401, {"error": ERRORS[401]})
+        if self.accept is not None and not self.accept(h.headers.get("Authorization") or ""):
+            return self.reply_json(h, 401, {"error": ERRORS[401]})
+        if h.command == "GET" and h.path == f"{self.prefix}/allowance":
+            with self.lock:
+                allowance = dict(self.allowance)
+            return self.reply_json(h, 200, allowance)
         if h.command == "GET" and h.path == f"{self.prefix}/models":
             return self.reply_json(h, 200, {"object": "list",
                                             "data": [{"id": m, "object": "model", "owned_by": "test"}

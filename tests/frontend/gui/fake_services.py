@@ -1,6 +1,7 @@
 """Fake network services for the account and update screens, all on 127.0.0.1: a test CA, the
-account service (browser authorize, both token grants, logout), the release manifest server, a
-test "browser" registered as the scratch home's https handler, and a private Secret Service.
+account service (browser authorize, both token grants, logout), the maker's AI service (which
+takes the account's access tokens), the release manifest server, a test "browser" registered as
+the scratch home's https handler, and a private Secret Service.
 
 The application reaches them through the test build's transport (build/tovrin-testnet), which
 reads the addresses, the CA and the connect-to list from the JSON file named by TOVRIN_TEST_NET."""
@@ -19,6 +20,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from support import harness
+from fake_ai_server import FakeAiServer
 
 ACCOUNT_HOST = "testproj.supabase.co"
 ACCOUNT_KEY = "sb_publishable_0123456789abcdefghijklmnopqrstu"
@@ -294,6 +296,9 @@ class Services:
         self.ca, cert, key = make_pki(self.folder)
         self.account = FakeAccountService(cert, key)
         self.releases = FakeReleaseServer(cert, key)
+        # The page reaches the AI service itself, not through the test transport: plain HTTP on
+        # 127.0.0.1, which its policy allows.
+        self.ai = FakeAiServer(models=("openai/gpt-4o-mini",), accept=self.issued_access_token)
         self.net_file = os.path.join(self.folder, "net.json")
         with open(self.net_file, "w") as f:
             json.dump({
@@ -302,13 +307,19 @@ class Services:
                 "ca_file": self.ca,
                 "account_base_url": f"https://{ACCOUNT_HOST}",
                 "account_api_key": ACCOUNT_KEY,
+                "ai_service_url": self.ai.base_url,
                 "update_endpoints": [f"https://{UPDATE_HOST}/latest.json"],
                 "update_pubkey": UPDATE_PUBKEY,
             }, f)
 
+    def issued_access_token(self, authorization):
+        token = authorization.removeprefix("Bearer ")
+        return token.startswith("access-") and token in self.account.snapshot()["tokens"]
+
     def stop(self):
         self.account.stop()
         self.releases.stop()
+        self.ai.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 

@@ -10,6 +10,7 @@ import subprocess
 import unittest
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from support import harness, real_keys
 import fake_services
@@ -193,14 +194,60 @@ class AccountTest(ServicesTest):
         self.css('[data-action="sign-out"]').click()
         self.wait_status("signedOut")
 
+    def test_the_makers_ai_service_takes_the_session_and_shows_the_allowance(self):
+        ai = self.services.ai
+        allowance = lambda: self.css("[data-allowance]")  # noqa: E731
+        self.open_settings_at("ai")
+        self.set_pref("aiConnectionMode", "pemro")
+        self.assertEqual(self.all("[data-no-service]"), [], "the build's AI service address did not reach the page")
+        self.assertEqual(allowance().get_attribute("data-allowance"), "none")
+        self.assertIn("Sign in to your Tovrin account", self.text(allowance()))
+
+        self.open_settings_at("account")
+        self.sign_in()
+        access = [t for t in self.services.account.snapshot()["tokens"] if t.startswith("access-")][-1]
+        self.open_settings_at("ai")
+        self.assertTrue(self.wait_until(lambda: allowance().get_attribute("data-allowance") == "known", 20),
+                        self.text(allowance()))
+        self.assertEqual(self.text(allowance()), "3 of 50 requests used")
+        self.assertEqual(ai.received("/allowance")[-1]["headers"].get("Authorization"), f"Bearer {access}")
+        self.shot("ai-makers-service-light-en.png")
+
+        # A chat goes to the same service with the session's token, the model and the thinking chosen.
+        self.set_pref("pemroThinking", "medium")
+        ai.allowance = {"used": 4, "limit": 50}
+        self.chord(Keys.CONTROL, "k")
+        field = self.wait_css(".ai-panel .ai-input-text")
+        field.send_keys("hello from my account")
+        self.wait_until(lambda: field.get_attribute("value") == "hello from my account")
+        field.send_keys(Keys.ENTER)
+        self.assertTrue(self.wait_until(lambda: "Echo: hello from my account" in self.text(self.css(".ai-panel")), 20),
+                        self.text(self.css(".ai-panel")))
+        sent = ai.chats()[-1]
+        self.assertEqual(sent["headers"].get("Authorization"), f"Bearer {access}")
+        self.assertEqual((sent["body"]["model"], sent["body"]["reasoning_effort"]), ("openai/gpt-4o-mini", "medium"))
+        # The answer counted: the allowance is asked again.
+        self.assertTrue(self.wait_until(lambda: self.text(allowance()) == "4 of 50 requests used", 20),
+                        self.text(allowance()))
+        self.chord(Keys.CONTROL, "k")
+        self.wait_gone(".ai-panel")
+
+        # Signing out forgets the allowance.
+        self.open_settings_at("account")
+        self.css('[data-action="sign-out"]').click()
+        self.wait_status("signedOut")
+        self.open_settings_at("ai")
+        self.assertTrue(self.wait_until(lambda: allowance().get_attribute("data-allowance") == "none"))
+        self.assertNotIn("requests used", self.text(self.css('[data-feature="ai"]')))
+
     def test_the_own_key_is_set_replaced_and_removed_in_the_secret_store_only(self):
         self.set_pref("theme", "light")
         self.open_settings_at("own-ai-key")
         state = lambda: self.css("[data-own-key]").get_attribute("data-own-key")  # noqa: E731
         # The key stored before this run was read at start.
         self.assertEqual(state(), "saved")
-        self.assertIn("wxyz", self.text(self.css("[data-own-key]")))
-        self.assertNotIn("sk-from-an-earlier-run", self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
+        self.assertEqual(self.text(self.css("[data-own-key]")), "A key is saved.")
+        self.assertNotIn("wxyz", self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
         field = self.css('input[name="own-ai-key"]')
         self.assertEqual(field.get_attribute("type"), "password")
         for typed, stored in [("sk-test-0123456789abcdef", "sk-test-0123456789abcdef"),
@@ -209,10 +256,11 @@ class AccountTest(ServicesTest):
             self.css('[data-action="save-own-key"]').click()
             self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") == stored), "the key is not in the secret store")
             self.assertTrue(self.wait_until(lambda: state() == "saved"))
-            shown = self.text(self.css("[data-own-key]"))
-            self.assertIn(stored[-4:], shown)
-            self.assertNotIn(stored, self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent"))
-            self.assertEqual(field.get_attribute("value"), "")
+            # Nothing of the key shows once it is saved, not even its last characters.
+            page = self.driver.find_element(By.TAG_NAME, "body").get_attribute("textContent")
+            self.assertNotIn(stored[-4:], page)
+            self.assertEqual(self.text(self.css("[data-own-key]")), "A key is saved.")
+            self.assertTrue(self.wait_until(lambda: field.get_attribute("value") == ""), "the typed key stays in the field")
         settings = os.path.join(self.home.path, "Documents", "Tovrin", "settings.json")
         self.assertTrue(self.wait_until(lambda: os.path.exists(settings), 15), "settings.json was not written")
         self.assertEqual(fake_services.files_holding(self.home.path, ["sk-from-an-earlier-run", "sk-test-0123456789abcdef",

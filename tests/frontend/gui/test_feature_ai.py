@@ -260,8 +260,9 @@ class LocalChatTest(ChatTest):
         self.assertNotIn("marmalade", sent)
         self.assertNotIn("Private diary", sent)
         self.wait_gone(".ai-panel .ai-will-send")
-        stored = self.wait_stored(lambda s: next(c for c in s["conversations"] if c["id"] == conversation),
-                                  "the conversation")
+        # The storage entry is written once the changes pause: an earlier entry may hold the chat without its notes.
+        stored = self.wait_stored(lambda s: next(c for c in s["conversations"] if c["id"] == conversation
+                                                 and c["contextItems"]), "the conversation with its notes")
         self.assertEqual(sorted(i["noteId"] for i in stored["contextItems"]), sorted(ids))
         # The reference switched to instructions goes as instructions.
         self.wait_css(f'.ai-panel li[data-note-id="{ids[0]}"] [data-action="switch-role"]').click()
@@ -399,6 +400,141 @@ class LocalChatTest(ChatTest):
                             self.driver.execute_script(zoom))
         finally:
             self.data("d.update({interfaceScale: {...d.state().interfaceScale, chat: 100}});")
+
+    def open_guide(self, needle):
+        """The AI guide in the settings, filtered to the notes whose titles hold `needle`."""
+        self.wait_css('[data-nav="settings"]').click()
+        guide = self.wait_css('[data-feature="ai-guide"]')
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", guide)
+        field = guide.find_element("css selector", ".ai-guide-filter")
+        field.click()
+        self.chord(Keys.CONTROL, "a")
+        field.send_keys(needle)
+        self.wait_until(lambda: field.get_attribute("value") == needle)
+        return guide
+
+    def test_j_the_note_list_groups_notes_by_their_ai_role(self):
+        made = self.data("""
+            const nb = d.state().notebooks[0];
+            const sec = d.createSection(nb.id, 'Roles');
+            const ids = [];
+            for (const title of ['Alpha facts', 'Bravo style', 'Charlie facts'])
+              ids.push((await d.createNote(nb.id, sec.id, {title, content: '<p>' + title + '</p>'})).id);
+            return {notebook: nb.id, section: sec.id, notes: ids};""")
+        alpha, bravo, charlie = made["notes"]
+        self.open_guide("Bravo")
+        Select(self.wait_css(f'.ai-guide-list li[data-note-id="{bravo}"] select[data-guide="role"]')).select_by_value("rules")
+        self.wait_css(f'[data-section-id="{made["section"]}"]').click()
+        self.wait_css(f'.note-row[data-note-id="{alpha}"]')
+
+        def shown():
+            return self.driver.execute_script("""
+                return [...document.querySelectorAll('.note-list-line')]
+                  .sort((a, b) => a.dataset.index - b.dataset.index)
+                  .flatMap(line => [...line.querySelectorAll('.group-heading, .note-row')])
+                  .map(el => el.dataset.group ? '#' + el.dataset.group : el.dataset.noteId);""")
+
+        def choose(words):
+            self.wait_css('.explorer-header [aria-label="Sort"]').click()
+            items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if words in self.text(i)])
+            self.assertTrue(items, f"no menu item {words}")
+            items[0].click()
+            self.wait_gone(".menu")
+
+        self.assertEqual(shown(), [alpha, bravo, charlie])
+        choose("Group by AI role")
+        self.assertTrue(self.wait_until(lambda: shown() == ["#rules", bravo, "#context", alpha, charlie]), shown())
+        self.assertEqual(self.text(self.css('.group-heading[data-group="rules"]')), "Instructions")
+        choose("Reference first")
+        self.assertTrue(self.wait_until(lambda: shown() == ["#context", alpha, charlie, "#rules", bravo]), shown())
+        # A new order keeps the grouping, and sorts inside each group.
+        choose("Title · Descending")
+        self.assertTrue(self.wait_until(lambda: shown() == ["#context", charlie, alpha, "#rules", bravo]), shown())
+        self.shot("role-groups")
+        key = f'{made["notebook"]}:{made["section"]}'
+
+        def kept():
+            return (self.stored("library.json") or {}).get("library", {}).get("sectionSortConfigs", {}).get(key)
+        self.assertTrue(self.wait_until(lambda: kept() == {"by": "title", "dir": "desc", "roleGroup": True,
+                                                           "roleDirRulesFirst": False}, 15), kept())
+
+    def test_k_a_long_latin_title_in_the_arabic_guide_shows_its_start(self):
+        title = "Quarterly planning for the vegetable garden and the orchard beyond the old stone wall"
+        note = self.data("""
+            const s = d.state(); const nb = s.notebooks[0]; const sec = nb.folders[0];
+            return (await d.createNote(nb.id, sec.id, {title: args[0], content: '<p>x</p>'})).id;""", title)
+        self.connect(language="ar")
+        try:
+            self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+            self.open_guide("Quarterly")
+            span = self.wait_css(f'.ai-guide-list li[data-note-id="{note}"] .ai-guide-title > span:first-child')
+            # The settings column is narrow enough that the title is cut; its first letter stays in view.
+            self.driver.execute_script("arguments[0].closest('.ai-guide').style.maxWidth = '420px'", span)
+            self.next_frames()
+            seen = self.driver.execute_script("""
+                const span = arguments[0], text = span.firstChild, r = document.createRange();
+                r.setStart(text, 0); r.setEnd(text, 1);
+                const first = r.getBoundingClientRect(), box = span.getBoundingClientRect();
+                return {cut: span.scrollWidth > span.clientWidth, first: [first.left, first.right],
+                        box: [box.left, box.right], text: text.data};""", span)
+            self.assertEqual(seen["text"], title)
+            self.assertTrue(seen["cut"], "the title is not long enough to be cut")
+            self.assertGreaterEqual(seen["first"][0], seen["box"][0] - 1, seen)
+            self.assertLessEqual(seen["first"][1], seen["box"][1] + 1, seen)
+            self.shot("guide-ar-long-title")
+        finally:
+            self.driver.execute_script("document.querySelector('.ai-guide')?.style.removeProperty('max-width')")
+            self.connect(language="en")
+
+    def test_l_the_personality_chosen_in_the_settings_shapes_the_answers(self):
+        self.wait_css('[data-nav="settings"]').click()
+        panel = self.wait_css('[data-feature="ai"]')
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", panel)
+        self.wait_css('[data-pref="aiPersonality"] [data-value="brief"]').click()
+        try:
+            self.wait_setting(lambda s: s["app"]["aiPersonality"], "brief")
+            self.new_chat()
+            self.ask("how long to boil an egg")
+            self.wait_answer_done()
+            system = self.server.chats()[-1]["body"]["messages"][0]
+            self.assertEqual(system["role"], "system")
+            self.assertIn("Be brief and direct", system["content"])
+            self.assertNotIn("plainly and precisely", system["content"])
+        finally:
+            self.connect(aiPersonality="russell")
+
+    def test_m_a_closed_chat_opens_again_from_the_chats_list_and_can_be_archived(self):
+        first = self.new_chat()
+        self.ask("remember the trellis")
+        self.wait_answer_done()
+        self.new_chat()
+
+        def pick(words):
+            self.wait_css('.ai-panel [data-action="chat-history"]').click()
+            items = self.wait_until(lambda: [i for i in self.all(".menu .menu-item") if self.text(i) == words])
+            self.assertTrue(items, f"no item {words} in {[self.text(i) for i in self.all('.menu .menu-item')]}")
+            items[0].click()
+            self.wait_gone(".menu")
+
+        def stored_first():
+            return next(c for c in self.stored_state()["conversations"] if c["id"] == first)
+
+        # A closed tab keeps its chat, and the chats list opens it again.
+        self.wait_css(f'.ai-tab[data-conversation-id="{first}"] [data-action="close-chat"]').click()
+        self.wait_gone(f'.ai-tab[data-conversation-id="{first}"]')
+        pick("remember the trellis")
+        self.assertTrue(self.wait_until(lambda: self.shown_chat() == first), self.shown_chat())
+        self.assertIn("Echo: remember the trellis", self.text(self.css(".ai-panel .ai-messages")))
+        # Archiving closes its tab and marks it; choosing it again takes the mark away.
+        pick("Archive this chat")
+        self.assertTrue(self.wait_until(lambda: self.shown_chat() not in (None, first)), self.shown_chat())
+        self.wait_stored(lambda s: first not in s["openConversationIds"] and stored_first()["archived"] is True,
+                         "the archived chat")
+        self.shot("chats-list")
+        pick("remember the trellis · archived")
+        self.assertTrue(self.wait_until(lambda: self.shown_chat() == first), self.shown_chat())
+        self.wait_stored(lambda s: first in s["openConversationIds"] and stored_first()["archived"] is False,
+                         "the chat open again")
 
 
 class OwnKeyChatTest(ChatTest):

@@ -204,25 +204,23 @@ class ShortcutsTest(SharedUiTest):
         self.ctrl("0")
         self.wait_setting(lambda s: s["app"]["appScale"], 100)
 
-    def test_the_shortcuts_screen_marks_actions_that_cannot_run(self):
+    def test_the_shortcuts_screen_marks_no_action_as_unavailable(self):
+        # Every shortcut of the catalogue now does something: none is marked, in either language.
         self.keys(Keys.F4)
         minimap = self.wait_css('[data-shortcut="toggle-minimap"]')
         minimap.location_once_scrolled_into_view
-        self.assertEqual(minimap.get_attribute("data-available"), "false")
-        self.assertEqual(self.text(minimap.find_element(By.CSS_SELECTOR, ".shortcut-unavailable")), "Not available yet")
-        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette", "toggle-ai-chat", "reference-ai"):
-            self.assertFalse(self.css(f'[data-shortcut="{wired}"]').find_elements(By.CSS_SELECTOR, ".shortcut-unavailable"), wired)
+        for wired in ("bold", "heading1", "open-alignment-menu", "new-note", "palette", "toggle-ai-chat", "reference-ai",
+                      "toggle-minimap", "acceptai", "rejectai", "prev-change", "next-change"):
+            self.assertIsNone(self.css(f'[data-shortcut="{wired}"]').get_attribute("data-available"), wired)
+        self.assertFalse(self.all(".shortcut-unavailable"))
         self.ctrl("j")  # the explorer out of the way, so the whole screen shows
         self.wait_gone(".explorer")
-        self.shot("shortcuts-unavailable-dark-en.png")
-        self.css('[data-pref="theme"] [data-value="light"]').click()
-        self.css('[data-shortcut="toggle-minimap"]').location_once_scrolled_into_view
-        self.shot("shortcuts-unavailable-light-en.png")
-        self.css('[data-pref="theme"] [data-value="dark"]').click()
+        self.shot("shortcuts-dark-en.png")
         self.css('[data-pref="language"] [data-value="ar"]').click()
-        self.assertTrue(self.wait_until(lambda: self.text(self.css('[data-shortcut="toggle-minimap"] .shortcut-unavailable')) == "غير متاح بعد"))
-        self.css('[data-shortcut="toggle-minimap"]').location_once_scrolled_into_view
-        self.shot("shortcuts-unavailable-dark-ar.png")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "rtl"))
+        self.assertFalse(self.all(".shortcut-unavailable"))
+        self.css('[data-shortcut="acceptai"]').location_once_scrolled_into_view
+        self.shot("shortcuts-dark-ar.png")
         self.css('[data-pref="language"] [data-value="en"]').click()
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
         self.ctrl("j")

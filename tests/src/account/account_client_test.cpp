@@ -162,7 +162,7 @@ TEST_F(AccountService, RefreshWithNothingStoredSendsNothing) {
 TEST_F(AccountService, UnreachableServiceKeepsTheStoredToken) {
   ASSERT_TRUE(platform::write_credential(kRefreshTokenTarget, std::string("r1")));
   // Nothing listens on port 1 of the loopback address.
-  test::set_net_overrides({{{"testproj.supabase.co:443:127.0.0.1:1"}, ""}, {}, {}});
+  test::set_net_overrides({{{"testproj.supabase.co:443:127.0.0.1:1"}, ""}, {}, {}, {}});
   auto result = refresh_session(config_);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Could not reach Tovrin accounts. Check your connection and try again.");

@@ -73,8 +73,10 @@ class FakeAccountService {
       logouts.push_back(req.get_header_value("authorization"));
       res.status = 204;
     });
-    set_net_overrides(
-        {{https_.connect_to(), https_.ca_file().string()}, {std::string("https://") + kAccountHost, kAccountKey}, {}});
+    set_net_overrides({{https_.connect_to(), https_.ca_file().string()},
+                       {std::string("https://") + kAccountHost, kAccountKey},
+                       {},
+                       {}});
   }
   ~FakeAccountService() { set_net_overrides({}); }
 

@@ -104,8 +104,10 @@ class Updates : public ::testing::Test {
     unsetenv("APPIMAGE");
     key_ = test::SigningKey::make(scratch_.path(), "release");
     ASSERT_TRUE(key_);
-    test::set_net_overrides(
-        {{server_.https().connect_to(), server_.https().ca_file().string()}, {}, {{kFirst, kSecond}, key_->pubkey}});
+    test::set_net_overrides({{server_.https().connect_to(), server_.https().ca_file().string()},
+                             {},
+                             {{kFirst, kSecond}, key_->pubkey},
+                             {}});
   }
   void TearDown() override { test::set_net_overrides({}); }
 

@@ -27,5 +27,13 @@ TEST(DroppedUrisScript, TheListStaysOneStringLiteral) {
             "\"file:///tmp/a\\\"),alert(1),(\\\"\\u2028\\u00e9.png\\r\\n\")");
 }
 
+TEST(PageServicesScript, TheAddressStaysOneStringLiteral) {
+  EXPECT_EQ(page_services_script("https://ai.example/v1\"});alert(1);//\u2028"),
+            "Object.defineProperty(window,\"__TOVRIN_SERVICES__\",{value:Object.freeze("
+            "{\"ai\":\"https://ai.example/v1\\\"});alert(1);//\\u2028\"}),"
+            "writable:false,configurable:false,enumerable:false});");
+  EXPECT_NE(page_services_script("").find("{\"ai\":\"\"}"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovrin::shell

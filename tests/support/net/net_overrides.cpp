@@ -21,6 +21,7 @@ NetOverrides from_environment() {
   out.transport.ca_file = j.value("ca_file", std::string());
   out.account.base_url = j.value("account_base_url", std::string());
   out.account.api_key = j.value("account_api_key", std::string());
+  out.ai_service_url = j.value("ai_service_url", std::string());
   out.updater.endpoints = j.value("update_endpoints", std::vector<std::string>{});
   out.updater.pubkey = j.value("update_pubkey", std::string());
   return out;
@@ -53,5 +54,6 @@ HttpTransport http_transport() { return test::net_overrides().transport; }
 
 namespace tovrin::config {
 AccountSettings account_settings() { return test::net_overrides().account; }
+std::string ai_service_url() { return test::net_overrides().ai_service_url; }
 UpdaterConfig updater_config() { return test::net_overrides().updater; }
 }  // namespace tovrin::config

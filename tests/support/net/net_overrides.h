@@ -1,6 +1,6 @@
 #pragma once
 // What the test build's transport and build settings answer. The test build links its own
-// definitions of http_transport(), account_settings() and updater_config(); they read these
+// definitions of http_transport(), account_settings(), ai_service_url() and updater_config(); they read these
 // values, which start from the JSON file named by TOVRIN_TEST_NET when it is set (for a tool run
 // as a child process) and are empty otherwise.
 #include "config/net_settings.h"
@@ -12,6 +12,7 @@ struct NetOverrides {
   platform::HttpTransport transport;
   config::AccountSettings account;
   config::UpdaterConfig updater;
+  std::string ai_service_url;
 };
 
 void set_net_overrides(NetOverrides overrides);

@@ -1,11 +1,10 @@
 // The settings page's account group: the signed-in state with sign-in and sign-out, and the
-// user's own AI key (set, replace, remove; shown masked).
+// user's own AI key (set, replace, remove; once saved, none of it is shown).
 import { useCallback, useEffect, useState } from "react";
 import { raiseNotice } from "../../host/notices";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { accountClient, saveOwnKey, useAccountView } from "./account";
-import { maskedKey } from "./ownAiKey";
 import "./account.css";
 
 function useTexts() {
@@ -87,7 +86,7 @@ function OwnKey() {
       <h3>{t("ownKeyTitle")}</h3>
       <p className="settings-note">{t("ownKeyText")}</p>
       <p className="settings-note" data-own-key={key ? "saved" : "none"}>
-        {key ? t("ownKeySaved", { masked: `\u2066${maskedKey(key)}\u2069` }) : t("ownKeyNone")}
+        {key ? t("ownKeySaved") : t("ownKeyNone")}
       </p>
       <form
         className="own-key-form"

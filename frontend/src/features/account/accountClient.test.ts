@@ -144,4 +144,25 @@ describe("account client", () => {
     await vi.advanceTimersByTimeAsync(2 * 3600_000);
     expect(refreshes()).toBe(1);
   });
+
+  it("tells each session's token once it is applied, and null at sign-out", async () => {
+    setUp({
+      pemro_account_available: [true],
+      pemro_account_refresh: [null, session("tok-2", 3600)],
+      pemro_account_sign_in_google: [session("tok-1", 61)],
+    });
+    const told: Array<[string | null, string]> = [];
+    client.onSession((token) => told.push([token, client.view.getState().status]));
+    await client.start();
+    await client.signIn();
+    // The short session is refreshed 5 s later; the new token is told too.
+    await vi.advanceTimersByTimeAsync(5_000);
+    await client.signOut();
+    expect(told).toEqual([
+      [null, "signedOut"],
+      ["tok-1", "signedIn"],
+      ["tok-2", "signedIn"],
+      [null, "signedOut"],
+    ]);
+  });
 });

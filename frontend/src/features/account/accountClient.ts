@@ -41,6 +41,8 @@ export interface AccountClient {
   signOut(): Promise<void>;
   // The bearer token for the page's own AI requests, or null.
   accessToken(): string | null;
+  // Told the new token after every session applied (sign-in, refresh), and null at sign-out.
+  onSession(listener: (token: string | null) => void): () => void;
   stop(): void;
 }
 
@@ -71,6 +73,10 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
   let token: string | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let stopped = false;
+  const listeners = new Set<(token: string | null) => void>();
+  const tell = () => {
+    for (const listener of listeners) listener(token);
+  };
 
   const schedule = (delay: number) => {
     if (timer !== null) clearTimeout(timer);
@@ -92,12 +98,14 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
         isAnonymous: answer.isAnonymous === true,
       });
       schedule(refreshDelay(answer.expiresAt, deps.now()));
+      tell();
       return;
     }
     token = null;
     if (timer !== null) clearTimeout(timer);
     timer = null;
     view.setState({ status: "signedOut", email: null, isAnonymous: false });
+    tell();
   };
 
   const refresh = async () => {
@@ -112,6 +120,10 @@ export function createAccountClient(deps: AccountDeps): AccountClient {
   return {
     view,
     accessToken: () => token,
+    onSession(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
     async start() {
       const available = await deps.commands.pemroAccountAvailable().catch(() => false);
       if (available !== true) {

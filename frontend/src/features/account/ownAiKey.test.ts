@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { maskedKey, reconcileOwnAiKey, saveOwnAiKey, settleConnectionMode, type OwnKeyState } from "./ownAiKey";
+import { reconcileOwnAiKey, saveOwnAiKey, settleConnectionMode, type OwnKeyState } from "./ownAiKey";
 import { createCommands } from "../../host/commands";
 
 function harness(state: OwnKeyState, answers: Record<string, unknown>) {
@@ -92,12 +92,6 @@ describe("own AI key from settings", () => {
     const notice = await saveOwnAiKey("sk-new", h.deps);
     expect(notice).toMatchObject({ kind: "error", title: "ownKeyFailed", detail: "Could not save your key securely." });
     expect(h.state().ownAiKey).toBe("sk-new");
-  });
-
-  it.each(["sk-proj-abcdefghijklmnop1234", "short-key", "x"])("never shows %s whole", (key) => {
-    const shown = maskedKey(key);
-    expect(shown).not.toContain(key);
-    expect(shown.replace(/•/g, "").length).toBeLessThanOrEqual(4);
   });
 });
 

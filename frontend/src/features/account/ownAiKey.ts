@@ -56,10 +56,3 @@ export async function saveOwnAiKey(text: string, deps: OwnKeyDeps): Promise<Noti
   }
   return key ? { kind: "success", title: "ownKeySavedNotice" } : { kind: "info", title: "ownKeyRemovedNotice" };
 }
-
-// What the settings show of a saved key: its last four characters behind dots, and only when
-// the key is long enough that those four say little about the rest.
-export function maskedKey(key: string): string {
-  const tail = key.length >= 16 ? key.slice(-4) : "";
-  return `••••••••${tail}`;
-}

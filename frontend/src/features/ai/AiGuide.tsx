@@ -101,8 +101,10 @@ export function AiGuide() {
                   aria-expanded={openId === note.id}
                   onClick={() => setOpenId(openId === note.id ? null : note.id)}
                 >
-                  <span>{note.title}</span>
-                  <span className="ai-picker-where">{where}</span>
+                  <span dir="auto">{note.title}</span>
+                  <span className="ai-picker-where" dir="auto">
+                    {where}
+                  </span>
                 </button>
                 {CHOICES.map(({ field, label, options }) => (
                   <select

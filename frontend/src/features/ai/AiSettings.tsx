@@ -1,5 +1,6 @@
 // Settings ▸ AI: which service the chat talks to, its model, and the answers' sound and formatting.
 import { useState } from "react";
+import { useStore as useVanilla } from "zustand";
 import { useStore } from "../../store";
 import { useT, type Translate } from "../../shared/i18n";
 import type { StringKey } from "../../strings";
@@ -9,6 +10,8 @@ import { localAddressProblem, type ConnectionMode } from "./connection";
 import { failureText } from "./failures";
 import { withAddress, withLocalModel, withMode, withProvider } from "./connectionSettings";
 import { AiGuide } from "./AiGuide";
+import { PERSONALITY_LABELS, personalityOf } from "./personality";
+import { allowanceView } from "./makerService";
 
 function Choice<V extends string>({
   name,
@@ -169,6 +172,24 @@ function LocalServer({ t }: { t: Translate }) {
   );
 }
 
+// The account's allowance on the maker's service, as last asked for.
+function Allowance({ t }: { t: Translate }) {
+  const allowance = useVanilla(allowanceView);
+  let text: string;
+  if (allowance.status === "known") text = t("aiAllowanceKnown", { used: allowance.used, limit: allowance.limit });
+  else if (allowance.status === "failed") {
+    const { key, status } = failureText(allowance.failure, "pemro");
+    text = t(key, { status: status ?? "" });
+  } else text = t(allowance.status === "loading" ? "aiAllowanceLoading" : "aiFailSignedOut");
+  return (
+    <Row label={t("aiAllowance")}>
+      <span className="settings-note" data-allowance={allowance.status}>
+        {text}
+      </span>
+    </Row>
+  );
+}
+
 const THINKING: Array<["low" | "medium" | "high", StringKey]> = [
   ["low", "aiThinkingLow"],
   ["medium", "aiThinkingMedium"],
@@ -182,6 +203,7 @@ export function AiSettings() {
   const pemroModelId = useStore((s) => s.pemroModelId);
   const pemroThinking = useStore((s) => s.pemroThinking);
   const sound = useStore((s) => s.aiCompletionSound);
+  const personality = useStore((s) => s.aiPersonality);
   const formatting = useStore((s) => s.aiFormattingLevel);
   const hasKey = useStore((s) => Boolean(s.ownAiKey));
   return (
@@ -202,6 +224,7 @@ export function AiSettings() {
       {mode === "pemro" &&
         (makerServiceConfigured() ? (
           <>
+            <Allowance t={t} />
             <Row label={t("aiModel")}>
               <LtrField
                 name="ai-pemro-model"
@@ -240,6 +263,14 @@ export function AiSettings() {
         </>
       )}
       {mode === "local" && <LocalServer t={t} />}
+      <Row label={t("aiPersonality")}>
+        <Choice
+          name="aiPersonality"
+          value={personalityOf(personality)}
+          options={PERSONALITY_LABELS.map(([v, key]) => [v, t(key)])}
+          onPick={(v) => change({ aiPersonality: v })}
+        />
+      </Row>
       <Row label={t("aiCompletionSound")}>
         <input
           type="checkbox"

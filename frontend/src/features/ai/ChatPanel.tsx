@@ -2,7 +2,7 @@
 // it reads and the input with its draft.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "../../store";
-import { NEW_CHAT_TITLE, type AiConversation, type AiMessage } from "../../store/conversations";
+import type { AiConversation, AiMessage } from "../../store/conversations";
 import type { ContextItem } from "../../store/types";
 import { numberText, useT, type Translate } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
@@ -28,6 +28,8 @@ import {
 import { sentNotes } from "./context";
 import { NotePicker } from "./NotePicker";
 import { SavedPrompts } from "./SavedPrompts";
+import { ChatHistoryButton, chatTitle } from "./ChatHistory";
+import { EditActions, EditCard } from "./edits/EditCard";
 import "./chat.css";
 
 const CHAT_EDGE: Edge = { side: "end", min: 240, max: 720 };
@@ -37,9 +39,6 @@ const SERVICE_NAMES: Record<string, StringKey> = {
   openai: "aiServiceOpenai",
   local: "aiServiceLocal",
 };
-
-// The stored name of a chat not yet named is the system's own English; it shows in the interface's language.
-const chatTitle = (c: AiConversation, t: Translate) => (c.title === NEW_CHAT_TITLE ? t("aiNewChat") : c.title);
 
 function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; openNote: (id: string) => void }) {
   const body = useRef<HTMLDivElement>(null);
@@ -71,6 +70,7 @@ function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; op
           }}
         />
       )}
+      <EditCard message={message} openNote={openNote} />
       {message.status === "streaming" && !message.content && <span className="ai-typing" aria-hidden="true" />}
       {message.status === "failed" && message.failure && (
         <p className="ai-failure" role="alert">
@@ -152,7 +152,9 @@ function ContextBar({ conversation, t }: { conversation: AiConversation; t: Tran
             >
               {t(note.role === "rules" ? "aiRoleRules" : "aiRoleContext")}
             </button>
-            <span className="ai-context-title">{note.title || "…"}</span>
+            <span className="ai-context-title" dir="auto">
+              {note.title || "…"}
+            </span>
             {note.leftOut === null && <span className="ai-context-size">{numberText(note.text.length, language)}</span>}
             <button
               type="button"
@@ -244,6 +246,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         )}
       </div>
       <ContextBar conversation={conversation} t={t} />
+      <EditActions draft={draft} busy={answering} onAsked={() => setChatDraft(conversation.id, "")} />
       <div className="ai-input">
         <textarea
           ref={input}
@@ -313,6 +316,7 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
                 role="tab"
                 aria-selected={c.id === active?.id}
                 className="ai-tab-title"
+                dir="auto"
                 title={chatTitle(c, t)}
                 onClick={() => activateChat(c.id)}
               >
@@ -331,6 +335,7 @@ export function ChatPanel({ openNote }: { openNote: (noteId: string) => void }) 
             </div>
           ))}
         </div>
+        <ChatHistoryButton t={t} />
         <button
           type="button"
           className="ai-new-chat"

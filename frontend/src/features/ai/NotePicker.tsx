@@ -52,8 +52,12 @@ export function NotePicker({ chosen, onDone }: { chosen: string[]; onDone: (note
                 checked={picked.includes(r.id)}
                 onChange={(e) => setPicked(e.target.checked ? [...picked, r.id] : picked.filter((id) => id !== r.id))}
               />
-              <span className="ai-picker-title">{r.title}</span>
-              <span className="ai-picker-where">{r.where}</span>
+              <span className="ai-picker-title" dir="auto">
+                {r.title}
+              </span>
+              <span className="ai-picker-where" dir="auto">
+                {r.where}
+              </span>
             </label>
           </li>
         ))}

@@ -35,6 +35,7 @@ export function SavedPrompts({ draft, onPick }: { draft: string; onPick: (text: 
               <button
                 type="button"
                 role="menuitem"
+                dir="auto"
                 onClick={() => {
                   onPick(p.text);
                   setOpen(false);

@@ -14,24 +14,25 @@ import { contextNotes, requestMessages, type ContextNote } from "./context";
 import { failureText } from "./failures";
 import * as chat from "./chatState";
 import { playCompletionSound } from "./sound";
+import { followSession, makerServiceAddress } from "./makerService";
 
 declare global {
   interface Window {
-    /** Test builds under WebDriver only: the services' addresses, pointed at fakes on this machine. */
-    __tovrinAiServices?: Partial<ServiceAddresses>;
+    /** Test builds under WebDriver only: the public service's address, pointed at a fake on this machine. */
+    __tovrinAiServices?: { openai?: string };
   }
 }
 
-// This build names no address of the maker's AI service.
-const MAKER_SERVICE_ADDRESS = "";
-
-function serviceAddresses(): ServiceAddresses {
+export function serviceAddresses(): ServiceAddresses {
   const test =
     __TOVRIN_TEST_HOOKS__ && typeof navigator !== "undefined" && navigator.webdriver
       ? window.__tovrinAiServices
       : undefined;
-  return { openai: test?.openai ?? PUBLIC_SERVICE_ADDRESS, pemro: test?.pemro ?? MAKER_SERVICE_ADDRESS };
+  return { openai: test?.openai ?? PUBLIC_SERVICE_ADDRESS, pemro: makerServiceAddress() };
 }
+
+// The allowance on the maker's service follows the account's session.
+accountClient.onSession((token) => void followSession(token));
 
 export const makerServiceConfigured = (): boolean => serviceAddresses().pemro !== "";
 
@@ -62,6 +63,11 @@ export function toggleChatPanel(): void {
 }
 
 export const activateChat = (id: string) => apply(chat.activateConversation(get(), id));
+export const archiveChat = (id: string) => apply(chat.setArchived(get(), id, true));
+export function reopenChat(id: string): void {
+  apply(chat.setArchived(get(), id, false));
+  activateChat(id);
+}
 export const closeChatTab = (id: string) => apply(chat.closeConversationTab(get(), id));
 export const setChatDraft = (id: string, text: string) => apply(chat.setDraft(get(), id, text));
 export const setChatContext = (id: string, items: ContextItem[]) => apply(chat.setContextItems(get(), id, items));
@@ -102,6 +108,14 @@ export function stopAnswer(id: string): void {
   running.get(id)?.abort();
 }
 
+/** Registers an answer under way in a conversation, so that Stop reaches it; null while one runs. */
+export function startAnswer(id: string): { signal: AbortSignal; end: () => void } | null {
+  if (running.has(id)) return null;
+  const controller = new AbortController();
+  running.set(id, controller);
+  return { signal: controller.signal, end: () => running.delete(id) };
+}
+
 export async function sendMessage(id: string, text: string): Promise<void> {
   const question = text.trim();
   if (!question || running.has(id) || !get().conversations.some((c) => c.id === id)) return;
@@ -120,7 +134,7 @@ export async function sendMessage(id: string, text: string): Promise<void> {
   }
   const { connection } = resolved;
   const conversation = get().conversations.find((c) => c.id === id)!;
-  const messages = requestMessages(conversation, conversationNotes(conversation.contextItems));
+  const messages = requestMessages(conversation, conversationNotes(conversation.contextItems), s.aiPersonality);
   apply(
     chat.addMessage(get(), id, {
       ...answer,
@@ -149,6 +163,8 @@ export async function sendMessage(id: string, text: string): Promise<void> {
     if (outcome.kind === "done") {
       end({});
       if (get().aiCompletionSound) playCompletionSound();
+      // Each answer of the maker's service counts against the allowance shown.
+      if (connection.mode === "pemro") void followSession(accountClient.accessToken());
     } else if (outcome.kind === "stopped") {
       end({ status: "stopped" });
     } else {

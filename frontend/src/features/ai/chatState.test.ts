@@ -5,7 +5,9 @@ import {
   activateConversation,
   addMessage,
   closeConversationTab,
+  closedConversations,
   newConversation,
+  setArchived,
   setContextItems,
   setDraft,
 } from "./chatState";
@@ -67,6 +69,39 @@ describe("chat tabs", () => {
       isAiChatOpen: true,
     });
     expect(activateConversation(fields(), "gone")).toEqual({});
+  });
+});
+
+describe("the chats list", () => {
+  const five = () =>
+    fields({
+      conversations: [
+        conv("a", { updatedAt: 5 }),
+        conv("b", { updatedAt: 1 }),
+        conv("c", { updatedAt: 9 }),
+        conv("d", { updatedAt: 7, archived: true }),
+        conv("e", { updatedAt: 3 }),
+      ],
+      openConversationIds: ["b", "c"],
+      activeConversationId: "c",
+    });
+
+  it("offers the chats without a tab, newest first, the archived ones apart", () => {
+    const { recent, archived } = closedConversations(five(), 20);
+    expect(recent.map((c) => c.id)).toEqual(["a", "e"]);
+    expect(archived.map((c) => c.id)).toEqual(["d"]);
+    expect(closedConversations(five(), 1).recent.map((c) => c.id)).toEqual(["a"]);
+  });
+
+  it("archiving the chat shown closes its tab; reopening takes the mark away", () => {
+    const s = five();
+    const archived = setArchived(s, "c", true);
+    expect(archived.conversations?.find((c) => c.id === "c")?.archived).toBe(true);
+    expect(archived.openConversationIds).toEqual(["b"]);
+    expect(archived.activeConversationId).toBe("b");
+    const back = setArchived({ ...s, ...archived }, "c", false);
+    expect(back.conversations?.find((c) => c.id === "c")?.archived).toBe(false);
+    expect(back.openConversationIds).toBeUndefined();
   });
 });
 
@@ -150,6 +185,7 @@ describe("what a request carries", () => {
         ],
       }),
       got,
+      "russell",
     );
     const text = JSON.stringify(messages);
     expect(text).not.toContain("secret");
@@ -168,5 +204,19 @@ describe("what a request carries", () => {
     );
     expect(note.text.length).toBe(60_001);
     expect(note.text.endsWith("…")).toBe(true);
+  });
+
+  it.each([
+    ["russell", "plainly and precisely"],
+    ["warm", "warm and encouraging"],
+    ["brief", "brief and direct"],
+    // A voice only a newer version knows: the default one.
+    ["socratic", "plainly and precisely"],
+  ])("answers in the %s voice", (personality, words) => {
+    const question = { id: "1", role: "user" as const, content: "Q", timestamp: 1 };
+    const [system, ...rest] = requestMessages(conv("a", { messages: [question] }), [], personality);
+    expect(system.role).toBe("system");
+    expect(system.content).toContain(words);
+    expect(rest).toEqual([{ role: "user", content: "Q" }]);
   });
 });

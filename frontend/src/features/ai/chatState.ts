@@ -95,3 +95,23 @@ export function setContextItems(s: ChatFields, id: string, items: ContextItem[])
   const unique = items.filter((item, i) => items.findIndex((x) => x.noteId === item.noteId) === i);
   return { ...changeConversation(s, id, (c) => ({ ...c, contextItems: unique })), defaultContextItems: unique };
 }
+
+/** Archiving closes the conversation's tab and moves it to the end of the chats list; reopening undoes it. */
+export function setArchived(s: ChatFields, id: string, archived: boolean): ChatPatch {
+  const patch = changeConversation(s, id, (c) => ({ ...c, archived }));
+  return archived ? { ...patch, ...closeConversationTab(s, id) } : patch;
+}
+
+/** The conversations the chats list offers, those not open as tabs, newest first, archived ones apart. */
+export function closedConversations(
+  s: ChatFields,
+  limit: number,
+): { recent: AiConversation[]; archived: AiConversation[] } {
+  const closed = s.conversations
+    .filter((c) => !s.openConversationIds.includes(c.id))
+    .sort((a, b) => b.updatedAt - a.updatedAt);
+  return {
+    recent: closed.filter((c) => !c.archived).slice(0, limit),
+    archived: closed.filter((c) => c.archived).slice(0, limit),
+  };
+}

@@ -4,6 +4,7 @@
 import type { AiConversation } from "../../store/conversations";
 import type { ContextItem, NoteAiConfig } from "../../store/types";
 import type { OutgoingMessage } from "./client";
+import { personalityVoice } from "./personality";
 
 interface ContextSource {
   title: string;
@@ -52,8 +53,12 @@ const SYSTEM =
   "message. Use Markdown for structure when it helps. When notes are given, rely on them and say so when " +
   "they do not hold the answer.";
 
-export function requestMessages(conversation: AiConversation, notes: ContextNote[]): OutgoingMessage[] {
-  const messages: OutgoingMessage[] = [{ role: "system", content: SYSTEM }];
+export function requestMessages(
+  conversation: AiConversation,
+  notes: ContextNote[],
+  personality: string,
+): OutgoingMessage[] {
+  const messages: OutgoingMessage[] = [{ role: "system", content: `${SYSTEM} ${personalityVoice(personality)}` }];
   for (const note of sentNotes(notes)) {
     const kind = note.role === "rules" ? "Instructions to follow, from the note" : "Reference, the note";
     messages.push({ role: "system", content: `${kind} “${note.title}”:\n\n${note.text}` });

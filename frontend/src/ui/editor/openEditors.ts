@@ -5,15 +5,25 @@ import type { CaretTarget, NoteEditorHandle as BlockEditorHandle } from "../../b
 
 const open = new Map<string, BlockEditorHandle[]>();
 const caretRequests = new Map<string, CaretTarget>();
+const listeners = new Set<() => void>();
+
+/** Calls `listener` after an editor opens or closes; answers the stop operation. */
+export function onOpenEditorsChange(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => void listeners.delete(listener);
+}
+const changed = () => listeners.forEach((listener) => listener());
 
 export function registerOpenEditor(noteId: string, editor: BlockEditorHandle): () => void {
   open.set(noteId, [...(open.get(noteId) ?? []), editor]);
   const target = caretRequests.get(noteId);
   if (target && editor.setCaret(target)) caretRequests.delete(noteId);
+  changed();
   return () => {
     const rest = (open.get(noteId) ?? []).filter((e) => e !== editor);
     if (rest.length) open.set(noteId, rest);
     else open.delete(noteId);
+    changed();
   };
 }
 

@@ -9,7 +9,7 @@ import { useT } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
 import { Icon } from "../common/Icon";
 import { archiveNote, newNote, noteMenu, renameNote } from "../actions";
-import { groupByDay, sortNotes } from "./sortNotes";
+import { groupNotes, sortNotes, type GroupHeading, type NoteGroup } from "./sortNotes";
 import { previewText } from "../../library/noteText";
 import { DRAG_NOTE } from "../nav/NavColumn";
 import { setDragLabel } from "../common/dragLabel";
@@ -34,9 +34,9 @@ function formatDay(day: string, language: string, t: ReturnType<typeof useT>): s
 
 type Layout = "rows" | "cards";
 
-// One line of the virtualised list: a day's heading, or a row of notes (one note, or as many cards
-// as fit side by side). Only the lines in view are in the document.
-type Line = { key: string; day: string } | { key: string; notes: Note[] };
+// One line of the virtualised list: a group's heading, or a row of notes (one note, or as many
+// cards as fit side by side). Only the lines in view are in the document.
+type Line = { key: string; heading: GroupHeading } | { key: string; notes: Note[] };
 
 const CARD_MIN_WIDTH = 180;
 const CARD_GAP = 8;
@@ -45,10 +45,10 @@ const CARDS_INSET = 8 + 12;
 // A row as drawn (its title and preview line), so that measuring the rows moves none of them.
 const ESTIMATED_HEIGHT = { heading: 33, row: 53, cards: 140 };
 
-function listLines(groups: { day: string | null; notes: Note[] }[], columns: number): Line[] {
+function listLines(groups: NoteGroup[], columns: number): Line[] {
   const lines: Line[] = [];
-  for (const group of groups) {
-    if (group.day) lines.push({ key: `day:${group.day}`, day: group.day });
+  for (const { heading, ...group } of groups) {
+    if (heading) lines.push({ key: "day" in heading ? `day:${heading.day}` : `role:${heading.role}`, heading });
     for (let i = 0; i < group.notes.length; i += columns) {
       const notes = group.notes.slice(i, i + columns);
       lines.push({ key: notes[0].id, notes });
@@ -145,6 +145,7 @@ export function Explorer() {
   const width = useStore((s) => s.sidebarPanelWidth);
   const sortConfigs = useStore((s) => s.folderSortConfigs);
   const defaultSort = useStore((s) => s.defaultSortConfig);
+  const aiConfigs = useStore((s) => s.noteAiConfigs);
   const loaded = useStore((s) => s.noteContentsHydrated);
   // The list's first draw holds only the lines in view; those just past its ends, ready for
   // scrolling, are added in the frame after the shown notes' texts.
@@ -190,7 +191,7 @@ export function Explorer() {
     if (tag)
       return [
         {
-          day: null,
+          heading: null,
           notes: sortNotes(
             tagged.map((x) => x.note),
             { ...defaultSort, by: "updated", dir: "desc" },
@@ -198,8 +199,8 @@ export function Explorer() {
           ),
         },
       ];
-    return found ? groupByDay(sortNotes(found.section.notes, sort, language), sort) : [];
-  }, [tag, tagged, found, sort, defaultSort, language]);
+    return found ? groupNotes(sortNotes(found.section.notes, sort, language), sort, aiConfigs) : [];
+  }, [tag, tagged, found, sort, defaultSort, language, aiConfigs]);
   const columns = layout === "cards" ? cardColumns(listWidth) : 1;
   const lines = useMemo(() => listLines(groups, columns), [groups, columns]);
   const ordered = useMemo(() => groups.flatMap((group) => group.notes), [groups]);
@@ -214,7 +215,11 @@ export function Explorer() {
     count: lines.length,
     getScrollElement: () => list.current,
     estimateSize: (i) =>
-      "day" in lines[i] ? ESTIMATED_HEIGHT.heading : layout === "cards" ? ESTIMATED_HEIGHT.cards : ESTIMATED_HEIGHT.row,
+      "heading" in lines[i]
+        ? ESTIMATED_HEIGHT.heading
+        : layout === "cards"
+          ? ESTIMATED_HEIGHT.cards
+          : ESTIMATED_HEIGHT.row,
     getItemKey: (i) => lines[i].key,
     overscan: settled ? 8 : 0,
     // Until the list is measured its lines are chosen for a list as high as the window, so that the
@@ -239,6 +244,7 @@ export function Explorer() {
   const sortMenu = (e: React.MouseEvent) => {
     const choose = (by: SortConfig["by"], dir: SortConfig["dir"]) => () => setSort(sortKey, { by, dir });
     const mark = (by: string, dir?: string) => (sort.by === by && (!dir || sort.dir === dir) ? "✓ " : "   ");
+    const check = (on: boolean) => (on ? "✓ " : "   ");
     const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
     openMenu(rect.left, rect.bottom + 4, [
       { label: mark("none") + t("sortNone"), action: choose("none", "asc") },
@@ -253,6 +259,23 @@ export function Explorer() {
         action: choose("created", "desc"),
       },
       { label: `${mark("created", "asc")}${t("sortCreated")} · ${t("ascending")}`, action: choose("created", "asc") },
+      { separator: true, label: "" },
+      {
+        label: check(sort.roleGroup) + t("sortGroupByRole"),
+        action: () => setSort(sortKey, { roleGroup: !sort.roleGroup }),
+      },
+      ...(sort.roleGroup
+        ? [
+            {
+              label: check(sort.roleDirRulesFirst) + t("sortRulesFirst"),
+              action: () => setSort(sortKey, { roleDirRulesFirst: true }),
+            },
+            {
+              label: check(!sort.roleDirRulesFirst) + t("sortReferenceFirst"),
+              action: () => setSort(sortKey, { roleDirRulesFirst: false }),
+            },
+          ]
+        : []),
     ]);
   };
   const setLayout = (next: Layout) => useQuickNotesStore.getState().update({ libraryLayout: next });
@@ -390,8 +413,12 @@ export function Explorer() {
                 ref={virtualizer.measureElement}
                 style={{ transform: `translateY(${item.start}px)` }}
               >
-                {"day" in line ? (
-                  <div className="group-heading">{formatDay(line.day, language, t)}</div>
+                {"heading" in line ? (
+                  <div className="group-heading" data-group={"role" in line.heading ? line.heading.role : "day"}>
+                    {"day" in line.heading
+                      ? formatDay(line.heading.day, language, t)
+                      : t(line.heading.role === "rules" ? "aiRoleRules" : "aiRoleContext")}
+                  </div>
                 ) : (
                   <div
                     className="note-group-items"

@@ -1,4 +1,4 @@
-import type { Note, SortConfig } from "../../store/types";
+import type { Note, NoteAiConfig, SortConfig } from "../../store/types";
 import { localDayKey } from "../../library/dayKeys";
 
 // Notes in the order the sort config asks; "none" keeps the user's order.
@@ -13,10 +13,31 @@ export function sortNotes(notes: Note[], config: SortConfig, locale: string): No
   });
 }
 
-// Consecutive notes of one local day share a heading; only date sorts group.
-export function groupByDay(notes: Note[], config: SortConfig): Array<{ day: string | null; notes: Note[] }> {
-  if (config.by !== "created" && config.by !== "updated") return [{ day: null, notes }];
-  const groups: Array<{ day: string | null; notes: Note[] }> = [];
+type Role = NoteAiConfig["role"];
+
+/** A heading of the list: a local day, or the role the AI gives the notes below it. */
+export type GroupHeading = { day: string } | { role: Role };
+
+export interface NoteGroup {
+  heading: GroupHeading | null;
+  notes: Note[];
+}
+
+// Grouped by the AI role (a note the guide has not set reads as reference, as the guide shows it),
+// each group in the sorted order; else consecutive notes of one local day share a heading when the
+// sort is by a date.
+export function groupNotes(notes: Note[], config: SortConfig, configs: Record<string, NoteAiConfig>): NoteGroup[] {
+  if (!config.roleGroup) return groupByDay(notes, config);
+  const roles: Role[] = config.roleDirRulesFirst ? ["rules", "context"] : ["context", "rules"];
+  const roleOf = (note: Note): Role => (configs[note.id]?.role === "rules" ? "rules" : "context");
+  return roles
+    .map((role) => ({ heading: { role }, notes: notes.filter((note) => roleOf(note) === role) }))
+    .filter((group) => group.notes.length > 0);
+}
+
+function groupByDay(notes: Note[], config: SortConfig): NoteGroup[] {
+  if (config.by !== "created" && config.by !== "updated") return [{ heading: null, notes }];
+  const groups: Array<{ day: string; notes: Note[] }> = [];
   for (const note of notes) {
     const date = new Date(config.by === "created" ? note.createdAt : note.updatedAt);
     const day = localDayKey(date);
@@ -24,5 +45,5 @@ export function groupByDay(notes: Note[], config: SortConfig): Array<{ day: stri
     if (last && last.day === day) last.notes.push(note);
     else groups.push({ day, notes: [note] });
   }
-  return groups;
+  return groups.map(({ day, notes }) => ({ heading: { day }, notes }));
 }

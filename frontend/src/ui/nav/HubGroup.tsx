@@ -6,7 +6,7 @@ import { useStore } from "../../store";
 import type { Notebook } from "../../store/types";
 import type { StringKey } from "../../strings";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
-import { Icon } from "../common/Icon";
+import { TreeDisclosure } from "../common/TreeDisclosure";
 import { openHubFlow, useHubFlow, type HubFlow } from "../../features/ai/hub/HubDialogs";
 import { loadGoalPlanDraft, loadResearchDraft, loadSetupDraft } from "../../features/ai/hub/hubDrafts";
 
@@ -42,17 +42,7 @@ export function HubGroup(props: { notebooks: Notebook[]; renderNotebook: (notebo
         data-hub-heading
         onClick={toggle}
       >
-        <button
-          className={collapsed ? "disclosure" : "disclosure open"}
-          tabIndex={-1}
-          aria-label={collapsed ? t("expand") : t("collapse")}
-          onClick={(e) => {
-            e.stopPropagation();
-            toggle();
-          }}
-        >
-          <Icon name="chevron" size={12} />
-        </button>
+        <TreeDisclosure collapsed={collapsed} onToggle={toggle} t={t} />
         <span className="row-label">{t("hubGroup")}</span>
       </div>
       {!collapsed && props.notebooks.map(props.renderNotebook)}

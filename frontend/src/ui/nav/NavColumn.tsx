@@ -6,6 +6,7 @@ import type { Notebook, Section } from "../../store/types";
 import { useT, type Translate } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
 import { Icon } from "../common/Icon";
+import { TreeDisclosure } from "../common/TreeDisclosure";
 import { setDragLabel } from "../common/dragLabel";
 import { acceptsImportDrop, importDrop } from "../../features/imports/importActions";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
@@ -119,17 +120,7 @@ const SectionRow = memo(function SectionRow({
       }}
     >
       {hasChildren ? (
-        <button
-          className={collapsed ? "disclosure" : "disclosure open"}
-          tabIndex={-1}
-          aria-label={collapsed ? t("expand") : t("collapse")}
-          onClick={(e) => {
-            e.stopPropagation();
-            toggle(`${notebookId}:${section.id}`);
-          }}
-        >
-          <Icon name="chevron" size={12} />
-        </button>
+        <TreeDisclosure collapsed={collapsed} onToggle={() => toggle(`${notebookId}:${section.id}`)} t={t} />
       ) : (
         <span className="disclosure-space" />
       )}
@@ -225,17 +216,7 @@ const NotebookTree = memo(function NotebookTree({ notebook, rows }: { notebook: 
           openMenu(e.clientX, e.clientY, notebookMenu(notebook.id));
         }}
       >
-        <button
-          className={collapsed ? "disclosure" : "disclosure open"}
-          tabIndex={-1}
-          aria-label={collapsed ? t("expand") : t("collapse")}
-          onClick={(e) => {
-            e.stopPropagation();
-            toggle(notebook.id);
-          }}
-        >
-          <Icon name="chevron" size={12} />
-        </button>
+        <TreeDisclosure collapsed={collapsed} onToggle={() => toggle(notebook.id)} t={t} />
         <span className="notebook-swatch" style={{ background: notebook.color ?? "var(--accent)" }} />
         <span className="row-label" dir="auto">
           {notebook.name}

@@ -265,9 +265,13 @@ export const libraryActions = {
     });
   },
 
-  setSortConfig(sectionKey: string, config: Pick<SortConfig, "by" | "dir">): void {
+  // A change of order keeps the section's grouping, and a change of grouping its order.
+  setSortConfig(sectionKey: string, config: Partial<SortConfig>): void {
     update((s) => ({
-      folderSortConfigs: { ...s.folderSortConfigs, [sectionKey]: { ...s.defaultSortConfig, ...config } },
+      folderSortConfigs: {
+        ...s.folderSortConfigs,
+        [sectionKey]: { ...s.defaultSortConfig, ...s.folderSortConfigs[sectionKey], ...config },
+      },
     }));
   },
 

@@ -6,6 +6,7 @@ import { currentT, useT } from "../../shared/i18n";
 import { ask, toast, useOverlays, type MenuItem } from "../../shared/overlays";
 import { chooseColor } from "../common/ColorDialog";
 import { Icon } from "../common/Icon";
+import { TreeDisclosure } from "../common/TreeDisclosure";
 import { useView } from "../state/view";
 import { showTag, useTagFilter } from "./tagFilter";
 import type { Tag } from "../../store/types";
@@ -77,17 +78,7 @@ export function TagsNav() {
         data-tags-heading
         onClick={() => setCollapsed(!collapsed)}
       >
-        <button
-          className={collapsed ? "disclosure" : "disclosure open"}
-          tabIndex={-1}
-          aria-label={collapsed ? t("expand") : t("collapse")}
-          onClick={(e) => {
-            e.stopPropagation();
-            setCollapsed(!collapsed);
-          }}
-        >
-          <Icon name="chevron" size={12} />
-        </button>
+        <TreeDisclosure collapsed={collapsed} onToggle={() => setCollapsed(!collapsed)} t={t} />
         <Icon name="tag" size={13} />
         <span className="row-label">{t("tags")}</span>
       </div>

@@ -216,7 +216,7 @@ export function DailyRecapSetting() {
   const t = useT();
   const consent = useStore((s) => s.continueWork.dailyConsent);
   return (
-    <label className="check">
+    <label className="check daily-setting">
       <input
         type="checkbox"
         className="switch"

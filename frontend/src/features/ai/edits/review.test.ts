@@ -1,0 +1,81 @@
+import { describe, expect, it } from "vitest";
+import type { AiConversation, EditHunk } from "../../../store/conversations";
+import { decide, openChanges, placeChanges, stepChange } from "./review";
+
+const hunk = (
+  id: string,
+  originalText: string,
+  status: EditHunk["status"] = "pending",
+  over: Partial<EditHunk> = {},
+) => ({
+  id,
+  originalText,
+  proposedText: `${originalText}!`,
+  status,
+  ...over,
+});
+const conversations = (...edits: [string, string, EditHunk[]][]): AiConversation[] => [
+  {
+    id: "c1",
+    title: "t",
+    contextItems: [],
+    createdAt: 1,
+    updatedAt: 1,
+    archived: false,
+    messages: edits.map(([id, noteId, hunks]) => ({
+      id,
+      role: "assistant" as const,
+      content: "",
+      timestamp: 1,
+      proposedEdit: { noteId, baseDocText: "", hunks },
+    })),
+  },
+];
+const LINES = ["a", "b", "c", "d"];
+
+describe("the open changes of a note", () => {
+  const all = conversations(
+    ["m1", "n1", [hunk("x", "c"), hunk("y", "a", "accepted"), hunk("z", "b", "pending", { detailsLost: true })]],
+    ["m2", "n1", [hunk("w", "a"), hunk("v", "d", "rejected")]],
+    ["m3", "n2", [hunk("u", "a")]],
+  );
+
+  it("lists pending changes with texts, and whether their answer already changed the note", () => {
+    expect(openChanges(all, "n1").map((c) => [c.key, c.firstOfTask])).toEqual([
+      ["m1:x", false],
+      ["m2:w", true],
+    ]);
+  });
+
+  it.each([
+    ["in the note's order", LINES, ["m2:w@0", "m1:x@2"]],
+    ["without a change whose lines are gone", ["a", "b", "C", "d"], ["m2:w@0"]],
+  ])("places them %s", (_name, lines, expected) => {
+    expect(placeChanges(lines, openChanges(all, "n1")).map((p) => `${p.key}@${p.from}`)).toEqual(expected);
+  });
+
+  it("writes decisions only into the changes named", () => {
+    const decided = decide(all, new Set(["m1:x", "m2:w"]), "rejected");
+    expect(decided[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status))).toEqual([
+      ["rejected", "accepted", "pending"],
+      ["rejected", "rejected"],
+      ["pending"],
+    ]);
+    expect(decide(all, new Set(["nothing:here"]), "accepted")).toBe(all);
+  });
+});
+
+describe("moving between changes", () => {
+  const placed = placeChanges(LINES, openChanges(conversations(["m", "n", [hunk("1", "a"), hunk("2", "c")]]), "n"));
+  it.each([
+    [null, 1, "m:1"],
+    [null, -1, "m:2"],
+    ["m:1", 1, "m:2"],
+    ["m:2", 1, "m:1"],
+    ["m:1", -1, "m:2"],
+    ["gone", 1, "m:1"],
+  ] as const)("from %s by %s", (current, step, expected) => {
+    expect(stepChange(placed, current, step)).toBe(expected);
+  });
+  it("has nowhere to go without changes", () => expect(stepChange([], null, 1)).toBeNull());
+});

@@ -1,0 +1,97 @@
+// The changes of a note under review: which proposed changes are still open, where each sits in
+// the note now, and the decisions taken on them, as functions over the conversations.
+import type { AiConversation, EditHunk, HunkStatus } from "../../../store/conversations";
+import type { AiChangeMarker } from "../../../blockeditor/aiChanges";
+import { locate, proposedHtml, type FormattingLevel } from "./proposedEdit";
+
+interface OpenChange {
+  /** The message and the hunk: "messageId:hunkId". */
+  key: string;
+  messageId: string;
+  hunk: EditHunk;
+  /** True when none of the message's changes was taken yet: a version of the note comes first. */
+  firstOfTask: boolean;
+}
+
+export const changeKey = (messageId: string, hunkId: string) => `${messageId}:${hunkId}`;
+
+/** The pending changes proposed for a note whose texts are at hand, oldest answer first. */
+export function openChanges(conversations: readonly AiConversation[], noteId: string): OpenChange[] {
+  const result: OpenChange[] = [];
+  for (const c of conversations)
+    for (const m of c.messages ?? []) {
+      const edit = m.proposedEdit;
+      if (!edit || edit.noteId !== noteId || !Array.isArray(edit.hunks)) continue;
+      const firstOfTask = !edit.hunks.some((h) => h.status === "accepted");
+      for (const hunk of edit.hunks)
+        if (hunk.status === "pending" && !hunk.detailsLost)
+          result.push({ key: changeKey(m.id, hunk.id), messageId: m.id, hunk, firstOfTask });
+    }
+  return result;
+}
+
+export interface PlacedChange extends OpenChange {
+  from: number;
+  to: number;
+}
+
+/** Where each open change's lines are in the note now, in the note's order; changes whose lines are gone are left out. */
+export function placeChanges(lines: readonly string[], changes: readonly OpenChange[]): PlacedChange[] {
+  const placed: PlacedChange[] = [];
+  for (const change of changes) {
+    const at = locate(lines, change.hunk.originalText, null, placed);
+    if (at) placed.push({ ...change, ...at });
+  }
+  return placed.sort((a, b) => a.from - b.from);
+}
+
+export function markersOf(
+  placed: readonly PlacedChange[],
+  level: FormattingLevel,
+  current: string | null,
+): AiChangeMarker[] {
+  return placed.map((p) => ({
+    id: p.key,
+    from: p.from,
+    to: p.to,
+    html: proposedHtml(p.hunk.proposedText, level),
+    ...(p.hunk.reason ? { reason: p.hunk.reason } : {}),
+    current: p.key === current,
+  }));
+}
+
+/** The decisions on changes (by key) written into the conversations. */
+export function decide(
+  conversations: AiConversation[],
+  keys: ReadonlySet<string>,
+  status: HunkStatus,
+): AiConversation[] {
+  let changed = false;
+  const result = conversations.map((c) => {
+    let here = false;
+    const messages = c.messages.map((m) => {
+      const edit = m.proposedEdit;
+      if (!edit || !edit.hunks.some((h) => keys.has(changeKey(m.id, h.id)))) return m;
+      here = true;
+      return {
+        ...m,
+        proposedEdit: {
+          ...edit,
+          hunks: edit.hunks.map((h) => (keys.has(changeKey(m.id, h.id)) ? { ...h, status } : h)),
+        },
+      };
+    });
+    if (!here) return c;
+    changed = true;
+    return { ...c, messages };
+  });
+  return changed ? result : conversations;
+}
+
+/** The change after (or before) `current` in the note's order, going round. */
+export function stepChange(placed: readonly PlacedChange[], current: string | null, step: 1 | -1): string | null {
+  if (placed.length === 0) return null;
+  const index = placed.findIndex((p) => p.key === current);
+  if (index < 0) return placed[step === 1 ? 0 : placed.length - 1].key;
+  return placed[(index + step + placed.length) % placed.length].key;
+}
