@@ -8,6 +8,7 @@ import { inkImageHtml, inkPicture } from "./inkSvg";
 import { iconMeaning, isTagIcon, type IconMeaning, type TagLookup } from "./noteTagIcons";
 
 import { allowedLink } from "./linkSchemes";
+import { HEADING_TAGS } from "./model";
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
@@ -188,12 +189,7 @@ const BLOCK_CHILDREN = new Set([
   "HR",
   "SECTION",
   "ARTICLE",
-  "H1",
-  "H2",
-  "H3",
-  "H4",
-  "H5",
-  "H6",
+  ...HEADING_TAGS,
 ]);
 const GONE = new Set(["SCRIPT", "STYLE", "NOSCRIPT", "HEAD", "TEMPLATE"]);
 const quoteAttr = (s: string) => escapeHtml(s).replace(/"/g, "&quot;");

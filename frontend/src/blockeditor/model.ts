@@ -71,6 +71,9 @@ export const HEADING_KINDS: readonly BlockKind[] = [
   BlockKind.Heading6,
 ];
 
+/** The HTML heading elements, level 1 first. */
+export const HEADING_TAGS = ["H1", "H2", "H3", "H4", "H5", "H6"] as const;
+
 /** A heading kind's level, 1 to 6; 0 for any other kind. */
 export function headingLevel(kind: BlockKind): number {
   return HEADING_KINDS.indexOf(kind) + 1;

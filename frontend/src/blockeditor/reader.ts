@@ -14,7 +14,16 @@ import {
   reducedStyle,
   type MarkerStyle,
 } from "./markerStyle";
-import { HEADING_KINDS, MarkKind, line, type BlockRecord, type CellRecord, type LineRecord, type Mark } from "./model";
+import {
+  HEADING_KINDS,
+  HEADING_TAGS,
+  MarkKind,
+  line,
+  type BlockRecord,
+  type CellRecord,
+  type LineRecord,
+  type Mark,
+} from "./model";
 import { normaliseTags } from "./tags";
 import { emptyTasksData, parseTasksData } from "./tasksData";
 
@@ -28,12 +37,7 @@ const DIV_BLOCK_CHILDREN = new Set([
   "BLOCKQUOTE",
   "PRE",
   "HR",
-  "H1",
-  "H2",
-  "H3",
-  "H4",
-  "H5",
-  "H6",
+  ...HEADING_TAGS,
   "TABLE",
   "FIGURE",
   "IMG",

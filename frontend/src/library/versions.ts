@@ -3,6 +3,7 @@
 import { libraryContext, type LibraryContext } from "./context";
 import { joinPath, legacyLookupName, noteRelativePath } from "./notePaths";
 import { findNote, mapNote } from "./tree";
+import { HEADING_TAGS } from "../blockeditor/model";
 
 const KEEP_VERSIONS = 50;
 
@@ -13,12 +14,7 @@ const LINE_TAGS = new Set([
   "LI",
   "UL",
   "OL",
-  "H1",
-  "H2",
-  "H3",
-  "H4",
-  "H5",
-  "H6",
+  ...HEADING_TAGS,
   "BLOCKQUOTE",
   "PRE",
   "TABLE",

@@ -294,6 +294,9 @@ function MonthCalendar({
     <div
       ref={box}
       className={above ? "dt-calendar above" : "dt-calendar"}
+      // The interface's direction, whatever the text around the field (an English task in Arabic):
+      // the arrow keys and the week follow it.
+      dir={rtl ? "rtl" : "ltr"}
       role="dialog"
       aria-label={t("dateFieldCalendar")}
       onKeyDown={onKeyDown}

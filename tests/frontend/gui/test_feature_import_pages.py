@@ -14,7 +14,27 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite
-from support.ui_driver import save_page_screenshot, save_x_screens, x_screenshot
+from support.ui_driver import save_page_screenshot, save_x_screens, set_look, x_screenshot
+
+# Whether, in the text under arguments[0] that holds arguments[1] (a phrase ending in a stop), the
+# stop is drawn right of the letter before it, as a left-to-right line draws it (the two may touch).
+STOP_AFTER_WORD = """
+const [root, phrase] = arguments;
+const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  const at = node.data.indexOf(phrase);
+  if (at < 0) continue;
+  const middle = (i) => {
+    const r = document.createRange();
+    r.setStart(node, i);
+    r.setEnd(node, i + 1);
+    const box = r.getBoundingClientRect();
+    return box.left + box.width / 2;
+  };
+  const stop = at + phrase.length - 1;
+  return middle(stop) > middle(stop - 1);
+}
+return null;"""
 
 PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
 
@@ -187,6 +207,15 @@ class ImportPagesTest(ImportSuite):
         self.assertIn("Tovrin couldn't read this OneNote file.", summary)
         self.assertNotIn("Unexpected end of file", summary)
         save_x_screens(self.driver, "import-summary-unreadable-sections")
+        # Under the Arabic interface the English lines keep their own direction: the stop that ends
+        # the first one stays after its last word, not before its first.
+        dark = self.driver.execute_script("return document.documentElement.classList.contains('dark')")
+        set_look(self.driver, "ar", "light")
+        try:
+            self.assertTrue(self.driver.execute_script(STOP_AFTER_WORD, found[-1], "could not be read."),
+                            "an English line of the summary is laid out right to left")
+        finally:
+            set_look(self.driver, "en", "dark" if dark else "light")
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "import-summary-unreadable-sections.png"))
             x_screenshot("import-summary-unreadable-sections-x.png")

@@ -134,6 +134,16 @@ class KeyboardPathsTest(RealKeysTest):
         self.press("alt+Down")
         self.assertTrue(self.wait_until(lambda: self.all(".be-tasks .dt-calendar")), "Alt+Down opened no calendar in Arabic")
         save_x_screen("task-due-calendar-ar-light.png")
+        # It reads right to left like the interface, though the English task around it does not: the
+        # week's first day on the right, and Left (towards the week's end) picks the next day.
+        self.assertTrue(self.driver.execute_script(
+            "const days = document.querySelectorAll('.be-tasks .dt-calendar .dt-weekday');"
+            "return days[0].getBoundingClientRect().left > days[6].getBoundingClientRect().left"),
+            "the Arabic calendar's week runs left to right")
+        before = datetime.date.fromisoformat(first_task(self.read(path))["due"])
+        self.press("Left", "Return")
+        after = (before + datetime.timedelta(days=1)).isoformat()
+        self.wait_file(lambda p, text: p == path and first_task(text).get("due") == after)
 
     def test_tab_stays_in_a_dialog_and_shows_where_it_is(self):
         for language, theme in (("en", "dark"), ("ar", "light")):

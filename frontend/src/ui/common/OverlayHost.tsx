@@ -262,7 +262,7 @@ function Notices() {
                 {[t(n.text, n.params), n.more && t(n.more.text, n.more.params)].filter(Boolean).join(" ")}
               </span>
             )}
-            {n.detail && <span className="toast-detail">{n.detail}</span>}
+            {n.detail && <span className="toast-detail toast-lines">{n.detail}</span>}
           </span>
           {n.action && (
             <button
