@@ -693,18 +693,20 @@ function* documentTitle(doc: Document): Walk<string> {
   return line ? [...line[1].trim().slice(0, 160)].slice(0, 80).join("") : "";
 }
 
+// What the walk wrote is nested no deeper than it allows, so reading it back (`parseOwn`) needs
+// no cap on its nesting.
 function* foreignHtml(
   html: string,
   options: ForeignOptions,
   parse: (html: string) => Walk<Document>,
+  parseOwn: (html: string) => Walk<Document>,
 ): Walk<ConvertedPage> {
   const ctx: Context = { options, attachments: [] };
   const doc = yield* parse(html);
   const title = yield* documentTitle(doc);
-  const body = doc.body;
-  let converted = "";
-  for (const child of Array.from(body.childNodes)) converted += yield* convertNode(child, 0, ctx);
-  const again = (yield* parse(`<!doctype html><body>${converted}`)).body;
+  const converted: string[] = [];
+  for (const child of Array.from(doc.body.childNodes)) converted.push(yield* convertNode(child, 0, ctx));
+  const again = (yield* parseOwn(`<!doctype html><body>${converted.join("")}`)).body;
   yield* checkboxParagraphs(again);
   yield* picturesOnOwnLines(again);
   return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
@@ -716,12 +718,11 @@ export function convertForeignPage(
   options: ForeignOptions = {},
   parse: (html: string) => Document = parseWhole,
 ): ConvertedPage {
-  return runAtOnce(
-    // eslint-disable-next-line require-yield
-    foreignHtml(html, options, function* (h) {
-      return parse(h);
-    }),
-  );
+  // eslint-disable-next-line require-yield
+  const whole = function* (h: string): Walk<Document> {
+    return parse(h);
+  };
+  return runAtOnce(foreignHtml(html, options, whole, whole));
 }
 
 export function convertForeignHtml(html: string, parse: (html: string) => Document = parseWhole): string {
@@ -737,5 +738,6 @@ export function convertForeignPageInSlices(
   const parse = function* (h: string): Walk<Document> {
     return yield* parseInPieces(yield* capNesting(h, MAX_IMPORT_DEPTH + 8), parseWhole);
   };
-  return runInSlices(foreignHtml(html, options, parse), slicing);
+  const parseOwn = (h: string) => parseInPieces(h, parseWhole);
+  return runInSlices(foreignHtml(html, options, parse, parseOwn), slicing);
 }

@@ -70,6 +70,30 @@ describe("image assets", () => {
     );
   });
 
+  it("stores a page's pictures several at a time, in their order, and still in place", async () => {
+    const core = fakeCore();
+    const held: (() => void)[] = [];
+    let waiting = 0;
+    let most = 0;
+    const slow = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+      most = Math.max(most, ++waiting);
+      await new Promise<void>((resolve) => held.push(resolve));
+      waiting--;
+      return core.invoke(command, args);
+    });
+    const pictures = Array.from({ length: 9 }, (_, i) => Uint8Array.from([...PNG, i]));
+    const html = pictures.map((p) => `<p><img src="data:image/png;base64,${Buffer.from(p).toString("base64")}"></p>`);
+    const stored = storeEmbeddedImages(html.join(""), createCommands(slow as never));
+    // The writes end one by one, in the order they began.
+    for (let released = 0; released < pictures.length; released++) {
+      await vi.waitFor(() => expect(held.length).toBeGreaterThan(released));
+      held[released]();
+    }
+    expect(await stored).toBe(pictures.map((p) => `<p><img src="asset://${digest(p)}.png"></p>`).join(""));
+    expect(core.saved).toEqual(pictures.map((p) => `${digest(p)}.png`));
+    expect(most).toBeGreaterThan(1);
+  });
+
   it("stores a drawing's SVG as an .svg file", async () => {
     const core = fakeCore();
     const out = await storeEmbeddedImages(

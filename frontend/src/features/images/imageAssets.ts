@@ -128,7 +128,19 @@ function scriptFreeSvg(bytes: Uint8Array): boolean {
 
 function decodeBase64(text: string): Uint8Array {
   const binary = atob(text.replace(/\s+/g, ""));
-  return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// The core writes pictures on its workers: a page of many waits for a few writes at a time, not
+// for each in turn.
+const SAVES_AT_ONCE = 6;
+
+interface EmbeddedSave {
+  url: string;
+  fileName: string;
+  bytes: Uint8Array;
 }
 
 // Embedded data-URL pictures of pasted or imported HTML become stored files; each distinct payload
@@ -136,9 +148,11 @@ function decodeBase64(text: string): Uint8Array {
 // is neither stored nor kept: its picture is left empty.
 export async function storeEmbeddedImages(html: string, commands: Commands = coreCommands): Promise<string> {
   const refs = new Map<string, string | null>();
+  const saves: EmbeddedSave[] = [];
   for (const match of html.matchAll(DATA_IMAGE)) {
     const url = match[0];
     if (refs.has(url)) continue;
+    refs.set(url, null);
     try {
       const bytes = decodeBase64(match[2]);
       if (match[1] === "svg+xml" && !scriptFreeSvg(bytes)) {
@@ -146,13 +160,24 @@ export async function storeEmbeddedImages(html: string, commands: Commands = cor
         refs.set(url, "");
         continue;
       }
-      const fileName = await assetFileName(bytes, DATA_EXTENSIONS[match[1]]);
-      refs.set(url, (await commands.saveImageAsset({ fileName, bytes: Array.from(bytes) })).ref);
+      saves.push({ url, fileName: await assetFileName(bytes, DATA_EXTENSIONS[match[1]]), bytes });
     } catch (error) {
       console.warn("Could not store an embedded image:", error);
-      refs.set(url, null);
     }
   }
+  // Saves start in the pictures' order, each as soon as one before it is done.
+  let next = 0;
+  const saver = async () => {
+    while (next < saves.length) {
+      const { url, fileName, bytes } = saves[next++];
+      try {
+        refs.set(url, (await commands.saveImageAsset({ fileName, bytes: Array.from(bytes) })).ref);
+      } catch (error) {
+        console.warn("Could not store an embedded image:", error);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(SAVES_AT_ONCE, saves.length) }, saver));
   const out = html.replace(DATA_IMAGE, (url) => refs.get(url) ?? url);
   return out.replace(/<img\b[^>]*\ssrc=(["'])\1[^>]*>/g, "");
 }
