@@ -321,6 +321,9 @@ export function viewWindow(redrawn: () => void): ViewWindow {
 
       const follow = (v: EditorView) => {
         if (!v.dom.isConnected) return;
+        // A caret the browser moved (Home, End, arrows) reaches the state only at the next
+        // "selectionchange"; a redraw before that would put the old caret back. Read it first.
+        (v as unknown as { domObserver: { flush(): void } }).domObserver.flush();
         if (scroller === undefined) {
           scroller = scrollerOf(v.dom);
           listenOn().addEventListener("scroll", schedule, { passive: true });
