@@ -32,7 +32,7 @@ import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
-import { WINDOWED_BLOCKS, drawAround, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
+import { drawAround, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges } from "./aiChanges";
 import "./editor.css";
@@ -98,7 +98,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
 
   // Found words and word marks are painted over drawn text: painted again when other blocks are drawn.
   let found: { matches: TextMatch[]; current: number } | null = null;
-  const windowing = viewWindow(() => {
+  const windowedAbove = options.windowedBlocks ?? Infinity;
+  const windowing = viewWindow(windowedAbove, () => {
     repaintMarks();
     if (found) showFound(view, found.matches, -1);
   });
@@ -129,7 +130,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     const records = readNoteHtml(previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS)));
     engine.import_text(encodeImportText(records));
     // A note drawn only near the view needs no slices: its blocks are cheap until they come near.
-    const opening = records.length > WINDOWED_BLOCKS ? { first: records, pending: null } : splitForOpening(records);
+    const opening = records.length > windowedAbove ? { first: records, pending: null } : splitForOpening(records);
     pending = opening.pending;
     return newState(opening.first);
   };

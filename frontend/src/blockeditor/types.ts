@@ -24,6 +24,12 @@ export interface NoteEditorOptions {
    * first PREVIEW_CHARS of its text, or this many if fewer); getText then answers the text as given.
    */
   largestEditable?: number;
+  /**
+   * A note of more top-level blocks than this is drawn only near the view; without it every note
+   * is drawn whole, in slices. Off in the app until a caret moved by the browser is read before each
+   * redraw of the drawn stretch, not only before the stretch follows the view.
+   */
+  windowedBlocks?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
   taskTimers?: TaskTimerPort;
   /** Asked when the user wants a reminder on one task of a Tasks block (the block by its id). */

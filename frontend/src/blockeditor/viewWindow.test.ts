@@ -73,7 +73,7 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
   async function open(text = note(LINES)): Promise<NoteEditorHandle> {
     host = document.createElement("div");
     document.body.append(host);
-    editor = await createNoteEditor(host, { text });
+    editor = await createNoteEditor(host, { text, windowedBlocks: WINDOWED_BLOCKS });
     return editor;
   }
   const blocks = () => host.querySelectorAll(".be-editor > .be-block");

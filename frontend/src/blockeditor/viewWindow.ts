@@ -9,7 +9,7 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Tra
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "prosemirror-view";
 import { decorationTree } from "./decorationTree";
 
-/** Notes of more top-level blocks than this draw only what is near the view. */
+/** Where asked for (`windowedBlocks`), notes of more top-level blocks than this draw only what is near the view. */
 export const WINDOWED_BLOCKS = 3_000;
 /** Blocks drawn when such a note opens, before the view is measured. */
 const OPENING_BLOCKS = 120;
@@ -274,7 +274,7 @@ interface ViewWindow {
  * The plugin that keeps the drawn stretch around the view. `redrawn` runs after the stretch moved,
  * for what is painted over the drawn text (found words, word marks).
  */
-export function viewWindow(redrawn: () => void): ViewWindow {
+export function viewWindow(windowedAbove: number, redrawn: () => void): ViewWindow {
   const heights = new BlockHeights();
   const drawn: DrawnBlocks = new Map();
 
@@ -282,7 +282,7 @@ export function viewWindow(redrawn: () => void): ViewWindow {
     key: drawnKey,
     state: {
       init: (_config, state) => {
-        const on = state.doc.childCount > WINDOWED_BLOCKS;
+        const on = state.doc.childCount > windowedAbove;
         return stretchState(state, on, 0, endOfBlocks(state.doc, OPENING_BLOCKS), DecorationSet.empty);
       },
       apply: (tr, old, _before, state) => applyStretch(tr, old, state),
