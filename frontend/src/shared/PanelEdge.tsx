@@ -21,8 +21,10 @@ export function PanelEdge(props: {
   onSettle?(width: number): void;
 }) {
   const { edge, width, label } = props;
-  // Where the pointer went down, the width then and the zoom the panel is drawn at, while it drags.
-  const drag = useRef<{ x: number; width: number; zoom: number } | null>(null);
+  // Where the pointer went down, the width then, the zoom the panel is drawn at and the width the
+  // last move asked for, while it drags. A release can come before that width is drawn, so the
+  // settled width is the one asked for, not the one on screen.
+  const drag = useRef<{ x: number; width: number; zoom: number; last: number } | null>(null);
   // The listeners stay for the handle's life and read the latest width and callbacks.
   const latest = useRef(props);
   latest.current = props;
@@ -31,13 +33,15 @@ export function PanelEdge(props: {
     const move = (e: PointerEvent) => {
       const from = drag.current;
       if (!from) return;
-      latest.current.onResize(widthAfterDrag(edge, from.width, from.x, e.clientX, from.zoom, rtl()));
+      from.last = widthAfterDrag(edge, from.width, from.x, e.clientX, from.zoom, rtl());
+      latest.current.onResize(from.last);
     };
     const up = () => {
-      if (!drag.current) return;
+      const from = drag.current;
+      if (!from) return;
       drag.current = null;
       document.body.classList.remove("resizing");
-      latest.current.onSettle?.(latest.current.width);
+      latest.current.onSettle?.(from.last);
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
@@ -69,7 +73,7 @@ export function PanelEdge(props: {
       }}
       onPointerDown={(e) => {
         e.currentTarget.focus();
-        drag.current = { x: e.clientX, width, zoom: zoomOf(e.currentTarget) };
+        drag.current = { x: e.clientX, width, zoom: zoomOf(e.currentTarget), last: width };
         document.body.classList.add("resizing");
         e.preventDefault();
       }}

@@ -43,12 +43,14 @@ export function NotebookPanel() {
   const notebooks = useStore((s) => s.notebooks);
   const activeNotebookId = useStore((s) => s.activeNotebookId);
   const [rows, setRows] = useState(() => readLocal(LOCAL_KEYS.notebookPanelRows));
-  const shown = useRef(rows);
-  shown.current = rows;
+  // The rows the last move asked for: the button can come up before they are drawn.
+  const asked = useRef(rows);
   const startDrag = useEdgeDrag(
-    (e: PointerEvent, start: { y: number; rows: number; scale: number }) =>
-      setRows(rowsAfterDrag(start.rows, (e.clientY - start.y) / start.scale, PANEL_ROW_HEIGHT)),
-    () => writeLocal(LOCAL_KEYS.notebookPanelRows, shown.current),
+    (e: PointerEvent, start: { y: number; rows: number; scale: number }) => {
+      asked.current = rowsAfterDrag(start.rows, (e.clientY - start.y) / start.scale, PANEL_ROW_HEIGHT);
+      setRows(asked.current);
+    },
+    () => writeLocal(LOCAL_KEYS.notebookPanelRows, asked.current),
   );
 
   if (notebooks.length === 0) return null;
@@ -114,6 +116,7 @@ export function NotebookPanel() {
           const box = e.currentTarget.getBoundingClientRect();
           const scale = box.height / (e.currentTarget.offsetHeight || 1) || 1;
           e.currentTarget.focus();
+          asked.current = rows;
           startDrag({ y: e.clientY, rows, scale });
           e.preventDefault();
         }}
