@@ -61,9 +61,9 @@ Text without_scripts(View html) {
   return out;
 }
 
-constexpr std::array<std::string_view, 18> kBlockTags = {"p",  "h1", "h2",         "h3",  "h4", "h5",
-                                                         "h6", "li", "div",        "blockquote", "pre", "td",
-                                                         "th", "tr", "br",         "hr",  "figure", "figcaption"};
+constexpr std::array<std::string_view, 18> kBlockTags = {"p",  "h1", "h2",  "h3",         "h4",     "h5",
+                                                         "h6", "li", "div", "blockquote", "pre",    "td",
+                                                         "th", "tr", "br",  "hr",         "figure", "figcaption"};
 constexpr std::size_t kLongestTagName = 10;
 
 // Whether the tag whose name starts at `from` (after its "<") and which ends at `close` is a block's.

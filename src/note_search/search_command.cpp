@@ -59,10 +59,11 @@ json snippet_json(const std::optional<Snippet>& snippet) {
 
 CommandResult search_notes(const Args& args, CommandContext&) {
   const auto query = TOVRIN_TRY(args.string("query"));
-  const auto listed = TOVRIN_TRY(args.required<json>("notes", [](const json& value) -> std::expected<json, std::string> {
-    if (!value.is_array()) return std::unexpected(json_values::invalid_type(value, "a sequence"));
-    return value;
-  }));
+  const auto listed =
+      TOVRIN_TRY(args.required<json>("notes", [](const json& value) -> std::expected<json, std::string> {
+        if (!value.is_array()) return std::unexpected(json_values::invalid_type(value, "a sequence"));
+        return value;
+      }));
   const auto limit = TOVRIN_TRY(args.u64("limit"));
   if (listed.size() > kMaxNotesPerSearch) return std::unexpected(std::string("Too many notes in one search."));
   std::vector<NoteEntry> entries;

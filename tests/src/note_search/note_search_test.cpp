@@ -54,12 +54,23 @@ TEST(NoteSearch, FindsNotesHoldingEveryWordFolded) {
     const char* query;
     std::vector<std::string> found;
   } cases[] = {
-      {"budget", {"en"}},        {"BUDGET next", {"en"}},    {"next budget", {"en"}},
-      {"budget missing", {}},    {"كتب", {"ar"}},            {"كَتَبَ", {"ar"}},
-      {"التقرير", {"ar"}},       {"المدير", {"ar"}},         {"fish & chips", {"entity"}},
-      {"chips today", {"entity"}}, {"todaysecond", {}},      {"dget", {"en"}},
-      {"meeting budget", {"en"}}, {"ums chip", {"entity"}},  {"budget chips", {}},
-      {"class", {}},             {"   ", {}},
+      {"budget", {"en"}},
+      {"BUDGET next", {"en"}},
+      {"next budget", {"en"}},
+      {"budget missing", {}},
+      {"كتب", {"ar"}},
+      {"كَتَبَ", {"ar"}},
+      {"التقرير", {"ar"}},
+      {"المدير", {"ar"}},
+      {"fish & chips", {"entity"}},
+      {"chips today", {"entity"}},
+      {"todaysecond", {}},
+      {"dget", {"en"}},
+      {"meeting budget", {"en"}},
+      {"ums chip", {"entity"}},
+      {"budget chips", {}},
+      {"class", {}},
+      {"   ", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(ids(notes, c.query), c.found) << c.query;
 }
@@ -139,9 +150,10 @@ TEST(NoteSearch, CountsEveryNoteFoundWhileListingOnlyTheFirst) {
 }
 
 TEST(NoteSearch, PutsTitleMatchesFirstThenTheNewestTiesInTheOrderGiven) {
-  EXPECT_EQ(ids({{"old", "x", "<p>river</p>", 1}, {"new", "x", "<p>river</p>", 5}, {"titled", "River walk", "<p>x</p>", 0}},
-                "river"),
-            (std::vector<std::string>{"titled", "new", "old"}));
+  EXPECT_EQ(
+      ids({{"old", "x", "<p>river</p>", 1}, {"new", "x", "<p>river</p>", 5}, {"titled", "River walk", "<p>x</p>", 0}},
+          "river"),
+      (std::vector<std::string>{"titled", "new", "old"}));
   // Every seventh note holds the word in its title; times repeat every ten notes.
   std::vector<Note> many;
   for (int i = 0; i < 40; ++i) {
@@ -188,10 +200,8 @@ TEST(NoteSearch, FindsWordsFarIntoALongNote) {
     const char* query;
     const char* matched;
   } cases[] = {
-      {a400 + " Target rest", "target", "Target"},
-      {a508 + " Target rest", "target", "Target"},
-      {a509 + " ΟΔΟΣ rest", "οδος", "ΟΔΟΣ"},
-      {arabic + "Target", "target", "Target"},
+      {a400 + " Target rest", "target", "Target"}, {a508 + " Target rest", "target", "Target"},
+      {a509 + " ΟΔΟΣ rest", "οδος", "ΟΔΟΣ"},       {arabic + "Target", "target", "Target"},
       {words + "İstanbul كَتَبَ", "كتب", "كَتَبَ"},
   };
   for (const auto& c : cases) {

@@ -16,7 +16,8 @@ class SearchCommand : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(home.notes()); }
   ojson search(const std::string& query, const ojson& notes, int limit = 200) const {
-    auto results = home.script({"search_notes " + ojson({{"query", query}, {"notes", notes}, {"limit", limit}}).dump()});
+    auto results =
+        home.script({"search_notes " + ojson({{"query", query}, {"notes", notes}, {"limit", limit}}).dump()});
     EXPECT_EQ(results.size(), 1u);
     return results.empty() ? ojson() : results[0];
   }
@@ -29,15 +30,17 @@ class SearchCommand : public ::testing::Test {
 TEST_F(SearchCommand, ReadsTheNotesFilesAndAnswersByPlace) {
   write_file(home.notes() / "Work/Plans/2026-01-31/Garden.md", "<p>Plant the tomatoes near the fence</p>");
   write_file(home.notes() / "Work/Ideas/2026-01-31/Report.md", "<p>كَتَبَ المدير التقرير</p>");
-  const ojson notes = ojson::array({note("Work/Plans/2026-01-31/Garden.md", "Garden", 2),
-                                    note("Work/Ideas/2026-01-31/Report.md", "Report", 1)});
+  const ojson notes = ojson::array(
+      {note("Work/Plans/2026-01-31/Garden.md", "Garden", 2), note("Work/Ideas/2026-01-31/Report.md", "Report", 1)});
   EXPECT_EQ(search("TOMATOES", notes),
             ojson({{"ok",
                     {{"total", 1},
-                     {"results", ojson::array({{{"note", 0},
-                                                {"inTitle", false},
-                                                {"snippet", {{"before", "Plant the "}, {"match", "tomatoes"}, {"after", " near the fence"}}},
-                                                {"matched", "tomatoes"}}})}}}}));
+                     {"results",
+                      ojson::array({{{"note", 0},
+                                     {"inTitle", false},
+                                     {"snippet",
+                                      {{"before", "Plant the "}, {"match", "tomatoes"}, {"after", " near the fence"}}},
+                                     {"matched", "tomatoes"}}})}}}}));
   EXPECT_EQ(search("كتب", notes)["ok"]["results"][0]["note"], 1);
   EXPECT_EQ(search("report", notes)["ok"]["results"][0],
             ojson({{"note", 1}, {"inTitle", true}, {"snippet", nullptr}, {"matched", "Report"}}));
