@@ -163,20 +163,8 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer) {
 }  // namespace
 
 GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation) {
-  install_titlebar_css();
   const config::WindowConfig& config = shell.context.window;
   auto* self = new GtkMainWindow(shell);
-
-  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_widget_set_name(GTK_WIDGET(self->window_), config.label.c_str());
-  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(self->window_)), "tovrin-main");
-  gtk_window_set_title(self->window_, config.title.c_str());
-  // The page draws the one title bar (tabs, drag area, window buttons). An empty title bar keeps
-  // the window drawing its own frame, so it still resizes from its edges, and no system caption
-  // shows above the page's.
-  self->header_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_style_context_add_class(gtk_widget_get_style_context(self->header_), "tovrin-titlebar");
-  gtk_window_set_titlebar(self->window_, self->header_);
 
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                              "user-content-manager", shell.content, "settings", shell.settings,
@@ -191,12 +179,25 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
                    const_cast<std::string*>(frames == policy.end() ? &kNoFrames : &frames->second));
   g_signal_connect(self->view_, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-  // The web process starts with the load: it comes up while the rest of the window is built.
+  // The web process starts with the load, before anything else of the window is made: it comes
+  // up while the window is built around the view.
   if (!controlled_by_automation) {
     const std::string entry = std::string(kAppOrigin) + "/" + config.url;
     webkit_web_view_load_uri(self->view_, entry.c_str());
     trace_startup_step("load requested");
   }
+
+  install_titlebar_css();
+  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_widget_set_name(GTK_WIDGET(self->window_), config.label.c_str());
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(self->window_)), "tovrin-main");
+  gtk_window_set_title(self->window_, config.title.c_str());
+  // The page draws the one title bar (tabs, drag area, window buttons). An empty title bar keeps
+  // the window drawing its own frame, so it still resizes from its edges, and no system caption
+  // shows above the page's.
+  self->header_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(self->header_), "tovrin-titlebar");
+  gtk_window_set_titlebar(self->window_, self->header_);
   // The minimum and initial sizes are those of the content area, below the title bar.
   gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(config.min_width),
                               static_cast<int>(config.min_height));
