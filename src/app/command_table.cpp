@@ -5,6 +5,7 @@
 #include "app/core_commands.h"
 #include "app_update/commands.h"
 #include "note_library/commands.h"
+#include "note_search/search_command.h"
 #include "notes_backup/commands.h"
 #include "onenote_import/onenote_import.h"
 #include "reminders/notifications.h"
@@ -17,7 +18,7 @@ namespace {
 
 // How a command takes its arguments (see commands.def); the core only needs to know which ones read
 // the request's text themselves.
-enum class Input { Keys, KeysText, Bytes };
+enum class Input { Keys, KeysText, KeysBytes, Bytes };
 
 // The keys as the table lists them ("path content", an optional one ending in "?"): the arguments
 // of commands.def spell " path content", one leading space per key.
@@ -26,7 +27,12 @@ constexpr std::string_view listed_keys(std::string_view spaced) { return spaced.
 #define TOVRIN_ARG(key, type) " " #key
 #define TOVRIN_OPTIONAL(key, type) " " #key "?"
 #define TOVRIN_COMMAND(name, mode, join_failure, function, input, arguments, result) \
-  {#name, Mode::mode, join_failure, function, listed_keys("" arguments), Input::input == Input::KeysText},
+  {#name,                                                                            \
+   Mode::mode,                                                                       \
+   join_failure,                                                                     \
+   function,                                                                         \
+   listed_keys("" arguments),                                                        \
+   Input::input == Input::KeysText || Input::input == Input::KeysBytes},
 
 constexpr CommandEntry kCommands[] = {
 #include "app/commands.def"
@@ -36,7 +42,7 @@ constexpr CommandEntry kCommands[] = {
 #undef TOVRIN_OPTIONAL
 #undef TOVRIN_ARG
 
-static_assert(std::size(kCommands) == 58);
+static_assert(std::size(kCommands) == 59);
 
 }  // namespace
 
