@@ -394,16 +394,17 @@ class ClipboardTest(harness.SharedAppTest):
 
     def copied(self, name, data):
         """A program that offers `data` as a PNG on the clipboard (xclip, as an image program's Copy
-        does), until the test ends."""
+        does), until the test ends. It takes the clipboard over once it runs: until then an earlier
+        copier may still offer its own picture, so the wait is for these bytes."""
         path = os.path.join(self.home.path, name)
         with open(path, "wb") as f:
             f.write(data)
         copier = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path],
                                   env=self.home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (copier.terminate(), copier.wait(10)))
-        self.assertTrue(harness.wait_until(lambda: "image/png" in subprocess.run(
-            ["xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"], env=self.home.env(), capture_output=True,
-            text=True).stdout, 30), "xclip does not offer the picture")
+        self.assertTrue(harness.wait_until(lambda: subprocess.run(
+            ["xclip", "-o", "-selection", "clipboard", "-t", "image/png"], env=self.home.env(), capture_output=True,
+            timeout=30).stdout == data, 30), "xclip does not offer the picture")
 
     def test_a_copied_picture_of_too_many_pixels_is_refused_before_it_is_decoded(self):
         if not shutil.which("xclip"):
