@@ -1,5 +1,5 @@
 // The handle on a panel's edge: the pointer drags it, the arrow keys move it (see panelEdge.ts).
-import { useEffect, useRef } from "react";
+import { useEdgeDrag } from "./edgeDrag";
 import { widthAfterDrag, widthAfterKey, type Edge } from "./panelEdge";
 
 const rtl = () => document.documentElement.dir === "rtl";
@@ -22,34 +22,14 @@ export function PanelEdge(props: {
 }) {
   const { edge, width, label } = props;
   // Where the pointer went down, the width then, the zoom the panel is drawn at and the width the
-  // last move asked for, while it drags. A release can come before that width is drawn, so the
-  // settled width is the one asked for, not the one on screen.
-  const drag = useRef<{ x: number; width: number; zoom: number; last: number } | null>(null);
-  // The listeners stay for the handle's life and read the latest width and callbacks.
-  const latest = useRef(props);
-  latest.current = props;
-
-  useEffect(() => {
-    const move = (e: PointerEvent) => {
-      const from = drag.current;
-      if (!from) return;
+  // last move asked for.
+  const startDrag = useEdgeDrag(
+    (e: PointerEvent, from: { x: number; width: number; zoom: number; last: number }) => {
       from.last = widthAfterDrag(edge, from.width, from.x, e.clientX, from.zoom, rtl());
-      latest.current.onResize(from.last);
-    };
-    const up = () => {
-      const from = drag.current;
-      if (!from) return;
-      drag.current = null;
-      document.body.classList.remove("resizing");
-      latest.current.onSettle?.(from.last);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    return () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-    };
-  }, [edge]);
+      props.onResize(from.last);
+    },
+    (from) => props.onSettle?.(from.last),
+  );
 
   return (
     <div
@@ -73,8 +53,7 @@ export function PanelEdge(props: {
       }}
       onPointerDown={(e) => {
         e.currentTarget.focus();
-        drag.current = { x: e.clientX, width, zoom: zoomOf(e.currentTarget), last: width };
-        document.body.classList.add("resizing");
+        startDrag({ x: e.clientX, width, zoom: zoomOf(e.currentTarget), last: width });
         e.preventDefault();
       }}
     />

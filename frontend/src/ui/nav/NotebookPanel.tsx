@@ -2,7 +2,7 @@
 // rows high as the user chose (fewer when there are fewer notebooks), that scrolls for the rest.
 // Choosing a notebook opens its first section and brings it to the top of the tree below; in the
 // narrow column, where the tree is hidden, it is the way to the notebooks.
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
@@ -18,7 +18,7 @@ import { notebookMenu } from "../actions";
 import { useView } from "../state/view";
 import { showTag } from "../tags/tagFilter";
 import { rowsAfterDrag, rowsAfterKey } from "./notebookPanel";
-import { useEdgeDrag } from "./edgeDrag";
+import { useEdgeDrag } from "../../shared/edgeDrag";
 
 // The height of one of the panel's rows (`.notebook-panel-row` in style.css).
 const PANEL_ROW_HEIGHT = 26;
@@ -43,14 +43,13 @@ export function NotebookPanel() {
   const notebooks = useStore((s) => s.notebooks);
   const activeNotebookId = useStore((s) => s.activeNotebookId);
   const [rows, setRows] = useState(() => readLocal(LOCAL_KEYS.notebookPanelRows));
-  // The rows the last move asked for: the button can come up before they are drawn.
-  const asked = useRef(rows);
+  // Where the pointer went down, the rows then, the panel's zoom and the rows the last move asked for.
   const startDrag = useEdgeDrag(
-    (e: PointerEvent, start: { y: number; rows: number; scale: number }) => {
-      asked.current = rowsAfterDrag(start.rows, (e.clientY - start.y) / start.scale, PANEL_ROW_HEIGHT);
-      setRows(asked.current);
+    (e: PointerEvent, from: { y: number; rows: number; scale: number; last: number }) => {
+      from.last = rowsAfterDrag(from.rows, (e.clientY - from.y) / from.scale, PANEL_ROW_HEIGHT);
+      setRows(from.last);
     },
-    () => writeLocal(LOCAL_KEYS.notebookPanelRows, asked.current),
+    (from) => writeLocal(LOCAL_KEYS.notebookPanelRows, from.last),
   );
 
   if (notebooks.length === 0) return null;
@@ -116,8 +115,7 @@ export function NotebookPanel() {
           const box = e.currentTarget.getBoundingClientRect();
           const scale = box.height / (e.currentTarget.offsetHeight || 1) || 1;
           e.currentTarget.focus();
-          asked.current = rows;
-          startDrag({ y: e.clientY, rows, scale });
+          startDrag({ y: e.clientY, rows, scale, last: rows });
           e.preventDefault();
         }}
       />

@@ -15,7 +15,7 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
-from support import harness  # noqa: E402
+from support import harness, real_clipboard  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -392,19 +392,11 @@ class ClipboardTest(harness.SharedAppTest):
             "invalid args `text` for command `plugin:clipboard-manager|write_text`: "
             "command plugin:clipboard-manager|write_text missing required key text")})
 
-    def copied(self, name, data):
+    def copied(self, data):
         """A program that offers `data` as a PNG on the clipboard (xclip, as an image program's Copy
-        does), until the test ends. It takes the clipboard over once it runs: until then an earlier
-        copier may still offer its own picture, so the wait is for these bytes."""
-        path = os.path.join(self.home.path, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        copier = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path],
-                                  env=self.home.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (copier.terminate(), copier.wait(10)))
-        self.assertTrue(harness.wait_until(lambda: subprocess.run(
-            ["xclip", "-o", "-selection", "clipboard", "-t", "image/png"], env=self.home.env(), capture_output=True,
-            timeout=30).stdout == data, 30), "xclip does not offer the picture")
+        does), until the test ends."""
+        owner = real_clipboard.offer(self.home.env(), {"image/png": data})
+        self.addCleanup(owner.close)
 
     def test_a_copied_picture_of_too_many_pixels_is_refused_before_it_is_decoded(self):
         if not shutil.which("xclip"):
@@ -418,10 +410,10 @@ class ClipboardTest(harness.SharedAppTest):
                     + chunk(b"IEND", b""))
 
         # 20000 x 20000 declared in a file of a few hundred bytes: decoding it would take 1.6 GB.
-        self.copied("huge.png", png(20000, 20000, b"\0" * 1000))
+        self.copied(png(20000, 20000, b"\0" * 1000))
         self.assertEqual(self.invoke("plugin:clipboard-manager|read_image"), {"error": (
             "This picture is too large: 20000 × 20000 pixels. Pictures of up to 100 megapixels can be added.")})
-        self.copied("small.png", png(1, 1, b"\x00\xd6\x8c\x34\xff"))
+        self.copied(png(1, 1, b"\x00\xd6\x8c\x34\xff"))
         self.assertIn("ok", self.invoke("plugin:clipboard-manager|read_image"))
 
 

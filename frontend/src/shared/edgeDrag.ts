@@ -4,9 +4,13 @@ import { useEffect, useRef } from "react";
 
 /**
  * Answers the function that starts a drag from `start`; each move calls `onMove` with the event and
- * that start, and letting go calls `onEnd`.
+ * that start, and letting go calls `onEnd` with it. The button can come up before the last move is
+ * drawn, so what a move asks for belongs in the start record, and `onEnd` keeps it from there.
  */
-export function useEdgeDrag<T>(onMove: (e: PointerEvent, start: T) => void, onEnd: () => void): (start: T) => void {
+export function useEdgeDrag<T>(
+  onMove: (e: PointerEvent, start: T) => void,
+  onEnd: (start: T) => void,
+): (start: T) => void {
   const drag = useRef<T | null>(null);
   const handlers = useRef({ onMove, onEnd });
   handlers.current = { onMove, onEnd };
@@ -15,10 +19,11 @@ export function useEdgeDrag<T>(onMove: (e: PointerEvent, start: T) => void, onEn
       if (drag.current !== null) handlers.current.onMove(e, drag.current);
     };
     const up = () => {
-      if (drag.current === null) return;
+      const start = drag.current;
+      if (start === null) return;
       drag.current = null;
       document.body.classList.remove("resizing");
-      handlers.current.onEnd();
+      handlers.current.onEnd(start);
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
