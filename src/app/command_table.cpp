@@ -17,7 +17,7 @@ namespace {
 
 // How a command takes its arguments (see commands.def); the core only needs to know which ones read
 // the request's text themselves.
-enum class Input { Keys, KeysText, Bytes };
+enum class Input { Keys, KeysText, KeysBytes, Bytes };
 
 // The keys as the table lists them ("path content", an optional one ending in "?"): the arguments
 // of commands.def spell " path content", one leading space per key.
@@ -26,7 +26,12 @@ constexpr std::string_view listed_keys(std::string_view spaced) { return spaced.
 #define TOVRIN_ARG(key, type) " " #key
 #define TOVRIN_OPTIONAL(key, type) " " #key "?"
 #define TOVRIN_COMMAND(name, mode, join_failure, function, input, arguments, result) \
-  {#name, Mode::mode, join_failure, function, listed_keys("" arguments), Input::input == Input::KeysText},
+  {#name,                                                                            \
+   Mode::mode,                                                                       \
+   join_failure,                                                                     \
+   function,                                                                         \
+   listed_keys("" arguments),                                                        \
+   Input::input == Input::KeysText || Input::input == Input::KeysBytes},
 
 constexpr CommandEntry kCommands[] = {
 #include "app/commands.def"

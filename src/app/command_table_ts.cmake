@@ -22,7 +22,7 @@ endfunction()
 
 foreach(line IN LISTS lines)
   if(NOT line MATCHES
-     "^TOVRIN_COMMAND\\(([a-z0-9_]+), (Immediate|Pool|Serial), \"[^\"]*\", [A-Za-z0-9_:]+, (Keys|KeysText|Bytes), (.*), ([^ ,]+)\\)$")
+     "^TOVRIN_COMMAND\\(([a-z0-9_]+), (Immediate|Pool|Serial), \"[^\"]*\", [A-Za-z0-9_:]+, (Keys|KeysText|KeysBytes|Bytes), (.*), ([^ ,]+)\\)$")
     message(FATAL_ERROR "commands.def: cannot read \"${line}\"")
   endif()
   set(name ${CMAKE_MATCH_1})
@@ -76,6 +76,13 @@ foreach(line IN LISTS lines)
     string(APPEND functions
       "    ${function}: (body: Uint8Array, headers?: Record<string, string>): Promise<${result}> =>\n"
       "      invoke<${result}>(\"${name}\", body, headers && { headers }),\n")
+  elseif(input STREQUAL "KeysBytes")
+    # The key `bytes` goes as the body, the others beside it.
+    string(REGEX REPLACE "(^|; )bytes: number\\[\\]" "" others "${fields}")
+    string(REGEX REPLACE "^; " "" others "${others}")
+    string(APPEND functions
+      "    ${function}: (bytes: Uint8Array, args: { ${others} }): Promise<${result}> =>\n"
+      "      invoke<${result}>(\"${name}\", bytes, { args }),\n")
   elseif(items STREQUAL "")
     string(APPEND functions "    ${function}: (): Promise<${result}> => invoke<${result}>(\"${name}\", {}),\n")
   elseif(all_optional)

@@ -13,7 +13,8 @@ std::string Args::missing_key_reason(std::string_view key) const {
 }
 
 std::expected<const json*, std::string> Args::lookup(std::string_view key) const {
-  if (request_.raw) {
+  // A raw body's arguments are those sent beside it, if any.
+  if (request_.raw && !(request_.args.is_object() && request_.args.contains(key))) {
     return std::unexpected(
         invalid(key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
                                  request_.name, key)));

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -64,7 +65,72 @@ json parse_noting_duplicate_keys(std::string_view text, std::map<std::string, st
   return json::parse(text, note, false);
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Strict: a "%" not followed by two hex digits makes the text unreadable.
+std::optional<std::string> percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (text.size() - i < 3) return std::nullopt;
+    const int high = hex_digit(text[i + 1]), low = hex_digit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::optional<std::size_t> decimal(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return value;
+}
+
 }  // namespace
+
+std::expected<Request, std::string> request_from_bytes(std::string name, std::vector<std::uint8_t> bytes,
+                                                       std::map<std::string, std::string> headers, std::size_t cap) {
+  const auto too_large = [cap] {
+    return std::unexpected(fmt::format("The request is larger than {} MiB and was not read.", cap >> 20));
+  };
+  if (bytes.size() > cap) return too_large();
+  Request request;
+  request.name = std::move(name);
+  if (auto args = headers.find(std::string(kBodyArgsHeader)); args != headers.end()) {
+    auto length = headers.find(std::string(kBodyLengthHeader));
+    if (length == headers.end()) return std::unexpected(std::string("The request does not say how long its body is."));
+    auto declared = decimal(length->second);
+    if (!declared) return std::unexpected(std::string("The request's body length is not a number."));
+    if (*declared > cap) return too_large();
+    if (*declared != bytes.size()) {
+      return std::unexpected(
+          fmt::format("The request's body was cut short: {} of {} bytes arrived.", bytes.size(), *declared));
+    }
+    auto text = percent_decoded(args->second);
+    if (!text || nested_too_deeply(*text))
+      return std::unexpected(std::string("The arguments beside the request's body are not a JSON object."));
+    auto parsed = parse_noting_duplicate_keys(*text, request.refused_args);
+    if (!parsed.is_object())
+      return std::unexpected(std::string("The arguments beside the request's body are not a JSON object."));
+    request.args = std::move(parsed);
+  }
+  request.raw = RawBody{std::move(bytes), std::move(headers)};
+  return request;
+}
 
 const CommandEntry* find_command(CommandTable table, std::string_view name) {
   for (const auto& entry : table) {

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/command.h"
@@ -21,6 +24,18 @@ std::string command_not_found(std::string_view name);
 // A request from the arguments' JSON text as a transport received it. The text is parsed here,
 // except for a command of `table` that reads the text itself. Fails when the text is not JSON.
 std::expected<Request, std::string> request_from_text(CommandTable table, std::string name, std::string args_text);
+
+// A command's bytes (a picture) may come as the raw body with its other arguments beside them: a
+// JSON object, percent-encoded (a header value carries Latin-1 only), in kBodyArgsHeader, and the
+// body's length in kBodyLengthHeader, so that a body cut short on the way is refused rather than
+// taken for a smaller file. Header names are in lower case.
+inline constexpr std::string_view kBodyArgsHeader = "x-tovrin-args";
+inline constexpr std::string_view kBodyLengthHeader = "x-tovrin-body-length";
+
+// A request from a raw body as a transport received it, no larger than `cap`. Without the
+// arguments header the body stands alone, and every argument the command reads is refused.
+std::expected<Request, std::string> request_from_bytes(std::string name, std::vector<std::uint8_t> bytes,
+                                                       std::map<std::string, std::string> headers, std::size_t cap);
 
 // The answer of a command whose work ended abnormally (it threw). A pool command answers its
 // join-failure text followed by the task's failure, "task 3 panicked with message \"...\"", or

@@ -156,7 +156,14 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
 CommandResult save_image_asset(const Args& args, CommandContext& ctx) {
   // Only the first byte past the limit is kept: it is enough to refuse the image as too large.
   constexpr std::size_t keep = kMaxImageBytes + 1;
-  if (ctx.request.args_text && !ctx.request.raw) {
+  // The bytes as the body, the name beside them: the page's way, without a number per byte.
+  if (ctx.request.raw) {
+    auto file_name = TOVRIN_TRY(args.string("fileName"));
+    const auto& bytes = ctx.request.raw->bytes;
+    auto asset = TOVRIN_TRY(write_image_asset(file_name, bytes, bytes.size()));
+    return to_json(asset);
+  }
+  if (ctx.request.args_text) {
     auto read = read_image_save_text(*ctx.request.args_text, keep);
     if (!read) {
       if (read.error().key.empty()) return std::unexpected(args.invalid("fileName", read.error().reason));

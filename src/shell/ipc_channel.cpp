@@ -1,11 +1,13 @@
 // The command channel. The page's bridge posts to "ipc://localhost/<command>" with a JSON body, or
-// with raw bytes and its own headers; the answer is the JSON value (status 200) or the error text
-// (status 400). Only the main window's view, on the app's own origin, reaches the commands: WebKit
-// runs this handler even for requests whose answer CORS would later hide, so the check is here.
+// with raw bytes and its own headers (core/dispatcher.h: a picture's bytes with the other arguments
+// beside them); the answer is the JSON value (status 200) or the error text (status 400). Only the main window's view,
+// on the app's own origin, reaches the commands: WebKit runs this handler even for requests whose answer CORS would
+// later hide, so the check is here.
 #include <cstring>
 #include <memory>
 
 #include "core/args.h"
+#include "core/dispatcher.h"
 #include "shell/automation_probe.h"
 #include "shell/front_end_server.h"
 #include "shell/permission_check.h"
@@ -68,11 +70,13 @@ void dispatch(std::unique_ptr<PendingCall> call) {
     }
     request = std::move(*parsed);
   } else {
-    request.name = call->name;
-    RawBody raw;
-    raw.bytes.assign(call->bytes.begin(), call->bytes.end());
-    raw.headers = std::move(call->headers);
-    request.raw = std::move(raw);
+    auto read = request_from_bytes(call->name, std::vector<std::uint8_t>(call->bytes.begin(), call->bytes.end()),
+                                   std::move(call->headers), kMaxCommandBodyBytes);
+    if (!read) {
+      answer(call->request, std::unexpected(read.error()));
+      return;
+    }
+    request = std::move(*read);
   }
   call->bytes.clear();
 

@@ -8,6 +8,12 @@
     const raw = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
     const headers = Object.assign({}, options && options.headers ? options.headers : {});
     headers["Content-Type"] = raw ? "application/octet-stream" : "application/json";
+    // Bytes with the command's other arguments beside them (a header carries Latin-1 only), and
+    // their length, so a body cut short is refused.
+    if (raw && options && options.args) {
+      headers["X-Tovrin-Args"] = encodeURIComponent(JSON.stringify(options.args));
+      headers["X-Tovrin-Body-Length"] = String(args.byteLength);
+    }
     const response = await fetchNative("ipc://localhost/" + encodeURIComponent(command), {
       method: "POST",
       body: raw ? args : JSON.stringify(args === undefined ? {} : args),

@@ -5,6 +5,8 @@ type Unlisten = () => void;
 
 interface InvokeOptions {
   headers?: Record<string, string>;
+  // With a body of bytes: the command's other arguments, sent beside them.
+  args?: Record<string, unknown>;
 }
 
 type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;

@@ -1,7 +1,10 @@
 """Imports end to end in the real application: files, a PDF, a OneNote section, a folder and a drop
 become notes in the notes folder and in the list on screen, and the review works from the keyboard. One
 start of the application serves each suite; each case imports into a notebook of its own."""
+import base64
+import hashlib
 import os
+import struct
 import subprocess
 import zlib
 
@@ -36,6 +39,16 @@ def text_pdf(lines):
     out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return bytes(out)
+
+
+def png(width, height, pixels):
+    """A PNG of RGB pixels taken in turn from `pixels`."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = 3 * width
+    rows = b"".join(b"\x00" + (pixels * (1 + row * height // len(pixels)))[y * row:(y + 1) * row] for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class ImportSuite(SharedUiTest):
@@ -114,6 +127,22 @@ class ImportsTest(ImportSuite):
         asked = self.invoke("automation_dialogs")["ok"]
         self.assertEqual(asked[-1]["options"]["filters"],
                          [{"name": "Markdown, text, HTML, OneNote", "extensions": ["md", "markdown", "txt", "html", "htm", "one", "onepkg", "onetoc2"]}])
+
+    def test_a_picture_in_an_imported_page_is_stored_with_the_bytes_it_had(self):
+        self.new_notebook("pictures")
+        # Pixels of every byte value, so any byte the way to the file could change would show.
+        picture = png(16, 16, bytes(range(256)) * 3)
+        page = self.write("Photo page.html", "<html><head><title>Photo page</title></head><body><p>Look:</p>"
+                                             f"<p><img src=\"data:image/png;base64,{base64.b64encode(picture).decode()}\"></p>"
+                                             "</body></html>")
+        self.menu_import("Import files…", [page])
+        self.assertEqual(self.review_titles(), ["Photo page"])
+        self.confirm()
+        name = hashlib.sha256(picture).hexdigest()[:32] + ".png"
+        self.wait_file(lambda p, text: p.startswith("pictures/Notes/") and f"asset://{name}" in text, 20)
+        self.assertEqual(self.finished_files(".assets").count(name), 1)
+        with open(os.path.join(self.notes_root(), ".assets", name), "rb") as f:
+            self.assertEqual(f.read(), picture)
 
     def test_a_pdf_becomes_a_note_with_its_text(self):
         self.new_notebook("papers")

@@ -20,14 +20,12 @@ const digest = (bytes: Uint8Array) => createHash("sha256").update(bytes).digest(
 
 function fakeCore() {
   const saved: string[] = [];
-  const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+  // The bytes go as the body, the name beside them.
+  const invoke = vi.fn(async (command: string, bytes: Uint8Array, options?: { args?: { fileName?: string } }) => {
     if (command !== "save_image_asset") throw `unexpected ${command}`;
-    saved.push(args!.fileName as string);
-    return {
-      ref: `asset://${args!.fileName}`,
-      path: `/notes/.assets/${args!.fileName}`,
-      fileSize: (args!.bytes as number[]).length,
-    };
+    const fileName = options!.args!.fileName!;
+    saved.push(fileName);
+    return { ref: `asset://${fileName}`, path: `/notes/.assets/${fileName}`, fileSize: bytes.length };
   });
   return { invoke, saved };
 }
@@ -49,7 +47,7 @@ describe("image assets", () => {
     const again = await storeImageBytes("copy.png", "image/png", PNG, createCommands(core.invoke as never));
     expect(first).toEqual({ ref: `asset://${digest(PNG)}.png`, fileSize: PNG.length });
     expect(again.ref).toBe(first.ref);
-    expect(core.invoke.mock.calls[0][1]).toMatchObject({ bytes: Array.from(PNG) });
+    expect(core.invoke.mock.calls[0][1]).toEqual(PNG);
     await expect(storeImageBytes("notes.txt", "text/plain", PNG, createCommands(core.invoke as never))).rejects.toBe(
       NOT_AN_IMAGE,
     );
@@ -75,11 +73,11 @@ describe("image assets", () => {
     const held: (() => void)[] = [];
     let waiting = 0;
     let most = 0;
-    const slow = vi.fn(async (command: string, args?: Record<string, unknown>) => {
+    const slow = vi.fn(async (command: string, bytes: Uint8Array, options?: { args?: { fileName?: string } }) => {
       most = Math.max(most, ++waiting);
       await new Promise<void>((resolve) => held.push(resolve));
       waiting--;
-      return core.invoke(command, args);
+      return core.invoke(command, bytes, options);
     });
     const pictures = Array.from({ length: 9 }, (_, i) => Uint8Array.from([...PNG, i]));
     const html = pictures.map((p) => `<p><img src="data:image/png;base64,${Buffer.from(p).toString("base64")}"></p>`);

@@ -91,7 +91,7 @@ export async function storeImageBytes(
 ): Promise<StoredImage> {
   if (!type.startsWith("image/")) throw NOT_AN_IMAGE;
   const fileName = await assetFileName(bytes, imageExtension(name, type));
-  const saved = await commands.saveImageAsset({ fileName, bytes: Array.from(bytes) });
+  const saved = await commands.saveImageAsset(bytes, { fileName });
   return { ref: saved.ref, fileSize: bytes.length };
 }
 
@@ -171,7 +171,7 @@ export async function storeEmbeddedImages(html: string, commands: Commands = cor
     while (next < saves.length) {
       const { url, fileName, bytes } = saves[next++];
       try {
-        refs.set(url, (await commands.saveImageAsset({ fileName, bytes: Array.from(bytes) })).ref);
+        refs.set(url, (await commands.saveImageAsset(bytes, { fileName })).ref);
       } catch (error) {
         console.warn("Could not store an embedded image:", error);
       }

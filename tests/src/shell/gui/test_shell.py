@@ -9,6 +9,7 @@ import struct
 import subprocess
 import threading
 import unittest
+import urllib.parse
 import zlib
 
 import gi
@@ -249,6 +250,40 @@ class CommandChannelTest(harness.AppTest):
             await img.decode();
             return [img.naturalWidth, img.naturalHeight];""", saved["ok"]["path"])
         self.assertEqual(shown, {"ok": [1, 1]})
+
+    def test_a_picture_sent_as_bytes_is_stored_whole_under_the_same_checks(self):
+        png = make_png()
+        name = hashlib.sha256(png).hexdigest()[:32] + ".png"
+        send = """
+            const [bytes, headers] = args;
+            const response = await fetch('ipc://localhost/save_image_asset', {method: 'POST',
+                body: Uint8Array.from(bytes), headers: Object.assign({'Content-Type': 'application/octet-stream'}, headers)});
+            return [response.status, await response.text()];"""
+
+        def post(args, length=None):
+            headers = {"X-Tovrin-Args": urllib.parse.quote(json.dumps(args)),
+                       "X-Tovrin-Body-Length": str(len(png) if length is None else length)}
+            return run_async(self.driver, send, list(png), headers)["ok"]
+        status, text = post({"fileName": name})
+        self.assertEqual(status, 200, text)
+        path = os.path.join(self.home.path, "Documents", "Tovrin", ".assets", name)
+        self.assertEqual(json.loads(text), {"ref": f"asset://{name}", "path": path, "fileSize": len(png)})
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), png)
+        # The page's own way gives the same answer.
+        saved = run_async(self.driver, "return await window.__TOVRIN__.invoke('save_image_asset', "
+                                       "Uint8Array.from(args[0]), {args: {fileName: args[1]}});", list(png), name)
+        self.assertEqual(saved, {"ok": json.loads(text)})
+        refused = "invalid args `fileName` for command `save_image_asset`: "
+        for args, length, error in [
+            ({"fileName": "../outside.png"}, None, "Invalid asset file name"),
+            ({"fileName": 7}, None, refused + "invalid type: integer `7`, expected a string"),
+            ({}, None, refused + "command save_image_asset expected a value for key fileName but the IPC call used a bytes payload"),
+            ({"fileName": "0123456789abcdef0123456789abcdef.png"}, len(png) + 1, f"The request's body was cut short: {len(png)} of {len(png) + 1} bytes arrived."),
+        ]:
+            with self.subTest(args=args, length=length):
+                self.assertEqual(post(args, length), [400, error])
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), [name])
 
     def test_opener_refuses_addresses_outside_its_scope(self):
         for url in ["file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "HTTPS://example.org/"]:
