@@ -11,7 +11,8 @@ navigation to the library drawn with the shown notes' texts (the page's "library
 library is drawn in the page's first paint, so the time after that paint is only printed), on the
 first start, which rebuilds the library from library.json, and on later starts, which
 read it from the page's own storage; then the memory of the process tree with the large library
-and one note open, in a new run of the application started on it. Each later start is a new run of
+and one note open, in a new run of the application started on it, and once more after Find in all
+notes has searched every note (printed beside the goal). Each later start is a new run of
 the application, as a person's next start is: a reload in the same web process would time the old
 page's teardown too, since navigation timing counts from before it. The two libraries' later starts
 are taken in turn, seven each. Each goal is a ratio within this run.
@@ -29,6 +30,7 @@ import gi
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 from support import harness  # noqa: E402
@@ -241,7 +243,8 @@ class Library:
         return mark
 
     def memory_with_a_note_open(self):
-        """Measured in a new run of the application, as the plain start's is."""
+        """Measured in a new run of the application, as the plain start's is: with a note open, and
+        then after Find in all notes has searched every note for a word they all hold."""
         driver = harness.start_app(self.home)
         try:
             wait_for_library_mark(driver)
@@ -252,7 +255,17 @@ class Library:
                 lambda d: d.find_elements(By.CSS_SELECTOR, '.note-body[data-ready="true"]'))
             time.sleep(3)
             pid = application_pid(driver)
-            return tree_pss(pid) if pid else None
+            if not pid:
+                return None, None
+            opened = tree_pss(pid)
+            driver.find_element(By.TAG_NAME, "body").send_keys(Keys.CONTROL, Keys.SHIFT, "f")
+            field = WebDriverWait(driver, 20).until(lambda d: d.find_element(By.CSS_SELECTOR, ".search-panel .search-input"))
+            field.send_keys("words")
+            every = rf"{LIBRARY_NOTES:,} notes".replace(",", ",?")
+            WebDriverWait(driver, 120).until(
+                lambda d: re.fullmatch(every, d.find_element(By.CSS_SELECTOR, ".search-status").text))
+            time.sleep(3)
+            return opened, tree_pss(pid)
         finally:
             harness.quit_app(driver)
 
@@ -348,9 +361,12 @@ def main():
     report(f"{LIBRARY_NOTES}-note library / {SMALL_LIBRARY_NOTES}-note library, later starts", large_ms / small_ms, 1.2,
            f"{large_ms:.0f} against {small_ms:.0f} ms")
     report("first start / later start", first_ms / large_ms, 2, f"{first_ms:.0f} against {large_ms:.0f} ms")
-    if library_memory is not None and bare:
-        report(f"memory with {LIBRARY_NOTES} notes and one note open / plain start", library_memory / bare, 1.15,
-               f"{library_memory} against {bare} MB Pss")
+    if library_memory is not None and library_memory[0] is not None and bare:
+        opened, searched = library_memory
+        report(f"memory with {LIBRARY_NOTES} notes and one note open / plain start", opened / bare, 1.15,
+               f"{opened} against {bare} MB Pss")
+        if searched is not None:
+            print(f"  memory after Find in all notes over them / plain start: {searched / bare:.2f} ({searched} MB Pss)")
     else:
         print("  memory: not measured")
         GOALS.append(False)

@@ -5,6 +5,7 @@
 #include "app/core_commands.h"
 #include "app_update/commands.h"
 #include "note_library/commands.h"
+#include "note_search/search_command.h"
 #include "notes_backup/commands.h"
 #include "onenote_import/onenote_import.h"
 #include "reminders/notifications.h"
@@ -41,7 +42,7 @@ constexpr CommandEntry kCommands[] = {
 #undef TOVRIN_OPTIONAL
 #undef TOVRIN_ARG
 
-static_assert(std::size(kCommands) == 58);
+static_assert(std::size(kCommands) == 59);
 
 }  // namespace
 

@@ -25,6 +25,28 @@ export interface MovedFileQuery {
   fileName: string;
 }
 
+// A note for search_notes: its file relative to the notes folder, and its text only when the page
+// holds one not yet saved.
+export interface NoteToSearch {
+  path: string;
+  title: string;
+  updatedAt: number;
+  html?: string;
+}
+
+export interface NoteSearchHit {
+  /** Its place among the notes sent. */
+  note: number;
+  inTitle: boolean;
+  snippet: { before: string; match: string; after: string } | null;
+  matched: string;
+}
+
+export interface NoteSearchAnswer {
+  total: number;
+  results: NoteSearchHit[];
+}
+
 // After the notes folder vanished: where it was renamed to, and the pictures neither in it nor brought back.
 export interface VanishedPictures {
   movedTo: string | null;

@@ -10,6 +10,7 @@ import type {
   ImportFolderScan,
   MovedFileQuery,
   NoteBackupDay,
+  NoteToSearch,
   NoteVersion,
   PathMove,
   RestoreCounts,
@@ -31,6 +32,8 @@ export interface NoteStorage {
   /** readNotes with paths relative to the notes folder. */
   readNotesRelative(relativePaths: string[]): Promise<unknown>;
   findMovedNoteFiles(queries: MovedFileQuery[]): Promise<unknown>;
+  /** Find in all notes over a batch of notes, whose files the core reads. */
+  searchNotes(query: string, notes: NoteToSearch[], limit: number): Promise<unknown>;
   moveNotePaths(moves: PathMove[]): Promise<unknown>;
   noteFoldersExist(paths: string[]): Promise<unknown>;
   /** The note files directly inside a folder of the notes folder (absolute path), as paths. */
@@ -77,6 +80,7 @@ export function createNoteStorage(call: Invoke = bridgeInvoke, files: ChosenFile
     readNotes: (paths) => core.readNotes({ paths }),
     readNotesRelative: (paths) => core.readNotesRelative({ paths }),
     findMovedNoteFiles: (queries) => core.findMovedNoteFiles({ queries }),
+    searchNotes: (query, notes, limit) => core.searchNotes({ query, notes, limit }),
     moveNotePaths: (moves) => core.moveNotePaths({ moves }),
     noteFoldersExist: (paths) => core.noteFoldersExist({ paths }),
     listNotes: (directory) => core.listNotes({ directory }),

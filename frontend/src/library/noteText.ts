@@ -1,6 +1,7 @@
 // A note's text as a reader sees it, out of its HTML: tags dropped (a block's tags leave a space),
-// script and style left out, entities decoded, runs of white space one space. Find reads notes'
-// words in it, and the note list, Home and the quick notes show its start as a note's preview.
+// script and style left out, entities decoded, runs of white space one space. The note list, Home
+// and the quick notes show its start as a note's preview; the core reads notes the same way for
+// Find in all notes (src/note_search/note_text.cpp), both held to fixtures/noteText.cases.json.
 
 const ENTITIES = new Map([
   ["nbsp", " "],
@@ -36,14 +37,14 @@ const ENTITY = /&(#x[0-9a-f]+|#[0-9]+|[a-z]+);/gi;
 const SLASH = 47;
 
 /** The HTML with every script and style element, with what it holds, left out. */
-export const withoutScripts = (html: string) =>
+const withoutScripts = (html: string) =>
   (html.includes("<s") || html.includes("<S")) && SCRIPT.test(html) ? html.replace(SCRIPT_ALL, " ") : html;
 
 /** The character a numbered entity stands for, or null when the number names none. */
-export const numbered = (code: number) => (code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : null);
+const numbered = (code: number) => (code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : null);
 
 /** The text of a named entity (its name without "&" and ";", in either case), if it is one read. */
-export const namedEntity = (name: string) => ENTITIES.get(name.toLowerCase());
+const namedEntity = (name: string) => ENTITIES.get(name.toLowerCase());
 
 // A tag's name as one number, letters of either case alike: names of up to ten letters and digits
 // fit exactly in a double.
@@ -59,7 +60,7 @@ const BLOCK_KEYS = new Set(
 );
 
 /** Whether the tag whose name starts at `from` (after its "<") and which ends at `close` is a block's. */
-export function isBlockTag(html: string, from: number, close: number): boolean {
+function isBlockTag(html: string, from: number, close: number): boolean {
   if (html.charCodeAt(from) === SLASH) from++;
   let key = 0;
   for (let at = from; at < close; at++) {
@@ -91,7 +92,7 @@ function dropTags(html: string): string {
 }
 
 /** Tags dropped (blocks kept apart by a space) and entities decoded, white space as it was. */
-export function withoutTags(html: string): string {
+function withoutTags(html: string): string {
   const text = dropTags(withoutScripts(html));
   if (!text.includes("&")) return text;
   return text.replace(ENTITY, (whole, name: string) => {

@@ -23,6 +23,7 @@ export const searchTextsAr: Texts = {
     other: "{{count}} ملاحظة",
   },
   searchNoResults: "لا توجد ملاحظة تحوي هذه الكلمات",
+  searchFailed: "تعذّر البحث في ملاحظاتك. حاول مرة أخرى.",
   searchReading: "جارٍ قراءة ملاحظاتك…",
   searchRecent: "عمليات البحث الأخيرة",
   searchQuickPlaceholder: "تصفية الملاحظات السريعة",

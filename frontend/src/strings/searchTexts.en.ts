@@ -8,6 +8,7 @@ export const searchTextsEn = {
   searchNoSection: "Choose a section in the explorer to search only there.",
   searchResultCount: { one: "{{count}} note", other: "{{count}} notes" },
   searchNoResults: "No note holds these words",
+  searchFailed: "Couldn't search your notes. Try again.",
   searchReading: "Reading your notes…",
   searchRecent: "Recent searches",
   searchQuickPlaceholder: "Filter quick notes",

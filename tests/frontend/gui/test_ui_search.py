@@ -226,3 +226,27 @@ class SearchTest(SharedUiTest):
         self.wait_gone(".search-panel")
         self.pick('[data-pref="language"] [data-value="en"]')
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.documentElement.dir") == "ltr"))
+
+    def test_words_typed_into_a_note_are_found_there_and_in_its_file(self):
+        # Last of the class by name: it changes a note that the cases before it search.
+        self.tree_row("Plans").click()
+        self.note_row("Trip").click()
+        self.new_line("zeppelin ride")
+        # Found at once through the open note's text, whether or not it is saved yet.
+        self.search("ZEPPELIN")
+        self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-trip", ["zeppelin"])])
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")
+        self.assertIn("Book the train for Tuesday", self.read(self.note_file("Trip", "zeppelin ride")))
+
+        # Closed, the note is found through its file, with the words as the file holds them.
+        tab = self.wait_css('[data-tab-note="n-trip"] .tab-close')
+        self.driver.execute_script("arguments[0].scrollIntoView({inline: 'center'})", tab)
+        tab.click()
+        self.wait_gone('[data-tab-note="n-trip"]')
+        self.search("zeppelin tuesday")
+        self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-trip", ["zeppelin"])])
+        self.search("tuesday zeppelin")
+        self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-trip", ["Tuesday"])])
+        self.keys(Keys.ESCAPE)
+        self.wait_gone(".search-panel")

@@ -1,7 +1,6 @@
-// "Find in all notes": results follow the typing after a short pause; the index of the notes' words
-// stays between searches and takes in only the notes changed since, so a keystroke never scans the
-// texts.
-import { useEffect, useMemo, useRef, useState } from "react";
+// "Find in all notes": results follow the typing after a short pause; the core reads and searches
+// the notes' files, so the page never holds their texts and a keystroke never waits on a search.
+import { useEffect, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
 import { moveHighlight, useOptionRow } from "../../shared/listKeys";
 import { libraryActions } from "../state/store";
@@ -9,11 +8,12 @@ import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { addSearchHistory, readSearchHistory } from "../../store/localKeys";
 import "./search.css";
-import { SearchIndex, searchableNotes, type SearchResult, type SearchScope } from "./noteSearch";
+import { libraryContext } from "../../library/context";
+import { searchableNotes, searchNotes, type SearchOutcome, type SearchResult, type SearchScope } from "./noteSearch";
 
 const SEARCH_FIELD = "find-all-notes";
 const PAUSE_MS = 120;
-const index = new SearchIndex();
+const NOTHING: SearchOutcome = { results: [], total: 0 };
 
 function ResultRow({
   result,
@@ -58,42 +58,52 @@ export function SearchPanel() {
   const [scope, setScope] = useState<SearchScope>("all");
   const [selected, setSelected] = useState(0);
   const [history, setHistory] = useState(() => readSearchHistory(SEARCH_FIELD));
-  // How many times the index has taken in the library; 0 until it has once.
-  const [readings, setReadings] = useState(0);
-  const warmed = readings > 0;
+  // The last answer, and the search it answers (its words and scope): shown until the next one comes.
+  const [found, setFound] = useState<{ key: string; outcome: SearchOutcome }>({ key: "", outcome: NOTHING });
+  const [failed, setFailed] = useState(false);
+  // Enter pressed before the typed search was answered: its first result opens when it is.
+  const openFirst = useRef<string | null>(null);
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     input.current?.focus();
   }, []);
-  // The texts are read while the user starts typing, so the first results do not wait for them.
-  useEffect(() => {
-    let closed = false;
-    index.warm(
-      searchableNotes(notebooks, "all", null),
-      () => closed,
-      () => setReadings((n) => n + 1),
-    );
-    return () => {
-      closed = true;
-    };
-  }, [notebooks]);
   useEffect(() => {
     const timer = window.setTimeout(() => setSettled(query), PAUSE_MS);
     return () => window.clearTimeout(timer);
   }, [query]);
 
-  const within = useMemo(
-    () => (scope === "all" ? null : new Set(searchableNotes(notebooks, scope, sectionId).map((e) => e.noteId))),
-    [notebooks, scope, sectionId],
-  );
-  // Until every text is read, searching would hold up the typing; the search waits for it.
-  const { results, total } = useMemo(
-    () => (warmed ? index.search(settled, 200, within) : { results: [], total: 0 }),
-    // `readings` changes as the index takes in more texts, which the search must see.
+  const searchKey = (words: string) => JSON.stringify([scope, sectionId, words]);
+  const key = searchKey(settled);
+  // A search runs for the settled words over the notes in scope; a newer one stops it.
+  useEffect(() => {
+    if (!settled.trim()) {
+      setFound({ key, outcome: NOTHING });
+      return;
+    }
+    let stopped = false;
+    const entries = searchableNotes(useStore.getState(), scope, sectionId);
+    searchNotes(libraryContext().storage, entries, settled, 200, () => stopped).then(
+      (outcome) => {
+        if (!outcome || stopped) return;
+        setFailed(false);
+        setFound({ key, outcome });
+      },
+      (error) => {
+        if (stopped) return;
+        console.error("Find in all notes failed:", error);
+        setFailed(true);
+        setFound({ key, outcome: NOTHING });
+      },
+    );
+    return () => {
+      stopped = true;
+    };
+    // `key` holds the words and the scope; a changed library is searched again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [within, settled, readings, warmed],
-  );
+  }, [key, notebooks]);
+  const { results, total } = found.outcome;
+  const answered = found.key === key;
   useEffect(() => setSelected(0), [results]);
 
   const chooseScope = (next: SearchScope) => {
@@ -111,31 +121,39 @@ export function SearchPanel() {
     if (result.matched) useView.getState().openFindWith(result.matched);
   };
 
+  useEffect(() => {
+    if (openFirst.current === null || openFirst.current !== found.key) return;
+    openFirst.current = null;
+    open(found.outcome.results[0]);
+    // Only a new answer opens a result.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [found]);
+
   const onKey = (e: React.KeyboardEvent) => {
     if (moveHighlight(e, results.length, setSelected)) return;
     if (e.key === "Enter") {
       e.preventDefault();
-      // Enter right after typing searches at once rather than opening a stale result.
-      if (settled !== query) {
-        if (!warmed) index.update(searchableNotes(notebooks, "all", null));
-        const now = index.search(query, 200, within).results;
+      // Enter right after typing opens the first result of what was typed, not a stale one.
+      if (settled !== query || !answered) {
+        openFirst.current = searchKey(query);
         setSettled(query);
-        open(now[0]);
       } else open(results[selected]);
     }
   };
 
-  const waiting = settled !== query || (!warmed && query.trim() !== "");
+  const waiting = settled !== query || !answered;
   const status =
     scope === "section" && !sectionId
       ? t("searchNoSection")
       : !settled.trim()
         ? ""
-        : !warmed
-          ? t("searchReading")
-          : total
-            ? t("searchResultCount", { count: total })
-            : t("searchNoResults");
+        : failed
+          ? t("searchFailed")
+          : !answered
+            ? t("searchReading")
+            : total
+              ? t("searchResultCount", { count: total })
+              : t("searchNoResults");
   return (
     <div className="dialog-backdrop search-backdrop" onMouseDown={close}>
       <div
