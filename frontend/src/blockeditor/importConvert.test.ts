@@ -128,6 +128,24 @@ describe("foreign HTML to note HTML", () => {
     expect(convertForeignHtml(html)).toBe(expected);
   });
 
+  // Paragraphs of text are laid out from the converted text; inside a quote the same paragraphs
+  // are read back as nodes. Either way a cell holds the same lines.
+  it.each([
+    ["lines, formatting and breaks", "<p>a &amp; <b>b</b></p><p>c<br>d</p>"],
+    ["blank paragraphs", "<p> </p><p>\u00a0</p><p><br></p><p>x</p>"],
+    ["quotes in attributes", '<p><a href="https://x.com/?q=&quot;a&quot;&amp;b">l</a> &lt;t&gt;</p>'],
+    [
+      "a tagged paragraph",
+      '<p><span class="note-tag-icon -normal"><svg viewBox="0 0 24 24"><path d="M12 18.26l-7.053 3.948 1.575-7.928z"/>' +
+        "</svg></span>tagged</p><p>plain</p>",
+    ],
+    ["a picture between lines", '<p>before<img src="https://e.com/i.png" alt="">after</p>'],
+  ])("a cell of %s holds the same lines read either way", (_name, cell) => {
+    const table = (content: string) => convertForeignHtml(`<table><tr><td>${content}</td><td>b</td></tr></table>`);
+    expect(table(cell)).toBe(table(`<blockquote>${cell}</blockquote>`));
+    expect(table(cell)).not.toBe(table(""));
+  });
+
   it.each([
     ["pemro://note/abc/block/7", true],
     ["pemro://note/abc/block/4294967295", false],

@@ -55,10 +55,23 @@ function flattened(rows: Element[]): string {
 const nodeHtml = (n: Node) =>
   n.nodeType === 3 ? escapeHtml(n.nodeValue ?? "") : n.nodeType === 1 ? (n as Element).outerHTML : "";
 
+/**
+ * The paragraphs of converted blocks that hold nothing but paragraphs of text (pictures take lines
+ * of their own), as their content and tags; null for any other blocks.
+ */
+function textParagraphs(blocks: string): { html: string; tags: string | null }[] | null {
+  const paragraph = /<p(?: data-pemro-tags="([^"]*)")?>([\s\S]*?)<\/p>/y;
+  const found: { html: string; tags: string | null }[] = [];
+  while (paragraph.lastIndex < blocks.length) {
+    const m = paragraph.exec(blocks);
+    if (!m || /<(?:p|img)[\s/>]/i.test(m[2])) return null;
+    found.push({ html: m[2], tags: m[1] ?? null });
+  }
+  return found;
+}
+
 /** Converted blocks laid out as the content of one table cell. */
 function cellContent(blocks: string, doc: Document): string {
-  const holder = doc.createElement("template");
-  holder.innerHTML = blocks;
   let out = "";
   let lines = 0;
   const textLine = (html: string, tags: string | null) => {
@@ -127,7 +140,16 @@ function cellContent(blocks: string, doc: Document): string {
       }
     }
   };
-  read(Array.from(holder.content.childNodes));
+  // Most cells are paragraphs of text, laid out from the text itself: reading each cell back
+  // through the parser took most of a table's clean-up.
+  const paragraphs = textParagraphs(blocks);
+  if (paragraphs) {
+    for (const p of paragraphs) if (p.html.replace(/<br>/g, "").trim()) textLine(p.html, p.tags);
+  } else {
+    const holder = doc.createElement("template");
+    holder.innerHTML = blocks;
+    read(Array.from(holder.content.childNodes));
+  }
   return lines ? out : "<br>";
 }
 

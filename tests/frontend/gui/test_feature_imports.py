@@ -217,13 +217,19 @@ class ImportsTest(ImportSuite):
     def test_escape_on_the_review_cancels_and_adds_nothing(self):
         self.new_notebook("cancelled")
         before = self.note_files()
-        self.menu_import("Import files…", [self.write("never.md", "never imported")])
-        self.assertEqual(self.review_titles(), ["never"])
+        pictures = self.finished_files(".assets")
+        picture = base64.b64encode(png(2, 2, b"\x01\x02\x03")).decode()
+        self.menu_import("Import files…", [
+            self.write("never.md", "never imported"),
+            self.write("pictured.html", f'<title>Pictured</title><p><img src="data:image/png;base64,{picture}"></p>')])
+        self.assertEqual(self.review_titles(), ["never", "Pictured"])
         self.keys(Keys.ESCAPE)
         self.wait_gone('[data-feature="import-review"]')
         self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsCancelledTitle"]')))
         self.assertEqual(self.note_files(), before)
         self.assertEqual(self.list_titles(), [])
+        # Nothing of a cancelled import is kept, its pictures neither.
+        self.assertEqual(self.finished_files(".assets"), pictures)
 
     def test_a_picked_folder_becomes_nested_sections(self):
         self.new_notebook("journal")

@@ -198,14 +198,9 @@ export async function runImport(selection: Selection | null): Promise<void> {
     truncated: selection.truncated,
   });
   try {
-    const candidates = selection.candidates.map((c) => ({
-      ...c,
-      // Embedded pictures and drawings become stored files before the notes are kept.
-      produce: async (run: Parameters<typeof c.produce>[0]) => withStoredImages(await c.produce(run)),
-    }));
     const made = new Map<string, LineTag>();
     const read = await readCandidates(
-      candidates,
+      selection.candidates,
       (progress) => useImportSession.setState({ phase: { kind: "reading", progress } }),
       () => useImportSession.getState().cancelRequested,
       writingOptions(made),
@@ -232,7 +227,10 @@ export async function runImport(selection: Selection | null): Promise<void> {
       useStore.getState().update({ tagDefinitions: [...useStore.getState().tagDefinitions, ...madeTags] });
     const total = decision.items.length;
     useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
-    const created = await placeImport(decision.items, decision.placement, undefined, (done) =>
+    // Embedded pictures and drawings become stored files once the notes are to be kept, before they
+    // are: the review comes sooner, and an import cancelled there leaves no pictures behind.
+    const items = await withStoredImages(decision.items);
+    const created = await placeImport(items, decision.placement, undefined, (done) =>
       useImportSession.setState({
         phase: { kind: "creating", progress: { done, total, current: decision.items[done]?.title ?? "" } },
       }),
