@@ -37,13 +37,10 @@ function fontFaceRules(): Plugin {
 // script the web view's look-ahead fetches them early, and it does not hand what it fetched to the
 // parser for our scheme, so each would be served twice.
 //
-// The theme script's first read of the page's storage waits until the web view has loaded all of
-// it, which takes tens of milliseconds with a large library. It runs deferred and holds back
-// rendering until it has run, so it still sets the theme before anything is painted, and it runs
-// after the entry module and the modules of React, whose loading and running fill that wait
-// instead of queueing behind it.
+// The theme script is the last thing in the head and blocks the parser: the splash mark in the
+// body is drawn in the theme it sets, as soon as the page is parsed, without waiting for the
+// modules, which load meanwhile and run after it.
 const THEME_SCRIPT = '<script src="/startup-theme.js"></script>';
-const DEFERRED_THEME_SCRIPT = '<script src="/startup-theme.js" defer blocking="render"></script>';
 const BEFORE_THEME = ["/node_modules/react/index.js", "/node_modules/react-dom/client.js"];
 
 function themeScriptLast(): Plugin {
@@ -65,7 +62,7 @@ function themeScriptLast(): Plugin {
         });
         return html
           .replace(`    ${THEME_SCRIPT}\n`, "")
-          .replace("</head>", `${early.join("")}  ${DEFERRED_THEME_SCRIPT}\n  </head>`);
+          .replace("</head>", `${early.join("")}  ${THEME_SCRIPT}\n  </head>`);
       },
     },
   };

@@ -142,13 +142,15 @@ def first_paint(display):
         return
     b, o = statistics.median(bare), statistics.median(ours)
     print(f"first paint from the fork, median of {PAINT_RUNS}: bare WebKitGTK window {b:.0f} ms, Tovrin {o:.0f} ms")
-    report("first paint, Tovrin / bare WebKitGTK window", o / b, 1.3)
+    report("first paint, Tovrin / bare WebKitGTK window", o / b, 1.0)
 
 
 def main():
     display = harness.start_display()
     try:
-        large_notes()
+        # TOVRIN_BENCH_PAINT_ONLY=1 times the first paint alone, while working on the start.
+        if os.environ.get("TOVRIN_BENCH_PAINT_ONLY") != "1":
+            large_notes()
         first_paint(display)
     finally:
         harness.stop_display()

@@ -163,8 +163,9 @@ def one_plain_start(display, measure_memory):
             app.kill()
         steps = read_trace(trace, start)
         home.remove()
-    for step, label in [("window drawn", "window drawn (shell)"), ("served /index.html", "page navigation"),
-                        ("navigation committed", "navigation committed")]:
+    for step, label in [("notes folder claimed", "notes folder claimed"), ("web context created", "web context created"),
+                        ("load requested", "page load requested"), ("window drawn", "window drawn (shell)"),
+                        ("served /index.html", "page navigation"), ("navigation committed", "navigation committed")]:
         if step in steps:
             seen[label] = steps[step]
     entry = next((t for s, t in steps.items() if re.fullmatch(r"served /assets/index-[^/]*\.js", s)), None)
@@ -321,7 +322,8 @@ def main():
         harness.stop_display()
 
     print(f"plain start from the fork, median of {RUNS} runs:")
-    steps = ["window shown", "window drawn (shell)", "web process up", "page navigation", "navigation committed",
+    steps = ["notes folder claimed", "web context created", "page load requested", "window shown", "window drawn (shell)",
+             "web process up", "page navigation", "navigation committed",
              "entry module fetched", "first paint", "main application fetched", "interface drawn"]
     for step in steps:
         values = [seen[step] for seen, _, _ in results if step in seen]

@@ -1,18 +1,15 @@
-// Entry module: paints the splash mark at once, then loads the main application and, on a first
-// start, reads the files the library is rebuilt from.
+// Entry module: loads the main application behind the splash mark that index.html drew and, on a
+// first start, reads the files the library is rebuilt from.
 import "./style.css";
 import "virtual:fonts.css";
 import { installAutomationHandle } from "./library/automationHandle";
 import { readFirstStartFiles } from "./library/firstStartFiles";
+import { afterNextPaint } from "./library/nextPaint";
 
 // How long the first draw waits for the shown notes' texts once the application has loaded.
 const FIRST_DRAW_WAIT_MS = 150;
 
 async function start(target: HTMLElement): Promise<void> {
-  const splash = document.createElement("div");
-  splash.className = "splash";
-  splash.innerHTML = '<div class="splash-mark" aria-hidden="true"></div>';
-  target.replaceChildren(splash);
   // The notes folder is asked for while the main application loads.
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
   const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer, shownNotesReady }) => {
@@ -34,7 +31,8 @@ async function start(target: HTMLElement): Promise<void> {
     import("react"),
     import("react-dom"),
     import("react-dom/client"),
-    import("./ui/App"),
+    // Parsing the main application holds the page for a while: the splash mark is painted first.
+    new Promise<void>((painted) => afterNextPaint(painted)).then(() => import("./ui/App")),
     restored,
   ]);
   // The first draw shows the shown notes' texts when they come soon after the application has

@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   tovrin::AppState state;
   const bool automation = tovrin::shell::automation_requested(argc, argv);
   tovrin::app::run_headless_steps(state, automation);
+  tovrin::shell::trace_startup_step("headless steps done");
   auto context = tovrin::app::create_context_on_thread(tovrin::config::embedded_front_end());
+  tovrin::shell::trace_startup_step("context built");
   if (!context) {
     std::fprintf(stderr, "%s\n", context.error().c_str());
     return 101;

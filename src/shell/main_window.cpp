@@ -195,6 +195,7 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   if (!controlled_by_automation) {
     const std::string entry = std::string(kAppOrigin) + "/" + config.url;
     webkit_web_view_load_uri(self->view_, entry.c_str());
+    trace_startup_step("load requested");
   }
   // The minimum and initial sizes are those of the content area, below the title bar.
   gtk_widget_set_size_request(GTK_WIDGET(self->view_), static_cast<int>(config.min_width),
@@ -217,6 +218,7 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
 
   self->setup();
   gtk_widget_show_all(GTK_WIDGET(self->window_));
+  trace_startup_step("window shown");
   shell.window.store(self);
   return self;
 }

@@ -218,6 +218,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
       }
     }
   }
+  trace_startup_step("notes folder claimed");
   auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);
   if (claim.owner) {
     claim.owner->on_raise([shell = shell.get()] {
@@ -229,6 +230,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
   }
   shell->arguments = arguments;
   create_web_context(*shell);
+  trace_startup_step("web context created");
   if (automation) {
     // WebDriver asks for the window it drives; it is created then, with the same set-up.
     webkit_web_context_set_automation_allowed(shell->web_context, TRUE);
@@ -237,6 +239,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
     GtkMainWindow::create(*shell, false);
   }
   record_dictionaries_folder(state);
+  trace_startup_step("main loop");
   gtk_main();
   // A sign-in waiting for the browser would hold its worker, and so the exit, for minutes.
   account::cancel_waiting_sign_ins();
