@@ -17,12 +17,12 @@ TEST(AnswerText, WritesWhatTheLibraryWrites) {
       "<p class=\"x\">caf\xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80</p>",
       "\b\f\n\r\t\x01\x1f\x7f \\ / \"",
       std::string("nul\0inside", 10),
-      "\xC3",                  // cut short at the end
-      "a\xC3(b",               // a lead without its continuation
-      "\xE0\x80\xAF",          // overlong
-      "\xED\xA0\x80",          // a surrogate
-      "\xF4\x90\x80\x80",      // past U+10FFFF
-      "\xF0\x9F\x98",          // cut short in four
+      "\xC3",                   // cut short at the end
+      "a\xC3(b",                // a lead without its continuation
+      "\xE0\x80\xAF",           // overlong
+      "\xED\xA0\x80",           // a surrogate
+      "\xF4\x90\x80\x80",       // past U+10FFFF
+      "\xF0\x9F\x98",           // cut short in four
       "ok \x80 then \xFF end",  // stray bytes among text
       "\xEF\xBF\xBD kept",
   };
@@ -35,7 +35,8 @@ TEST(AnswerText, WritesWhatTheLibraryWrites) {
   json sections = json::array();
   for (int s = 0; s < 3; ++s) {
     json pages = json::array();
-    for (int p = 0; p < 3; ++p) pages.push_back({{"title", "T\"" + std::to_string(p)}, {"html", "<p>\n</p>"}, {"level", p}});
+    for (int p = 0; p < 3; ++p)
+      pages.push_back({{"title", "T\"" + std::to_string(p)}, {"html", "<p>\n</p>"}, {"level", p}});
     sections.push_back({{"name", "S"}, {"pages", pages}, {"unreadable", nullptr}});
   }
   EXPECT_EQ(answer_text(sections), library_text(sections));
@@ -46,8 +47,9 @@ TEST(AnswerText, WritesWhatTheLibraryWrites) {
 // Random bytes, mostly text with every kind of broken and escaped byte among it.
 TEST(AnswerText, RandomTextIsWrittenAsTheLibraryWritesIt) {
   std::mt19937 random(7);
-  const std::string pieces[] = {"a", "<p>", "\"", "\\", "\n", "\x1b", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                                "\xC3", "\x80", "\xED\xA0\x80", "\xF8", "\xE2\x82"};
+  const std::string pieces[] = {
+      "a",    "<p>",  "\"",           "\\",   "\n",      "\x1b", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\xC3", "\x80", "\xED\xA0\x80", "\xF8", "\xE2\x82"};
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 40);
