@@ -40,7 +40,9 @@ MEASURE = """
       const place = document.createElement('div');
       host.append(place);
       const t = performance.now();
-      const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable});
+      // Mounted as the application mounts a note.
+      const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable,
+                                                windowedBlocks: checks.windowedBlocks});
       void place.offsetHeight;
       first.push(performance.now() - t);
       await editor.shown();

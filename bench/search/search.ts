@@ -84,12 +84,21 @@ for (const notebook of notebooks) {
   }
 }
 const { invoke, close } = invokeTool(tool, root);
-const storage = createNoteStorage(invoke);
+const core = createNoteStorage(invoke);
+// When a search's first batch went out: the page's own work for a search ends there.
+let firstAsked = 0;
+const storage: Pick<typeof core, "searchNotes"> = {
+  searchNotes: (...args) => {
+    firstAsked ||= performance.now();
+    return core.searchNotes(...args);
+  },
+};
 
 const median = (values: number[]) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const reading: number[] = [];
 const naming: number[] = [];
+const preparing: number[] = [];
 // Each search's times, one list per prefix of the typed text.
 const typed = "garden item4242";
 const prefixes = [1, 2, 6, 8, 12, typed.length].map((n) => typed.slice(0, n));
@@ -106,8 +115,10 @@ for (let round = 0; round < rounds; round++) {
   naming.push(performance.now() - start);
   for (const [k, prefix] of prefixes.entries()) {
     start = performance.now();
+    firstAsked = 0;
     const outcome = await searchNotes(storage, entries, prefix);
     searching[k].push(performance.now() - start);
+    preparing.push(firstAsked - start);
     if (prefix === typed)
       found = outcome?.results.map((r) => r.noteId).join(",") ?? "";
   }
@@ -121,6 +132,9 @@ console.log(
   `read_notes straight to the core, every text: ${read.toFixed(0)} ms`,
 );
 console.log(
+  `naming every note, once while the library stays as it is: ${median(naming).toFixed(1)} ms`,
+);
+console.log(
   `each search, median over the rounds: ${prefixes.map((p, i) => `"${p}" ${byPrefix[i].toFixed(0)}`).join(", ")} ms`,
 );
 const goals = [
@@ -131,10 +145,10 @@ const goals = [
     note: `${byPrefix[worst].toFixed(0)} ms, one batch at a time`,
   },
   {
-    name: "the page's own work for one search (naming every note)",
-    value: median(naming),
+    name: "the page's own work for one search, until its first batch goes out",
+    value: median(preparing),
     goal: 16,
-    note: "median",
+    note: `median, slowest ${Math.max(...preparing).toFixed(1)} ms`,
     unit: " ms",
   },
 ];

@@ -265,7 +265,8 @@ class Library:
             every = rf"{LIBRARY_NOTES:,} notes".replace(",", ",?")
             WebDriverWait(driver, 120).until(
                 lambda d: re.fullmatch(every, d.find_element(By.CSS_SELECTOR, ".search-status").text))
-            time.sleep(3)
+            # What stays after the search, once the collector has had its turn.
+            time.sleep(10)
             return opened, tree_pss(pid)
         finally:
             harness.quit_app(driver)

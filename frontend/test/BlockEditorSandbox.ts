@@ -8,7 +8,7 @@ import type { NoteEditorHandle } from "../src/blockeditor/types";
 import { readNoteHtml } from "../src/blockeditor/reader";
 import { generateDocument, generateNote } from "./roundTrip";
 import { writeNoteHtml } from "../src/blockeditor/writer";
-import { LARGEST_EDITABLE_NOTE_CHARS } from "../src/blockeditor/largeNotes";
+import { LARGEST_EDITABLE_NOTE_CHARS, WINDOWED_BLOCKS } from "../src/blockeditor/largeNotes";
 
 function writeRecords(records: BlockRecord[]): string {
   const doc = new BlockDocument();
@@ -33,6 +33,7 @@ const checks = {
   bigNote: (blocks: number) => writeRecords(generateNote(blocks)),
   mount: mountNoteEditor,
   largestEditable: LARGEST_EDITABLE_NOTE_CHARS,
+  windowedBlocks: WINDOWED_BLOCKS,
 };
 
 const IMAGE =

@@ -12,29 +12,19 @@ constexpr std::size_t kSnippetBefore = 40;
 constexpr std::size_t kSnippetAfter = 100;
 constexpr char16_t kEllipsis = u'\u2026';
 
-using Words = std::vector<std::u16string>;
+using Words = SearchWords;
 
 bool holds_all(std::u16string_view text, const Words& words) {
   return std::all_of(words.begin(), words.end(),
                      [&](const std::u16string& w) { return text.find(w) != std::u16string_view::npos; });
 }
 
-// A search word holds no space, so finding it in the folded text is finding it inside one word.
-std::optional<bool> matches(const NoteToSearch& note, const Words& words) {
-  const std::u16string title = fold(note.title);
-  const std::u16string text = fold(note.text);
-  for (const auto& word : words) {
-    if (text.find(word) == std::u16string::npos && title.find(word) == std::u16string::npos) return std::nullopt;
-  }
-  return holds_all(title, words);
-}
-
 // Where the words are shown: in the text when it holds one (the first of the search it holds),
 // else in the title.
-void show_place(Found& found, const NoteToSearch& note, const Words& words) {
-  const std::u16string text = fold(note.text);
+void show_place(Found& found, const NoteToSearch& note, std::u16string_view folded_text,
+                std::u16string_view folded_title, const Words& words) {
   for (const auto& word : words) {
-    const std::size_t at = text.find(word);
+    const std::size_t at = folded_text.find(word);
     if (at == std::u16string::npos) continue;
     const auto place = place_in(note.text, at, word.size());
     if (!place) continue;
@@ -42,7 +32,7 @@ void show_place(Found& found, const NoteToSearch& note, const Words& words) {
     found.matched = note.text.substr(place->start, place->end - place->start);
     return;
   }
-  const std::size_t at = fold(note.title).find(words.front());
+  const std::size_t at = folded_title.find(words.front());
   if (at == std::u16string::npos) return;
   if (const auto place = place_in(note.title, at, words.front().size())) {
     found.matched = note.title.substr(place->start, place->end - place->start);
@@ -71,25 +61,42 @@ Snippet snippet_at(std::u16string_view text, std::size_t start, std::size_t end)
   return snippet;
 }
 
-SearchOutcome search_notes(const std::vector<NoteToSearch>& notes, std::u16string_view query, std::size_t limit) {
-  const Words words = search_words(query);
-  SearchOutcome outcome;
-  if (words.empty()) return outcome;
-  std::vector<Found> found;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (const auto in_title = matches(notes[i], words)) found.push_back({i, *in_title, std::nullopt, {}});
+// A search word holds no space, so finding it in the folded text is finding it inside one word.
+std::optional<Found> match_note(const NoteToSearch& note, const SearchWords& words) {
+  if (words.empty()) return std::nullopt;
+  const std::u16string title = fold(note.title);
+  const std::u16string text = fold(note.text);
+  for (const auto& word : words) {
+    if (text.find(word) == std::u16string::npos && title.find(word) == std::u16string::npos) return std::nullopt;
   }
-  outcome.total = found.size();
+  Found found;
+  found.in_title = holds_all(title, words);
+  show_place(found, note, text, title, words);
+  return found;
+}
+
+void rank(std::vector<Ranked>& found, std::size_t limit) {
   // Ties keep the order the notes came in.
-  const auto before = [&](const Found& a, const Found& b) {
-    if (a.in_title != b.in_title) return a.in_title;
-    return notes[a.note].updated_at > notes[b.note].updated_at;
-  };
-  const std::size_t shown = std::min(limit, found.size());
-  std::stable_sort(found.begin(), found.end(), before);
-  found.resize(shown);
-  for (auto& one : found) show_place(one, notes[one.note], words);
-  outcome.results = std::move(found);
+  std::stable_sort(found.begin(), found.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.found.in_title != b.found.in_title) return a.found.in_title;
+    return a.updated_at > b.updated_at;
+  });
+  if (found.size() > limit) found.resize(limit);
+}
+
+SearchOutcome search_notes(const std::vector<NoteToSearch>& notes, std::u16string_view query, std::size_t limit) {
+  const SearchWords words = search_words(query);
+  std::vector<Ranked> found;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (auto one = match_note(notes[i], words)) {
+      one->note = i;
+      found.push_back({std::move(*one), notes[i].updated_at});
+    }
+  }
+  SearchOutcome outcome;
+  outcome.total = found.size();
+  rank(found, limit);
+  for (auto& one : found) outcome.results.push_back(std::move(one.found));
   return outcome;
 }
 

@@ -37,6 +37,19 @@ struct SearchOutcome {
   std::size_t total = 0;       // every note found
 };
 
+using SearchWords = std::vector<std::u16string>;  // search_words() of the query
+
+// The note when it holds every word (never for no words), with where they are shown; its `note`
+// is left 0 for the caller. Each note is searched alone, so a caller keeps only one text at a time.
+std::optional<Found> match_note(const NoteToSearch& note, const SearchWords& words);
+
+struct Ranked {
+  Found found;
+  double updated_at = 0;
+};
+// Title matches first, then the newest, ties in the order given; the first `limit` kept.
+void rank(std::vector<Ranked>& found, std::size_t limit);
+
 SearchOutcome search_notes(const std::vector<NoteToSearch>& notes, std::u16string_view query, std::size_t limit);
 
 // The text around a match, cut at spaces where it can be, the match itself kept apart.

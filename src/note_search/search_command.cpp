@@ -1,10 +1,12 @@
 #include "note_search/search_command.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "note_library/file_io.h"
 #include "note_search/note_search.h"
 #include "note_search/note_text.h"
+#include "note_search/text_fold.h"
 #include "notes_folder/note_paths.h"
 
 namespace tovrin::note_search {
@@ -73,22 +75,35 @@ CommandResult search_notes(const Args& args, CommandContext&) {
     if (!entry) return std::unexpected(args.invalid("notes", entry.error()));
     entries.push_back(std::move(*entry));
   }
+  // One note's text at a time: a batch costs the core no more than its largest note.
   const auto folder = notes_folder::NotesFolderForReading::resolve();
-  std::vector<NoteToSearch> notes;
-  notes.reserve(entries.size());
-  for (auto& entry : entries) {
+  const SearchWords words = search_words(utf16_of(query));
+  std::vector<Ranked> found;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto& entry = entries[i];
     entry.note.text = note_text(entry.html ? *entry.html : read_html(folder, entry.path));
-    notes.push_back(std::move(entry.note));
+    if (auto one = match_note(entry.note, words)) {
+      one->note = i;
+      found.push_back({std::move(*one), entry.note.updated_at});
+    }
+    entry = NoteEntry();
   }
-  const SearchOutcome outcome = search_notes(notes, utf16_of(query), static_cast<std::size_t>(limit));
+  const std::size_t total = found.size();
+  rank(found, static_cast<std::size_t>(limit));
   json results = json::array();
-  for (const auto& found : outcome.results) {
-    results.push_back({{"note", found.note},
-                       {"inTitle", found.in_title},
-                       {"snippet", snippet_json(found.snippet)},
-                       {"matched", utf8_of(found.matched)}});
+  for (const auto& ranked : found) {
+    const Found& one = ranked.found;
+    results.push_back({{"note", one.note},
+                       {"inTitle", one.in_title},
+                       {"snippet", snippet_json(one.snippet)},
+                       {"matched", utf8_of(one.matched)}});
   }
-  return json{{"total", outcome.total}, {"results", std::move(results)}};
+  entries = {};
+  found = {};
+  // The batch's texts passed through this worker thread's own heap, which glibc keeps at its
+  // largest: a search of every note would leave each worker that much larger for the run.
+  ::malloc_trim(0);
+  return json{{"total", total}, {"results", std::move(results)}};
 }
 
 }  // namespace tovrin::note_search

@@ -8,6 +8,7 @@
 
 #include "core/args.h"
 #include "core/dispatcher.h"
+#include "shell/answer_text.h"
 #include "shell/automation_probe.h"
 #include "shell/front_end_server.h"
 #include "shell/permission_check.h"
@@ -41,8 +42,31 @@ struct PendingCall {
   }
 };
 
+// A command's reply, written where the command answered: a large answer's text is not built on
+// the UI thread for a command that ran on a worker.
+struct Reply {
+  int status;
+  const char* content_type;
+  std::string body;
+};
+
+Reply reply_of(const CommandResult& result) {
+  if (!result) return {400, "text/plain; charset=utf-8", result.error()};
+  if (result->is_binary()) {
+    const auto& bytes = result->get_binary();
+    return {200, "application/octet-stream", std::string(bytes.begin(), bytes.end())};
+  }
+  return {200, "application/json", answer_text(*result)};
+}
+
+std::size_t send(WebKitURISchemeRequest* request, Reply reply) {
+  const std::size_t size = reply.body.size();
+  finish_request(request, reply.status, reply.content_type, std::move(reply.body));
+  return size;
+}
+
 std::size_t answer(WebKitURISchemeRequest* request, const CommandResult& result) {
-  return answer_request(request, result);
+  return send(request, reply_of(result));
 }
 
 // A plugin call: the permission list decides before the plugin sees it.
@@ -85,8 +109,8 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   const std::string name = request.name;
   // Pool commands answer from a worker thread; the request is finished on the UI thread.
   Responder respond = [&shell, pending, request_bytes, in_flight = call->in_flight](CommandResult result) {
-    post_to_ui([&shell, pending, request_bytes, result = std::move(result)] {
-      const std::size_t answered = answer(pending, result);
+    post_to_ui([&shell, pending, request_bytes, reply = reply_of(result)]() mutable {
+      const std::size_t answered = send(pending, std::move(reply));
       g_object_unref(pending);
       shell.heap_trim.after_transfer(request_bytes + answered);
     });
@@ -141,22 +165,6 @@ void read_more(std::unique_ptr<PendingCall> call) {
 }
 
 }  // namespace
-
-std::size_t answer_request(WebKitURISchemeRequest* request, const CommandResult& result) {
-  if (!result) {
-    finish_request(request, 400, "text/plain; charset=utf-8", result.error());
-    return result.error().size();
-  }
-  if (result->is_binary()) {
-    const auto& bytes = result->get_binary();
-    finish_request(request, 200, "application/octet-stream", std::string(bytes.begin(), bytes.end()));
-    return bytes.size();
-  }
-  std::string text = result->dump(-1, ' ', false, json::error_handler_t::replace);
-  const std::size_t size = text.size();
-  finish_request(request, 200, "application/json", std::move(text));
-  return size;
-}
 
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
   GtkMainWindow* window = shell.window.load();

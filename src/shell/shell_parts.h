@@ -128,10 +128,6 @@ struct Shell {
   WorkerPool pool;
 };
 
-// Writes the command's answer: JSON (status 200), bytes for a binary JSON value, or the error
-// text (status 400); answers the size of the body written.
-std::size_t answer_request(WebKitURISchemeRequest* request, const CommandResult& result);
-
 // The command channel: requests on "ipc://localhost/<command>".
 void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell);
 

@@ -1,5 +1,7 @@
 // How large a note the editor opens for editing; kept apart so the application reads it without
 // loading the editor.
+/** Notes of more top-level blocks than this draw only what is near the view. */
+export const WINDOWED_BLOCKS = 3_000;
 /**
  * File text (characters) above which a note opens read-only showing its beginning only. A long note
  * is drawn only near the view, but the editor's document still holds every block and each change

@@ -33,6 +33,7 @@ import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
 import { drawAround, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
+import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges } from "./aiChanges";
 import "./editor.css";
@@ -105,6 +106,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   });
 
   const plugins = [
+    pageCaretPlugin(),
     blockInputRules(),
     ...editorKeymap({ undo: engineUndo(false), redo: engineUndo(true), showAll: () => showAll() }),
     // Before the decorations, which follow the stretch of blocks it draws.
@@ -135,18 +137,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return newState(opening.first);
   };
 
-  // Keys and clicks move the page's selection at once, but the view reads it on the page's
-  // "selectionchange", which comes a task later; until then the view holds the one before. A change
-  // made meanwhile would act on that one and, drawing the note, put it back on the screen.
-  const readSelection = () => {
-    if (view.hasFocus()) view.dom.ownerDocument.dispatchEvent(new Event("selectionchange"));
-  };
+  // A change made before the view has read where keys or clicks moved the page's caret would act
+  // on the caret from before: read it first.
+  const readSelection = () => readPageCaret(view);
 
   // Shows the next slice of a long note, or the whole rest (`chars` Infinity), in one transaction
   // that neither the engine nor the undo history sees.
   const showSlice = (chars: number) => {
     if (!pending) return;
-    readSelection();
     const nodes = takeSlice(pending, chars).map(nodeOfRecord);
     const done = isDone(pending);
     const tr = view.state.tr
@@ -253,6 +251,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       ...pointerHandlers(options, readOnly),
     },
     dispatchTransaction(tr) {
+      tr = withPageCaret(view, tr);
       const before = view.state;
       let state = before.apply(tr);
       if (tr.docChanged && !tr.getMeta(FROM_ENGINE)) {
@@ -375,6 +374,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     flushChange,
     setTexts(texts: EditorTexts) {
       options.texts = texts;
+      // Drawing the blocks anew puts the state's caret on the page.
+      readSelection();
       view.setProps({ nodeViews: nodeViews() });
       view.dispatch(view.state.tr.setMeta(decorationsKey, "texts").setMeta("addToHistory", false));
     },

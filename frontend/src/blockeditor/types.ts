@@ -26,8 +26,7 @@ export interface NoteEditorOptions {
   largestEditable?: number;
   /**
    * A note of more top-level blocks than this is drawn only near the view; without it every note
-   * is drawn whole, in slices. Off in the app until a caret moved by the browser is read before each
-   * redraw of the drawn stretch, not only before the stretch follows the view.
+   * is drawn whole, in slices.
    */
   windowedBlocks?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */

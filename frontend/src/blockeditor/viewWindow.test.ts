@@ -5,8 +5,10 @@ import { createNoteEditor } from "./noteEditor";
 import { readNoteHtml } from "./reader";
 import { docOfRecords } from "./engineSync";
 import { decorationTree } from "./decorationTree";
-import { WINDOWED_BLOCKS } from "./viewWindow";
+import { WINDOWED_BLOCKS } from "./largeNotes";
 import { engineBuilt, loadTestEngine } from "../../test/testEngine";
+import { movePageSelection } from "../../test/testSelection";
+import { ENGLISH_TEXTS } from "./editorTexts";
 import type { NoteEditorHandle } from "./types";
 
 const LINES = WINDOWED_BLOCKS + 500;
@@ -128,6 +130,28 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     press("Home");
     e.command("text:?");
     expect(e.getText()).toMatch(/^<p[^>]*>\?line 0 /);
+  });
+
+  // Home pressed after a click: the page's caret is at the line's start, its "selectionchange" still
+  // to come, when something else updates the view. The typing that follows lands at the line's start.
+  it.each<[string, (e: NoteEditorHandle) => void]>([
+    // Read at once after the focus came with the click, as a busy page delivers them.
+    ["the page's own selectionchange comes", () => document.dispatchEvent(new Event("selectionchange"))],
+    ["spelling underlines arrive", (e) => e.setMisspellings([[{ start: 8, end: 12 }]])],
+    ["the drawn stretch moves to far blocks", (e) => e.showFound(e.find(`line ${LINES - 3} `, false), 0)],
+    ["the blocks are drawn anew in other words", (e) => e.setTexts({ ...ENGLISH_TEXTS })],
+  ])("keeps a caret the page moved before the editor read it when %s", async (_name, update) => {
+    const e = await open();
+    const first = readNoteHtml(note(LINES))[0].id;
+    e.setCaret({ blockId: first, offset: 5 });
+    const line = host.querySelector(".be-editor > p")!.firstChild as Text;
+    const view = host.querySelector(".be-editor")!;
+    view.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", bubbles: true, cancelable: true }));
+    movePageSelection((selection) => selection.collapse(line, 0));
+    update(e);
+    expect(e.caret()).toEqual({ blockId: first, offset: 0 });
+    e.command("text:Typed-first:");
+    expect(e.blockTexts()[0]).toBe("Typed-first:line 0 of the long note");
   });
 
   it("finds, replaces and undoes over blocks not drawn", async () => {

@@ -9,8 +9,6 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Tra
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "prosemirror-view";
 import { decorationTree } from "./decorationTree";
 
-/** Where asked for (`windowedBlocks`), notes of more top-level blocks than this draw only what is near the view. */
-export const WINDOWED_BLOCKS = 3_000;
 /** Blocks drawn when such a note opens, before the view is measured. */
 const OPENING_BLOCKS = 120;
 /** At most this many blocks drawn at once, however small they are. */
@@ -321,9 +319,6 @@ export function viewWindow(windowedAbove: number, redrawn: () => void): ViewWind
 
       const follow = (v: EditorView) => {
         if (!v.dom.isConnected) return;
-        // A caret the browser moved (Home, End, arrows) reaches the state only at the next
-        // "selectionchange"; a redraw before that would put the old caret back. Read it first.
-        (v as unknown as { domObserver: { flush(): void } }).domObserver.flush();
         if (scroller === undefined) {
           scroller = scrollerOf(v.dom);
           listenOn().addEventListener("scroll", schedule, { passive: true });

@@ -32,11 +32,14 @@ class ToolsTest(RealKeysTest):
         self.origin = None
 
     def point(self, element, dx=0.5, dy=0.5):
-        """The screen point at (dx, dy) of `element`'s box, as fractions of its width and height."""
+        """The screen point at (dx, dy) of `element`'s first box, as fractions of its width and height.
+        A link that wraps onto a second line draws two boxes, and the middle of the rectangle around
+        both may lie on other text or on none: its first line is where a person aims."""
         if self.origin is None:
             self.origin = real_keys.page_origin(self.driver, self.display, self.window)
         box = self.driver.execute_script(
-            "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", element)
+            "const r = arguments[0].getClientRects()[0] || arguments[0].getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height];", element)
         return self.origin[0] + box[0] + box[2] * dx, self.origin[1] + box[1] + box[3] * dy
 
     def click(self, element, button=1):

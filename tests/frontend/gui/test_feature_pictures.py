@@ -21,6 +21,15 @@ def png(width, height):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+# Keeps the page busy for `arguments[0]` ms on each move of a drag over it (0: not at all).
+BUSY_ON_DRAG = """
+removeEventListener('dragover', window.__tovrinBusyOnDrag, true);
+const ms = arguments[0];
+window.__tovrinBusyOnDrag = () => { const end = performance.now() + ms; while (performance.now() < end); };
+if (ms) addEventListener('dragover', window.__tovrinBusyOnDrag, true);
+"""
+
+
 class PicturesTest(SharedUiTest):
     def setUp(self):
         self.drag = os.environ.get("TOVRIN_DRAG_FILES", "")
@@ -59,16 +68,27 @@ class PicturesTest(SharedUiTest):
         self.assertEqual(shown, 3)
 
     def test_a_picture_lands_where_it_is_dropped_not_at_the_caret(self):
+        # A page that is slow to answer the drag's moves (here busy for a while on each) learns of the
+        # drop point last, after the points on the way: the picture still lands at the drop point.
+        for busy_ms in (0, 200):
+            with self.subTest(busy_ms=busy_ms):
+                self.driver.execute_script(BUSY_ON_DRAG, busy_ms)
+                try:
+                    self.drop_on_first_line(f"placed {busy_ms}")
+                finally:
+                    self.driver.execute_script(BUSY_ON_DRAG, 0)
+
+    def drop_on_first_line(self, title):
         picture = os.path.join(self.home.path, "Dot.png")
         with open(picture, "wb") as f:
             f.write(png(4, 4))
-        self.new_note("placed", "top")
+        self.new_note(title, "top")
         self.keys(Keys.ENTER, "middle", Keys.ENTER, "bottom")
-        self.note_file("placed", "bottom")
+        self.note_file(title, "bottom")
         # The caret stays at the end of the note; the picture is dropped on the first line.
         top = [b for b in self.all(".note-body .be-editor [data-block-id]") if self.text(b) == "top"][0]
         self.drop_on(top, picture)
-        note = self.wait_file(lambda p, text: p.endswith("/placed.md") and "<img" in text, 15)
+        note = self.wait_file(lambda p, text: p.endswith(f"/{title}.md") and "<img" in text, 15)
         text = self.read(note)
         self.assertLess(text.index(">top<"), text.index("<img"))
         self.assertLess(text.index("<img"), text.index(">middle<"))

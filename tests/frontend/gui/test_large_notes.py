@@ -1,6 +1,6 @@
-"""Large notes in the real application: a long note shows its first screen and the rest follows,
-typing at its start before the rest has arrived keeps both the typing and the whole tail in the
-file; a note too large to edit opens read-only with a notice and its file stays as it was."""
+"""Large notes in the real application: a long note shows its first screen at once, drawn only near
+the view, typing at its start keeps both the typing and the whole tail in the file, and Ctrl+End
+draws its end; a note too large to edit opens read-only with a notice and its file stays as it was."""
 import json
 import os
 import re
@@ -65,7 +65,8 @@ class LargeNotesTest(SharedUiTest):
         self.assertTrue(re.match(r"<p[^>]*>Typed-first:Line 0 of the long note", text), text[max(0, text.find("Typed-first:") - 200):text.find("Typed-first:") + 100])
         self.assertIn(last, text)
         self.assertEqual(text.count("<p"), LONG_LINES)
-        self.assertTrue(self.wait_until(lambda: self.document_holds(last), 120), "the rest of the note never showed")
+        self.chord(Keys.CONTROL, Keys.END)
+        self.assertTrue(self.wait_until(lambda: self.document_holds(last), 120), "the note's end was never drawn")
 
     def test_a_note_too_large_to_edit_opens_read_only_with_a_notice(self):
         path = os.path.join(self.notes_root(), "Big", "Everything", DAY, "Huge.md")

@@ -22,7 +22,7 @@ import { wireEditorTransfer } from "../../features/editorTransfer";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { keepsOwnUndo } from "../../blockeditor/blockForms";
-import { LARGEST_EDITABLE_NOTE_CHARS } from "../../blockeditor/largeNotes";
+import { LARGEST_EDITABLE_NOTE_CHARS, WINDOWED_BLOCKS } from "../../blockeditor/largeNotes";
 import { currentT, dateLocale } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
@@ -149,6 +149,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
   const editor = await mountBlockEditor(root, {
     text: options.text,
     largestEditable: LARGEST_EDITABLE_NOTE_CHARS,
+    windowedBlocks: WINDOWED_BLOCKS,
     dir: options.dir,
     resolveAsset: (ref) => imageAddress(ref),
     texts: editorTexts(),

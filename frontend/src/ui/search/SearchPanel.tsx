@@ -1,6 +1,6 @@
 // "Find in all notes": results follow the typing after a short pause; the core reads and searches
 // the notes' files, so the page never holds their texts and a keystroke never waits on a search.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
 import { moveHighlight, useOptionRow } from "../../shared/listKeys";
 import { libraryActions } from "../state/store";
@@ -73,6 +73,13 @@ export function SearchPanel() {
     return () => window.clearTimeout(timer);
   }, [query]);
 
+  // The notes in scope are named once for all the searches typed while the library stays as it is.
+  const entries = useMemo(
+    () => searchableNotes(useStore.getState(), scope, sectionId),
+    // `notebooks` is the library they are named from.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [notebooks, scope, sectionId],
+  );
   const searchKey = (words: string) => JSON.stringify([scope, sectionId, words]);
   const key = searchKey(settled);
   // A search runs for the settled words over the notes in scope; a newer one stops it.
@@ -82,7 +89,6 @@ export function SearchPanel() {
       return;
     }
     let stopped = false;
-    const entries = searchableNotes(useStore.getState(), scope, sectionId);
     searchNotes(libraryContext().storage, entries, settled, 200, () => stopped).then(
       (outcome) => {
         if (!outcome || stopped) return;
@@ -101,7 +107,7 @@ export function SearchPanel() {
     };
     // `key` holds the words and the scope; a changed library is searched again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, notebooks]);
+  }, [key, entries]);
   const { results, total } = found.outcome;
   const answered = found.key === key;
   useEffect(() => setSelected(0), [results]);

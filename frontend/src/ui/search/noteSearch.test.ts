@@ -67,72 +67,74 @@ describe("the notes a search covers", () => {
   });
 });
 
-// A stand-in for the core: a note holds the search when its title does; it is a title match when
-// the title starts with it. Each batch answers its own first `limit`, ranked as the core ranks.
-function fakeCore(batches: NoteToSearch[][] = [], shape?: unknown) {
+// A stand-in for the core: a note holds the search when its path or title does (any case); it is a
+// title match when its title does. Each batch answers its own first `limit`, ranked as the core ranks.
+type Call = { notes: NoteToSearch[]; limit: number; answered: number };
+function fakeCore(calls: Call[] = [], shape?: unknown) {
   return {
     searchNotes: async (query: string, notes: NoteToSearch[], limit: number) => {
-      batches.push(notes);
+      const call: Call = { notes, limit, answered: 0 };
+      calls.push(call);
       if (shape !== undefined) return shape;
+      const holds = (text: string) => text.toLowerCase().includes(query);
       const hits = notes
         .map((n, i) => ({ n, i }))
-        .filter(({ n }) => n.title.includes(query))
-        .map(({ n, i }) => ({
-          note: i,
-          inTitle: n.title.startsWith(query),
-          snippet: null,
-          matched: query,
-          at: n.updatedAt,
-        }));
+        .filter(({ n }) => holds(n.path) || holds(n.title))
+        .map(({ n, i }) => ({ note: i, inTitle: holds(n.title), snippet: null, matched: query, at: n.updatedAt }));
       hits.sort((x, y) => Number(y.inTitle) - Number(x.inTitle) || y.at - x.at || x.note - y.note);
+      call.answered = Math.min(limit, hits.length);
       return { total: hits.length, results: hits.slice(0, limit).map(({ at: _, ...hit }) => hit) };
     },
   };
 }
 
-const entry = (i: number, title: string, updatedAt: number): SearchEntry => ({
+const entry = (i: number, title: string, updatedAt: number, folder = "lake"): SearchEntry => ({
   noteId: `n${i}`,
   notebookName: "W",
   sectionName: "S",
   title,
   updatedAt,
-  path: `W/S/2026-01-31/n${i}.md`,
+  path: `W/${folder}/2026-01-31/n${i}.md`,
 });
 
 describe("searching through the core", () => {
-  // Every ninth note's title starts with the word; times repeat, so ties fall across batches.
-  const entries = Array.from({ length: SEARCH_BATCH * 2 + 37 }, (_, i) =>
-    entry(i, i % 9 ? `a lake ${i}` : `lake ${i}`, (i * 7919) % 50),
+  // Every ninth note's title holds the word, every fifth note none at all; times repeat, so ties
+  // fall across batches.
+  const entries = Array.from({ length: SEARCH_BATCH * 4 + 37 }, (_, i) =>
+    entry(i, i % 9 ? `x ${i}` : `Lake ${i}`, (i * 7919) % 50, i % 5 ? "lake" : "pond"),
   );
-  const ranked = entries
-    .map((e, at) => ({ e, at, inTitle: e.title.startsWith("lake") }))
-    .sort((x, y) => Number(y.inTitle) - Number(x.inTitle) || y.e.updatedAt - x.e.updatedAt || x.at - y.at)
+  const found = entries.filter((_, i) => i % 9 === 0 || i % 5 !== 0);
+  const ranked = found
+    .map((e) => ({ e, inTitle: e.title.startsWith("Lake") }))
+    .sort((x, y) => Number(y.inTitle) - Number(x.inTitle) || y.e.updatedAt - x.e.updatedAt)
     .map(({ e }) => e.noteId);
 
-  it.each([1, 37, 200])("merges the batches' first %i as one search of every note ranks them", async (limit) => {
-    const batches: NoteToSearch[][] = [];
-    const outcome = await searchNotes(fakeCore(batches), entries, "lake", limit);
-    expect(outcome?.total).toBe(entries.length);
+  it.each([1, 37, 200])("gives the first %i of every note found, asking for few more", async (limit) => {
+    const calls: Call[] = [];
+    const outcome = await searchNotes(fakeCore(calls), entries, "lake", limit);
+    expect(outcome?.total).toBe(found.length);
     expect(outcome?.results.map((r) => r.noteId)).toEqual(ranked.slice(0, limit));
-    expect(batches.map((b) => b.length)).toEqual([SEARCH_BATCH, SEARCH_BATCH, 37]);
-    expect(batches[0][0]).toEqual({ path: "W/S/2026-01-31/n0.md", title: "lake 0", updatedAt: 0 });
+    expect(calls.map((c) => c.notes.length)).toEqual([SEARCH_BATCH, SEARCH_BATCH, SEARCH_BATCH, SEARCH_BATCH, 37]);
+    // The first note asked for is the first result; only the batches asked at once answer in full.
+    expect(calls[0].notes[0]).toMatchObject({ title: `Lake ${ranked[0].slice(1)}` });
+    expect(calls.reduce((sum, c) => sum + c.answered, 0)).toBeLessThanOrEqual(limit * 3);
   });
 
   it("asks nothing for a search of no words", async () => {
-    const batches: NoteToSearch[][] = [];
-    expect(await searchNotes(fakeCore(batches), entries, "  ")).toEqual({ results: [], total: 0 });
-    expect(batches).toEqual([]);
+    const calls: Call[] = [];
+    expect(await searchNotes(fakeCore(calls), entries, "  ")).toEqual({ results: [], total: 0 });
+    expect(calls).toEqual([]);
   });
 
   it("answers nothing once a newer search took its place", async () => {
     let stop = false;
-    const batches: NoteToSearch[][] = [];
-    const core = fakeCore(batches);
+    const calls: Call[] = [];
+    const core = fakeCore(calls);
     const slow = {
       searchNotes: (...args: Parameters<typeof core.searchNotes>) => ((stop = true), core.searchNotes(...args)),
     };
     expect(await searchNotes(slow, entries, "lake", 200, () => stop)).toBeNull();
-    expect(batches.length).toBeLessThan(3);
+    expect(calls.length).toBeLessThan(3);
   });
 
   it.each([

@@ -129,9 +129,12 @@ function checkedAnswer(answer: unknown, count: number): NoteSearchAnswer | null 
 type Hit = NoteSearchHit & { at: number };
 
 /**
- * The notes among `entries` that hold all the words of the search, asked of the core a batch at a
- * time, several batches at once; each batch's first `limit` are merged. Answers null when `stopped`
- * turns true first (a newer search took its place). A batch that fails fails the search.
+ * The notes among `entries` that hold all the words of the search. The order of the results is
+ * known before any text is read (title matches first, then the newest, ties in the order given),
+ * so the notes are asked of the core in that order, a batch at a time and several batches at once,
+ * each batch for only as many results as are still wanted: the page takes in at most a few pages of
+ * results however many notes hold the words. Answers null when `stopped` turns true first (a newer
+ * search took its place). A batch that fails fails the search.
  */
 export async function searchNotes(
   storage: Pick<NoteStorage, "searchNotes">,
@@ -140,19 +143,29 @@ export async function searchNotes(
   limit = 200,
   stopped: () => boolean = () => false,
 ): Promise<SearchOutcome | null> {
-  if (!searchWords(query).length) return { results: [], total: 0 };
+  const words = searchWords(query);
+  if (!words.length) return { results: [], total: 0 };
+  const titled = entries.map((e) => {
+    const title = fold(e.title);
+    return words.every((w) => title.includes(w));
+  });
+  const order = entries
+    .map((_, i) => i)
+    .sort((a, b) => Number(titled[b]) - Number(titled[a]) || entries[b].updatedAt - entries[a].updatedAt || a - b);
   const hits: Hit[] = [];
   let total = 0;
   let next = 0;
   const worker = async () => {
-    while (next < entries.length && !stopped()) {
+    while (next < order.length && !stopped()) {
       const from = next;
-      const batch = entries.slice(from, from + SEARCH_BATCH);
+      const batch = order.slice(from, from + SEARCH_BATCH);
       next += batch.length;
-      const notes: NoteToSearch[] = batch.map(({ path, title, updatedAt, html }) =>
-        html === undefined ? { path, title, updatedAt } : { path, title, updatedAt, html },
-      );
-      const answer = checkedAnswer(await storage.searchNotes(query, notes, limit), batch.length);
+      const notes: NoteToSearch[] = batch.map((i) => {
+        const { path, title, updatedAt, html } = entries[i];
+        return html === undefined ? { path, title, updatedAt } : { path, title, updatedAt, html };
+      });
+      const wanted = Math.max(0, limit - hits.length);
+      const answer = checkedAnswer(await storage.searchNotes(query, notes, wanted), batch.length);
       if (!answer) throw new Error("The core's search answer has an unexpected shape.");
       total += answer.total;
       for (const hit of answer.results) hits.push({ ...hit, at: from + hit.note });
@@ -160,11 +173,9 @@ export async function searchNotes(
   };
   await Promise.all(Array.from({ length: SEARCHES_AT_ONCE }, worker));
   if (stopped()) return null;
-  hits.sort(
-    (a, b) => Number(b.inTitle) - Number(a.inTitle) || entries[b.at].updatedAt - entries[a.at].updatedAt || a.at - b.at,
-  );
+  hits.sort((a, b) => a.at - b.at);
   const results = hits.slice(0, limit).map(({ at, snippet, matched }) => {
-    const { noteId, notebookName, sectionName, title } = entries[at];
+    const { noteId, notebookName, sectionName, title } = entries[order[at]];
     return { noteId, notebookName, sectionName, title, snippet, matched };
   });
   return { results, total };

@@ -1,7 +1,8 @@
 // Test helper: drags files onto a point of the screen as a file manager would. It shows a small
 // window that offers the given paths as "text/uri-list" (file:// addresses), then, once the window
 // is on the screen, presses the mouse on it, moves to the target, holds there until the target
-// has said it takes the drop, and releases, all through XTest. Exits 1 when the drop was not taken.
+// has said it takes the drop at that point, and releases, all through XTest. Exits 1 when the drop
+// was not taken.
 // Usage: tovrin-test-drag-files <x> <y> <path>...   (the display comes from DISPLAY)
 // With "--from <x> <y>" in place of paths it shows no window and only drags the pointer with the
 // button held from that point to <x> <y> (a window dragged by its title bar).
@@ -13,6 +14,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// Xlib's hooks on events as they are read; its internal header defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace {
 
@@ -29,6 +35,18 @@ struct Drag {
   GdkDragContext* context = nullptr;  // while a drag of the files is under way
   int held = 0;                       // ticks spent at the target waiting for its answer
 };
+
+// The target's answers to positions since the pointer reached it (-1: not there yet). They are
+// counted as Xlib reads them off the wire, as GTK keeps them from the handlers a program can set.
+int answers = -1;
+Atom xdnd_status = None;
+Bool (*read_client_message)(Display*, XEvent*, xEvent*) = nullptr;
+
+Bool count_answer(Display* display, XEvent* event, xEvent* wire) {
+  const Bool kept = read_client_message(display, event, wire);
+  if (event->xclient.message_type == xdnd_status && answers >= 0) ++answers;
+  return kept;
+}
 
 // Ticks are 30 ms apart; a target that has not answered within kHoldTicks is taken as refusing.
 constexpr int kSourceX = 10, kSourceY = 10, kSteps = 30, kHoldTicks = 500;
@@ -56,11 +74,17 @@ gboolean on_failed(GtkWidget*, GdkDragContext*, GtkDragResult result, gpointer u
   return FALSE;
 }
 
-// The target answers each position the pointer reaches; a page answers from its own process, so on
-// a busy machine the answer comes well after the pointer stopped. Released before it, the drop
-// would be cancelled.
+// The target answers each position it is sent, and is sent the next one only once it has answered
+// the last; a page answers from its own process, so on a busy machine its answers lag well behind
+// the pointer. The drop lands at the last position the target was sent: released while the target
+// knows only a point on the way, the files land there, or the drop is refused. Of the answers read
+// once the pointer was moved to the target, the first may be to a position sent before; the second
+// to a position sent after that move on this same connection, but perhaps for a motion read before
+// it; the third is to a position sent for a motion read after it, at the target.
+constexpr int kAnswersAtTarget = 3;
+
 bool target_answered(const Drag& drag) {
-  return drag.context && gdk_drag_context_get_selected_action(drag.context) != 0;
+  return drag.context && answers >= kAnswersAtTarget && gdk_drag_context_get_selected_action(drag.context) != 0;
 }
 
 // One step of the pointer's path per tick, so the drag source and target see motion events.
@@ -83,6 +107,7 @@ gboolean tick(gpointer user) {
     const int x = start_x + (drag->target_x - start_x) * drag->step / kSteps;
     const int y = start_y + (drag->target_y - start_y) * drag->step / kSteps;
     XTestFakeMotionEvent(drag->display, -1, x, y, CurrentTime);
+    if (drag->step == kSteps) answers = 0;
   } else if (drag->step == kSteps + 1 && !drag->pointer_only && !target_answered(*drag) && drag->held < kHoldTicks) {
     // A small move now and then asks the target again, as a hand never holds quite still.
     if (++drag->held % 10 == 0) {
@@ -138,6 +163,8 @@ int main(int argc, char** argv) {
   g_signal_connect(source, "drag-begin", G_CALLBACK(on_begin), &drag);
   g_signal_connect(source, "drag-end", G_CALLBACK(on_end), &drag);
   g_signal_connect(source, "drag-failed", G_CALLBACK(on_failed), &drag);
+  xdnd_status = XInternAtom(drag.display, "XdndStatus", False);
+  read_client_message = XESetWireToEvent(drag.display, ClientMessage, count_answer);
   // The press must land on the window: the drag starts once it is on the screen.
   g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer user) -> gboolean {
                      g_timeout_add(30, tick, user);
