@@ -32,7 +32,7 @@ import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
-import { drawAround, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
+import { drawAround, drawWhole, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
 import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges } from "./aiChanges";
@@ -318,6 +318,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return whenShown.promise;
     },
     showAll,
+    drawWhole() {
+      showAll();
+      return drawWhole(view);
+    },
     isDirty: (savedText: string) => getText() !== savedText,
     asOneStep(change: () => void) {
       if (gathered !== null) return change();

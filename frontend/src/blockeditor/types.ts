@@ -211,6 +211,8 @@ export interface NoteEditorHandle extends EditorActions {
   shown(): Promise<void>;
   /** Shows every block not shown yet, at once (before putting the caret on a block further down). */
   showAll(): void;
+  /** Draws every block, as printing needs, until the answered call goes back to drawing what is near the view. */
+  drawWhole(): () => void;
   /** The caret's block and offset, or null when the document has no block. */
   caret(): EditorCaret | null;
   /**

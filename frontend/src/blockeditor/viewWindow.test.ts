@@ -154,6 +154,19 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     expect(e.blockTexts()[0]).toBe("Typed-first:line 0 of the long note");
   });
 
+  it("draws every block for printing, and typing meanwhile keeps it so, until asked back", async () => {
+    const e = await open();
+    const drawBack = e.drawWhole();
+    expect(undrawn().length).toBe(0);
+    expect(last().textContent).toBe("after");
+    e.command("text:!");
+    expect(undrawn().length).toBe(0);
+    drawBack();
+    e.command("text:?");
+    expect(undrawn().length).toBeGreaterThan(LINES - 500);
+    expect(e.getText()).toMatch(/^<p[^>]*>!\?line 0 /);
+  });
+
   it("finds, replaces and undoes over blocks not drawn", async () => {
     const e = await open();
     const matches = e.find(`line ${LINES - 3} `, false);

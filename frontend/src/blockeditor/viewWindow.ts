@@ -23,8 +23,13 @@ interface DrawnState {
   /** Start and end of the stretch of blocks drawn around the view. */
   from: number;
   to: number;
+  /** Every block drawn, whatever the view shows (for printing). */
+  whole: boolean;
   decorations: DecorationSet;
 }
+
+/** What a transaction asks of the stretch: to move it, or to draw every block (or stop doing so). */
+type StretchMeta = { from: number; to: number } | { whole: boolean };
 
 const drawnKey = new PluginKey<DrawnState>("be-drawn");
 const DRAWN_SPEC = { drawn: true };
@@ -52,11 +57,11 @@ function blockStart(doc: PmNode, pos: number): number {
 }
 
 /** Starts of the blocks to draw: the stretch [from, to) and those the selection's ends are in. */
-function wantedStarts(state: EditorState, from: number, to: number): number[] {
+function wantedStarts(state: EditorState, from: number, to: number, most: number): number[] {
   const doc = state.doc;
   const starts: number[] = [];
   doc.nodesBetween(from, Math.max(from + 1, to), (_node, pos) => {
-    if (starts.length < MOST_DRAWN) starts.push(pos);
+    if (starts.length < most) starts.push(pos);
     return false;
   });
   const { anchor, head } = state.selection;
@@ -92,12 +97,21 @@ function decorationsFor(doc: PmNode, from: DecorationSet, starts: number[]): Dec
   return from.remove(gone).add(doc, added);
 }
 
-function stretchState(state: EditorState, on: boolean, from: number, to: number, old: DecorationSet): DrawnState {
-  if (!on) return { on, from: 0, to: 0, decorations: DecorationSet.empty };
+function stretchState(
+  state: EditorState,
+  on: boolean,
+  from: number,
+  to: number,
+  old: DecorationSet,
+  whole = false,
+): DrawnState {
+  if (!on) return { on, from: 0, to: 0, whole: false, decorations: DecorationSet.empty };
   const doc = state.doc;
   from = blockStart(doc, from);
   to = Math.max(from, Math.min(to, doc.content.size));
-  return { on, from, to, decorations: decorationsFor(doc, old, wantedStarts(state, from, to)) };
+  // Drawn whole, the stretch around the view is still kept, to go back to.
+  const starts = whole ? wantedStarts(state, 0, doc.content.size, Infinity) : wantedStarts(state, from, to, MOST_DRAWN);
+  return { on, from, to, whole, decorations: decorationsFor(doc, old, starts) };
 }
 
 /** The end of the first `count` blocks of `doc`. */
@@ -254,12 +268,14 @@ function firstWhere(count: number, after: (i: number) => boolean): number {
 /** The stretch after a transaction: moved where the view asked, else following the document's changes. */
 function applyStretch(tr: Transaction, old: DrawnState, state: EditorState): DrawnState {
   if (!old.on) return old;
-  const moved = tr.getMeta(drawnKey) as { from: number; to: number } | undefined;
-  if (!moved && !tr.docChanged && !tr.selectionSet) return old;
+  const asked = tr.getMeta(drawnKey) as StretchMeta | undefined;
+  if (!asked && !tr.docChanged && !tr.selectionSet) return old;
   const mapped = tr.docChanged ? old.decorations.map(tr.mapping, state.doc) : old.decorations;
+  const moved = asked && "from" in asked ? asked : null;
+  const whole = asked && "whole" in asked ? asked.whole : old.whole;
   const from = moved ? moved.from : tr.mapping.map(old.from, -1);
   const to = moved ? moved.to : tr.mapping.map(old.to, 1);
-  return stretchState(state, true, from, to, mapped);
+  return stretchState(state, true, from, to, mapped, whole);
 }
 
 interface ViewWindow {
@@ -325,6 +341,8 @@ export function viewWindow(windowedAbove: number, redrawn: () => void): ViewWind
           heights.calibrate(v.dom);
         }
         measure();
+        const state = drawnKey.getState(v.state)!;
+        if (state.whole) return;
         const kids = v.dom.children;
         const count = kids.length;
         if (!count) return;
@@ -333,7 +351,6 @@ export function viewWindow(windowedAbove: number, redrawn: () => void): ViewWind
         const rect = (i: number) => kids[i].getBoundingClientRect();
         const firstBelow = (y: number) => firstWhere(count, (i) => rect(i).bottom > y);
         const lastAbove = (y: number) => Math.max(0, firstWhere(count, (i) => rect(i).top >= y) - 1);
-        const state = drawnKey.getState(v.state)!;
         const posBefore = (i: number) => v.posAtDOM(v.dom, Math.min(i, count));
         const nearFrom = posBefore(firstBelow(top - span * NEAR));
         const nearTo = posBefore(lastAbove(bottom + span * NEAR) + 1);
@@ -395,4 +412,18 @@ export function drawAround(view: EditorView, pos: number): void {
   const state = drawnKey.getState(view.state)!;
   if (from >= state.from && to <= state.to) return;
   view.dispatch(view.state.tr.setMeta(drawnKey, { from, to }).setMeta("addToHistory", false));
+}
+
+/**
+ * Draws every block of a note drawn near the view, as printing needs, until the answered call puts
+ * the drawing back around the view.
+ */
+export function drawWhole(view: EditorView): () => void {
+  if (!isWindowed(view.state)) return () => {};
+  const ask = (whole: boolean) =>
+    view.dispatch(view.state.tr.setMeta(drawnKey, { whole }).setMeta("addToHistory", false));
+  ask(true);
+  return () => {
+    if (!view.isDestroyed) ask(false);
+  };
 }

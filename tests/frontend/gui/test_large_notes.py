@@ -4,6 +4,8 @@ draws its end; a note too large to edit opens read-only with a notice and its fi
 import json
 import os
 import re
+import shutil
+import subprocess
 import time
 
 from selenium.webdriver.common.keys import Keys
@@ -15,6 +17,7 @@ CREATED = 1769847300000
 DAY = time.strftime("%Y-%m-%d", time.localtime(CREATED / 1000))
 LONG_LINES = 30_000  # about 2.4 MB of note HTML
 HUGE_BYTES = 6_000_000  # above the largest note the editor edits
+PRINTED_LINES = 3_500  # drawn near the view, yet short enough to print in a test
 
 
 def long_line(n):
@@ -37,8 +40,10 @@ class LargeNotesTest(SharedUiTest):
         line = "<p>" + "A line of the huge note. " * 40 + "</p>"
         with open(os.path.join(folder, "Huge.md"), "w", encoding="utf-8") as f:
             f.write(line * (HUGE_BYTES // len(line) + 1))
+        with open(os.path.join(folder, "Printed.md"), "w", encoding="utf-8") as f:
+            f.write("".join(f"<p>Printed line {n}</p>" for n in range(PRINTED_LINES)))
         with open(os.path.join(root, "library.json"), "w", encoding="utf-8") as f:
-            json.dump(library_index(["Long", "Huge"]), f)
+            json.dump(library_index(["Long", "Huge", "Printed"]), f)
 
     def setUp(self):
         self.driver.set_script_timeout(120)
@@ -99,3 +104,23 @@ class LargeNotesTest(SharedUiTest):
         self.assertTrue(self.wait_until(lambda: "للقراءة فقط" in self.text(self.css(".note-size-notice")), 60),
                         self.text(self.css(".note-size-notice")))
         x_screenshot("large-note-read-only-arabic.png")
+
+    def test_a_long_note_prints_whole_though_drawn_near_the_view(self):
+        if not shutil.which("pdftotext"):
+            self.skipTest("poppler-utils is not installed (scripts/install-deps installs it)")
+        last = f"Printed line {PRINTED_LINES - 1}"
+        self.note_row("Printed").click()
+        self.wait_css('.note-body[data-ready="true"] [contenteditable="true"]', 30)
+        self.assertFalse(self.document_holds(last), "the note was drawn whole, not near the view")
+        printed = os.path.join(self.home.path, "printed.pdf")
+        self.assertEqual(self.invoke("automation_answer_dialog", {"answer": printed}), {"ok": None})
+        self.css('.editor-frame [data-action="print"]').click()
+
+        def text():
+            if not os.path.exists(printed) or os.path.getsize(printed) == 0:
+                return ""
+            return subprocess.run(["pdftotext", printed, "-"], capture_output=True, text=True, timeout=60).stdout
+        self.assertTrue(self.wait_until(lambda: last in text(), 120), text()[-300:])
+        self.assertIn("Printed line 0", text())
+        # Once printed, the note is drawn near the view again.
+        self.assertTrue(self.wait_until(lambda: not self.document_holds(last), 60))

@@ -12,11 +12,12 @@ export const newPagePerHeading2 = (): boolean => readLocal(LOCAL_KEYS.printNewPa
 export const setNewPagePerHeading2 = (on: boolean): void => writeLocal(LOCAL_KEYS.printNewPagePerHeading2, on);
 
 /**
- * Prints `frame` (a note's editor frame) titled `title`; `showAll` first puts the whole of a long
- * note on the page. The page is put back as it was once the print is done.
+ * Prints `frame` (a note's editor frame) titled `title`; `drawWhole` first puts the whole of a long
+ * note on the page and answers how to put it back. The page is put back as it was once the print is
+ * done.
  */
-export async function printNoteFrame(frame: HTMLElement, title: string, showAll: () => void): Promise<void> {
-  showAll();
+export async function printNoteFrame(frame: HTMLElement, title: string, drawWhole: () => () => void): Promise<void> {
+  const drawBack = drawWhole();
   const root = document.documentElement;
   frame.classList.add("print-target");
   root.dataset.printing = newPagePerHeading2() ? "new-page-per-heading-2" : "note";
@@ -28,5 +29,6 @@ export async function printNoteFrame(frame: HTMLElement, title: string, showAll:
   } finally {
     frame.classList.remove("print-target");
     delete root.dataset.printing;
+    drawBack();
   }
 }

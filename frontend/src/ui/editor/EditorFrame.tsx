@@ -173,7 +173,8 @@ export function EditorFrame({ noteId }: { noteId: string }) {
             data-action="print"
             onClick={(e) => {
               const frame = e.currentTarget.closest<HTMLElement>(".editor-frame");
-              if (frame) void printNoteFrame(frame, location.note.title, () => editor.current?.editor.showAll());
+              if (frame)
+                void printNoteFrame(frame, location.note.title, () => editor.current?.editor.drawWhole() ?? (() => {}));
             }}
           >
             <Icon name="print" />
