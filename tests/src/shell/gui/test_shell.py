@@ -490,11 +490,14 @@ class NormalStartTest(unittest.TestCase):
                 return []
 
         try:
-            # The page has asked for its notes folder: everything it loads to start has been asked for.
-            self.assertTrue(harness.wait_until(lambda: "ipc /data_folder" in steps(), 20), steps())
+            # The page has asked for its notes folder and, once its splash is painted, for the application:
+            # everything it loads to start has been asked for.
+            def started():
+                done = steps()
+                return "ipc /data_folder" in done and any(step.startswith("served /assets/App-") for step in done)
+            self.assertTrue(harness.wait_until(started, 20), steps())
             served = [step[len("served "):] for step in steps() if step.startswith("served ")]
             self.assertIn("/startup-theme.js", served)
-            self.assertTrue(any(path.startswith("/assets/App-") for path in served), served)
             self.assertEqual(sorted({path for path in served if served.count(path) > 1}), [])
         finally:
             app.terminate()
