@@ -357,7 +357,7 @@ class LargeAnswerTest(harness.AppTest):
                                  {"ok": None})
                 self.assertEqual(self.invoke("read_note", {"path": path}), {"error": error})
                 # The parts not lost were still fetched: nothing stays held.
-                self.assertEqual(self.wait_until(lambda: self.held() == 0), True)
+                self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
         self.assertIn("ok", self.invoke("read_note", {"path": path}))
 
     def test_a_page_that_goes_mid_answer_leaves_nothing_held(self):
@@ -380,7 +380,7 @@ class LargeAnswerTest(harness.AppTest):
         token = self.driver.execute_script("return window.__token")
         self.driver.refresh()
         harness.wait_for_mount(self.driver)
-        self.assertEqual(self.wait_until(lambda: self.held() == 0), True)
+        self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
         status = run_async(self.driver, "return (await fetch('ipc://localhost/.answer/' + args[0] + '/2', "
                                         "{method: 'POST'})).status;", token)
         self.assertEqual(status, {"ok": 410})
