@@ -93,8 +93,9 @@ def measure_in_own_process(bytes_, runs, keep):
 
 def large_notes():
     one = measure_in_own_process(1_000_000, 5, False)
-    five = measure_in_own_process(5_000_000, 1, True)
-    twenty = measure_in_own_process(19_900_000, 1, True)
+    five = measure_in_own_process(5_000_000, 3, True)
+    # The generated note comes out a few per cent longer than asked: this one stays just editable.
+    twenty = measure_in_own_process(19_000_000, 3, True)
     if "ok" not in one or "ok" not in five or "ok" not in twenty:
         print("benchmark failed:", one, five, twenty)
         GOALS.append(False)
@@ -107,7 +108,10 @@ def large_notes():
     report("1 MB whole note usable / innerHTML", one["whole"] / one["inner"], 1.5)
     report("keystroke, editor / plain contenteditable", one["editorKey"] / max(one["plainKey"], 0.1), 1.2)
     for note in (five, twenty):
-        print(f"note of {note['bytes'] / 1e6:.2f} MB: first screen {note['first']:.0f} ms, keystroke "
+        if note["bytes"] > note["largest"]:
+            print(f"note of {note['bytes'] / 1e6:.2f} MB is above the largest editable note: read-only")
+            GOALS.append(False)
+        print(f"note of {note['bytes'] / 1e6:.2f} MB, median of 3: first screen {note['first']:.0f} ms, keystroke "
               f"{note['editorKey']:.1f} ms; web process after opening it and typing: Pss {note['pss']:.0f} MB, "
               f"peak {note['peak']:.0f} MB")
     print(f"keystroke, editor: 1 MB {one['editorKey']:.1f} ms, 5 MB {five['editorKey']:.1f} ms, "
