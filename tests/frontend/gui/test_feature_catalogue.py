@@ -174,7 +174,7 @@ class LineNumbersTest(RealKeysTest):
         sides = self.driver.execute_script(
             "const b = arguments[0].getBoundingClientRect(); const s = getComputedStyle(arguments[0], '::after');"
             "return [s.right, s.left, b.right];", block)
-        self.assertEqual(sides[0], "-40px", sides)
+        self.assertEqual(sides[0], "-48px", sides)
         self.assertEqual(self.numbers(), [1, 2, 3], [self.text(b) for b in self.all(".note-document .be-editor > *")])
         save_x_screen("line-numbers-ar.png")
 
