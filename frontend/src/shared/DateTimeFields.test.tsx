@@ -1,11 +1,10 @@
 // @vitest-environment happy-dom
 import { act, useState } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { flushMainStore, useStore } from "../store";
 import { DateField, TimeField } from "./DateTimeFields";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot } from "../../test/mountRoot";
 
 let host: HTMLElement;
 let root: Root;
@@ -53,14 +52,10 @@ function press(target: Element, key: string, options: KeyboardEventInit = {}) {
 beforeEach(() => {
   values = [];
   useStore.setState({ language: "en", timeFormat: "12h" });
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
+  ({ host, root } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
   // The settings changed here are written at once rather than after the file ends.
   flushMainStore();
 });

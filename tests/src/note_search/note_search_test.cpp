@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,20 @@ std::string matched(const std::vector<Note>& notes, const std::string& query) {
   return outcome.results.empty() ? "" : utf8_of(outcome.results.front().matched);
 }
 
+// A search, the notes it finds in order, and the word the first of them shows as matched.
+struct FoundRow {
+  const char* query;
+  std::vector<std::string> found;
+  const char* matched;
+};
+
+void expect_rows(const std::vector<Note>& notes, const std::vector<FoundRow>& rows) {
+  for (const auto& row : rows) {
+    EXPECT_EQ(ids(notes, row.query), row.found) << row.query;
+    EXPECT_EQ(matched(notes, row.query), row.matched) << row.query;
+  }
+}
+
 TEST(NoteSearch, FindsNotesHoldingEveryWordFolded) {
   const std::vector<Note> notes = {
       {"en", "Meeting", "<p>The Budget for <b>next</b> year</p>"},
@@ -50,29 +65,26 @@ TEST(NoteSearch, FindsNotesHoldingEveryWordFolded) {
       {"entity", "Sums", "<p>fish &amp; chips&nbsp;today</p><p>second</p>"},
       {"tags", "Markup", "<p class=\"budget\">plain words</p>"},
   };
-  const struct {
-    const char* query;
-    std::vector<std::string> found;
-  } cases[] = {
-      {"budget", {"en"}},
-      {"BUDGET next", {"en"}},
-      {"next budget", {"en"}},
-      {"budget missing", {}},
-      {"كتب", {"ar"}},
-      {"كَتَبَ", {"ar"}},
-      {"التقرير", {"ar"}},
-      {"المدير", {"ar"}},
-      {"fish & chips", {"entity"}},
-      {"chips today", {"entity"}},
-      {"todaysecond", {}},
-      {"dget", {"en"}},
-      {"meeting budget", {"en"}},
-      {"ums chip", {"entity"}},
-      {"budget chips", {}},
-      {"class", {}},
-      {"   ", {}},
+  const std::vector<FoundRow> rows = {
+      {"budget", {"en"}, "Budget"},
+      {"BUDGET next", {"en"}, "Budget"},
+      {"next budget", {"en"}, "next"},
+      {"budget missing", {}, ""},
+      {"كتب", {"ar"}, "كَتَبَ"},
+      {"كَتَبَ", {"ar"}, "كَتَبَ"},
+      {"التقرير", {"ar"}, "التقريـــر"},
+      {"المدير", {"ar"}, "المُدِيرُ"},
+      {"fish & chips", {"entity"}, "fish"},
+      {"chips today", {"entity"}, "chips"},
+      {"todaysecond", {}, ""},
+      {"dget", {"en"}, "dget"},
+      {"meeting budget", {"en"}, "Budget"},
+      {"ums chip", {"entity"}, "chip"},
+      {"budget chips", {}, ""},
+      {"class", {}, ""},
+      {"   ", {}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ids(notes, c.query), c.found) << c.query;
+  expect_rows(notes, rows);
 }
 
 TEST(NoteSearch, ReadsMarkupEntitiesAndSpacesAsThePageDoes) {
@@ -89,11 +101,7 @@ TEST(NoteSearch, ReadsMarkupEntitiesAndSpacesAsThePageDoes) {
       {"arabic", "تقرير السوق", "<p>كَتَبَ المُدِيرُ التقريـــر ـــ</p>", 8},
       {"dotted", "x", "<p>İstanbul 😀smile ΟΔΟΣ</p>", 9},
   };
-  const struct {
-    const char* query;
-    std::vector<std::string> found;
-    const char* matched;
-  } cases[] = {
+  const std::vector<FoundRow> rows = {
       {"bold", {"inline"}, "bold"},
       {"italic words", {"inline"}, "italic"},
       {"alphabeta", {}, ""},
@@ -123,10 +131,7 @@ TEST(NoteSearch, ReadsMarkupEntitiesAndSpacesAsThePageDoes) {
       {"😀", {"dotted"}, "😀"},
       {"οδος", {"dotted"}, "ΟΔΟΣ"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ids(notes, c.query), c.found) << c.query;
-    EXPECT_EQ(matched(notes, c.query), c.matched) << c.query;
-  }
+  expect_rows(notes, rows);
 }
 
 // The page's previews read notes from the same table (frontend/src/library/noteText.ts).
@@ -168,23 +173,36 @@ TEST(NoteSearch, PutsTitleMatchesFirstThenTheNewestTiesInTheOrderGiven) {
 }
 
 TEST(NoteSearch, ShowsTheWordsAsWrittenInTheNote) {
-  const auto arabic = run({{"ar", "اجتماع", "<p>كَتَبَ المُدِيرُ التقريـــر</p>"}}, "كتب").results.at(0);
-  ASSERT_TRUE(arabic.snippet);
-  EXPECT_EQ(utf8_of(arabic.snippet->before), "");
-  EXPECT_EQ(utf8_of(arabic.snippet->match), "كَتَبَ");
-  EXPECT_EQ(utf8_of(arabic.snippet->after), " المُدِيرُ التقريـــر");
-  EXPECT_EQ(utf8_of(arabic.matched), "كَتَبَ");
-
-  const auto english = run({{"en", "Meeting", "<p>The Budget for <b>next</b> year</p>"}}, "budget").results.at(0);
-  ASSERT_TRUE(english.snippet);
-  EXPECT_EQ(utf8_of(english.snippet->before), "The ");
-  EXPECT_EQ(utf8_of(english.snippet->match), "Budget");
-  EXPECT_EQ(utf8_of(english.snippet->after), " for next year");
-
-  const auto titled = run({{"t", "Weekly Plan", "<p>nothing</p>"}}, "plan").results.at(0);
-  EXPECT_FALSE(titled.snippet);
-  EXPECT_TRUE(titled.in_title);
-  EXPECT_EQ(utf8_of(titled.matched), "Plan");
+  struct Shown {
+    const char* before;
+    const char* match;
+    const char* after;
+  };
+  const struct {
+    Note note;
+    const char* query;
+    const char* matched;
+    bool in_title;
+    std::optional<Shown> snippet;
+  } cases[] = {
+      {{"ar", "اجتماع", "<p>كَتَبَ المُدِيرُ التقريـــر</p>"}, "كتب", "كَتَبَ", false, Shown{"", "كَتَبَ", " المُدِيرُ التقريـــر"}},
+      {{"en", "Meeting", "<p>The Budget for <b>next</b> year</p>"},
+       "budget",
+       "Budget",
+       false,
+       Shown{"The ", "Budget", " for next year"}},
+      {{"t", "Weekly Plan", "<p>nothing</p>"}, "plan", "Plan", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto found = run({c.note}, c.query).results.at(0);
+    EXPECT_EQ(utf8_of(found.matched), c.matched) << c.query;
+    EXPECT_EQ(found.in_title, c.in_title) << c.query;
+    ASSERT_EQ(found.snippet.has_value(), c.snippet.has_value()) << c.query;
+    if (!c.snippet) continue;
+    EXPECT_EQ(utf8_of(found.snippet->before), c.snippet->before) << c.query;
+    EXPECT_EQ(utf8_of(found.snippet->match), c.snippet->match) << c.query;
+    EXPECT_EQ(utf8_of(found.snippet->after), c.snippet->after) << c.query;
+  }
 }
 
 TEST(NoteSearch, FindsWordsFarIntoALongNote) {

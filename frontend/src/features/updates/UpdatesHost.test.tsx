@@ -1,12 +1,12 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { UpdatesHost } from "./UpdatesHost";
 import { updateClient } from "./updates";
+import { mountRoot } from "../../../test/mountRoot";
 
 const RELEASE = { version: "0.2.0", currentVersion: "0.1.2", notes: "• Faster start", notesAr: null };
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let host: HTMLElement;
 let root: Root;
@@ -20,16 +20,6 @@ beforeEach(() => {
     listen: () => () => undefined,
     convertFileSrc: (path: string) => path,
   };
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
-  vi.useRealTimers();
-  delete window.__TOVRIN__;
   updateClient.view.setState({
     status: "idle",
     info: null,
@@ -37,6 +27,12 @@ afterEach(() => {
     installing: false,
     installFailure: null,
   });
+  ({ host, root } = mountRoot());
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  delete window.__TOVRIN__;
 });
 
 describe("the update prompt", () => {

@@ -4,7 +4,8 @@
 import { useEffect, useReducer } from "react";
 import { useStore } from "../../store";
 import { findNote } from "../../library/tree";
-import { currentT, useT } from "../../shared/i18n";
+import { currentT, useT, type Translate } from "../../shared/i18n";
+import type { StringKey } from "../../strings";
 import { toast } from "../../shared/overlays";
 import {
   decideChanges,
@@ -31,6 +32,35 @@ function startReview(): () => void {
     stopEditors();
     stop();
   };
+}
+
+// The bar's buttons that move between the changes and decide on all of them, each titled with its key.
+type BarButton = { action: string; keys: string; label: StringKey; run(noteId: string): void };
+const MOVES: BarButton[] = [
+  { action: "ai-change-prev", keys: "Ctrl+[", label: "aiChangePrevious", run: (noteId) => goToChange(noteId, -1) },
+  { action: "ai-change-next", keys: "Ctrl+]", label: "aiChangeNext", run: (noteId) => goToChange(noteId, 1) },
+];
+const DECIDE_ALL: BarButton[] = [
+  {
+    action: "ai-accept-all",
+    keys: "Ctrl+Enter",
+    label: "aiChangesAcceptAll",
+    run: (noteId) => void decideChanges(noteId, "accept"),
+  },
+  {
+    action: "ai-reject-all",
+    keys: "Ctrl+Shift+Backspace",
+    label: "aiChangesRejectAll",
+    run: (noteId) => void decideChanges(noteId, "reject"),
+  },
+];
+
+function barButtons(buttons: BarButton[], noteId: string, t: Translate) {
+  return buttons.map(({ action, keys, label, run }) => (
+    <button key={action} type="button" data-action={action} title={keys} onClick={() => run(noteId)}>
+      {t(label)}
+    </button>
+  ));
 }
 
 export function AiReview() {
@@ -66,12 +96,7 @@ export function AiReview() {
           </div>
         )}
         <span className="ai-review-count">{t("aiChangesCount", { count })}</span>
-        <button type="button" data-action="ai-change-prev" title="Ctrl+[" onClick={() => goToChange(noteId, -1)}>
-          {t("aiChangePrevious")}
-        </button>
-        <button type="button" data-action="ai-change-next" title="Ctrl+]" onClick={() => goToChange(noteId, 1)}>
-          {t("aiChangeNext")}
-        </button>
+        {barButtons(MOVES, noteId, t)}
         <label className="ai-review-details">
           <input
             type="checkbox"
@@ -80,22 +105,7 @@ export function AiReview() {
           />
           {t("aiChangeDetails")}
         </label>
-        <button
-          type="button"
-          data-action="ai-accept-all"
-          title="Ctrl+Enter"
-          onClick={() => void decideChanges(noteId, "accept")}
-        >
-          {t("aiChangesAcceptAll")}
-        </button>
-        <button
-          type="button"
-          data-action="ai-reject-all"
-          title="Ctrl+Shift+Backspace"
-          onClick={() => void decideChanges(noteId, "reject")}
-        >
-          {t("aiChangesRejectAll")}
-        </button>
+        {barButtons(DECIDE_ALL, noteId, t)}
       </div>
     </>
   );

@@ -6,7 +6,7 @@ import { useStore } from "../../store";
 import type { Notebook } from "../../store/types";
 import type { StringKey } from "../../strings";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
-import { TreeDisclosure } from "../common/TreeDisclosure";
+import { TreeGroup } from "../common/TreeGroup";
 import { openHubFlow, useHubFlow, type HubFlow } from "../../features/ai/hub/HubDialogs";
 import { loadGoalPlanDraft, loadResearchDraft, loadSetupDraft } from "../../features/ai/hub/hubDrafts";
 
@@ -33,45 +33,43 @@ export function HubGroup(props: { notebooks: Notebook[]; renderNotebook: (notebo
     setCollapsed(!collapsed);
   };
   return (
-    <div role="group" className="tags-group hub-group" aria-label={t("hubGroup")}>
-      <div
-        role="treeitem"
-        aria-expanded={!collapsed}
-        tabIndex={-1}
-        className="tree-row tags-heading"
-        data-hub-heading
-        onClick={toggle}
-      >
-        <TreeDisclosure collapsed={collapsed} onToggle={toggle} t={t} />
-        <span className="row-label">{t("hubGroup")}</span>
-      </div>
-      {!collapsed && props.notebooks.map(props.renderNotebook)}
-      {!collapsed && profile && (
-        <div
-          role="treeitem"
-          tabIndex={-1}
-          className="tree-row hub-action"
-          data-hub-action="edit-profile"
-          style={{ paddingInlineStart: 28 }}
-          onClick={() => openHubFlow("setup", { id: profile.id, name: profile.name })}
-        >
-          <span className="row-label">{t("hubEditProfile")}</span>
-        </div>
+    <TreeGroup
+      label={t("hubGroup")}
+      className="tags-group hub-group"
+      heading="data-hub-heading"
+      collapsed={collapsed}
+      onToggle={toggle}
+    >
+      {() => (
+        <>
+          {props.notebooks.map(props.renderNotebook)}
+          {profile && (
+            <div
+              role="treeitem"
+              tabIndex={-1}
+              className="tree-row hub-action"
+              data-hub-action="edit-profile"
+              style={{ paddingInlineStart: 28 }}
+              onClick={() => openHubFlow("setup", { id: profile.id, name: profile.name })}
+            >
+              <span className="row-label">{t("hubEditProfile")}</span>
+            </div>
+          )}
+          {FLOWS.map(({ flow, start, resume, hasDraft }) => (
+            <div
+              key={flow}
+              role="treeitem"
+              tabIndex={-1}
+              className="tree-row hub-action"
+              data-hub-action={flow}
+              style={{ paddingInlineStart: 28 }}
+              onClick={() => openHubFlow(flow)}
+            >
+              <span className="row-label">{t(hasDraft() ? resume : start)}</span>
+            </div>
+          ))}
+        </>
       )}
-      {!collapsed &&
-        FLOWS.map(({ flow, start, resume, hasDraft }) => (
-          <div
-            key={flow}
-            role="treeitem"
-            tabIndex={-1}
-            className="tree-row hub-action"
-            data-hub-action={flow}
-            style={{ paddingInlineStart: 28 }}
-            onClick={() => openHubFlow(flow)}
-          >
-            <span className="row-label">{t(hasDraft() ? resume : start)}</span>
-          </div>
-        ))}
-    </div>
+    </TreeGroup>
   );
 }

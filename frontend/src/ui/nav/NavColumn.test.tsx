@@ -1,12 +1,11 @@
 // @vitest-environment happy-dom
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { flushMainStore, useStore } from "../../store";
 import type { Notebook } from "../../store/types";
 import { NavColumn } from "./NavColumn";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot } from "../../../test/mountRoot";
 
 // Four notebooks of 30 sections; the second is collapsed, so the tree has 4 + 90 rows.
 const notebooks: Notebook[] = Array.from({ length: 4 }, (_, b) => ({
@@ -22,13 +21,9 @@ let host: HTMLElement;
 let root: Root;
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
+  ({ host, root } = mountRoot());
 });
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
   flushMainStore();
   vi.useRealTimers();
 });

@@ -1,26 +1,21 @@
 // @vitest-environment happy-dom
 import { act, useState } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { flushMainStore, useStore } from "../../store";
 import { LOCAL_KEYS, readLocal } from "../../store/localKeys";
 import type { Notebook } from "../../store/types";
 import { NotebookPanel } from "./NotebookPanel";
 import { PanelEdge } from "../../shared/PanelEdge";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot } from "../../../test/mountRoot";
 
 let host: HTMLElement;
 let root: Root;
 beforeEach(() => {
   localStorage.clear();
-  host = document.createElement("div");
-  document.body.append(host);
-  root = createRoot(host);
+  ({ host, root } = mountRoot());
 });
 afterEach(() => {
-  act(() => root.unmount());
-  host.remove();
   flushMainStore();
 });
 

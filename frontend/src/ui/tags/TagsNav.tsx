@@ -5,8 +5,7 @@ import { useStore } from "../../store";
 import { currentT, useT } from "../../shared/i18n";
 import { ask, toast, useOverlays, type MenuItem } from "../../shared/overlays";
 import { chooseColor } from "../common/ColorDialog";
-import { Icon } from "../common/Icon";
-import { TreeDisclosure } from "../common/TreeDisclosure";
+import { TreeGroup } from "../common/TreeGroup";
 import { useView } from "../state/view";
 import { showTag, useTagFilter } from "./tagFilter";
 import type { Tag } from "../../store/types";
@@ -69,50 +68,48 @@ export function TagsNav() {
   }, [tags, language]);
 
   return (
-    <div role="group" className="tags-group" aria-label={t("tags")}>
-      <div
-        role="treeitem"
-        aria-expanded={!collapsed}
-        tabIndex={-1}
-        className="tree-row tags-heading"
-        data-tags-heading
-        onClick={() => setCollapsed(!collapsed)}
-      >
-        <TreeDisclosure collapsed={collapsed} onToggle={() => setCollapsed(!collapsed)} t={t} />
-        <Icon name="tag" size={13} />
-        <span className="row-label">{t("tags")}</span>
-      </div>
-      {!collapsed && sorted.length === 0 && <p className="empty-hint tags-empty">{t("noTags")}</p>}
-      {!collapsed &&
-        sorted.map((tag) => {
-          const count = counts.get(tag.id) ?? 0;
-          return (
-            <div
-              key={tag.id}
-              role="treeitem"
-              aria-selected={current === tag.id}
-              tabIndex={current === tag.id ? 0 : -1}
-              className={current === tag.id ? "tree-row tag-row active" : "tree-row tag-row"}
-              data-tag-id={tag.id}
-              style={{ paddingInlineStart: 28 }}
-              onClick={() => {
-                showTag(tag.id);
-                setView("library");
-                useStore.getState().update({ lastViewWasArchive: false });
-              }}
-              onContextMenu={(e) => {
-                e.preventDefault();
-                openMenu(e.clientX, e.clientY, tagMenu(tag, count));
-              }}
-            >
-              <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
-              <span className="row-label" dir="auto">
-                {tag.name}
-              </span>
-              <span className="row-count">{count || ""}</span>
-            </div>
-          );
-        })}
-    </div>
+    <TreeGroup
+      label={t("tags")}
+      className="tags-group"
+      heading="data-tags-heading"
+      icon="tag"
+      collapsed={collapsed}
+      onToggle={() => setCollapsed(!collapsed)}
+    >
+      {() => (
+        <>
+          {sorted.length === 0 && <p className="empty-hint tags-empty">{t("noTags")}</p>}
+          {sorted.map((tag) => {
+            const count = counts.get(tag.id) ?? 0;
+            return (
+              <div
+                key={tag.id}
+                role="treeitem"
+                aria-selected={current === tag.id}
+                tabIndex={current === tag.id ? 0 : -1}
+                className={current === tag.id ? "tree-row tag-row active" : "tree-row tag-row"}
+                data-tag-id={tag.id}
+                style={{ paddingInlineStart: 28 }}
+                onClick={() => {
+                  showTag(tag.id);
+                  setView("library");
+                  useStore.getState().update({ lastViewWasArchive: false });
+                }}
+                onContextMenu={(e) => {
+                  e.preventDefault();
+                  openMenu(e.clientX, e.clientY, tagMenu(tag, count));
+                }}
+              >
+                <span className="tag-dot" style={{ background: tag.color ?? "var(--text-faint)" }} />
+                <span className="row-label" dir="auto">
+                  {tag.name}
+                </span>
+                <span className="row-count">{count || ""}</span>
+              </div>
+            );
+          })}
+        </>
+      )}
+    </TreeGroup>
   );
 }
