@@ -2,7 +2,8 @@
 package whose answer is about 48 MB, picked in the open dialog and converted from the page, timed
 from the call to the parsed answer (the best of RUNS, 3 by default). Held against the converter's
 own time for the same file in the same run (bench-onenote-answer, the best of three before
-the application and three after). Goal: the channel at least 0.7 times the converter's speed."""
+the application and three after). Goal: the channel at least 0.7 times the converter's speed.
+A second row times `read_note` of a note of the same size: the hand-over without the conversion."""
 import os
 import subprocess
 import sys
@@ -34,11 +35,38 @@ def fixture_file(extension):
     raise RuntimeError(f"no {extension} file in {FIXTURE}")
 
 
-def channel_seconds(home, path, runs):
+READ = """
+const [path] = args;
+const start = performance.now();
+const text = await window.__TOVRIN__.invoke('read_note', {path});
+return {ms: performance.now() - start, length: text.length};
+"""
+
+
+def note_text():
+    """About ANSWER_MB of page markup, a quarter of its lines with characters past ASCII."""
+    lines, size, n = [], 0, 0
+    while size < ANSWER_MB * 1048576:
+        n += 1
+        line = f'<p style="margin:0">Lorem ipsum {n} dolor sit amet, "quoted" text\tand more \\ slashes</p>\n'
+        if n % 4 == 0:
+            line = line.replace("Lorem", "L\u00f6rem \u2603 \u0643")
+        lines.append(line)
+        size += len(line.encode())
+    return "".join(lines)
+
+
+def channel_seconds(home, path, note, runs):
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(300)
         best = None
+        read = None
+        for _ in range(runs):
+            timed = run_async(driver, READ, note)
+            if "ok" not in timed:
+                raise RuntimeError(f"read_note failed: {timed}")
+            read = timed["ok"]["ms"] if read is None else min(read, timed["ok"]["ms"])
         for _ in range(runs):
             answer = run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});",
                                path)
@@ -48,7 +76,7 @@ def channel_seconds(home, path, runs):
             if "ok" not in timed:
                 raise RuntimeError(f"convert_onenote failed: {timed}")
             best = timed["ok"] if best is None or timed["ok"]["ms"] < best["ms"] else best
-        return best
+        return best, read
     finally:
         harness.quit_app(driver)
 
@@ -65,7 +93,12 @@ def main():
         harness.start_display()
         home = harness.ScratchHome()
         try:
-            best = channel_seconds(home, package, runs)
+            note = os.path.join(home.path, "Documents", "Tovrin", "Bench", "2026-01-02", "large.md")
+            os.makedirs(os.path.dirname(note))
+            text = note_text().encode()
+            with open(note, "wb") as f:
+                f.write(text)
+            best, read_ms = channel_seconds(home, package, note, runs)
         finally:
             home.remove()
             harness.stop_display()
@@ -80,6 +113,9 @@ def main():
     print(f"convert_onenote, {mb:.1f} MB answer ({best['sections']} sections, {best['pages']} pages): "
           f"converter {mb / converter_s:.1f} MB/s, through the channel {mb / channel_s:.1f} MB/s; "
           f"{ratio:.2f}x the converter (goal at least {GOAL}x) {'ok' if ok else 'MISSED'}")
+    # The hand-over alone, without the conversion: what the channel adds to any large answer.
+    print(f"read_note, {len(text) / 1048576:.1f} MB note: through the channel {len(text) / 1048576 / (read_ms / 1000):.1f}"
+          f" MB/s (the channel's own part of the row above; no goal of its own)")
     return 0 if ok else 1
 
 

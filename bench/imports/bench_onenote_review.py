@@ -1,8 +1,15 @@
 """A 360 KB OneNote section imported through the Import menu of the real application under Xvfb,
-as a user does: the time from choosing the file to the review dialog (the converter and the
-page's clean-up of every page), the best of RUNS (3 by default), each in an application of its
-own. Held against the converter's own time for the same file in the same run (bench-onenote-answer,
-the best of three). Goal: at most three times the converter's time."""
+as a user does: the time from the click on "Import files…" to the review dialog in the page (the
+dialog's answer, the converter through the command channel and what the page does before it shows
+the review), the best of RUNS (3 by default), each in an application of its own. Held against the
+converter's own time for the same file in the same run (bench-onenote-answer, the best of three).
+Goal: at most three times the converter's time.
+
+The file dialog is answered by the test hook at once, where a user takes seconds in it; what comes
+after the user's choice is the same. Both ends are timed by the page itself: the click by its own
+click event, the review by the moment it enters the document. Polling for the review through
+WebDriver, as this bench did before, added up to 50 ms of polling and a WebDriver round trip to a
+figure of a few tens of milliseconds; the polled figure is still printed beside it."""
 import os
 import shutil
 import subprocess
@@ -12,6 +19,17 @@ from support import harness
 from bench_import import wait
 
 GOAL = 3.0
+
+# The page's own times of the click on the menu item and of the review entering the document.
+TIMES = """
+window.__reviewTimes = {};
+arguments[0].addEventListener("click", () => { window.__reviewTimes.click = performance.now(); }, {capture: true, once: true});
+new MutationObserver((changes, watch) => {
+  if (!document.querySelector('[data-feature="import-review"]')) return;
+  window.__reviewTimes.review = performance.now();
+  watch.disconnect();
+}).observe(document.body, {childList: true, subtree: true});
+"""
 SECTION = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote", "tika-testOneNote1.one")
 
 
@@ -26,10 +44,13 @@ def review_seconds(home, path):
         wait(driver, '[data-action="import-menu"]', 20).click()
         wait(driver, ".menu", 10)
         item = next(i for i in driver.find_elements("css selector", ".menu-item") if i.text.strip() == "Import files…")
+        driver.execute_script(TIMES, item)
         start = driver.execute_script("return performance.now();")
         item.click()
         wait(driver, '[data-feature="import-review"]', 600)
-        return (driver.execute_script("return performance.now();") - start) / 1000
+        polled = (driver.execute_script("return performance.now();") - start) / 1000
+        times = driver.execute_script("return window.__reviewTimes;")
+        return (times["review"] - times["click"]) / 1000, polled
     finally:
         harness.quit_app(driver)
 
@@ -53,11 +74,12 @@ def main():
                 home.remove()
     finally:
         harness.stop_display()
-    best = min(times)
+    best = min(t for t, _ in times)
     ratio = best / converter_s
     ok = ratio <= GOAL
-    print(f"OneNote section of {os.path.getsize(SECTION) / 1024:.0f} KB to the review dialog: {best:.2f} s "
-          f"(runs {', '.join(f'{t:.2f}' for t in times)}), the converter {converter_s:.3f} s; "
+    print(f"OneNote section of {os.path.getsize(SECTION) / 1024:.0f} KB to the review dialog: {best * 1000:.0f} ms "
+          f"(runs {', '.join(f'{t * 1000:.0f}' for t, _ in times)}; polled through WebDriver "
+          f"{', '.join(f'{p * 1000:.0f}' for _, p in times)}), the converter {converter_s * 1000:.1f} ms; "
           f"{ratio:.1f}x the converter (goal at most {GOAL:.0f}x) {'ok' if ok else 'MISSED'}")
     return 0 if ok else 1
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/json_text.h"
+
 namespace tovrin::shell {
 
 namespace {
@@ -79,21 +81,8 @@ bool append_string(std::string& out, std::string_view text) {
       continue;
     }
     out.append(text.data() + run, i - run);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        static constexpr char kHex[] = "0123456789abcdef";
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-      }
-    }
+    char escape[8];
+    out += base::json_escape(c, escape);
     run = ++i;
   }
   out.append(text.data() + run, text.size() - run);

@@ -74,6 +74,10 @@ bool run_automation_hook(const Request& request, Shell& shell, const Responder& 
     respond(nullptr);
     return true;
   }
+  if (request.name == "automation_answers_held") {
+    respond(json(shell.answer_parts.held()));
+    return true;
+  }
   if (request.name == "automation_dialogs") {
     respond(shell.hooks.dialogs_asked());
     return true;

@@ -43,7 +43,8 @@ class AutomationHooks {
 };
 
 // Runs the hook command that `request` names ("automation_answer_dialog", "automation_dialogs",
-// "automation_fail_next", "automation_click_notification"); false when it names none.
+// "automation_fail_next", "automation_click_notification", "automation_answers_held": how many
+// large answers still wait for the page to fetch their parts); false when it names none.
 bool run_automation_hook(const Request& request, Shell& shell, const Responder& respond);
 
 }  // namespace tovrin::shell

@@ -8,6 +8,7 @@
 
 #include "core/args.h"
 #include "core/dispatcher.h"
+#include "shell/answer_parts.h"
 #include "shell/answer_text.h"
 #include "shell/automation_probe.h"
 #include "shell/front_end_server.h"
@@ -59,14 +60,76 @@ Reply reply_of(const CommandResult& result) {
   return {200, "application/json", answer_text(*result)};
 }
 
-std::size_t send(WebKitURISchemeRequest* request, Reply reply) {
-  const std::size_t size = reply.body.size();
+void answer(WebKitURISchemeRequest* request, const CommandResult& result) {
+  Reply reply = reply_of(result);
   finish_request(request, reply.status, reply.content_type, std::move(reply.body));
+}
+
+constexpr guint kPartsHeldSeconds = 60;
+
+void on_page_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(data)->answer_parts.drop_owner(view);
+}
+
+// A large answer's parts are held for the page that asked until it has fetched them all; a page
+// that goes first (reloaded, or left a part unasked) leaves them held no longer than a minute.
+std::string hold_parts(Shell& shell, WebKitURISchemeRequest* request, GBytes* body) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!g_object_get_data(G_OBJECT(view), "tovrin-answer-parts")) {
+    g_object_set_data(G_OBJECT(view), "tovrin-answer-parts", GINT_TO_POINTER(1));
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_page_load), &shell);
+  }
+  std::string token = shell.answer_parts.hold(body, view);
+  using Held = std::pair<Shell*, std::string>;
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, kPartsHeldSeconds,
+      [](gpointer data) {
+        auto* held = static_cast<Held*>(data);
+        held->first->answer_parts.drop(held->second);
+        return G_SOURCE_REMOVE;
+      },
+      new Held(&shell, token), [](gpointer data) { delete static_cast<Held*>(data); });
+  return token;
+}
+
+// Sends a command's reply, a large one in parts (answer_parts.h); the size of the reply.
+std::size_t send(Shell& shell, WebKitURISchemeRequest* request, Reply reply) {
+  const std::size_t size = reply.body.size();
+  const std::size_t parts = reply.status == 200 ? answer_part_count(size) : 1;
+  if (parts == 1) {
+    finish_request(request, reply.status, reply.content_type, std::move(reply.body));
+    return size;
+  }
+  GBytes* body = bytes_of(std::move(reply.body));
+  const std::string token = hold_parts(shell, request, body);
+  g_bytes_unref(body);
+  GBytes* first = shell.answer_parts.take(token, 0);
+  finish_request(request, 200, reply.content_type, first,
+                 {{kAnswerPartsHeader, token + " " + std::to_string(parts)},
+                  {"Access-Control-Expose-Headers", kAnswerPartsHeader}});
+  g_bytes_unref(first);
   return size;
 }
 
-std::size_t answer(WebKitURISchemeRequest* request, const CommandResult& result) {
-  return send(request, reply_of(result));
+// A later part of a large answer, named "<token>/<index>".
+void send_part(Shell& shell, WebKitURISchemeRequest* request, std::string_view named) {
+  GBytes* part = shell.answer_parts.take(named);
+#ifdef TOVRIN_AUTOMATION
+  if (shell.automation && part) {
+    if (auto failure = shell.hooks.take_failure(std::string(kAnswerPartPath))) {
+      g_bytes_unref(part);
+      finish_request(request, 400, "text/plain; charset=utf-8", *failure);
+      return;
+    }
+  }
+#endif
+  if (!part) {
+    finish_request(request, 410, "text/plain; charset=utf-8", "The answer is no longer held. Try again.");
+    return;
+  }
+  // The page reads it as the first part's type says: as text or as bytes.
+  finish_request(request, 200, "application/octet-stream", part);
+  g_bytes_unref(part);
 }
 
 // A plugin call: the permission list decides before the plugin sees it.
@@ -110,7 +173,7 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   // Pool commands answer from a worker thread; the request is finished on the UI thread.
   Responder respond = [&shell, pending, request_bytes, in_flight = call->in_flight](CommandResult result) {
     post_to_ui([&shell, pending, request_bytes, reply = reply_of(result)]() mutable {
-      const std::size_t answered = send(pending, std::move(reply));
+      const std::size_t answered = send(shell, pending, std::move(reply));
       g_object_unref(pending);
       shell.heap_trim.after_transfer(request_bytes + answered);
     });
@@ -182,6 +245,10 @@ void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
   }
   std::string path = request_path(request);
   if (path.starts_with('/')) path.erase(0, 1);
+  if (path.starts_with(kAnswerPartPath)) {
+    send_part(shell, request, std::string_view(path).substr(kAnswerPartPath.size()));
+    return;
+  }
 
   g_object_ref(request);
   auto call =

@@ -19,13 +19,37 @@
       body: raw ? args : JSON.stringify(args === undefined ? {} : args),
       headers,
     });
+    if (!response.ok) throw await response.text();
     // Bytes (a file read) come back as an ArrayBuffer, everything else as JSON.
-    if (response.ok && (response.headers.get("Content-Type") || "").startsWith("application/octet-stream")) {
-      return await response.arrayBuffer();
-    }
+    const binary = (response.headers.get("Content-Type") || "").startsWith("application/octet-stream");
+    const parted = response.headers.get("X-Tovrin-Answer-Parts");
+    if (parted) return await partedAnswer(response, parted, binary);
+    if (binary) return await response.arrayBuffer();
     const text = await response.text();
-    if (!response.ok) throw text;
     return text.length ? JSON.parse(text) : null;
+  }
+
+  // A large answer comes in parts, each cut between characters: this response is the first, and its
+  // header names the rest, which are fetched side by side (WebKit hands each response over in small
+  // pieces, one after another). A part that fails fails the call.
+  async function partedAnswer(first, parted, binary) {
+    const [token, count] = parted.split(" ");
+    const read = (response) => (binary ? response.arrayBuffer() : response.text());
+    const part = async (index) => {
+      const response = await fetchNative("ipc://localhost/.answer/" + token + "/" + index, { method: "POST" });
+      if (!response.ok) throw await response.text();
+      return await read(response);
+    };
+    const rest = Array.from({ length: Number(count) - 1 }, (_, i) => part(i + 1));
+    const parts = await Promise.all([read(first), ...rest]);
+    if (!binary) return JSON.parse(parts.join(""));
+    const whole = new Uint8Array(parts.reduce((size, piece) => size + piece.byteLength, 0));
+    let at = 0;
+    for (const piece of parts) {
+      whole.set(new Uint8Array(piece), at);
+      at += piece.byteLength;
+    }
+    return whole.buffer;
   }
 
   function listen(event, handler) {

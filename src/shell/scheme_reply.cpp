@@ -2,13 +2,23 @@
 
 namespace tovrin::shell {
 
+GBytes* bytes_of(std::string body) {
+  auto* owned = new std::string(std::move(body));
+  return g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+}
+
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
                     const std::vector<std::pair<std::string, std::string>>& extra_headers) {
+  GBytes* bytes = bytes_of(std::move(body));
+  finish_request(request, status, content_type, bytes, extra_headers);
+  g_bytes_unref(bytes);
+}
+
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* bytes,
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers) {
   // The stream reads the body itself, which it frees when done: no second copy of a large answer.
-  auto* owned = new std::string(std::move(body));
-  const gsize size = owned->size();
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), size, [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  const gsize size = g_bytes_get_size(bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   const std::string type(content_type);
@@ -22,7 +32,6 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 std::string request_path(WebKitURISchemeRequest* request) {

@@ -15,6 +15,12 @@ inline constexpr const char* kAppOrigin = "tovrin://localhost";
 
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
                     const std::vector<std::pair<std::string, std::string>>& extra_headers = {});
+// The same with the body's bytes, which the reply references and does not copy.
+void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* body,
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers = {});
+
+// A string's bytes, without a copy.
+GBytes* bytes_of(std::string body);
 
 // The path of the request's URL, still percent-encoded.
 std::string request_path(WebKitURISchemeRequest* request);

@@ -17,6 +17,7 @@
 #include "core/host.h"
 #include "core/worker_pool.h"
 #include "notes_folder/file_scope.h"
+#include "shell/answer_parts.h"
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
@@ -121,6 +122,8 @@ struct Shell {
   EventListeners event_listeners;
   // Hands memory back after large page calls (UI thread only).
   HeapTrim heap_trim;
+  // Large answers whose parts the page has yet to fetch (UI thread only).
+  AnswerParts answer_parts;
 #ifdef TOVRIN_AUTOMATION
   AutomationHooks hooks;
 #endif

@@ -15,9 +15,8 @@ import { registerLanguages } from "./highlightLanguages";
 import { tagsOfNode } from "./blockCommands";
 import type { LineTagLook } from "./types";
 import { lineLinkDecorations } from "./lineLinks";
-import { posOfIndex } from "./engineSync";
+import { isUndrawn, posOfIndex } from "./engineSync";
 import { decorationTree } from "./decorationTree";
-import { drawnStretch } from "./viewWindow";
 
 registerLanguages(hljs);
 
@@ -171,22 +170,6 @@ function stretchDecorations(
   return blockDecorations(blocks, from - start, texts, looks);
 }
 
-/**
- * A note drawn only near the view is decorated only there: ProseMirror reads every decoration on
- * the top level again for each block at every change, so a hundred thousand would make each
- * keystroke cost seconds.
- */
-function drawnDecorations(
-  doc: PmNode,
-  stretch: { from: number; to: number },
-  texts: EditorTexts,
-  looks: Map<string, LineTagLook>,
-): DecorationSet {
-  const from = doc.resolve(stretch.from).index(0);
-  const to = Math.max(from, doc.resolve(stretch.to).index(0));
-  return decorationTree(doc, stretchDecorations(doc, from, Math.min(to, doc.childCount), texts, looks));
-}
-
 // The decorations of `blocks[emitFrom…]`; the blocks before only set the numbers and folds.
 function blockDecorations(
   blocks: PlacedBlock[],
@@ -210,6 +193,8 @@ function blockDecorations(
     : [];
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {
+    // A box of blocks not drawn has nothing to show beside it.
+    if (isUndrawn(node)) return;
     decorations = i >= emitFrom ? emitted : context;
     const name = node.type.name;
     lineLinkDecorations(node, pos, decorations);
@@ -298,22 +283,13 @@ export function decorationsPlugin(
   return new Plugin<DecorationSet>({
     key: decorationsKey,
     state: {
-      init: (_config, state) => {
-        const stretch = drawnStretch(state);
-        return stretch
-          ? drawnDecorations(state.doc, stretch, texts(), looks)
-          : buildDecorations(state.doc, texts(), looks);
-      },
+      init: (_config, state) => buildDecorations(state.doc, texts(), looks),
       apply: (tr, old, before, after) => {
-        const stretch = drawnStretch(after);
-        const rebuild = () =>
-          stretch ? drawnDecorations(after.doc, stretch, texts(), looks) : buildDecorations(after.doc, texts(), looks);
+        const rebuild = () => buildDecorations(after.doc, texts(), looks);
         // The interface language changed: the widgets take the new texts.
         // ("whole": blocks were appended in slices, each read with only the blocks just before it.)
         const meta = tr.getMeta(decorationsKey);
         if (meta === "texts" || meta === "whole") return rebuild();
-        const was = drawnStretch(before);
-        if (stretch && !tr.docChanged && (stretch.from !== was?.from || stretch.to !== was?.to)) return rebuild();
         if (!tr.docChanged) return old;
         // Blocks appended at the end from this index on (a slice of a long note).
         if (typeof meta === "number") return old.add(after.doc, appendedDecorations(after.doc, meta, texts(), looks));

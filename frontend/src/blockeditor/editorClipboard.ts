@@ -8,6 +8,8 @@ import { assignIds, readNoteHtml } from "./reader";
 import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
 import { writeNoteHtml } from "./writer";
+import { isUndrawn } from "./engineSync";
+import type { BlockRecord } from "./model";
 
 function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
@@ -24,12 +26,22 @@ export function pasteInto(v: EditorView, html: string, text: string): boolean {
   return true;
 }
 
-export function copySelection(v: EditorView, event: ClipboardEvent, cut: boolean): boolean {
+/**
+ * Copies (or cuts) the selection; `undrawn` gives the blocks a box of blocks not drawn stands for,
+ * which the selection holds whole.
+ */
+export function copySelection(
+  v: EditorView,
+  event: ClipboardEvent,
+  cut: boolean,
+  undrawn: (box: PmNode) => BlockRecord[] = () => [],
+): boolean {
   if (!event.clipboardData || v.state.selection.empty) return false;
   const slice = v.state.selection.content();
   const records: ReturnType<typeof readNoteHtml> = [];
   slice.content.forEach((node) => {
-    if (node.isBlock) records.push({ ...recordOfNode(node), id: 0 });
+    if (isUndrawn(node)) records.push(...undrawn(node).map((r) => ({ ...r, id: 0 })));
+    else if (node.isBlock) records.push({ ...recordOfNode(node), id: 0 });
     else records.push(recordOfNode(schema.nodes.paragraph.create(null, node)));
   });
   if (records.length === 0) return false;

@@ -57,7 +57,29 @@ function fieldsOf(doc: PmNode): Field[] {
 }
 
 export function findText(doc: PmNode, query: string, matchCase: boolean): TextMatch[] {
-  const fields = fieldsOf(doc);
+  return findInFields(fieldsOf(doc), query, matchCase);
+}
+
+/**
+ * Finds over `count` blocks given one at a time, as a text block's text (read without making its
+ * node) or as the block's node: a note held by the engine, most of it never drawn.
+ */
+export function findInBlocks(
+  count: number,
+  block: (index: number) => PmNode | string,
+  query: string,
+  matchCase: boolean,
+): TextMatch[] {
+  const fields: Field[] = [];
+  for (let i = 0; i < count; i++) {
+    const got = block(i);
+    if (typeof got === "string") fields.push({ block: i, pos: 0, field: "", text: got });
+    else fields.push(...blockFields(got, i, 0));
+  }
+  return findInFields(fields, query, matchCase);
+}
+
+function findInFields(fields: Field[], query: string, matchCase: boolean): TextMatch[] {
   return findMatches(
     fields.map((f) => f.text),
     query,

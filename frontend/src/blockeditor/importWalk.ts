@@ -35,6 +35,17 @@ function nextTask(): Promise<void> {
   });
 }
 
+// Where the page draws no frames (a hidden window), work waiting for one goes on after this long.
+const FRAME_WAIT_MS = 100;
+
+/** Resolves once the page has drawn its next frame, so work started then does not hold that frame back. */
+export function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() => void nextTask().then(resolve));
+  });
+}
+
 /** Runs a walk in slices of at most `budgetMs`; rejects with CANCELLED when cancelled. */
 export async function runInSlices<T>(walk: Walk<T>, slicing: Slicing = {}): Promise<T> {
   const budget = slicing.budgetMs ?? 8;

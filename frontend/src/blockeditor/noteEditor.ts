@@ -7,7 +7,7 @@ import { EditorView, type EditorProps } from "prosemirror-view";
 import { BLOCK_FIELDS, BlockDocument, loadEngine } from "./engineLoader";
 import { selectedBlocks, tagsOfNode } from "./blockCommands";
 import { FORM_TYPING, TableView, TasksView } from "./blockForms";
-import { findText, replaceText } from "./findText";
+import { findInBlocks, findText, replaceText } from "./findText";
 import { showFound } from "./foundHighlights";
 import { wordMarkPainter } from "./wordMarks";
 import { decorationsKey, decorationsPlugin } from "./decorations";
@@ -17,43 +17,71 @@ import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { recolourMarks } from "./recolourMarks";
 import { formatAtCaret } from "./formatMarks";
 import { storedNoteLines, type RecolourOptions } from "./storedNotes";
-import { encodeImportText } from "./model";
+import { encodeImportText, type BlockRecord } from "./model";
 import type { BlockShapes, CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { readNoteHtml } from "./reader";
-import { schema } from "./schema";
+import { nodeNameOfKind, schema } from "./schema";
 import { writeNoteHtml } from "./writer";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pasteInto } from "./editorClipboard";
 import { editorKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
-import { changedRange, docOfRecords, engineMirror, fixIds, posOfIndex } from "./engineSync";
+import {
+  FROM_ENGINE,
+  changedRange,
+  docOfRecords,
+  engineIndexOf,
+  engineMirror,
+  fixIds,
+  freshIdsInPart,
+  posOfIndex,
+} from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
-import { drawAround, drawWhole, isWindowed, viewWindow, windowedNodeViews } from "./viewWindow";
+import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, undrawnView, viewWindow, type BlockShape } from "./viewWindow";
 import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges } from "./aiChanges";
+import { BlockKind } from "./engineLoader";
 import "./editor.css";
 
-const FROM_ENGINE = "be-from-engine";
 const OWN_STEP = "be-own-step";
 // A slice of a long note shown after the first screen: already in the engine and in the file.
 const SLICE = "be-slice";
 const CHANGE_DELAY_MS = 150;
-// Every top-level kind of block, each drawn only near the view in a note of many blocks.
-const TOP_BLOCKS = Object.values(schema.nodes)
-  .filter((type) => type.isBlock && type !== schema.topNodeType)
-  .map((type) => type.name);
+
+function isTextKind(kind: BlockKind): boolean {
+  return schema.nodes[nodeNameOfKind(kind)].isTextblock;
+}
+
+function shapeOfRecord(r: BlockRecord): BlockShape {
+  return { length: r.text.length, textblock: isTextKind(r.kind), counted: r.kind !== BlockKind.Video };
+}
 
 export async function createNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
   // Our own copy: setTexts changes its texts without touching the caller's.
   options = { ...options };
   await loadEngine();
   const engine = new BlockDocument();
-  const { mirror, endTyping } = engineMirror(engine);
+  // The whole note as the engine holds it, for a note drawn only near the view.
+  const noteBlocks = {
+    count: () => engine.block_count(),
+    node: (i: number) => nodeOfRecord(parseImportLine(engine.block_encoded(i))),
+    shape(i: number): BlockShape {
+      const kind = engine.block_kind(i);
+      const textblock = isTextKind(kind);
+      return { length: textblock ? engine.block_text(i).length : 0, textblock, counted: kind !== BlockKind.Video };
+    },
+  };
+  const { mirror, endTyping } = engineMirror(engine, (from, removed, inserted) => {
+    if (windowing.windowed) windowing.sizes.splice(from, removed, inserted, noteBlocks);
+  });
+  // The largest block id the note has used: a note drawn in part gives new blocks ids above it.
+  let lastId = 0;
+  const freshId = () => ++lastId;
   let changeTimer: ReturnType<typeof setTimeout> | null = null;
   // The blocks of a long note not shown yet, and the slice on its way.
   let pending: PendingBlocks | null = null;
@@ -77,6 +105,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       const fromField = active !== view.dom && view.dom.contains(active);
       if (!(redo ? engine.redo() : engine.undo())) return false;
       const { from, removed, inserted } = engine.last_change();
+      if (isWindowed(state)) {
+        windowing.sizes.splice(from, removed, inserted, noteBlocks);
+        // The caret after the blocks the step brought, else where the blocks it took were.
+        const spot = { index: Math.max(0, Math.min(from + inserted, engine.block_count()) - 1), offset: Infinity };
+        windowing.drawAround(view, spot.index, { anchor: spot, head: spot }, true);
+        view.dispatch(view.state.tr.scrollIntoView());
+        scheduleChange();
+        endTyping();
+        if (fromField && !view.dom.contains(view.dom.ownerDocument.activeElement)) view.focus();
+        return true;
+      }
       const shown = state.doc.childCount;
       // A step that reaches past the blocks shown so far shows every block from there on.
       const reachesPending = pending !== null && from + removed > shown;
@@ -97,13 +136,26 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return true;
     };
 
-  // Found words and word marks are painted over drawn text: painted again when other blocks are drawn.
+  // Found words, word marks and misspellings are painted over drawn text: painted again when other
+  // blocks are drawn.
   let found: { matches: TextMatch[]; current: number } | null = null;
   const windowedAbove = options.windowedBlocks ?? Infinity;
-  const windowing = viewWindow(windowedAbove, () => {
+  const windowing = viewWindow(noteBlocks, () => {
     repaintMarks();
-    if (found) showFound(view, found.matches, -1);
+    if (found) paintFound(-1);
+    if (lastMisspellings) paintMisspellings(lastMisspellings);
   });
+  // Matches by the engine's block indexes, painted on the drawn blocks.
+  const paintFound = (current: number) => {
+    if (!found) return;
+    if (!windowing.windowed) return showFound(view, found.matches, current);
+    const drawn = windowing.drawnIndexes(view.state.doc);
+    showFound(
+      view,
+      found.matches.map((m) => ({ ...m, block: drawn.get(m.block) ?? -1 })),
+      current,
+    );
+  };
 
   const plugins = [
     pageCaretPlugin(),
@@ -118,8 +170,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     aiChangesPlugin(),
   ];
 
-  const newState = (records: ReturnType<typeof readNoteHtml>) =>
-    EditorState.create({ schema, doc: docOfRecords(records), plugins });
+  const newState = (doc: PmNode) => EditorState.create({ schema, doc, plugins });
 
   // The file text of a note shown only in part, which no edit can reach.
   let previewOf: string | null = null;
@@ -131,10 +182,17 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     previewOf = text.length > limit ? text : null;
     const records = readNoteHtml(previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS)));
     engine.import_text(encodeImportText(records));
-    // A note drawn only near the view needs no slices: its blocks are cheap until they come near.
-    const opening = records.length > windowedAbove ? { first: records, pending: null } : splitForOpening(records);
+    lastId = records.reduce((most, r) => Math.max(most, r.id), 0);
+    lastMisspellings = null;
+    // A note drawn only near the view needs no slices: the editor holds only its first blocks.
+    windowing.windowed = records.length > windowedAbove;
+    if (windowing.windowed) {
+      const first = records.slice(0, OPENING_BLOCKS).map(nodeOfRecord);
+      return newState(schema.nodes.doc.create(null, windowing.opening(first, records.map(shapeOfRecord))));
+    }
+    const opening = splitForOpening(records);
     pending = opening.pending;
-    return newState(opening.first);
+    return newState(docOfRecords(opening.first));
   };
 
   // A change made before the view has read where keys or clicks moved the page's caret would act
@@ -182,8 +240,42 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   }
 
   function setMisspellings(ranges: { start: number; end: number }[][]) {
+    if (windowing.windowed) {
+      lastMisspellings = ranges;
+      return paintMisspellings(ranges);
+    }
     lastMisspellings = pending ? ranges : null;
     view.dispatch(view.state.tr.setMeta(spellingKey, spellingDecorations(view.state.doc, ranges)));
+  }
+
+  // A note drawn in part shows the misspellings of its drawn blocks, given by the engine's indexes.
+  function paintMisspellings(ranges: { start: number; end: number }[][]) {
+    if (!windowing.windowed) return;
+    const forDrawn: { start: number; end: number }[][] = [];
+    for (const [index, at] of windowing.drawnIndexes(view.state.doc)) forDrawn[at] = ranges[index] ?? [];
+    view.dispatch(view.state.tr.setMeta(spellingKey, spellingDecorations(view.state.doc, forDrawn)));
+  }
+
+  /**
+   * Changes blocks [from, to) of a note drawn in part, read whole from the engine, as `change`
+   * answers (null when nothing changes), in one undo step; the drawn blocks are read anew.
+   */
+  function changeBlocks(from: number, to: number, change: (state: EditorState) => Transaction | null): boolean {
+    const count = engine.block_count();
+    const nodes: PmNode[] = from > 0 ? [windowing.sizes.box(0, from)] : [];
+    for (let i = from; i < to; i++) nodes.push(noteBlocks.node(i));
+    if (to < count) nodes.push(windowing.sizes.box(to, count));
+    const state = EditorState.create({ schema, doc: schema.nodes.doc.create(null, nodes) });
+    const tr = change(state);
+    if (!tr?.docChanged) return false;
+    const range = changedRange(state.doc, tr.doc);
+    if (range) freshIdsInPart(tr, state.doc, range, freshId);
+    engine.break_group();
+    endTyping();
+    mirror(state.doc, tr.doc, true);
+    windowing.redraw(view);
+    scheduleChange();
+    return true;
   }
 
   const getText = () => previewOf ?? writeNoteHtml(engine);
@@ -204,10 +296,22 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }, CHANGE_DELAY_MS);
   };
 
+  // The blocks a box of the editor's document stands for, read from the engine.
+  const undrawnRecords = (box: PmNode): BlockRecord[] => {
+    let start = -1;
+    view.state.doc.forEach((node, _pos, i) => {
+      if (node === box) start = engineIndexOf(view.state.doc, i);
+    });
+    const records: BlockRecord[] = [];
+    for (let i = 0; start >= 0 && i < box.attrs.count; i++)
+      records.push(parseImportLine(engine.block_encoded(start + i)));
+    return records;
+  };
+
   // Built anew when the texts change: new view functions make the editor redraw its blocks.
   const nodeViews = (): EditorProps["nodeViews"] => {
     const texts = options.texts ?? ENGLISH_TEXTS;
-    return windowedNodeViews(ownViews(texts), TOP_BLOCKS, windowing.heights, windowing.drawn);
+    return { ...ownViews(texts), undrawn: undrawnView };
   };
 
   const ownViews = (texts: EditorTexts): NonNullable<EditorProps["nodeViews"]> => {
@@ -246,8 +350,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return !!data && pasteInto(v, data.getData("text/html"), data.getData("text/plain"));
     },
     handleDOMEvents: {
-      copy: (v, event) => copySelection(v, event as ClipboardEvent, false),
-      cut: (v, event) => copySelection(v, event as ClipboardEvent, true),
+      copy: (v, event) => copySelection(v, event as ClipboardEvent, false, undrawnRecords),
+      cut: (v, event) => copySelection(v, event as ClipboardEvent, true, undrawnRecords),
       ...pointerHandlers(options, readOnly),
     },
     dispatchTransaction(tr) {
@@ -258,7 +362,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         const range = changedRange(before.doc, state.doc);
         if (range && range.newEnd > range.from) {
           const fix = state.tr;
-          fixIds(fix, range.from, range.newEnd, pending?.ids);
+          if (windowing.windowed) freshIdsInPart(fix, before.doc, range, freshId);
+          else fixIds(fix, range.from, range.newEnd, pending?.ids);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
         if (gathered === null)
@@ -272,7 +377,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         endTyping();
       }
       view.updateState(state);
-      if (tr.docChanged && !tr.getMeta(SLICE)) scheduleChange();
+      if (tr.docChanged && !tr.getMeta(SLICE) && !tr.getMeta(DRAWN_ONLY)) scheduleChange();
       if (tr.docChanged) repaintMarks();
     },
   });
@@ -299,11 +404,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   return {
     getText,
     setText(text: string) {
-      const windowed = isWindowed(view.state);
       found = null;
       view.updateState(load(text));
-      // Blocks drawn the other way are drawn afresh.
-      if (windowed || isWindowed(view.state)) view.setProps({ nodeViews: nodeViews() });
       endTyping();
       scheduleSlice();
       repaintMarks();
@@ -320,7 +422,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     showAll,
     drawWhole() {
       showAll();
-      return drawWhole(view);
+      return windowing.drawWhole(view);
     },
     isDirty: (savedText: string) => getText() !== savedText,
     asOneStep(change: () => void) {
@@ -355,6 +457,15 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return { blockId: block.attrs.id, offset: block.isTextblock ? Math.max(0, head - start) : 0 };
     },
     setCaret(target: CaretTarget, place?: { focus?: boolean }) {
+      if (windowing.windowed) {
+        // The block may be one not drawn: drawn first.
+        const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
+        for (let i = 0, count = engine.block_count(); i < count; i++) {
+          if (engine.block_id(i) !== blockId) continue;
+          windowing.drawAround(view, i);
+          break;
+        }
+      }
       const put = () => placeCaret(view, target, () => lines(), place?.focus ?? true);
       if (put()) return true;
       if (!pending) return false;
@@ -402,17 +513,26 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return blocks.length ? tagsOfNode(blocks[0].node) : [];
     },
     recolour(recolouring: RecolourOptions | RecolourOptions[]) {
+      const passes = Array.isArray(recolouring) ? recolouring : [recolouring];
+      const recoloured = (tr: Transaction) =>
+        passes.reduce((changed, pass) => recolourMarks(tr, pass) || changed, false);
+      if (windowing.windowed)
+        return changeBlocks(0, engine.block_count(), (state) => {
+          const tr = state.tr;
+          return recoloured(tr) ? tr : null;
+        });
       const tr = view.state.tr;
       showAll();
-      let changed = false;
-      for (const pass of Array.isArray(recolouring) ? recolouring : [recolouring])
-        changed = recolourMarks(tr, pass) || changed;
-      if (!changed) return false;
+      if (!recoloured(tr)) return false;
       // One undo step of its own, never gathered with typing.
       view.dispatch(tr.setMeta(OWN_STEP, true));
       return true;
     },
     find: (query: string, matchCase: boolean) => {
+      if (windowing.windowed) {
+        const text = (i: number) => (isTextKind(engine.block_kind(i)) ? engine.block_text(i) : noteBlocks.node(i));
+        return findInBlocks(engine.block_count(), text, query, matchCase);
+      }
       showAll();
       return findText(view.state.doc, query, matchCase);
     },
@@ -420,11 +540,30 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       showAll();
       found = matches.length ? { matches, current } : null;
       const block = matches[current]?.block;
-      if (block !== undefined) drawAround(view, posOfIndex(view.state.doc, block));
-      showFound(view, matches, current);
+      if (block !== undefined) windowing.drawAround(view, block);
+      if (found) paintFound(current);
+      else showFound(view, [], -1);
     },
     replace(matches, replacement) {
       if (readOnly()) return 0;
+      if (windowing.windowed) {
+        if (!matches.length) return 0;
+        const from = Math.min(...matches.map((m) => m.block));
+        const to = Math.max(...matches.map((m) => m.block)) + 1;
+        // The blocks before `from` are one box, the first node.
+        const shift = (from > 0 ? 1 : 0) - from;
+        let count = 0;
+        changeBlocks(from, to, (state) => {
+          const tr = state.tr;
+          count = replaceText(
+            tr,
+            matches.map((m) => ({ ...m, block: m.block + shift })),
+            replacement,
+          );
+          return tr;
+        });
+        return count;
+      }
       showAll();
       const tr = view.state.tr;
       const count = replaceText(tr, matches, replacement);
@@ -434,6 +573,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     blockTexts() {
       const texts: string[] = [];
+      if (windowing.windowed) {
+        for (let i = 0, count = engine.block_count(); i < count; i++)
+          texts.push(isTextKind(engine.block_kind(i)) ? engine.block_text(i) : "");
+        return texts;
+      }
       view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
       if (pending)
         for (let i = pending.next; i < pending.records.length; i++) texts.push(textOfRecord(pending.records[i]));
@@ -442,16 +586,30 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     setMisspellings,
     showAiChanges(markers, labels, act) {
       if (markers.length) showAll();
+      if (windowing.windowed) {
+        // Shown over the drawn blocks, by their places in the editor's document.
+        const drawn = windowing.drawnIndexes(view.state.doc);
+        markers = markers.flatMap((m) => {
+          const from = drawn.get(m.from);
+          const last = drawn.get(m.to - 1);
+          if (from === undefined) return [];
+          return [{ ...m, from, to: m.to > m.from ? (last ?? from) + 1 : from }];
+        });
+      }
       view.dispatch(showAiChanges(view.state, markers, labels, act));
     },
     selectedBlockRange() {
       const { from, to, empty } = view.state.selection;
       if (empty) return null;
       const doc = view.state.doc;
-      return { from: doc.resolve(from).index(0), to: Math.min(doc.childCount, doc.resolve(to).index(0) + 1) };
+      const first = doc.resolve(from).index(0);
+      const last = Math.min(doc.childCount, doc.resolve(to).index(0) + 1);
+      return { from: engineIndexOf(doc, first), to: engineIndexOf(doc, last) };
     },
     applyAiChange(from, to, html) {
       if (readOnly()) return false;
+      if (windowing.windowed)
+        return changeBlocks(0, engine.block_count(), (state) => replaceBlocks(state, from, to, html));
       showAll();
       const tr = replaceBlocks(view.state, from, to, html);
       if (!tr) return false;

@@ -85,6 +85,16 @@ export const schema = new Schema({
     table_block: atomBlock("be-table"),
     tasks_block: atomBlock("be-tasks"),
     text: { group: "inline" },
+    // A run of blocks of a long note away from the view (the engine holds them): one empty box as tall
+    // as they are, standing for `count` blocks of which `lines` are numbered lines. Never parsed, so
+    // nothing pasted or dropped makes one.
+    undrawn: {
+      group: "block",
+      atom: true,
+      selectable: false,
+      attrs: { count: { default: 1 }, height: { default: 0 }, lines: { default: 0 } },
+      toDOM: (): DOMOutputSpec => ["div", { class: "be-undrawn", contenteditable: "false" }],
+    },
     hard_break: {
       inline: true,
       group: "inline",

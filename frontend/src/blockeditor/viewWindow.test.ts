@@ -6,6 +6,7 @@ import { readNoteHtml } from "./reader";
 import { docOfRecords } from "./engineSync";
 import { decorationTree } from "./decorationTree";
 import { WINDOWED_BLOCKS } from "./largeNotes";
+import { OPENING_BLOCKS } from "./viewWindow";
 import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { movePageSelection } from "../../test/testSelection";
 import { ENGLISH_TEXTS } from "./editorTexts";
@@ -79,8 +80,19 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     return editor;
   }
   const blocks = () => host.querySelectorAll(".be-editor > .be-block");
-  const undrawn = () => host.querySelectorAll(".be-editor > .be-undrawn");
+  const undrawn = () => host.querySelectorAll<HTMLElement>(".be-editor > .be-undrawn");
   const last = () => blocks()[blocks().length - 1] as HTMLElement;
+  const drawnLine = (n: number) =>
+    [...blocks()].find((b) => b.textContent === `line ${n} of the long note`) as HTMLElement | undefined;
+  const ids = (html: string) => [...html.matchAll(/data-pemro-block-id="(\d+)"/g)].map((m) => m[1]);
+  const view = () => host.querySelector(".be-editor") as HTMLElement;
+  // The test DOM sends "selectionchange" at once, where a browser sends it a task later.
+  const pressCtrl = (key: string, shiftKey = false) =>
+    movePageSelection(() =>
+      view().dispatchEvent(
+        new KeyboardEvent("keydown", { key, ctrlKey: true, shiftKey, bubbles: true, cancelable: true }),
+      ),
+    );
 
   afterEach(() => {
     editor?.destroy();
@@ -88,16 +100,16 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     host.remove();
   });
 
-  it("has a box for every block, draws only the first ones, and names the others by their text", async () => {
+  it("holds only its first blocks and one box for the rest, which counts their lines", async () => {
     await open();
-    expect(blocks().length).toBe(LINES + 2);
-    expect(undrawn().length).toBeGreaterThan(LINES - 500);
-    expect(blocks()[0].classList.contains("be-undrawn")).toBe(false);
+    expect(blocks().length).toBe(OPENING_BLOCKS);
+    expect(undrawn()).toHaveLength(1);
     expect(blocks()[0].textContent).toBe("line 0 of the long note");
-    const far = blocks()[LINES - 1];
-    expect(far.classList.contains("be-undrawn")).toBe(true);
-    expect(far.textContent).toBe("");
-    expect(far.getAttribute("aria-label")).toBe(`line ${LINES - 1} of the long note`);
+    const box = undrawn()[0];
+    expect(box.textContent).toBe("");
+    // Every block but the first ones: the lines and the divider and the paragraph after them.
+    expect(box.style.counterIncrement).toBe(`be-line ${LINES + 2 - OPENING_BLOCKS}`);
+    expect(parseFloat(box.style.height)).toBeGreaterThan((LINES - OPENING_BLOCKS) * 10);
   });
 
   it("draws a short note whole, as before", async () => {
@@ -110,24 +122,20 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     const e = await open();
     const id = readNoteHtml(note(LINES))[LINES - 2].id;
     expect(e.setCaret({ blockId: id, offset: 4 })).toBe(true);
-    const target = blocks()[LINES - 2];
-    expect(target.classList.contains("be-undrawn")).toBe(false);
-    expect(target.textContent).toBe(`line ${LINES - 2} of the long note`);
+    expect(drawnLine(LINES - 2)).toBeDefined();
     e.command("text:X");
     expect(e.getText()).toContain(`>lineX ${LINES - 2} of the long note</p>`);
     expect(e.getText()).toContain(">line 0 of the long note</p>");
+    expect(e.getText().split("<p").length - 1).toBe(LINES + 1);
   });
 
   it("takes Ctrl+End and Ctrl+Home to the note's ends, drawing them", async () => {
     const e = await open();
-    const view = host.querySelector(".be-editor") as HTMLElement;
-    const press = (key: string) =>
-      view.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true }));
-    press("End");
-    expect(last().classList.contains("be-undrawn")).toBe(false);
+    pressCtrl("End");
+    expect(last().textContent).toBe("after");
     e.command("text:!");
     expect(e.getText()).toMatch(/<p[^>]*>after!<\/p>$/);
-    press("Home");
+    pressCtrl("Home");
     e.command("text:?");
     expect(e.getText()).toMatch(/^<p[^>]*>\?line 0 /);
   });
@@ -145,8 +153,7 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     const first = readNoteHtml(note(LINES))[0].id;
     e.setCaret({ blockId: first, offset: 5 });
     const line = host.querySelector(".be-editor > p")!.firstChild as Text;
-    const view = host.querySelector(".be-editor")!;
-    view.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", bubbles: true, cancelable: true }));
+    view().dispatchEvent(new KeyboardEvent("keydown", { key: "Home", bubbles: true, cancelable: true }));
     movePageSelection((selection) => selection.collapse(line, 0));
     update(e);
     expect(e.caret()).toEqual({ blockId: first, offset: 0 });
@@ -158,28 +165,75 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     const e = await open();
     const drawBack = e.drawWhole();
     expect(undrawn().length).toBe(0);
+    expect(blocks()).toHaveLength(LINES + 2);
     expect(last().textContent).toBe("after");
     e.command("text:!");
     expect(undrawn().length).toBe(0);
     drawBack();
     e.command("text:?");
-    expect(undrawn().length).toBeGreaterThan(LINES - 500);
+    expect(blocks().length).toBeLessThan(LINES);
+    expect(undrawn().length).toBeGreaterThan(0);
     expect(e.getText()).toMatch(/^<p[^>]*>!\?line 0 /);
   });
 
   it("finds, replaces and undoes over blocks not drawn", async () => {
     const e = await open();
     const matches = e.find(`line ${LINES - 3} `, false);
-    expect(matches).toHaveLength(1);
+    expect(matches).toEqual([{ block: LINES - 3, field: "", start: 0, end: `line ${LINES - 3} `.length }]);
     e.showFound(matches, 0);
-    expect(blocks()[LINES - 3].classList.contains("be-undrawn")).toBe(false);
+    expect(drawnLine(LINES - 3)).toBeDefined();
     const before = e.getText();
     expect(e.replace(e.find("long note", false), "short note")).toBe(LINES);
     const replaced = e.getText();
     expect(replaced).not.toContain("long note");
     expect(replaced).toContain(`line ${LINES - 1} of the short note`);
+    expect(ids(replaced)).toEqual(ids(before));
     expect(e.undo()).toBe(true);
     expect(e.getText()).toBe(before);
     expect(e.blockTexts()).toHaveLength(LINES + 2);
+    expect(e.redo()).toBe(true);
+    expect(e.getText()).toBe(replaced);
+  });
+
+  it("deletes the blocks not drawn with a selection over them, and undo brings them back", async () => {
+    const e = await open();
+    const before = e.getText();
+    const first = readNoteHtml(before)[1].id;
+    e.setCaret({ blockId: first, offset: 0 });
+    pressCtrl("End", true);
+    e.command("text:gone");
+    expect(e.blockTexts()).toEqual(["line 0 of the long note", "gone"]);
+    expect(e.getText()).toMatch(/^<p[^>]*>line 0 of the long note<\/p><p[^>]*>gone<\/p>$/);
+    expect(e.undo()).toBe(true);
+    expect(e.getText()).toBe(before);
+  });
+
+  it("copies a selection over blocks not drawn whole", async () => {
+    const e = await open();
+    const first = readNoteHtml(note(LINES))[2].id;
+    e.setCaret({ blockId: first, offset: 0 });
+    pressCtrl("End", true);
+    const copied = new Map<string, string>();
+    const copy = Object.assign(new Event("copy", { bubbles: true, cancelable: true }), {
+      clipboardData: { setData: (type: string, value: string) => copied.set(type, value) },
+    });
+    view().dispatchEvent(copy);
+    const lines = copied.get("text/plain")!.split("\n");
+    expect(lines).toHaveLength(LINES);
+    expect(lines[0]).toBe("line 2 of the long note");
+    expect(lines[LINES - 3]).toBe(`line ${LINES - 1} of the long note`);
+    expect(copied.get("text/html")).toContain(`line ${LINES - 1} of the long note`);
+  });
+
+  it("gives blocks split off in a note drawn in part ids no other block of the note has", async () => {
+    const e = await open();
+    const farId = readNoteHtml(note(LINES))[LINES - 1].id;
+    e.setCaret({ blockId: readNoteHtml(note(LINES))[0].id, offset: 4 });
+    for (let i = 0; i < 3; i++)
+      view().dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+    const all = ids(e.getText());
+    expect(all).toHaveLength(LINES + 5);
+    expect(new Set(all).size).toBe(all.length);
+    expect(all).toContain(String(farId));
   });
 });

@@ -1,143 +1,109 @@
-// Drawing only what is near the view. In a note of many blocks, the editor's document still holds
-// every block, but the page draws in full only the blocks in and around the viewport, plus the
-// blocks the selection's ends are in; every other block is an empty box of the height it had when
-// last drawn (or an estimate), so the scroll bar and positions stay right, named by its text for
-// the screen reader. As the view scrolls, the
-// drawn stretch follows it, the block at the top of the view kept in its place.
-import { DOMSerializer, type Node as PmNode } from "prosemirror-model";
-import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
-import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "prosemirror-view";
-import { decorationTree } from "./decorationTree";
+// Drawing only what is near the view. The engine holds the whole of a note of many blocks; the
+// editor's document holds only the blocks in and around the viewport and those the selection's ends
+// are in, and for each run of blocks between them one empty box (an `undrawn` node) as tall as they
+// are (as last drawn, or estimated), which counts their lines. So a keystroke costs what the drawn
+// stretch costs, whatever the note's length. As the view scrolls, the stretch follows it, the block
+// at the top of the view kept in its place.
+import type { Node as PmNode } from "prosemirror-model";
+import {
+  AllSelection,
+  NodeSelection,
+  Plugin,
+  PluginKey,
+  Selection,
+  TextSelection,
+  type EditorState,
+} from "prosemirror-state";
+import type { EditorView, NodeView } from "prosemirror-view";
+import { FROM_ENGINE, blocksOf, engineIndexOf, isUndrawn } from "./engineSync";
+import { readPageCaret } from "./browserCaret";
+import { schema } from "./schema";
 
 /** Blocks drawn when such a note opens, before the view is measured. */
-const OPENING_BLOCKS = 120;
-/** At most this many blocks drawn at once, however small they are. */
+export const OPENING_BLOCKS = 120;
+/** At most this many blocks drawn at once around the view, however small they are. */
 const MOST_DRAWN = 1_500;
 /** The drawn stretch reaches this many view heights beyond each edge of the view… */
 const REACH = 1.5;
 /** …and is drawn anew once the view comes closer than this to one of its ends. */
 const NEAR = 0.5;
 
+/** A transaction that changes only which blocks are drawn: the note itself stays as it was. */
+export const DRAWN_ONLY = "be-drawn-only";
+
 interface DrawnState {
   on: boolean;
-  /** Start and end of the stretch of blocks drawn around the view. */
-  from: number;
-  to: number;
   /** Every block drawn, whatever the view shows (for printing). */
   whole: boolean;
-  decorations: DecorationSet;
 }
 
-/** What a transaction asks of the stretch: to move it, or to draw every block (or stop doing so). */
-type StretchMeta = { from: number; to: number } | { whole: boolean };
-
 const drawnKey = new PluginKey<DrawnState>("be-drawn");
-const DRAWN_SPEC = { drawn: true };
 
 export function isWindowed(state: EditorState): boolean {
   return drawnKey.getState(state)?.on ?? false;
 }
 
-/** The stretch of blocks drawn around the view, or null when the note is drawn whole. */
-export function drawnStretch(state: EditorState): { from: number; to: number } | null {
-  const drawn = drawnKey.getState(state);
-  return drawn?.on ? { from: drawn.from, to: drawn.to } : null;
+/** The whole note, as the engine holds it. */
+interface NoteBlocks {
+  count(): number;
+  /** Block `index` as an editor node. */
+  node(index: number): PmNode;
+  /** Its text's length, whether it is a text block, and whether it is a numbered line. */
+  shape(index: number): BlockShape;
 }
 
-function isDrawn(outer: readonly Decoration[]): boolean {
-  return outer.some((d) => d.spec === DRAWN_SPEC);
+export interface BlockShape {
+  length: number;
+  textblock: boolean;
+  counted: boolean;
 }
 
-/** The start of the top-level block at or around `pos`, clamped into the document. */
-function blockStart(doc: PmNode, pos: number): number {
-  const $pos = doc.resolve(Math.max(0, Math.min(pos, doc.content.size)));
-  if ($pos.depth > 0) return $pos.before(1);
-  if ($pos.nodeAfter) return pos;
-  return $pos.nodeBefore ? pos - $pos.nodeBefore.nodeSize : 0;
-}
-
-/** Starts of the blocks to draw: the stretch [from, to) and those the selection's ends are in. */
-function wantedStarts(state: EditorState, from: number, to: number, most: number): number[] {
-  const doc = state.doc;
-  const starts: number[] = [];
-  doc.nodesBetween(from, Math.max(from + 1, to), (_node, pos) => {
-    if (starts.length < most) starts.push(pos);
-    return false;
-  });
-  const { anchor, head } = state.selection;
-  for (const end of [anchor, head]) {
-    const start = blockStart(doc, end);
-    if (!starts.includes(start)) starts.push(start);
-  }
-  return starts.sort((a, b) => a - b);
-}
-
-function drawnDecoration(doc: PmNode, start: number): Decoration | null {
-  const node = doc.nodeAt(start);
-  return node ? Decoration.node(start, start + node.nodeSize, {}, DRAWN_SPEC) : null;
-}
-
-/** The drawn blocks' decorations, changed only where the wanted blocks differ from `from`'s. */
-function decorationsFor(doc: PmNode, from: DecorationSet, starts: number[]): DecorationSet {
-  const have = from.find();
-  const wanted = new Set(starts);
-  const gone = have.filter((d) => !wanted.has(d.from) || d.to !== d.from + (doc.nodeAt(d.from)?.nodeSize ?? -1));
-  const goneSet = new Set(gone);
-  const stay = have.filter((d) => !goneSet.has(d));
-  const kept = new Set(stay.map((d) => d.from));
-  const added: Decoration[] = [];
-  for (const start of starts) {
-    if (kept.has(start)) continue;
-    const decoration = drawnDecoration(doc, start);
-    if (decoration) added.push(decoration);
-  }
-  if (!gone.length && !added.length) return from;
-  // A fresh set when most blocks change (a jump), else the few changes on the old one.
-  if (added.length > 64) return decorationTree(doc, [...stay, ...added]);
-  return from.remove(gone).add(doc, added);
-}
-
-function stretchState(
-  state: EditorState,
-  on: boolean,
-  from: number,
-  to: number,
-  old: DecorationSet,
-  whole = false,
-): DrawnState {
-  if (!on) return { on, from: 0, to: 0, whole: false, decorations: DecorationSet.empty };
-  const doc = state.doc;
-  from = blockStart(doc, from);
-  to = Math.max(from, Math.min(to, doc.content.size));
-  // Drawn whole, the stretch around the view is still kept, to go back to.
-  const starts = whole ? wantedStarts(state, 0, doc.content.size, Infinity) : wantedStarts(state, from, to, MOST_DRAWN);
-  return { on, from, to, whole, decorations: decorationsFor(doc, old, starts) };
-}
-
-/** The end of the first `count` blocks of `doc`. */
-function endOfBlocks(doc: PmNode, count: number): number {
-  let pos = 0;
-  for (let i = 0; i < count && i < doc.childCount; i++) pos += doc.child(i).nodeSize;
-  return pos;
-}
-
-// Heights of blocks as last drawn, by block id, and how tall a block not drawn yet is guessed to be.
-class BlockHeights {
-  private readonly measured = new Map<number, number>();
+// How tall each of the note's blocks is (as last drawn, else guessed from its text), by its index
+// in the engine, kept in step with the engine's changes.
+class BlockSizes {
+  private lengths: number[] = [];
+  private flags: number[] = [];
+  private measured: number[] = [];
   lineHeight = 24;
   charsPerLine = 80;
   gap = 4;
 
-  height(node: PmNode): number {
-    const known = this.measured.get(node.attrs.id);
-    if (known !== undefined) return known;
-    if (!node.isTextblock) return this.lineHeight * 2;
-    const lines = Math.max(1, Math.ceil(node.content.size / this.charsPerLine));
+  reset(shapes: BlockShape[]): void {
+    this.lengths = shapes.map((s) => s.length);
+    this.flags = shapes.map(flagsOf);
+    this.measured = shapes.map(() => 0);
+  }
+
+  /** Blocks [from, from + removed) became `inserted` blocks, read from `blocks`. */
+  splice(from: number, removed: number, inserted: number, blocks: NoteBlocks): void {
+    const shapes: BlockShape[] = [];
+    for (let i = from; i < from + inserted; i++) shapes.push(blocks.shape(i));
+    this.lengths.splice(from, removed, ...shapes.map((s) => s.length));
+    this.flags.splice(from, removed, ...shapes.map(flagsOf));
+    this.measured.splice(from, removed, ...shapes.map(() => 0));
+  }
+
+  height(index: number): number {
+    const known = this.measured[index];
+    if (known) return known;
+    if (!(this.flags[index] & TEXTBLOCK)) return this.lineHeight * 2;
+    const lines = Math.max(1, Math.ceil(this.lengths[index] / this.charsPerLine));
     return lines * this.lineHeight + this.gap;
   }
 
-  set(id: number, height: number): void {
-    if (id > 0 && height > 0) this.measured.set(id, height);
+  set(index: number, height: number): void {
+    if (index < this.measured.length && height > 0) this.measured[index] = height;
+  }
+
+  /** The box standing for blocks [from, to). */
+  box(from: number, to: number): PmNode {
+    let height = 0;
+    let lines = 0;
+    for (let i = from; i < to; i++) {
+      height += this.height(i);
+      if (this.flags[i] & COUNTED) lines++;
+    }
+    return schema.nodes.undrawn.create({ count: to - from, height: Math.round(height), lines });
   }
 
   /** Takes the text's measures from the editor's own style. */
@@ -150,98 +116,207 @@ class BlockHeights {
   }
 }
 
-// A block away from the view: its outer element as the block draws it (so line numbers and indents
-// still apply), empty and of a fixed height, its text its accessible name. (Text inside, even
-// hidden from layout with "content-visibility", costs WebKit work on every frame for every block.)
+const TEXTBLOCK = 1;
+const COUNTED = 2;
+const flagsOf = (s: BlockShape) => (s.textblock ? TEXTBLOCK : 0) | (s.counted ? COUNTED : 0);
+
+// The box of undrawn blocks: empty, as tall as they are, adding their lines to the line numbers.
 class UndrawnView implements NodeView {
   dom: HTMLElement;
-  constructor(
-    private node: PmNode,
-    heights: BlockHeights,
-  ) {
-    const toDOM = node.type.spec.toDOM;
-    const outer = toDOM ? DOMSerializer.renderSpec(document, toDOM(node)).dom : null;
-    this.dom = outer instanceof HTMLElement ? outer : document.createElement("div");
-    this.dom.replaceChildren();
-    this.name(node);
-    this.dom.classList.add("be-undrawn");
+  constructor(node: PmNode) {
+    this.dom = document.createElement("div");
+    this.dom.className = "be-undrawn";
     this.dom.contentEditable = "false";
-    this.dom.style.height = `${heights.height(node)}px`;
+    this.dom.setAttribute("aria-hidden", "true");
+    this.draw(node);
   }
 
-  update(node: PmNode, outer: readonly Decoration[]): boolean {
-    if (isDrawn(outer) || !node.sameMarkup(this.node)) return false;
-    if (!node.content.eq(this.node.content)) this.name(node);
-    this.node = node;
+  update(node: PmNode): boolean {
+    if (!isUndrawn(node)) return false;
+    this.draw(node);
     return true;
   }
 
-  private name(node: PmNode): void {
-    const text = node.textContent;
-    if (text) this.dom.setAttribute("aria-label", text);
-    else this.dom.removeAttribute("aria-label");
+  private draw(node: PmNode): void {
+    this.dom.style.height = `${node.attrs.height}px`;
+    this.dom.style.counterIncrement = `be-line ${node.attrs.lines}`;
   }
 
   ignoreMutation(): boolean {
     return true;
   }
+  stopEvent(): boolean {
+    return true;
+  }
 }
 
-/** Drawn blocks by their element, so they can be measured. */
-type DrawnBlocks = Map<HTMLElement, PmNode>;
+export const undrawnView = (node: PmNode): NodeView => new UndrawnView(node);
 
-/** A drawn block's view: `base`'s or the block's own drawing, given up once it goes out of the stretch. */
-function drawnView(
-  base: NodeViewConstructor | undefined,
-  drawn: DrawnBlocks,
-  ...args: Parameters<NodeViewConstructor>
-): NodeView {
-  const [node] = args;
-  let current = node;
-  let view: NodeView;
-  if (base) {
-    view = base(...args);
-  } else {
-    const { dom, contentDOM } = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
-    view = { dom, contentDOM: contentDOM ?? undefined };
+/** A place in the note that outlives redrawing: a block by its engine index, and an offset from its start. */
+interface Spot {
+  index: number;
+  offset: number;
+}
+type NoteSelection = { all: true } | { node: number } | { anchor: Spot; head: Spot };
+
+/** The start of each top-level node of `doc`, and the engine index of its first block. */
+function layoutOf(doc: PmNode): { pos: number; index: number; node: PmNode }[] {
+  const out: { pos: number; index: number; node: PmNode }[] = [];
+  let index = 0;
+  doc.forEach((node, pos) => {
+    out.push({ pos, index, node });
+    index += blocksOf(node);
+  });
+  return out;
+}
+
+function spotOf(doc: PmNode, pos: number): Spot {
+  const $pos = doc.resolve(pos);
+  const child = Math.min($pos.index(0), doc.childCount - 1);
+  let start = 0;
+  for (let i = 0; i < child; i++) start += doc.child(i).nodeSize;
+  return { index: engineIndexOf(doc, child), offset: pos - start };
+}
+
+function noteSelectionOf(state: EditorState): NoteSelection {
+  const selection = state.selection;
+  if (selection instanceof AllSelection) return { all: true };
+  if (selection instanceof NodeSelection && selection.$from.depth === 0)
+    return { node: spotOf(state.doc, selection.from).index };
+  return { anchor: spotOf(state.doc, selection.anchor), head: spotOf(state.doc, selection.head) };
+}
+
+/** Engine indexes of the blocks a selection is in. */
+function selectedIndexes(selection: NoteSelection): number[] {
+  if ("all" in selection) return [];
+  if ("node" in selection) return [selection.node];
+  return [selection.anchor.index, selection.head.index];
+}
+
+/** Where block `index` starts in `doc`, or -1 when it is not drawn there. */
+function startOf(doc: PmNode, index: number): number {
+  for (const { pos, index: at, node } of layoutOf(doc)) if (at === index && !isUndrawn(node)) return pos;
+  return -1;
+}
+
+function selectionIn(doc: PmNode, selection: NoteSelection): Selection {
+  if ("all" in selection) return new AllSelection(doc);
+  if ("node" in selection) {
+    const start = startOf(doc, selection.node);
+    if (start >= 0 && doc.nodeAt(start)?.type.spec.selectable !== false) return NodeSelection.create(doc, start);
+    return Selection.near(doc.resolve(Math.max(0, start)));
   }
-  const own = view.update?.bind(view);
-  const hasContent = !!view.contentDOM;
-  view.update = (next, outer, inner) => {
-    if (!isDrawn(outer)) return false;
-    const kept = own ? own(next, outer, inner) : next.sameMarkup(current) && (hasContent || next.isLeaf);
-    if (kept) drawn.set(view.dom as HTMLElement, (current = next));
-    return kept;
+  const place = (spot: Spot) => {
+    const start = startOf(doc, spot.index);
+    if (start < 0) return doc.resolve(0);
+    const size = doc.nodeAt(start)!.nodeSize;
+    return doc.resolve(start + Math.max(0, Math.min(spot.offset, size - 1)));
   };
-  const ownDestroy = view.destroy?.bind(view);
-  view.destroy = () => {
-    drawn.delete(view.dom as HTMLElement);
-    ownDestroy?.();
-  };
-  drawn.set(view.dom as HTMLElement, node);
-  return view;
+  return TextSelection.between(place(selection.anchor), place(selection.head));
+}
+
+/** Sorted, joined ranges of engine indexes. */
+function joined(ranges: [number, number][]): [number, number][] {
+  const sorted = ranges.filter(([a, b]) => b > a).sort((x, y) => x[0] - y[0]);
+  const out: [number, number][] = [];
+  for (const [a, b] of sorted) {
+    const last = out[out.length - 1];
+    if (last && a <= last[1]) last[1] = Math.max(last[1], b);
+    else out.push([a, b]);
+  }
+  return out;
+}
+
+interface Drawing {
+  blocks: NoteBlocks;
+  sizes: BlockSizes;
 }
 
 /**
- * Node views that draw a windowed note's top-level blocks near the view only; for any other note
- * each type gets `base`'s view, or ProseMirror's own drawing where `base` has none.
+ * The document's top-level nodes with blocks `ranges` drawn and a box for each run between; a
+ * block drawn already keeps its node (and so its place on the page) unless `fresh`.
  */
-export function windowedNodeViews(
-  base: Record<string, NodeViewConstructor>,
-  top: readonly string[],
-  heights: BlockHeights,
-  drawn: DrawnBlocks,
-): Record<string, NodeViewConstructor> {
-  const views: Record<string, NodeViewConstructor> = { ...base };
-  for (const name of top) {
-    views[name] = (...args) => {
-      const [node, view, , outer] = args;
-      if (!isWindowed(view.state)) return base[name]?.(...args) ?? (undefined as unknown as NodeView);
-      if (!isDrawn(outer)) return new UndrawnView(node, heights);
-      return drawnView(base[name], drawn, ...args);
-    };
+function piecesFor(doc: PmNode, drawing: Drawing, ranges: [number, number][], fresh: boolean): PmNode[] {
+  const have = new Map<number, PmNode>();
+  if (!fresh) for (const { index, node } of layoutOf(doc)) if (!isUndrawn(node)) have.set(index, node);
+  const count = drawing.blocks.count();
+  const pieces: PmNode[] = [];
+  let at = 0;
+  for (const [a, b] of ranges) {
+    if (a > at) pieces.push(drawing.sizes.box(at, a));
+    for (let i = a; i < b; i++) pieces.push(have.get(i) ?? drawing.blocks.node(i));
+    at = b;
   }
-  return views;
+  if (at < count) pieces.push(drawing.sizes.box(at, count));
+  return pieces;
+}
+
+/** The positions of the top-level nodes [from, to) of `doc`. */
+function spanOf(doc: PmNode, from: number, to: number): [number, number] {
+  let start = 0;
+  for (let i = 0; i < from; i++) start += doc.child(i).nodeSize;
+  let end = start;
+  for (let i = from; i < to; i++) end += doc.child(i).nodeSize;
+  return [start, end];
+}
+
+/**
+ * Puts `pieces` in place of the document's nodes, the selection kept. The nodes kept as they are go
+ * untouched, the ones before them and the ones after in two updates: ProseMirror's view keeps the
+ * drawing of an unchanged run only when one of its sides is unchanged.
+ */
+function putPieces(view: EditorView, pieces: PmNode[], selection: NoteSelection): void {
+  const old: PmNode[] = [];
+  view.state.doc.forEach((node) => old.push(node));
+  const oldAt = new Map(old.map((node, i) => [node, i]));
+  let keptNew = -1;
+  let keptOld = -1;
+  let length = 0;
+  for (let i = 0; i < pieces.length; i++) {
+    const o = oldAt.get(pieces[i]);
+    if (o === undefined) continue;
+    let n = 0;
+    while (i + n < pieces.length && o + n < old.length && pieces[i + n] === old[o + n]) n++;
+    if (n > length) [keptNew, keptOld, length] = [i, o, n];
+  }
+  const replace = (from: number, to: number, nodes: PmNode[]) => {
+    const doc = view.state.doc;
+    const [start, end] = spanOf(doc, from, to);
+    const tr = view.state.tr.replaceWith(start, end, nodes);
+    tr.setSelection(selectionIn(tr.doc, selection));
+    view.dispatch(tr.setMeta(DRAWN_ONLY, true).setMeta(FROM_ENGINE, true).setMeta("addToHistory", false));
+  };
+  if (!length) return replace(0, old.length, pieces);
+  if (keptOld > 0 || keptNew > 0) replace(0, keptOld, pieces.slice(0, keptNew));
+  const tail = keptNew + length;
+  if (tail < pieces.length || view.state.doc.childCount > tail)
+    replace(tail, view.state.doc.childCount, pieces.slice(tail));
+}
+
+/** Draws blocks `around` (engine indexes) and the selection's, the rest as boxes. */
+function draw(view: EditorView, drawing: Drawing, around: [number, number][], options: DrawOptions = {}): void {
+  readPageCaret(view);
+  const selection = options.selection ?? noteSelectionOf(view.state);
+  const count = drawing.blocks.count();
+  const ranges = joined([
+    ...around.map(([a, b]): [number, number] => [Math.max(0, a), Math.min(count, b)]),
+    ...selectedIndexes(selection).map((i): [number, number] => [Math.min(i, count - 1), Math.min(i, count - 1) + 1]),
+  ]);
+  putPieces(view, piecesFor(view.state.doc, drawing, ranges, !!options.fresh), selection);
+}
+
+interface DrawOptions {
+  /** The selection afterwards, else the one now. */
+  selection?: NoteSelection;
+  /** Every block read anew from the engine, which changed them. */
+  fresh?: boolean;
+}
+
+/** The engine index ranges drawn now, the selection's lone blocks included. */
+function drawnRanges(doc: PmNode): [number, number][] {
+  const ranges: [number, number][] = [];
+  for (const { index, node } of layoutOf(doc)) if (!isUndrawn(node)) ranges.push([index, index + 1]);
+  return joined(ranges);
 }
 
 /** The nearest scrolling box around `el`, or null for the page itself. */
@@ -265,126 +340,224 @@ function firstWhere(count: number, after: (i: number) => boolean): number {
   return lo;
 }
 
-/** The stretch after a transaction: moved where the view asked, else following the document's changes. */
-function applyStretch(tr: Transaction, old: DrawnState, state: EditorState): DrawnState {
-  if (!old.on) return old;
-  const asked = tr.getMeta(drawnKey) as StretchMeta | undefined;
-  if (!asked && !tr.docChanged && !tr.selectionSet) return old;
-  const mapped = tr.docChanged ? old.decorations.map(tr.mapping, state.doc) : old.decorations;
-  const moved = asked && "from" in asked ? asked : null;
-  const whole = asked && "whole" in asked ? asked.whole : old.whole;
-  const from = moved ? moved.from : tr.mapping.map(old.from, -1);
-  const to = moved ? moved.to : tr.mapping.map(old.to, 1);
-  return stretchState(state, true, from, to, mapped, whole);
-}
-
 interface ViewWindow {
   plugin: Plugin<DrawnState>;
-  heights: BlockHeights;
-  drawn: DrawnBlocks;
+  sizes: BlockSizes;
+  /** Whether the next note loaded is drawn near the view (set before its state is made). */
+  windowed: boolean;
+  /** The note's `first` blocks and a box for the rest, as such a note opens; `shapes` of every block. */
+  opening(first: PmNode[], shapes: BlockShape[]): PmNode[];
+  /**
+   * Draws the blocks around block `index` (an engine index) at once, before a caret goes there, with
+   * `selection` (else the one now); `fresh`: every block read anew from the engine, which changed them.
+   */
+  drawAround(view: EditorView, index: number, selection?: NoteSelection, fresh?: boolean): void;
+  /** Draws the same blocks again, read anew from the engine, which changed them but not their number. */
+  redraw(view: EditorView): void;
+  /** Draws every block (for printing) until the answered call puts the drawing back around the view. */
+  drawWhole(view: EditorView): () => void;
+  /** The top-level index in the document of each drawn block, by engine index. */
+  drawnIndexes(doc: PmNode): Map<number, number>;
 }
 
 /**
  * The plugin that keeps the drawn stretch around the view. `redrawn` runs after the stretch moved,
- * for what is painted over the drawn text (found words, word marks).
+ * for what is painted over the drawn text (found words, word marks, spelling).
  */
-export function viewWindow(windowedAbove: number, redrawn: () => void): ViewWindow {
-  const heights = new BlockHeights();
-  const drawn: DrawnBlocks = new Map();
+export function viewWindow(blocks: NoteBlocks, redrawn: () => void): ViewWindow {
+  const sizes = new BlockSizes();
+  const drawing = { blocks, sizes };
+  const window_: ViewWindow = {
+    windowed: false,
+    sizes,
+    plugin: null as unknown as Plugin<DrawnState>,
+    opening(first, shapes) {
+      sizes.reset(shapes);
+      return first.length < shapes.length ? [...first, sizes.box(first.length, shapes.length)] : first;
+    },
+    drawAround(view, index, selection, fresh) {
+      if (!isWindowed(view.state)) return;
+      const half = OPENING_BLOCKS / 2;
+      draw(view, drawing, [[index - half, index + half]], { selection, fresh });
+      redrawn();
+    },
+    redraw(view) {
+      if (!isWindowed(view.state)) return;
+      draw(view, drawing, drawnRanges(view.state.doc), { fresh: true });
+      redrawn();
+    },
+    drawWhole(view) {
+      if (!isWindowed(view.state)) return () => {};
+      const ask = (whole: boolean) => view.dispatch(view.state.tr.setMeta(drawnKey, whole));
+      ask(true);
+      draw(view, drawing, [[0, blocks.count()]]);
+      return () => {
+        if (view.isDestroyed) return;
+        ask(false);
+        follow(view, true);
+      };
+    },
+    drawnIndexes(doc) {
+      const map = new Map<number, number>();
+      layoutOf(doc).forEach(({ index, node }, i) => {
+        if (!isUndrawn(node)) map.set(index, i);
+      });
+      return map;
+    },
+  };
 
-  const plugin: Plugin<DrawnState> = new Plugin<DrawnState>({
+  let scroller: HTMLElement | null | undefined;
+  let calibrated = false;
+
+  // The view's edges in the page's coordinates.
+  const viewport = (): { top: number; bottom: number } => {
+    if (!scroller) return { top: 0, bottom: window.innerHeight };
+    const box = scroller.getBoundingClientRect();
+    return { top: box.top, bottom: box.bottom };
+  };
+
+  // Where each top-level node of the drawn document lies on the page, and which block is at a height.
+  const placesOf = (view: EditorView) => {
+    const layout = layoutOf(view.state.doc);
+    const boxes = layout.map(({ pos }) => view.nodeDOM(pos) as HTMLElement | null);
+    const rect = (i: number) => boxes[i]?.getBoundingClientRect() ?? null;
+    const count = blocks.count();
+    /** The engine index of the block at height `y` on the page. */
+    const indexAt = (y: number): number => {
+      const i = Math.max(
+        0,
+        firstWhere(layout.length, (k) => (rect(k)?.bottom ?? 0) > y),
+      );
+      if (i >= layout.length) return count - 1;
+      const { index, node } = layout[i];
+      if (!isUndrawn(node)) return index;
+      let top = rect(i)?.top ?? 0;
+      for (let k = index; k < index + node.attrs.count; k++) {
+        top += sizes.height(k);
+        if (top > y) return k;
+      }
+      return index + node.attrs.count - 1;
+    };
+    /** The height on the page of block `index`'s top: drawn, or where it lies in its box. */
+    const topOf = (index: number): number | null => {
+      for (let i = layout.length - 1; i >= 0; i--) {
+        if (layout[i].index > index) continue;
+        const box = rect(i);
+        if (!box) return null;
+        if (!isUndrawn(layout[i].node)) return layout[i].index === index ? box.top : null;
+        let top = box.top;
+        for (let k = layout[i].index; k < index; k++) top += sizes.height(k);
+        return top;
+      }
+      return null;
+    };
+    return { layout, boxes, indexAt, topOf };
+  };
+
+  // Each drawn block's height is the distance from its top to the next node's.
+  const measure = (view: EditorView) => {
+    const { layout, boxes } = placesOf(view);
+    for (let i = 0; i + 1 < layout.length; i++) {
+      if (isUndrawn(layout[i].node)) continue;
+      const box = boxes[i];
+      const next = boxes[i + 1];
+      if (box?.isConnected && next)
+        sizes.set(layout[i].index, next.getBoundingClientRect().top - box.getBoundingClientRect().top);
+    }
+  };
+
+  const follow = (view: EditorView, always = false) => {
+    if (!view.dom.isConnected || !isWindowed(view.state) || drawnKey.getState(view.state)!.whole) return;
+    if (!calibrated) {
+      calibrated = true;
+      sizes.calibrate(view.dom);
+      // The boxes made before the measures were known are made again.
+      always = true;
+    }
+    measure(view);
+    const { top, bottom } = viewport();
+    const span = Math.max(200, bottom - top);
+    const places = placesOf(view);
+    const nearFrom = places.indexAt(top - span * NEAR);
+    const nearTo = places.indexAt(bottom + span * NEAR) + 1;
+    const drawn = drawnRanges(view.state.doc);
+    const covered = drawn.some(([a, b]) => a <= nearFrom && b >= nearTo);
+    let wantFrom = places.indexAt(top - span * REACH);
+    let wantTo = places.indexAt(bottom + span * REACH) + 1;
+    const drawnCount = drawn.reduce((n, [a, b]) => n + b - a, 0);
+    const tooWide = drawnCount > 3 * (wantTo - wantFrom) + 2;
+    if (covered && !tooWide && !always) return;
+    if (wantTo - wantFrom > MOST_DRAWN) {
+      const middle = places.indexAt((top + bottom) / 2);
+      wantFrom = Math.max(0, middle - MOST_DRAWN / 2);
+      wantTo = wantFrom + MOST_DRAWN;
+    }
+    // The block at the view's top stays where it is however the blocks above it change.
+    const anchor = places.indexAt(top);
+    const anchorTop = places.topOf(anchor);
+    draw(view, drawing, [[wantFrom, wantTo]]);
+    const after = placesOf(view).topOf(anchor);
+    if (anchorTop !== null && after !== null && after !== anchorTop) {
+      if (scroller) scroller.scrollTop += after - anchorTop;
+      else window.scrollBy(0, after - anchorTop);
+    }
+    redrawn();
+  };
+
+  window_.plugin = new Plugin<DrawnState>({
     key: drawnKey,
     state: {
-      init: (_config, state) => {
-        const on = state.doc.childCount > windowedAbove;
-        return stretchState(state, on, 0, endOfBlocks(state.doc, OPENING_BLOCKS), DecorationSet.empty);
+      init: () => ({ on: window_.windowed, whole: false }),
+      apply: (tr, old) => {
+        const whole = tr.getMeta(drawnKey) as boolean | undefined;
+        return whole === undefined ? old : { ...old, whole };
       },
-      apply: (tr, old, _before, state) => applyStretch(tr, old, state),
+    },
+    // An edit may keep, move or remove a box of undrawn blocks, never make or copy one: the engine
+    // would not know which blocks it stands for.
+    filterTransaction(tr, state) {
+      if (!tr.docChanged || tr.getMeta(DRAWN_ONLY) || !isWindowed(state)) return true;
+      const before = new Set<PmNode>();
+      tr.before.forEach((node) => {
+        if (isUndrawn(node)) before.add(node);
+      });
+      let ok = true;
+      tr.doc.forEach((node) => {
+        if (!isUndrawn(node)) return;
+        if (!before.delete(node)) ok = false;
+      });
+      return ok;
     },
     props: {
-      decorations: (state) => drawnKey.getState(state)?.decorations,
       handleKeyDown(view, event) {
-        // The note's start and end are beyond what is drawn: put the selection there ourselves.
+        // The note's start and end are beyond what is drawn: draw them and put the selection there.
         if (!isWindowed(view.state) || !(event.ctrlKey || event.metaKey) || event.altKey) return false;
         if (event.key !== "Home" && event.key !== "End") return false;
-        const doc = view.state.doc;
-        const target = event.key === "End" ? Selection.atEnd(doc) : Selection.atStart(doc);
-        const selection = event.shiftKey ? TextSelection.between(view.state.selection.$anchor, target.$head) : target;
-        view.dispatch(view.state.tr.setSelection(selection).scrollIntoView());
+        readPageCaret(view);
+        const toEnd = event.key === "End";
+        const index = toEnd ? blocks.count() - 1 : 0;
+        const current = noteSelectionOf(view.state);
+        const target: Spot = { index, offset: toEnd ? Infinity : 0 };
+        const anchor = "anchor" in current ? current.anchor : target;
+        window_.drawAround(view, index, { anchor: event.shiftKey ? anchor : target, head: target });
+        view.dispatch(view.state.tr.scrollIntoView());
         return true;
       },
     },
     view(view) {
       let frame = 0;
-      let scroller: HTMLElement | null | undefined;
       const listenOn = () => scroller ?? window;
       const schedule = () => {
         if (!isWindowed(view.state) || frame) return;
         frame = requestAnimationFrame(() => {
           frame = 0;
+          if (scroller === undefined && view.dom.isConnected) {
+            scroller = scrollerOf(view.dom);
+            listenOn().addEventListener("scroll", schedule, { passive: true });
+          }
           follow(view);
         });
       };
-
-      // The view's edges in the page's coordinates.
-      const viewport = (): { top: number; bottom: number } => {
-        if (!scroller) return { top: 0, bottom: window.innerHeight };
-        const box = scroller.getBoundingClientRect();
-        return { top: box.top, bottom: box.bottom };
-      };
-
-      const follow = (v: EditorView) => {
-        if (!v.dom.isConnected) return;
-        if (scroller === undefined) {
-          scroller = scrollerOf(v.dom);
-          listenOn().addEventListener("scroll", schedule, { passive: true });
-          heights.calibrate(v.dom);
-        }
-        measure();
-        const state = drawnKey.getState(v.state)!;
-        if (state.whole) return;
-        const kids = v.dom.children;
-        const count = kids.length;
-        if (!count) return;
-        const { top, bottom } = viewport();
-        const span = Math.max(200, bottom - top);
-        const rect = (i: number) => kids[i].getBoundingClientRect();
-        const firstBelow = (y: number) => firstWhere(count, (i) => rect(i).bottom > y);
-        const lastAbove = (y: number) => Math.max(0, firstWhere(count, (i) => rect(i).top >= y) - 1);
-        const posBefore = (i: number) => v.posAtDOM(v.dom, Math.min(i, count));
-        const nearFrom = posBefore(firstBelow(top - span * NEAR));
-        const nearTo = posBefore(lastAbove(bottom + span * NEAR) + 1);
-        const firstIn = firstBelow(top);
-        const wantFrom = posBefore(firstBelow(top - span * REACH));
-        const wantTo = posBefore(lastAbove(bottom + span * REACH) + 1);
-        const covered = nearFrom >= state.from && nearTo <= state.to;
-        const tooWide = state.to - state.from > 3 * (wantTo - wantFrom);
-        if (covered && !tooWide) return;
-        // The block at the view's top stays where it is however the blocks above it change.
-        const anchorIndex = Math.min(firstIn, count - 1);
-        const anchorPos = posBefore(anchorIndex);
-        const anchorTop = rect(anchorIndex).top;
-        v.dispatch(v.state.tr.setMeta(drawnKey, { from: wantFrom, to: wantTo }).setMeta("addToHistory", false));
-        const anchor = v.nodeDOM(anchorPos);
-        if (anchor instanceof HTMLElement) {
-          const shift = anchor.getBoundingClientRect().top - anchorTop;
-          if (shift) {
-            if (scroller) scroller.scrollTop += shift;
-            else window.scrollBy(0, shift);
-          }
-        }
-        redrawn();
-      };
-
-      // Each drawn block's height is the distance from its top to the next block's.
-      const measure = () => {
-        for (const [dom, node] of drawn) {
-          const next = dom.nextElementSibling;
-          if (!next || !dom.isConnected) continue;
-          heights.set(node.attrs.id, next.getBoundingClientRect().top - dom.getBoundingClientRect().top);
-        }
-      };
-
       window.addEventListener("resize", schedule);
       schedule();
       return {
@@ -397,33 +570,5 @@ export function viewWindow(windowedAbove: number, redrawn: () => void): ViewWind
       };
     },
   });
-  return { plugin, heights, drawn };
-}
-
-/** Draws the stretch of blocks around `pos` at once (before scrolling to it). */
-export function drawAround(view: EditorView, pos: number): void {
-  if (!isWindowed(view.state)) return;
-  const doc = view.state.doc;
-  const $pos = doc.resolve(blockStart(doc, pos));
-  const index = $pos.index(0);
-  const first = Math.max(0, index - OPENING_BLOCKS / 2);
-  const from = endOfBlocks(doc, first);
-  const to = endOfBlocks(doc, Math.min(doc.childCount, index + OPENING_BLOCKS / 2));
-  const state = drawnKey.getState(view.state)!;
-  if (from >= state.from && to <= state.to) return;
-  view.dispatch(view.state.tr.setMeta(drawnKey, { from, to }).setMeta("addToHistory", false));
-}
-
-/**
- * Draws every block of a note drawn near the view, as printing needs, until the answered call puts
- * the drawing back around the view.
- */
-export function drawWhole(view: EditorView): () => void {
-  if (!isWindowed(view.state)) return () => {};
-  const ask = (whole: boolean) =>
-    view.dispatch(view.state.tr.setMeta(drawnKey, { whole }).setMeta("addToHistory", false));
-  ask(true);
-  return () => {
-    if (!view.isDestroyed) ask(false);
-  };
+  return window_;
 }

@@ -202,7 +202,7 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   useEscape(cancelReview);
   const where = (item: ImportItem) => (kind === "perFolder" ? targetPath(item, placement).join(" / ") : "");
   const confirm = () => {
-    if (ready) finishReview({ items: chosen, placement });
+    if (ready) finishReview({ items: chosen, picked: items.flatMap((i, n) => (i.included ? [n] : [])), placement });
   };
 
   return (

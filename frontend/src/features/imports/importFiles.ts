@@ -17,7 +17,15 @@ export interface ProduceRun {
   attachment(page: string, attachment: Attachment): void;
   /** A section of a notebook that could not be read, by its name in the notebook, and why. */
   unreadable?(section: string, why: string): void;
+  /**
+   * Where given, a page's clean-up waits until the review shows, which needs only its title: the
+   * item is listed with no content yet, and `cleanUp` gives the content it is to keep.
+   */
+  later?(item: ImportItem, cleanUp: CleanUp): void;
 }
+
+/** A page's clean-up that waited for the review: the note's content, what it left out reported as it goes. */
+export type CleanUp = (slicing: Slicing) => Promise<string>;
 
 // A notebook's table of contents is taken where its path is known (chosen or dropped from the
 // file manager): the converter reads the sections beside it.
@@ -115,14 +123,20 @@ export async function oneNoteItems(
     if (section.unreadable) run.unreadable?.(section.name, section.unreadable);
     for (const page of section.pages) {
       const title = page.title.trim() || "Untitled Page";
-      const converted = await convertForeignPageInSlices(page.html, run.options, run.slicing);
-      converted.attachments.forEach((a) => run.attachment(title, a));
-      items.push({
+      const item: ImportItem = {
         title,
-        content: converted.html,
+        content: "",
         onenoteSection: section.name.trim(),
         ...(notebook ? { notebook } : {}),
-      });
+      };
+      const cleanUp: CleanUp = async (slicing) => {
+        const converted = await convertForeignPageInSlices(page.html, run.options, slicing);
+        converted.attachments.forEach((a) => run.attachment(title, a));
+        return converted.html;
+      };
+      if (run.later) run.later(item, cleanUp);
+      else item.content = await cleanUp(run.slicing);
+      items.push(item);
     }
   }
   return items;

@@ -2,8 +2,10 @@
 import { describe, expect, it } from "vitest";
 import type { ConvertedSection, ImportFolderScan } from "../../host/commandTypes";
 import type { NoteStorage } from "../../host/noteStorage";
-import { ONENOTE_FAILURE, READ_TOO_LARGE } from "./importFiles";
-import { failureReason, readCandidates, type Candidate, type Progress } from "./importRun";
+import { convertForeignPage } from "../../blockeditor/importConvert";
+import { CANCELLED } from "../../blockeditor/importWalk";
+import { ONENOTE_FAILURE, READ_TOO_LARGE, oneNoteItems, textItem } from "./importFiles";
+import { cleanUpLater, failureReason, readCandidates, type Candidate, type Progress } from "./importRun";
 import {
   chooseOneNote,
   droppedFilesSelection,
@@ -51,10 +53,13 @@ function deps(
   return { storage, readBytes, readRange, pdfPieces: async () => [[]], listFolder };
 }
 
+// Read, then with the clean-ups that wait for the review run as the import runs them.
 const read = async (candidates: Candidate[]) => {
   const progress: Progress[] = [];
   const outcome = await readCandidates(candidates, (p) => progress.push(p));
-  return { ...outcome, progress };
+  const contents = await cleanUpLater(outcome.later, {});
+  const items = outcome.items.map((item) => ({ ...item, content: contents.get(item) ?? item.content }));
+  return { ...outcome, items, progress };
 };
 
 describe("reading an import's files", () => {
@@ -123,6 +128,46 @@ describe("reading an import's files", () => {
       () => cancelled,
     );
     expect([produced, outcome.cancelled]).toEqual([["1.md", "2.md"], true]);
+  });
+});
+
+describe("OneNote pages cleaned up once the review shows", () => {
+  // A file whose one page carries an attachment named after the file.
+  const page = (name: string) => `<p>${name}<a download="${name}.pdf" href="x">x</a></p>`;
+  const oneNote = (name: string): Candidate => ({
+    id: name,
+    name,
+    folder: "",
+    kind: "onenote",
+    produce: (run) => oneNoteItems([{ name: "S", pages: [{ title: name, html: page(name) }] }], run),
+  });
+  const html = (name: string): Candidate => ({
+    id: name,
+    name,
+    folder: "",
+    produce: async (run) => [await textItem(name, page(name), run)],
+  });
+
+  it.each([
+    ["after the last file of another kind", [oneNote("a.one"), html("b.html"), oneNote("c.one")], ["c.one"]],
+    ["all of a OneNote-only import", [oneNote("a.one"), oneNote("c.one")], ["a.one", "c.one"]],
+    ["none before a file of another kind", [oneNote("a.one"), html("b.html")], []],
+  ])("waits for %s; each keeps the content and the file order of attachments", async (_case, candidates, waiting) => {
+    const outcome = await readCandidates(candidates, () => undefined);
+    expect(outcome.later.map((l) => l.item.title)).toEqual(waiting);
+    expect(outcome.later.every((l) => l.item.content === "")).toBe(true);
+    const contents = await cleanUpLater(outcome.later, {});
+    const names = candidates.map((c) => c.name);
+    expect(outcome.items.map((item) => contents.get(item) ?? item.content)).toEqual(
+      names.map((name) => convertForeignPage(page(name)).html),
+    );
+    expect(outcome.attachments.map((a) => [a.file, a.name])).toEqual(names.map((name) => [name, `${name}.pdf`]));
+  });
+
+  it("starts no clean-up once cancelled", async () => {
+    const outcome = await readCandidates([oneNote("a.one")], () => undefined);
+    await expect(cleanUpLater(outcome.later, { isCancelled: () => true })).rejects.toThrow(CANCELLED);
+    expect(outcome.attachments).toEqual([]);
   });
 });
 

@@ -2,10 +2,10 @@
 // reported per file, a failing file is listed with its reason while the others go on, and a
 // cancel stops the file being read and the ones after it (nothing has been created at that point).
 import type { Attachment, ForeignOptions } from "../../blockeditor/importConvert";
-import { CANCELLED } from "../../blockeditor/importWalk";
+import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { failureText, isMissingFailure } from "../../host/failures";
-import { isOneNote, ONENOTE_FAILURE, READ_TOO_LARGE, type ProduceRun } from "./importFiles";
+import { isOneNote, ONENOTE_FAILURE, READ_TOO_LARGE, type CleanUp, type ProduceRun } from "./importFiles";
 
 /** An attachment a page carried that was not brought into the note. */
 export interface SkippedAttachment extends Attachment {
@@ -69,10 +69,19 @@ export interface Failure {
   section?: true;
 }
 
+/** An item of the outcome whose content is still to be cleaned up. */
+interface LaterCleanUp {
+  item: ImportItem;
+  cleanUp: CleanUp;
+}
+
 interface ReadOutcome {
   items: ImportItem[];
   failures: Failure[];
+  // The attachments of pages cleaned up later join this list as their clean-ups run.
   attachments: SkippedAttachment[];
+  // The clean-ups that wait for the review, in the order of the items.
+  later: LaterCleanUp[];
   cancelled: boolean;
 }
 
@@ -106,7 +115,11 @@ export async function readCandidates(
   isCancelled: () => boolean = () => false,
   options: ForeignOptions = {},
 ): Promise<ReadOutcome> {
-  const outcome: ReadOutcome = { items: [], failures: [], attachments: [], cancelled: false };
+  const outcome: ReadOutcome = { items: [], failures: [], attachments: [], later: [], cancelled: false };
+  // OneNote pages after the last file of any other kind are cleaned up once the review shows:
+  // clean-ups then still run in the files' order, so tags are made and attachments listed as before.
+  let laterFrom = candidates.length;
+  while (laterFrom > 0 && candidates[laterFrom - 1].kind === "onenote") laterFrom--;
   for (let index = 0; index < candidates.length; index++) {
     if (isCancelled()) {
       outcome.cancelled = true;
@@ -116,10 +129,12 @@ export async function readCandidates(
     onProgress({ done: index, total: candidates.length, current: candidate.name });
     const found: SkippedAttachment[] = [];
     const lost: Failure[] = [];
+    const later: LaterCleanUp[] = [];
     const run: ProduceRun = {
       options,
       slicing: { isCancelled },
-      attachment: (page, a) => found.push({ ...a, file: candidate.name, page }),
+      attachment: (page, a) =>
+        (index < laterFrom ? found : outcome.attachments).push({ ...a, file: candidate.name, page }),
       unreadable: (section, why) =>
         lost.push({
           name: `${candidate.name} › ${section}`,
@@ -127,11 +142,13 @@ export async function readCandidates(
           reason: SECTION_REASONS[why] ?? "damagedSection",
           section: true,
         }),
+      ...(index < laterFrom ? {} : { later: (item, cleanUp) => later.push({ item, cleanUp }) }),
     };
     try {
       outcome.items.push(...(await candidate.produce(run)));
       outcome.attachments.push(...found);
       outcome.failures.push(...lost);
+      outcome.later.push(...later);
     } catch (error) {
       if (error instanceof Error && error.message === CANCELLED) {
         outcome.cancelled = true;
@@ -142,4 +159,17 @@ export async function readCandidates(
   }
   if (!outcome.cancelled) onProgress({ done: candidates.length, total: candidates.length, current: "" });
   return outcome;
+}
+
+/**
+ * Runs the clean-ups that waited for the review, one after another in order: each item's content.
+ * Once cancelled it starts none, so a page small enough to need no pause makes no tag after a cancel.
+ */
+export async function cleanUpLater(later: LaterCleanUp[], slicing: Slicing): Promise<Map<ImportItem, string>> {
+  const contents = new Map<ImportItem, string>();
+  for (const { item, cleanUp } of later) {
+    if (slicing.isCancelled?.()) throw new Error(CANCELLED);
+    contents.set(item, await cleanUp(slicing));
+  }
+  return contents;
 }

@@ -5,6 +5,7 @@ import { settle, testLibrary } from "../../../test/testLibrary";
 import { flushMainStore, useStore } from "../../store";
 import { translate, type Language } from "../../strings";
 import { convertForeignPage } from "../../blockeditor/importConvert";
+import { afterNextFrame } from "../../blockeditor/importWalk";
 import { ONENOTE_FAILURE, oneNoteItems } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { finishReview, runImport, useImportSession } from "./importSession";
@@ -44,14 +45,26 @@ const GONE = "Could not read /in/gone.md: No such file or directory (os error 2)
 const LOCKED = "Could not read /in/locked.md: Permission denied (os error 13)";
 const FOLDER = "Could not read /in/folder.html: Is a directory (os error 21)";
 
-// Runs an import to its end, confirming the review (into a new notebook) when one shows.
-async function imported(candidates: Candidate[], skipped: string[] = []): Promise<void> {
+// Runs an import to its end, confirming the review (into a new notebook) when one shows, or
+// cancelling it; `reviewing` is told when it shows.
+async function imported(
+  candidates: Candidate[],
+  skipped: string[] = [],
+  reviewing = () => {},
+  confirm = true,
+): Promise<void> {
   const stop = useImportSession.subscribe((s) => {
-    if (s.phase.kind === "review" && s.review)
-      finishReview({
-        items: s.phase.items,
-        placement: { kind: "newSection", notebookId: "", name: "In", newNotebook: "Imported" },
-      });
+    if (s.phase.kind !== "review" || !s.review) return;
+    reviewing();
+    finishReview(
+      confirm
+        ? {
+            items: s.phase.items,
+            picked: s.phase.items.map((_item, n) => n),
+            placement: { kind: "newSection", notebookId: "", name: "In", newNotebook: "Imported" },
+          }
+        : null,
+    );
   });
   try {
     await runImport({
@@ -217,5 +230,73 @@ describe("tags of imported pages", () => {
     noticeStore.setState({ notices: [] });
     await imported([tagged("e", "PROJECT A")]);
     expect(useStore.getState().tagDefinitions.filter((t) => !t.builtin)).toHaveLength(2);
+  });
+});
+
+describe("OneNote pages cleaned up while the review shows", () => {
+  let lib: ReturnType<typeof testLibrary>;
+  const fresh = () => {
+    lib = testLibrary();
+    lib.store.getState().update({ notebooks: [] });
+    useStore.getState().update({ tagDefinitions: useStore.getState().tagDefinitions.filter((t) => t.builtin) });
+    noticeStore.setState({ notices: [] });
+  };
+  beforeEach(fresh);
+  afterEach(() => flushMainStore());
+
+  // A section of one page tagged with a tag the library lacks; `made` gets each tag made for it.
+  const page =
+    '<ul class="tagged-list"><li><span class="note-tag-icon -normal" data-tag-name="Project A">' +
+    '<svg><path d="M3 3h18v18H3z"/></svg></span>Plans <a download="plan.pdf" href="x">plan</a></li></ul>';
+  const section = (made: string[]): Candidate => ({
+    id: "Work.one",
+    name: "Work.one",
+    folder: "",
+    kind: "onenote",
+    produce: (run) =>
+      oneNoteItems([{ name: "Work", pages: [{ title: "Plans", html: page }] }], {
+        ...run,
+        options: {
+          ...run.options,
+          lineTagMade: (name, look) => {
+            made.push(name);
+            return run.options.lineTagMade!(name, look);
+          },
+        },
+      }),
+  });
+  const day = new Date().toISOString().slice(0, 10);
+
+  // The stored note, the notice's lines and how many tags were made by the time the review showed.
+  async function importOf(candidates: (made: string[]) => Candidate[]) {
+    const made: string[] = [];
+    let madeAtReview = -1;
+    await imported(candidates(made), [], () => (madeAtReview = made.length));
+    await settle(lib.ctx);
+    return { madeAtReview, made, note: lib.host.read(`Imported/In/${day}/Plans.md`), notice: shown("en") };
+  }
+
+  it("shows the review first, and keeps what a clean-up before the review keeps", async () => {
+    const waited = await importOf((made) => [section(made)]);
+    fresh();
+    // A file of another kind after the section has the section cleaned up before the review.
+    const before = await importOf((made) => [section(made), good("z.md")]);
+    expect([waited.madeAtReview, before.madeAtReview]).toEqual([0, 1]);
+    expect(waited.made).toEqual(["Project A"]);
+    expect(waited.note).toMatch(/data-pemro-tags="imported-\d+"/);
+    expect(waited.note).toBe(before.note);
+    expect(waited.notice.slice(2)).toEqual(before.notice.slice(2));
+  });
+
+  it("cleans up nothing more once the review is cancelled: no tag, no note", async () => {
+    const made: string[] = [];
+    const tags = useStore.getState().tagDefinitions.length;
+    await imported([section(made)], [], undefined, false);
+    // The clean-up would start once a frame is drawn.
+    await afterNextFrame();
+    await afterNextFrame();
+    expect(made).toEqual([]);
+    expect(useStore.getState().tagDefinitions).toHaveLength(tags);
+    expect(currentNotices().map((n) => n.title)).toEqual(["importsCancelledTitle"]);
   });
 });

@@ -10,7 +10,15 @@ import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
 import { ONENOTE_FAILURE, withStoredImages } from "./importFiles";
-import { readCandidates, type Failure, type FailureReason, type Progress, type SkippedAttachment } from "./importRun";
+import { afterNextFrame } from "../../blockeditor/importWalk";
+import {
+  cleanUpLater,
+  readCandidates,
+  type Failure,
+  type FailureReason,
+  type Progress,
+  type SkippedAttachment,
+} from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 import { failureText } from "../../host/failures";
 
@@ -31,7 +39,14 @@ interface ImportSession {
   attachments: SkippedAttachment[];
   // Line tags made for tags of the pages that the library did not have.
   madeTags: LineTag[];
-  review: ((decision: { items: ImportItem[]; placement: Placement } | null) => void) | null;
+  review: ((decision: ReviewDecision | null) => void) | null;
+}
+
+/** What the review settles: the notes to make and where; `picked` gives, for each, its place in the review's list. */
+interface ReviewDecision {
+  items: ImportItem[];
+  picked: number[];
+  placement: Placement;
 }
 
 const idle = (): Omit<ImportSession, "review"> & { review: null } => ({
@@ -51,7 +66,7 @@ export const useImportSession = create<ImportSession>()(() => idle());
 export const importBusy = () => useImportSession.getState().phase.kind !== "idle";
 export const cancelReading = () => useImportSession.setState({ cancelRequested: true });
 
-export function finishReview(decision: { items: ImportItem[]; placement: Placement } | null): void {
+export function finishReview(decision: ReviewDecision | null): void {
   const resolve = useImportSession.getState().review;
   useImportSession.setState({ review: null });
   resolve?.(decision);
@@ -205,8 +220,14 @@ export async function runImport(selection: Selection | null): Promise<void> {
       () => useImportSession.getState().cancelRequested,
       writingOptions(made),
     );
-    const madeTags = [...made.values()];
-    useImportSession.setState({ failures: read.failures, attachments: read.attachments, madeTags });
+    // Pages cleaned up after the review add their attachments and tags: what is known is set again then.
+    const gathered = () =>
+      useImportSession.setState({
+        failures: read.failures,
+        attachments: [...read.attachments],
+        madeTags: [...made.values()],
+      });
+    gathered();
     if (read.cancelled) {
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
@@ -215,21 +236,35 @@ export async function runImport(selection: Selection | null): Promise<void> {
       summarise(0, useImportSession.getState());
       return;
     }
-    const decision = await new Promise<{ items: ImportItem[]; placement: Placement } | null>((resolve) =>
+    const reviewing = new Promise<ReviewDecision | null>((resolve) =>
       useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }),
     );
+    let dropped = false;
+    // The review needs only the titles: pages whose clean-up waited for it are cleaned up once it is
+    // drawn, while the user reviews; a cancelled review stops them.
+    const cleaning = afterNextFrame().then(() => cleanUpLater(read.later, { isCancelled: () => dropped }));
+    cleaning.catch(() => undefined);
+    const decision = await reviewing;
     if (!decision) {
+      dropped = true;
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
+    const total = decision.items.length;
+    useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
+    const contents = await cleaning;
+    gathered();
+    const madeTags = useImportSession.getState().madeTags;
     // The notes' new tags join the library as the notes do, not before the user confirms them.
     if (madeTags.length)
       useStore.getState().update({ tagDefinitions: [...useStore.getState().tagDefinitions, ...madeTags] });
-    const total = decision.items.length;
-    useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
+    const cleaned = decision.items.map((item, n) => {
+      const content = contents.get(read.items[decision.picked[n]]);
+      return content === undefined ? item : { ...item, content };
+    });
     // Embedded pictures and drawings become stored files once the notes are to be kept, before they
     // are: the review comes sooner, and an import cancelled there leaves no pictures behind.
-    const items = await withStoredImages(decision.items);
+    const items = await withStoredImages(cleaned);
     const created = await placeImport(items, decision.placement, undefined, (done) =>
       useImportSession.setState({
         phase: { kind: "creating", progress: { done, total, current: decision.items[done]?.title ?? "" } },

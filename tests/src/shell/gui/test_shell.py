@@ -296,6 +296,95 @@ class CommandChannelTest(harness.AppTest):
         self.assertEqual(status, {"ok": 405})
 
 
+def large_text(megabytes):
+    """About `megabytes` MB of markup with characters of two, three and four bytes and every kind
+    the answer's JSON escapes (quotes, backslashes, control characters), U+2028 among them."""
+    line = '<p class="q">caf\u00e9 \u2603 \u0643\u062a\u0627\u0628 \U0001F600 "quoted" back\\slash\ttab\x01\x1f\u2028</p>\n'
+    count = megabytes * 1048576 // len(line.encode()) + 1
+    return "".join(f"{i}{line}" for i in range(count))
+
+
+SHA256 = """
+const sha256 = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)),
+    (b) => b.toString(16).padStart(2, '0')).join('');
+"""
+
+
+class LargeAnswerTest(harness.AppTest):
+    """Answers of more than 4 MB are handed over in parts that the page fetches side by side."""
+
+    def setUp(self):
+        super().setUp()
+        self.driver.set_script_timeout(120)
+
+    def write_note(self, text):
+        path = os.path.join(self.home.path, "Documents", "Tovrin", "Work", "2026-01-02", "large.md")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def held(self):
+        return self.invoke("automation_answers_held")["ok"]
+
+    def test_a_large_answer_arrives_byte_for_byte(self):
+        text = large_text(40)
+        path = self.write_note(text)
+        read = run_async(self.driver, SHA256 + """
+            const text = await window.__TOVRIN__.invoke('read_note', {path: args[0]});
+            return [text.length, await sha256(new TextEncoder().encode(text))];""", path)
+        self.assertEqual(read, {"ok": [len(text.encode("utf-16-le")) // 2, hashlib.sha256(text.encode()).hexdigest()]})
+        # Bytes too, read from a file picked in the dialog.
+        picked = os.path.join(self.home.path, "picked.bin")
+        data = os.urandom(12 * 1048576)
+        with open(picked, "wb") as f:
+            f.write(data)
+        self.invoke("automation_answer_dialog", {"answer": [picked]})
+        self.assertEqual(self.invoke("plugin:dialog|open", {"multiple": True}), {"ok": [picked]})
+        read = run_async(self.driver, SHA256 + """
+            const bytes = await window.__TOVRIN__.invoke('plugin:fs|read_file', {path: args[0]});
+            return [bytes.byteLength, await sha256(bytes)];""", picked)
+        self.assertEqual(read, {"ok": [len(data), hashlib.sha256(data).hexdigest()]})
+        self.assertEqual(self.held(), 0)
+
+    def test_a_failed_part_or_command_fails_the_call(self):
+        path = self.write_note(large_text(8))
+        for command, error in [(".answer/", "The part was lost."), ("read_note", "Permission denied (os error 13)")]:
+            with self.subTest(command=command):
+                self.assertEqual(self.invoke("automation_fail_next", {"command": command, "error": error}),
+                                 {"ok": None})
+                self.assertEqual(self.invoke("read_note", {"path": path}), {"error": error})
+                # The parts not lost were still fetched: nothing stays held.
+                self.assertEqual(self.wait_until(lambda: self.held() == 0), True)
+        self.assertIn("ok", self.invoke("read_note", {"path": path}))
+
+    def test_a_page_that_goes_mid_answer_leaves_nothing_held(self):
+        text = large_text(8)
+        path = self.write_note(text)
+        # Parts of a megabyte or more, sixteen at most.
+        parts = min(16, -(-len(json.dumps(text, ensure_ascii=False).encode()) // 1048576))
+        started = run_async(self.driver, """
+            const call = (name) => fetch('ipc://localhost/' + name, {method: 'POST'});
+            const first = await fetch('ipc://localhost/read_note', {method: 'POST',
+                headers: {'Content-Type': 'application/json'}, body: JSON.stringify({path: args[0]})});
+            const [token, count] = first.headers.get('X-Tovrin-Answer-Parts').split(' ');
+            const part = await call('.answer/' + token + '/1');
+            const again = await call('.answer/' + token + '/1');
+            const past = await call('.answer/' + token + '/' + count);
+            window.__token = token;
+            return [token.length, Number(count), part.status, again.status, await again.text(), past.status];""", path)
+        self.assertEqual(started, {"ok": [36, parts, 200, 410, "The answer is no longer held. Try again.", 410]})
+        self.assertEqual(self.held(), 1)
+        token = self.driver.execute_script("return window.__token")
+        self.driver.refresh()
+        harness.wait_for_mount(self.driver)
+        self.assertEqual(self.wait_until(lambda: self.held() == 0), True)
+        status = run_async(self.driver, "return (await fetch('ipc://localhost/.answer/' + args[0] + '/2', "
+                                        "{method: 'POST'})).status;", token)
+        self.assertEqual(status, {"ok": 410})
+        self.assertIn("ok", self.invoke("read_note", {"path": path}))
+
+
 class NavigationTest(harness.AppTest):
     def page_left(self):
         """Whether the window shows another address or another document than the marked entry page
