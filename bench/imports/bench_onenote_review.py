@@ -16,20 +16,10 @@ import subprocess
 import sys
 
 from support import harness
-from bench_import import wait
+from bench_import import TIMES, wait
 
 GOAL = 3.0
 
-# The page's own times of the click on the menu item and of the review entering the document.
-TIMES = """
-window.__reviewTimes = {};
-arguments[0].addEventListener("click", () => { window.__reviewTimes.click = performance.now(); }, {capture: true, once: true});
-new MutationObserver((changes, watch) => {
-  if (!document.querySelector('[data-feature="import-review"]')) return;
-  window.__reviewTimes.review = performance.now();
-  watch.disconnect();
-}).observe(document.body, {childList: true, subtree: true});
-"""
 SECTION = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote", "tika-testOneNote1.one")
 
 

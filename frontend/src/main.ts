@@ -10,6 +10,9 @@ import { afterNextPaint } from "./library/nextPaint";
 const FIRST_DRAW_WAIT_MS = 150;
 
 async function start(target: HTMLElement): Promise<void> {
+  // Until the splash mark has painted, the page asks for nothing more: the web view holds its first
+  // frame while modules arrive and run, and parsing the main application holds the page a while.
+  await new Promise<void>((painted) => afterNextPaint(painted));
   // The notes folder is asked for while the main application loads.
   void import("./host/dataFolder").then(({ dataFolder }) => dataFolder());
   const restored = import("./library/startup").then(async ({ restoreFirstStart, startDataLayer, shownNotesReady }) => {
@@ -31,8 +34,7 @@ async function start(target: HTMLElement): Promise<void> {
     import("react"),
     import("react-dom"),
     import("react-dom/client"),
-    // Parsing the main application holds the page for a while: the splash mark is painted first.
-    new Promise<void>((painted) => afterNextPaint(painted)).then(() => import("./ui/App")),
+    import("./ui/App"),
     restored,
   ]);
   // The first draw shows the shown notes' texts when they come soon after the application has

@@ -1,26 +1,10 @@
 #include "shell/already_open.h"
 
-#include "core/json.h"
-#include "platform/files.h"
+#include "shell/saved_settings.h"
 
 namespace tovrin::shell {
 
 namespace {
-
-// settings.json is the page's small preferences file; anything larger is not one.
-constexpr std::size_t kSettingsReadCap = 1 << 20;
-
-// The language the page stores ("en" or "ar"), or empty where the file says none.
-std::string chosen_language(const std::filesystem::path& notes) {
-  auto text = platform::read_bounded(notes / "settings.json", kSettingsReadCap);
-  if (!text) return {};
-  const json settings = json::parse(*text, nullptr, false);
-  if (!settings.is_object() || !settings.contains("app") || !settings["app"].is_object()) return {};
-  const json& app = settings["app"];
-  if (!app.contains("language") || !app["language"].is_string()) return {};
-  const auto language = app["language"].get<std::string>();
-  return language == "en" || language == "ar" ? language : std::string();
-}
 
 // The locale the user prefers most is the first; the others are fallbacks for missing translations.
 std::string locale_language(std::span<const std::string_view> locales) {
@@ -34,7 +18,7 @@ std::string locale_language(std::span<const std::string_view> locales) {
 }  // namespace
 
 AlreadyOpenText already_open_text(const std::filesystem::path& notes, std::span<const std::string_view> locales) {
-  std::string language = chosen_language(notes);
+  std::string language = saved_app_choice(notes, "language", {"en", "ar"});
   if (language.empty()) language = locale_language(locales);
   if (language == "ar") {
     // The mark sets the paragraph's direction, which would otherwise follow the Latin name it opens with.

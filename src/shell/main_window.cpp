@@ -169,8 +169,8 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                              "user-content-manager", shell.content, "settings", shell.settings,
                                              "is-controlled-by-automation", controlled_by_automation, nullptr));
-  const GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
-                           config.background.blue / 255.0, config.background.alpha / 255.0};
+  const config::Rgba colour = start_background(shell.start_theme, config.background);
+  const GdkRGBA background{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0};
   webkit_web_view_set_background_color(self->view_, &background);
   static const std::string kNoFrames;
   const auto& policy = shell.context.content_security_policy;
@@ -224,10 +224,11 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   return self;
 }
 
-// The window's set-up: icons, dark caption colours, the accelerator handling.
+// The window's set-up: icons, caption colours (dark unless the light theme is saved), the
+// accelerator handling.
 void GtkMainWindow::setup() {
   set_window_icons(window_, shell_.context.identifier);
-  apply_titlebar_theme(true);
+  apply_titlebar_theme(shell_.start_theme != StartTheme::light);
   // On the window, so the keys are taken before they reach the web view.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_hides_tooltip), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);

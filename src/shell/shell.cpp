@@ -23,6 +23,7 @@
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
 #include "shell/single_instance.h"
+#include "shell/start_theme.h"
 #include "shell/startup_trace.h"
 #include "shell/ui_thread.h"
 
@@ -109,8 +110,9 @@ void create_web_context(Shell& shell) {
   shell.content = webkit_user_content_manager_new();
   const std::string app_pages = app_scheme + "://" + std::string(kAppHost) + "/*";
   const char* allow[] = {app_pages.c_str(), nullptr};
-  for (const std::string& source :
-       {std::string(page_bridge_script()), page_services_script(config::ai_service_url())}) {
+  for (const std::string& source : {std::string(page_bridge_script()), page_services_script(config::ai_service_url()),
+                                    start_theme_script(shell.start_theme)}) {
+    if (source.empty()) continue;
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(shell.content, script);
@@ -205,9 +207,9 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
   mark_ui_thread();
   trace_startup_step("display opened");
   // A driven window is the test's own; any other start is the one window of its notes folder.
+  const auto notes = notes_folder::notes_folder();
   InstanceClaim claim;
   if (!automation) {
-    auto notes = notes_folder::notes_folder();
     auto data_root = platform::local_app_data_folder();
     if (notes && data_root) {
       claim = claim_notes_folder(instance_id(context.identifier, *notes), *notes, *data_root / context.identifier);
@@ -229,6 +231,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
     });
   }
   shell->arguments = arguments;
+  if (notes) shell->start_theme = saved_start_theme(*notes);
   create_web_context(*shell);
   trace_startup_step("web context created");
   if (automation) {

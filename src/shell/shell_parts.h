@@ -22,6 +22,7 @@
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
 #include "shell/input_order.h"
+#include "shell/start_theme.h"
 
 namespace tovrin::shell {
 
@@ -103,6 +104,8 @@ struct Shell {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitSettings* settings = nullptr;
+  // The theme the notes folder's settings name, which the window is first drawn in.
+  StartTheme start_theme = StartTheme::unsaved;
   // The process's arguments as it was started, for a restart after an update.
   std::vector<std::string> arguments;
   // Set when the application is to end and start this program in its place.

@@ -9,7 +9,6 @@
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
-#include <gtk/gtk.h>
 
 #include "core/log.h"
 #include "core/path_text.h"
@@ -26,7 +25,7 @@ namespace {
 // bus's "activate" signal or as a connection to the socket.
 class Owner final : public SingleInstance {
  public:
-  Owner(platform::UniqueFd lock, GtkApplication* app, GSocketService* service)
+  Owner(platform::UniqueFd lock, GApplication* app, GSocketService* service)
       : lock_(std::move(lock)), app_(app), service_(service) {
     if (app_) {
       g_signal_connect(app_, "activate",
@@ -62,7 +61,7 @@ class Owner final : public SingleInstance {
   }
 
   platform::UniqueFd lock_;
-  GtkApplication* app_;
+  GApplication* app_;
   GSocketService* service_;
   std::function<void()> raise_;
 };
@@ -84,25 +83,27 @@ bool ask_owner(const fs::path& socket) {
 
 // The unique instance `id` on this process's session bus: registered as ours (the owner's to
 // keep), or null when there is no bus or another process holds the name. `remote` tells the two
-// apart; another holder has then been asked for its window.
-GtkApplication* register_on_bus(const std::string& id, bool& remote) {
+// apart; another holder has then been asked for its window. A plain GApplication: the name and its
+// "activate" are all a claim needs, and GtkApplication's start-up (session manager, menus) would
+// hold the window back by tens of milliseconds. Either kind answers the other's activation.
+GApplication* register_on_bus(const std::string& id, bool& remote) {
   remote = false;
-  GtkApplication* app = gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GApplication* app = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(app), nullptr, &error)) {
+  if (!g_application_register(app, nullptr, &error)) {
     log_diagnostic(std::string("could not register the application: ") + error->message);
     g_clear_error(&error);
     g_object_unref(app);
     return nullptr;
   }
-  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app));
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
   if (!bus) {
     // No session bus: GApplication goes on as if unique, which says nothing.
     g_object_unref(app);
     return nullptr;
   }
-  if (g_application_get_is_remote(G_APPLICATION(app))) {
-    g_application_activate(G_APPLICATION(app));
+  if (g_application_get_is_remote(app)) {
+    g_application_activate(app);
     // The activation is a message on the bus: it must leave before this process ends.
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     g_object_unref(app);
@@ -173,12 +174,12 @@ InstanceClaim claim_notes_folder(const std::string& id, const fs::path& notes, c
     }
     // Another process writes this folder: on this bus, or in this home, it can be asked for its
     // window; anywhere else (another home, another bus) it cannot, and this start ends unwritten.
-    if (GtkApplication* app = register_on_bus(id, remote)) g_object_unref(app);
+    if (GApplication* app = register_on_bus(id, remote)) g_object_unref(app);
     if (remote || ask_owner(socket)) claim.raised_other = true;
     else claim.refused = true;
     return claim;
   }
-  GtkApplication* app = register_on_bus(id, remote);
+  GApplication* app = register_on_bus(id, remote);
   if (remote) {
     // The name is held by a process that took no lock on the folder: it writes it all the same.
     claim.raised_other = true;

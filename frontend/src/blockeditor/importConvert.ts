@@ -706,9 +706,12 @@ function* foreignHtml(
   const title = yield* documentTitle(doc);
   const converted: string[] = [];
   for (const child of Array.from(doc.body.childNodes)) converted.push(yield* convertNode(child, 0, ctx));
-  const again = (yield* parseOwn(`<!doctype html><body>${converted.join("")}`)).body;
-  yield* checkboxParagraphs(again);
-  yield* picturesOnOwnLines(again);
+  const written = converted.join("");
+  const again = (yield* parseOwn(`<!doctype html><body>${written}`)).body;
+  // Each pass visits every block: one that would find nothing (no box character, no picture in
+  // what the walk wrote) is left out, which on a large page is most of the clean-up's time.
+  if (/[☐☑]/.test(written)) yield* checkboxParagraphs(again);
+  if (written.includes("<img")) yield* picturesOnOwnLines(again);
   return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
 }
 

@@ -6,6 +6,7 @@ import { translate, type StringKey, type StringParams } from "../../strings";
 import { useOverlays } from "../../shared/overlays";
 import { backupDayLabel, restoreFromBackup } from "./backupActions";
 import { archiveMissingNotes, checkMissingNotes, missingNoticeText, type MissingNotesCheck } from "./missingNotes";
+import { DialogFrame } from "../../shared/DialogFrame";
 import "./backups.css";
 
 let shown = false;
@@ -45,65 +46,59 @@ function MissingNotesNotice({ check, openNote }: { check: MissingNotesCheck; ope
   };
 
   return (
-    <div className="dialog-backdrop" onMouseDown={close}>
-      <div
-        className="dialog missing-notes"
-        role="dialog"
-        aria-modal="true"
-        data-feature="missing-notes"
-        onMouseDown={(e) => e.stopPropagation()}
-        onKeyDown={(e) => {
-          if (e.key === "Escape") close();
-        }}
-      >
-        <h2 className="dialog-title">{t("missingTitle", { count })}</h2>
-        <p className="dialog-body">{t("missingText", { count })}</p>
-        <ul className="missing-notes-list">
-          {check.notes.map((note) => (
-            <li key={note.id}>
-              <button
-                className="link-button"
-                onClick={() => {
-                  close();
-                  openNote(note.id);
-                }}
-              >
-                {note.title}
-              </button>
-              <span className="missing-notes-place">{note.place}</span>
-            </li>
-          ))}
-        </ul>
-        <p className="dialog-body" data-missing-text={missingNoticeText(check)}>
-          {t(missingNoticeText(check), { date, available: check.available })}
-        </p>
-        <div className="dialog-actions">
-          {check.available > 0 ? (
-            <>
-              <button className="button" onClick={close}>
-                {t("missingNotNow")}
-              </button>
-              <button
-                className="button primary"
-                data-action="restore-missing"
-                disabled={busy}
-                onClick={() => void restore()}
-              >
-                {t("backupsRestoreMissing")}
-              </button>
-            </>
-          ) : (
-            <>
-              <button className="button" data-action="archive-missing" onClick={archive}>
-                {t("missingMoveToArchive")}
-              </button>
-              <button className="button primary" onClick={close}>
-                {t("missingOk")}
-              </button>
-            </>
-          )}
-        </div>
-      </div>
-    </div>
+    <DialogFrame
+      title={t("missingTitle", { count })}
+      className="missing-notes"
+      onClose={close}
+      escapeCloses
+      data={{ "data-feature": "missing-notes" }}
+      buttons={
+        check.available > 0 ? (
+          <>
+            <button className="button" onClick={close}>
+              {t("missingNotNow")}
+            </button>
+            <button
+              className="button primary"
+              data-action="restore-missing"
+              disabled={busy}
+              onClick={() => void restore()}
+            >
+              {t("backupsRestoreMissing")}
+            </button>
+          </>
+        ) : (
+          <>
+            <button className="button" data-action="archive-missing" onClick={archive}>
+              {t("missingMoveToArchive")}
+            </button>
+            <button className="button primary" onClick={close}>
+              {t("missingOk")}
+            </button>
+          </>
+        )
+      }
+    >
+      <p className="dialog-body">{t("missingText", { count })}</p>
+      <ul className="missing-notes-list">
+        {check.notes.map((note) => (
+          <li key={note.id}>
+            <button
+              className="link-button"
+              onClick={() => {
+                close();
+                openNote(note.id);
+              }}
+            >
+              {note.title}
+            </button>
+            <span className="missing-notes-place">{note.place}</span>
+          </li>
+        ))}
+      </ul>
+      <p className="dialog-body" data-missing-text={missingNoticeText(check)}>
+        {t(missingNoticeText(check), { date, available: check.available })}
+      </p>
+    </DialogFrame>
   );
 }

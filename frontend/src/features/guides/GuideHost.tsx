@@ -5,6 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { useT } from "../../shared/i18n";
 import { dismissOnenoteGuide, useGuides } from "./guides";
+import { DialogFrame } from "../../shared/DialogFrame";
 import "./guides.css";
 
 interface Box {
@@ -151,37 +152,13 @@ function OnenoteGuide() {
     if (proceed) onenote.proceed?.();
   };
   return (
-    <div className="dialog-backdrop" onMouseDown={() => close(false)}>
-      <div
-        className="dialog onenote-guide"
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("onenoteGuideTitle")}
-        onMouseDown={(e) => e.stopPropagation()}
-        onKeyDown={(e) => {
-          if (e.key === "Escape") {
-            e.preventDefault();
-            close(false);
-          }
-        }}
-      >
-        <h2 className="dialog-title">{t("onenoteGuideTitle")}</h2>
-        <p className="dialog-body">{t("onenoteGuideIntro")}</p>
-        <ol className="onenote-guide-steps">
-          <li>{t("onenoteGuideStep1")}</li>
-          <li>{t("onenoteGuideStep2")}</li>
-          <li>{t("onenoteGuideStep3")}</li>
-        </ol>
-        <label className="mark-option">
-          <input
-            type="checkbox"
-            data-option="dont-show-onenote-guide"
-            checked={dontShow}
-            onChange={(e) => setDontShow(e.target.checked)}
-          />
-          {t("onenoteGuideDontShow")}
-        </label>
-        <div className="dialog-actions">
+    <DialogFrame
+      title={t("onenoteGuideTitle")}
+      className="onenote-guide"
+      onClose={() => close(false)}
+      escapeCloses
+      buttons={
+        <>
           <span className="toolbar-spacer" />
           <button className="button" data-action="close-onenote-guide" onClick={() => close(false)}>
             {t(onenote.proceed ? "cancel" : "close")}
@@ -196,9 +173,25 @@ function OnenoteGuide() {
               {t("onenoteGuideContinue")}
             </button>
           )}
-        </div>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <p className="dialog-body">{t("onenoteGuideIntro")}</p>
+      <ol className="onenote-guide-steps">
+        <li>{t("onenoteGuideStep1")}</li>
+        <li>{t("onenoteGuideStep2")}</li>
+        <li>{t("onenoteGuideStep3")}</li>
+      </ol>
+      <label className="mark-option">
+        <input
+          type="checkbox"
+          data-option="dont-show-onenote-guide"
+          checked={dontShow}
+          onChange={(e) => setDontShow(e.target.checked)}
+        />
+        {t("onenoteGuideDontShow")}
+      </label>
+    </DialogFrame>
   );
 }
 

@@ -6,6 +6,7 @@ import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { releaseNoteLines } from "./updateClient";
 import { updateClient, useUpdateView } from "./updates";
+import { DialogFrame } from "../../shared/DialogFrame";
 import "./updates.css";
 
 function useTexts() {
@@ -114,42 +115,36 @@ function UpdatePrompt() {
   }
   const offerInstall = view.status === "available" && view.info?.canInstall === true;
   return (
-    <div className="dialog-backdrop" onMouseDown={close}>
-      <div
-        className="dialog update-prompt"
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        data-feature="update-prompt"
-        data-update-status={view.status}
-        onMouseDown={(e) => e.stopPropagation()}
-      >
-        <h2 className="dialog-title">{title}</h2>
-        {body}
-        <div className="dialog-actions">
-          {offerInstall ? (
-            <>
-              <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>
-                {t("updatesLater")}
-              </button>
-              <button
-                className="button primary"
-                data-action="install-update"
-                disabled={view.installing}
-                autoFocus
-                onClick={() => void updateClient.install()}
-              >
-                {view.installFailure ? t("updatesTryAgain") : t("updatesInstall")}
-              </button>
-            </>
-          ) : (
-            <button className="button primary" data-action="update-close" autoFocus onClick={close}>
-              {t("updatesClose")}
+    <DialogFrame
+      title={title}
+      className="update-prompt"
+      onClose={close}
+      data={{ "data-feature": "update-prompt", "data-update-status": view.status }}
+      buttons={
+        offerInstall ? (
+          <>
+            <button className="button" data-action="update-later" disabled={view.installing} onClick={close}>
+              {t("updatesLater")}
             </button>
-          )}
-        </div>
-      </div>
-    </div>
+            <button
+              className="button primary"
+              data-action="install-update"
+              disabled={view.installing}
+              autoFocus
+              onClick={() => void updateClient.install()}
+            >
+              {view.installFailure ? t("updatesTryAgain") : t("updatesInstall")}
+            </button>
+          </>
+        ) : (
+          <button className="button primary" data-action="update-close" autoFocus onClick={close}>
+            {t("updatesClose")}
+          </button>
+        )
+      }
+    >
+      {body}
+    </DialogFrame>
   );
 }
 

@@ -9,6 +9,7 @@ import { mainStoreLoad } from "../../store/mainStore";
 import { LOCAL_KEYS, writeLocal } from "../../store/localKeys";
 import { keysText, primaryKeys } from "../../library/shortcutCatalogue";
 import { activeProfile } from "../../library/shortcutProfiles";
+import { DialogFrame } from "../../shared/DialogFrame";
 import "./welcome.css";
 
 const useWelcome = create<{ open: boolean }>()(() => ({ open: false }));
@@ -41,35 +42,25 @@ export function WelcomeDialog() {
   if (!open) return null;
   const profile = activeProfile();
   return (
-    <div className="dialog-backdrop" onMouseDown={finish}>
-      <div
-        className="dialog welcome-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("welcomeTitle")}
-        onMouseDown={(e) => e.stopPropagation()}
-        onKeyDown={(e) => {
-          if (e.key === "Escape") {
-            e.preventDefault();
-            finish();
-          }
-        }}
-      >
-        <h2 className="dialog-title">{t("welcomeTitle")}</h2>
-        <p className="dialog-body">{t("welcomeText")}</p>
-        <ul className="welcome-keys">
-          {KEYS.map(([id, what]) => (
-            <li key={id}>
-              <kbd dir="ltr">{keysText(primaryKeys(profile, id))}</kbd> <span>{t(what)}</span>
-            </li>
-          ))}
-        </ul>
-        <div className="dialog-actions">
-          <button ref={start} className="button primary" data-action="finish-welcome" onClick={finish}>
-            {t("welcomeStart")}
-          </button>
-        </div>
-      </div>
-    </div>
+    <DialogFrame
+      title={t("welcomeTitle")}
+      className="welcome-dialog"
+      onClose={finish}
+      escapeCloses
+      buttons={
+        <button ref={start} className="button primary" data-action="finish-welcome" onClick={finish}>
+          {t("welcomeStart")}
+        </button>
+      }
+    >
+      <p className="dialog-body">{t("welcomeText")}</p>
+      <ul className="welcome-keys">
+        {KEYS.map(([id, what]) => (
+          <li key={id}>
+            <kbd dir="ltr">{keysText(primaryKeys(profile, id))}</kbd> <span>{t(what)}</span>
+          </li>
+        ))}
+      </ul>
+    </DialogFrame>
   );
 }

@@ -8,6 +8,7 @@ import { useStore } from "../../store";
 import { useView } from "../state/view";
 import { notesFor } from "./changelog";
 import { AboutUpdateCheck } from "../../features/updates/UpdatesHost";
+import { DialogFrame } from "../../shared/DialogFrame";
 
 function useVersion(): string | null {
   const [version, setVersion] = useState<string | null>(null);
@@ -17,29 +18,23 @@ function useVersion(): string | null {
   return version;
 }
 
-function Dialog({ title, children, onClose }: { title: string; children: React.ReactNode; onClose: () => void }) {
+// The frame the About and What's new dialogs share: the app's icon by the title, and Close.
+function AboutFrame({ title, children, onClose }: { title: string; children: React.ReactNode; onClose: () => void }) {
   const t = useT();
   return (
-    <div className="dialog-backdrop" onMouseDown={onClose}>
-      <div
-        className="dialog about"
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        onMouseDown={(e) => e.stopPropagation()}
-      >
-        <div className="about-head">
-          <span className="app-icon" aria-hidden="true" />
-          <h2 className="dialog-title">{title}</h2>
-        </div>
-        {children}
-        <div className="dialog-actions">
-          <button className="button primary" autoFocus onClick={onClose}>
-            {t("close")}
-          </button>
-        </div>
-      </div>
-    </div>
+    <DialogFrame
+      title={title}
+      className="about"
+      onClose={onClose}
+      icon={<span className="app-icon" aria-hidden="true" />}
+      buttons={
+        <button className="button primary" autoFocus onClick={onClose}>
+          {t("close")}
+        </button>
+      }
+    >
+      {children}
+    </DialogFrame>
   );
 }
 
@@ -49,7 +44,7 @@ export function AboutDialog() {
   const folder = useDataFolder((s) => s.path);
   const close = () => useView.getState().setDialog(null);
   return (
-    <Dialog title={t("aboutTitle")} onClose={close}>
+    <AboutFrame title={t("aboutTitle")} onClose={close}>
       <p className="dialog-body">{t("aboutBody")}</p>
       <p className="dialog-body" data-about-version>
         {version ? t("version", { version }) : "\u00a0"}
@@ -61,7 +56,7 @@ export function AboutDialog() {
         </code>
       </p>
       <AboutUpdateCheck />
-    </Dialog>
+    </AboutFrame>
   );
 }
 
@@ -70,13 +65,13 @@ export function WhatsNewDialog({ version }: { version: string }) {
   const language = useStore((s) => s.language);
   const notes = notesFor(version, language) ?? [];
   return (
-    <Dialog title={t("whatsNewTitle", { version })} onClose={() => useView.getState().setDialog(null)}>
+    <AboutFrame title={t("whatsNewTitle", { version })} onClose={() => useView.getState().setDialog(null)}>
       <ul className="whats-new">
         {notes.map((line) => (
           <li key={line}>{line}</li>
         ))}
       </ul>
-    </Dialog>
+    </AboutFrame>
   );
 }
 

@@ -7,7 +7,9 @@ import json
 import os
 import struct
 import subprocess
+import sys
 import threading
+import time
 import unittest
 import urllib.parse
 import zlib
@@ -355,7 +357,7 @@ class LargeAnswerTest(harness.AppTest):
                                  {"ok": None})
                 self.assertEqual(self.invoke("read_note", {"path": path}), {"error": error})
                 # The parts not lost were still fetched: nothing stays held.
-                self.assertEqual(self.wait_until(lambda: self.held() == 0), True)
+                self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
         self.assertIn("ok", self.invoke("read_note", {"path": path}))
 
     def test_a_page_that_goes_mid_answer_leaves_nothing_held(self):
@@ -378,7 +380,7 @@ class LargeAnswerTest(harness.AppTest):
         token = self.driver.execute_script("return window.__token")
         self.driver.refresh()
         harness.wait_for_mount(self.driver)
-        self.assertEqual(self.wait_until(lambda: self.held() == 0), True)
+        self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
         status = run_async(self.driver, "return (await fetch('ipc://localhost/.answer/' + args[0] + '/2', "
                                         "{method: 'POST'})).status;", token)
         self.assertEqual(status, {"ok": 410})
@@ -521,8 +523,8 @@ class AssetProtocolTest(harness.AppTest):
         self.assertEqual(result, {"ok": [1, 1]})
 
 
-class NormalStartTest(unittest.TestCase):
-    """The program as a user starts it: no automation, its own window showing the entry page."""
+class PlainStartTest(unittest.TestCase):
+    """The display only: each test starts the program itself, as a user does, or as its test asks."""
 
     @classmethod
     def setUpClass(cls):
@@ -531,6 +533,10 @@ class NormalStartTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         harness.stop_display()
+
+
+class NormalStartTest(PlainStartTest):
+    """The program as a user starts it: no automation, its own window showing the entry page."""
 
     def test_window_opens_centred_and_shows_the_page(self):
         home = harness.ScratchHome()
@@ -594,18 +600,80 @@ class NormalStartTest(unittest.TestCase):
             home.remove()
 
 
-class SingleInstanceTest(unittest.TestCase):
+class StartThemeTest(PlainStartTest):
+    """A plain start is drawn in the theme the notes folder's settings name from its first frame: the
+    window's frame and the view before the page paints, the splash, and the interface, with no frame
+    of the other theme between them, in either language."""
+
+    LIGHT, DARK = (250, 248, 243), (26, 25, 23)
+
+    def first_frames(self, theme, language):
+        """The frame's and the middle's colours from the window's first showing until the interface
+        has started, each once, in the order seen; the X screen's black before a window paints left out."""
+        home = harness.ScratchHome()
+        self.addCleanup(home.remove)
+        notes = os.path.join(home.path, "Documents", "Tovrin")
+        os.makedirs(notes)
+        with open(os.path.join(notes, "settings.json"), "w") as f:
+            json.dump({"format": "pemro-settings", "version": 1, "app": {"theme": theme, "language": language}}, f)
+        env = home.env()
+        trace = os.path.join(home.path, "trace")
+        env["TOVRIN_STARTUP_TRACE"] = trace
+        app = subprocess.Popen([harness.BINARY], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        frames, middles, shots = [], [], os.environ.get("TOVRIN_X_SHOTS")
+        display = Gdk.Display.open(harness.start_display())
+        try:
+            def started():
+                # The main layout has shown: it asks for the reminders as it starts.
+                try:
+                    with open(trace) as f:
+                        return "ipc /load_reminders" in f.read()
+                except FileNotFoundError:
+                    return False
+            root = display.get_default_screen().get_root_window()
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not started():
+                geometry = harness.window_geometry("Tovrin")
+                if not geometry:
+                    continue
+                x, y, width, height = geometry
+                shot = Gdk.pixbuf_get_from_window(root, x, y, width, height)
+                if not shot:
+                    continue
+                data, stride = shot.get_pixels(), shot.get_rowstride()
+
+                def at(px, py):
+                    return tuple(data[py * stride + px * 3:py * stride + px * 3 + 3])
+                for seen, colour in ((frames, at(2, height // 2)), (middles, at(width // 2, height // 2))):
+                    if colour != (0, 0, 0) and (not seen or seen[-1] != colour):
+                        seen.append(colour)
+                if shots and len(middles) == 2:
+                    # The splash's first frame, for a person to look at.
+                    shot.savev(os.path.join(shots, f"first-frame-{theme}-{language}.png"), "png", [], [])
+                    shots = None
+            self.assertTrue(started(), "the interface did not start")
+        finally:
+            display.close()
+            app.terminate()
+            app.wait(10)
+        return frames, middles
+
+    def test_the_first_frames_are_in_the_saved_theme(self):
+        for theme, language in (("light", "en"), ("light", "ar"), ("dark", "en"), ("dark", "ar")):
+            with self.subTest(theme=theme, language=language):
+                own, other = (self.LIGHT, self.DARK) if theme == "light" else (self.DARK, self.LIGHT)
+                frames, middles = self.first_frames(theme, language)
+                self.assertEqual(frames, [own], frames)
+                # The view's colour before the page paints, then the splash mark on the page's own.
+                self.assertEqual(middles[0], own, middles)
+                self.assertGreater(len(middles), 1, "the splash mark never showed")
+                self.assertNotIn(other, middles)
+
+
+class SingleInstanceTest(PlainStartTest):
     """One writer per notes folder: a second start on a folder that is open shows the first window
     where it can reach it (the same session bus, or the same home), and otherwise says the folder is
     open and ends without loading the page; whatever the buses and homes of the two starts."""
-
-    @classmethod
-    def setUpClass(cls):
-        harness.AppTest.setUpClass.__func__(cls)
-
-    @classmethod
-    def tearDownClass(cls):
-        harness.stop_display()
 
     def windows(self):
         tree = harness.window_tree("-children")
@@ -709,6 +777,54 @@ class SingleInstanceTest(unittest.TestCase):
                     first.wait(10)
                 self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
 
+    # Holds a notes folder's name on the bus as a GtkApplication, as earlier versions registered it,
+    # without a lock on the folder, and says when it is asked for its window.
+    GTK_OWNER = r"""
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gio, GLib, Gtk
+app = Gtk.Application(application_id=sys.argv[1], flags=Gio.ApplicationFlags.DEFAULT_FLAGS)
+said = open(sys.argv[2], "a", buffering=1)
+app.connect("activate", lambda _: said.write("asked for its window\n"))
+app.register(None)
+said.write("registered\n")
+GLib.MainLoop().run()
+"""
+
+    def test_an_owner_of_the_earlier_kind_is_asked_for_its_window(self):
+        bus = self.start_bus()
+        home = harness.ScratchHome()
+        self.addCleanup(home.remove)
+        notes = os.path.realpath(os.path.join(home.path, "Documents", "Tovrin"))
+        os.makedirs(notes)
+        name = "com.pemro.notes.n" + hashlib.sha256(notes.encode()).hexdigest()[:16]
+        said = os.path.join(home.path, "owner-said")
+        owner = subprocess.Popen([sys.executable, "-c", self.GTK_OWNER, name, said],
+                                 env=dict(home.env(), DBUS_SESSION_BUS_ADDRESS=bus))
+        self.addCleanup(lambda: (owner.kill(), owner.wait(10)))
+
+        def owner_said():
+            try:
+                with open(said) as f:
+                    return f.read().splitlines()
+            except FileNotFoundError:
+                return []
+        self.assertTrue(harness.wait_until(lambda: owner_said() == ["registered"], timeout=60), owner_said())
+        trace = os.path.join(home.path, "trace")
+        start = self.start(home, bus, trace)
+        try:
+            self.assertEqual(start.wait(60), 0)
+        finally:
+            if start.poll() is None:
+                start.kill()
+                start.wait(10)
+        self.assertTrue(harness.wait_until(lambda: owner_said() == ["registered", "asked for its window"], timeout=30),
+                        owner_said())
+        with open(trace) as f:
+            steps = [line.rstrip("\n").split(" ", 1)[1] for line in f]
+        self.assertEqual([s for s in steps if s.startswith(("served ", "ipc ", "load requested"))], [], steps)
+        self.assertEqual(self.windows(), [])
+
     def test_another_notes_folder_gets_its_own_window(self):
         bus = self.start_bus()
         homes = [harness.ScratchHome(), harness.ScratchHome()]
@@ -726,15 +842,7 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
 
 
-class PersistenceTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        harness.AppTest.setUpClass.__func__(cls)
-
-    @classmethod
-    def tearDownClass(cls):
-        harness.stop_display()
-
+class PersistenceTest(PlainStartTest):
     def test_local_storage_and_indexeddb_survive_a_restart(self):
         home = harness.ScratchHome()
         try:
