@@ -61,46 +61,65 @@ MEASURE = """
             whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey)};"""
 
 
-def web_process_peak_mb(driver):
+def web_process_mb(driver, path, field):
+    """The largest `field` (kB) of /proc/<pid>/`path` among the application's web processes, in MB."""
     service = driver.tovrin_service.process.pid
-    peaks = []
+    found = []
     for pid, name in descendants(service).items():
         if name.startswith("WebKitWebProc"):
-            with open(f"/proc/{pid}/status") as f:
+            with open(f"/proc/{pid}/{path}") as f:
                 for line in f:
-                    if line.startswith("VmHWM:"):
-                        peaks.append(int(line.split()[1]) / 1024)
-    return max(peaks) if peaks else float("nan")
+                    if line.startswith(field):
+                        found.append(int(line.split()[1]) / 1024)
+    return max(found) if found else float("nan")
 
 
-def large_notes():
+def measure_in_own_process(bytes_, runs, keep):
+    """MEASURE in a web process of its own, with its Pss after (MB) when the editor is kept."""
     home = harness.ScratchHome()
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(600)
         open_sandbox(driver)
-        one = run_async(driver, MEASURE, 1_000_000, 5, False)
-        ten = run_async(driver, MEASURE, 10_000_000, 1, True)
-        if "ok" not in one or "ok" not in ten:
-            print("benchmark failed:", one, ten)
-            GOALS.append(False)
-            return
-        one, ten = one["ok"], ten["ok"]
-        peak = web_process_peak_mb(driver)
+        result = run_async(driver, MEASURE, bytes_, runs, keep)
+        if "ok" in result and keep:
+            result["ok"]["pss"] = web_process_mb(driver, "smaps_rollup", "Pss:")
+            result["ok"]["peak"] = web_process_mb(driver, "status", "VmHWM:")
+        return result
     finally:
         harness.quit_app(driver)
         home.remove()
+
+
+def large_notes():
+    one = measure_in_own_process(1_000_000, 5, False)
+    five = measure_in_own_process(5_000_000, 3, True)
+    # The generated note comes out a few per cent longer than asked: this one stays just editable.
+    twenty = measure_in_own_process(19_000_000, 3, True)
+    if "ok" not in one or "ok" not in five or "ok" not in twenty:
+        print("benchmark failed:", one, five, twenty)
+        GOALS.append(False)
+        return
+    one, five, twenty = one["ok"], five["ok"], twenty["ok"]
     print(f"note of {one['bytes'] / 1e6:.2f} MB, median of 5: innerHTML {one['inner']:.0f} ms, first screen "
           f"{one['first']:.0f} ms, whole note {one['whole']:.0f} ms; keystroke plain {one['plainKey']:.1f} ms, "
           f"editor {one['editorKey']:.1f} ms")
     report("1 MB first screen / innerHTML", one["first"] / one["inner"], 0.5)
     report("1 MB whole note usable / innerHTML", one["whole"] / one["inner"], 1.5)
     report("keystroke, editor / plain contenteditable", one["editorKey"] / max(one["plainKey"], 0.1), 1.2)
-    print(f"note of {ten['bytes'] / 1e6:.2f} MB (above the largest editable note: read-only, its beginning shown): "
-          f"first screen {ten['first']:.0f} ms, whole note {ten['whole']:.0f} ms, "
-          f"web process peak {peak:.0f} MB")
-    report("10 MB first screen / 1 MB first screen", ten["first"] / one["first"], 2)
-    report("web process peak with the 10 MB note, GB", peak / 1024, 1.5)
+    for note in (five, twenty):
+        if note["bytes"] > note["largest"]:
+            print(f"note of {note['bytes'] / 1e6:.2f} MB is above the largest editable note: read-only")
+            GOALS.append(False)
+        print(f"note of {note['bytes'] / 1e6:.2f} MB, median of 3: first screen {note['first']:.0f} ms, keystroke "
+              f"{note['editorKey']:.1f} ms; web process after opening it and typing: Pss {note['pss']:.0f} MB, "
+              f"peak {note['peak']:.0f} MB")
+    print(f"keystroke, editor: 1 MB {one['editorKey']:.1f} ms, 5 MB {five['editorKey']:.1f} ms, "
+          f"20 MB {twenty['editorKey']:.1f} ms")
+    report("20 MB first screen / 1 MB first screen", twenty["first"] / one["first"], 2)
+    # A keystroke's cost must not grow with the note.
+    report("keystroke, 20 MB note / 1 MB note", twenty["editorKey"] / max(one["editorKey"], 0.1), 1.5)
+    report("web process Pss after opening the 20 MB note and typing, GB", twenty["pss"] / 1024, 1.5)
     report("50 MB / largest editable note", 50e6 / one["largest"], 1)
 
 

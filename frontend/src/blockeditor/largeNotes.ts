@@ -3,11 +3,11 @@
 /** Notes of more top-level blocks than this draw only what is near the view. */
 export const WINDOWED_BLOCKS = 3_000;
 /**
- * File text (characters) above which a note opens read-only showing its beginning only. A long note
- * is drawn only near the view, but the editor's document still holds every block and each change
- * walks them all: measured in the web view, a 20 MB note opened and typed in passed 3.5 GB and took
- * most of a second a keystroke.
+ * File text (characters) above which a note opens read-only showing its beginning only. The editor
+ * holds only the blocks near the view, so a keystroke costs the same in a note of any length; what
+ * grows is memory: opening a 20 MB note took the web process to about 1.6 GB, most of it reading the
+ * file's HTML whole (the page's parser) and the engine's copy.
  */
-export const LARGEST_EDITABLE_NOTE_CHARS = 5_000_000;
+export const LARGEST_EDITABLE_NOTE_CHARS = 20_000_000;
 /** Text shown of a note too large to edit. */
 export const PREVIEW_CHARS = 1_000_000;

@@ -1,0 +1,117 @@
+"""A note of nearly 20 MB edited with real keys in the real application: typing at its start, in its
+middle (reached with Ctrl+G) and at its end, a replace over the whole note from the find bar and its
+undo, each checked in the note's file, which keeps every one of its lines."""
+import json
+import os
+import re
+import time
+
+from support import harness, real_keys
+from support.ui_driver import RealKeysTest, library_note, one_notebook_library, save_x_screen
+
+CREATED = 1769847300000
+DAY = time.strftime("%Y-%m-%d", time.localtime(CREATED / 1000))
+LINES = 205_000
+MIDDLE = LINES // 2
+# One line in a thousand holds the word the replace finds.
+MARKED = range(250, LINES, 1000)
+
+
+def huge_line(n):
+    word = " gamma" if n % 1000 == 250 else ""
+    return f"<p>Line {n}{word} of the huge note, kept whole while it is edited at its start, middle and end.</p>"
+
+
+class HugeNoteTest(RealKeysTest):
+    def setUp(self):
+        # The note is in the notes folder before the application first starts, as it would be on a disk.
+        self.display = harness.start_display()
+        self.home = harness.ScratchHome()
+        folder = os.path.join(self.notes_root(), "Huge", "Everything", DAY)
+        os.makedirs(folder)
+        self.path = os.path.join(folder, "Huge.md")
+        with open(self.path, "w", encoding="utf-8") as f:
+            f.write("".join(huge_line(n) for n in range(LINES)))
+        # Just under the largest note the editor edits (20,000,000 characters).
+        self.assertGreater(os.path.getsize(self.path), 19_000_000)
+        self.assertLess(os.path.getsize(self.path), 20_000_000)
+        notes = [library_note("huge", "Huge", f"Huge/Everything/{DAY}/Huge.md", CREATED, CREATED)]
+        with open(os.path.join(self.notes_root(), "library.json"), "w", encoding="utf-8") as f:
+            json.dump(one_notebook_library("nb-huge", "Huge", [("s-all", "Everything", notes)], CREATED), f)
+        self.driver = harness.start_app(self.home, self.first_start)
+        self.manager = harness.start_window_manager(self.home)
+        self.focus_app()
+        self.driver.set_script_timeout(120)
+
+    def file_holds(self, check, timeout=120):
+        """Waits until the note's file, read whole, passes `check`; answers its text."""
+        seen = {}
+
+        def read():
+            with open(self.path, encoding="utf-8") as f:
+                seen["text"] = f.read()
+            return check(seen["text"])
+        held = harness.wait_until(read, timeout, 0.5)
+        text = seen.get("text", "")
+        typed = [text[max(0, i - 150):i + 150] for i in (text.find(t) for t in ("Middle:", ":End", "delta")) if i >= 0]
+        self.assertTrue(held, " … ".join([text[:300], *typed, text[-300:]]))
+        # No line is lost or doubled however the note was edited.
+        self.assertEqual(text.count("<p"), LINES)
+        return text
+
+    def test_typing_find_replace_and_undo_in_a_note_of_nearly_20_mb(self):
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 120), "the notes were never read")
+        self.wait_css(".note-row", 60)
+        self.note_row("Huge").click()
+        self.wait_css('.note-body[data-ready="true"] .be-editor[contenteditable="true"]', 120)
+        # The editor holds the first lines only, and one box for the rest.
+        self.assertLess(len(self.all(".note-document .be-editor > .be-block")), 1_000)
+
+        # At its start: a real click on the first line, Ctrl+Home (its line wraps), and typing.
+        first = self.css(".note-document .be-editor > p")
+        real_keys.click_element(self.driver, self.display, real_keys.page_origin(self.driver, self.display, self.window), first)
+        self.press("ctrl+Home")
+        self.type("Start:")
+        save_x_screen("huge-note-start.png")
+        self.file_holds(lambda text: re.match(r"<p[^>]*>Start:Line 0 of the huge note", text))
+
+        # In its middle, reached by line number.
+        self.press("ctrl+g")
+        self.wait_css(".dialog input")
+        self.press("ctrl+a")
+        self.type(f"{MIDDLE + 1}\n")
+        self.wait_gone(".dialog")
+        self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")))
+        self.type("Middle:")
+        save_x_screen("huge-note-middle.png")
+        self.file_holds(lambda text: re.search(rf"<p[^>]*>Line {MIDDLE - 1} of [^<]*</p><p[^>]*>Middle:Line {MIDDLE} of", text))
+
+        # At its end.
+        self.press("ctrl+End")
+        self.type(":End")
+        self.file_holds(lambda text: re.search(rf"<p[^>]*>Line {LINES - 1} of [^<]*:End</p>$", text))
+
+        # A replace over the whole note, from the find bar.
+        self.press("ctrl+f")
+        self.wait_css(".find-input")
+        self.type("gamma")
+        self.assertTrue(self.wait_until(lambda: self.css(".find-input").get_attribute("value") == "gamma", 30))
+        self.assertTrue(self.wait_until(lambda: f"of {len(MARKED)} matches" in self.text(self.css(".find-status")), 120),
+                        self.text(self.css(".find-status")))
+        self.css(".replace-input").click()
+        self.type("delta")
+        self.assertTrue(self.wait_until(lambda: self.css(".replace-input").get_attribute("value") == "delta", 30))
+        self.css('[data-action="replace-all"]').click()
+        replaced = self.file_holds(lambda text: "gamma" not in text)
+        self.assertEqual(replaced.count(" delta of the huge note"), len(MARKED))
+        self.assertTrue(re.search(r"<p[^>]*>Line 250 delta of the huge note", replaced))
+        for typed in ("Start:Line 0 ", f"Middle:Line {MIDDLE} ", ":End</p>"):
+            self.assertIn(typed, replaced)
+
+        # Undo from the find bar takes the whole replace back, and only it.
+        self.assertTrue(self.wait_until(lambda: self.focused("!!e.closest('.find-bar')")), "the find bar lost the focus")
+        self.press("ctrl+z")
+        undone = self.file_holds(lambda text: "delta" not in text)
+        self.assertEqual(undone.count(" gamma of the huge note"), len(MARKED))
+        for typed in ("Start:Line 0 ", f"Middle:Line {MIDDLE} ", ":End</p>"):
+            self.assertIn(typed, undone)
