@@ -57,7 +57,7 @@ function deps(
 const read = async (candidates: Candidate[]) => {
   const progress: Progress[] = [];
   const outcome = await readCandidates(candidates, (p) => progress.push(p));
-  const contents = await cleanUpLater(outcome.later, {});
+  const contents = await cleanUpLater(outcome, {});
   const items = outcome.items.map((item) => ({ ...item, content: contents.get(item) ?? item.content }));
   return { ...outcome, items, progress };
 };
@@ -156,7 +156,7 @@ describe("OneNote pages cleaned up once the review shows", () => {
     const outcome = await readCandidates(candidates, () => undefined);
     expect(outcome.later.map((l) => l.item.title)).toEqual(waiting);
     expect(outcome.later.every((l) => l.item.content === "")).toBe(true);
-    const contents = await cleanUpLater(outcome.later, {});
+    const contents = await cleanUpLater(outcome, {});
     const names = candidates.map((c) => c.name);
     expect(outcome.items.map((item) => contents.get(item) ?? item.content)).toEqual(
       names.map((name) => convertForeignPage(page(name)).html),
@@ -164,9 +164,34 @@ describe("OneNote pages cleaned up once the review shows", () => {
     expect(outcome.attachments.map((a) => [a.file, a.name])).toEqual(names.map((name) => [name, `${name}.pdf`]));
   });
 
+  it("lists a file whose page fails to clean up, keeps none of its pages, and goes on", async () => {
+    // Two pages, each with an attachment; the second page's clean-up fails.
+    const failing: Candidate = {
+      id: "bad.one",
+      name: "bad.one",
+      folder: "",
+      kind: "onenote",
+      produce: async (run) =>
+        ["p1", "p2"].map((title) => {
+          const item = { title, content: "" };
+          run.later?.(item, async () => {
+            run.attachment(title, { name: `${title}.pdf` });
+            if (title === "p2") throw new Error("clean-up broke");
+            return `<p>${title}</p>`;
+          });
+          return item;
+        }),
+    };
+    const outcome = await readCandidates([oneNote("a.one"), failing, oneNote("c.one")], () => undefined);
+    const contents = await cleanUpLater(outcome, {});
+    expect(outcome.items.filter((item) => contents.has(item)).map((item) => item.title)).toEqual(["a.one", "c.one"]);
+    expect(outcome.failures).toEqual([{ name: "bad.one", error: ONENOTE_FAILURE }]);
+    expect(outcome.attachments.map((a) => a.file)).toEqual(["a.one", "c.one"]);
+  });
+
   it("starts no clean-up once cancelled", async () => {
     const outcome = await readCandidates([oneNote("a.one")], () => undefined);
-    await expect(cleanUpLater(outcome.later, { isCancelled: () => true })).rejects.toThrow(CANCELLED);
+    await expect(cleanUpLater(outcome, { isCancelled: () => true })).rejects.toThrow(CANCELLED);
     expect(outcome.attachments).toEqual([]);
   });
 });

@@ -69,16 +69,23 @@ export interface Failure {
   section?: true;
 }
 
+/** A file whose pages are cleaned up once the review shows, and the attachments they carried. */
+interface LaterFile {
+  name: string;
+  attachments: SkippedAttachment[];
+}
+
 /** An item of the outcome whose content is still to be cleaned up. */
 interface LaterCleanUp {
   item: ImportItem;
+  file: LaterFile;
   cleanUp: CleanUp;
 }
 
 interface ReadOutcome {
   items: ImportItem[];
   failures: Failure[];
-  // The attachments of pages cleaned up later join this list as their clean-ups run.
+  // The attachments of pages cleaned up later join this list once their file is cleaned up.
   attachments: SkippedAttachment[];
   // The clean-ups that wait for the review, in the order of the items.
   later: LaterCleanUp[];
@@ -130,11 +137,11 @@ export async function readCandidates(
     const found: SkippedAttachment[] = [];
     const lost: Failure[] = [];
     const later: LaterCleanUp[] = [];
+    const file: LaterFile = { name: candidate.name, attachments: found };
     const run: ProduceRun = {
       options,
       slicing: { isCancelled },
-      attachment: (page, a) =>
-        (index < laterFrom ? found : outcome.attachments).push({ ...a, file: candidate.name, page }),
+      attachment: (page, a) => found.push({ ...a, file: candidate.name, page }),
       unreadable: (section, why) =>
         lost.push({
           name: `${candidate.name} › ${section}`,
@@ -142,11 +149,11 @@ export async function readCandidates(
           reason: SECTION_REASONS[why] ?? "damagedSection",
           section: true,
         }),
-      ...(index < laterFrom ? {} : { later: (item, cleanUp) => later.push({ item, cleanUp }) }),
+      ...(index < laterFrom ? {} : { later: (item, cleanUp) => later.push({ item, file, cleanUp }) }),
     };
     try {
       outcome.items.push(...(await candidate.produce(run)));
-      outcome.attachments.push(...found);
+      if (later.length === 0) outcome.attachments.push(...found);
       outcome.failures.push(...lost);
       outcome.later.push(...later);
     } catch (error) {
@@ -163,13 +170,30 @@ export async function readCandidates(
 
 /**
  * Runs the clean-ups that waited for the review, one after another in order: each item's content.
- * Once cancelled it starts none, so a page small enough to need no pause makes no tag after a cancel.
+ * A file one of whose pages fails is listed with its reason while the others go on, and none of its
+ * pages is kept, as when its pages are cleaned up as it is read; a kept file's attachments join the
+ * outcome's. Once cancelled it starts none, so a page small enough to need no pause makes no tag
+ * after a cancel.
  */
-export async function cleanUpLater(later: LaterCleanUp[], slicing: Slicing): Promise<Map<ImportItem, string>> {
+export async function cleanUpLater(
+  outcome: Pick<ReadOutcome, "later" | "failures" | "attachments">,
+  slicing: Slicing,
+): Promise<Map<ImportItem, string>> {
   const contents = new Map<ImportItem, string>();
-  for (const { item, cleanUp } of later) {
+  const failed = new Set<LaterFile>();
+  for (const [n, { item, file, cleanUp }] of outcome.later.entries()) {
     if (slicing.isCancelled?.()) throw new Error(CANCELLED);
-    contents.set(item, await cleanUp(slicing));
+    if (failed.has(file)) continue;
+    try {
+      contents.set(item, await cleanUp(slicing));
+    } catch (error) {
+      if (error instanceof Error && error.message === CANCELLED) throw error;
+      failed.add(file);
+      outcome.failures.push(failureOf(file.name, error));
+      for (const other of outcome.later) if (other.file === file) contents.delete(other.item);
+      continue;
+    }
+    if (outcome.later[n + 1]?.file !== file) outcome.attachments.push(...file.attachments);
   }
   return contents;
 }

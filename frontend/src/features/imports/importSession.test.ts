@@ -288,6 +288,28 @@ describe("OneNote pages cleaned up while the review shows", () => {
     expect(waited.notice.slice(2)).toEqual(before.notice.slice(2));
   });
 
+  it("lists a section whose page fails to clean up, makes no note of it, and keeps the others", async () => {
+    const broken: Candidate = {
+      id: "Broken.one",
+      name: "Broken.one",
+      folder: "",
+      kind: "onenote",
+      produce: async (run) => {
+        const item = { title: "Lost", content: "" };
+        run.later?.(item, async () => {
+          throw new Error("clean-up broke");
+        });
+        return [item];
+      },
+    };
+    await importOf((made) => [broken, section(made)]);
+    expect(lib.host.read(`Imported/In/${day}/Plans.md`)).toMatch(/Plans/);
+    expect(lib.host.read(`Imported/In/${day}/Lost.md`)).toBeUndefined();
+    const notice = shown("en");
+    expect(notice[0]).not.toMatch(/failed/i);
+    expect(notice.some((line) => line.includes("Broken.one"))).toBe(true);
+  });
+
   it("cleans up nothing more once the review is cancelled: no tag, no note", async () => {
     const made: string[] = [];
     const tags = useStore.getState().tagDefinitions.length;

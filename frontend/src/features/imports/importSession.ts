@@ -242,7 +242,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     let dropped = false;
     // The review needs only the titles: pages whose clean-up waited for it are cleaned up once it is
     // drawn, while the user reviews; a cancelled review stops them.
-    const cleaning = afterNextFrame().then(() => cleanUpLater(read.later, { isCancelled: () => dropped }));
+    const cleaning = afterNextFrame().then(() => cleanUpLater(read, { isCancelled: () => dropped }));
     cleaning.catch(() => undefined);
     const decision = await reviewing;
     if (!decision) {
@@ -250,24 +250,28 @@ export async function runImport(selection: Selection | null): Promise<void> {
       raiseNotice({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
-    const total = decision.items.length;
-    useImportSession.setState({ phase: { kind: "creating", progress: { done: 0, total, current: "" } } });
+    useImportSession.setState({
+      phase: { kind: "creating", progress: { done: 0, total: decision.items.length, current: "" } },
+    });
     const contents = await cleaning;
     gathered();
     const madeTags = useImportSession.getState().madeTags;
     // The notes' new tags join the library as the notes do, not before the user confirms them.
     if (madeTags.length)
       useStore.getState().update({ tagDefinitions: [...useStore.getState().tagDefinitions, ...madeTags] });
-    const cleaned = decision.items.map((item, n) => {
+    // A page whose clean-up failed is left out: its file is listed among the failures.
+    const waited = new Set(read.later.map((l) => l.item));
+    const cleaned = decision.items.flatMap((item, n) => {
       const content = contents.get(read.items[decision.picked[n]]);
-      return content === undefined ? item : { ...item, content };
+      if (content !== undefined) return [{ ...item, content }];
+      return waited.has(read.items[decision.picked[n]]) ? [] : [item];
     });
     // Embedded pictures and drawings become stored files once the notes are to be kept, before they
     // are: the review comes sooner, and an import cancelled there leaves no pictures behind.
     const items = await withStoredImages(cleaned);
     const created = await placeImport(items, decision.placement, undefined, (done) =>
       useImportSession.setState({
-        phase: { kind: "creating", progress: { done, total, current: decision.items[done]?.title ?? "" } },
+        phase: { kind: "creating", progress: { done, total: items.length, current: items[done]?.title ?? "" } },
       }),
     );
     const first = created[0];
