@@ -3,9 +3,10 @@
 import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Section, Note } from "../store/types";
 import { DEFAULT_NOTE_TITLE } from "./autoTitle";
-import { libraryContext } from "./context";
+import { libraryContext, type LibraryContext } from "./context";
 import { forgetEditorSession } from "./editorSession";
 import { newId } from "./ids";
+import { textHeld } from "./noteTexts";
 import { noteRelativePath, readableNoteFileName, notebookDir } from "./notePaths";
 import { findSection, findNote, sectionWithDescendants, mapSection } from "./tree";
 import { deleteIfUnshared, log, moveNoteFile, placed, relativeOf, state } from "./noteFileWork";
@@ -240,7 +241,9 @@ export const emptyTrash = (ctx = libraryContext()) =>
 
 const MEDIA = /<(img|table|hr|iframe|video|audio|svg|canvas)\b/i;
 
-export function isEmptyNote(note: Note): boolean {
+export function isEmptyNote(note: Note, ctx: LibraryContext = libraryContext()): boolean {
+  // A text still in its file is not known to be empty.
+  if (!textHeld(note, ctx)) return false;
   const title = note.title.trim();
   if (title && title.toLowerCase() !== DEFAULT_NOTE_TITLE.toLowerCase()) return false;
   if (MEDIA.test(note.content)) return false;

@@ -2,6 +2,7 @@
 import { currentNotices } from "../host/notices";
 import { useStore } from "../store/mainStore";
 import { libraryContext } from "./context";
+import { noteTexts } from "./noteTexts";
 import * as archive from "./archive";
 import * as copies from "./copies";
 import * as operations from "./operations";
@@ -25,6 +26,8 @@ export function automationApi() {
       await startDataLayer();
     },
     state: () => useStore.getState(),
+    // Every note's text, the ones the page does not hold read from their files.
+    noteTexts: async (ids: string[]) => Object.fromEntries(await noteTexts(libraryContext(), ids)),
     update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
     notices: () =>
       currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),

@@ -3,25 +3,12 @@ import type { MainStore } from "../store/mainStore";
 import type { Section, Note, Notebook } from "../store/types";
 import { libraryContext, type LibraryContext } from "./context";
 import { newId } from "./ids";
+import { noteTexts } from "./noteTexts";
 import { utcDayOf, noteRelativePath, readableFolderName, readableNoteFileName } from "./notePaths";
 import { findSection, findNote, sectionWithDescendants } from "./tree";
-import { absolute, log, saveQueued, state } from "./noteFileWork";
+import { log, saveQueued, state } from "./noteFileWork";
 
 import { buildNote, createNote, takenFolderDirs, takenNotebookDirs } from "./operations";
-
-// The text of a note for copying: memory's, else its file's (a missing file gives empty text).
-async function noteText(
-  ctx: LibraryContext,
-  s: MainStore,
-  notebookId: string,
-  folderId: string,
-  note: Note,
-): Promise<string> {
-  if (note.content) return note.content;
-  const path = await absolute(ctx, noteRelativePath(s, notebookId, folderId, note));
-  if (!path) return "";
-  return ctx.storage.readNote(path).catch(() => "");
-}
 
 export async function copyNote(noteId: string, targetFolderId?: string, ctx = libraryContext()): Promise<Note | null> {
   const s = state(ctx);
@@ -29,7 +16,7 @@ export async function copyNote(noteId: string, targetFolderId?: string, ctx = li
   if (!found) return null;
   const target = findSection(s.notebooks, targetFolderId ?? found.section.id);
   if (!target) return null;
-  const content = await noteText(ctx, s, found.notebook.id, found.section.id, found.note);
+  const content = (await noteTexts(ctx, [noteId], { emptyFromFile: true })).get(noteId) ?? "";
   const {
     id: _id,
     fileName: _fileName,
@@ -56,11 +43,15 @@ async function copyFolders(
   targetNotebookId: string,
   renameFirst: boolean,
 ): Promise<Section[]> {
-  const s = state(ctx);
   const idMap = new Map(folders.map((f) => [f.id, newId()]));
-  const texts = await Promise.all(
-    folders.map((f) => Promise.all(f.notes.map((n) => noteText(ctx, s, source.id, f.id, n)))),
+  // A text that is neither held nor readable stops the copy rather than copying an empty note; an
+  // empty one in memory gives way to its file's.
+  const held = await noteTexts(
+    ctx,
+    folders.flatMap((f) => f.notes.map((n) => n.id)),
+    { emptyFromFile: true },
   );
+  const texts = folders.map((f) => f.notes.map((n) => held.get(n.id) ?? ""));
   const now = Date.now();
   const earlier: Parameters<typeof readableNoteFileName>[3] = [];
   const copies: Section[] = [];

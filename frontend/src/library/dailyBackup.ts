@@ -8,6 +8,8 @@ const FIRST_BACKUP_MS = 20_000;
 const BACKUP_PERIOD_MS = 10_800_000;
 
 const pending = new WeakMap<LibraryContext, Promise<BackupNowAnswer>>();
+// The copy this run has made, by library: it holds every note file as it stood when it was made.
+const madeThisRun = new WeakMap<object, string>();
 
 export function backUpNotesToday(ctx: LibraryContext = libraryContext()): Promise<BackupNowAnswer> {
   const current = pending.get(ctx);
@@ -15,8 +17,16 @@ export function backUpNotesToday(ctx: LibraryContext = libraryContext()): Promis
   const call = ctx.storage.backupNotesNow(localDayKey());
   pending.set(ctx, call);
   const clear = () => pending.delete(ctx);
-  call.then(clear, clear);
+  call.then((answer) => {
+    clear();
+    if (answer?.status === "saved" && typeof answer.name === "string") madeThisRun.set(ctx.main, answer.name);
+  }, clear);
   return call;
+}
+
+/** The name of the daily copy this run has made, or null before the first. */
+export function backupOfThisRun(ctx: LibraryContext = libraryContext()): string | null {
+  return madeThisRun.get(ctx.main) ?? null;
 }
 
 export function startDailyBackups(ctx: LibraryContext = libraryContext()): () => void {

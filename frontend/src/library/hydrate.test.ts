@@ -4,6 +4,7 @@ import { currentNotices, noticeStore } from "../host/notices";
 import type { Note } from "../store/types";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
 import { noteRelativePath } from "./notePaths";
+import { noteTextOf, textHeld } from "./noteTexts";
 import { settle, testLibrary } from "../../test/testLibrary";
 
 const T = Date.UTC(2025, 2, 2, 9);
@@ -48,17 +49,22 @@ afterEach(() => lib.entryStorage.flush());
 
 const contents = () =>
   Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, n.content]));
+const held = () =>
+  Object.fromEntries(lib.store.getState().notebooks[0].folders[0].notes.map((n) => [n.id, textHeld(n, lib.ctx)]));
 
 describe("reading note texts at start", () => {
-  it("reads the open note first, in batches, and records missing notes", async () => {
+  it("reads the open note first, leaves a note not shown in its file, and records missing notes", async () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     lib.host.write(`Work/Inbox/${DAY}/Beta.md`, "<p>b</p>");
     await hydrateNoteContentsFromFiles(lib.ctx);
     const batches = lib.host.callsOf("read_notes_relative") as { paths: string[] }[];
-    expect(batches[0].paths).toEqual([`Work/Inbox/${DAY}/Beta.md`]);
-    expect(contents()).toEqual({ a: "<p>a</p>", b: "<p>b</p>", c: "" });
+    expect(batches.map((b) => b.paths)).toEqual([[`Work/Inbox/${DAY}/Beta.md`], [`Work/Inbox/${DAY}/Gamma.md`]]);
+    expect(contents()).toEqual({ a: "", b: "<p>b</p>", c: "" });
+    expect(held()).toEqual({ a: false, b: true, c: true });
     expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
     expect(lib.store.getState().noteContentsHydrated).toBe(true);
+    // Asked for, the text comes from the file.
+    expect(await noteTextOf("a", lib.ctx)).toBe("<p>a</p>");
   });
 
   it("reads the open and shown notes before the repairs and says so, then the rest in batches of up to 500", async () => {
@@ -82,14 +88,16 @@ describe("reading note texts at start", () => {
       },
     });
     const sizes = (lib.host.callsOf("read_notes_relative") as { paths: string[] }[]).map((b) => b.paths.length);
-    // Beta (open), then Alpha and Gamma (shown section), then the other section with the shown
-    // notes found missing (Beta and Gamma), which the repairs may have found again.
+    // Beta (open), then Alpha and Gamma (shown section), then the other section's notes whose
+    // files are not listed with the shown notes found missing (Beta and Gamma), which the repairs
+    // may have found again. The one file that is there is left unread.
     expect(sizes.slice(0, 2)).toEqual([1, 2]);
     expect(readsBeforeRepairs).toBe(2);
-    expect(sizes.slice(2).sort((x, y) => y - x)).toEqual([500, 500, 205]);
+    expect(sizes.slice(2).sort((x, y) => y - x)).toEqual([500, 500, 204]);
     expect(seen).toContain(true);
     const other = lib.store.getState().notebooks[0].folders[1].notes;
-    expect(other[1202].content).toBe("<p>last</p>");
+    expect(other[1202].content).toBe("");
+    expect(textHeld(other[1202], lib.ctx)).toBe(false);
     expect(lib.store.getState().missingNoteIds).toHaveLength(2 + 1202);
   });
 
@@ -131,7 +139,7 @@ describe("reading note texts at start", () => {
     ["a failed call", () => Promise.reject("Too many notes in one read.")],
   ])("falls back to single reads after %s, taking os error 3 as missing", async (_name, answer) => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
-    lib.store.getState().update({ activeNoteId: null });
+    lib.store.getState().update({ activeNoteId: null, activeFolderId: "s" });
     lib.host.answerNext("read_notes_relative", answer as never);
     lib.host.failNext("read_note", "Failed to read file: Not a directory (os error 3)", 3);
     const reads: string[] = [];

@@ -12,6 +12,7 @@ import type { MainStore } from "../store/mainStore";
 import type { ArchiveEntry, Section, Note, Notebook } from "../store/types";
 import { adoptUnlistedNoteFiles } from "./adoptFiles";
 import { textsAtOwnWidth } from "./batchTexts";
+import { leaveUnread } from "./noteTexts";
 import { libraryContext, type LibraryContext } from "./context";
 import {
   utcDayOf,
@@ -259,6 +260,16 @@ async function readShownNotes(
   return new Set(shown.map((p) => p.note.id));
 }
 
+// The note files where the library puts them (relative paths); none when they cannot be listed,
+// so that every note is read.
+async function listedNoteFiles(ctx: LibraryContext): Promise<Set<string>> {
+  const files = await ctx.storage.listNoteFiles().catch((error) => {
+    console.error("Failed to list the note files:", error);
+    return [];
+  });
+  return new Set(Array.isArray(files) ? files.filter((f): f is string => typeof f === "string") : []);
+}
+
 export async function hydrateNoteContentsFromFiles(
   ctx: LibraryContext = libraryContext(),
   hooks: HydrateHooks = {},
@@ -300,7 +311,16 @@ export async function hydrateNoteContentsFromFiles(
     for (const p of all) if (!before.has(p.note.id)) before.set(p.note.id, p.note.content);
     const rel = (p: PlacedNote) => ({ id: p.note.id, rel: noteRelativePath(s, p.notebookId, p.folderId, p.note) });
     // A shown note found missing may be in a folder the repairs have just found again.
-    await readBulk(ctx, all.filter((p) => !read.has(p.note.id) || texts.get(p.note.id) === null).map(rel), texts);
+    const toRead = all.filter((p) => !read.has(p.note.id) || texts.get(p.note.id) === null);
+    // The other notes' texts stay in their files: a note whose file is listed where the library
+    // puts it is only known to be there. Notes the listing does not show, notes with a text in
+    // memory and notes with unsaved text in the journal are read, as they may be written below.
+    const listed = await listedNoteFiles(ctx);
+    const journaled = new Set((await ctx.journal.readAll()).map((record) => record.noteId));
+    const unread = toRead.filter((p) => listed.has(rel(p).rel) && p.note.content === "" && !journaled.has(p.note.id));
+    const skipped = new Set(unread.map((p) => p.note.id));
+    await readBulk(ctx, toRead.filter((p) => !skipped.has(p.note.id)).map(rel), texts);
+    leaveUnread(ctx, skipped);
 
     // Older versions' place for the file.
     for (const p of all) {

@@ -465,7 +465,7 @@ export function watchNewFolders(ctx: LibraryContext = libraryContext()): () => v
 
 // ---- Restoring missing notes -------------------------------------------------------------------
 
-function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
+export function noteRestorePaths(s: FolderMaps, p: PlacedNote): string[] {
   const day = utcDayOf(p.note.createdAt);
   const defaults = `${defaultNotebookDir(p.notebookId)}/${defaultFolderDir(p.folderId)}/${day}/`;
   const paths = [

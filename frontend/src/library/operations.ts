@@ -7,6 +7,7 @@ import { deriveAutoTitle, DEFAULT_NOTE_TITLE, DEFAULT_QUICK_NOTE_TITLE, titleFol
 import { libraryContext } from "./context";
 import type { SaveOutcome } from "./noteSaver";
 import { newId } from "./ids";
+import { noteTextOf } from "./noteTexts";
 import {
   noteRelativePath,
   quickNoteRelativePath,
@@ -184,7 +185,8 @@ export async function renameNote(noteId: string, title: string, ctx = libraryCon
   const found = findNote(s.notebooks, noteId);
   if (!found) return;
   const blank = !title.trim();
-  const newTitle = blank ? deriveAutoTitle(found.note.content) || DEFAULT_NOTE_TITLE : title.trim();
+  const text = blank ? await noteTextOf(noteId, ctx).catch(() => "") : "";
+  const newTitle = blank ? deriveAutoTitle(text ?? "") || DEFAULT_NOTE_TITLE : title.trim();
   const titleSource = blank ? "auto" : "manual";
   const oldRel = noteRelativePath(s, found.notebook.id, found.section.id, found.note);
   const change: Partial<Note> = { title: newTitle, titleSource, updatedAt: Date.now() };

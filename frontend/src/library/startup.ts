@@ -13,6 +13,7 @@ import { restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
 import { nameNoteFolders, watchNewFolders } from "./noteFolders";
 import { restoreSettingsFromDisk, startSettingsFile } from "./settingsTransfer";
 import { startVanishWatch } from "./vanishedNotes";
+import { keepShownTextsLoaded } from "./noteTexts";
 
 let restored: Promise<void> | null = null;
 
@@ -107,6 +108,7 @@ export function startLibraryWriters(ctx: LibraryContext = libraryContext()): () 
       startSettingsFile(ctx),
       startDailyBackups(ctx),
       startVanishWatch(ctx),
+      keepShownTextsLoaded(ctx),
     ];
     stopWriters = () => {
       stops.forEach((stop) => stop());

@@ -3,6 +3,10 @@ import { currentNotices, noticeStore } from "../host/notices";
 import { putOneSection, settle, testLibrary, testNote } from "../../test/testLibrary";
 import { startLibraryIndex } from "./libraryIndex";
 import { startSettingsFile } from "./settingsTransfer";
+import { backUpNotesToday } from "./dailyBackup";
+import { localDayKey } from "./dayKeys";
+import { leaveUnread } from "./noteTexts";
+import { mapNote } from "./tree";
 import { alsoWriteBack, FOLDER_CHECK_MS, startVanishWatch, writeBackVanishedNotes } from "./vanishedNotes";
 
 const T = Date.UTC(2025, 2, 2, 9);
@@ -48,6 +52,39 @@ describe("notes whose files vanish while the app runs", () => {
     );
     expect(lib.host.callsOf("save_note").length - saved).toBe(back.length);
     expect(notices()).toEqual(back.length ? [["noticeNotesWrittenBackTitle", back.length]] : []);
+  });
+
+  // B's text was left in its file at start: it comes back only from a copy this run made, which
+  // holds what its file held; an empty or older text is never written for it.
+  it.each([
+    ["a copy made in this run", () => backUpNotesToday(lib.ctx), "<p>B text</p>"],
+    ["only a copy an earlier run made", () => lib.ctx.storage.backupNotesNow(localDayKey()), undefined],
+    ["no copy", async () => undefined, undefined],
+  ])("writes back a note whose text was never read from %s", async (_name, backup, restored) => {
+    const s = lib.store.getState();
+    s.update({ notebooks: mapNote(s.notebooks, "b", (n) => ({ ...n, content: "" })) });
+    leaveUnread(lib.ctx, ["b"]);
+    await backup();
+    // An earlier run's copy could hold an older text.
+    if (!restored) lib.host.write(`${DAY}/B.md`, "<p>B newer text</p>");
+    lib.host.files.clear();
+    expect(await writeBackVanishedNotes(lib.ctx)).toBe(restored ? 3 : 2);
+    await settle(lib.ctx);
+    expect(["A", "B", "C"].map((t) => lib.host.read(`${DAY}/${t}.md`))).toEqual([
+      "<p>A text</p>",
+      restored,
+      "<p>C text</p>",
+    ]);
+    expect((lib.host.callsOf("save_note") as { path: string }[]).filter((c) => c.path.endsWith("/B.md"))).toEqual([]);
+    expect(notices()).toEqual(
+      restored
+        ? [["noticeNotesWrittenBackTitle", 3]]
+        : [
+            ["noticeNotesNotBackTitle", 1],
+            ["noticeNotesWrittenBackTitle", 2],
+          ],
+    );
+    expect(lib.store.getState().missingNoteIds).toEqual(restored ? [] : ["b"]);
   });
 
   it("leaves notes missing since start-up and archived notes alone", async () => {

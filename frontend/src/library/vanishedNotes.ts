@@ -1,13 +1,18 @@
 // Notes whose files vanish while Tovrin runs (the notes folder deleted or moved away, a day folder
-// or a file removed in the file manager) are written back from the text the page holds, through
+// or a file removed in the file manager) are written back from the text the page holds (or, for a
+// note whose text it never read, from the daily copy made in this run), through
 // the notes' save queues with their retries, and with them the library and settings files and the
 // reminders, so no second, partial library is left behind. Their pictures are brought back from
 // where the folder was renamed to, when it was renamed beside itself. The user is told once per
 // time it happens: where the folder went (with a button to open it) and which notes lost pictures.
+import type { ReadNoteStatus } from "../host/commandTypes";
 import { raiseNotice } from "../host/notices";
 import { arrayOfLength } from "../host/noteStorage";
 import { libraryContext, type LibraryContext } from "./context";
+import { backupOfThisRun } from "./dailyBackup";
+import { noteRestorePaths } from "./noteFolders";
 import { joinPath, noteRelativePath, placedNotes } from "./notePaths";
+import { textHeld } from "./noteTexts";
 
 const writeBacks = new Set<() => unknown>();
 
@@ -36,7 +41,8 @@ function picturesAnswer(value: unknown): PicturesAnswer | null {
 async function tellWrittenBack(ctx: LibraryContext, gone: HeldNote[]): Promise<void> {
   const byPicture = new Map<string, string[]>();
   for (const n of gone) {
-    for (const m of n.content.matchAll(STORED_PICTURE)) byPicture.set(m[1], [...(byPicture.get(m[1]) ?? []), n.id]);
+    for (const m of (n.content ?? "").matchAll(STORED_PICTURE))
+      byPicture.set(m[1], [...(byPicture.get(m[1]) ?? []), n.id]);
   }
   let answer: PicturesAnswer | null = null;
   try {
@@ -79,7 +85,10 @@ interface HeldNote {
   title: string;
   rel: string;
   dir: string;
-  content: string;
+  // Null when the page left the note's text in its file (see noteTexts.ts).
+  content: string | null;
+  // Where a daily copy keeps the note's file.
+  sources: string[];
 }
 
 function heldNotes(ctx: LibraryContext): HeldNote[] {
@@ -96,9 +105,48 @@ function heldNotes(ctx: LibraryContext): HeldNote[] {
         title: p.note.title,
         rel,
         dir: rel.slice(0, rel.lastIndexOf("/")),
-        content: p.note.content,
+        content: textHeld(p.note, ctx) ? p.note.content : null,
+        sources: noteRestorePaths(s, p),
       };
     });
+}
+
+/**
+ * Notes whose text the page never read are put back from the daily copy made in this run: the page
+ * has written none of them since it started, so that copy holds what their files held. Without
+ * such a copy nothing is written for them; they are listed as missing, for a restore from an older
+ * copy. Answers the ids put back.
+ */
+async function restoreUnread(ctx: LibraryContext, gone: HeldNote[]): Promise<Set<string>> {
+  if (gone.length === 0) return new Set();
+  const day = backupOfThisRun(ctx);
+  if (day) {
+    try {
+      await ctx.storage.restoreMissingFromBackup(
+        day,
+        gone.map((n) => ({ target: n.rel, sources: n.sources })),
+      );
+    } catch (error) {
+      console.error("Putting back notes from today's copy failed:", error);
+    }
+  }
+  const answer = arrayOfLength<ReadNoteStatus>(
+    await ctx.storage.readNotesRelative(gone.map((n) => n.rel)).catch(() => null),
+    gone.length,
+  );
+  const back = new Set(gone.filter((_, k) => answer?.[k]?.status === "ok").map((n) => n.id));
+  const lost = gone.filter((n) => !back.has(n.id)).map((n) => n.id);
+  if (lost.length > 0) {
+    ctx.main.getState().update((s) => ({ missingNoteIds: [...new Set([...s.missingNoteIds, ...lost])] }));
+    raiseNotice({
+      kind: "warning",
+      title: "noticeNotesNotBackTitle",
+      text: "noticeNotesNotBack",
+      params: { count: lost.length },
+      durationMs: 60_000,
+    });
+  }
+  return back;
 }
 
 /** The held notes whose day folder is gone. */
@@ -159,17 +207,23 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
     if (gone.length === 0) return 0;
     const folder = await ctx.dataFolder();
     if (!folder) return 0;
+    const now = new Map(heldNotes(ctx).map((h) => [h.id, h]));
+    const unread: HeldNote[] = [];
     for (const n of gone) {
-      const now = heldNotes(ctx).find((h) => h.id === n.id);
-      if (now) void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, now.rel), now.content);
+      const held = now.get(n.id);
+      if (!held) continue;
+      if (held.content === null) unread.push(held);
+      else void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, held.rel), held.content);
     }
     for (const write of writeBacks) {
       Promise.resolve()
         .then(write)
         .catch((error) => console.error("Writing back after the notes vanished failed:", error));
     }
-    await tellWrittenBack(ctx, gone);
-    return gone.length;
+    const back = await restoreUnread(ctx, unread);
+    const written = gone.filter((n) => n.content !== null || back.has(n.id));
+    if (written.length > 0) await tellWrittenBack(ctx, written);
+    return written.length;
   });
 }
 

@@ -2,7 +2,8 @@
 // an older title are taken over); the 50 newest are kept.
 import { libraryContext, type LibraryContext } from "./context";
 import { joinPath, legacyLookupName, noteRelativePath } from "./notePaths";
-import { findNote, mapNote } from "./tree";
+import { findNote, mapNote, type NoteLocation } from "./tree";
+import { noteTextOf, textHeld } from "./noteTexts";
 import { HEADING_TAGS } from "../blockeditor/model";
 
 const KEEP_VERSIONS = 50;
@@ -110,11 +111,18 @@ async function copyUnlessSame(
   return true;
 }
 
+// The note's text, in its file: a held text is written first; one still in the file is read
+// from it (and the version is not made when it cannot be).
+async function savedText(ctx: LibraryContext, where: { path: string; found: NoteLocation }): Promise<string> {
+  if (!textHeld(where.found.note, ctx)) return (await noteTextOf(where.found.note.id, ctx)) ?? "";
+  await ctx.storage.saveNote(where.path, where.found.note.content);
+  return where.found.note.content;
+}
+
 export async function createNoteVersion(noteId: string, ctx: LibraryContext = libraryContext()): Promise<boolean> {
   const where = await notePaths(ctx, noteId);
   if (!where) return false;
-  const content = where.found.note.content;
-  await ctx.storage.saveNote(where.path, content);
+  const content = await savedText(ctx, where);
   const legacyPrefix = legacyLookupName(where.found.note.title);
   const legacy = await ctx.storage.listBackups(where.backupDir, legacyPrefix).catch(() => []);
   if (legacy.length > 0) await ctx.storage.renameBackups(where.backupDir, legacyPrefix, noteId).catch(() => undefined);
@@ -129,8 +137,7 @@ export async function restoreNoteVersion(
 ): Promise<string | null> {
   const where = await notePaths(ctx, noteId);
   if (!where) return null;
-  await ctx.storage.saveNote(where.path, where.found.note.content);
-  await copyUnlessSame(ctx, noteId, where.path, where.backupDir, where.found.note.content);
+  await copyUnlessSame(ctx, noteId, where.path, where.backupDir, await savedText(ctx, where));
   const text = await ctx.storage.readNote(versionPath);
   await ctx.storage.saveNote(where.path, text);
   const s = ctx.main.getState();

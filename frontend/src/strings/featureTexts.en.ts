@@ -43,6 +43,12 @@ export const featureTextsEn = {
     other: "{{count}} pictures could not be brought back, in {{notes}}.",
   },
   noticeOpenRenamedFolder: "Open the renamed folder",
+  noticeNotesNotBackTitle: "Notes not written back",
+  noticeNotesNotBack: {
+    one: "A note’s file vanished from your Tovrin folder before today’s backup was made, and Tovrin had not read its text. Restore it from a backup in Settings.",
+    other:
+      "The files of {{count}} notes vanished from your Tovrin folder before today’s backup was made, and Tovrin had not read their texts. Restore them from a backup in Settings.",
+  },
   noticeFoundNotes: {
     one: "A note file that the library did not list was added to it.",
     other: "{{count}} note files that the library did not list were added to it.",

@@ -3,6 +3,7 @@ import { ask, toast, type MenuItem } from "../shared/overlays";
 import { currentT } from "../shared/i18n";
 import { libraryActions, NOTEBOOK_COLORS } from "./state/store";
 import { findNote, findSection } from "../library/tree";
+import { noteTextOf } from "../library/noteTexts";
 import { useStore } from "../store";
 import { SETTINGS_TAB } from "./state/tabs";
 import { useView } from "./state/view";
@@ -290,7 +291,11 @@ export function sectionMenu(notebookId: string, id: string): MenuItem[] {
 export function saveNoteFileAs(id: string, format: SaveAsFormat): boolean {
   const found = findNote(lib().notebooks, id);
   if (!found) return false;
-  void saveNoteAs(found.note, format, lib().language);
+  const language = lib().language;
+  void noteTextOf(id).then(
+    (content) => saveNoteAs({ ...found.note, content: content ?? "" }, format, language),
+    (error) => toast(failureText(error), { tone: "error" }),
+  );
   return true;
 }
 
@@ -305,7 +310,8 @@ async function markStartingPoint(id: string): Promise<void> {
   const found = findNote(lib().notebooks, id);
   if (!found) return;
   const t = currentT();
-  if (await setUserBaseline(id, found.note.title, found.note.content)) toast(t("startingPointSet"));
+  const text = await noteTextOf(id).catch(() => null);
+  if (text !== null && (await setUserBaseline(id, found.note.title, text))) toast(t("startingPointSet"));
   else toast(t("startingPointFailed"), { tone: "error" });
 }
 
@@ -315,7 +321,9 @@ export async function copyNoteMarkdown(id: string): Promise<void> {
   if (!found) return;
   const t = currentT();
   try {
-    await writeText(noteMarkdown(found.note.title, found.note.content));
+    const text = await noteTextOf(id);
+    if (text === null) return;
+    await writeText(noteMarkdown(found.note.title, text));
     toast(t("markdownCopied"));
   } catch (error) {
     toast(t("markdownCopyFailed", { error: failureText(error) }), { tone: "error" });

@@ -21,6 +21,15 @@ def json_text(text):
         return False
 
 
+# Every notebook but the guide's, with its sections and their notes' texts (read from the files
+# where the page does not hold them).
+TEXTS_BY_SECTION = """
+const d = window.__tovrinData;
+const notebooks = d.state().notebooks.slice(1);
+const texts = await d.noteTexts(notebooks.flatMap(nb => nb.folders.flatMap(f => f.notes.map(n => n.id))));
+return notebooks.map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => texts[n.id])])]);"""
+
+
 def day_of(ms):
     return datetime.fromtimestamp(ms / 1000, tz=timezone.utc).strftime("%Y-%m-%d")
 
@@ -131,7 +140,7 @@ class DataLayerTest(unittest.TestCase):
 
         self.stop()
         self.start()
-        notebooks = self.data("return window.__tovrinData.state().notebooks.slice(1).map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
+        notebooks = self.data(TEXTS_BY_SECTION)
         self.assertEqual(notebooks, [["Jobs", [["Inbox", []], ["Later", ["<p>Plan: ship it</p>"]]]],
                                      ["Home", [["Garden", ["<p>Tomatoes</p>"]]]]])
 
@@ -139,8 +148,8 @@ class DataLayerTest(unittest.TestCase):
         self.stop()
         shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
         self.start()
-        state = self.data("const s = window.__tovrinData.state(); return {names: s.notebooks.map(nb => nb.name), theme: s.theme, "
-                          "text: s.notebooks[1].folders[1].notes[0].content};")
+        state = self.data("const d = window.__tovrinData; const s = d.state(); const id = s.notebooks[1].folders[1].notes[0].id; "
+                          "return {names: s.notebooks.map(nb => nb.name), theme: s.theme, text: (await d.noteTexts([id]))[id]};")
         self.assertEqual(state, {"names": ["Getting Started", "Jobs", "Home"], "theme": "light", "text": "<p>Plan: ship it</p>"})
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("noticeLibraryRestoredTitle", titles)
@@ -213,8 +222,7 @@ class DataLayerTest(unittest.TestCase):
         self.assertTrue(any("Found notes" in text for text in shown), shown)
         self.assertIn("Second", self.driver.execute_script(
             "return [...document.querySelectorAll('.notebook-row .row-label')].map(e => e.textContent)"))
-        sections = self.data("return window.__tovrinData.state().notebooks.slice(1).map(nb => "
-                             "[nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
+        sections = self.data(TEXTS_BY_SECTION)
         self.assertEqual(sections, [["Work", [["Inbox", ["<p>Plan: ship it</p>", "<p>stray</p>"]], ["Later", []]]],
                                     ["Home", [["Garden", ["<p>Tomatoes</p>"]]]],
                                     ["Second", [["Ideas", ["<p>one</p>", "<p>two</p>"]]]]])

@@ -376,7 +376,9 @@ class CopyLineLinkTest(RealKeysTest):
         env = {**os.environ, "DISPLAY": self.display}
         self.assertTrue(self.wait_until(lambda: real_clipboard.contents(env, "UTF8_STRING") == "[trip plan#2]".encode()),
                         real_clipboard.contents(env, "UTF8_STRING"))
-        kept = self.local_json("pemro.lastCopiedParagraphLink.v1")
+        # The page keeps the link once the clipboard has answered, which can be after xclip sees it.
+        kept = self.wait_until(lambda: self.local_json("pemro.lastCopiedParagraphLink.v1"))
+        self.assertTrue(kept, "the copied link was not kept")
         self.assertEqual({k: kept[k] for k in ("address", "noteTitle", "line", "lineText")},
                          {"address": "[trip plan#2]", "noteTitle": "trip plan", "line": 2, "lineText": "pack the bags"})
         self.assertTrue(kept["href"].startswith("pemro://note/"))

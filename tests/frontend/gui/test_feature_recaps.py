@@ -63,11 +63,14 @@ class RecapTest(AssistantTest):
         return [r for r in self.server.chats() if any(marker in str(m.get("content", ""))
                                                       for m in r["body"].get("messages", []))]
 
+    def line(self, text):
+        found = self.wait_until(lambda: [b for b in self.all(".editor-frame .be-editor [data-block-id]")
+                                         if self.text(b) == text])
+        self.assertTrue(found, f"no line {text}")
+        return found[0]
+
     def put_caret_after(self, text):
-        line = self.wait_until(lambda: [b for b in self.all(".editor-frame .be-editor [data-block-id]")
-                                        if self.text(b) == text])
-        self.assertTrue(line, f"no line {text}")
-        line[0].click()
+        self.line(text).click()
         self.press("End")
 
     # ---- cases ----
@@ -83,6 +86,8 @@ class RecapTest(AssistantTest):
         # Line 2 changed and a fourth line added, with real keys.
         self.put_caret_after("beta")
         self.type_real(" changed")
+        # The keys reach the page after xdotool has sent them: the next click waits for them all.
+        self.line("beta changed")
         self.put_caret_after("gamma")
         self.type_real("\ndelta")
         self.note_file("plan", "delta")

@@ -11,6 +11,7 @@ from selenium.webdriver.common.keys import Keys
 
 from test_feature_pictures import png
 from test_feature_task_timers import tasks_data
+from support import harness
 from support.ui_driver import UiTest, save_x_screens
 
 
@@ -155,6 +156,30 @@ class NothingLostTest(UiTest):
         self.assertFalse(notice.find_elements(By.CSS_SELECTOR, "[data-notice-action]"))
         self.assertFalse(os.path.exists(os.path.join(self.notes_root(), ".assets", name)))
         save_x_screens(self.driver, "notes-folder-deleted")
+
+    def test_a_note_not_read_in_this_run_is_written_back_from_the_copy_this_run_made(self):
+        """After a restart the page reads only the notes it shows; a note neither open nor shown
+        keeps its text in its file, and comes back from this run's daily copy when the folder goes."""
+        self.new_notebook("trip")
+        self.new_note("packing", "passport and tickets")
+        packing = self.wait_file(lambda p, text: p.endswith("packing.md") and "passport and tickets" in text)
+        self.ctrl("w")
+        self.wait_until(lambda: not [f for f in self.all("input.note-title") if f.get_attribute("value") == "packing"])
+        # Another notebook is shown, so the trip's notes are not.
+        self.new_notebook("home")
+        harness.quit_app(self.driver)
+        self.driver = harness.start_app(self.home)
+        self.assertFalse([r for r in self.all(".note-row .note-row-title") if self.text(r) == "packing"])
+        self.wait_css('[data-nav="settings"]').click()
+        self.driver.execute_script("arguments[0].scrollIntoView()", self.wait_css('[data-feature="backups"]'))
+        self.css('[data-action="back-up-now"]').click()
+        self.assertTrue(self.wait_until(lambda: [n for n in self.all(".toast[data-notice]") if "Notes backed up" in self.text(n)]))
+        shutil.rmtree(self.notes_root())
+        path = os.path.join(self.notes_root(), packing)
+        self.assertTrue(self.wait_until(lambda: os.path.exists(path), 40), "the note was not written back")
+        self.assertIn("passport and tickets", self.read(packing))
+        self.written_back_notice()
+        self.assertFalse(self.notice("noticeNotesNotBackTitle"))
 
     def test_a_renamed_notes_folder_is_written_back_whole_and_offered_to_open(self):
         notes, name, picture = self.library_with_a_picture_and_a_reminder()

@@ -1,6 +1,8 @@
 // The AI chat panel beside the note: chat tabs, the conversation with streamed answers, the notes
 // it reads and the input with its draft.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { libraryContext } from "../../library/context";
+import { loadNoteTexts } from "../../library/noteTexts";
 import { useStore } from "../../store";
 import type { AiConversation, AiMessage } from "../../store/conversations";
 import type { ContextItem } from "../../store/types";
@@ -117,6 +119,15 @@ function ContextBar({ conversation, t }: { conversation: AiConversation; t: Tran
   // Re-read when the library changes, so an excluded or edited note shows as it is now.
   const notebooks = useStore((s) => s.notebooks);
   const configs = useStore((s) => s.noteAiConfigs);
+  // The texts of the conversation's notes still in their files, for what is shown and sent.
+  useEffect(
+    () =>
+      void loadNoteTexts(
+        libraryContext(),
+        conversation.contextItems.map((item) => item.noteId),
+      ),
+    [conversation.contextItems],
+  );
   const notes = useMemo(
     () => conversationNotes(conversation.contextItems),
     // eslint-disable-next-line react-hooks/exhaustive-deps

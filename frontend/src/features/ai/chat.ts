@@ -4,6 +4,8 @@ import { useStore } from "../../store";
 import type { AiMessage } from "../../store/conversations";
 import type { ContextItem } from "../../store/types";
 import { findNote } from "../../library/tree";
+import { libraryContext } from "../../library/context";
+import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { noteText } from "../../library/noteText";
 import { createNote } from "../../library/operations";
 import { convertText } from "../../blockeditor/importConvert";
@@ -91,7 +93,8 @@ export function conversationNotes(items: readonly ContextItem[]): ContextNote[] 
     items,
     (noteId) => {
       const found = findNote(s.notebooks, noteId);
-      return found
+      // A note whose text is still in its file is not sent as an empty one.
+      return found && textHeld(found.note)
         ? { title: found.note.title, html: found.note.content, includeInAiContext: found.note.includeInAiContext }
         : null;
     },
@@ -119,6 +122,14 @@ export function startAnswer(id: string): { signal: AbortSignal; end: () => void 
 export async function sendMessage(id: string, text: string): Promise<void> {
   const question = text.trim();
   if (!question || running.has(id) || !get().conversations.some((c) => c.id === id)) return;
+  // The texts of the conversation's notes, read before the question goes (nothing else waits
+  // between this check and the answer's start, so a second send meanwhile is refused as before).
+  const items = get().conversations.find((c) => c.id === id)?.contextItems ?? [];
+  await loadNoteTexts(
+    libraryContext(),
+    items.map((item) => item.noteId),
+  ).catch((error) => console.error("Failed to read the conversation's notes:", error));
+  if (running.has(id) || !get().conversations.some((c) => c.id === id)) return;
   const now = Date.now();
   apply(chat.addMessage(get(), id, { id: newId("msg"), role: "user", content: question, timestamp: now }));
   apply(chat.setDraft(get(), id, ""));

@@ -3,6 +3,8 @@
 import { useEffect, useRef, useState } from "react";
 import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
+import { libraryContext } from "../../library/context";
+import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, registerOpenEditor } from "./openEditors";
@@ -40,6 +42,15 @@ export function NoteBody({
 }) {
   const host = useRef<HTMLDivElement>(null);
   const hydrated = useStore((s) => s.noteContentsHydrated);
+  // A note whose text is still in its file opens once the text is read: the editor never starts
+  // from an empty text that is not the note's.
+  const held = useStore((s) => {
+    const found = findNote(s.notebooks, noteId);
+    return !found || textHeld(found.note);
+  });
+  useEffect(() => {
+    if (hydrated && !held) void loadNoteTexts(libraryContext(), [noteId]);
+  }, [hydrated, held, noteId]);
   const setContent = libraryActions.setNoteContent;
   const handle = useRef<NoteEditorHandle | null>(null);
   const lastText = useRef<string>("");
@@ -47,7 +58,7 @@ export function NoteBody({
   const [ready, setReady] = useState(false);
 
   useEffect(() => {
-    if (!hydrated || !host.current) return;
+    if (!hydrated || !held || !host.current) return;
     const location = findNote(useStore.getState().notebooks, noteId);
     lastText.current = location?.note.content ?? "";
     let cancelled = false;
@@ -117,7 +128,7 @@ export function NoteBody({
       if (editorRef) editorRef.current = null;
       setReady(false);
     };
-  }, [hydrated, noteId, setContent, editorRef, onReady]);
+  }, [hydrated, held, noteId, setContent, editorRef, onReady]);
 
   return (
     <div

@@ -8,6 +8,8 @@ import type { Note } from "../../store/types";
 import { libraryActions } from "../state/store";
 import { openEditorOf } from "./openEditors";
 import { findNote } from "../../library/tree";
+import { noteTextOf } from "../../library/noteTexts";
+import { failureText } from "../../host/failures";
 import { copyLineLink } from "../../features/lines/copyLineLink";
 import type { MenuItem } from "../../shared/overlays";
 import type { NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/types";
@@ -29,7 +31,19 @@ export function followLineLink(title: string, line: number): void {
     if (line > (openEditorOf(note.id)?.lines().length ?? 0)) toast(t("lineLinkNoLine", { title: note.title, line }));
     return libraryActions.openNote(note.id, { at: { line } });
   }
-  const result = storedNoteLines(note.content);
+  void followIntoFile(note, line);
+}
+
+async function followIntoFile(note: Note, line: number): Promise<void> {
+  const t = currentT();
+  let text: string | null;
+  try {
+    text = await noteTextOf(note.id);
+  } catch (error) {
+    return toast(failureText(error), { tone: "error" });
+  }
+  if (text === null) return toast(t("lineLinkNoNote", { title: note.title }), { tone: "warning" });
+  const result = storedNoteLines(text);
   if (!result.ok) return toast(result.error, { tone: "error" });
   if (result.changed) libraryActions.setNoteContent(note.id, result.html);
   const target = result.lines.find((l) => l.line === line);

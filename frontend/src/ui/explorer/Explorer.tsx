@@ -4,6 +4,8 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { libraryActions } from "../state/store";
 import { findSection } from "../../library/tree";
 import { afterNextPaint } from "../../library/nextPaint";
+import { libraryContext } from "../../library/context";
+import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { useOverlays } from "../../shared/overlays";
@@ -204,6 +206,14 @@ export function Explorer() {
   const columns = layout === "cards" ? cardColumns(listWidth) : 1;
   const lines = useMemo(() => listLines(groups, columns), [groups, columns]);
   const ordered = useMemo(() => groups.flatMap((group) => group.notes), [groups]);
+  // The listed notes' texts, for their previews (a tag lists notes of every section).
+  useEffect(() => {
+    if (loaded)
+      void loadNoteTexts(
+        libraryContext(),
+        ordered.map((note) => note.id),
+      );
+  }, [loaded, ordered]);
   const lineOfNote = useMemo(() => {
     const at = new Map<string, number>();
     lines.forEach((line, i) => {
@@ -434,7 +444,7 @@ export function Explorer() {
                         active={note.id === activeNoteId}
                         layout={layout}
                         place={tag ? placeOf.get(note.id) : undefined}
-                        loaded={loaded || note.content !== ""}
+                        loaded={loaded && textHeld(note)}
                         language={language}
                       />
                     ))}

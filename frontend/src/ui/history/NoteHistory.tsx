@@ -1,6 +1,7 @@
 import { showDate, useDateLook } from "../../shared/dates";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { libraryContext } from "../../library/context";
+import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
@@ -57,6 +58,8 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const [ruler, setRuler] = useState(() => readLocal(LOCAL_KEYS.compareOverviewRuler));
   const lines = useRef<HTMLDivElement>(null);
 
+  // The text the versions are compared with, when it is still in the note's file.
+  useEffect(() => void loadNoteTexts(libraryContext(), [noteId]), [noteId]);
   useEffect(() => {
     void libraryActions.listVersions(noteId).then(
       (list) => {
@@ -76,7 +79,7 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
 
   const diff = useMemo(
     () =>
-      text === null || !note
+      text === null || !note || !textHeld(note)
         ? []
         : lineDiff(
             visibleText(text).split("\n"),

@@ -1,6 +1,8 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { libraryActions } from "../state/store";
 import { findNote } from "../../library/tree";
+import { libraryContext } from "../../library/context";
+import { loadNoteTexts } from "../../library/noteTexts";
 import { useStore } from "../../store";
 import { useT, type Translate } from "../../shared/i18n";
 import { showDate, useDateLook } from "../../shared/dates";
@@ -34,6 +36,11 @@ function NoteCard({ noteId, place }: { noteId: string; place?: WorkLocation }) {
   const t = useT();
   const look = useDateLook();
   const location = useStore((s) => findNote(s.notebooks, noteId));
+  const hydrated = useStore((s) => s.noteContentsHydrated);
+  // The preview's text, when the note's is still in its file.
+  useEffect(() => {
+    if (hydrated && !place) void loadNoteTexts(libraryContext(), [noteId]);
+  }, [hydrated, place, noteId]);
   if (!location) return null;
   const open = () =>
     libraryActions.openNote(noteId, place ? { at: { blockId: place.blockId, offset: place.offset } } : undefined);

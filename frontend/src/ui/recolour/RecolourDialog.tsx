@@ -1,6 +1,6 @@
 // Recolouring notes: the user chooses notes, sees the text and highlight colours they use, and maps
 // each to a new colour or removes it. Open notes change through their editors, the others in their files.
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { collectColours, normaliseColour, REMOVE_COLOUR } from "../../blockeditor/storedNotes";
 import { chosenRecolourings, recolourNotes } from "../../features/recolour/themeRecolour";
 import { useT } from "../../shared/i18n";
@@ -9,6 +9,8 @@ import { useStore } from "../../store";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import { openEditorOf } from "../editor/openEditors";
 import { libraryActions } from "../state/store";
+import { libraryContext } from "../../library/context";
+import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import "./recolour.css";
 
 type Choice = { action: "keep" } | { action: "remove" } | { action: "change"; to: string };
@@ -102,6 +104,9 @@ function RecolourDialog({ initial }: { initial: string[] }) {
   const [choices, setChoices] = useState(() => new Map<string, Choice>());
   const [autoContrast, setAutoContrast] = useState(() => readLocal(LOCAL_KEYS.recolorAutoContrast));
   const chosenNotes = notes.filter((n) => chosen.has(n.note.id)).map((n) => n.note);
+  // The chosen notes' texts still in their files are read; nothing is applied before they are.
+  useEffect(() => void loadNoteTexts(libraryContext(), [...chosen]), [chosen]);
+  const allRead = chosenNotes.every((n) => textHeld(n));
   const colours = useMemo(() => collectColours(chosenNotes.map((n) => n.content)), [chosenNotes]);
   const key = (scope: Scope, colour: string) => `${scope}:${colour}`;
   const choiceOf = (scope: Scope, colour: string): Choice => choices.get(key(scope, colour)) ?? { action: "keep" };
@@ -109,13 +114,13 @@ function RecolourDialog({ initial }: { initial: string[] }) {
     new Map(colours[scope].map((colour) => [colour, choiceOf(scope, colour)] as [string, Choice]));
   const text = mappingOf(scoped("text"));
   const highlight = mappingOf(scoped("highlight"));
-  const ready = !!text && !!highlight && Object.keys(text).length + Object.keys(highlight).length > 0;
+  const ready = allRead && !!text && !!highlight && Object.keys(text).length + Object.keys(highlight).length > 0;
   const shown = filter.trim()
     ? notes.filter((n) => n.note.title.toLowerCase().includes(filter.trim().toLowerCase()))
     : notes;
 
   const apply = () => {
-    if (!text || !highlight) return;
+    if (!text || !highlight || !allRead) return;
     const changed = recolourNotes(chosenRecolourings(text, highlight, autoContrast), {
       notes: chosenNotes.map((n) => ({ id: n.id, content: n.content })),
       openEditor: openEditorOf,

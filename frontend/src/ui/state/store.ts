@@ -87,9 +87,9 @@ export const libraryActions = {
     // Only a switch the user makes recolours notes, never the theme read at start.
     if (key === "theme" && get().theme !== themeBefore && get().autoRecolorOnThemeSwitch) {
       const theme = get().theme;
-      void import("../editor/libraryRecolour").then((m) =>
-        m.recolourLibraryForTheme(theme, libraryActions.setNoteContent),
-      );
+      void import("../editor/libraryRecolour")
+        .then((m) => m.recolourLibraryForTheme(theme, libraryActions.setNoteContent))
+        .catch((error) => console.error("Recolouring the notes for the theme failed:", error));
     }
   },
 

@@ -2,6 +2,7 @@
 // answer streams back, and the finished recap is kept as a session of the note.
 import { useStore } from "../../../store";
 import { findNote } from "../../../library/tree";
+import { noteTextOf } from "../../../library/noteTexts";
 import { takeSnapshot } from "../../../library/workSnapshot";
 import { localDayKey } from "../../../library/dayKeys";
 import { localTimeZone } from "../../../shared/dates";
@@ -66,7 +67,10 @@ async function changesOf(noteId: string, limit: number, now: number): Promise<No
   const found = findNote(get().notebooks, noteId);
   if (!found) return null;
   const baseline = await noteBaseline(noteId).catch(() => null);
-  const snapshot = takeSnapshot(noteId, found.note.title, found.note.content, now);
+  // A text that cannot be read makes no recap, rather than one of an empty note.
+  const text = await noteTextOf(noteId).catch(() => null);
+  if (text === null) return null;
+  const snapshot = takeSnapshot(noteId, found.note.title, text, now);
   const { evidence, complete, total } = changedLines(baseline?.source ?? null, snapshot, limit);
   return { noteId, title: found.note.title, baseline, snapshot, evidence, complete, total };
 }
