@@ -34,12 +34,27 @@ class ToolsTest(RealKeysTest):
     def point(self, element, dx=0.5, dy=0.5):
         """The screen point at (dx, dy) of `element`'s first box, as fractions of its width and height.
         A link that wraps onto a second line draws two boxes, and the middle of the rectangle around
-        both may lie on other text or on none: its first line is where a person aims."""
+        both may lie on other text or on none: its first line is where a person aims. A link that
+        starts a line may also draw an empty box at the end of the line before, which is passed over.
+        Text reflows when a font arrives late, so the box is read once the fonts are in and it has
+        stopped moving, as a person aims at what has stopped."""
         if self.origin is None:
             self.origin = real_keys.page_origin(self.driver, self.display, self.window)
-        box = self.driver.execute_script(
-            "const r = arguments[0].getClientRects()[0] || arguments[0].getBoundingClientRect();"
-            " return [r.left, r.top, r.width, r.height];", element)
+        last = [None]
+
+        def settled():
+            box = self.driver.execute_script(
+                "if (document.fonts.status !== 'loaded') return null;"
+                " const e = arguments[0];"
+                " const r = [...e.getClientRects()].find((b) => b.width > 0 && b.height > 0)"
+                " || e.getBoundingClientRect();"
+                " return [r.left, r.top, r.width, r.height];", element)
+            steady = box is not None and box == last[0]
+            last[0] = box
+            return box if steady else None
+
+        box = self.wait_until(settled)
+        self.assertTrue(box, f"the element did not stop moving: {last[0]}")
         return self.origin[0] + box[0] + box[2] * dx, self.origin[1] + box[1] + box[3] * dy
 
     def click(self, element, button=1):
