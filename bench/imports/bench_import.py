@@ -81,12 +81,8 @@ def flat_run(home, path):
     try:
         harness.wait_for_mount(driver)
         driver.set_script_timeout(120)
-        answer = run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});", [path])
-        if "ok" not in answer:
-            raise RuntimeError(f"the dialog answer was refused: {answer}")
-        wait(driver, '[data-action="import-menu"]', 20).click()
-        wait(driver, ".menu", 10)
-        item = next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…")
+        answer_dialog_with(driver, path)
+        item = import_files_item(driver)
         driver.execute_script(TIMES, item)
         item.click()
         wait(driver, '[data-feature="import-review"]', 600)
@@ -107,6 +103,20 @@ def longest_gap(driver, since):
     return gap, at, len(frames)
 
 
+def answer_dialog_with(driver, path):
+    """Makes the next file dialog answer `path`, as a user choosing it would."""
+    answer = run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});", [path])
+    if "ok" not in answer:
+        raise RuntimeError(f"the dialog answer was refused: {answer}")
+
+
+def import_files_item(driver):
+    """Opens the Import menu and answers its "Import files…" item, not yet clicked."""
+    wait(driver, '[data-action="import-menu"]', 20).click()
+    wait(driver, ".menu", 10)
+    return next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…")
+
+
 def wait(driver, selector, timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -122,14 +132,10 @@ def one_run(home, path):
     try:
         harness.wait_for_mount(driver)
         driver.set_script_timeout(60)
-        answer = run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});", [path])
-        if "ok" not in answer:
-            raise RuntimeError(f"the dialog answer was refused: {answer}")
+        answer_dialog_with(driver, path)
         driver.execute_script(WATCH_FRAMES)
         start = driver.execute_script("return performance.now();")
-        wait(driver, '[data-action="import-menu"]', 20).click()
-        wait(driver, ".menu", 10)
-        next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…").click()
+        import_files_item(driver).click()
         wait(driver, '[data-feature="import-review"]', 600)
         read_ms = driver.execute_script("return performance.now();") - start
         reading_gap, reading_at, reading_frames = longest_gap(driver, start)

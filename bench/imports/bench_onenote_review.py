@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 from support import harness
-from bench_import import TIMES, wait
+from bench_import import TIMES, answer_dialog_with, import_files_item, wait
 
 GOAL = 3.0
 
@@ -27,13 +27,8 @@ def review_seconds(home, path):
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(60)
-        answer = harness.run_async(driver, "return await window.__TOVRIN__.invoke('automation_answer_dialog', {answer: args[0]});",
-                                   [path])
-        if "ok" not in answer:
-            raise RuntimeError(f"the dialog answer was refused: {answer}")
-        wait(driver, '[data-action="import-menu"]', 20).click()
-        wait(driver, ".menu", 10)
-        item = next(i for i in driver.find_elements("css selector", ".menu-item") if i.text.strip() == "Import files…")
+        answer_dialog_with(driver, path)
+        item = import_files_item(driver)
         driver.execute_script(TIMES, item)
         start = driver.execute_script("return performance.now();")
         item.click()
