@@ -21,12 +21,25 @@ def report(name, value, goal, detail=""):
     print(f"  {name}: {value:.2f}{' (' + detail + ')' if detail else ''} (goal at most {goal}) {'ok' if ok else 'MISSED'}")
 
 
-# Opens the note of about `bytes` in the sandbox `runs` times: innerHTML of a plain contenteditable,
+# Makes a note of about `bytes` in the page (window.__benchNote): copies of a generated note of 1,000
+# blocks, their ids made unique, so that making it takes no more memory than the text itself.
+GENERATE = """
+    const [bytes] = arguments;""" + HELPERS + """
+    const unit = checks.bigNote(1000);
+    const ids = [...unit.matchAll(/data-pemro-block-id="(\\d+)"/g)].map(m => Number(m[1]));
+    const step = Math.max(...ids) + 1;
+    const parts = [];
+    for (let k = 0; k < Math.max(1, Math.round(bytes / unit.length)); k++)
+      parts.push(unit.replace(/data-pemro-block-id="(\\d+)"/g, (_, id) => `data-pemro-block-id="${k * step + Number(id)}"`));
+    window.__benchNote = parts.join('');
+    return window.__benchNote.length;"""
+
+# Opens the note made by GENERATE in the sandbox `runs` times: innerHTML of a plain contenteditable,
 # the editor's first screen and whole note (each with the layout done), and a keystroke at the end.
 MEASURE = """
-    const [bytes, runs, keep] = arguments;""" + HELPERS + """
-    const per = checks.bigNote(1000).length / 1000;
-    const html = checks.bigNote(Math.round(bytes / per));
+    const [runs, keep] = arguments;""" + HELPERS + """
+    const html = window.__benchNote;
+    window.__benchNote = null;
     const inner = [], first = [], whole = [], plainKey = [], editorKey = [];
     for (let run = 0; run < runs; run++) {
       host.replaceChildren();
@@ -57,7 +70,9 @@ MEASURE = """
       await frame();
     }
     if (!keep) host.remove();
-    return {largest: checks.largestEditable, bytes: html.length, inner: inner.length ? median(inner) : 0, first: median(first),
+    const size = checks.editingSize ? checks.editingSize(html) : html.length;
+    return {largest: checks.largestEditable, editable: size <= checks.largestEditable,
+            runs: first.length, bytes: html.length, inner: inner.length ? median(inner) : 0, first: median(first),
             whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey)};"""
 
 
@@ -74,14 +89,27 @@ def web_process_mb(driver, path, field):
     return max(found) if found else float("nan")
 
 
+def reset_peak(driver):
+    """Starts the web processes' peak memory (VmHWM) afresh."""
+    for pid, name in descendants(driver.tovrin_service.process.pid).items():
+        if name.startswith("WebKitWebProc"):
+            with open(f"/proc/{pid}/clear_refs", "w") as f:
+                f.write("5")
+
+
 def measure_in_own_process(bytes_, runs, keep):
-    """MEASURE in a web process of its own, with its Pss after (MB) when the editor is kept."""
+    """MEASURE in a web process of its own, with its Pss after and its peak from the note's opening
+    (MB) when the editor is kept."""
     home = harness.ScratchHome()
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(600)
         open_sandbox(driver)
-        result = run_async(driver, MEASURE, bytes_, runs, keep)
+        made = run_async(driver, GENERATE, bytes_)
+        if "ok" not in made:
+            return made
+        reset_peak(driver)
+        result = run_async(driver, MEASURE, runs, keep)
         if "ok" in result and keep:
             result["ok"]["pss"] = web_process_mb(driver, "smaps_rollup", "Pss:")
             result["ok"]["peak"] = web_process_mb(driver, "status", "VmHWM:")
@@ -94,32 +122,35 @@ def measure_in_own_process(bytes_, runs, keep):
 def large_notes():
     one = measure_in_own_process(1_000_000, 5, False)
     five = measure_in_own_process(5_000_000, 3, True)
-    # The generated note comes out a few per cent longer than asked: this one stays just editable.
+    # The generated note comes out a few per cent longer than asked.
     twenty = measure_in_own_process(19_000_000, 3, True)
-    if "ok" not in one or "ok" not in five or "ok" not in twenty:
-        print("benchmark failed:", one, five, twenty)
+    fifty = measure_in_own_process(50_000_000, 1, True)
+    if any("ok" not in note for note in (one, five, twenty, fifty)):
+        print("benchmark failed:", one, five, twenty, fifty)
         GOALS.append(False)
         return
-    one, five, twenty = one["ok"], five["ok"], twenty["ok"]
+    one, five, twenty, fifty = one["ok"], five["ok"], twenty["ok"], fifty["ok"]
     print(f"note of {one['bytes'] / 1e6:.2f} MB, median of 5: innerHTML {one['inner']:.0f} ms, first screen "
           f"{one['first']:.0f} ms, whole note {one['whole']:.0f} ms; keystroke plain {one['plainKey']:.1f} ms, "
           f"editor {one['editorKey']:.1f} ms")
     report("1 MB first screen / innerHTML", one["first"] / one["inner"], 0.5)
     report("1 MB whole note usable / innerHTML", one["whole"] / one["inner"], 1.5)
     report("keystroke, editor / plain contenteditable", one["editorKey"] / max(one["plainKey"], 0.1), 1.2)
-    for note in (five, twenty):
-        if note["bytes"] > note["largest"]:
+    for note in (five, twenty, fifty):
+        if not note["editable"]:
             print(f"note of {note['bytes'] / 1e6:.2f} MB is above the largest editable note: read-only")
             GOALS.append(False)
-        print(f"note of {note['bytes'] / 1e6:.2f} MB, median of 3: first screen {note['first']:.0f} ms, keystroke "
+        print(f"note of {note['bytes'] / 1e6:.2f} MB, median of {note['runs']}: first screen {note['first']:.0f} ms, keystroke "
               f"{note['editorKey']:.1f} ms; web process after opening it and typing: Pss {note['pss']:.0f} MB, "
-              f"peak {note['peak']:.0f} MB")
+              f"peak from its opening {note['peak']:.0f} MB")
     print(f"keystroke, editor: 1 MB {one['editorKey']:.1f} ms, 5 MB {five['editorKey']:.1f} ms, "
-          f"20 MB {twenty['editorKey']:.1f} ms")
+          f"20 MB {twenty['editorKey']:.1f} ms, 50 MB {fifty['editorKey']:.1f} ms")
     report("20 MB first screen / 1 MB first screen", twenty["first"] / one["first"], 2)
     # A keystroke's cost must not grow with the note.
     report("keystroke, 20 MB note / 1 MB note", twenty["editorKey"] / max(one["editorKey"], 0.1), 1.5)
     report("web process Pss after opening the 20 MB note and typing, GB", twenty["pss"] / 1024, 1.5)
+    report("web process Pss after opening the 50 MB note and typing, GB", fifty["pss"] / 1024, 1.5)
+    report("web process peak after opening the 50 MB note and typing, GB", fifty["peak"] / 1024, 1.5)
     report("50 MB / largest editable note", 50e6 / one["largest"], 1)
 
 

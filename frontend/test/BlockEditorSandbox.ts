@@ -5,10 +5,10 @@ import { convertForeignHtml } from "../src/blockeditor/importConvert";
 import { encodeImportText, type BlockRecord } from "../src/blockeditor/model";
 import { mountNoteEditor } from "../src/blockeditor/mount";
 import type { NoteEditorHandle } from "../src/blockeditor/types";
-import { readNoteHtml } from "../src/blockeditor/reader";
+import { notePieces, parseHtml, readNoteHtml } from "../src/blockeditor/reader";
 import { generateDocument, generateNote } from "./roundTrip";
 import { writeNoteHtml } from "../src/blockeditor/writer";
-import { LARGEST_EDITABLE_NOTE_CHARS, WINDOWED_BLOCKS } from "../src/blockeditor/largeNotes";
+import { LARGEST_EDITABLE_NOTE_CHARS, WINDOWED_BLOCKS, editingSize } from "../src/blockeditor/largeNotes";
 
 function writeRecords(records: BlockRecord[]): string {
   const doc = new BlockDocument();
@@ -27,13 +27,23 @@ const checks = {
     return [first, writeRecords(readNoteHtml(first))];
   },
   read: (html: string) => readNoteHtml(html),
+  /** The records of `html` read in pieces of `size` characters or more, joined. */
+  readInPieces(html: string, size: number) {
+    let records: BlockRecord[] = [];
+    for (const piece of notePieces(html, parseHtml, size))
+      records = piece.first ? piece.records : records.concat(piece.records);
+    return records;
+  },
   rewrite: (html: string) => writeRecords(readNoteHtml(html)),
   convertForeignHtml,
   /** A generated note of about `blocks` blocks, as note HTML (benchmarks). */
   bigNote: (blocks: number) => writeRecords(generateNote(blocks)),
   mount: mountNoteEditor,
   largestEditable: LARGEST_EDITABLE_NOTE_CHARS,
+  editingSize,
   windowedBlocks: WINDOWED_BLOCKS,
+  /** The steps of opening a note one by one, to weigh each (benchmarks). */
+  stages: { parse: parseHtml, records: readNoteHtml, encode: encodeImportText, document: () => new BlockDocument() },
 };
 
 const IMAGE =

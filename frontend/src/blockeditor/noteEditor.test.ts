@@ -1,6 +1,9 @@
 // @vitest-environment happy-dom
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { createNoteEditor } from "./noteEditor";
+import { WINDOWED_BLOCKS } from "./largeNotes";
+import { PIECE_CHARS } from "./reader";
+import type { NoteEditorHandle } from "./types";
 import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { movePageSelection } from "../../test/testSelection";
 
@@ -197,5 +200,73 @@ describe.skipIf(!engineBuilt)("undo and redo pressed in a block's own field", ()
     expect(due.isConnected && due.value).toBe("2027-01-0");
     editor.destroy();
     host.remove();
+  });
+});
+
+describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeout: 60_000 }, () => {
+  beforeAll(loadTestEngine);
+  // More than one piece of file text, and more blocks than a note drawn whole.
+  const LINES = 20_000;
+  const text = Array.from(
+    { length: LINES },
+    (_, i) => `<p data-pemro-block-id="${i + 1}">line ${i} of the long note</p>`,
+  ).join("");
+  let host: HTMLElement;
+
+  async function open(changes: string[] = []) {
+    host = document.createElement("div");
+    document.body.append(host);
+    return createNoteEditor(host, { text, windowedBlocks: WINDOWED_BLOCKS, onChange: (t) => changes.push(t) });
+  }
+  const editable = () => host.querySelector(".be-editor")!.getAttribute("contenteditable");
+  // The lines the editor counts: its drawn blocks and those its boxes stand for.
+  const lines = () =>
+    Array.from(host.querySelectorAll<HTMLElement>(".be-editor > *")).reduce(
+      (n, el) => n + (el.classList.contains("be-undrawn") ? Number(el.style.counterIncrement.split(" ")[1]) : 1),
+      0,
+    );
+
+  afterEach(() => host.remove());
+
+  it("shows its first screen read-only, its text the file's, until the whole note is in", async () => {
+    expect(text.length).toBeGreaterThan(PIECE_CHARS);
+    const changes: string[] = [];
+    const editor = await open(changes);
+    expect(editable()).toBe("false");
+    expect(editor.getText()).toBe(text);
+    expect(host.querySelector(".be-editor p")!.textContent).toBe("line 0 of the long note");
+    expect(lines()).toBeLessThan(LINES);
+    await editor.shown();
+    expect(editable()).toBe("true");
+    expect(lines()).toBe(LINES);
+    expect(host.querySelector(".be-editor p")!.textContent).toBe("line 0 of the long note");
+    expect(editor.getText()).toBe(text);
+    expect(editor.hasHistory()).toBe(false);
+    expect(changes).toEqual([]);
+    editor.destroy();
+  });
+
+  it.each([
+    ["finding", (e: NoteEditorHandle) => expect(e.find(`line ${LINES - 1} of`, true)).toHaveLength(1)],
+    [
+      "going to a block not read yet",
+      (e: NoteEditorHandle) => expect(e.setCaret({ blockId: LINES, offset: 2 })).toBe(true),
+    ],
+    ["reading every block's text", (e: NoteEditorHandle) => expect(e.blockTexts()).toHaveLength(LINES)],
+  ])("reads the rest at once for %s", async (_name, use) => {
+    const editor = await open();
+    use(editor);
+    expect(editable()).toBe("true");
+    expect(lines()).toBe(LINES);
+    editor.destroy();
+  });
+
+  it("stops reading a note given another text meanwhile", async () => {
+    const editor = await open();
+    editor.setText('<p data-pemro-block-id="1">short</p>');
+    await editor.shown();
+    expect(editable()).toBe("true");
+    expect(editor.getText()).toBe('<p data-pemro-block-id="1">short</p>');
+    editor.destroy();
   });
 });

@@ -16,11 +16,11 @@ import { parseImportLine } from "./importText";
 import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { recolourMarks } from "./recolourMarks";
 import { formatAtCaret } from "./formatMarks";
-import { storedNoteLines, type RecolourOptions } from "./storedNotes";
+import { documentLines, type RecolourOptions } from "./storedNotes";
 import { encodeImportText, type BlockRecord } from "./model";
 import type { BlockShapes, CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
-import { readNoteHtml } from "./reader";
+import { notePieces, type NotePiece } from "./reader";
 import { nodeNameOfKind, schema } from "./schema";
 import { writeNoteHtml } from "./writer";
 import { editorActions, runCommand } from "./editorActions";
@@ -38,7 +38,7 @@ import {
   posOfIndex,
 } from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
-import { PREVIEW_CHARS } from "./largeNotes";
+import { PREVIEW_CHARS, editingSize } from "./largeNotes";
 import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
 import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, undrawnView, viewWindow, type BlockShape } from "./viewWindow";
@@ -52,6 +52,8 @@ const OWN_STEP = "be-own-step";
 // A slice of a long note shown after the first screen: already in the engine and in the file.
 const SLICE = "be-slice";
 const CHANGE_DELAY_MS = 150;
+// How long a task reads a long note on after its first screen.
+const READING_MS = 40;
 
 function isTextKind(kind: BlockKind): boolean {
   return schema.nodes[nodeNameOfKind(kind)].isTextblock;
@@ -174,26 +176,113 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
 
   // The file text of a note shown only in part, which no edit can reach.
   let previewOf: string | null = null;
-  const readOnly = () => !!options.readOnly || previewOf !== null;
+  // A note drawn near the view shows its first screen once that is read, and the rest is read into
+  // the engine a few pieces a task; until the note is whole it is read-only and its text the file's.
+  let reading: {
+    text: string;
+    pieces: Generator<NotePiece>;
+    take: (piece: NotePiece) => void;
+    shapes: BlockShape[];
+    records: BlockRecord[];
+    timer: ReturnType<typeof setTimeout> | null;
+    anew: boolean;
+  } | null = null;
+  const readOnly = () => !!options.readOnly || previewOf !== null || reading !== null;
 
   const load = (text: string) => {
     endSlices();
+    stopReading();
     const limit = options.largestEditable ?? Infinity;
-    previewOf = text.length > limit ? text : null;
-    const records = readNoteHtml(previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS)));
-    engine.import_text(encodeImportText(records));
-    lastId = records.reduce((most, r) => Math.max(most, r.id), 0);
+    previewOf = limit < Infinity && editingSize(text) > limit ? text : null;
+    // The engine takes the note a piece at a time; the page keeps every block's shape, and the records
+    // themselves only while the note may still be short enough to draw whole.
+    const records: BlockRecord[] = [];
+    const shapes: BlockShape[] = [];
+    const take = ({ records: piece, first }: NotePiece) => {
+      if (first) {
+        engine.import_text(encodeImportText(piece));
+        records.length = 0;
+        shapes.length = 0;
+        lastId = 0;
+        if (reading) reading.anew = true;
+      } else {
+        engine.replace_blocks(engine.block_count(), 0, encodeImportText(piece));
+      }
+      engine.clear_history();
+      for (const r of piece) {
+        lastId = Math.max(lastId, r.id);
+        shapes.push(shapeOfRecord(r));
+      }
+      const keep = shapes.length > windowedAbove ? OPENING_BLOCKS : Infinity;
+      for (const r of piece) if (records.length < keep) records.push(r);
+      if (records.length > keep) records.length = keep;
+    };
+    const source = previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS));
+    const pieces = notePieces(source);
+    for (let next = pieces.next(); !next.done; next = pieces.next()) {
+      take(next.value);
+      if (shapes.length > windowedAbove && next.value.end < source.length) {
+        reading = { text, pieces, take, shapes, records, timer: null, anew: false };
+        break;
+      }
+    }
     lastMisspellings = null;
     // A note drawn only near the view needs no slices: the editor holds only its first blocks.
-    windowing.windowed = records.length > windowedAbove;
-    if (windowing.windowed) {
-      const first = records.slice(0, OPENING_BLOCKS).map(nodeOfRecord);
-      return newState(schema.nodes.doc.create(null, windowing.opening(first, records.map(shapeOfRecord))));
-    }
+    windowing.windowed = shapes.length > windowedAbove;
+    if (windowing.windowed) return openingState(records, shapes);
     const opening = splitForOpening(records);
     pending = opening.pending;
     return newState(docOfRecords(opening.first));
   };
+
+  const openingState = (records: BlockRecord[], shapes: BlockShape[]) => {
+    const first = records.slice(0, OPENING_BLOCKS).map(nodeOfRecord);
+    return newState(schema.nodes.doc.create(null, windowing.opening(first, shapes)));
+  };
+
+  // Reads on for a while each task, leaving the page free to draw and answer keys between.
+  const readOn = () => {
+    if (!reading || reading.timer) return;
+    reading.timer = setTimeout(() => {
+      if (!reading) return;
+      reading.timer = null;
+      const until = performance.now() + READING_MS;
+      while (performance.now() < until) if (!readPiece()) return;
+      readOn();
+    }, 0);
+  };
+
+  // Reads the next piece; false once the note is whole (and the reading ended).
+  const readPiece = (): boolean => {
+    const next = reading!.pieces.next();
+    if (!next.done) {
+      reading!.take(next.value);
+      return true;
+    }
+    const { shapes, records, anew } = reading!;
+    reading = null;
+    // The boxes follow to the note's end, and the drawn blocks become editable.
+    if (anew) {
+      view.updateState(openingState(records, shapes));
+    } else {
+      windowing.sizes.reset(shapes);
+      windowing.redraw(view);
+    }
+    whenShown?.resolve();
+    whenShown = null;
+    return false;
+  };
+
+  /** Reads the rest of a note still being read at once (what needs the whole note). */
+  function readWhole() {
+    if (reading?.timer) clearTimeout(reading.timer);
+    while (reading && readPiece());
+  }
+
+  function stopReading() {
+    if (reading?.timer) clearTimeout(reading.timer);
+    reading = null;
+  }
 
   // A change made before the view has read where keys or clicks moved the page's caret would act
   // on the caret from before: read it first.
@@ -234,9 +323,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     whenShown = null;
   }
 
-  /** Shows every block not shown yet, at once. */
+  /** Shows every block not shown yet, at once, and reads the rest of a note still being read. */
   function showAll() {
     if (pending) showSlice(Infinity);
+    readWhole();
   }
 
   function setMisspellings(ranges: { start: number; end: number }[][]) {
@@ -278,7 +368,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return true;
   }
 
-  const getText = () => previewOf ?? writeNoteHtml(engine);
+  const getText = () => previewOf ?? reading?.text ?? writeNoteHtml(engine);
 
   const flushChange = () => {
     if (!changeTimer) return;
@@ -394,11 +484,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 
   scheduleSlice();
+  readOn();
 
-  // The written text's lines: the editor's blocks and the stored note's lines are counted alike.
+  // The stored note's lines, which the engine's blocks are counted alike with.
   const lines = () => {
-    const result = storedNoteLines(getText());
-    return result.ok ? result.lines : [];
+    readWhole();
+    return documentLines(engine);
   };
 
   return {
@@ -408,10 +499,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.updateState(load(text));
       endTyping();
       scheduleSlice();
+      readOn();
       repaintMarks();
     },
     shown() {
-      if (!pending) return Promise.resolve();
+      if (!pending && !reading) return Promise.resolve();
       if (!whenShown) {
         let resolve = () => {};
         const promise = new Promise<void>((r) => (resolve = r));
@@ -440,10 +532,14 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     redo: () => engineUndo(true)(view.state, view.dispatch),
     hasHistory: () => engine.can_undo() || engine.can_redo(),
     exportHistory(maxChars = 20_000_000) {
+      readWhole();
       const text = engine.export_history(500, 200);
       return text.length > maxChars ? null : text;
     },
-    importHistory: (history: string) => engine.import_history(history),
+    importHistory: (history: string) => {
+      readWhole();
+      return engine.import_history(history);
+    },
     focus: () => view.focus(),
     readSelection,
     caret() {
@@ -458,13 +554,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     setCaret(target: CaretTarget, place?: { focus?: boolean }) {
       if (windowing.windowed) {
-        // The block may be one not drawn: drawn first.
+        // The block may be one not drawn, or not read yet: drawn first.
         const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
-        for (let i = 0, count = engine.block_count(); i < count; i++) {
-          if (engine.block_id(i) !== blockId) continue;
-          windowing.drawAround(view, i);
-          break;
+        const indexOf = () => {
+          for (let i = 0, count = engine.block_count(); i < count; i++) if (engine.block_id(i) === blockId) return i;
+          return -1;
+        };
+        let index = indexOf();
+        if (index < 0 && reading) {
+          readWhole();
+          index = indexOf();
         }
+        if (index >= 0) windowing.drawAround(view, index);
       }
       const put = () => placeCaret(view, target, () => lines(), place?.focus ?? true);
       if (put()) return true;
@@ -499,6 +600,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // handed over before the editor goes, not dropped with the pending change.
       flushChange();
       endSlices();
+      stopReading();
       cancelAnimationFrame(marksFrame);
       marks.clear();
       view.destroy();
@@ -513,6 +615,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return blocks.length ? tagsOfNode(blocks[0].node) : [];
     },
     recolour(recolouring: RecolourOptions | RecolourOptions[]) {
+      readWhole();
       const passes = Array.isArray(recolouring) ? recolouring : [recolouring];
       const recoloured = (tr: Transaction) =>
         passes.reduce((changed, pass) => recolourMarks(tr, pass) || changed, false);
@@ -529,6 +632,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return true;
     },
     find: (query: string, matchCase: boolean) => {
+      readWhole();
       if (windowing.windowed) {
         const text = (i: number) => (isTextKind(engine.block_kind(i)) ? engine.block_text(i) : noteBlocks.node(i));
         return findInBlocks(engine.block_count(), text, query, matchCase);
@@ -545,6 +649,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       else showFound(view, [], -1);
     },
     replace(matches, replacement) {
+      readWhole();
       if (readOnly()) return 0;
       if (windowing.windowed) {
         if (!matches.length) return 0;
@@ -572,6 +677,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return count;
     },
     blockTexts() {
+      readWhole();
       const texts: string[] = [];
       if (windowing.windowed) {
         for (let i = 0, count = engine.block_count(); i < count; i++)
@@ -607,6 +713,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return { from: engineIndexOf(doc, first), to: engineIndexOf(doc, last) };
     },
     applyAiChange(from, to, html) {
+      readWhole();
       if (readOnly()) return false;
       if (windowing.windowed)
         return changeBlocks(0, engine.block_count(), (state) => replaceBlocks(state, from, to, html));
@@ -618,6 +725,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return true;
     },
     blockShapes() {
+      readWhole();
       const count = engine.block_count();
       const shapes: BlockShapes = {
         kinds: new Uint8Array(count),

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { MarkKind, type BlockRecord } from "./model";
-import { readNoteHtml } from "./reader";
+import { notePieces, readNoteHtml } from "./reader";
 
 const K = BlockKind;
 
@@ -172,5 +172,41 @@ describe("note HTML reader", () => {
     expect(data.tasks[0].done).toBe(true);
     expect(data.tasks[0].steps[0].id).toMatch(/^[a-z0-9]{8}$/);
     expect(JSON.parse(b.attr)).toEqual({ v: 1, title: "", tasks: [] });
+  });
+});
+
+describe("reading a note in pieces", () => {
+  function inPieces(html: string): { records: BlockRecord[]; calls: number } {
+    let records: BlockRecord[] = [];
+    let calls = 0;
+    for (const piece of notePieces(html, undefined, 1)) {
+      calls++;
+      records = piece.first ? piece.records : [...records, ...piece.records];
+    }
+    return { records, calls };
+  }
+
+  it.each([
+    ["blocks without ids", "<p>a</p><h1>b</h1><ul><li>c</li><li>d</li></ul>", 3],
+    [
+      "ids filled in around ids of later pieces",
+      '<p data-pemro-block-id="2">a</p><p>b</p><p>c</p><p data-pemro-block-id="1">d</p>',
+      4,
+    ],
+    // Read again whole, once the pieces showed the named id held back a number.
+    ["an id named on what is not a block", '<p>a</p><p><span data-pemro-block-id="1">x</span></p><p>b</p>', 4],
+    [
+      "an id named only later, once",
+      '<p>a</p><p>b</p><p data-pemro-block-id="1">c</p><p data-pemro-block-id="1">d</p>',
+      4,
+    ],
+    ["a block id the reader does not take", '<p>a</p><p data-pemro-block-id="99999999999">b</p><p>c</p>', 3],
+    ["pieces of white space and loose text", "  <p>a</p>\n <p>b</p> x <p>c</p>", 3],
+    ["only white space", " \n ", 1],
+    ["markup that cannot be cut", "<p>a<p>b<p>c", 1],
+  ])("%s: the records and ids of the whole", (_name, html, calls) => {
+    const read = inPieces(html);
+    expect(read.records).toEqual(readNoteHtml(html));
+    expect(read.calls).toBe(calls);
   });
 });

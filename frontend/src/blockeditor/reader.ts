@@ -24,6 +24,7 @@ import {
   type LineRecord,
   type Mark,
 } from "./model";
+import { pieceCuts } from "./notePieces";
 import { normaliseTags } from "./tags";
 import { emptyTasksData, parseTasksData } from "./tasksData";
 
@@ -631,15 +632,89 @@ export function assignIds(records: BlockRecord[]): void {
   }
 }
 
-/** The block records of a note's file text. */
-export function readNoteHtml(html: string, parse: HtmlParser = parseHtml): BlockRecord[] {
-  const body = parse(html).body;
+function readBody(body: HTMLElement): BlockRecord[] {
   const out: BlockRecord[] = [];
   for (const node of Array.from(body.childNodes)) {
     if (node.nodeType === 3) textParagraph(node, out);
     else if (node.nodeType === 1) readElement(node as Element, out);
   }
+  return out;
+}
+
+/** The block records of a note's file text. */
+export function readNoteHtml(html: string, parse: HtmlParser = parseHtml): BlockRecord[] {
+  const out = readBody(parse(html).body);
   if (out.length === 0) out.push(line(BlockKind.Paragraph));
   assignIds(out);
   return out;
+}
+
+/** Characters of file text the page's parser reads at a time. */
+export const PIECE_CHARS = 512 * 1024;
+
+// The ids the note's file text names, wherever they stand: a superset of those its blocks take.
+function namedIds(html: string): Set<number> {
+  const ids = new Set<number>();
+  for (const m of html.matchAll(/data-pemro-block-id\s*=\s*["']?\s*(\d{1,10})\b/gi)) ids.add(Number(m[1]));
+  return ids;
+}
+
+/** The block records of a piece of a note's file text (see `notePieces`). */
+export interface NotePiece {
+  records: BlockRecord[];
+  /** The records of every earlier piece are to be dropped: the note is read anew from here. */
+  first: boolean;
+  /** How far into the file text the pieces so far reach. */
+  end: number;
+}
+
+/**
+ * Reads a note's file text a piece at a time, so the page never holds the parsed whole: the records
+ * of every piece, in order. The records and their ids are those of `readNoteHtml`; where ids would
+ * come out otherwise, the whole is read at once instead, from the start.
+ */
+export function* notePieces(html: string, parse: HtmlParser = parseHtml, size = PIECE_CHARS): Generator<NotePiece> {
+  // A block without an id takes the smallest number no block has. The file's named ids stand in
+  // for the blocks not read yet, which is exact unless a name was on something not a block.
+  let named: Set<number> | null = null;
+  const read = new Set<number>();
+  const used = new Set<number>();
+  let next = 1;
+  let first = true;
+  let from = 0;
+  const cuts = pieceCuts(html, size);
+  while (from < html.length || first) {
+    const cut = cuts.next();
+    const end = cut.done ? html.length : cut.value;
+    const records = readBody(parse(html.slice(from, end)).body);
+    from = end;
+    for (const r of records) {
+      if (r.id > 0) read.add(r.id);
+      if (r.id > 0) used.add(r.id);
+    }
+    for (const r of records) {
+      if (r.id > 0) continue;
+      named ??= namedIds(html);
+      while (named.has(next) || used.has(next)) next++;
+      if (next > MAX_ID) return yield whole(html, parse);
+      r.id = next;
+      used.add(next);
+    }
+    if (records.length === 0) {
+      if (from < html.length) continue;
+      if (first) yield { records: [line(BlockKind.Paragraph, "", { id: 1 })], first, end };
+      break;
+    }
+    yield { records, first, end };
+    first = false;
+  }
+  // Ids were given: exact unless a block's id was not among those named, or a named id on no block
+  // held back a number that a block would have taken.
+  if (named === null) return;
+  for (const id of read) if (!named.has(id)) return yield whole(html, parse);
+  for (const id of named) if (id < next && !read.has(id)) return yield whole(html, parse);
+}
+
+function whole(html: string, parse: HtmlParser): NotePiece {
+  return { records: readNoteHtml(html, parse), first: true, end: html.length };
 }

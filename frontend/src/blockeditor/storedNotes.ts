@@ -1,6 +1,8 @@
 // Services over stored note HTML, without the editor: the numbered lines that reminders and line
 // links point at, the names images are stored under, and recolouring across notes.
+import { BlockKind } from "./engineLoader";
 import { parseHtml, type HtmlParser } from "./reader";
+import type { DocumentReader } from "./writer";
 
 const MAX_ID = 4294967294;
 const LINE_SELECTOR = "h1, h2, h3, h4, h5, h6, p, li, blockquote, pre, hr, table, figure, div[data-pemro-tasks]";
@@ -31,8 +33,6 @@ function lineId(el: Element): number {
 }
 
 function label(el: Element, line: number): string {
-  const text = (el.textContent ?? "").replace(/\s+/g, " ").trim();
-  if (text) return text.length > 90 ? `${text.slice(0, 87)}...` : text;
   const kind =
     el.tagName === "TABLE"
       ? "Table"
@@ -41,7 +41,37 @@ function label(el: Element, line: number): string {
         : el.tagName === "FIGURE"
           ? "Image"
           : "Paragraph";
+  return labelOf(el.textContent ?? "", kind, line);
+}
+
+function labelOf(text: string, kind: string, line: number): string {
+  const shown = text.replace(/\s+/g, " ").trim();
+  if (shown) return shown.length > 90 ? `${shown.slice(0, 87)}...` : shown;
   return `${kind} ${line}`;
+}
+
+const KIND_LABELS: Partial<Record<BlockKind, string>> = {
+  [BlockKind.Table]: "Table",
+  [BlockKind.Divider]: "Divider",
+  [BlockKind.Image]: "Image",
+};
+
+/**
+ * The lines of a note held by the engine, counted as the stored note's lines are (every block but a
+ * video), without writing and parsing the whole note; a block's label is its own text.
+ */
+export function documentLines(
+  doc: Pick<DocumentReader, "block_count" | "block_kind" | "block_id" | "block_text">,
+): StoredLine[] {
+  const lines: StoredLine[] = [];
+  for (let i = 0, count = doc.block_count(); i < count; i++) {
+    const kind = doc.block_kind(i);
+    if (kind === BlockKind.Video) continue;
+    const line = lines.length + 1;
+    const text = kind === BlockKind.Table || kind === BlockKind.Image ? "" : doc.block_text(i);
+    lines.push({ line, id: doc.block_id(i), label: labelOf(text, KIND_LABELS[kind] ?? "Paragraph", line) });
+  }
+  return lines;
 }
 
 /** The lines of a stored note; lines without an id get one, and `changed` says the HTML must be saved. */

@@ -20,7 +20,7 @@ export interface NoteEditorOptions {
   resolveAsset?: (ref: string) => Promise<string>;
   readOnly?: boolean;
   /**
-   * A note whose file text is longer than this opens read-only and shows its beginning only (the
+   * A note whose `editingSize` is larger than this opens read-only and shows its beginning only (the
    * first PREVIEW_CHARS of its text, or this many if fewer); getText then answers the text as given.
    */
   largestEditable?: number;

@@ -32,7 +32,7 @@ class HugeNoteTest(RealKeysTest):
         self.path = os.path.join(folder, "Huge.md")
         with open(self.path, "w", encoding="utf-8") as f:
             f.write("".join(huge_line(n) for n in range(LINES)))
-        # Just under the largest note the editor edits (20,000,000 characters).
+        # Nearly 20 MB, without the block ids its first save gives every line (about 25 MB then).
         self.assertGreater(os.path.getsize(self.path), 19_000_000)
         self.assertLess(os.path.getsize(self.path), 20_000_000)
         notes = [library_note("huge", "Huge", f"Huge/Everything/{DAY}/Huge.md", CREATED, CREATED)]

@@ -16,7 +16,7 @@ CREATED = 1769847300000
 # Notes are kept in a folder for the day they were made.
 DAY = time.strftime("%Y-%m-%d", time.localtime(CREATED / 1000))
 LONG_LINES = 30_000  # about 2.4 MB of note HTML
-HUGE_BYTES = 21_000_000  # above the largest note the editor edits
+HUGE_BYTES = 51_000_000  # above the largest note the editor edits
 PRINTED_LINES = 3_500  # drawn near the view, yet short enough to print in a test
 
 
@@ -78,7 +78,7 @@ class LargeNotesTest(SharedUiTest):
         before = os.stat(path)
         self.note_row("Huge").click()
         notice = self.wait_css(".note-size-notice", 60)
-        self.assertIn("21 MB, too large to edit here", self.text(notice))
+        self.assertIn("51 MB, too large to edit here", self.text(notice))
         x_screenshot("large-note-read-only.png")
         document = self.wait_css('.note-body[data-ready="true"] .be-editor')
         self.assertEqual(document.get_attribute("contenteditable"), "false")

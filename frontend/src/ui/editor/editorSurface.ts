@@ -22,7 +22,7 @@ import { wireEditorTransfer } from "../../features/editorTransfer";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
 import { keepsOwnUndo } from "../../blockeditor/blockForms";
-import { LARGEST_EDITABLE_NOTE_CHARS, WINDOWED_BLOCKS } from "../../blockeditor/largeNotes";
+import { LARGEST_EDITABLE_NOTE_CHARS, WINDOWED_BLOCKS, editingSize } from "../../blockeditor/largeNotes";
 import { currentT, dateLocale } from "../../shared/i18n";
 import { editorTextKey } from "../../strings/blockFormTexts.en";
 import { useStore } from "../../store";
@@ -69,7 +69,7 @@ export interface NoteEditorHandle extends EditorActions {
 
 // The notice over a note too large to edit, in the interface language; null for any other note.
 function sizeNotice(text: string): HTMLElement | null {
-  if (text.length <= LARGEST_EDITABLE_NOTE_CHARS) return null;
+  if (editingSize(text) <= LARGEST_EDITABLE_NOTE_CHARS) return null;
   const language = useStore.getState().language;
   const megabytes = new Intl.NumberFormat(dateLocale(language), { maximumFractionDigits: 1 }).format(text.length / 1e6);
   const notice = document.createElement("div");

@@ -296,6 +296,25 @@ class EditorSandboxTest(unittest.TestCase):
             return out.slice(0, 3);""")
         self.assertEqual(failures, [])
 
+    def test_a_note_read_in_pieces_is_read_as_whole_by_the_web_views_parser(self):
+        awkward = [
+            '<p title="<p>x</p>" data-x=\'>\'>a &lt;p&gt; é😀</p>x<ul><li>a<ul><li>b</li></ul></li></ul>y<hr/><p>c</p>',
+            '<p>a</p><p>b<p>c</p><table><tr><td>d<td>e</tr></table><p>f</p>',
+            '<p>a</p><!-- <p> --><p>b</p><div><b>c</div><p>d</p><script>"<p>"</script><p>e</p>',
+            '<P>a</P x><p ="x>y">z</p><p>w</p> <p>tail</p>',
+        ]
+        failures = self.driver.execute_script("""
+            const checks = window.__blockeditorChecks;
+            const same = html => JSON.stringify(checks.readInPieces(html, 1)) === JSON.stringify(checks.read(html));
+            const out = [];
+            for (let seed = 1; seed <= 150; seed++) {
+              const [written] = checks.roundTrip(seed);
+              if (!same(written)) out.push(seed);
+            }
+            for (const html of arguments[0]) if (!same(html)) out.push(html);
+            return out;""", awkward)
+        self.assertEqual(failures, [])
+
     def test_reader_uses_the_web_views_styles(self):
         cases = [
             # A colour as WebKit reports it is a valid CSS colour when written back.
