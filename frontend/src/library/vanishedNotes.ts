@@ -7,6 +7,7 @@
 // time it happens: where the folder went (with a button to open it) and which notes lost pictures.
 import type { ReadNoteStatus } from "../host/commandTypes";
 import { raiseNotice } from "../host/notices";
+import type { StringKey } from "../strings";
 import { arrayOfLength } from "../host/noteStorage";
 import { libraryContext, type LibraryContext } from "./context";
 import { backupOfThisRun } from "./dailyBackup";
@@ -37,8 +38,15 @@ function picturesAnswer(value: unknown): PicturesAnswer | null {
   return { movedTo: v.movedTo, missing: v.missing.filter((n): n is string => typeof n === "string") };
 }
 
+// What the notice says of where the notes came back from: the page's own texts, today's copy, or both.
+function writtenBackText(fromText: number, fromBackup: number): StringKey {
+  if (fromBackup === 0) return "noticeNotesWrittenBack";
+  return fromText === 0 ? "noticeNotesPutBackFromBackup" : "noticeNotesWrittenBackBoth";
+}
+
 // Brings back the pictures of the written-back notes and tells the user what happened.
-async function tellWrittenBack(ctx: LibraryContext, gone: HeldNote[]): Promise<void> {
+async function tellWrittenBack(ctx: LibraryContext, fromText: HeldNote[], fromBackup: HeldNote[]): Promise<void> {
+  const gone = [...fromText, ...fromBackup];
   const byPicture = new Map<string, string[]>();
   for (const n of gone) {
     for (const m of (n.content ?? "").matchAll(STORED_PICTURE))
@@ -56,7 +64,7 @@ async function tellWrittenBack(ctx: LibraryContext, gone: HeldNote[]): Promise<v
   raiseNotice({
     kind: "warning",
     title: "noticeNotesWrittenBackTitle",
-    text: movedTo ? "noticeNotesFolderRenamed" : "noticeNotesWrittenBack",
+    text: movedTo ? "noticeNotesFolderRenamed" : writtenBackText(fromText.length, fromBackup.length),
     params: movedTo ? { path: movedTo } : { count: gone.length },
     ...(titles.length
       ? {
@@ -208,12 +216,17 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
     const folder = await ctx.dataFolder();
     if (!folder) return 0;
     const now = new Map(heldNotes(ctx).map((h) => [h.id, h]));
+    const fromText: HeldNote[] = [];
     const unread: HeldNote[] = [];
     for (const n of gone) {
       const held = now.get(n.id);
       if (!held) continue;
-      if (held.content === null) unread.push(held);
-      else void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, held.rel), held.content);
+      if (held.content === null) {
+        unread.push(held);
+        continue;
+      }
+      fromText.push(held);
+      void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, held.rel), held.content);
     }
     for (const write of writeBacks) {
       Promise.resolve()
@@ -221,9 +234,9 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
         .catch((error) => console.error("Writing back after the notes vanished failed:", error));
     }
     const back = await restoreUnread(ctx, unread);
-    const written = gone.filter((n) => n.content !== null || back.has(n.id));
-    if (written.length > 0) await tellWrittenBack(ctx, written);
-    return written.length;
+    const fromBackup = unread.filter((n) => back.has(n.id));
+    if (fromText.length + fromBackup.length > 0) await tellWrittenBack(ctx, fromText, fromBackup);
+    return fromText.length + fromBackup.length;
   });
 }
 
