@@ -19,7 +19,10 @@ are taken in turn, seven each. Each goal is a ratio within this run.
 
 Memory is taken from /proc/<pid>/smaps_rollup of the application (the core and the interface in one
 process) and of each process below it (the web process, the network process, the sandbox's helpers),
-several samples a second apart once the page has settled, each figure the median of its samples.
+six samples 2 s apart, each figure the median of its samples. The samples are taken once the web
+page's collector has made a full collection after the page settled (or after 40 s without one): the
+collector lets garbage grow to tens of MB between full collections, and what start-up left for it
+is not what the page holds.
 Three figures are printed for each: Pss, which splits every shared page among the processes that map
 it; private memory (Private_Clean + Private_Dirty), the pages no other process maps now; and of that
 the written part (Private_Dirty: heaps, the collector's heap, the page's objects), with the
@@ -28,9 +31,9 @@ application has made its own. Pss and the clean private pages both move with wha
 the machine: a page of WebKit's libraries counts as private while no other process maps it and as
 shared once another WebKit process does, so the web process's private memory moved between 75 and
 124 MB within 6 s of one idle run, and the same build gave a Pss ratio of 1.29 and 1.48, while its
-written private memory stayed within 1 MB. The web process's collector reports each collection
-(JSC_logGC, read from the application's error output): the JavaScript heap after its latest full
-collection is printed beside the rest."""
+written private memory stayed within 1 MB. The collector reports each collection (JSC_logGC, read
+from the application's error output): the JavaScript heap after its latest full collection is
+printed beside the rest."""
 import os
 import re
 import statistics
@@ -114,6 +117,7 @@ MEMORY_FIGURES = {"pss": ("Pss",), "private": ("Private_Clean", "Private_Dirty")
 # Six samples two seconds apart span one round of the page's own check of its folders (every 10 s).
 SAMPLES = 6
 SAMPLE_EVERY_S = 2
+SETTLE_LIMIT_S = 40
 
 
 def process_role(name):
@@ -140,8 +144,15 @@ def tree_memory(pid):
     return memory
 
 
-def settled_memory(pid, gc_log=None):
-    """The median of SAMPLES samples of tree_memory, with the web process's heap."""
+def settled_memory(pid, gc_log):
+    """The median of SAMPLES samples of tree_memory, taken once the web page's collector has made a
+    full collection after this call (or SETTLE_LIMIT_S have passed without one), so that what the
+    start-up left for it to collect is not counted; with the heap after that collection."""
+    before = js_heap(gc_log)["fulls"]
+    waited = time.monotonic()
+    while js_heap(gc_log)["fulls"] == before and time.monotonic() - waited < SETTLE_LIMIT_S:
+        time.sleep(0.5)
+    waited = time.monotonic() - waited
     samples = []
     for i in range(SAMPLES):
         if i:
@@ -149,7 +160,7 @@ def settled_memory(pid, gc_log=None):
         samples.append(tree_memory(pid))
     memory = {role: {figure: statistics.median(s.get(role, {}).get(figure, 0.0) for s in samples)
                      for figure in MEMORY_FIGURES} for role in samples[-1]}
-    memory["heap"] = js_heap(gc_log) if gc_log else None
+    memory["heap"] = dict(js_heap(gc_log), waited=waited)
     return memory
 
 
@@ -160,8 +171,8 @@ GC_END = re.compile(r"\[GC<(\w+)>: .* => (\d+)kb, p=")
 
 
 def js_heap(path):
-    """(MB after the latest full collection, collections) of the web page's heap (the one that
-    collected most), from the collector's log; None when it logged none."""
+    """The web page's heap (the one that collected most), from the collector's log: its MB after
+    the latest full collection (None before one), its collections and its full collections."""
     kinds, heaps = {}, {}
     try:
         with open(path, errors="replace") as f:
@@ -169,14 +180,14 @@ def js_heap(path):
                 if start := GC_START.search(line):
                     kinds[start[1]] = start[2]
                 elif end := GC_END.search(line):
-                    heap = heaps.setdefault(end[1], {"count": 0, "full": None})
+                    heap = heaps.setdefault(end[1], {"full": None, "count": 0, "fulls": 0})
                     heap["count"] += 1
                     if kinds.get(end[1]) == "FullCollection":
                         heap["full"] = int(end[2]) / 1024
+                        heap["fulls"] += 1
     except OSError:
-        return None
-    page = max(heaps.values(), key=lambda h: h["count"], default=None)
-    return (page["full"], page["count"]) if page and page["full"] is not None else None
+        pass
+    return max(heaps.values(), key=lambda h: h["count"], default={"full": None, "count": 0, "fulls": 0})
 
 
 def memory_text(memory, role):
@@ -192,9 +203,9 @@ def print_memory(title, memory):
     for role, label in [("total", "whole tree"), ("core", "core and interface"), ("web", "web process"),
                         ("network", "network process"), ("other", "sandbox helpers")]:
         print(f"    {label:20} {memory_text(memory, role)}")
-    heap = memory.get("heap")
-    heap_text = f"{heap[0]:.1f} MB after the latest full collection ({heap[1]} collections)" if heap else "not logged"
-    print(f"    {'JavaScript heap':20} {heap_text}")
+    heap = memory["heap"]
+    full = f"{heap['full']:.1f} MB after the latest full collection" if heap["full"] is not None else "no full collection"
+    print(f"    {'JavaScript heap':20} {full} ({heap['count']} collections; sampled after {heap['waited']:.0f} s)")
 
 
 def read_trace(path, start):
