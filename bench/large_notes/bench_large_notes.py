@@ -21,10 +21,12 @@ def report(name, value, goal, detail=""):
     print(f"  {name}: {value:.2f}{' (' + detail + ')' if detail else ''} (goal at most {goal}) {'ok' if ok else 'MISSED'}")
 
 
-# Makes a note of about `bytes` in the page (window.__benchNote): copies of a generated note of 1,000
-# blocks, their ids made unique, so that making it takes no more memory than the text itself.
+# Makes a note in the page (window.__benchNote): a generated note of `blocks` blocks, else one of
+# about `bytes` made of copies of a generated note of 1,000 blocks, their ids made unique, so that
+# making it takes no more memory than the text itself.
 GENERATE = """
-    const [bytes] = arguments;""" + HELPERS + """
+    const [bytes, blocks] = arguments;""" + HELPERS + """
+    if (blocks) return (window.__benchNote = checks.bigNote(blocks)).length;
     const unit = checks.bigNote(1000);
     const ids = [...unit.matchAll(/data-pemro-block-id="(\\d+)"/g)].map(m => Number(m[1]));
     const step = Math.max(...ids) + 1;
@@ -58,7 +60,8 @@ MEASURE = """
                                                 windowedBlocks: checks.windowedBlocks});
       void place.offsetHeight;
       first.push(performance.now() - t);
-      await editor.shown();
+      // A long note is whole once the rest is read; from there its blocks are drawn as the view nears them.
+      await editor.whenWhole();
       void place.offsetHeight;
       whole.push(performance.now() - t);
       editor.focus();
@@ -70,8 +73,7 @@ MEASURE = """
       await frame();
     }
     if (!keep) host.remove();
-    const size = checks.editingSize ? checks.editingSize(html) : html.length;
-    return {largest: checks.largestEditable, editable: size <= checks.largestEditable,
+    return {largest: checks.largestEditable, editable: checks.editingSize(html) <= checks.largestEditable,
             runs: first.length, bytes: html.length, inner: inner.length ? median(inner) : 0, first: median(first),
             whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey)};"""
 
@@ -97,15 +99,15 @@ def reset_peak(driver):
                 f.write("5")
 
 
-def measure_in_own_process(bytes_, runs, keep):
+def measure_in_own_process(bytes_, runs, keep, blocks=0):
     """MEASURE in a web process of its own, with its Pss after and its peak from the note's opening
-    (MB) when the editor is kept."""
+    (MB) when the editor is kept; `blocks`, when given, sets the note's length instead of `bytes_`."""
     home = harness.ScratchHome()
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(600)
         open_sandbox(driver)
-        made = run_async(driver, GENERATE, bytes_)
+        made = run_async(driver, GENERATE, bytes_, blocks)
         if "ok" not in made:
             return made
         reset_peak(driver)
@@ -152,6 +154,26 @@ def large_notes():
     report("web process Pss after opening the 50 MB note and typing, GB", fifty["pss"] / 1024, 1.5)
     report("web process peak after opening the 50 MB note and typing, GB", fifty["peak"] / 1024, 1.5)
     report("50 MB / largest editable note", 50e6 / one["largest"], 1)
+
+
+# Notes of a few hundred to a few thousand blocks, the lengths a note most often reaches.
+MIDDLE_NOTES = (300, 1_000, 2_900)
+
+
+def middle_notes():
+    for blocks in MIDDLE_NOTES:
+        result = measure_in_own_process(0, 5, False, blocks)
+        if "ok" not in result:
+            print("benchmark failed:", result)
+            GOALS.append(False)
+            return
+        r = result["ok"]
+        print(f"note of {blocks} blocks ({r['bytes'] / 1e3:.0f} KB), median of 5: innerHTML {r['inner']:.1f} ms, "
+              f"first screen {r['first']:.1f} ms, whole note {r['whole']:.1f} ms; keystroke plain "
+              f"{r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms")
+        report(f"{blocks}-block note, whole note usable / innerHTML", r["whole"] / r["inner"], 1.5)
+        report(f"{blocks}-block note, keystroke, editor / plain contenteditable",
+               r["editorKey"] / max(r["plainKey"], 0.1), 1.2)
 
 
 def bare_first_paint(display):
@@ -201,7 +223,12 @@ def main():
     display = harness.start_display()
     try:
         # TOVRIN_BENCH_PAINT_ONLY=1 times the first paint alone, while working on the start.
+        # TOVRIN_BENCH_MIDDLE_ONLY=1 measures the notes of a few thousand blocks alone.
+        if os.environ.get("TOVRIN_BENCH_MIDDLE_ONLY") == "1":
+            middle_notes()
+            return 0 if all(GOALS) else 1
         if os.environ.get("TOVRIN_BENCH_PAINT_ONLY") != "1":
+            middle_notes()
             large_notes()
         first_paint(display)
     finally:

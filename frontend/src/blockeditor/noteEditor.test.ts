@@ -236,7 +236,7 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
     expect(editor.getText()).toBe(text);
     expect(host.querySelector(".be-editor p")!.textContent).toBe("line 0 of the long note");
     expect(lines()).toBeLessThan(LINES);
-    await editor.shown();
+    await editor.whenWhole();
     expect(editable()).toBe("true");
     expect(lines()).toBe(LINES);
     expect(host.querySelector(".be-editor p")!.textContent).toBe("line 0 of the long note");
@@ -264,7 +264,7 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
   it("stops reading a note given another text meanwhile", async () => {
     const editor = await open();
     editor.setText('<p data-pemro-block-id="1">short</p>');
-    await editor.shown();
+    await editor.whenWhole();
     expect(editable()).toBe("true");
     expect(editor.getText()).toBe('<p data-pemro-block-id="1">short</p>');
     editor.destroy();
