@@ -699,7 +699,8 @@ class NormalStartTest(PlainStartTest):
                 return "ipc /data_folder" in done and any(step.startswith("served /assets/App-") for step in done)
             self.assertTrue(harness.wait_until(started, 20), steps())
             served = [step[len("served "):] for step in steps() if step.startswith("served ")]
-            self.assertIn("/startup-theme.js", served)
+            # The theme script is written into the entry page: the page fetches nothing for its theme.
+            self.assertNotIn("/startup-theme.js", served)
             self.assertEqual(sorted({path for path in served if served.count(path) > 1}), [])
         finally:
             app.terminate()
