@@ -24,7 +24,7 @@ def report(name, value, goal, detail=""):
 # Opens the note of about `bytes` in the sandbox `runs` times: innerHTML of a plain contenteditable,
 # the editor's first screen and whole note (each with the layout done), and a keystroke at the end.
 MEASURE = """
-    const [bytes, runs, keep, blocks] = arguments;""" + HELPERS + """
+    const [bytes, runs, keep, blocks, drawnWhole] = arguments;""" + HELPERS + """
     const per = checks.bigNote(1000).length / 1000;
     const html = checks.bigNote(blocks || Math.round(bytes / per));
     const inner = [], first = [], whole = [], plainKey = [], editorKey = [];
@@ -42,7 +42,7 @@ MEASURE = """
       const t = performance.now();
       // Mounted as the application mounts a note.
       const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable,
-                                                windowedBlocks: checks.windowedBlocks});
+                                                windowedBlocks: drawnWhole ? Infinity : checks.windowedBlocks});
       void place.offsetHeight;
       first.push(performance.now() - t);
       // Every block is within reach once it opens: the rest of a long note is drawn as the view nears it.
@@ -73,15 +73,15 @@ def web_process_mb(driver, path, field):
     return max(found) if found else float("nan")
 
 
-def measure_in_own_process(bytes_, runs, keep, blocks=0):
+def measure_in_own_process(bytes_, runs, keep, blocks=0, drawn_whole=False):
     """MEASURE in a web process of its own, with its Pss after (MB) when the editor is kept; `blocks`,
-    when given, sets the note's length instead of `bytes_`."""
+    when given, sets the note's length instead of `bytes_`; `drawn_whole` draws every block at once."""
     home = harness.ScratchHome()
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(600)
         open_sandbox(driver)
-        result = run_async(driver, MEASURE, bytes_, runs, keep, blocks)
+        result = run_async(driver, MEASURE, bytes_, runs, keep, blocks, drawn_whole)
         if "ok" in result and keep:
             result["ok"]["pss"] = web_process_mb(driver, "smaps_rollup", "Pss:")
             result["ok"]["peak"] = web_process_mb(driver, "status", "VmHWM:")
@@ -129,18 +129,21 @@ MIDDLE_NOTES = (300, 1_000, 2_900)
 
 def middle_notes():
     for blocks in MIDDLE_NOTES:
-        result = measure_in_own_process(0, 5, False, blocks)
-        if "ok" not in result:
-            print("benchmark failed:", result)
+        near = measure_in_own_process(0, 5, False, blocks)
+        whole = measure_in_own_process(0, 5, False, blocks, drawn_whole=True)
+        if "ok" not in near or "ok" not in whole:
+            print("benchmark failed:", near, whole)
             GOALS.append(False)
             return
-        r = result["ok"]
+        r, w = near["ok"], whole["ok"]
         print(f"note of {blocks} blocks ({r['bytes'] / 1e3:.0f} KB), median of 5: innerHTML {r['inner']:.1f} ms, "
-              f"first screen {r['first']:.1f} ms, whole note {r['whole']:.1f} ms; keystroke plain "
-              f"{r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms")
+              f"editor usable {r['whole']:.1f} ms (drawn whole {w['whole']:.1f} ms); keystroke plain "
+              f"{r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms (drawn whole {w['editorKey']:.1f} ms)")
         report(f"{blocks}-block note, whole note usable / innerHTML", r["whole"] / r["inner"], 1.5)
         report(f"{blocks}-block note, keystroke, editor / plain contenteditable",
                r["editorKey"] / max(r["plainKey"], 0.1), 1.2)
+        report(f"{blocks}-block note, keystroke, drawn near the view / drawn whole",
+               r["editorKey"] / max(w["editorKey"], 0.1), 1.2)
 
 
 def bare_first_paint(display):
