@@ -20,10 +20,10 @@ describe("a paste at a caret inside a line", () => {
   it.each([
     ["a line of text goes into the line", "", "pasted", ["one pastedtwo", "three"], ""],
     [
-      "a paragraph of HTML goes into the line",
+      "a paragraph of HTML goes in as a line of its own",
       "<p><b>bold</b> word</p>",
       "bold word",
-      ["one bold wordtwo", "three"],
+      ["one ", "bold word", "two", "three"],
       "bold",
     ],
     ["several lines go in as lines of their own", "", "first\nsecond", ["one ", "first", "second", "two", "three"], ""],

@@ -23,9 +23,10 @@ export function pasteInto(v: EditorView, html: string, text: string): boolean {
   const records = readNoteHtml(noteHtml);
   for (const r of records) r.id = 0;
   const blocks = records.map(nodeOfRecord);
-  // One line of text goes into the line at the caret, as typing it would; more go in as lines of their own.
+  // One line of plain text goes into the line at the caret, as typing it would; more lines, and
+  // HTML, which says where its blocks are, go in as lines of their own.
   const slice =
-    blocks.length === 1 && blocks[0].type === schema.nodes.paragraph
+    !html && blocks.length === 1 && blocks[0].type === schema.nodes.paragraph
       ? new Slice(Fragment.from(blocks), 1, 1)
       : slugOf(blocks);
   v.dispatch(v.state.tr.replaceSelection(slice).scrollIntoView());

@@ -185,15 +185,16 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     expect(e.caret()?.blockId).toBe(records[firstDrawn - 1].id);
   });
 
-  it("draws ahead of a caret moved line by line, as a screen reader reads, wherever the view is", async () => {
+  it("draws ahead of a caret moved through the note, as a screen reader reads, wherever the view is", async () => {
     const e = await open();
     e.focus();
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-    // Well past the blocks drawn at opening; the test page lays nothing out, so only the caret draws ahead.
-    for (let n = 0; n < 2 * OPENING_BLOCKS; n++) {
-      const line = drawnLine(n);
-      expect(line, `line ${n} drawn when the caret comes to it`).toBeDefined();
-      movePageSelection((selection) => selection.collapse(line!.firstChild!, 0));
+    // Well past the blocks drawn at opening; the test page lays nothing out, so only the caret draws
+    // ahead. A step of a few lines at a time: the next lines are drawn wherever the caret rests.
+    const step = 8;
+    for (let n = 0; n < 2 * OPENING_BLOCKS; n += step) {
+      for (let k = n; k < n + step; k++) expect(drawnLine(k), `line ${k}, the caret at line ${n}`).toBeDefined();
+      movePageSelection((selection) => selection.collapse(drawnLine(n + step - 1)!.firstChild!, 0));
       document.dispatchEvent(new Event("selectionchange"));
       await frame();
     }
