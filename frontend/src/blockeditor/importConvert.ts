@@ -3,7 +3,7 @@
 // paragraphs into task lists.
 import { picturesOnOwnLines } from "./importPictures";
 import { convertTable } from "./importTables";
-import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
+import { capNesting, measure, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
 import { inkImageHtml, inkPicture } from "./inkSvg";
 import { iconMeaning, isTagIcon, type IconMeaning, type TagLookup } from "./noteTagIcons";
 
@@ -702,17 +702,32 @@ function* foreignHtml(
   parseOwn: (html: string) => Walk<Document>,
 ): Walk<ConvertedPage> {
   const ctx: Context = { options, attachments: [] };
+  let start = performance.now();
   const doc = yield* parse(html);
+  measure("parse", start);
+  start = performance.now();
   const title = yield* documentTitle(doc);
+  measure("title", start);
+  start = performance.now();
   const converted: string[] = [];
   for (const child of Array.from(doc.body.childNodes)) converted.push(yield* convertNode(child, 0, ctx));
   const written = converted.join("");
+  measure("walk", start);
+  start = performance.now();
   const again = (yield* parseOwn(`<!doctype html><body>${written}`)).body;
+  measure("parse written", start);
+  start = performance.now();
   // Each pass visits every block: one that would find nothing (no box character, no picture in
   // what the walk wrote) is left out, which on a large page is most of the clean-up's time.
   if (/[☐☑]/.test(written)) yield* checkboxParagraphs(again);
+  measure("check boxes", start);
+  start = performance.now();
   if (written.includes("<img")) yield* picturesOnOwnLines(again);
-  return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
+  measure("pictures", start);
+  start = performance.now();
+  const cleaned = again.innerHTML.trim();
+  measure("serialize", start);
+  return { html: cleaned, attachments: ctx.attachments, title };
 }
 
 /** Foreign HTML to note HTML at once (a paste, a small page); `parse` is the page's HTML parser. */
@@ -739,7 +754,10 @@ export function convertForeignPageInSlices(
   slicing: Slicing = {},
 ): Promise<ConvertedPage> {
   const parse = function* (h: string): Walk<Document> {
-    return yield* parseInPieces(yield* capNesting(h, MAX_IMPORT_DEPTH + 8), parseWhole);
+    const start = performance.now();
+    const capped = yield* capNesting(h, MAX_IMPORT_DEPTH + 8);
+    measure("cap nesting", start);
+    return yield* parseInPieces(capped, parseWhole);
   };
   const parseOwn = (h: string) => parseInPieces(h, parseWhole);
   return runInSlices(foreignHtml(html, options, parse, parseOwn), slicing);

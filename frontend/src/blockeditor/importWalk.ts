@@ -64,6 +64,11 @@ export async function runInSlices<T>(walk: Walk<T>, slicing: Slicing = {}): Prom
   }
 }
 
+/** Puts a stretch of an import on the page's performance timeline as "import:<name>", for profiles. */
+export function measure(name: string, start: number): void {
+  performance.measure?.(`import:${name}`, { start, end: performance.now() });
+}
+
 const CHUNK = 16 * 1024;
 /**
  * Parses HTML with the page's own parser a piece at a time (an inert document written in chunks),
