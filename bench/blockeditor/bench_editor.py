@@ -41,8 +41,6 @@ def main():
               const editor = await checks.mount(place, {text: html});
               void place.offsetHeight;
               editorOpen.push(performance.now() - t);
-              // A long note comes in slices: the keystroke, the writer and outerHTML all take the whole note.
-              await editor.shown();
               editor.focus();
               const view = place.querySelector('.be-editor');
               editorKey.push(await typeAtEnd(view, view.lastElementChild));

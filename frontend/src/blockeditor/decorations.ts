@@ -135,51 +135,11 @@ export function buildDecorations(
 ): DecorationSet {
   const blocks: PlacedBlock[] = [];
   doc.forEach((node, pos) => blocks.push({ node, pos, kind: kindOfNode(node) }));
-  return decorationTree(doc, blockDecorations(blocks, 0, texts, looks));
+  return decorationTree(doc, blockDecorations(blocks, texts, looks));
 }
 
-// Blocks read before appended ones, for the list numbers and folds the appended ones continue.
-const APPEND_CONTEXT = 200;
-
-/** The decorations of the blocks appended from index `at` on, read with the blocks before them. */
-function appendedDecorations(
-  doc: PmNode,
-  at: number,
-  texts: EditorTexts,
-  looks: Map<string, LineTagLook>,
-): Decoration[] {
-  return stretchDecorations(doc, at, doc.childCount, texts, looks);
-}
-
-/** The decorations of blocks [from, to), read with the blocks before them. */
-function stretchDecorations(
-  doc: PmNode,
-  from: number,
-  to: number,
-  texts: EditorTexts,
-  looks: Map<string, LineTagLook>,
-): Decoration[] {
-  const start = Math.max(0, from - APPEND_CONTEXT);
-  let pos = posOfIndex(doc, start);
-  const blocks: PlacedBlock[] = [];
-  for (let i = start; i < to; i++) {
-    const node = doc.child(i);
-    blocks.push({ node, pos, kind: kindOfNode(node) });
-    pos += node.nodeSize;
-  }
-  return blockDecorations(blocks, from - start, texts, looks);
-}
-
-// The decorations of `blocks[emitFrom…]`; the blocks before only set the numbers and folds.
-function blockDecorations(
-  blocks: PlacedBlock[],
-  emitFrom: number,
-  texts: EditorTexts,
-  looks: Map<string, LineTagLook>,
-): Decoration[] {
-  const emitted: Decoration[] = [];
-  const context: Decoration[] = [];
-  let decorations = context;
+function blockDecorations(blocks: PlacedBlock[], texts: EditorTexts, looks: Map<string, LineTagLook>): Decoration[] {
+  const decorations: Decoration[] = [];
   const needsNumbers = blocks.some((b) => b.kind === BlockKind.OrderedItem);
   const numbers = needsNumbers
     ? listNumbers(
@@ -195,7 +155,6 @@ function blockDecorations(
   blocks.forEach(({ node, pos }, i) => {
     // A box of blocks not drawn has nothing to show beside it.
     if (isUndrawn(node)) return;
-    decorations = i >= emitFrom ? emitted : context;
     const name = node.type.name;
     lineLinkDecorations(node, pos, decorations);
     if (!foldLevel || (name === "heading" && node.attrs.level <= foldLevel)) tagGutter(node, pos, looks, decorations);
@@ -269,7 +228,7 @@ function blockDecorations(
     }
     if (name === "code_block") codeDecorations(node, pos, decorations);
   });
-  return emitted;
+  return decorations;
 }
 
 export const decorationsKey = new PluginKey<DecorationSet>("be-decorations");
@@ -287,12 +246,8 @@ export function decorationsPlugin(
       apply: (tr, old, before, after) => {
         const rebuild = () => buildDecorations(after.doc, texts(), looks);
         // The interface language changed: the widgets take the new texts.
-        // ("whole": blocks were appended in slices, each read with only the blocks just before it.)
-        const meta = tr.getMeta(decorationsKey);
-        if (meta === "texts" || meta === "whole") return rebuild();
+        if (tr.getMeta(decorationsKey) === "texts") return rebuild();
         if (!tr.docChanged) return old;
-        // Blocks appended at the end from this index on (a slice of a long note).
-        if (typeof meta === "number") return old.add(after.doc, appendedDecorations(after.doc, meta, texts(), looks));
         const a = before.doc;
         const b = after.doc;
         if (a.childCount === b.childCount) {

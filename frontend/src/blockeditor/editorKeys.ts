@@ -5,7 +5,7 @@ import { keymap } from "prosemirror-keymap";
 import { Plugin, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import { backspace, changeIndent, enter, mark, setKind, softBreak, toggleFold } from "./blockCommands";
 
-export function editorKeymap({ undo, redo, showAll }: { undo: Command; redo: Command; showAll: () => void }): Plugin[] {
+export function editorKeymap({ undo, redo }: { undo: Command; redo: Command }): Plugin[] {
   let escaped = false;
   const tabIndent = (by: number) => (state: EditorState, dispatch?: (tr: Transaction) => void) => {
     if (escaped) return false;
@@ -15,9 +15,6 @@ export function editorKeymap({ undo, redo, showAll }: { undo: Command; redo: Com
     new Plugin({
       props: {
         handleKeyDown(_view, event) {
-          // Select all and the note's end mean the whole note.
-          if ((event.ctrlKey || event.metaKey) && (event.key === "a" || event.key === "A" || event.key === "End"))
-            showAll();
           if (event.key === "Escape") escaped = true;
           else if (event.key !== "Tab" && event.key !== "Shift") escaped = false;
           return false;

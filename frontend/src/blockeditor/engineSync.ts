@@ -39,7 +39,7 @@ export function posOfIndex(doc: PmNode, index: number): number {
 }
 
 /** Fresh ids for new blocks and for blocks that copied another's id (a split, a paste). */
-export function fixIds(tr: Transaction, from: number, to: number, reserved?: ReadonlySet<number>): void {
+export function fixIds(tr: Transaction, from: number, to: number): void {
   const doc = tr.doc;
   let needs = false;
   const inRange = new Set<number>();
@@ -49,8 +49,7 @@ export function fixIds(tr: Transaction, from: number, to: number, reserved?: Rea
     inRange.add(id);
   }
   if (!needs && to - from <= 1) return;
-  // `reserved`: ids of blocks the engine holds beyond the editor's document.
-  const used = new Set<number>(reserved);
+  const used = new Set<number>();
   doc.forEach((node, _pos, i) => {
     if (i < from || i >= to) used.add(node.attrs.id);
   });

@@ -1,7 +1,7 @@
 // How large a note the editor opens for editing; kept apart so the application reads it without
 // loading the editor.
 /** Notes of more top-level blocks than this draw only what is near the view. */
-export const WINDOWED_BLOCKS = 3_000;
+export const WINDOWED_BLOCKS = 150;
 /**
  * File text (characters) above which a note opens read-only showing its beginning only. The editor
  * holds only the blocks near the view, so a keystroke costs the same in a note of any length; what

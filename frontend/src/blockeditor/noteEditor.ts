@@ -39,7 +39,6 @@ import {
 } from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS } from "./largeNotes";
-import { SLICE_CHARS, isDone, splitForOpening, takeSlice, textOfRecord, type PendingBlocks } from "./renderSlices";
 import { blockInputRules } from "./inputRules";
 import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, undrawnView, viewWindow, type BlockShape } from "./viewWindow";
 import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
@@ -49,8 +48,6 @@ import { BlockKind } from "./engineLoader";
 import "./editor.css";
 
 const OWN_STEP = "be-own-step";
-// A slice of a long note shown after the first screen: already in the engine and in the file.
-const SLICE = "be-slice";
 const CHANGE_DELAY_MS = 150;
 
 function isTextKind(kind: BlockKind): boolean {
@@ -83,10 +80,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   let lastId = 0;
   const freshId = () => ++lastId;
   let changeTimer: ReturnType<typeof setTimeout> | null = null;
-  // The blocks of a long note not shown yet, and the slice on its way.
-  let pending: PendingBlocks | null = null;
-  let sliceTimer: ReturnType<typeof setTimeout> | null = null;
-  let whenShown: { promise: Promise<void>; resolve: () => void } | null = null;
   let lastMisspellings: { start: number; end: number }[][] | null = null;
   // The document before a change of several edits that undo takes back as one (asOneStep).
   let gathered: PmNode | null = null;
@@ -116,18 +109,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         if (fromField && !view.dom.contains(view.dom.ownerDocument.activeElement)) view.focus();
         return true;
       }
-      const shown = state.doc.childCount;
-      // A step that reaches past the blocks shown so far shows every block from there on.
-      const reachesPending = pending !== null && from + removed > shown;
-      const first = reachesPending ? Math.min(from, shown) : from;
-      const last = reachesPending ? engine.block_count() : from + inserted;
       const nodes: PmNode[] = [];
-      for (let i = first; i < last; i++) nodes.push(nodeOfRecord(parseImportLine(engine.block_encoded(i))));
-      if (reachesPending) endSlices();
-      const start = posOfIndex(state.doc, first);
-      const end = reachesPending ? state.doc.content.size : posOfIndex(state.doc, from + removed);
+      for (let i = from; i < from + inserted; i++) nodes.push(noteBlocks.node(i));
+      const start = posOfIndex(state.doc, from);
+      const end = posOfIndex(state.doc, from + removed);
       const tr = state.tr.replaceWith(start, end, nodes).setMeta(FROM_ENGINE, true).setMeta("addToHistory", false);
-      const after = start + nodes.slice(0, from + inserted - first).reduce((n, node) => n + node.nodeSize, 0);
+      const after = start + nodes.reduce((n, node) => n + node.nodeSize, 0);
       tr.setSelection(Selection.near(tr.doc.resolve(Math.max(0, Math.min(after, tr.doc.content.size))), -1));
       dispatch(tr.scrollIntoView());
       endTyping();
@@ -160,7 +147,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const plugins = [
     pageCaretPlugin(),
     blockInputRules(),
-    ...editorKeymap({ undo: engineUndo(false), redo: engineUndo(true), showAll: () => showAll() }),
+    ...editorKeymap({ undo: engineUndo(false), redo: engineUndo(true) }),
     // Before the decorations, which follow the stretch of blocks it draws.
     windowing.plugin,
     decorationsPlugin(() => options.texts ?? ENGLISH_TEXTS, options.lineTags),
@@ -177,74 +164,29 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const readOnly = () => !!options.readOnly || previewOf !== null;
 
   const load = (text: string) => {
-    endSlices();
     const limit = options.largestEditable ?? Infinity;
     previewOf = text.length > limit ? text : null;
     const records = readNoteHtml(previewOf === null ? text : text.slice(0, Math.min(limit, PREVIEW_CHARS)));
     engine.import_text(encodeImportText(records));
     lastId = records.reduce((most, r) => Math.max(most, r.id), 0);
     lastMisspellings = null;
-    // A note drawn only near the view needs no slices: the editor holds only its first blocks.
+    // A long note holds only its first blocks in the editor, the rest drawn as the view comes near them.
     windowing.windowed = records.length > windowedAbove;
-    if (windowing.windowed) {
-      const first = records.slice(0, OPENING_BLOCKS).map(nodeOfRecord);
-      return newState(schema.nodes.doc.create(null, windowing.opening(first, records.map(shapeOfRecord))));
-    }
-    const opening = splitForOpening(records);
-    pending = opening.pending;
-    return newState(docOfRecords(opening.first));
+    if (!windowing.windowed) return newState(docOfRecords(records));
+    const first = records.slice(0, OPENING_BLOCKS).map(nodeOfRecord);
+    return newState(schema.nodes.doc.create(null, windowing.opening(first, records.map(shapeOfRecord))));
   };
 
   // A change made before the view has read where keys or clicks moved the page's caret would act
   // on the caret from before: read it first.
   const readSelection = () => readPageCaret(view);
 
-  // Shows the next slice of a long note, or the whole rest (`chars` Infinity), in one transaction
-  // that neither the engine nor the undo history sees.
-  const showSlice = (chars: number) => {
-    if (!pending) return;
-    const nodes = takeSlice(pending, chars).map(nodeOfRecord);
-    const done = isDone(pending);
-    const tr = view.state.tr
-      .insert(view.state.doc.content.size, nodes)
-      .setMeta(decorationsKey, done ? "whole" : view.state.doc.childCount)
-      .setMeta(FROM_ENGINE, true)
-      .setMeta(SLICE, true)
-      .setMeta("addToHistory", false);
-    if (done) endSlices();
-    view.dispatch(tr);
-    if (done && lastMisspellings) setMisspellings(lastMisspellings);
-  };
-
-  const scheduleSlice = () => {
-    if (!pending || sliceTimer) return;
-    sliceTimer = setTimeout(() => {
-      sliceTimer = null;
-      showSlice(SLICE_CHARS);
-      scheduleSlice();
-    }, 0);
-  };
-
-  // No block is waiting any more (all shown, another text loaded, or the editor closing).
-  function endSlices() {
-    pending = null;
-    if (sliceTimer) clearTimeout(sliceTimer);
-    sliceTimer = null;
-    whenShown?.resolve();
-    whenShown = null;
-  }
-
-  /** Shows every block not shown yet, at once. */
-  function showAll() {
-    if (pending) showSlice(Infinity);
-  }
-
   function setMisspellings(ranges: { start: number; end: number }[][]) {
     if (windowing.windowed) {
       lastMisspellings = ranges;
       return paintMisspellings(ranges);
     }
-    lastMisspellings = pending ? ranges : null;
+    lastMisspellings = null;
     view.dispatch(view.state.tr.setMeta(spellingKey, spellingDecorations(view.state.doc, ranges)));
   }
 
@@ -363,13 +305,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         if (range && range.newEnd > range.from) {
           const fix = state.tr;
           if (windowing.windowed) freshIdsInPart(fix, before.doc, range, freshId);
-          else fixIds(fix, range.from, range.newEnd, pending?.ids);
+          else fixIds(fix, range.from, range.newEnd);
           if (fix.docChanged) state = state.apply(fix.setMeta("addToHistory", false));
         }
         if (gathered === null)
           mirror(before.doc, state.doc, tr.getMeta(OWN_STEP) === true, tr.getMeta(FORM_TYPING) === true);
       } else if (tr.docChanged && gathered !== null) {
-        // Blocks the engine put in (a slice of a long note shown) end what was gathered so far.
+        // Blocks the engine put in (another stretch of a long note drawn) end what was gathered so far.
         mirror(gathered, before.doc, true);
         gathered = state.doc;
       } else if (!tr.docChanged && tr.selectionSet) {
@@ -377,7 +319,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         endTyping();
       }
       view.updateState(state);
-      if (tr.docChanged && !tr.getMeta(SLICE) && !tr.getMeta(DRAWN_ONLY)) scheduleChange();
+      if (tr.docChanged && !tr.getMeta(DRAWN_ONLY)) scheduleChange();
       if (tr.docChanged) repaintMarks();
     },
   });
@@ -393,8 +335,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     });
   };
 
-  scheduleSlice();
-
   // The written text's lines: the editor's blocks and the stored note's lines are counted alike.
   const lines = () => {
     const result = storedNoteLines(getText());
@@ -407,23 +347,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       found = null;
       view.updateState(load(text));
       endTyping();
-      scheduleSlice();
       repaintMarks();
     },
-    shown() {
-      if (!pending) return Promise.resolve();
-      if (!whenShown) {
-        let resolve = () => {};
-        const promise = new Promise<void>((r) => (resolve = r));
-        whenShown = { promise, resolve };
-      }
-      return whenShown.promise;
-    },
-    showAll,
-    drawWhole() {
-      showAll();
-      return windowing.drawWhole(view);
-    },
+    drawWhole: () => windowing.drawWhole(view),
     isDirty: (savedText: string) => getText() !== savedText,
     asOneStep(change: () => void) {
       if (gathered !== null) return change();
@@ -466,19 +392,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           break;
         }
       }
-      const put = () => placeCaret(view, target, () => lines(), place?.focus ?? true);
-      if (put()) return true;
-      if (!pending) return false;
-      // A block further down than the slices shown so far: the rest is shown first.
-      showAll();
-      return put();
+      return placeCaret(view, target, () => lines(), place?.focus ?? true);
     },
     lines: () => lines(),
-    setWordMarks: (list) => {
-      // Marks reach the whole note, also the part of a long one not shown yet.
-      if (list.length) showAll();
-      marks.set(list);
-    },
+    setWordMarks: (list) => marks.set(list),
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });
@@ -498,7 +415,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       // Text typed in the last moments (a new note or another tab chosen right after typing) is
       // handed over before the editor goes, not dropped with the pending change.
       flushChange();
-      endSlices();
       cancelAnimationFrame(marksFrame);
       marks.clear();
       view.destroy();
@@ -522,7 +438,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
           return recoloured(tr) ? tr : null;
         });
       const tr = view.state.tr;
-      showAll();
       if (!recoloured(tr)) return false;
       // One undo step of its own, never gathered with typing.
       view.dispatch(tr.setMeta(OWN_STEP, true));
@@ -533,11 +448,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         const text = (i: number) => (isTextKind(engine.block_kind(i)) ? engine.block_text(i) : noteBlocks.node(i));
         return findInBlocks(engine.block_count(), text, query, matchCase);
       }
-      showAll();
       return findText(view.state.doc, query, matchCase);
     },
     showFound: (matches, current) => {
-      showAll();
       found = matches.length ? { matches, current } : null;
       const block = matches[current]?.block;
       if (block !== undefined) windowing.drawAround(view, block);
@@ -564,7 +477,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         });
         return count;
       }
-      showAll();
       const tr = view.state.tr;
       const count = replaceText(tr, matches, replacement);
       // One undo step of its own, never gathered with typing.
@@ -579,13 +491,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         return texts;
       }
       view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
-      if (pending)
-        for (let i = pending.next; i < pending.records.length; i++) texts.push(textOfRecord(pending.records[i]));
       return texts;
     },
     setMisspellings,
     showAiChanges(markers, labels, act) {
-      if (markers.length) showAll();
       if (windowing.windowed) {
         // Shown over the drawn blocks, by their places in the editor's document.
         const drawn = windowing.drawnIndexes(view.state.doc);
@@ -610,7 +519,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       if (readOnly()) return false;
       if (windowing.windowed)
         return changeBlocks(0, engine.block_count(), (state) => replaceBlocks(state, from, to, html));
-      showAll();
       const tr = replaceBlocks(view.state, from, to, html);
       if (!tr) return false;
       // One undo step of its own, never gathered with typing.

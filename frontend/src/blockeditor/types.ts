@@ -26,7 +26,7 @@ export interface NoteEditorOptions {
   largestEditable?: number;
   /**
    * A note of more top-level blocks than this is drawn only near the view; without it every note
-   * is drawn whole, in slices.
+   * is drawn whole.
    */
   windowedBlocks?: number;
   /** Timers on the tasks of this note's Tasks blocks; without it the blocks offer none. */
@@ -204,13 +204,6 @@ export interface NoteEditorHandle extends EditorActions {
    * "selectionchange" comes a task later: for a key the editor never sees acting on it at once.
    */
   readSelection(): void;
-  /**
-   * Resolves once every block of the note is shown: a long note shows its first screen at once and
-   * the rest in slices after it (find, replace, select all and the note's end show the rest at once).
-   */
-  shown(): Promise<void>;
-  /** Shows every block not shown yet, at once (before putting the caret on a block further down). */
-  showAll(): void;
   /** Draws every block, as printing needs, until the answered call goes back to drawing what is near the view. */
   drawWhole(): () => void;
   /** The caret's block and offset, or null when the document has no block. */

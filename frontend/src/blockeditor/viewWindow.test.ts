@@ -12,7 +12,8 @@ import { movePageSelection } from "../../test/testSelection";
 import { ENGLISH_TEXTS } from "./editorTexts";
 import type { NoteEditorHandle } from "./types";
 
-const LINES = WINDOWED_BLOCKS + 500;
+// More blocks than a note drawn whole has, and than are drawn at once around the view.
+const LINES = WINDOWED_BLOCKS + 2_000;
 const note = (lines: number) =>
   Array.from({ length: lines }, (_, i) => `<p>line ${i} of the long note</p>`).join("") + "<hr><p>after</p>";
 
@@ -112,9 +113,9 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     expect(parseFloat(box.style.height)).toBeGreaterThan((LINES - OPENING_BLOCKS) * 10);
   });
 
-  it("draws a short note whole, as before", async () => {
-    await (await open(note(200))).shown();
-    expect(blocks().length).toBe(202);
+  it("draws a note of no more blocks than the limit whole", async () => {
+    await open(note(WINDOWED_BLOCKS - 2));
+    expect(blocks().length).toBe(WINDOWED_BLOCKS);
     expect(undrawn().length).toBe(0);
   });
 

@@ -10,7 +10,7 @@ import { parseVersionedJson } from "./versionedJson";
 import { libraryContext, type LibraryContext } from "./context";
 import { startDebouncedWriter } from "./debouncedWriter";
 import { alsoWriteBack } from "./vanishedNotes";
-import { folderDir, notebookDir, utcDayOf, fileNameOf } from "./notePaths";
+import { folderDir, notebookDir, noteDayFolder, fileNameOf } from "./notePaths";
 import { archiveEntryFromStored, archiveEntryToStored, notebookFromStored } from "./storedForm";
 
 const LIBRARY_FORMAT = "pemro-library";
@@ -73,21 +73,9 @@ function ordered(record: Record<string, unknown>, order: string[], skip: Set<str
   return result;
 }
 
-const dayNames = new Map<number, string>();
-function dayFolder(createdAt: number | undefined): string {
-  if (!createdAt) return utcDayOf(createdAt);
-  const day = Math.floor(createdAt / 86_400_000);
-  let name = dayNames.get(day);
-  if (name === undefined) {
-    name = utcDayOf(createdAt);
-    dayNames.set(day, name);
-  }
-  return name;
-}
-
 function indexNote(note: Note, folderPath: string): Json {
   const record = ordered(note, NOTE_ORDER, NOTE_SKIP);
-  record.file = `${folderPath}/${dayFolder(note.createdAt)}/${fileNameOf(note)}.md`;
+  record.file = `${folderPath}/${noteDayFolder(note.createdAt)}/${fileNameOf(note)}.md`;
   return record;
 }
 
@@ -177,7 +165,7 @@ function fastIndexNote(note: Note, base: string): Json {
       break;
     }
   }
-  const file = `${base}/${dayFolder(note.createdAt)}/${fileNameOf(note)}.md`;
+  const file = `${base}/${noteDayFolder(note.createdAt)}/${fileNameOf(note)}.md`;
   if (!extra) {
     record.file = file;
     return record;

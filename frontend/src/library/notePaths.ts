@@ -19,6 +19,20 @@ export function utcDayOf(createdAt: number | undefined, now = Date.now()): strin
   return utcDayKey(createdAt ? createdAt : now);
 }
 
+// The day folder of a note made at `createdAt`, each day's name made once: paths are built for
+// thousands of notes at a time.
+const dayNames = new Map<number, string>();
+export function noteDayFolder(createdAt: number | undefined): string {
+  if (!createdAt) return utcDayOf(createdAt);
+  const day = Math.floor(createdAt / 86_400_000);
+  let name = dayNames.get(day);
+  if (name === undefined) {
+    name = utcDayOf(createdAt);
+    dayNames.set(day, name);
+  }
+  return name;
+}
+
 function strippedTitle(title: string): string {
   return title.replace(/[^A-Za-z0-9\s_-]/g, "").trim();
 }

@@ -34,7 +34,10 @@ export function textHeld(note: Pick<Note, "id" | "content">, ctx: LibraryContext
 }
 
 export class NoteTextUnavailable extends Error {
-  constructor(readonly noteId: string) {
+  constructor(
+    readonly noteId: string,
+    readonly title: string,
+  ) {
     super("A note's text could not be read from its file.");
   }
 }
@@ -103,7 +106,7 @@ export async function noteTexts(
       texts.set(p.note.id, entry?.status === "ok" ? entry.text : p.note.content);
       continue;
     }
-    if (entry?.status !== "ok") throw new NoteTextUnavailable(p.note.id);
+    if (entry?.status !== "ok") throw new NoteTextUnavailable(p.note.id, p.note.title);
     texts.set(p.note.id, entry.text);
   }
   return texts;

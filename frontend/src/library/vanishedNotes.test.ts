@@ -7,6 +7,7 @@ import { backUpNotesToday } from "./dailyBackup";
 import { localDayKey } from "./dayKeys";
 import { leaveUnread } from "./noteTexts";
 import { mapNote } from "./tree";
+import { translate, type Language } from "../strings";
 import { alsoWriteBack, FOLDER_CHECK_MS, startVanishWatch, writeBackVanishedNotes } from "./vanishedNotes";
 
 const T = Date.UTC(2025, 2, 2, 9);
@@ -85,6 +86,61 @@ describe("notes whose files vanish while the app runs", () => {
           ],
     );
     expect(lib.store.getState().missingNoteIds).toEqual(restored ? [] : ["b"]);
+  });
+
+  // Each note's words say where it came from; a single note reads as one in both languages.
+  it.each([
+    [
+      "one note from the text the page holds",
+      ["B"],
+      [],
+      "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin wrote the note back from the text it holds.",
+      "اختفى ملف ملاحظة من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه.",
+    ],
+    [
+      "one note from today’s copy",
+      ["B"],
+      ["b"],
+      "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin had not read it, and put it back from today’s backup.",
+      "اختفى ملف ملاحظة من مجلد Tovrin أثناء عمل Tovrin. لم يكن Tovrin قد قرأها، فأعادها من نسخة اليوم الاحتياطية.",
+    ],
+    [
+      "two notes from today’s copy",
+      ["A", "B"],
+      ["a", "b"],
+      "The files of 2 notes vanished from your Tovrin folder while Tovrin was open. Tovrin had not read them, and put them back from today’s backup.",
+      "اختفى ملفا ملاحظتين من مجلد Tovrin أثناء عمل Tovrin. لم يكن Tovrin قد قرأهما، فأعادهما من نسخة اليوم الاحتياطية.",
+    ],
+    [
+      "one note from each",
+      ["A", "B"],
+      ["b"],
+      "The files of 2 notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds, and those it had not read from today’s backup.",
+      "اختفى ملفا ملاحظتين من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابة إحداهما من النص الذي لديه، والأخرى التي لم يكن قد قرأها من نسخة اليوم الاحتياطية.",
+    ],
+    [
+      "three notes, one from today’s copy",
+      ["A", "B", "C"],
+      ["b"],
+      "The files of 3 notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds, and those it had not read from today’s backup.",
+      "اختفت ملفات 3 ملاحظات من مجلد Tovrin أثناء عمل Tovrin. أعاد Tovrin كتابتها من النص الذي لديه، وما لم يكن قد قرأه منها من نسخة اليوم الاحتياطية.",
+    ],
+  ])("tells of %s", async (_name, vanished, unread, english, arabic) => {
+    for (const id of unread) {
+      const s = lib.store.getState();
+      s.update({ notebooks: mapNote(s.notebooks, id, (n) => ({ ...n, content: "" })) });
+    }
+    leaveUnread(lib.ctx, unread);
+    await backUpNotesToday(lib.ctx);
+    for (const t of vanished) lib.host.files.delete(`/home/user/Documents/Tovrin/${DAY}/${t}.md`);
+    expect(await writeBackVanishedNotes(lib.ctx, true)).toBe(vanished.length);
+    await settle(lib.ctx);
+    expect(vanished.map((t) => lib.host.read(`${DAY}/${t}.md`))).toEqual(vanished.map((t) => `<p>${t} text</p>`));
+    const [notice] = currentNotices();
+    expect(["en", "ar"].map((language) => translate(language as Language, notice.text!, notice.params))).toEqual([
+      english,
+      arabic,
+    ]);
   });
 
   it("leaves notes missing since start-up and archived notes alone", async () => {

@@ -7,12 +7,22 @@
 // time it happens: where the folder went (with a button to open it) and which notes lost pictures.
 import type { ReadNoteStatus } from "../host/commandTypes";
 import { raiseNotice } from "../host/notices";
+import type { StringKey } from "../strings";
 import { arrayOfLength } from "../host/noteStorage";
 import { libraryContext, type LibraryContext } from "./context";
 import { backupOfThisRun } from "./dailyBackup";
 import { noteRestorePaths } from "./noteFolders";
-import { joinPath, noteRelativePath, placedNotes } from "./notePaths";
+import {
+  folderDir,
+  joinPath,
+  noteDayFolder,
+  notebookDir,
+  noteRelativePath,
+  placedNotes,
+  type PlacedNote,
+} from "./notePaths";
 import { textHeld } from "./noteTexts";
+import type { MainStore } from "../store/mainStore";
 
 const writeBacks = new Set<() => unknown>();
 
@@ -37,8 +47,15 @@ function picturesAnswer(value: unknown): PicturesAnswer | null {
   return { movedTo: v.movedTo, missing: v.missing.filter((n): n is string => typeof n === "string") };
 }
 
+// What the notice says of where the notes came back from: the page's own texts, today's copy, or both.
+function writtenBackText(fromText: number, fromBackup: number): StringKey {
+  if (fromBackup === 0) return "noticeNotesWrittenBack";
+  return fromText === 0 ? "noticeNotesPutBackFromBackup" : "noticeNotesWrittenBackBoth";
+}
+
 // Brings back the pictures of the written-back notes and tells the user what happened.
-async function tellWrittenBack(ctx: LibraryContext, gone: HeldNote[]): Promise<void> {
+async function tellWrittenBack(ctx: LibraryContext, fromText: HeldNote[], fromBackup: HeldNote[]): Promise<void> {
+  const gone = [...fromText, ...fromBackup];
   const byPicture = new Map<string, string[]>();
   for (const n of gone) {
     for (const m of (n.content ?? "").matchAll(STORED_PICTURE))
@@ -56,7 +73,7 @@ async function tellWrittenBack(ctx: LibraryContext, gone: HeldNote[]): Promise<v
   raiseNotice({
     kind: "warning",
     title: "noticeNotesWrittenBackTitle",
-    text: movedTo ? "noticeNotesFolderRenamed" : "noticeNotesWrittenBack",
+    text: movedTo ? "noticeNotesFolderRenamed" : writtenBackText(fromText.length, fromBackup.length),
     params: movedTo ? { path: movedTo } : { count: gone.length },
     ...(titles.length
       ? {
@@ -87,28 +104,48 @@ interface HeldNote {
   dir: string;
   // Null when the page left the note's text in its file (see noteTexts.ts).
   content: string | null;
-  // Where a daily copy keeps the note's file.
-  sources: string[];
+  placed: PlacedNote;
+}
+
+// Whether the page may write back: it holds the library it loaded.
+function watching(s: MainStore): boolean {
+  return s.noteContentsHydrated && !s.storageLoadFailed;
 }
 
 function heldNotes(ctx: LibraryContext): HeldNote[] {
   const s = ctx.main.getState();
-  if (!s.noteContentsHydrated || s.storageLoadFailed) return [];
+  if (!watching(s)) return [];
   // Notes missing since start-up have no text here to write back.
   const missing = new Set(s.missingNoteIds);
-  return placedNotes(s.notebooks, s.trashItems)
-    .filter((p) => !p.trashed && !missing.has(p.note.id))
-    .map((p) => {
-      const rel = noteRelativePath(s, p.notebookId, p.folderId, p.note);
-      return {
-        id: p.note.id,
-        title: p.note.title,
-        rel,
-        dir: rel.slice(0, rel.lastIndexOf("/")),
-        content: textHeld(p.note, ctx) ? p.note.content : null,
-        sources: noteRestorePaths(s, p),
-      };
-    });
+  return placedNotes(s.notebooks, [], (note) => !missing.has(note.id)).map((placed) => {
+    const rel = noteRelativePath(s, placed.notebookId, placed.folderId, placed.note);
+    return {
+      id: placed.note.id,
+      title: placed.note.title,
+      rel,
+      dir: rel.slice(0, rel.lastIndexOf("/")),
+      content: textHeld(placed.note, ctx) ? placed.note.content : null,
+      placed,
+    };
+  });
+}
+
+// The day folders of the held notes. The check every few seconds looks at these alone, so it makes
+// one path for each section and day, not a record for each of thousands of notes.
+function heldFolders(ctx: LibraryContext): string[] {
+  const s = ctx.main.getState();
+  if (!watching(s)) return [];
+  const missing = new Set(s.missingNoteIds);
+  const dirs: string[] = [];
+  for (const notebook of s.notebooks) {
+    for (const section of notebook.folders) {
+      const days = new Set<string>();
+      for (const note of section.notes) if (!missing.has(note.id)) days.add(noteDayFolder(note.createdAt));
+      const base = `${notebookDir(s, notebook.id)}/${folderDir(s, section.id)}`;
+      for (const day of days) dirs.push(`${base}/${day}`);
+    }
+  }
+  return dirs;
 }
 
 /**
@@ -124,7 +161,7 @@ async function restoreUnread(ctx: LibraryContext, gone: HeldNote[]): Promise<Set
     try {
       await ctx.storage.restoreMissingFromBackup(
         day,
-        gone.map((n) => ({ target: n.rel, sources: n.sources })),
+        gone.map((n) => ({ target: n.rel, sources: noteRestorePaths(ctx.main.getState(), n.placed) })),
       );
     } catch (error) {
       console.error("Putting back notes from today's copy failed:", error);
@@ -149,19 +186,18 @@ async function restoreUnread(ctx: LibraryContext, gone: HeldNote[]): Promise<Set
   return back;
 }
 
-/** The held notes whose day folder is gone. */
-async function inMissingFolders(ctx: LibraryContext, notes: HeldNote[]): Promise<HeldNote[]> {
-  const dirs = [...new Set(notes.map((n) => n.dir))];
+/** The folders among `dirs` that are gone (none when the core's answer is not one). */
+async function missingFolders(ctx: LibraryContext, dirs: string[]): Promise<Set<string>> {
   const gone = new Set<string>();
   for (let i = 0; i < dirs.length; i += FOLDERS_PER_CHECK) {
     const batch = dirs.slice(i, i + FOLDERS_PER_CHECK);
     const answer = arrayOfLength<boolean>(await ctx.storage.noteFoldersExist(batch), batch.length);
-    if (!answer) return [];
+    if (!answer) return new Set();
     batch.forEach((dir, k) => {
       if (answer[k] === false) gone.add(dir);
     });
   }
-  return notes.filter((n) => gone.has(n.dir));
+  return gone;
 }
 
 /** The held notes whose file is gone from a folder that is still there. */
@@ -186,9 +222,11 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
   const run = ctx.folderChain.tail.then(() =>
     ctx.queue.runWithSavesHeld(async () => {
       const folder = await ctx.dataFolder();
+      if (!folder) return [];
+      const goneFolders = await missingFolders(ctx, heldFolders(ctx));
+      if (goneFolders.size === 0 && !everyFile) return [];
       const notes = heldNotes(ctx);
-      if (!folder || notes.length === 0) return [];
-      const gone = await inMissingFolders(ctx, notes);
+      const gone = notes.filter((n) => goneFolders.has(n.dir));
       if (!everyFile) return gone;
       const goneIds = new Set(gone.map((n) => n.id));
       return [
@@ -208,12 +246,17 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
     const folder = await ctx.dataFolder();
     if (!folder) return 0;
     const now = new Map(heldNotes(ctx).map((h) => [h.id, h]));
+    const fromText: HeldNote[] = [];
     const unread: HeldNote[] = [];
     for (const n of gone) {
       const held = now.get(n.id);
       if (!held) continue;
-      if (held.content === null) unread.push(held);
-      else void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, held.rel), held.content);
+      if (held.content === null) {
+        unread.push(held);
+        continue;
+      }
+      fromText.push(held);
+      void ctx.saver.saveNoteWithRetry(n.id, joinPath(folder.path, held.rel), held.content);
     }
     for (const write of writeBacks) {
       Promise.resolve()
@@ -221,9 +264,9 @@ export function writeBackVanishedNotes(ctx: LibraryContext = libraryContext(), e
         .catch((error) => console.error("Writing back after the notes vanished failed:", error));
     }
     const back = await restoreUnread(ctx, unread);
-    const written = gone.filter((n) => n.content !== null || back.has(n.id));
-    if (written.length > 0) await tellWrittenBack(ctx, written);
-    return written.length;
+    const fromBackup = unread.filter((n) => back.has(n.id));
+    if (fromText.length + fromBackup.length > 0) await tellWrittenBack(ctx, fromText, fromBackup);
+    return fromText.length + fromBackup.length;
   });
 }
 

@@ -36,8 +36,11 @@ type Json = Record<string, unknown>;
 const PERSISTED_KEYS = [...APP_SETTING_KEYS, ...LIBRARY_KEYS, ...INTERFACE_KEYS] as (keyof MainState)[];
 const KNOWN_KEYS = new Set<string>([...Object.keys(initialMainState(0)), "update"]);
 
-// Stored note: no text and no file name of the index; the texts are the note files.
+// Stored note: no text and no file name of the index; the texts are the note files. A note with
+// neither is stored as it is: a copy of each of thousands of such notes would be kept as long as
+// its notebook, doubling the library's records in memory.
 function storedNote(note: Note): Json {
+  if (note.content === "" && !("file" in note)) return note;
   const { file: _file, ...rest } = note as Note & { file?: unknown };
   return { ...rest, content: "" };
 }

@@ -140,6 +140,7 @@ export const ar: StringTable = {
   chooseSplitNote: "اختر ملاحظة لتفتحها بجانب هذه.",
   lineLinkNoNote: "لا توجد ملاحظة بعنوان «{{title}}».",
   lineLinkNoLine: "لا يوجد في «{{title}}» سطر رقمه {{line}}.",
+  noteTextUnreadable: "تعذّرت قراءة ملف «{{title}}».",
   find: "بحث",
   findHistoryHint: "بحث (السهمان لأعلى ولأسفل يعيدان عمليات البحث السابقة)",
   replaceWith: "استبدال بـ",

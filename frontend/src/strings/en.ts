@@ -134,6 +134,7 @@ export const en = {
   chooseSplitNote: "Choose a note to open beside this one.",
   lineLinkNoNote: "No note is titled “{{title}}”.",
   lineLinkNoLine: "“{{title}}” has no line {{line}}.",
+  noteTextUnreadable: "The file of “{{title}}” could not be read.",
   // Find and replace
   find: "Find",
   findHistoryHint: "Find (Up and Down bring back earlier searches)",

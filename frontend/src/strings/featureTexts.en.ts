@@ -36,6 +36,17 @@ export const featureTextsEn = {
     other:
       "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds.",
   },
+  noticeNotesPutBackFromBackup: {
+    one: "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin had not read it, and put it back from today’s backup.",
+    other:
+      "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin had not read them, and put them back from today’s backup.",
+  },
+  // Said of two notes or more, some from the text Tovrin holds and some from the backup.
+  noticeNotesWrittenBackBoth: {
+    one: "A note’s file vanished from your Tovrin folder while Tovrin was open. Tovrin wrote it back from the text it holds or from today’s backup.",
+    other:
+      "The files of {{count}} notes vanished from your Tovrin folder while Tovrin was open. Tovrin wrote them back from the text it holds, and those it had not read from today’s backup.",
+  },
   noticeNotesFolderRenamed:
     "Your Tovrin folder was renamed to {{path}} while Tovrin was open. Tovrin wrote its notes, settings and reminders back into the Tovrin folder; the renamed folder is left as it is.",
   noticePicturesNotBack: {

@@ -14,7 +14,7 @@ import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
 import { noteMarkdown } from "../features/saveAs/noteMarkdown";
 import { writeText } from "../host/clipboard";
 import { setUserBaseline } from "../library/workTracking";
-import { failureText } from "../host/failures";
+import { noteTextFailure } from "./common/noteTextFailure";
 
 const lib = () => useStore.getState();
 
@@ -178,7 +178,7 @@ export async function copySection(id: string): Promise<void> {
     if (found) libraryActions.selectSection(found.notebook.id, copy.id);
     toast(t("sectionCopied", { name: copy.name }));
   } catch (error) {
-    toast(t("copyFailed", { error: failureText(error) }), { tone: "error" });
+    toast(t("copyFailed", { error: noteTextFailure(error) }), { tone: "error" });
   }
 }
 
@@ -191,7 +191,7 @@ export async function copyNotebook(id: string): Promise<void> {
     libraryActions.selectSection(copy.id, copy.folders[0]?.id ?? null);
     toast(t("notebookCopied", { name: copy.name }));
   } catch (error) {
-    toast(t("copyFailed", { error: failureText(error) }), { tone: "error" });
+    toast(t("copyFailed", { error: noteTextFailure(error) }), { tone: "error" });
   }
 }
 
@@ -294,7 +294,7 @@ export function saveNoteFileAs(id: string, format: SaveAsFormat): boolean {
   const language = lib().language;
   void noteTextOf(id).then(
     (content) => saveNoteAs({ ...found.note, content: content ?? "" }, format, language),
-    (error) => toast(failureText(error), { tone: "error" }),
+    (error) => toast(noteTextFailure(error), { tone: "error" }),
   );
   return true;
 }
@@ -326,7 +326,7 @@ export async function copyNoteMarkdown(id: string): Promise<void> {
     await writeText(noteMarkdown(found.note.title, text));
     toast(t("markdownCopied"));
   } catch (error) {
-    toast(t("markdownCopyFailed", { error: failureText(error) }), { tone: "error" });
+    toast(t("markdownCopyFailed", { error: noteTextFailure(error) }), { tone: "error" });
   }
 }
 

@@ -9,7 +9,7 @@ import { libraryActions } from "../state/store";
 import { openEditorOf } from "./openEditors";
 import { findNote } from "../../library/tree";
 import { noteTextOf } from "../../library/noteTexts";
-import { failureText } from "../../host/failures";
+import { noteTextFailure } from "../common/noteTextFailure";
 import { copyLineLink } from "../../features/lines/copyLineLink";
 import type { MenuItem } from "../../shared/overlays";
 import type { NoteEditorHandle as BlockEditorHandle } from "../../blockeditor/types";
@@ -40,7 +40,7 @@ async function followIntoFile(note: Note, line: number): Promise<void> {
   try {
     text = await noteTextOf(note.id);
   } catch (error) {
-    return toast(failureText(error), { tone: "error" });
+    return toast(noteTextFailure(error), { tone: "error" });
   }
   if (text === null) return toast(t("lineLinkNoNote", { title: note.title }), { tone: "warning" });
   const result = storedNoteLines(text);
