@@ -265,7 +265,15 @@ const MIME_EXTENSIONS: Record<string, string> = {
 };
 
 function hasBlockChild(el: Element): boolean {
-  return Array.from(el.children).some((c) => BLOCK_CHILDREN.has(c.tagName));
+  for (let c = el.firstElementChild; c; c = c.nextElementSibling) if (BLOCK_CHILDREN.has(c.tagName)) return true;
+  return false;
+}
+
+// The element's children that are note-tag icons, read without a copy of its children (most have none).
+function iconChildren(el: Element): Element[] {
+  const icons: Element[] = [];
+  for (let c = el.firstElementChild; c; c = c.nextElementSibling) if (isTagIcon(c)) icons.push(c);
+  return icons;
 }
 
 function styleValue(style: string, name: string): string | null {
@@ -356,9 +364,13 @@ function sizeInText(text: string): number | undefined {
   return m ? Math.round(Number(m[1].replace(",", ".")) * UNITS[m[2].toLowerCase()]) : undefined;
 }
 
+const ATTACHMENT_TAGS = new Set(["A", "EMBED", "OBJECT", "AUDIO", "VIDEO"]);
+
 /** The attachment an element stands for: a download link, or an embedded file or player. */
 function attachmentOf(el: Element, ctx: Context): Attachment | null {
   const tag = el.tagName;
+  // Asked of every element the walk meets: most are of no kind that can be one.
+  if (!ATTACHMENT_TAGS.has(tag)) return null;
   const unnamed = ctx.options.unnamedAttachment ?? "attachment";
   const declared = Number(el.getAttribute("data-size") ?? el.getAttribute("data-bytes"));
   const given = Number.isFinite(declared) && declared >= 0 && el.hasAttribute("data-size") ? declared : undefined;
@@ -629,7 +641,7 @@ function convertNode(node: Node, depth: number, ctx: Context): Work {
   const tag = el.tagName;
   if (GONE.has(tag) || isTagIcon(el)) return "";
   if (depth >= MAX_IMPORT_DEPTH) return textOfBlocks(el, (text) => (text ? `<p>${escapeHtml(text)}</p>` : ""));
-  const icons = Array.from(el.children).filter(isTagIcon);
+  const icons = iconChildren(el);
   if (icons.length) {
     const meanings = icons.map((icon) => iconMeaning(icon, ctx.options));
     icons.forEach((icon) => icon.remove());
