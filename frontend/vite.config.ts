@@ -33,19 +33,18 @@ function fontFaceRules(): Plugin {
   };
 }
 
-// The page's own script and style sheet are asked for before the theme script. Behind a blocking
-// script the web view's look-ahead fetches them early, and it does not hand what it fetched to the
-// parser for our scheme, so each would be served twice.
+// The theme script is written into the entry page, first in its head. An external script there
+// would hold the parser while it is fetched, and behind it the web view's look-ahead fetches the
+// page's module and style sheet early without handing them to the parser for our scheme, so each
+// would be served twice. Inline, it sets the theme before anything is painted and fetches nothing.
 //
-// The theme script is the last thing in the head and blocks the parser: the splash mark in the
-// body is drawn in the theme it sets, as soon as the page is parsed, without waiting for the
-// modules, which load meanwhile and run after it.
+// Nothing else is asked for before the page's first frame, which the web view holds back until
+// the page has loaded: the entry module loads React once the splash mark has painted.
 const THEME_SCRIPT = '<script src="/startup-theme.js"></script>';
-const BEFORE_THEME = ["/node_modules/react/index.js", "/node_modules/react-dom/client.js"];
 
-function themeScriptLast(): Plugin {
+function themeScriptInline(): Plugin {
   return {
-    name: "tovrin-theme-script-last",
+    name: "tovrin-theme-script-inline",
     apply: "build",
     transformIndexHtml: {
       order: "post",
@@ -53,16 +52,8 @@ function themeScriptLast(): Plugin {
         // The editor sandbox page (vite.sandbox.config.ts) loads its theme script as it stands.
         if (ctx.path !== "/index.html") return html;
         if (!html.includes(THEME_SCRIPT)) throw new Error("index.html no longer loads the theme script");
-        const chunks = Object.values(ctx.bundle ?? {});
-        const early = BEFORE_THEME.map((module) => {
-          const chunk = chunks.find((c) => c.type === "chunk" && c.moduleIds.some((id) => id.endsWith(module)));
-          if (!chunk || !ctx.chunk?.dynamicImports.includes(chunk.fileName))
-            throw new Error(`the entry module no longer imports ${module}`);
-          return `  <script type="module" crossorigin src="/${chunk.fileName}"></script>\n  `;
-        });
-        return html
-          .replace(`    ${THEME_SCRIPT}\n`, "")
-          .replace("</head>", `${early.join("")}  ${THEME_SCRIPT}\n  </head>`);
+        const source = readFileSync(new URL("./public/startup-theme.js", import.meta.url), "utf8");
+        return html.replace(THEME_SCRIPT, () => `<script>${source.replace(/\r\n/g, "\n")}</script>`);
       },
     },
   };
@@ -77,7 +68,7 @@ const TEST_HOOKS = process.env.TOVRIN_PAGE_TEST_HOOKS !== "0";
 // with --outDir, so a release and a test build never write into each other's.
 export default defineConfig({
   base: "/",
-  plugins: [react(), fonts(), fontFaceRules(), themeScriptLast()],
+  plugins: [react(), fonts(), fontFaceRules(), themeScriptInline()],
   define: { __TOVRIN_TEST_HOOKS__: JSON.stringify(TEST_HOOKS) },
   build: {
     outDir: "../dist",

@@ -30,7 +30,7 @@ Report failure_report(const parser::Error& failure) {
 }  // namespace
 
 Status convert_to_html(std::string_view input_path, std::string_view output_folder,
-                       std::vector<onenote::UnreadableSection>* unreadable) {
+                       std::vector<onenote::UnreadableSection>* unreadable, const SectionWritten& written) {
   auto keep_unreadable = [&](const onenote::Notebook& notebook) {
     if (unreadable) unreadable->insert(unreadable->end(), notebook.unreadable.begin(), notebook.unreadable.end());
   };
@@ -47,8 +47,8 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     if (section.is_error()) return failure_report(section.error());
     SectionContext context;
     std::set<std::string> used;
-    TOVRIN_TRY(render_section(section.value(), context, output, used));
-    return std::nullopt;
+    std::string folder = TOVRIN_TRY(render_section(section.value(), context, output, used));
+    return written ? written(folder + ".html") : std::nullopt;
   }
   if (kind == "onetoc2") {
     parser::log_info("Processing notebook " + std::string(last_component(parent_of(input_path))) + "...");
@@ -58,13 +58,13 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     std::string_view parent = parent_of(input_path);
     if (parent.empty() && input_path.find_first_of("/\\") == std::string_view::npos) {
       // A bare file name lies in the current folder.
-      return render_notebook(notebook.value(), ".", output);
+      return render_notebook(notebook.value(), ".", output, written);
     }
     if (parent.empty()) return report("Parent folder has no name");
     std::string_view notebook_name = last_component(parent);
     if (notebook_name.empty() || notebook_name == "." || notebook_name == "..")
       return report("Parent folder has no name");
-    return render_notebook(notebook.value(), notebook_name, output);
+    return render_notebook(notebook.value(), notebook_name, output, written);
   }
   if (kind == "onepkg") {
     std::string_view stem = name.substr(0, dot);
@@ -73,7 +73,7 @@ Status convert_to_html(std::string_view input_path, std::string_view output_fold
     auto notebook = onenote::parse_onepkg_notebook(input_path);
     if (notebook.is_error()) return failure_report(notebook.error());
     keep_unreadable(*notebook);
-    return render_notebook(notebook.value(), stem, output);
+    return render_notebook(notebook.value(), stem, output, written);
   }
   return report("Invalid file extension: " + extension);
 }

@@ -14,17 +14,23 @@ std::string relative_to(const std::string& path, const std::string& base) {
   return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
 }
 
-Status render_entry(const onenote::SectionEntry& entry, const std::string& folder, const std::string& output,
-                    std::uint32_t level, std::vector<TocEntry>& toc, std::set<std::string>& used, int depth) {
+struct NotebookOutput {
+  const std::string& folder;
+  const SectionWritten& written;
+  std::vector<TocEntry> toc;
+};
+
+Status render_entry(const onenote::SectionEntry& entry, const std::string& folder, NotebookOutput& output,
+                    std::uint32_t level, std::set<std::string>& used, int depth) {
   if (depth > kMaxGroupDepth) return report("Section groups are nested too deeply");
   if (const auto* group = entry.group()) {
     std::string group_folder = join_path(folder, unique_name(used, group->display_name, "Untitled Section", 5));
     if (auto made = onenote::fs::long_create_dir_all(group_folder); made.is_error())
       return report(made.error().message());
-    toc.push_back({true, group->display_name, {}, std::nullopt, level});
+    output.toc.push_back({true, group->display_name, {}, std::nullopt, level});
     std::set<std::string> inner;
     for (const auto& child : group->entries)
-      if (auto failed = render_entry(child, group_folder, output, level + 1, toc, inner, depth + 1)) return failed;
+      if (auto failed = render_entry(child, group_folder, output, level + 1, inner, depth + 1)) return failed;
     return std::nullopt;
   }
   const auto& section = *entry.section();
@@ -32,13 +38,14 @@ Status render_entry(const onenote::SectionEntry& entry, const std::string& folde
   std::string section_folder = TOVRIN_TRY(render_section(section, context, folder, used));
   std::optional<TabColour> colour;
   if (section.color) colour = section_tab_colour(*section.color);
-  toc.push_back({false, section.display_name, relative_to(section_folder, output), colour, level});
-  return std::nullopt;
+  output.toc.push_back({false, section.display_name, relative_to(section_folder, output.folder), colour, level});
+  return output.written ? output.written(section_folder + ".html") : std::nullopt;
 }
 
 }  // namespace
 
-Status render_notebook(const onenote::Notebook& notebook, std::string_view name, const std::string& output_folder) {
+Status render_notebook(const onenote::Notebook& notebook, std::string_view name, const std::string& output_folder,
+                       const SectionWritten& written) {
   if (auto made = onenote::fs::long_create_dir_all(output_folder); made.is_error())
     return report(made.error().message());
   std::set<std::string> top;
@@ -46,15 +53,15 @@ Status render_notebook(const onenote::Notebook& notebook, std::string_view name,
   std::string notebook_folder = join_path(output_folder, folder_name);
   if (auto made = onenote::fs::long_create_dir_all(notebook_folder); made.is_error())
     return report(made.error().message());
-  std::vector<TocEntry> toc;
+  NotebookOutput output{output_folder, written, {}};
   std::set<std::string> used;
   for (const auto& entry : notebook.entries)
-    if (auto failed = render_entry(entry, notebook_folder, output_folder, 0, toc, used, 0)) return failed;
-  std::string text = render_notebook_template(std::string(name), toc);
-  auto written = onenote::fs::long_write_file_with_parents(
+    if (auto failed = render_entry(entry, notebook_folder, output, 0, used, 0)) return failed;
+  std::string text = render_notebook_template(std::string(name), output.toc);
+  auto saved = onenote::fs::long_write_file_with_parents(
       join_path(output_folder, folder_name + ".html"),
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (written.is_error()) return report(written.error().message());
+  if (saved.is_error()) return report(saved.error().message());
   return std::nullopt;
 }
 

@@ -204,17 +204,25 @@ Result<std::vector<ConvertedSection>> read_converted_output(const std::string& o
   TOVRIN_TRY(collect_html_files(output_folder, files, 0));
   auto root = fs::long_canonicalize(output_folder);
   if (root.is_error()) return report("Failed to read converted output: " + root.error().detail);
-  std::sort(files.begin(), files.end(),
-            [](const std::string& a, const std::string& b) { return split_components(a) < split_components(b); });
+  std::sort(files.begin(), files.end(), before_in_output);
   std::vector<ConvertedSection> sections;
   for (const auto& path : files) {
-    auto text = read_text(path);
-    if (!text || classify_html_file(*text) != HtmlFileKind::SectionFile) continue;
-    auto section = read_section_file(path, *text, root.value());
-    if (section && !section->pages.empty()) sections.push_back(std::move(*section));
+    if (auto section = read_converted_section(path, root.value())) sections.push_back(std::move(*section));
   }
   if (sections.empty()) return report("No readable pages were found in the converted OneNote file.");
   return sections;
+}
+
+std::optional<ConvertedSection> read_converted_section(const std::string& path, const std::string& root) {
+  auto text = read_text(path);
+  if (!text || classify_html_file(*text) != HtmlFileKind::SectionFile) return std::nullopt;
+  auto section = read_section_file(path, *text, root);
+  if (!section || section->pages.empty()) return std::nullopt;
+  return section;
+}
+
+bool before_in_output(const std::string& path, const std::string& other) {
+  return split_components(path) < split_components(other);
 }
 
 std::optional<std::size_t> find_ignore_ascii_case(std::string_view text, std::string_view needle, std::size_t from) {

@@ -28,6 +28,11 @@ struct ConvertedSection {
 enum class HtmlFileKind { NotebookFile, SectionFile, PageFile };
 
 Result<std::vector<ConvertedSection>> read_converted_output(const std::string& output_folder);
+// One section file of the output read back, as read_converted_output reads it; nothing when the
+// file is no readable section. `root` is the output folder's canonical path.
+std::optional<ConvertedSection> read_converted_section(const std::string& path, const std::string& root);
+// The order read_converted_output gives the sections in: by their files' paths, folder by folder.
+bool before_in_output(const std::string& path, const std::string& other);
 HtmlFileKind classify_html_file(std::string_view text);
 
 std::optional<std::size_t> find_ignore_ascii_case(std::string_view text, std::string_view needle, std::size_t from = 0);

@@ -2,6 +2,7 @@
 // One front-end command: its request, what it may use while it runs, and its answer.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -24,6 +25,12 @@ struct RawBody {
   std::map<std::string, std::string> headers;
 };
 
+// Set by a transport that can hand an array answer over while its command still runs: the command
+// gives each element as soon as it is done, in any order, and then answers, in place of the array,
+// the numbers of the elements in the array's order (the first element given is 0). A command that
+// gives none answers as usual. False: nobody waits for the answer any more; the command may stop.
+using AnswerElement = std::function<bool(json element)>;
+
 struct Request {
   std::string name;
   // A JSON object of named arguments, or a raw body; exactly one of the two is used.
@@ -37,6 +44,8 @@ struct Request {
   // refused ("duplicate field `from`"): parsing keeps only one of the two, so the refusal is
   // recorded when the text is parsed and given when the command reads the argument.
   std::map<std::string, std::string, std::less<>> refused_args;
+  // Empty where the answer goes whole.
+  AnswerElement answer_element;
 };
 
 // The answer: a JSON value, or one error text for the user.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 
 #include <fmt/format.h>
@@ -16,7 +17,9 @@
 #include "base/error_or.h"
 #include "core/app_state.h"
 #include "html/convert.h"
+#include "html/onenote_html.h"
 #include "notes_folder/file_scope.h"
+#include "parser/onenote/onenote_fs.h"
 #include "platform/os_error.h"
 
 namespace tovrin::onenote_import {
@@ -102,6 +105,24 @@ std::string lower_extension(std::string_view path) {
   return extension;
 }
 
+// Where nobody waits for the answer any more; no page reads this text.
+constexpr std::string_view kStopped = "The import was stopped.";
+
+// Every section of a conversion, in the answer's order.
+std::expected<Sections, std::string> all_sections(
+    const std::function<std::expected<SectionOrder, std::string>(const SectionDone&)>& run) {
+  Sections done;
+  const auto order = run([&](html::ConvertedSection section) {
+    done.push_back(std::move(section));
+    return true;
+  });
+  if (!order) return std::unexpected(order.error());
+  Sections sections;
+  sections.reserve(order->size());
+  for (std::size_t index : *order) sections.push_back(std::move(done[index]));
+  return sections;
+}
+
 std::string_view unreadable_word(onenote::Unreadable why) {
   switch (why) {
     case onenote::Unreadable::PasswordProtected: return "passwordProtected";
@@ -114,8 +135,9 @@ std::string_view unreadable_word(onenote::Unreadable why) {
 
 }  // namespace
 
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_file(
-    std::string_view path, const notes_folder::FileScope& scope) {
+std::expected<SectionOrder, std::string> convert_onenote_file(std::string_view path,
+                                                              const notes_folder::FileScope& scope,
+                                                              const SectionDone& done) {
   std::string extension = lower_extension(path);
   if (extension != "one" && extension != "onetoc2" && extension != "onepkg")
     return std::unexpected("Choose a OneNote file (.one, .onetoc2 or .onepkg).");
@@ -126,26 +148,53 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
     return std::unexpected(notes_folder::forbidden_path(path));
   }
   // As admitted: "x/.." would otherwise be resolved through whatever x is.
-  return convert_file(named.lexically_normal().native());
+  return convert_file(named.lexically_normal().native(), done);
 }
 
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_file(std::string_view path) {
+std::expected<Sections, std::string> convert_onenote_file(std::string_view path, const notes_folder::FileScope& scope) {
+  return all_sections([&](const SectionDone& done) { return convert_onenote_file(path, scope, done); });
+}
+
+std::expected<SectionOrder, std::string> convert_file(std::string_view path, const SectionDone& done) {
   TempFolder output;
   if (auto made = output.create("pemro-onenote-"); !made)
     return std::unexpected("Failed to create temp directory: " + made.error());
+  auto root = onenote::fs::long_canonicalize(output.path());
+  if (root.is_error()) return std::unexpected("Failed to read converted output: " + root.error().detail);
+  // Each section is read back as soon as it is written, while the next one converts; the answer
+  // lists them in the order of their files, as a read of the whole folder would.
+  std::vector<std::string> files;
+  const auto read_back = [&](const std::string& file) -> html::Status {
+    auto section = html::read_converted_section(file, root.value());
+    if (!section) return std::nullopt;
+    files.push_back(file);
+    if (!done(std::move(*section))) return html::report(std::string(kStopped));
+    return std::nullopt;
+  };
   std::vector<onenote::UnreadableSection> unreadable;
-  if (auto failed = html::convert_to_html(path, output.path(), &unreadable))
+  if (auto failed = html::convert_to_html(path, output.path(), &unreadable, read_back))
     return std::unexpected("Failed to convert OneNote file: " + failed->message);
-  auto sections = html::read_converted_output(output.path());
   // A notebook of which nothing could be read still says which sections those were.
-  if (!sections && unreadable.empty()) return std::unexpected(sections.error().message);
-  std::vector<html::ConvertedSection> out = sections ? std::move(*sections) : std::vector<html::ConvertedSection>{};
-  for (const auto& lost : unreadable) out.push_back({lost.name, {}, std::string(unreadable_word(lost.why))});
-  return out;
+  if (files.empty() && unreadable.empty())
+    return std::unexpected(std::string("No readable pages were found in the converted OneNote file."));
+  SectionOrder order(files.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return html::before_in_output(files[a], files[b]); });
+  for (const auto& lost : unreadable) {
+    if (!done({lost.name, {}, std::string(unreadable_word(lost.why))})) return std::unexpected(std::string(kStopped));
+    order.push_back(order.size());
+  }
+  return order;
 }
 
-std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_bytes_raw(
-    const std::vector<std::uint8_t>* body, const std::string* file_name_header) {
+std::expected<Sections, std::string> convert_file(std::string_view path) {
+  return all_sections([&](const SectionDone& done) { return convert_file(path, done); });
+}
+
+std::expected<SectionOrder, std::string> convert_onenote_bytes_raw(const std::vector<std::uint8_t>* body,
+                                                                   const std::string* file_name_header,
+                                                                   const SectionDone& done) {
   if (!body) return std::unexpected("The OneNote file didn't arrive.");
   if (body->empty() || body->size() > kMaxDroppedBytes)
     return std::unexpected("This OneNote file is empty or larger than 20 MB.");
@@ -174,7 +223,7 @@ std::expected<std::vector<html::ConvertedSection>, std::string> convert_onenote_
     if (!out || !out.flush())
       return std::unexpected("Failed to read the dropped file: " + platform::last_os_error_reason());
   }
-  return convert_file(file);
+  return convert_file(file, done);
 }
 
 void sweep_stale_conversion_folders() {
@@ -197,31 +246,48 @@ void sweep_stale_conversion_folders() {
   ::closedir(folder);
 }
 
-json sections_json(std::vector<html::ConvertedSection> sections) {
-  json out = json::array();
-  for (auto& section : sections) {
-    json pages = json::array();
-    for (auto& page : section.pages) {
-      json item = json::object();
-      item["title"] = std::move(page.title);
-      // Moved, not copied: the pages' HTML is most of a large answer.
-      item["html"] = std::move(page.html);
-      item["level"] = page.level;
-      pages.push_back(std::move(item));
-    }
+json section_json(html::ConvertedSection section) {
+  json pages = json::array();
+  for (auto& page : section.pages) {
     json item = json::object();
-    item["name"] = std::move(section.name);
-    item["pages"] = std::move(pages);
-    if (section.unreadable) item["unreadable"] = std::move(*section.unreadable);
-    out.push_back(std::move(item));
+    item["title"] = std::move(page.title);
+    // Moved, not copied: the pages' HTML is most of a large answer.
+    item["html"] = std::move(page.html);
+    item["level"] = page.level;
+    pages.push_back(std::move(item));
   }
+  json item = json::object();
+  item["name"] = std::move(section.name);
+  item["pages"] = std::move(pages);
+  if (section.unreadable) item["unreadable"] = std::move(*section.unreadable);
+  return item;
+}
+
+json sections_json(Sections sections) {
+  json out = json::array();
+  for (auto& section : sections) out.push_back(section_json(std::move(section)));
   return out;
 }
 
+namespace {
+
+// The answer of an import command: handed over section by section where the transport takes it
+// so (core/command.h), else whole.
+CommandResult answer_sections(const CommandContext& ctx,
+                              const std::function<std::expected<SectionOrder, std::string>(const SectionDone&)>& run) {
+  const AnswerElement& element = ctx.request.answer_element;
+  if (!element) return sections_json(TOVRIN_TRY(all_sections(run)));
+  const auto order =
+      TOVRIN_TRY(run([&](html::ConvertedSection section) { return element(section_json(std::move(section))); }));
+  return json(order);
+}
+
+}  // namespace
+
 CommandResult convert_onenote(const Args& args, CommandContext& ctx) {
   auto path = TOVRIN_TRY(args.string("inputPath"));
-  auto sections = TOVRIN_TRY(convert_onenote_file(path, ctx.state.get<notes_folder::FileScope>()));
-  return sections_json(std::move(sections));
+  const auto& scope = ctx.state.get<notes_folder::FileScope>();
+  return answer_sections(ctx, [&](const SectionDone& done) { return convert_onenote_file(path, scope, done); });
 }
 
 CommandResult convert_onenote_bytes(const Args&, CommandContext& ctx) {
@@ -231,8 +297,8 @@ CommandResult convert_onenote_bytes(const Args&, CommandContext& ctx) {
     auto it = raw->headers.find("x-file-name");
     if (it != raw->headers.end()) header = &it->second;
   }
-  auto sections = TOVRIN_TRY(convert_onenote_bytes_raw(raw ? &raw->bytes : nullptr, header));
-  return sections_json(std::move(sections));
+  const auto* body = raw ? &raw->bytes : nullptr;
+  return answer_sections(ctx, [&](const SectionDone& done) { return convert_onenote_bytes_raw(body, header, done); });
 }
 
 }  // namespace tovrin::onenote_import

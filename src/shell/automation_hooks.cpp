@@ -75,7 +75,7 @@ bool run_automation_hook(const Request& request, Shell& shell, const Responder& 
     return true;
   }
   if (request.name == "automation_answers_held") {
-    respond(json(shell.answer_parts.held()));
+    respond(json(shell.answer_parts.held() + shell.answer_streams.held()));
     return true;
   }
   if (request.name == "automation_dialogs") {

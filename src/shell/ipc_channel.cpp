@@ -3,12 +3,14 @@
 // beside them); the answer is the JSON value (status 200) or the error text (status 400). Only the main window's view,
 // on the app's own origin, reaches the commands: WebKit runs this handler even for requests whose answer CORS would
 // later hide, so the check is here.
+#include <charconv>
 #include <cstring>
 #include <memory>
 
 #include "core/args.h"
 #include "core/dispatcher.h"
 #include "shell/answer_parts.h"
+#include "shell/answer_stream.h"
 #include "shell/answer_text.h"
 #include "shell/automation_probe.h"
 #include "shell/front_end_server.h"
@@ -60,6 +62,15 @@ Reply reply_of(const CommandResult& result) {
   return {200, "application/json", answer_text(*result)};
 }
 
+// A command that gave its answer's elements one by one answers their order (core/command.h).
+Reply whole_reply(AnswerStream& stream, const CommandResult& result) {
+  if (!result) return reply_of(result);
+  const auto order = answer_order(*result);
+  auto whole = order ? stream.take_whole(*order) : std::nullopt;
+  if (!whole) return {400, "text/plain; charset=utf-8", std::string(kIncompleteAnswer)};
+  return {200, "application/json", std::move(*whole)};
+}
+
 void answer(WebKitURISchemeRequest* request, const CommandResult& result) {
   Reply reply = reply_of(result);
   finish_request(request, reply.status, reply.content_type, std::move(reply.body));
@@ -68,27 +79,44 @@ void answer(WebKitURISchemeRequest* request, const CommandResult& result) {
 constexpr guint kPartsHeldSeconds = 60;
 
 void on_page_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<Shell*>(data)->answer_parts.drop_owner(view);
+  if (event != WEBKIT_LOAD_STARTED) return;
+  auto* shell = static_cast<Shell*>(data);
+  shell->answer_parts.drop_owner(view);
+  shell->answer_streams.drop_owner(view);
 }
 
-// A large answer's parts are held for the page that asked until it has fetched them all; a page
-// that goes first (reloaded, or left a part unasked) leaves them held no longer than a minute.
-std::string hold_parts(Shell& shell, WebKitURISchemeRequest* request, GBytes* body) {
+// What is held for a page goes when the page does (reloaded or left).
+WebKitWebView* watched_view(Shell& shell, WebKitURISchemeRequest* request) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   if (!g_object_get_data(G_OBJECT(view), "tovrin-answer-parts")) {
     g_object_set_data(G_OBJECT(view), "tovrin-answer-parts", GINT_TO_POINTER(1));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_page_load), &shell);
   }
-  std::string token = shell.answer_parts.hold(body, view);
-  using Held = std::pair<Shell*, std::string>;
+  return view;
+}
+
+// Runs `forget` a minute from now: what the page left unasked is held no longer.
+void forget_later(Shell& shell, std::string token, void (*forget)(Shell&, const std::string&)) {
+  struct Held {
+    Shell* shell;
+    std::string token;
+    void (*forget)(Shell&, const std::string&);
+  };
   g_timeout_add_seconds_full(
       G_PRIORITY_DEFAULT, kPartsHeldSeconds,
       [](gpointer data) {
         auto* held = static_cast<Held*>(data);
-        held->first->answer_parts.drop(held->second);
+        held->forget(*held->shell, held->token);
         return G_SOURCE_REMOVE;
       },
-      new Held(&shell, token), [](gpointer data) { delete static_cast<Held*>(data); });
+      new Held{&shell, std::move(token), forget}, [](gpointer data) { delete static_cast<Held*>(data); });
+}
+
+// A large answer's parts are held for the page that asked until it has fetched them all; a page
+// that goes first (reloaded, or left a part unasked) leaves them held no longer than a minute.
+std::string hold_parts(Shell& shell, WebKitURISchemeRequest* request, GBytes* body) {
+  std::string token = shell.answer_parts.hold(body, watched_view(shell, request));
+  forget_later(shell, token, [](Shell& shell, const std::string& token) { shell.answer_parts.drop(token); });
   return token;
 }
 
@@ -111,8 +139,83 @@ std::size_t send(Shell& shell, WebKitURISchemeRequest* request, Reply reply) {
   return size;
 }
 
-// A later part of a large answer, named "<token>/<index>".
+// A call whose answer may come element by element (answer_stream.h): registered for the page's asks
+// once its first element is done, and answered with the stream's token once enough waits.
+struct StreamedCall {
+  StreamedCall(Shell& shell, WebKitURISchemeRequest* call) : shell(shell), request(call) { g_object_ref(request); }
+  Shell& shell;
+  WebKitURISchemeRequest* request;  // the call: a reference of its own
+  std::shared_ptr<AnswerStream> stream = std::make_shared<AnswerStream>();
+  std::string token;  // set on the UI thread once registered
+  bool registered = false;
+  StreamedCall(const StreamedCall&) = delete;
+  StreamedCall& operator=(const StreamedCall&) = delete;
+  ~StreamedCall() { g_object_unref(request); }
+};
+
+// Forgets a stream once all of it is handed over; a page that stops asking leaves it held no
+// longer than a minute after the command's end.
+void forget_if_delivered(Shell& shell, const std::string& token) {
+  auto stream = shell.answer_streams.find(token);
+  if (stream && stream->delivered()) shell.answer_streams.forget(token);
+}
+
+// UI thread: an element is done.
+void on_element(const std::shared_ptr<StreamedCall>& call) {
+  Shell& shell = call->shell;
+  if (!call->registered) {
+    call->registered = true;
+    call->token = shell.answer_streams.add(call->stream, watched_view(shell, call->request));
+  }
+  if (call->stream->waiting_bytes() > kWholeAnswerBytes && call->stream->settle(AnswerStream::Route::streamed)) {
+    finish_request(call->request, 200, "application/json", std::string(),
+                   {{kAnswerStreamHeader, call->token}, {"Access-Control-Expose-Headers", kAnswerStreamHeader}});
+  }
+  call->stream->serve();
+}
+
+// UI thread: the command of a streamed answer has ended.
+void on_streamed_end(const std::shared_ptr<StreamedCall>& call, const CommandResult& result) {
+  const auto order = result ? answer_order(*result) : std::nullopt;
+  if (order) call->stream->end(*order);
+  else call->stream->fail(result ? std::string(kIncompleteAnswer) : result.error());
+  Shell& shell = call->shell;
+  forget_if_delivered(shell, call->token);
+  forget_later(shell, call->token, [](Shell& shell, const std::string& token) { shell.answer_streams.forget(token); });
+}
+
+// A later part of a large answer, named "<token>/<index>": a part of a whole answer, or an element
+// of a streamed one.
 void send_part(Shell& shell, WebKitURISchemeRequest* request, std::string_view named) {
+  const std::string_view token = named.substr(0, named.find('/'));
+  if (auto stream = shell.answer_streams.find(token)) {
+    std::size_t index = 0;
+    const std::string_view digits = named.substr(std::min(named.size(), token.size() + 1));
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+      finish_request(request, 410, "text/plain; charset=utf-8", "The answer is no longer held. Try again.");
+      return;
+    }
+    // A piece lost on its way (a test's fault) is still taken from the stream.
+    std::optional<std::string> lost;
+#ifdef TOVRIN_AUTOMATION
+    if (shell.automation) lost = shell.hooks.take_failure(std::string(kAnswerPartPath));
+#endif
+    g_object_ref(request);
+    stream->ask(index, [&shell, request, held = std::string(token), lost](StreamReply reply) {
+      if (lost) reply = {400, *lost, false};
+      if (reply.end) {
+        finish_request(request, 200, "application/json", std::move(reply.body),
+                       {{kAnswerEndHeader, "1"}, {"Access-Control-Expose-Headers", kAnswerEndHeader}});
+      } else {
+        finish_request(request, reply.status, reply.status == 200 ? "application/json" : "text/plain; charset=utf-8",
+                       std::move(reply.body));
+      }
+      g_object_unref(request);
+      forget_if_delivered(shell, held);
+    });
+    return;
+  }
   GBytes* part = shell.answer_parts.take(named);
 #ifdef TOVRIN_AUTOMATION
   if (shell.automation && part) {
@@ -170,9 +273,27 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   WebKitURISchemeRequest* pending = call->request;
   g_object_ref(pending);
   const std::string name = request.name;
+  auto streamed = std::make_shared<StreamedCall>(shell, pending);
+  // Written on the command's thread, handed over on the UI thread.
+  request.answer_element = [streamed](json element) {
+    if (!streamed->stream->add(answer_text(element))) return false;
+    post_to_ui([streamed] { on_element(streamed); });
+    return true;
+  };
   // Pool commands answer from a worker thread; the request is finished on the UI thread.
-  Responder respond = [&shell, pending, request_bytes, in_flight = call->in_flight](CommandResult result) {
-    post_to_ui([&shell, pending, request_bytes, reply = reply_of(result)]() mutable {
+  Responder respond = [&shell, pending, request_bytes, streamed, in_flight = call->in_flight](CommandResult result) {
+    if (!streamed->stream->settle(AnswerStream::Route::whole)) {
+      // Handed over element by element already: the end or the failure follows the elements.
+      post_to_ui([&shell, pending, request_bytes, streamed, result = std::move(result)] {
+        on_streamed_end(streamed, result);
+        g_object_unref(pending);
+        shell.heap_trim.after_transfer(request_bytes + streamed->stream->given().bytes);
+      });
+      return;
+    }
+    Reply reply = streamed->stream->given().elements ? whole_reply(*streamed->stream, result) : reply_of(result);
+    post_to_ui([&shell, pending, request_bytes, streamed, reply = std::move(reply)]() mutable {
+      if (streamed->registered) shell.answer_streams.forget(streamed->token);
       const std::size_t answered = send(shell, pending, std::move(reply));
       g_object_unref(pending);
       shell.heap_trim.after_transfer(request_bytes + answered);

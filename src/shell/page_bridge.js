@@ -24,6 +24,8 @@
     const binary = (response.headers.get("Content-Type") || "").startsWith("application/octet-stream");
     const parted = response.headers.get("X-Tovrin-Answer-Parts");
     if (parted) return await partedAnswer(response, parted, binary);
+    const streamed = response.headers.get("X-Tovrin-Answer-Stream");
+    if (streamed) return await streamedAnswer(streamed);
     if (binary) return await response.arrayBuffer();
     const text = await response.text();
     return text.length ? JSON.parse(text) : null;
@@ -50,6 +52,35 @@
       at += piece.byteLength;
     }
     return whole.buffer;
+  }
+
+  // An array answer handed over while its command still runs: pieces of elements, asked for one
+  // by one (a few asks waiting at once, each answered once its piece is done) and parsed as they
+  // come, then the order the elements go in. A failure, also one after some pieces, fails the call.
+  async function streamedAnswer(token) {
+    const pieces = [];
+    let order = null;
+    let next = 0;
+    const ask = async () => {
+      while (order === null) {
+        const index = next++;
+        const response = await fetchNative("ipc://localhost/.answer/" + token + "/" + index, { method: "POST" });
+        // Once the end is in, asks past it are answered or refused alike: nothing is missing.
+        if (!response.ok && order !== null) return;
+        if (!response.ok) throw await response.text();
+        const text = await response.text();
+        if (response.headers.get("X-Tovrin-Answer-End") !== null) order = JSON.parse(text);
+        else pieces[index] = JSON.parse(text);
+      }
+    };
+    await Promise.all(Array.from({ length: 4 }, ask));
+    const elements = [];
+    for (let i = 0; i < pieces.length; i++) {
+      if (!pieces[i]) throw "The answer is no longer held. Try again.";
+      for (const element of pieces[i]) elements.push(element);
+    }
+    if (elements.length !== order.length) throw "The answer is no longer held. Try again.";
+    return order.map((index) => elements[index]);
   }
 
   function listen(event, handler) {

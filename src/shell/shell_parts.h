@@ -18,6 +18,7 @@
 #include "core/worker_pool.h"
 #include "notes_folder/file_scope.h"
 #include "shell/answer_parts.h"
+#include "shell/answer_stream.h"
 #include "shell/automation_hooks.h"
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
@@ -127,6 +128,8 @@ struct Shell {
   HeapTrim heap_trim;
   // Large answers whose parts the page has yet to fetch (UI thread only).
   AnswerParts answer_parts;
+  // Answers handed over element by element while their command runs (UI thread only).
+  AnswerStreams answer_streams;
 #ifdef TOVRIN_AUTOMATION
   AutomationHooks hooks;
 #endif

@@ -6,6 +6,7 @@
 #include <openssl/sha.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace tovrin::shell {
@@ -101,7 +102,10 @@ TEST_F(FrontEndServer, EveryScriptOfTheTableHasItsHash) {
     EXPECT_TRUE(found) << key;
   }
   EXPECT_GE(scripts, 2u);
-  EXPECT_EQ(sources.size(), scripts);
+  // The entry page's inline theme script is the text of its file, so it adds no hash of its own.
+  std::set<std::string_view> distinct;
+  for (const auto& s : sources) distinct.insert(s.source);
+  EXPECT_EQ(distinct.size(), scripts);
 }
 
 TEST_F(FrontEndServer, ContentTypesOfTheTable) {

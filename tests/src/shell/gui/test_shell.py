@@ -306,6 +306,43 @@ def large_text(megabytes):
     return "".join(f"{i}{line}" for i in range(count))
 
 
+def cabinet(entries):
+    """A cabinet of (name, bytes) entries in one uncompressed folder, as a OneNote package is."""
+    data = b"".join(body for _, body in entries)
+    blocks = max(1, -(-len(data) // 32768))
+    files = b"".join(struct.pack("<IIHHHH", len(body), sum(len(b) for _, b in entries[:i]), 0, 0x5A21, 0x6000, 0x20)
+                     + name.encode() + b"\0" for i, (name, body) in enumerate(entries))
+    first_block = 36 + 8 + len(files)
+    head = struct.pack("<4sIIIIIBBHHHHH", b"MSCF", 0, 0, 0, 36 + 8, 0, 3, 1, 1, len(entries), 0, 0, 0)
+    folder = struct.pack("<IHH", first_block, blocks, 0)
+    body = b"".join(struct.pack("<IHH", 0, len(chunk), len(chunk)) + chunk
+                    for chunk in (data[at:at + 32768] for at in range(0, max(len(data), 1), 32768)))
+    out = bytearray(head + folder + files + body)
+    out[8:12] = struct.pack("<I", len(out))
+    return bytes(out)
+
+
+def onenote_package(path, copies):
+    """A package of `copies` copies of the picture sample's section, "Section 1" onwards."""
+    sample = os.path.join(harness.SOURCE_DIR, "..", "shared", "fixtures", "onenote", "libmson-sample-picture")
+    if not os.path.isdir(sample):
+        raise unittest.SkipTest(f"fixtures folder absent: {sample}")
+    with open(os.path.join(sample, "Notizbuch \u00f6ffnen.onetoc2"), "rb") as f:
+        toc = f.read()
+    with open(os.path.join(sample, "Section 1.one"), "rb") as f:
+        section = f.read()
+    entries = [("Open Notebook.onetoc2", toc)] + [(f"Section {i}.one", section) for i in range(1, copies + 1)]
+    with open(path, "wb") as f:
+        f.write(cabinet(entries))
+
+
+def sections_digest(sections):
+    """Each section's name, and each page's title, level and the SHA-256 of its markup."""
+    return [[s["name"], s.get("unreadable"),
+             [[p["title"], p["level"], hashlib.sha256(p["html"].encode()).hexdigest()] for p in s["pages"]]]
+            for s in sections]
+
+
 SHA256 = """
 const sha256 = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)),
     (b) => b.toString(16).padStart(2, '0')).join('');
@@ -385,6 +422,76 @@ class LargeAnswerTest(harness.AppTest):
                                         "{method: 'POST'})).status;", token)
         self.assertEqual(status, {"ok": 410})
         self.assertIn("ok", self.invoke("read_note", {"path": path}))
+
+
+class StreamedAnswerTest(harness.AppTest):
+    """A OneNote import whose answer is larger than 4 MB is handed over section by section while the
+    conversion runs: what arrives is the answer the converter gives whole, and a failure or a page
+    that goes mid-answer never ends as an empty success."""
+
+    DIGEST = SHA256 + """
+        const sections = await window.__TOVRIN__.invoke('convert_onenote', {inputPath: args[0]});
+        const digest = [];
+        for (const s of sections) {
+          const pages = [];
+          for (const p of s.pages) pages.push([p.title, p.level, await sha256(new TextEncoder().encode(p.html))]);
+          digest.push([s.name, s.unreadable === undefined ? null : s.unreadable, pages]);
+        }
+        return digest;"""
+
+    def setUp(self):
+        super().setUp()
+        self.driver.set_script_timeout(240)
+        self.package = os.path.join(self.home.path, "Streamed.onepkg")
+        onenote_package(self.package, 240)
+        self.invoke("automation_answer_dialog", {"answer": [self.package]})
+        self.assertEqual(self.invoke("plugin:dialog|open", {"multiple": True}), {"ok": [self.package]})
+
+    def held(self):
+        return self.invoke("automation_answers_held")["ok"]
+
+    def whole_answer(self):
+        """The same conversion through tovrin-invoke, which takes the answer whole."""
+        invoke = os.path.join(os.path.dirname(harness.BINARY), "tovrin-invoke")
+        env = dict(os.environ, HOME=self.home.path, TOVRIN_INVOKE_CHOSEN=self.package, XDG_DATA_HOME="",
+                   XDG_CONFIG_HOME="")
+        done = subprocess.run([invoke, "convert_onenote", json.dumps({"inputPath": self.package})], env=env,
+                              capture_output=True, check=True)
+        return json.loads(done.stdout)
+
+    def test_a_streamed_answer_is_the_whole_answer_in_its_order(self):
+        expected = sections_digest(self.whole_answer())
+        self.assertEqual(len(expected), 241)
+        # Handed over in pieces: the call's answer names a stream.
+        header = run_async(self.driver, """
+            const response = await fetch('ipc://localhost/convert_onenote', {method: 'POST',
+                headers: {'Content-Type': 'application/json'}, body: JSON.stringify({inputPath: args[0]})});
+            return response.headers.get('X-Tovrin-Answer-Stream');""", self.package)
+        self.assertEqual(len(header["ok"]), 36)
+        self.driver.refresh()
+        harness.wait_for_mount(self.driver)
+        self.assertEqual(run_async(self.driver, self.DIGEST, self.package), {"ok": expected})
+        self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
+
+    def test_a_failed_piece_fails_the_call(self):
+        self.assertEqual(self.invoke("automation_fail_next", {"command": ".answer/", "error": "The piece was lost."}),
+                         {"ok": None})
+        self.assertEqual(run_async(self.driver, self.DIGEST, self.package), {"error": "The piece was lost."})
+        # The pieces not lost were still fetched: nothing stays held.
+        self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=60), True)
+
+    def test_a_page_that_goes_mid_answer_leaves_nothing_held(self):
+        started = run_async(self.driver, """
+            const response = await fetch('ipc://localhost/convert_onenote', {method: 'POST',
+                headers: {'Content-Type': 'application/json'}, body: JSON.stringify({inputPath: args[0]})});
+            const token = response.headers.get('X-Tovrin-Answer-Stream');
+            const piece = await fetch('ipc://localhost/.answer/' + token + '/0', {method: 'POST'});
+            return [piece.status, (await piece.text()).startsWith('[{"name":')];""", self.package)
+        self.assertEqual(started, {"ok": [200, True]})
+        self.assertEqual(self.held(), 1)
+        self.driver.refresh()
+        harness.wait_for_mount(self.driver)
+        self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
 
 
 class NavigationTest(harness.AppTest):
@@ -592,7 +699,8 @@ class NormalStartTest(PlainStartTest):
                 return "ipc /data_folder" in done and any(step.startswith("served /assets/App-") for step in done)
             self.assertTrue(harness.wait_until(started, 20), steps())
             served = [step[len("served "):] for step in steps() if step.startswith("served ")]
-            self.assertIn("/startup-theme.js", served)
+            # The theme script is written into the entry page: the page fetches nothing for its theme.
+            self.assertNotIn("/startup-theme.js", served)
             self.assertEqual(sorted({path for path in served if served.count(path) > 1}), [])
         finally:
             app.terminate()

@@ -1,0 +1,114 @@
+// The import converts section by section, each read back as soon as it is written: the answer is
+// the one a read of the whole output folder gives, in the same order, and a caller that stops
+// taking sections stops the conversion.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "html/convert.h"
+#include "html/onenote_html.h"
+#include "onenote_import/onenote_import.h"
+#include "parser/support/cab_writer.h"
+
+namespace tovrin::onenote_import {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(TOVRIN_FIXTURES_DIR) / "onenote";
+
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "tovrin-stream-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() { fs::remove_all(root); }
+};
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The answer as it was made before: the whole folder converted, then read back.
+std::string whole_folder_answer(const fs::path& input, const Scratch& scratch) {
+  const fs::path out = scratch.root / "whole";
+  fs::create_directories(out);
+  std::vector<onenote::UnreadableSection> unreadable;
+  if (auto failed = html::convert_to_html(input.string(), out.string(), &unreadable))
+    return "Failed to convert OneNote file: " + failed->message;
+  auto sections = html::read_converted_output(out.string());
+  Sections all = sections ? std::move(sections.value()) : Sections{};
+  for (const auto& lost : unreadable) all.push_back({lost.name, {}, "?"});
+  return sections_json(std::move(all)).dump();
+}
+
+std::string streamed_answer(const fs::path& input) {
+  auto sections = convert_file(input.string());
+  if (!sections) return sections.error();
+  for (auto& section : *sections)
+    if (section.unreadable) section.unreadable = "?";
+  return sections_json(std::move(*sections)).dump();
+}
+
+// A package of twelve copies of the picture sample's section, "Section 1" to "Section 12".
+fs::path numbered_package(const Scratch& scratch, std::size_t copies) {
+  const fs::path sample = kFixtures / "libmson-sample-picture";
+  std::vector<parser::packaged_test::CabEntry> entries{
+      {"Open Notebook.onetoc2", read_file(sample / "Notizbuch öffnen.onetoc2")}};
+  const auto section = read_file(sample / "Section 1.one");
+  for (std::size_t i = 1; i <= copies; ++i) entries.push_back({"Section " + std::to_string(i) + ".one", section});
+  const fs::path package = scratch.root / "Numbered.onepkg";
+  const auto cabinet = parser::packaged_test::write_cabinet(entries);
+  std::ofstream(package, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cabinet.data()), static_cast<std::streamsize>(cabinet.size()));
+  return package;
+}
+
+TEST(SectionStream, AnswersAsAReadOfTheWholeFolderDid) {
+  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures folder absent: " << kFixtures;
+  Scratch scratch;
+  std::vector<fs::path> inputs{numbered_package(scratch, 12)};
+  for (const auto& entry : fs::recursive_directory_iterator(kFixtures)) {
+    const auto extension = entry.path().extension();
+    if (extension == ".one" || extension == ".onetoc2") inputs.push_back(entry.path());
+  }
+  int answered = 0;
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.string());
+    Scratch whole;
+    const std::string expected = whole_folder_answer(input, whole);
+    EXPECT_EQ(streamed_answer(input), expected);
+    answered += expected.starts_with("[");
+  }
+  EXPECT_GE(answered, 10);
+}
+
+TEST(SectionStream, GivesSectionsWhileTheRestConvertAndStopsWhenNobodyTakesThem) {
+  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures folder absent: " << kFixtures;
+  Scratch scratch;
+  const fs::path package = numbered_package(scratch, 12);
+  std::vector<html::ConvertedSection> given_sections;
+  auto order = convert_file(package.string(), [&](html::ConvertedSection section) {
+    given_sections.push_back(std::move(section));
+    return true;
+  });
+  ASSERT_TRUE(order.has_value()) << order.error();
+  // The twelve sections, then the one the notebook's table names but the package lacks.
+  ASSERT_EQ(given_sections.size(), 13u);
+  EXPECT_EQ(order->size(), 13u);
+  EXPECT_EQ(given_sections[order->back()].unreadable, "missing");
+  EXPECT_EQ(given_sections[(*order)[1]].name, "Section 10");
+
+  int given = 0;
+  auto stopped = convert_file(package.string(), [&](html::ConvertedSection) { return ++given < 3; });
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(given, 3);
+  EXPECT_EQ(stopped.error(), "Failed to convert OneNote file: The import was stopped.");
+}
+
+}  // namespace
+}  // namespace tovrin::onenote_import
