@@ -39,7 +39,7 @@ GENERATE = """
 # Opens the note made by GENERATE in the sandbox `runs` times: innerHTML of a plain contenteditable,
 # the editor's first screen and whole note (each with the layout done), and a keystroke at the end.
 MEASURE = """
-    const [runs, keep] = arguments;""" + HELPERS + """
+    const [runs, keep, drawnWhole] = arguments;""" + HELPERS + """
     const html = window.__benchNote;
     window.__benchNote = null;
     const inner = [], first = [], whole = [], plainKey = [], editorKey = [];
@@ -57,7 +57,7 @@ MEASURE = """
       const t = performance.now();
       // Mounted as the application mounts a note.
       const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable,
-                                                windowedBlocks: checks.windowedBlocks});
+                                                windowedBlocks: drawnWhole ? Infinity : checks.windowedBlocks});
       void place.offsetHeight;
       first.push(performance.now() - t);
       // A long note is whole once the rest is read; from there its blocks are drawn as the view nears them.
@@ -99,9 +99,10 @@ def reset_peak(driver):
                 f.write("5")
 
 
-def measure_in_own_process(bytes_, runs, keep, blocks=0):
+def measure_in_own_process(bytes_, runs, keep, blocks=0, drawn_whole=False):
     """MEASURE in a web process of its own, with its Pss after and its peak from the note's opening
-    (MB) when the editor is kept; `blocks`, when given, sets the note's length instead of `bytes_`."""
+    (MB) when the editor is kept; `blocks`, when given, sets the note's length instead of `bytes_`;
+    `drawn_whole` draws every block at once."""
     home = harness.ScratchHome()
     driver = harness.start_app(home)
     try:
@@ -111,7 +112,7 @@ def measure_in_own_process(bytes_, runs, keep, blocks=0):
         if "ok" not in made:
             return made
         reset_peak(driver)
-        result = run_async(driver, MEASURE, runs, keep)
+        result = run_async(driver, MEASURE, runs, keep, drawn_whole)
         if "ok" in result and keep:
             result["ok"]["pss"] = web_process_mb(driver, "smaps_rollup", "Pss:")
             result["ok"]["peak"] = web_process_mb(driver, "status", "VmHWM:")
@@ -162,18 +163,21 @@ MIDDLE_NOTES = (300, 1_000, 2_900)
 
 def middle_notes():
     for blocks in MIDDLE_NOTES:
-        result = measure_in_own_process(0, 5, False, blocks)
-        if "ok" not in result:
-            print("benchmark failed:", result)
+        near = measure_in_own_process(0, 5, False, blocks)
+        whole = measure_in_own_process(0, 5, False, blocks, drawn_whole=True)
+        if "ok" not in near or "ok" not in whole:
+            print("benchmark failed:", near, whole)
             GOALS.append(False)
             return
-        r = result["ok"]
+        r, w = near["ok"], whole["ok"]
         print(f"note of {blocks} blocks ({r['bytes'] / 1e3:.0f} KB), median of 5: innerHTML {r['inner']:.1f} ms, "
-              f"first screen {r['first']:.1f} ms, whole note {r['whole']:.1f} ms; keystroke plain "
-              f"{r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms")
+              f"editor usable {r['whole']:.1f} ms (drawn whole {w['whole']:.1f} ms); keystroke plain "
+              f"{r['plainKey']:.1f} ms, editor {r['editorKey']:.1f} ms (drawn whole {w['editorKey']:.1f} ms)")
         report(f"{blocks}-block note, whole note usable / innerHTML", r["whole"] / r["inner"], 1.5)
         report(f"{blocks}-block note, keystroke, editor / plain contenteditable",
                r["editorKey"] / max(r["plainKey"], 0.1), 1.2)
+        report(f"{blocks}-block note, keystroke, drawn near the view / drawn whole",
+               r["editorKey"] / max(w["editorKey"], 0.1), 1.2)
 
 
 def bare_first_paint(display):

@@ -5,9 +5,9 @@ from support import harness
 # Put at the start of an in-page script: waits for the sandbox's checks and defines `checks`,
 # `frame()` (resolves at the next animation frame), `median(xs)`, `host` (an empty box 720 px wide
 # at the page's top left), `openPlain(html)` (a plain contenteditable holding `html`, laid out in
-# `host`; answers it and the milliseconds that took) and `typeAtEnd(element, last)` (puts the
-# caret at the end of `last` inside `element`, waits a frame, types one character; milliseconds
-# from the input to the next frame).
+# `host`; answers it and the milliseconds that took) and `typeAtEnd(element, last)` (brings `last`
+# into view, as a person types where they look, puts the caret at its end inside `element`, waits
+# two frames, types one character; milliseconds from the input to the next frame).
 HELPERS = """
     while (!window.__blockeditorChecks) await new Promise(r => setTimeout(r, 50));
     const checks = window.__blockeditorChecks;
@@ -30,8 +30,11 @@ HELPERS = """
       range.selectNodeContents(last);
       range.collapse(false);
       element.focus();
+      last.scrollIntoView({block: 'center'});
       getSelection().removeAllRanges();
       getSelection().addRange(range);
+      // A long note draws what the view comes near on the frame after it moves.
+      await frame();
       await frame();
       const t = performance.now();
       document.execCommand('insertText', false, 'x');

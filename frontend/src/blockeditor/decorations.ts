@@ -9,7 +9,6 @@ import { ENGLISH_TEXTS, type EditorTexts } from "./editorTexts";
 import { FONT_FAMILIES, fontFamilyValue } from "./fonts";
 import { letters, orderedMarkerText, parseOrderedStyle } from "./listMarkers";
 import { splitAttr } from "./markerStyle";
-import { listNumbers } from "./recordsReader";
 import { kindOfNode } from "./schema";
 import { registerLanguages } from "./highlightLanguages";
 import { tagsOfNode } from "./blockCommands";
@@ -17,6 +16,7 @@ import type { LineTagLook } from "./types";
 import { lineLinkDecorations } from "./lineLinks";
 import { isUndrawn, posOfIndex } from "./engineSync";
 import { decorationTree } from "./decorationTree";
+import { passRun, runBlock, summariseRun, type RunBlock } from "./undrawnRuns";
 
 registerLanguages(hljs);
 
@@ -138,23 +138,33 @@ export function buildDecorations(
   return decorationTree(doc, blockDecorations(blocks, texts, looks));
 }
 
+function runBlockOf(node: PmNode, kind: BlockKind): RunBlock {
+  return runBlock(kind, node.attrs.indent ?? 0, node.content.size, node.attrs.listStart ?? 0, () => node.attrs.attr);
+}
+
+// The number of each ordered item, counted through the boxes of undrawn blocks as the engine counts.
+function itemNumbers(blocks: PlacedBlock[]): number[] {
+  if (!blocks.some((b) => b.kind === BlockKind.OrderedItem)) return [];
+  const last = new Array<number>(9).fill(0);
+  return blocks.map(({ node, kind }) => {
+    const own = !isUndrawn(node);
+    passRun(last, own ? summariseRun(1, () => runBlockOf(node, kind)).list : node.attrs.list);
+    return own && kind === BlockKind.OrderedItem ? last[Math.min(node.attrs.indent, 8)] : 0;
+  });
+}
+
 function blockDecorations(blocks: PlacedBlock[], texts: EditorTexts, looks: Map<string, LineTagLook>): Decoration[] {
   const decorations: Decoration[] = [];
-  const needsNumbers = blocks.some((b) => b.kind === BlockKind.OrderedItem);
-  const numbers = needsNumbers
-    ? listNumbers(
-        blocks.map((b) => ({
-          kind: b.kind,
-          indent: b.node.attrs.indent,
-          text: b.node.content.size ? "x" : "",
-          listStart: b.node.attrs.listStart,
-        })),
-      )
-    : [];
+  const numbers = itemNumbers(blocks);
   let foldLevel = 0; // level of the folded heading whose section is hidden, 0 when none
   blocks.forEach(({ node, pos }, i) => {
-    // A box of blocks not drawn has nothing to show beside it.
-    if (isUndrawn(node)) return;
+    if (isUndrawn(node)) {
+      // A box has nothing to show beside it; it goes with a fold that reaches past all of it.
+      if (foldLevel && node.attrs.topHeading > foldLevel)
+        decorations.push(Decoration.node(pos, pos + node.nodeSize, { class: "be-folded-away" }));
+      else foldLevel = node.attrs.foldAfter;
+      return;
+    }
     const name = node.type.name;
     lineLinkDecorations(node, pos, decorations);
     if (!foldLevel || (name === "heading" && node.attrs.level <= foldLevel)) tagGutter(node, pos, looks, decorations);

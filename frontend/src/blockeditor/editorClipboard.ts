@@ -22,7 +22,14 @@ export function pasteInto(v: EditorView, html: string, text: string): boolean {
   const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
   const records = readNoteHtml(noteHtml);
   for (const r of records) r.id = 0;
-  v.dispatch(v.state.tr.replaceSelection(slugOf(records.map(nodeOfRecord))).scrollIntoView());
+  const blocks = records.map(nodeOfRecord);
+  // One line of plain text goes into the line at the caret, as typing it would; more lines, and
+  // HTML, which says where its blocks are, go in as lines of their own.
+  const slice =
+    !html && blocks.length === 1 && blocks[0].type === schema.nodes.paragraph
+      ? new Slice(Fragment.from(blocks), 1, 1)
+      : slugOf(blocks);
+  v.dispatch(v.state.tr.replaceSelection(slice).scrollIntoView());
   return true;
 }
 

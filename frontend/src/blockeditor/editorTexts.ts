@@ -51,6 +51,7 @@ export const ENGLISH_TEXTS = {
   timerResumeHint: "Resume the timer",
   timerStop: "Stop",
   timerStopHint: "Stop the timer",
+  undrawnLines: "Lines not shown yet. Press Enter to show them.",
 };
 
 export type EditorTexts = Record<keyof typeof ENGLISH_TEXTS, string>;

@@ -3,7 +3,21 @@
 // paragraphs into task lists.
 import { picturesOnOwnLines } from "./importPictures";
 import { convertTable } from "./importTables";
-import { capNesting, parseInPieces, runAtOnce, runInSlices, type Slicing, type Walk } from "./importWalk";
+import {
+  capNesting,
+  frameOf,
+  measure,
+  parseInPieces,
+  runAtOnce,
+  runFrames,
+  runInSlices,
+  siblingsFrame,
+  afterWork,
+  type Frame,
+  type Slicing,
+  type Walk,
+  type Work,
+} from "./importWalk";
 import { inkImageHtml, inkPicture } from "./inkSvg";
 import { iconMeaning, isTagIcon, type IconMeaning, type TagLookup } from "./noteTagIcons";
 
@@ -251,7 +265,15 @@ const MIME_EXTENSIONS: Record<string, string> = {
 };
 
 function hasBlockChild(el: Element): boolean {
-  return Array.from(el.children).some((c) => BLOCK_CHILDREN.has(c.tagName));
+  for (let c = el.firstElementChild; c; c = c.nextElementSibling) if (BLOCK_CHILDREN.has(c.tagName)) return true;
+  return false;
+}
+
+// The element's children that are note-tag icons, read without a copy of its children (most have none).
+function iconChildren(el: Element): Element[] {
+  const icons: Element[] = [];
+  for (let c = el.firstElementChild; c; c = c.nextElementSibling) if (isTagIcon(c)) icons.push(c);
+  return icons;
 }
 
 function styleValue(style: string, name: string): string | null {
@@ -266,25 +288,36 @@ const flatText = (el: Node) => (el.textContent ?? "").replace(/\s+/g, " ").trim(
 
 const SEPARATING = new Set([...BLOCK_CHILDREN, "LI", "BR", "TR", "TD", "TH", "DT", "DD"]);
 
-/** The text of a subtree with blocks kept apart by a space, walked without recursion. */
-function* textOfBlocks(root: Element): Walk<string> {
+// Nodes a frame over a large subtree reads between two steps of the walk.
+const NODES_PER_STEP = 1024;
+
+/**
+ * The text of a subtree with blocks kept apart by a space, walked without recursion a stretch of
+ * nodes per step, then given to `finish`.
+ */
+function textOfBlocks(root: Element, finish: (text: string) => string): Frame {
   // What never shows (a script's or a style's text) is passed over with its whole subtree.
   const walker = root.ownerDocument.createTreeWalker(root, 1 | 4, {
     acceptNode: (n) => (n.nodeType === 1 && GONE.has((n as Element).tagName) ? 2 : 1),
   });
   const parts: string[] = [];
-  let seen = 0;
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (++seen % 1024 === 0) yield;
-    if (node.nodeType === 1) {
-      if (SEPARATING.has((node as Element).tagName)) parts.push(" ");
-      continue;
-    }
-    const before = node.previousSibling;
-    if (before?.nodeType === 1 && SEPARATING.has((before as Element).tagName)) parts.push(" ");
-    parts.push(node.nodeValue ?? "");
-  }
-  return parts.join("").replace(/\s+/g, " ").trim();
+  let node = walker.nextNode();
+  return frameOf(
+    () => {
+      if (!node) return null;
+      for (let seen = 0; node && seen < NODES_PER_STEP; seen++, node = walker.nextNode()) {
+        if (node.nodeType === 1) {
+          if (SEPARATING.has((node as Element).tagName)) parts.push(" ");
+          continue;
+        }
+        const before = node.previousSibling;
+        if (before?.nodeType === 1 && SEPARATING.has((before as Element).tagName)) parts.push(" ");
+        parts.push(node.nodeValue ?? "");
+      }
+      return "";
+    },
+    () => finish(parts.join("").replace(/\s+/g, " ").trim()),
+  );
 }
 
 // ---- Attachments ----
@@ -331,9 +364,13 @@ function sizeInText(text: string): number | undefined {
   return m ? Math.round(Number(m[1].replace(",", ".")) * UNITS[m[2].toLowerCase()]) : undefined;
 }
 
+const ATTACHMENT_TAGS = new Set(["A", "EMBED", "OBJECT", "AUDIO", "VIDEO"]);
+
 /** The attachment an element stands for: a download link, or an embedded file or player. */
 function attachmentOf(el: Element, ctx: Context): Attachment | null {
   const tag = el.tagName;
+  // Asked of every element the walk meets: most are of no kind that can be one.
+  if (!ATTACHMENT_TAGS.has(tag)) return null;
   const unnamed = ctx.options.unnamedAttachment ?? "attachment";
   const declared = Number(el.getAttribute("data-size") ?? el.getAttribute("data-bytes"));
   const given = Number.isFinite(declared) && declared >= 0 && el.hasAttribute("data-size") ? declared : undefined;
@@ -382,7 +419,7 @@ const WRAP: Record<string, string> = {
   MARK: "mark",
 };
 
-function* inline(node: Node, depth: number, ctx: Context): Walk<string> {
+function inline(node: Node, depth: number, ctx: Context): Work {
   // A line end in HTML text is a space between words.
   if (node.nodeType === 3) return escapeHtml((node.nodeValue ?? "").replace(/[ \t]*[\r\n]+[ \t]*/g, " "));
   if (node.nodeType !== 1) return "";
@@ -401,9 +438,16 @@ function* inline(node: Node, depth: number, ctx: Context): Walk<string> {
   const attachment = attachmentOf(el, ctx);
   if (attachment) return attachmentText(attachment, ctx);
   if (depth >= MAX_IMPORT_DEPTH) return escapeHtml(el.textContent ?? "");
-  yield;
-  let html = "";
-  for (const child of Array.from(el.childNodes)) html += yield* inline(child, depth + 1, ctx);
+  return siblingsFrame(
+    el.firstChild,
+    (child) => inline(child, depth + 1, ctx),
+    (html) => inlineMarks(el, html),
+  );
+}
+
+// An element's own marks (its tag, link and style) around the inline content of its children.
+function inlineMarks(el: Element, html: string): string {
+  const tag = el.tagName;
   if (html === "") return "";
   if (WRAP[tag]) html = `<${WRAP[tag]}>${html}</${WRAP[tag]}>`;
   if (tag === "A") {
@@ -429,10 +473,14 @@ function* inline(node: Node, depth: number, ctx: Context): Walk<string> {
   return html;
 }
 
-function* inlineOfChildren(el: Element, depth: number, ctx: Context, skip?: (n: Node) => boolean): Walk<string> {
-  let html = "";
-  for (const child of Array.from(el.childNodes)) if (!skip?.(child)) html += yield* inline(child, depth + 1, ctx);
-  return html;
+function inlineOfChildren(
+  el: Element,
+  depth: number,
+  ctx: Context,
+  finish: (html: string) => string,
+  skip?: (n: Node) => boolean,
+): Frame {
+  return siblingsFrame(el.firstChild, (child) => (skip?.(child) ? "" : inline(child, depth + 1, ctx)), finish);
 }
 
 // Space at the end of a block's content is layout, not text (space at its start can mark a continued task).
@@ -469,7 +517,7 @@ const tagsAttrOf = (meanings: IconMeaning[]) => {
   return tags.length ? ` data-pemro-tags="${tags.join(",")}"` : "";
 };
 
-function* convertList(list: Element, depth: number, ctx: Context): Walk<string> {
+function convertList(list: Element, depth: number, ctx: Context): Frame {
   let out = "";
   let open: string | null = null;
   const start = Number(list.getAttribute("start"));
@@ -481,9 +529,9 @@ function* convertList(list: Element, depth: number, ctx: Context): Walk<string> 
     if (open) out += open === "ordered" ? "</ol>" : "</ul>";
     open = null;
   };
-  for (const li of Array.from(list.children)) {
-    if (li.tagName !== "LI") continue;
-    yield;
+  const items = Array.from(list.children).filter((li) => li.tagName === "LI");
+  let at = 0;
+  const item = (li: Element): Frame => {
     const meanings = takeIcons(li, ctx);
     const tagBox = meanings.find((m) => m.checkbox)?.checkbox;
     const box = Array.from(li.querySelectorAll("input, [role=checkbox]")).find(
@@ -511,27 +559,54 @@ function* convertList(list: Element, depth: number, ctx: Context): Walk<string> 
       first = true;
     }
     const nested = Array.from(li.children).filter((c) => c.tagName === "UL" || c.tagName === "OL");
-    let content = trimmed(yield* inlineOfChildren(li, depth + 1, ctx, (n) => nested.includes(n as Element)));
-    if (task) content = content.replace(/\s+/g, " ").trim();
-    const value = Number(li.getAttribute("value"));
-    const hasValue = Number.isInteger(value) && value > 0;
-    if (hasValue) number = value;
-    let attrs = tagsAttrOf(meanings);
-    if (task) attrs = ` data-type="taskItem" data-checked="${checked}"${attrs}`;
-    else if (kind === "ordered" && (first || hasValue)) attrs += ` data-pemro-list-start="${number}"`;
-    if (kind === "ordered") number++;
-    let inner = "";
-    for (const n of nested)
-      inner +=
-        depth + 2 >= MAX_IMPORT_DEPTH
-          ? `<ul><li><p>${escapeHtml(flatText(n))}</p></li></ul>`
-          : yield* convertList(n, depth + 2, ctx);
-    if (kind === "paragraph") out += (isBlankHtml(content) ? "" : `<p${attrs}>${content}</p>`) + inner;
-    else out += `<li${attrs}><p>${isBlankHtml(content) ? "<br>" : content}</p>${inner}</li>`;
-    first = false;
-  }
-  close();
-  return out;
+    // The item's own line first, then its nested lists one by one.
+    const steps: (() => Work)[] = [
+      () =>
+        inlineOfChildren(
+          li,
+          depth + 1,
+          ctx,
+          (html) => html,
+          (n) => nested.includes(n as Element),
+        ),
+      ...nested.map(
+        (n) => () =>
+          depth + 2 >= MAX_IMPORT_DEPTH
+            ? `<ul><li><p>${escapeHtml(flatText(n))}</p></li></ul>`
+            : convertList(n, depth + 2, ctx),
+      ),
+    ];
+    let step = 0;
+    return frameOf(
+      () => (step < steps.length ? steps[step++]() : null),
+      ([line, ...lists]) => {
+        let content = trimmed(line);
+        if (task) content = content.replace(/\s+/g, " ").trim();
+        const value = Number(li.getAttribute("value"));
+        const hasValue = Number.isInteger(value) && value > 0;
+        if (hasValue) number = value;
+        let attrs = tagsAttrOf(meanings);
+        if (task) attrs = ` data-type="taskItem" data-checked="${checked}"${attrs}`;
+        else if (kind === "ordered" && (first || hasValue)) attrs += ` data-pemro-list-start="${number}"`;
+        if (kind === "ordered") number++;
+        const inner = lists.join("");
+        first = false;
+        return kind === "paragraph"
+          ? (isBlankHtml(content) ? "" : `<p${attrs}>${content}</p>`) + inner
+          : `<li${attrs}><p>${isBlankHtml(content) ? "<br>" : content}</p>${inner}</li>`;
+      },
+    );
+  };
+  return {
+    next: () => (at < items.length ? item(items[at++]) : null),
+    take: (html) => {
+      out += html;
+    },
+    end: () => {
+      close();
+      return out;
+    },
+  };
 }
 
 // A paragraph marked by note-tag icons: a check box makes it a task, a known icon tags it.
@@ -552,41 +627,33 @@ function withMeanings(html: string, meanings: IconMeaning[]): string {
     : html;
 }
 
-function* convertChildren(el: Element, depth: number, ctx: Context): Walk<string> {
-  let out = "";
-  for (const child of Array.from(el.childNodes)) out += yield* convertNode(child, depth + 1, ctx);
-  return out;
+function convertChildren(el: Element, depth: number, ctx: Context, finish?: (html: string) => string): Frame {
+  return siblingsFrame(el.firstChild, (child) => convertNode(child, depth + 1, ctx), finish);
 }
 
-function* convertNode(node: Node, depth: number, ctx: Context): Walk<string> {
+function convertNode(node: Node, depth: number, ctx: Context): Work {
   if (node.nodeType === 3) {
     const text = (node.nodeValue ?? "").replace(/\s*[\r\n]+\s*/g, " ").trim();
     return text ? `<p>${escapeHtml(text)}</p>` : "";
   }
   if (node.nodeType !== 1) return "";
-  yield;
   const el = node as Element;
   const tag = el.tagName;
   if (GONE.has(tag) || isTagIcon(el)) return "";
-  if (depth >= MAX_IMPORT_DEPTH) {
-    const text = yield* textOfBlocks(el);
-    return text ? `<p>${escapeHtml(text)}</p>` : "";
-  }
-  const icons = Array.from(el.children).filter(isTagIcon);
+  if (depth >= MAX_IMPORT_DEPTH) return textOfBlocks(el, (text) => (text ? `<p>${escapeHtml(text)}</p>` : ""));
+  const icons = iconChildren(el);
   if (icons.length) {
     const meanings = icons.map((icon) => iconMeaning(icon, ctx.options));
     icons.forEach((icon) => icon.remove());
-    return withMeanings(yield* convertNode(el, depth, ctx), meanings);
+    return afterWork(convertNode(el, depth, ctx), (html) => withMeanings(html, meanings));
   }
   if (/^H[1-6]$/.test(tag)) {
-    const html = yield* inlineOfChildren(el, depth, ctx);
-    return isBlankHtml(html) ? "" : `<${tag.toLowerCase()}>${html}</${tag.toLowerCase()}>`;
+    const name = tag.toLowerCase();
+    return inlineOfChildren(el, depth, ctx, (html) => (isBlankHtml(html) ? "" : `<${name}>${html}</${name}>`));
   }
   switch (tag) {
-    case "BLOCKQUOTE": {
-      const inner = yield* convertChildren(el, depth, ctx);
-      return inner ? `<blockquote>${inner}</blockquote>` : "";
-    }
+    case "BLOCKQUOTE":
+      return convertChildren(el, depth, ctx, (inner) => (inner ? `<blockquote>${inner}</blockquote>` : ""));
     case "PRE": {
       const text = el.textContent ?? "";
       return text.trim() ? `<pre><code>${escapeHtml(text)}</code></pre>` : "";
@@ -595,17 +662,17 @@ function* convertNode(node: Node, depth: number, ctx: Context): Walk<string> {
       return "<hr>";
     case "UL":
     case "OL":
-      return yield* convertList(el, depth, ctx);
+      return convertList(el, depth, ctx);
     case "TABLE":
-      return yield* convertTable(el, depth, (cell, d) => convertChildren(cell, d, ctx));
+      return convertTable(el, depth, (cell, d) => convertChildren(cell, d, ctx));
   }
-  if (tag === "IMG" || el.localName === "svg" || attachmentOf(el, ctx)) {
-    const html = yield* inline(el, depth, ctx);
-    return html ? `<p>${html}</p>` : "";
-  }
-  if (hasBlockChild(el)) return yield* convertChildren(el, depth, ctx);
-  const html = trimmed(yield* inlineOfChildren(el, depth, ctx));
-  return isBlankHtml(html) ? "" : `<p>${html}</p>`;
+  if (tag === "IMG" || el.localName === "svg" || attachmentOf(el, ctx))
+    return afterWork(inline(el, depth, ctx), (html) => (html ? `<p>${html}</p>` : ""));
+  if (hasBlockChild(el)) return convertChildren(el, depth, ctx);
+  return inlineOfChildren(el, depth, ctx, (inner) => {
+    const html = trimmed(inner);
+    return isBlankHtml(html) ? "" : `<p>${html}</p>`;
+  });
 }
 
 const BOX = /^[ \t\u00a0]*([☐☑]) /;
@@ -618,59 +685,73 @@ function* checkboxParagraphs(root: Element): Walk<void> {
     const first = walker.nextNode();
     if (first) first.nodeValue = (first.nodeValue ?? "").replace(pattern, "");
   };
-  const visit = function* (parent: Element): Walk<void> {
-    if (parent.tagName === "PRE" || parent.tagName === "CODE") return;
-    yield;
-    let list: Element | null = null;
-    let lastItem: Element | null = null;
-    for (const child of Array.from(parent.childNodes)) {
-      if (child.nodeType !== 1) {
-        if (child.nodeType === 3 && (child.nodeValue ?? "").trim() === "") continue;
-        list = null;
-        continue;
-      }
-      const el = child as Element;
-      const text = isBlock(el) ? (el.textContent ?? "") : "";
-      const box = isBlock(el) ? BOX.exec(text) : null;
-      if (box) {
-        const doc = el.ownerDocument;
-        if (!list) {
-          list = doc.createElement("ul");
-          list.setAttribute("data-type", "taskList");
-          el.before(list);
-        }
-        const li = doc.createElement("li");
-        li.setAttribute("data-type", "taskItem");
-        li.setAttribute("data-checked", String(box[1] === "☑"));
-        const p = doc.createElement("p");
-        stripLeading(el, BOX);
-        p.append(...Array.from(el.childNodes));
-        li.append(p);
-        list.append(li);
-        el.remove();
-        lastItem = li;
-        continue;
-      }
-      if (
-        list &&
-        lastItem &&
-        isBlock(el) &&
-        /^[ \t\u00a0]{2,}/.test(text) &&
-        !/^[ \t\u00a0]+([☐☑] |• |\d+\. )/.test(text)
-      ) {
-        const p = el.ownerDocument.createElement("p");
-        stripLeading(el, /^[ \t\u00a0]+/);
-        p.append(...Array.from(el.childNodes));
-        lastItem.append(p);
-        el.remove();
-        continue;
-      }
-      list = null;
-      lastItem = null;
-      if (el.children.length) yield* visit(el);
+  // One level per element being read: its children as they were when it was reached, and the
+  // task list its boxed paragraphs are gathering into.
+  interface Level {
+    children: Node[];
+    at: number;
+    list: Element | null;
+    lastItem: Element | null;
+  }
+  const levelOf = (parent: Element): Level | null =>
+    parent.tagName === "PRE" || parent.tagName === "CODE"
+      ? null
+      : { children: Array.from(parent.childNodes), at: 0, list: null, lastItem: null };
+  const stack = [levelOf(root)].filter((level) => level !== null);
+  for (let steps = 1; stack.length; steps++) {
+    if (steps % 64 === 0) yield;
+    const level = stack[stack.length - 1];
+    if (level.at >= level.children.length) {
+      stack.pop();
+      continue;
     }
-  };
-  yield* visit(root);
+    const child = level.children[level.at++];
+    if (child.nodeType !== 1) {
+      if (child.nodeType === 3 && (child.nodeValue ?? "").trim() === "") continue;
+      level.list = null;
+      continue;
+    }
+    const el = child as Element;
+    const text = isBlock(el) ? (el.textContent ?? "") : "";
+    const box = isBlock(el) ? BOX.exec(text) : null;
+    if (box) {
+      const doc = el.ownerDocument;
+      if (!level.list) {
+        level.list = doc.createElement("ul");
+        level.list.setAttribute("data-type", "taskList");
+        el.before(level.list);
+      }
+      const li = doc.createElement("li");
+      li.setAttribute("data-type", "taskItem");
+      li.setAttribute("data-checked", String(box[1] === "☑"));
+      const p = doc.createElement("p");
+      stripLeading(el, BOX);
+      p.append(...Array.from(el.childNodes));
+      li.append(p);
+      level.list.append(li);
+      el.remove();
+      level.lastItem = li;
+      continue;
+    }
+    if (
+      level.list &&
+      level.lastItem &&
+      isBlock(el) &&
+      /^[ \t\u00a0]{2,}/.test(text) &&
+      !/^[ \t\u00a0]+([☐☑] |• |\d+\. )/.test(text)
+    ) {
+      const p = el.ownerDocument.createElement("p");
+      stripLeading(el, /^[ \t\u00a0]+/);
+      p.append(...Array.from(el.childNodes));
+      level.lastItem.append(p);
+      el.remove();
+      continue;
+    }
+    level.list = null;
+    level.lastItem = null;
+    const inner = el.children.length ? levelOf(el) : null;
+    if (inner) stack.push(inner);
+  }
 }
 
 const parseWhole = (h: string) => new DOMParser().parseFromString(h, "text/html");
@@ -702,17 +783,30 @@ function* foreignHtml(
   parseOwn: (html: string) => Walk<Document>,
 ): Walk<ConvertedPage> {
   const ctx: Context = { options, attachments: [] };
+  let start = performance.now();
   const doc = yield* parse(html);
+  measure("parse", start);
+  start = performance.now();
   const title = yield* documentTitle(doc);
-  const converted: string[] = [];
-  for (const child of Array.from(doc.body.childNodes)) converted.push(yield* convertNode(child, 0, ctx));
-  const written = converted.join("");
+  measure("title", start);
+  start = performance.now();
+  const written = yield* runFrames(siblingsFrame(doc.body.firstChild, (child) => convertNode(child, 0, ctx)));
+  measure("walk", start);
+  start = performance.now();
   const again = (yield* parseOwn(`<!doctype html><body>${written}`)).body;
+  measure("parse written", start);
   // Each pass visits every block: one that would find nothing (no box character, no picture in
   // what the walk wrote) is left out, which on a large page is most of the clean-up's time.
+  start = performance.now();
   if (/[☐☑]/.test(written)) yield* checkboxParagraphs(again);
+  measure("check boxes", start);
+  start = performance.now();
   if (written.includes("<img")) yield* picturesOnOwnLines(again);
-  return { html: again.innerHTML.trim(), attachments: ctx.attachments, title };
+  measure("pictures", start);
+  start = performance.now();
+  const cleaned = again.innerHTML.trim();
+  measure("serialize", start);
+  return { html: cleaned, attachments: ctx.attachments, title };
 }
 
 /** Foreign HTML to note HTML at once (a paste, a small page); `parse` is the page's HTML parser. */
@@ -739,7 +833,10 @@ export function convertForeignPageInSlices(
   slicing: Slicing = {},
 ): Promise<ConvertedPage> {
   const parse = function* (h: string): Walk<Document> {
-    return yield* parseInPieces(yield* capNesting(h, MAX_IMPORT_DEPTH + 8), parseWhole);
+    const start = performance.now();
+    const capped = yield* capNesting(h, MAX_IMPORT_DEPTH + 8);
+    measure("cap nesting", start);
+    return yield* parseInPieces(capped, parseWhole);
   };
   const parseOwn = (h: string) => parseInPieces(h, parseWhole);
   return runInSlices(foreignHtml(html, options, parse, parseOwn), slicing);

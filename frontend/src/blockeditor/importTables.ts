@@ -3,7 +3,7 @@
 // headings, code and pictures of their own). A cell spanning rows or columns keeps its content in
 // its first grid place and leaves the others empty. A grid larger than a note table can hold is
 // kept as one line of tab-separated cell texts per row instead.
-import type { Walk } from "./importWalk";
+import { afterWork, frameOf, type Work } from "./importWalk";
 
 /** The most cells a note table holds. */
 const MAX_TABLE_CELLS = 1 << 16;
@@ -14,7 +14,7 @@ const flatText = (n: Node) => (n.textContent ?? "").replace(/\s+/g, " ").trim();
 const LINE_ELEMENTS = "img, ul, ol, pre, h1, h2, h3, h4, h5, h6, br, span[data-pemro-tags], div[data-pemro-video-id]";
 const isCell = (el: Element) => el.tagName === "TD" || el.tagName === "TH";
 
-type ConvertCell = (cell: Element, depth: number) => Walk<string>;
+type ConvertCell = (cell: Element, depth: number) => Work;
 
 function rowsOf(table: Element): Element[] {
   return Array.from(table.querySelectorAll("tr")).filter((tr) => tr.closest("table") === table);
@@ -153,7 +153,7 @@ function cellContent(blocks: string, doc: Document): string {
   return lines ? out : "<br>";
 }
 
-export function* convertTable(table: Element, depth: number, convertCell: ConvertCell): Walk<string> {
+export function convertTable(table: Element, depth: number, convertCell: ConvertCell): Work {
   const rows = rowsOf(table);
   if (rows.length === 0) return "";
   const { grid, cols } = layout(rows);
@@ -163,17 +163,26 @@ export function* convertTable(table: Element, depth: number, convertCell: Conver
     rows[0].parentElement?.tagName === "THEAD" ||
     (firstCells.length > 0 && firstCells.every((c) => c.tagName === "TH"));
   const doc = table.ownerDocument;
-  const row = function* (cells: (Element | null)[], cellTag: string): Walk<string> {
-    let html = "<tr>";
-    for (const cell of cells) {
-      yield;
-      const content = cell ? cellContent(yield* convertCell(cell, depth + 3), doc) : "<br>";
-      html += `<${cellTag}${cellTag === "th" ? ' scope="col"' : ""}>${content}</${cellTag}>`;
-    }
-    return `${html}</tr>`;
-  };
-  let out = head ? `<table data-table-attr="header=1"><thead>${yield* row(grid[0], "th")}</thead>` : "<table>";
-  out += "<tbody>";
-  for (let r = head ? 1 : 0; r < grid.length; r++) out += yield* row(grid[r], "td");
-  return `${out}</tbody></table>`;
+  // The cells row by row, each laid out as soon as it is converted.
+  const cells = grid.flat();
+  let at = 0;
+  return frameOf(
+    () => {
+      if (at >= cells.length) return null;
+      const cell = cells[at++];
+      return cell ? afterWork(convertCell(cell, depth + 3), (blocks) => cellContent(blocks, doc)) : "<br>";
+    },
+    (contents) => {
+      const row = (r: number, cellTag: string) => {
+        let html = "<tr>";
+        for (let c = 0; c < cols; c++)
+          html += `<${cellTag}${cellTag === "th" ? ' scope="col"' : ""}>${contents[r * cols + c]}</${cellTag}>`;
+        return `${html}</tr>`;
+      };
+      let out = head ? `<table data-table-attr="header=1"><thead>${row(0, "th")}</thead>` : "<table>";
+      out += "<tbody>";
+      for (let r = head ? 1 : 0; r < grid.length; r++) out += row(r, "td");
+      return `${out}</tbody></table>`;
+    },
+  );
 }

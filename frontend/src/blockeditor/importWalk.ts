@@ -64,6 +64,84 @@ export async function runInSlices<T>(walk: Walk<T>, slicing: Slicing = {}): Prom
   }
 }
 
+/**
+ * A piece of a walk over a document that waits for the pieces it asks for: `next` gives the next
+ * one (a finished text, or a frame to run first) or null once there are none, `take` receives
+ * what each gave, in order, and `end` gives the frame's own text from them.
+ */
+export interface Frame {
+  next(): string | Frame | null;
+  take(text: string): void;
+  end(): string;
+}
+
+/** What a walk step gives: a finished text, or a frame whose text it waits for. */
+export type Work = string | Frame;
+
+/** A frame over pieces handed out one at a time, ending with their texts in order. */
+export function frameOf(next: () => Work | null, end: (texts: string[]) => string): Frame {
+  const texts: string[] = [];
+  return { next, take: (text) => texts.push(text), end: () => end(texts) };
+}
+
+/** The frame for the nodes from `first` on, each turned into work by `convert`, ending with their texts joined. */
+export function siblingsFrame(
+  first: Node | null,
+  convert: (node: Node) => Work,
+  end: (html: string) => string = (html) => html,
+): Frame {
+  let node = first;
+  return frameOf(
+    () => {
+      if (!node) return null;
+      const at = node;
+      node = node.nextSibling;
+      return convert(at);
+    },
+    (texts) => end(texts.join("")),
+  );
+}
+
+/** Work whose text `finish` turns into another, at once where it is already a text. */
+export function afterWork(work: Work, finish: (text: string) => string): Work {
+  if (typeof work === "string") return finish(work);
+  let asked = false;
+  return frameOf(
+    () => (asked ? null : ((asked = true), work)),
+    ([text]) => finish(text ?? ""),
+  );
+}
+
+// Steps between two chances to pause: frequent enough for slices of a few milliseconds, rare
+// enough that pausing costs nothing beside the steps.
+const STEPS_PER_PAUSE = 64;
+
+/**
+ * Runs work to its text as one loop over its own stack of frames: nesting costs no call depth,
+ * and the walk may pause every few steps, never inside one.
+ */
+export function* runFrames(work: Work): Walk<string> {
+  if (typeof work === "string") return work;
+  const stack: Frame[] = [work];
+  for (let steps = 1; ; steps++) {
+    const top = stack[stack.length - 1];
+    const next = top.next();
+    if (next === null) {
+      stack.pop();
+      const text = top.end();
+      if (stack.length === 0) return text;
+      stack[stack.length - 1].take(text);
+    } else if (typeof next === "string") top.take(next);
+    else stack.push(next);
+    if (steps % STEPS_PER_PAUSE === 0) yield;
+  }
+}
+
+/** Puts a stretch of an import on the page's performance timeline as "import:<name>", for profiles. */
+export function measure(name: string, start: number): void {
+  performance.measure?.(`import:${name}`, { start, end: performance.now() });
+}
+
 const CHUNK = 16 * 1024;
 /**
  * Parses HTML with the page's own parser a piece at a time (an inert document written in chunks),

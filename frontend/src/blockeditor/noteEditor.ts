@@ -40,10 +40,11 @@ import {
 import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS, editingSize } from "./largeNotes";
 import { blockInputRules } from "./inputRules";
-import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, undrawnView, viewWindow, type BlockShape } from "./viewWindow";
+import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, viewWindow, type BlockShape } from "./viewWindow";
 import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
-import { aiChangesPlugin, replaceBlocks, showAiChanges } from "./aiChanges";
+import { aiChangesPlugin, replaceBlocks, showAiChanges, type AiChangeMarker } from "./aiChanges";
+import { runBlock } from "./undrawnRuns";
 import { BlockKind } from "./engineLoader";
 import "./editor.css";
 
@@ -57,7 +58,12 @@ function isTextKind(kind: BlockKind): boolean {
 }
 
 function shapeOfRecord(r: BlockRecord): BlockShape {
-  return { length: r.text.length, textblock: isTextKind(r.kind), counted: r.kind !== BlockKind.Video };
+  return {
+    length: r.text.length,
+    textblock: isTextKind(r.kind),
+    counted: r.kind !== BlockKind.Video,
+    run: runBlock(r.kind, r.indent, r.text.length, r.listStart, () => r.attr),
+  };
 }
 
 export async function createNoteEditor(element: HTMLElement, options: NoteEditorOptions): Promise<NoteEditorHandle> {
@@ -72,7 +78,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     shape(i: number): BlockShape {
       const kind = engine.block_kind(i);
       const textblock = isTextKind(kind);
-      return { length: textblock ? engine.block_text(i).length : 0, textblock, counted: kind !== BlockKind.Video };
+      const length = textblock ? engine.block_text(i).length : 0;
+      const run = runBlock(kind, engine.block_indent(i), length, engine.block_list_start(i), () =>
+        engine.block_attr(i),
+      );
+      return { length, textblock, counted: kind !== BlockKind.Video, run };
     },
   };
   const { mirror, endTyping } = engineMirror(engine, (from, removed, inserted) => {
@@ -130,12 +140,33 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   // Found words, word marks and misspellings are painted over drawn text: painted again when other
   // blocks are drawn.
   let found: { matches: TextMatch[]; current: number } | null = null;
+  // AI changes of a note drawn in part, by the engine's block indexes.
+  let aiShown: Parameters<NoteEditorHandle["showAiChanges"]> | null = null;
   const windowedAbove = options.windowedBlocks ?? Infinity;
   const windowing = viewWindow(noteBlocks, () => {
     repaintMarks();
     if (found) paintFound(-1);
     if (lastMisspellings) paintMisspellings(lastMisspellings);
+    if (aiShown) paintAiChanges(...aiShown);
   });
+  // Each change over the drawn blocks it covers, by their places in the editor's document; one
+  // whose blocks are all undrawn shows once they are drawn.
+  const paintAiChanges = (...[markers, labels, act]: Parameters<NoteEditorHandle["showAiChanges"]>) => {
+    const drawn = windowing.drawnIndexes(view.state.doc);
+    const placed = markers.flatMap((m): AiChangeMarker[] => {
+      let first = -1;
+      let last = -1;
+      for (let i = m.from; i < Math.max(m.to, m.from + 1); i++) {
+        const at = drawn.get(i);
+        if (at === undefined) continue;
+        if (first < 0) first = at;
+        last = at;
+      }
+      if (first < 0) return [];
+      return [{ ...m, from: first, to: m.to > m.from ? last + 1 : first }];
+    });
+    view.dispatch(showAiChanges(view.state, placed, labels, act));
+  };
   // Matches by the engine's block indexes, painted on the drawn blocks.
   const paintFound = (current: number) => {
     if (!found) return;
@@ -346,7 +377,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   // Built anew when the texts change: new view functions make the editor redraw its blocks.
   const nodeViews = (): EditorProps["nodeViews"] => {
     const texts = options.texts ?? ENGLISH_TEXTS;
-    return { ...ownViews(texts), undrawn: undrawnView };
+    return { ...ownViews(texts), undrawn: windowing.boxView(texts.undrawnLines) };
   };
 
   const ownViews = (texts: EditorTexts): NonNullable<EditorProps["nodeViews"]> => {
@@ -440,6 +471,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     getText,
     setText(text: string) {
       found = null;
+      aiShown = null;
       view.updateState(load(text));
       endTyping();
       readOn();
@@ -617,17 +649,13 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     setMisspellings,
     showAiChanges(markers, labels, act) {
-      if (windowing.windowed) {
-        // Shown over the drawn blocks, by their places in the editor's document.
-        const drawn = windowing.drawnIndexes(view.state.doc);
-        markers = markers.flatMap((m) => {
-          const from = drawn.get(m.from);
-          const last = drawn.get(m.to - 1);
-          if (from === undefined) return [];
-          return [{ ...m, from, to: m.to > m.from ? (last ?? from) + 1 : from }];
-        });
-      }
-      view.dispatch(showAiChanges(view.state, markers, labels, act));
+      if (!windowing.windowed) return view.dispatch(showAiChanges(view.state, markers, labels, act));
+      aiShown = markers.length ? [markers, labels, act] : null;
+      // The change being looked at is drawn, so that it can be brought into view.
+      const current = markers.find((m) => m.current);
+      if (current && !windowing.drawnIndexes(view.state.doc).has(current.from))
+        windowing.drawAround(view, current.from);
+      paintAiChanges(markers, labels, act);
     },
     selectedBlockRange() {
       const { from, to, empty } = view.state.selection;

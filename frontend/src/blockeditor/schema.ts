@@ -92,7 +92,16 @@ export const schema = new Schema({
       group: "block",
       atom: true,
       selectable: false,
-      attrs: { count: { default: 1 }, height: { default: 0 }, lines: { default: 0 } },
+      // `list`, `topHeading`, `foldAfter`: what its blocks do to the list numbers and folds after it.
+      attrs: {
+        count: { default: 1 },
+        height: { default: 0 },
+        lines: { default: 0 },
+        list: { default: [] },
+        // Above every heading's level: no heading.
+        topHeading: { default: 7 },
+        foldAfter: { default: 0 },
+      },
       toDOM: (): DOMOutputSpec => ["div", { class: "be-undrawn", contenteditable: "false" }],
     },
     hard_break: {

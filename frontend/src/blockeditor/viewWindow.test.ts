@@ -162,6 +162,115 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     expect(e.blockTexts()[0]).toBe("Typed-first:line 0 of the long note");
   });
 
+  // What a screen reader meets past the drawn stretch: each box is a button naming the lines it
+  // stands for, and reaching it draws them, the caret in the first (or, from below, the last).
+  it.each<[string, (box: HTMLElement) => void]>([
+    ["the focus comes to it", (box) => box.dispatchEvent(new FocusEvent("focus"))],
+    ["it is clicked", (box) => box.click()],
+    ["Enter is pressed on it", (box) => box.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter" }))],
+  ])("reads a box out as what it is, and draws its lines when %s", async (_name, reach) => {
+    const e = await open();
+    const records = readNoteHtml(note(LINES));
+    const box = undrawn()[0];
+    expect(box.getAttribute("aria-hidden")).toBeNull();
+    expect(box.getAttribute("role")).toBe("button");
+    expect(box.getAttribute("aria-label")).toBe("Lines not shown yet. Press Enter to show them.");
+    reach(box);
+    expect(drawnLine(OPENING_BLOCKS)).toBeDefined();
+    expect(e.caret()).toEqual({ blockId: records[OPENING_BLOCKS].id, offset: 0 });
+    // From below, the box's last line.
+    pressCtrl("End");
+    const firstDrawn = Number(blocks()[0].textContent!.match(/\d+/)![0]);
+    reach(undrawn()[0]);
+    expect(e.caret()?.blockId).toBe(records[firstDrawn - 1].id);
+  });
+
+  it("draws ahead of a caret moved through the note, as a screen reader reads, wherever the view is", async () => {
+    const e = await open();
+    e.focus();
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    // Well past the blocks drawn at opening; the test page lays nothing out, so only the caret draws
+    // ahead. A step of a few lines at a time: the next lines are drawn wherever the caret rests.
+    const step = 8;
+    for (let n = 0; n < 2 * OPENING_BLOCKS; n += step) {
+      for (let k = n; k < n + step; k++) expect(drawnLine(k), `line ${k}, the caret at line ${n}`).toBeDefined();
+      movePageSelection((selection) => selection.collapse(drawnLine(n + step - 1)!.firstChild!, 0));
+      document.dispatchEvent(new Event("selectionchange"));
+      await frame();
+    }
+  });
+
+  const lines = (count: number, from = 0) =>
+    Array.from({ length: count }, (_, i) => `<p>line ${from + i} of the long note</p>`).join("");
+  const items = (count: number, start = 0) =>
+    "<ol>" +
+    Array.from(
+      { length: count },
+      (_, i) => `<li${i === 0 && start ? ` data-pemro-list-start="${start}"` : ""}>item ${i}</li>`,
+    ).join("") +
+    "</ol>";
+  const markers = () =>
+    [...host.querySelectorAll(".be-editor > [data-marker]")].map((b) => b.getAttribute("data-marker"));
+
+  // The note's end is drawn, its start and middle a box: the numbers there count every item before.
+  it.each([
+    ["a list that runs through the box", items(LINES), `${LINES}.`],
+    ["a list that starts inside the box", lines(LINES) + items(200), "200."],
+    ["a list whose first item, inside the box, gives its number", lines(LINES) + items(200, 40), "239."],
+    ["a list that a line inside the box ends", items(LINES) + "<p>between</p>" + items(100), "100."],
+  ])("numbers %s as the whole note counts", async (_name, html, last) => {
+    await open(html);
+    pressCtrl("End");
+    expect(undrawn().length).toBeGreaterThan(0);
+    expect(markers().pop()).toBe(last);
+  });
+
+  const folded = (level: number, text: string) => `<h${level} data-pemro-folded="true">${text}</h${level}>`;
+  const away = (el: Element) => el.classList.contains("be-folded-away");
+  // The note's first line, a folded heading, and its end drawn (the selection from one to the other),
+  // or its end alone; a box between.
+  const top = folded(2, "top");
+  it.each([
+    ["a fold opened before the box hides it", top + lines(LINES), true, [true], true],
+    ["a heading inside the box ends the fold", top + lines(LINES) + "<h2>next</h2>" + lines(100), true, [false], false],
+    [
+      "a fold opened inside the box hides what follows",
+      lines(LINES) + folded(1, "inside") + lines(100),
+      false,
+      [false],
+      true,
+    ],
+  ])("shows folds across a box: %s", async (_name, html, fromStart, boxesAway, endAway) => {
+    const e = await open(html);
+    if (fromStart) e.setCaret({ blockId: readNoteHtml(html)[0].id, offset: 0 });
+    pressCtrl("End", fromStart);
+    expect([...undrawn()].map(away)).toEqual(boxesAway);
+    expect(away(blocks()[blocks().length - 1])).toBe(endAway);
+  });
+
+  it("shows an AI change over blocks not drawn once they are, and draws the one being looked at", async () => {
+    const e = await open();
+    const labels = { accept: "Accept", reject: "Reject", removed: "Removed", details: false };
+    const change = (id: string, from: number, current = false) => ({
+      id,
+      from,
+      to: from + 1,
+      html: "<p>new</p>",
+      current,
+    });
+    const shown = (id: string) => host.querySelector(`.be-ai-new[data-ai-change="${id}"]`);
+    e.showAiChanges([change("near", 2), change("far", LINES - 2), change("middle", LINES / 2, true)], labels, () => {});
+    expect(shown("middle")).not.toBeNull();
+    expect(shown("far")).toBeNull();
+    pressCtrl("End");
+    expect(shown("far")).not.toBeNull();
+    expect(host.querySelector(`[data-ai-change="far"].be-ai-old`)?.textContent).toBe(
+      `line ${LINES - 2} of the long note`,
+    );
+    pressCtrl("Home");
+    expect(shown("near")).not.toBeNull();
+  });
+
   it("draws every block for printing, and typing meanwhile keeps it so, until asked back", async () => {
     const e = await open();
     const drawBack = e.drawWhole();

@@ -18,6 +18,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { FROM_ENGINE, blocksOf, engineIndexOf, isUndrawn } from "./engineSync";
 import { readPageCaret } from "./browserCaret";
 import { schema } from "./schema";
+import { summariseRun, type RunBlock } from "./undrawnRuns";
 
 /** Blocks drawn when such a note opens, before the view is measured. */
 export const OPENING_BLOCKS = 120;
@@ -27,6 +28,13 @@ const MOST_DRAWN = 1_500;
 const REACH = 1.5;
 /** …and is drawn anew once the view comes closer than this to one of its ends. */
 const NEAR = 0.5;
+/**
+ * Blocks drawn on each side of the caret, wherever the view is, and drawn anew once the caret comes
+ * closer than CARET_NEAR to an end: a screen reader moving the caret line by line (or a person with
+ * the arrow keys) always finds the next line drawn.
+ */
+const CARET_REACH = 40;
+const CARET_NEAR = 10;
 
 /** A transaction that changes only which blocks are drawn: the note itself stays as it was. */
 export const DRAWN_ONLY = "be-drawn-only";
@@ -56,6 +64,8 @@ export interface BlockShape {
   length: number;
   textblock: boolean;
   counted: boolean;
+  /** What it does to list numbers and folds. */
+  run: RunBlock;
 }
 
 // How tall each of the note's blocks is (as last drawn, else guessed from its text), by its index
@@ -64,6 +74,7 @@ class BlockSizes {
   private lengths: number[] = [];
   private flags: number[] = [];
   private measured: number[] = [];
+  private runs: RunBlock[] = [];
   lineHeight = 24;
   charsPerLine = 80;
   gap = 4;
@@ -72,6 +83,7 @@ class BlockSizes {
     this.lengths = shapes.map((s) => s.length);
     this.flags = shapes.map(flagsOf);
     this.measured = shapes.map(() => 0);
+    this.runs = shapes.map((s) => s.run);
   }
 
   /** Blocks [from, from + removed) became `inserted` blocks, read from `blocks`. */
@@ -81,6 +93,7 @@ class BlockSizes {
     this.lengths.splice(from, removed, ...shapes.map((s) => s.length));
     this.flags.splice(from, removed, ...shapes.map(flagsOf));
     this.measured.splice(from, removed, ...shapes.map(() => 0));
+    this.runs.splice(from, removed, ...shapes.map((s) => s.run));
   }
 
   height(index: number): number {
@@ -103,7 +116,15 @@ class BlockSizes {
       height += this.height(i);
       if (this.flags[i] & COUNTED) lines++;
     }
-    return schema.nodes.undrawn.create({ count: to - from, height: Math.round(height), lines });
+    const { list, topHeading, foldAfter } = summariseRun(to - from, (i) => this.runs[from + i]);
+    return schema.nodes.undrawn.create({
+      count: to - from,
+      height: Math.round(height),
+      lines,
+      list,
+      topHeading,
+      foldAfter,
+    });
   }
 
   /** Takes the text's measures from the editor's own style. */
@@ -120,14 +141,25 @@ const TEXTBLOCK = 1;
 const COUNTED = 2;
 const flagsOf = (s: BlockShape) => (s.textblock ? TEXTBLOCK : 0) | (s.counted ? COUNTED : 0);
 
-// The box of undrawn blocks: empty, as tall as they are, adding their lines to the line numbers.
+// The box of undrawn blocks: empty, as tall as they are, adding their lines to the line numbers. A
+// screen reader reads it as a button saying what it is; reaching it (focus, a click, Enter) draws
+// its lines with the caret in the first (or, coming from below, the last).
 class UndrawnView implements NodeView {
   dom: HTMLElement;
-  constructor(node: PmNode) {
+  constructor(node: PmNode, label: string, open: () => void) {
     this.dom = document.createElement("div");
     this.dom.className = "be-undrawn";
     this.dom.contentEditable = "false";
-    this.dom.setAttribute("aria-hidden", "true");
+    this.dom.setAttribute("role", "button");
+    this.dom.setAttribute("aria-label", label);
+    this.dom.tabIndex = -1;
+    this.dom.addEventListener("focus", open);
+    this.dom.addEventListener("click", open);
+    this.dom.addEventListener("keydown", (event) => {
+      if (event.key !== "Enter" && event.key !== " ") return;
+      event.preventDefault();
+      open();
+    });
     this.draw(node);
   }
 
@@ -149,8 +181,6 @@ class UndrawnView implements NodeView {
     return true;
   }
 }
-
-export const undrawnView = (node: PmNode): NodeView => new UndrawnView(node);
 
 /** A place in the note that outlives redrawing: a block by its engine index, and an offset from its start. */
 interface Spot {
@@ -184,6 +214,12 @@ function noteSelectionOf(state: EditorState): NoteSelection {
   if (selection instanceof NodeSelection && selection.$from.depth === 0)
     return { node: spotOf(state.doc, selection.from).index };
   return { anchor: spotOf(state.doc, selection.anchor), head: spotOf(state.doc, selection.head) };
+}
+
+/** The engine index of the block the selection's head is in, or null for the whole note selected. */
+function headIndex(selection: NoteSelection): number | null {
+  if ("all" in selection) return null;
+  return "node" in selection ? selection.node : selection.head.index;
 }
 
 /** Engine indexes of the blocks a selection is in. */
@@ -358,6 +394,8 @@ interface ViewWindow {
   drawWhole(view: EditorView): () => void;
   /** The top-level index in the document of each drawn block, by engine index. */
   drawnIndexes(doc: PmNode): Map<number, number>;
+  /** The node view of a box, read out as `label`. */
+  boxView(label: string): (node: PmNode, view: EditorView, getPos: () => number | undefined) => NodeView;
 }
 
 /**
@@ -404,6 +442,23 @@ export function viewWindow(blocks: NoteBlocks, redrawn: () => void): ViewWindow 
       });
       return map;
     },
+    boxView: (label) => (node, view, getPos) => new UndrawnView(node, label, () => openBox(view, getPos())),
+  };
+
+  // Draws the blocks a box stands for, the caret in the first of them, or in the last when the
+  // caret was below the box.
+  const openBox = (view: EditorView, pos: number | undefined) => {
+    if (pos === undefined || view.isDestroyed) return;
+    const $pos = view.state.doc.resolve(pos);
+    const box = view.state.doc.nodeAt(pos);
+    if (!box || !isUndrawn(box)) return;
+    const start = engineIndexOf(view.state.doc, $pos.index(0));
+    const head = headIndex(noteSelectionOf(view.state));
+    const index = head !== null && head > start ? start + box.attrs.count - 1 : start;
+    const spot: Spot = { index, offset: 1 };
+    window_.drawAround(view, index, { anchor: spot, head: spot });
+    view.focus();
+    view.dispatch(view.state.tr.scrollIntoView());
   };
 
   let scroller: HTMLElement | null | undefined;
@@ -481,21 +536,26 @@ export function viewWindow(blocks: NoteBlocks, redrawn: () => void): ViewWindow 
     const nearFrom = places.indexAt(top - span * NEAR);
     const nearTo = places.indexAt(bottom + span * NEAR) + 1;
     const drawn = drawnRanges(view.state.doc);
-    const covered = drawn.some(([a, b]) => a <= nearFrom && b >= nearTo);
+    const reaches = (from: number, to: number) => drawn.some(([a, b]) => a <= from && b >= to);
+    const count = blocks.count();
+    const head = headIndex(noteSelectionOf(view.state));
+    const caretNear = head === null || reaches(Math.max(0, head - CARET_NEAR), Math.min(count, head + CARET_NEAR + 1));
     let wantFrom = places.indexAt(top - span * REACH);
     let wantTo = places.indexAt(bottom + span * REACH) + 1;
     const drawnCount = drawn.reduce((n, [a, b]) => n + b - a, 0);
-    const tooWide = drawnCount > 3 * (wantTo - wantFrom) + 2;
-    if (covered && !tooWide && !always) return;
+    const tooWide = drawnCount > 3 * (wantTo - wantFrom + (head === null ? 0 : 2 * CARET_REACH)) + 2;
+    if (reaches(nearFrom, nearTo) && caretNear && !tooWide && !always) return;
     if (wantTo - wantFrom > MOST_DRAWN) {
       const middle = places.indexAt((top + bottom) / 2);
       wantFrom = Math.max(0, middle - MOST_DRAWN / 2);
       wantTo = wantFrom + MOST_DRAWN;
     }
+    const around: [number, number][] = [[wantFrom, wantTo]];
+    if (head !== null) around.push([head - CARET_REACH, head + CARET_REACH + 1]);
     // The block at the view's top stays where it is however the blocks above it change.
     const anchor = places.indexAt(top);
     const anchorTop = places.topOf(anchor);
-    draw(view, drawing, [[wantFrom, wantTo]]);
+    draw(view, drawing, around);
     const after = placesOf(view).topOf(anchor);
     if (anchorTop !== null && after !== null && after !== anchorTop) {
       if (scroller) scroller.scrollTop += after - anchorTop;

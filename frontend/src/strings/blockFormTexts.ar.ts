@@ -38,4 +38,5 @@ export const blockFormTextsAr: Record<keyof typeof blockFormTextsEn, string> = {
   editorTimerResumeHint: "استئناف المؤقت",
   editorTimerStop: "إيقاف",
   editorTimerStopHint: "إيقاف المؤقت",
+  editorUndrawnLines: "أسطر لم تُعرض بعد. اضغط Enter لعرضها.",
 } as const;

@@ -37,6 +37,7 @@ export const blockFormTextsEn = {
   editorTimerResumeHint: "Resume the timer",
   editorTimerStop: "Stop",
   editorTimerStopHint: "Stop the timer",
+  editorUndrawnLines: "Lines not shown yet. Press Enter to show them.",
 } as const;
 
 // The table key of one of the editor's own texts: "playVideo" is editorPlayVideo.

@@ -182,6 +182,42 @@ class DesktopSuite(SharedUiTest):
             "return !!document.querySelector('.note-body[data-ready=\"true\"] .be-editor')?.textContent.includes(arguments[0])",
             text)
 
+    def drag_in(self, element, uris, text=False, point=None):
+        """Drags `uris` from another program onto `element`; answers what the target said while the
+        pointer was over it, and then how the drop ended."""
+        x, y = point or self.at(element)
+        self.driver.execute_script(WATCH_DRAG)
+        source = DragSource(self.env, int(x), int(y), uris, text=text)
+        try:
+            over = source.over()
+            if over == "accepted":
+                self.wait_drag_over(x, y)
+            x_screenshot(f"{self._testMethodName}-over.png")
+            return over, source.drop()
+        finally:
+            source.close()
+
+    def hold_until(self, x, y, predicate, timeout=30):
+        """Holds the pointer over x, y until `predicate` holds; a hand is never quite still, so it
+        stirs by a pixel now and then, which asks the page again."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.wait_until(predicate, 2):
+                return True
+            self.pointer.move(x + 1, y)
+            self.pointer.move(x, y)
+        return predicate()
+
+    def wait_drag_over(self, x, y):
+        """Waits until the page has been told the drag is at the screen point x, y: the source's
+        answer may be about a place the pointer passed on the way, and a drop lands where the page
+        last saw the pointer (a person lets go once the cursor shows the place takes the drop)."""
+        arrived = self.hold_until(x, y, lambda: self.driver.execute_script(
+            "const o = window.__tovrinDragOver; return !!o && Math.abs(o.x - arguments[0]) < 8"
+            " && Math.abs(o.y - arguments[1]) < 8", x - self.origin[0], y - self.origin[1]))
+        self.assertTrue(arrived, "the page never saw the drag arrive; it saw "
+                        + json.dumps(self.driver.execute_script("return window.__tovrinDrag")))
+
 
 class ClipboardTest(DesktopSuite):
     def paste_from(self, offered, expected, shot):
@@ -267,21 +303,6 @@ class ClipboardTest(DesktopSuite):
 class DragDropTest(DesktopSuite, ImportSuite):
     """Each case drops files of a folder of its own (`write`) and closes the notices it raised."""
 
-    def drag_in(self, element, uris, text=False, point=None):
-        """Drags `uris` from another program onto `element`; answers what the target said while the
-        pointer was over it, and then how the drop ended."""
-        x, y = point or self.at(element)
-        self.driver.execute_script(WATCH_DRAG)
-        source = DragSource(self.env, int(x), int(y), uris, text=text)
-        try:
-            over = source.over()
-            if over == "accepted":
-                self.wait_drag_over(x, y)
-            x_screenshot(f"{self._testMethodName}-over.png")
-            return over, source.drop()
-        finally:
-            source.close()
-
     def confirm_import(self, titles):
         self.wait_css('[data-feature="import-review"]', 20)
         shown = [r.get_attribute("value") for r in self.all("[data-import-row] .text-input")]
@@ -293,27 +314,6 @@ class DragDropTest(DesktopSuite, ImportSuite):
         """The file of an imported note, in its section's folder of the day it was imported."""
         return self.wait_file(lambda p, held: p.startswith(f"{notebook}/{section}/") and p.endswith(f"/{title}.md")
                               and text in held, 20)
-
-    def hold_until(self, x, y, predicate, timeout=30):
-        """Holds the pointer over x, y until `predicate` holds; a hand is never quite still, so it
-        stirs by a pixel now and then, which asks the page again."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.wait_until(predicate, 2):
-                return True
-            self.pointer.move(x + 1, y)
-            self.pointer.move(x, y)
-        return predicate()
-
-    def wait_drag_over(self, x, y):
-        """Waits until the page has been told the drag is at the screen point x, y: the source's
-        answer may be about a place the pointer passed on the way, and a drop lands where the page
-        last saw the pointer (a person lets go once the cursor shows the place takes the drop)."""
-        arrived = self.hold_until(x, y, lambda: self.driver.execute_script(
-            "const o = window.__tovrinDragOver; return !!o && Math.abs(o.x - arguments[0]) < 8"
-            " && Math.abs(o.y - arguments[1]) < 8", x - self.origin[0], y - self.origin[1]))
-        self.assertTrue(arrived, "the page never saw the drag arrive; it saw "
-                        + json.dumps(self.driver.execute_script("return window.__tovrinDrag")))
 
     def start_drag(self, element):
         """Presses on an element and moves a little, as a hand starts a drag, then waits until the
@@ -426,3 +426,126 @@ class DragDropTest(DesktopSuite, ImportSuite):
         self.assertEqual(self.read(path).count("<img"), 1)
         self.assertIn("be-image", self.all('.note-body[data-ready="true"] .be-editor > *')[-1].get_attribute("class"))
         x_screenshot("picture-moved-within-note.png")
+
+
+LONG_LINES = 6_000  # drawn near the view only: the editor holds a stretch of them and boxes for the rest
+MIDDLE = LONG_LINES // 2
+
+
+def long_line(n):
+    return f"<p>Line {n} of the long note</p>"
+
+
+class LongNoteTransferTest(DesktopSuite):
+    """Pastes and drops into a note long enough that the editor draws only the lines near the view:
+    into its middle, and over a selection that reaches lines not drawn."""
+    NOTES = ("Pasted", "Dropped")
+
+    @classmethod
+    def prepare_home(cls, home):
+        super().prepare_home(home)
+        root = os.path.join(home.path, "Documents", "Tovrin")
+        notes = []
+        for i, title in enumerate(cls.NOTES):
+            path = f"Desk/Long/{DAY}/{title}.md"
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write("".join(long_line(n) for n in range(LONG_LINES)))
+            notes.append(library_note(f"n-long-{i}", title, path, CREATED, CREATED + i))
+        with open(os.path.join(root, "library.json"), encoding="utf-8") as f:
+            library = json.load(f)
+        library["notebooks"][0]["sections"].append({"id": "s-long", "name": "Long", "notes": notes})
+        library["library"]["sectionFolders"]["s-long"] = "Long"
+        with open(os.path.join(root, "library.json"), "w", encoding="utf-8") as f:
+            json.dump(library, f)
+
+    def open_middle(self, title):
+        """Opens a long note and puts the caret at the start of its middle line, reached by number."""
+        self.open_note("Long", title)
+        self.assertTrue(self.all(".note-body .be-editor > .be-undrawn"), "the note was drawn whole")
+        self.click(self.line_element(0))
+        self.key("ctrl+g")
+        self.wait_css(".dialog input")
+        self.key("ctrl+a")
+        self.pointer.xdotool("type", "--delay", "40", f"{MIDDLE + 1}")
+        self.key("Return")
+        self.wait_gone(".dialog")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return !!document.activeElement?.classList.contains('be-editor')"), 30), "the note's text has no focus")
+        return self.note_path("Desk", "Long", title)
+
+    def file_matches(self, path, check, timeout=30):
+        """Waits until the note's file passes `check`; answers its text."""
+        held = {}
+
+        def read():
+            held["text"] = self.read(path)
+            return check(held["text"])
+        matched = self.wait_until(read, timeout)
+        text = held.get("text", "")
+        shown = [text[max(0, i - 200):i + 200] for i in (text.find(t) for t in ("Plain:", "pasted", "The new end"))
+                 if i >= 0]
+        self.assertTrue(matched, " … ".join([*shown, text[-300:]]))
+        return held["text"]
+
+    def line_element(self, n):
+        """The drawn line `n` of the open note."""
+        found = self.wait_until(lambda: [b for b in self.all('.note-body[data-ready="true"] .be-editor > p')
+                                         if self.text(b) == f"Line {n} of the long note"])
+        self.assertTrue(found, f"line {n} is not drawn")
+        return found[0]
+
+    def test_text_and_html_paste_into_the_middle_and_over_lines_not_drawn(self):
+        path = self.open_middle("Pasted")
+        with offer(self.env, {"UTF8_STRING": "Plain:".encode("utf-8")}):
+            self.key("ctrl+v")
+            # One line goes into the line at the caret.
+            self.file_matches(path, lambda t: f">Plain:Line {MIDDLE} of" in t)
+        with offer(self.env, {"text/html": "<p>first <b>pasted</b></p><p>second pasted</p>",
+                              "UTF8_STRING": "first pasted\nsecond pasted"}):
+            self.key("ctrl+v")
+            text = self.file_matches(path, lambda t: "second pasted" in t)
+        # Lines of their own, where the caret was.
+        around = text[text.find("Plain:") - 100:text.find(f"Line {MIDDLE} of") + 50]
+        self.assertRegex(around, rf">Plain:</p><p[^>]*>first\s<(b|strong)[^>]*>pasted</\1></p><p[^>]*>second pasted</p>"
+                                 rf"<p[^>]*>Line {MIDDLE} of")
+        self.assertEqual(text.count("<p"), LONG_LINES + 3)
+        self.assertIn(f">Line {LONG_LINES - 1} of the long note</p>", text)
+        self.assertTrue(self.note_shows("second pasted"), "the pasted text is not on the screen")
+        x_screenshot("long-note-paste-middle.png")
+
+        # A selection from here to the note's end holds lines the editor has not drawn: the paste
+        # takes their place, and undo brings every one of them back.
+        self.key("shift+ctrl+End")
+        with offer(self.env, {"UTF8_STRING": "The new end".encode("utf-8")}):
+            self.key("ctrl+v")
+            text = self.file_matches(path, lambda t: "The new end" in t)
+        self.assertRegex(text[-300:], r">second pasted(</p><p[^>]*>)?The new end</p>$")
+        self.assertIn(f">Line {MIDDLE - 1} of the long note</p>", text)
+        self.assertNotIn(f"Line {MIDDLE} of", text)
+        self.assertTrue(self.note_shows("The new end"))
+        self.key("ctrl+z")
+        text = self.file_matches(path, lambda t: "The new end" not in t)
+        self.assertEqual(text.count("<p"), LONG_LINES + 3)
+        self.assertIn(f">Line {LONG_LINES - 1} of the long note</p>", text)
+
+    def test_an_address_text_and_a_picture_dropped_into_the_middle(self):
+        path = self.open_middle("Dropped")
+        self.assertEqual(self.drag_in(self.line_element(MIDDLE + 2), ["https://example.com/long"], text=True),
+                         ("accepted", "dropped"))
+        text = self.file_matches(path, lambda t: 'href="https://example.com/long"' in t)
+        link = text.index('href="https://example.com/long"')
+        self.assertLess(text.index(f">Line {MIDDLE + 1} of"), link)
+        self.assertLess(link, text.index(f"Line {MIDDLE + 3} of"))
+
+        picture = os.path.join(self.home.path, "Long dot.png")
+        with open(picture, "wb") as f:
+            f.write(png(6, 4, (10, 200, 90)))
+        self.assertEqual(self.drag_in(self.line_element(MIDDLE + 5), ["file://" + picture]), ("accepted", "dropped"))
+        text = self.file_matches(path, lambda t: "<img" in t)
+        self.assertLess(text.index(f">Line {MIDDLE + 4} of"), text.index("<img"))
+        self.assertLess(text.index("<img"), text.index(f"Line {MIDDLE + 6} of"))
+        self.assertIn(f">Line {LONG_LINES - 1} of the long note</p>", text)
+        self.assertIn(">Line 0 of the long note</p>", text)
+        self.wait_css('.note-body[data-ready="true"] .be-editor img')
+        x_screenshot("long-note-drops.png")

@@ -6,7 +6,7 @@ import {
   type Attachment,
   type ForeignOptions,
 } from "../../blockeditor/importConvert";
-import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
+import { CANCELLED, measure, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { storeEmbeddedImages } from "../images/imageAssets";
 
@@ -101,6 +101,7 @@ export async function readTextInPieces(
   limit = MAX_READ_BYTES,
 ): Promise<string> {
   const decoder = new TextDecoder("utf-8");
+  const start = performance.now();
   let text = "";
   for (let offset = 0; ;) {
     if (slicing.isCancelled?.()) throw new Error(CANCELLED);
@@ -108,7 +109,10 @@ export async function readTextInPieces(
     offset += bytes.length;
     if (offset > limit) throw new Error(READ_TOO_LARGE);
     text += decoder.decode(bytes, { stream: true });
-    if (bytes.length < piece) return text + decoder.decode();
+    if (bytes.length < piece) {
+      measure("read", start);
+      return text + decoder.decode();
+    }
   }
 }
 

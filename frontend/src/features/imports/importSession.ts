@@ -10,7 +10,7 @@ import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
 import { ONENOTE_FAILURE, withStoredImages } from "./importFiles";
-import { afterNextFrame } from "../../blockeditor/importWalk";
+import { afterNextFrame, measure } from "../../blockeditor/importWalk";
 import {
   cleanUpLater,
   readCandidates,
@@ -268,12 +268,16 @@ export async function runImport(selection: Selection | null): Promise<void> {
     });
     // Embedded pictures and drawings become stored files once the notes are to be kept, before they
     // are: the review comes sooner, and an import cancelled there leaves no pictures behind.
+    let start = performance.now();
     const items = await withStoredImages(cleaned);
+    measure("store pictures", start);
+    start = performance.now();
     const created = await placeImport(items, decision.placement, undefined, (done) =>
       useImportSession.setState({
         phase: { kind: "creating", progress: { done, total: items.length, current: items[done]?.title ?? "" } },
       }),
     );
+    measure("make notes", start);
     const first = created[0];
     if (first) {
       const notebook = useStore
