@@ -73,7 +73,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const engine = new BlockDocument();
   // The whole note as the engine holds it, for a note drawn only near the view.
   const noteBlocks = {
-    count: () => engine.block_count(),
+    // A note still being read counts the blocks its opening drew boxes for, which its sizes know.
+    count: () => reading?.drawnCount ?? engine.block_count(),
     node: (i: number) => nodeOfRecord(parseImportLine(engine.block_encoded(i))),
     shape(i: number): BlockShape {
       const kind = engine.block_kind(i);
@@ -206,6 +207,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     records: BlockRecord[];
     timer: ReturnType<typeof setTimeout> | null;
     anew: boolean;
+    drawnCount: number;
   } | null = null;
   const readOnly = () => !!options.readOnly || previewOf !== null || reading !== null;
 
@@ -241,7 +243,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     for (let next = pieces.next(); !next.done; next = pieces.next()) {
       take(next.value);
       if (shapes.length > windowedAbove && next.value.end < source.length) {
-        reading = { text, pieces, take, shapes, records, timer: null, anew: false };
+        reading = { text, pieces, take, shapes, records, timer: null, anew: false, drawnCount: shapes.length };
         break;
       }
     }
