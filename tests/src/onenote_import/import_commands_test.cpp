@@ -181,6 +181,7 @@ TEST(ImportCommands, SectionsThatCannotBeReadAreNamed) {
 // Only a file the user picked or dropped is converted: not one beside a dropped folder, nor one a
 // link inside it leads to.
 TEST(ImportCommands, ConvertsOnlyWhatTheUserChose) {
+  REQUIRE_FIXTURES();
   Scratch s;
   const fs::path one = kFixtures / "tika-testOneNote2016.one";
   fs::copy_file(one, s.root / "private.one");
