@@ -81,12 +81,7 @@ def flat_run(home, path):
     try:
         harness.wait_for_mount(driver)
         driver.set_script_timeout(120)
-        answer_dialog_with(driver, path)
-        item = import_files_item(driver)
-        driver.execute_script(TIMES, item)
-        item.click()
-        wait(driver, '[data-feature="import-review"]', 600)
-        times = driver.execute_script("return window.__reviewTimes;")
+        times = review_times(driver, path)
         wait(driver, '[data-action="cancel-review"]', 10).click()
         read = run_async(driver, READ, path)
         if "ok" not in read:
@@ -115,6 +110,20 @@ def import_files_item(driver):
     wait(driver, '[data-action="import-menu"]', 20).click()
     wait(driver, ".menu", 10)
     return next(i for i in driver.find_elements(By.CSS_SELECTOR, ".menu-item") if i.text.strip() == "Import files…")
+
+
+def review_times(driver, path):
+    """Imports `path` through the Import menu up to its review. Answers the page's times (ms) of the
+    click ("click") and of the review showing ("review"), of sending the click ("sent") and of seeing
+    the review through WebDriver ("polled")."""
+    answer_dialog_with(driver, path)
+    item = import_files_item(driver)
+    driver.execute_script(TIMES, item)
+    sent = driver.execute_script("return performance.now();")
+    item.click()
+    wait(driver, '[data-feature="import-review"]', 600)
+    times = driver.execute_script("return Object.assign({polled: performance.now()}, window.__reviewTimes);")
+    return dict(times, sent=sent)
 
 
 def wait(driver, selector, timeout):

@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 from support import harness
-from bench_import import TIMES, answer_dialog_with, import_files_item, wait
+from bench_import import review_times
 
 GOAL = 3.0
 
@@ -27,15 +27,8 @@ def review_seconds(home, path):
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(60)
-        answer_dialog_with(driver, path)
-        item = import_files_item(driver)
-        driver.execute_script(TIMES, item)
-        start = driver.execute_script("return performance.now();")
-        item.click()
-        wait(driver, '[data-feature="import-review"]', 600)
-        polled = (driver.execute_script("return performance.now();") - start) / 1000
-        times = driver.execute_script("return window.__reviewTimes;")
-        return (times["review"] - times["click"]) / 1000, polled
+        times = review_times(driver, path)
+        return (times["review"] - times["click"]) / 1000, (times["polled"] - times["sent"]) / 1000
     finally:
         harness.quit_app(driver)
 

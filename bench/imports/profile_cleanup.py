@@ -7,7 +7,7 @@ import os
 import sys
 
 from support import harness
-from bench_import import TIMES, answer_dialog_with, flat_file, import_files_item, nested_file, wait
+from bench_import import flat_file, nested_file, review_times, wait
 
 MEASURES = """
 return performance.getEntriesByType("measure").filter((m) => m.name.startsWith("import:"))
@@ -19,16 +19,11 @@ def profile(home, path):
     driver = harness.start_app(home)
     try:
         harness.wait_for_mount(driver)
-        answer_dialog_with(driver, path)
-        item = import_files_item(driver)
-        driver.execute_script(TIMES, item)
-        item.click()
-        wait(driver, '[data-feature="import-review"]', 600)
+        times = review_times(driver, path)
         confirmed = driver.execute_script("return performance.now();")
         wait(driver, '[data-action="confirm-import"]', 10).click()
         wait(driver, '.toast[data-notice="importsDoneTitle"]', 600)
         done = driver.execute_script("return performance.now();")
-        times = driver.execute_script("return window.__reviewTimes;")
         return driver.execute_script(MEASURES), times["review"] - times["click"], done - confirmed
     finally:
         harness.quit_app(driver)
