@@ -1,7 +1,9 @@
-// The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard;
+// The clipboard plugin: text, and HTML with a plain-text alternative (and the note's pictures as
+// PNG, inline in the HTML and on their own), on the desktop's clipboard;
 // and what other programs put there, read as text, HTML or a PNG image (the web view hands a
 // paste to page scripts only from some of the targets X programs offer, and an image never).
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <vector>
@@ -9,7 +11,10 @@
 #include "base/error_or.h"
 #include "core/args.h"
 #include "note_library/image_size.h"
+#include "platform/folders.h"
+#include "shell/asset_protocol.h"
 #include "shell/clipboard_text.h"
+#include "shell/opener.h"
 #include "shell/plugins.h"
 #include "shell/shell_parts.h"
 
@@ -17,16 +22,22 @@ namespace tovrin::shell {
 
 namespace {
 
-enum Target : guint { kHtml = 1, kText = 2 };
+enum Target : guint { kHtml = 1, kText = 2, kPng = 3 };
 
 struct HtmlContent {
   std::string html;
   std::string text;
+  // The first picture, for programs that take an image.
+  std::string png;
 };
 
 void provide(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer data) {
   auto* content = static_cast<HtmlContent*>(data);
-  if (target == kHtml) {
+  if (target == kPng) {
+    gtk_selection_data_set(selection, gdk_atom_intern_static_string("image/png"), 8,
+                           reinterpret_cast<const guchar*>(content->png.data()),
+                           static_cast<gint>(content->png.size()));
+  } else if (target == kHtml) {
     gtk_selection_data_set(selection, gdk_atom_intern_static_string("text/html"), 8,
                            reinterpret_cast<const guchar*>(content->html.data()),
                            static_cast<gint>(content->html.size()));
@@ -167,15 +178,56 @@ CommandResult write_text(PluginCall& call) {
   return json(nullptr);
 }
 
+// A stored picture of the notes as PNG bytes; empty when it is outside the pictures' scope, too
+// large or no picture.
+std::string picture_png(Shell& shell, const std::string& path) {
+  const auto documents = platform::known_documents_folder();
+  const auto file = documents ? openable_image(path, shell.context.asset_protocol_scope, *documents) : std::nullopt;
+  std::error_code error;
+  if (!file || std::filesystem::file_size(*file, error) > kMaxAssetBytes || error) return {};
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file->c_str(), nullptr);
+  if (!pixbuf) return {};
+  gchar* bytes = nullptr;
+  gsize size = 0;
+  std::string png;
+  if (gdk_pixbuf_save_to_buffer(pixbuf, &bytes, &size, "png", nullptr, nullptr)) png.assign(bytes, size);
+  g_free(bytes);
+  g_object_unref(pixbuf);
+  return png;
+}
+
+// Each picture's address in the HTML ("src" values) becomes the picture itself, so that other
+// programs, which cannot reach the notes' store, show it; the first is offered as an image too.
+void inline_pictures(Shell& shell, HtmlContent& content, const std::vector<std::string>& sources,
+                     const std::vector<std::string>& files) {
+  for (std::size_t i = 0; i < sources.size() && i < files.size(); ++i) {
+    const std::string png = picture_png(shell, files[i]);
+    if (png.empty()) continue;
+    if (content.png.empty()) content.png = png;
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
+    const std::string quoted = "\"" + sources[i] + "\"";
+    const std::string inline_data = std::string("\"data:image/png;base64,") + encoded + "\"";
+    g_free(encoded);
+    for (auto at = content.html.find(quoted); at != std::string::npos;
+         at = content.html.find(quoted, at + inline_data.size())) {
+      content.html.replace(at, quoted.size(), inline_data);
+    }
+  }
+}
+
 CommandResult write_html(PluginCall& call) {
   Args args(call.request);
   auto html = TOVRIN_TRY(args.string("html"));
   const auto alt = TOVRIN_TRY(args.optional_string("altText"));
-  auto* content = new HtmlContent{std::move(html), alt.value_or("")};
+  const auto sources = TOVRIN_TRY(args.optional<std::vector<std::string>>("pictures", json_values::read_string_list));
+  const auto files = TOVRIN_TRY(args.optional<std::vector<std::string>>("pictureFiles", json_values::read_string_list));
+  auto* content = new HtmlContent{std::move(html), alt.value_or(""), {}};
   // Without an alternative, plain-text readers get the markup itself.
   if (!alt) content->text = content->html;
+  if (sources && files) inline_pictures(call.shell, *content, *sources, *files);
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
   gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
+  if (!content->png.empty()) gtk_target_list_add(list, gdk_atom_intern_static_string("image/png"), 0, kPng);
   gtk_target_list_add_text_targets(list, kText);
   gint count = 0;
   GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
@@ -196,7 +248,7 @@ constexpr PluginCommand kClipboardCommands[] = {
     {"read_html", read_html, ""},
     {"read_image", read_image, ""},
     {"write_text", answer_now<write_text>, "text"},
-    {"write_html", answer_now<write_html>, "html altText?"},
+    {"write_html", answer_now<write_html>, "html altText? pictures? pictureFiles?"},
 };
 
 }  // namespace

@@ -57,9 +57,12 @@ InputOrder::~InputOrder() {
 
 void InputOrder::after_keys_seen(std::function<void()> then) {
   if (!keys_unseen_ && !marking_ && held_.empty()) return then();
-  waiting_.push_back(std::move(then));
-  if (!marking_) send_mark();
+  // A mark already on its way does not cover keys given after it.
+  if (!marking_ || keys_unseen_) send_mark();
+  waiting_.push_back({marks_sent_, std::move(then)});
 }
+
+bool InputOrder::is_mark(const GdkEventKey* event) { return event->keyval == kMarkKey && event->send_event; }
 
 void InputOrder::on_event(GdkEvent* event, gpointer data) {
   if (static_cast<InputOrder*>(data)->held(event)) return;
@@ -76,7 +79,7 @@ bool InputOrder::held(GdkEvent* event) {
 }
 
 gboolean InputOrder::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  if (!(event->keyval == kMarkKey && event->send_event)) static_cast<InputOrder*>(data)->keys_unseen_ = true;
+  if (!is_mark(event)) static_cast<InputOrder*>(data)->keys_unseen_ = true;
   return FALSE;
 }
 
@@ -87,6 +90,7 @@ void InputOrder::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
   self->marks_sent_ = 0;
   self->keys_unseen_ = false;
   if (self->marking_) self->marks_seen();
+  self->run_waiters(0);
 }
 
 // The mark goes into the view as a key press and release, so WebKit queues it behind every key
@@ -139,8 +143,11 @@ void InputOrder::on_mark_answered(GObject* view, GAsyncResult* result, gpointer 
   if (cancelled) return;
   auto* self = static_cast<InputOrder*>(data);
   if (self->marking_ && (answered == self->marks_sent_ || answered == 0)) self->marks_seen();
+  // No answer at all: the page went, and with it every key still waiting for it.
+  self->run_waiters(answered);
 }
 
+// Held input goes on after the limit; a close keeps waiting for the keys before it.
 gboolean InputOrder::on_mark_limit(gpointer data) {
   auto* self = static_cast<InputOrder*>(data);
   self->limit_timer_ = 0;
@@ -153,9 +160,16 @@ void InputOrder::marks_seen() {
   if (limit_timer_) g_source_remove(limit_timer_);
   limit_timer_ = 0;
   replay();
-  if (marking_) return;
-  auto then = std::exchange(waiting_, {});
-  for (auto& run : then) run();
+}
+
+void InputOrder::run_waiters(unsigned answered) {
+  std::vector<Waiter> ready;
+  std::erase_if(waiting_, [&](Waiter& waiter) {
+    if (answered != 0 && waiter.mark > answered) return false;
+    ready.push_back(std::move(waiter));
+    return true;
+  });
+  for (auto& waiter : ready) waiter.then();
 }
 
 // Gives the held input to GTK in the order it came, until a click that keys replayed just now

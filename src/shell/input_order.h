@@ -20,8 +20,11 @@ class InputOrder {
   InputOrder(const InputOrder&) = delete;
   InputOrder& operator=(const InputOrder&) = delete;
 
-  // Runs `then` on the UI thread once the page has seen every key given to the view so far.
+  // Runs `then` on the UI thread once the page has seen every key given to the view so far,
+  // however long the page takes, or once the page is gone.
   void after_keys_seen(std::function<void()> then);
+  // Whether a key press is the shell's own mark rather than a key of the user's.
+  static bool is_mark(const GdkEventKey* event);
 
  private:
   static void on_event(GdkEvent* event, gpointer self);
@@ -34,6 +37,8 @@ class InputOrder {
   void send_mark();
   void marks_seen();
   void replay();
+  // Runs the waiters whose mark the page has seen (every one when `answered` is 0: the page went).
+  void run_waiters(unsigned answered);
 
   WebKitWebView* view_;
   // Cancelled when the window goes, so a late answer finds nothing.
@@ -47,7 +52,11 @@ class InputOrder {
   // Marks sent since the page loaded; the page counts the ones it sees.
   unsigned marks_sent_ = 0;
   std::deque<GdkEvent*> held_;
-  std::vector<std::function<void()>> waiting_;
+  struct Waiter {
+    unsigned mark;
+    std::function<void()> then;
+  };
+  std::vector<Waiter> waiting_;
 };
 
 }  // namespace tovrin::shell

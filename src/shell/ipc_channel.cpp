@@ -370,6 +370,10 @@ void handle_ipc_request(WebKitURISchemeRequest* request, Shell& shell) {
     send_part(shell, request, std::string_view(path).substr(kAnswerPartPath.size()));
     return;
   }
+  if (constexpr std::string_view kKeysPath = ".keys/"; path.starts_with(kKeysPath)) {
+    answer_typed_keys(shell, *window, request, std::string_view(path).substr(kKeysPath.size()));
+    return;
+  }
 
   g_object_ref(request);
   auto call =

@@ -215,6 +215,9 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   g_signal_connect(self->view_, "drag-drop", G_CALLBACK(on_drag_drop), self);
   g_signal_connect(self->window_, "destroy", G_CALLBACK(on_destroy), self);
   g_signal_connect(self->window_, "delete-event", G_CALLBACK(on_delete), self);
+  g_signal_connect(self->view_, "key-press-event", G_CALLBACK(on_view_key), self);
+  g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_view_load), self);
+  g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_page_gone), self);
   self->input_order_ = std::make_unique<InputOrder>(self->view_);
 
   self->setup();
@@ -283,23 +286,23 @@ gboolean GtkMainWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, 
   return FALSE;
 }
 
-// Closing the window ends the application, so the page gets its chance to save first: the keys
-// typed before the close are handled, the window is hidden (the page sees itself hidden and
-// writes what it holds back), the page writes every note to its file, and the window goes once
-// the page's calls have been answered and none came for a moment, at the latest after a limit.
+// Closing the window ends the application, so the page gets its chance to save first: the window
+// is hidden at once (the page sees itself hidden and writes what it holds back), the keys typed
+// before the close are handled, however long a busy page takes, the page writes every note to its
+// file, and the window goes once the page's calls have been answered and none came for a moment.
+// A page that goes meanwhile leaves its unsaved typing in the journal.
 gboolean GtkMainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->closing_since_ == 0) {
     self->closing_since_ = g_get_monotonic_time();
+    // The mark behind the keys goes in while the view still takes keys, then the window goes.
     self->input_order_->after_keys_seen([self] {
-      gtk_widget_hide(GTK_WIDGET(self->window_));
       static constexpr std::string_view kClosing = "await window.__TOVRIN__.closing();";
       webkit_web_view_call_async_javascript_function(self->view_, kClosing.data(), static_cast<gssize>(kClosing.size()),
                                                      nullptr, nullptr, nullptr, self->closing_cancel_, on_page_closed,
                                                      self);
-      // A page that never finishes its closing work keeps the window no longer than this.
-      self->close_timer_ = g_timeout_add(kPageCloseLimitMs, page_close_limit, self);
     });
+    gtk_widget_hide(GTK_WIDGET(self->window_));
   }
   return TRUE;
 }
@@ -315,19 +318,45 @@ void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer
   }
   if (cancelled) return;
   auto* self = static_cast<GtkMainWindow*>(data);
-  if (self->close_timer_) g_source_remove(self->close_timer_);
-  self->close_timer_ = 0;
+  self->page_closed_ = !error;
   self->close_after_page();
 }
 
-gboolean GtkMainWindow::page_close_limit(gpointer data) {
+// The shell counts the keys it gives the page as the page counts those it takes (the shell's own
+// mark is no key of either).
+gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if (!InputOrder::is_mark(event)) {
+    static_cast<GtkMainWindow*>(data)->typed_keys_.given(key_effect(event->keyval, event->state));
+  }
+  return FALSE;
+}
+
+void GtkMainWindow::on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkMainWindow*>(data)->typed_keys_.restart();
+}
+
+// The page's process crashed or was ended: what it had not saved of the typing goes to the
+// journal, and a window that was closing goes now.
+void GtkMainWindow::on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  self->close_timer_ = 0;
-  self->close_after_page();
-  return G_SOURCE_REMOVE;
+  log_diagnostic(reason == WEBKIT_WEB_PROCESS_CRASHED ? "The page's process crashed" : "The page's process was ended");
+  self->keep_unsaved_typing();
+  if (self->closing_since_ != 0) {
+    g_cancellable_cancel(self->closing_cancel_);
+    gtk_widget_destroy(GTK_WIDGET(self->window_));
+  }
 }
 
-// The page is done (or out of time): the window goes once its last calls have settled.
+void GtkMainWindow::keep_unsaved_typing() {
+  const auto typing = typed_keys_.unsaved();
+  typed_keys_.restart();
+  if (typing.empty()) return;
+  auto folder = typing_journal_folder(shell_.context.identifier);
+  auto failed = folder ? add_to_typing_journal(*folder, typing) : std::optional<std::string>("no data folder");
+  if (failed) log_diagnostic("Could not keep the unsaved typing: " + *failed);
+}
+
+// The page is done: the window goes once its last calls have settled.
 void GtkMainWindow::close_after_page() {
   g_cancellable_cancel(closing_cancel_);
   closing_since_ = g_get_monotonic_time();
@@ -351,6 +380,8 @@ gboolean GtkMainWindow::close_when_settled(gpointer data) {
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->close_timer_) g_source_remove(self->close_timer_);
+  // Closed before the page could finish its closing work (it failed, or went).
+  if (!self->page_closed_) self->keep_unsaved_typing();
   g_cancellable_cancel(self->closing_cancel_);
   g_object_unref(self->closing_cancel_);
   self->input_order_.reset();

@@ -152,6 +152,25 @@
   };
   window.addEventListener("keydown", takeMark, true);
   window.addEventListener("keyup", takeMark, true);
+
+  // The keys the page has taken, counted as the shell counts the ones it gives: the page says
+  // where its keys go and which a save has kept, so that what a crash would lose can be kept.
+  let keysTaken = 0;
+  window.addEventListener("keydown", (event) => {
+    if (event.isTrusted && event.key !== "F24" && !(event.key === "Unidentified" && event.keyCode === 0x87)) keysTaken += 1;
+  }, true);
+  const typedKeys = (path) => fetchNative("ipc://localhost/.keys/" + path, { method: "POST" }).then(async (response) => {
+    if (!response.ok) throw await response.text();
+    return response.json();
+  });
+  const noteIn = (noteId) => (noteId ? "/" + encodeURIComponent(noteId) : "");
+  const typing = Object.freeze({
+    taken: () => keysTaken,
+    into: (noteId) => typedKeys("typing/" + keysTaken + noteIn(noteId)),
+    kept: (through, noteId) => typedKeys("kept/" + through + noteIn(noteId)),
+    unsaved: () => typedKeys("unsaved"),
+    putBack: () => typedKeys("put-back"),
+  });
   function keyMark(n) {
     return keyMarks >= n ? Promise.resolve(n) : new Promise((resolve) => markWaiters.push({ n, resolve: () => resolve(n) }));
   }
@@ -171,7 +190,7 @@
     value: (uris) => { droppedUris = String(uris); }, writable: false, configurable: false, enumerable: false,
   });
   Object.defineProperty(window, "__TOVRIN__", {
-    value: Object.freeze({ invoke, listen, convertFileSrc, keyMark, beforeClose, closing }),
+    value: Object.freeze({ invoke, listen, convertFileSrc, keyMark, beforeClose, closing, typing }),
     writable: false, configurable: false, enumerable: false,
   });
   Object.defineProperty(window, "__TOVRIN_DELIVER__", {

@@ -126,6 +126,9 @@ void print_page(PluginCall& call) {
     g_object_unref(settings);
     return call.respond(json(false));  // the dialog was cancelled
   }
+  // The button clicked for this keeps its tooltip up otherwise: the pointer moves on over the dialog,
+  // which the view never hears of.
+  main->hide_tooltip();
   auto* printing = new Printing{call.respond, webkit_print_operation_new(main->view())};
   if (answer) {
     // The answer stands for the user choosing "Print to File" with that path in the dialog.

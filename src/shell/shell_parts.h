@@ -24,6 +24,7 @@
 #include "shell/heap_trim.h"
 #include "shell/input_order.h"
 #include "shell/start_theme.h"
+#include "shell/typed_keys.h"
 
 namespace tovrin::shell {
 
@@ -44,6 +45,8 @@ class GtkMainWindow final : public MainWindow {
   void apply_titlebar_theme(bool dark) override;
   // Takes down the tooltip the page's control under the pointer shows, if any.
   void hide_tooltip();
+  // The keys given to the page that no saved note holds yet.
+  TypedKeys& typed_keys() { return typed_keys_; }
 
  private:
   GtkMainWindow(Shell& shell) : shell_(shell) {}
@@ -52,8 +55,11 @@ class GtkMainWindow final : public MainWindow {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean close_when_settled(gpointer self);
   static void on_page_closed(GObject* view, GAsyncResult* result, gpointer self);
-  static gboolean page_close_limit(gpointer self);
+  static gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static void on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   void close_after_page();
+  void keep_unsaved_typing();
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -66,8 +72,10 @@ class GtkMainWindow final : public MainWindow {
   // Set once the user or the page asked to close; the window is hidden until it goes.
   gint64 closing_since_ = 0;
   guint close_timer_ = 0;
-  static constexpr guint kPageCloseLimitMs = 20'000;
   GCancellable* closing_cancel_ = g_cancellable_new();
+  // The page finished its closing work: every note it held is in its file.
+  bool page_closed_ = false;
+  TypedKeys typed_keys_;
   // Clicks wait for the keys typed before them; so does the close.
   std::unique_ptr<InputOrder> input_order_;
   std::string drag_uris_;
@@ -87,6 +95,9 @@ class GtkHost final : public Host {
  private:
   Shell& shell_;
 };
+
+// Answers the page's requests on the unsaved-typing paths (".keys/..." of the command channel).
+void answer_typed_keys(Shell& shell, GtkMainWindow& window, WebKitURISchemeRequest* request, std::string_view asked);
 
 struct Shell {
   Shell(config::Context ctx, AppState& app_state, CommandTable commands, bool automation_mode)

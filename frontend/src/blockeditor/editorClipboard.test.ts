@@ -2,7 +2,9 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
-import { pasteInto } from "./editorClipboard";
+import { pasteInto, plainText } from "./editorClipboard";
+import { BlockKind } from "./engineLoader";
+import { line } from "./model";
 import { schema } from "./schema";
 
 const { nodes } = schema;
@@ -26,7 +28,7 @@ describe("a paste at a caret inside a line", () => {
       ["one ", "bold word", "two", "three"],
       "bold",
     ],
-    ["several lines go in as lines of their own", "", "first\nsecond", ["one ", "first", "second", "two", "three"], ""],
+    ["several lines continue the line", "", "first\nmid\nlast", ["one first", "mid", "lasttwo", "three"], ""],
   ])("%s", (_name, html, text, lines, bold) => {
     const view = viewAtCaret();
     expect(pasteInto(view, html, text)).toBe(true);
@@ -39,5 +41,32 @@ describe("a paste at a caret inside a line", () => {
     expect(shown).toEqual(lines);
     expect(boldText.join("")).toBe(bold);
     view.destroy();
+  });
+});
+
+describe("a copy as plain text", () => {
+  it("keeps each list item's marker and level", () => {
+    const records = [
+      line(BlockKind.Paragraph, "Shopping"),
+      line(BlockKind.BulletItem, "bread"),
+      line(BlockKind.BulletItem, "rye", { indent: 1 }),
+      line(BlockKind.OrderedItem, "first"),
+      line(BlockKind.OrderedItem, "sub", { indent: 1 }),
+      line(BlockKind.OrderedItem, "second"),
+      line(BlockKind.TaskItem, "call", { attr: "1" }),
+      line(BlockKind.TaskItem, "write"),
+      line(BlockKind.OrderedItem, "again"),
+    ];
+    expect(plainText(records).split("\n")).toEqual([
+      "Shopping",
+      "• bread",
+      "  • rye",
+      "1. first",
+      "  a. sub",
+      "2. second",
+      "☑ call",
+      "☐ write",
+      "1. again",
+    ]);
   });
 });

@@ -9,7 +9,30 @@ import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
 import { writeNoteHtml } from "./writer";
 import { isUndrawn } from "./engineSync";
-import type { BlockRecord } from "./model";
+import { isListKind, type BlockRecord } from "./model";
+import { BlockKind } from "./engineLoader";
+import { splitAttr } from "./markerStyle";
+import { orderedMarkerText, parseOrderedStyle } from "./listMarkers";
+
+// The copy as plain text: a line for each block, list items with their markers ("•", "1.", "☐")
+// and indented by level, as the note shows them.
+export function plainText(records: BlockRecord[]): string {
+  const numbers: number[] = [];
+  return records
+    .map((r) => {
+      numbers.length = Math.min(numbers.length, r.indent + 1);
+      if (r.kind !== BlockKind.OrderedItem) numbers.length = Math.min(numbers.length, r.indent);
+      const { base } = splitAttr(r.attr);
+      let marker = "";
+      if (r.kind === BlockKind.OrderedItem) {
+        numbers[r.indent] = numbers[r.indent] ? numbers[r.indent] + 1 : r.listStart || 1;
+        marker = `${orderedMarkerText(numbers[r.indent], r.indent, parseOrderedStyle(base))} `;
+      } else if (r.kind === BlockKind.BulletItem) marker = "• ";
+      else if (r.kind === BlockKind.TaskItem) marker = base === "1" ? "☑ " : "☐ ";
+      return (isListKind(r.kind) ? "  ".repeat(r.indent) : "") + marker + r.text;
+    })
+    .join("\n");
+}
 
 function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
@@ -23,12 +46,12 @@ export function pasteInto(v: EditorView, html: string, text: string): boolean {
   const records = readNoteHtml(noteHtml);
   for (const r of records) r.id = 0;
   const blocks = records.map(nodeOfRecord);
-  // One line of plain text goes into the line at the caret, as typing it would; more lines, and
-  // HTML, which says where its blocks are, go in as lines of their own.
+  // Plain text continues the line at the caret, as typing it would: its first line joins the text
+  // before the caret and its last the text after; HTML, which says where its blocks are, goes in as
+  // lines of their own.
+  const paragraph = (block: PmNode | undefined) => block?.type === schema.nodes.paragraph;
   const slice =
-    !html && blocks.length === 1 && blocks[0].type === schema.nodes.paragraph
-      ? new Slice(Fragment.from(blocks), 1, 1)
-      : slugOf(blocks);
+    !html && paragraph(blocks[0]) && paragraph(blocks.at(-1)) ? new Slice(Fragment.from(blocks), 1, 1) : slugOf(blocks);
   v.dispatch(v.state.tr.replaceSelection(slice).scrollIntoView());
   return true;
 }
@@ -55,7 +78,7 @@ export function copySelection(
   assignIds(records);
   for (const r of records) r.id = 0;
   event.clipboardData.setData("text/html", writeNoteHtml(recordsReader(records)));
-  event.clipboardData.setData("text/plain", records.map((r) => r.text).join("\n"));
+  event.clipboardData.setData("text/plain", plainText(records));
   event.preventDefault();
   if (cut) v.dispatch(v.state.tr.deleteSelection().scrollIntoView());
   return true;

@@ -20,6 +20,21 @@ interface HostBridge {
   convertFileSrc(path: string): string;
   // Absent from test hosts.
   beforeClose?(work: () => Promise<void> | void): Unlisten;
+  typing?: TypingJournal;
+}
+
+// The shell's journal of typing no save holds yet (see the functions below).
+interface TypingJournal {
+  taken(): number;
+  into(noteId: string | null): Promise<null>;
+  kept(through: number, noteId: string): Promise<null>;
+  unsaved(): Promise<UnsavedTyping[]>;
+  putBack(): Promise<null>;
+}
+
+interface UnsavedTyping {
+  noteId: string;
+  text: string;
 }
 
 declare global {
@@ -53,4 +68,31 @@ export function beforeWindowCloses(work: () => Promise<void> | void): Unlisten {
 // The address under which the page can load a file of the asset scope (note images).
 export function convertFileSrc(path: string): string {
   return bridge().convertFileSrc(path);
+}
+
+// How many keys the page has taken so far (null outside the shell). A note's text read from its
+// editor holds every key taken before it was read.
+export function keysTaken(): number | null {
+  return window.__TOVRIN__?.typing?.taken() ?? null;
+}
+
+// Tells the shell that the keys from now on go into this note (null: into no note).
+export function typingInto(noteId: string | null): void {
+  window.__TOVRIN__?.typing?.into(noteId).catch((error) => console.error("Could not report the typing's note:", error));
+}
+
+// Tells the shell that a note's saved (or journalled) text holds its keys up to `through`.
+export async function keysKept(noteId: string, through: number): Promise<void> {
+  await window.__TOVRIN__?.typing
+    ?.kept(through, noteId)
+    .catch((error) => console.error("Could not report the kept keys:", error));
+}
+
+// The typing an earlier run lost with its page, to put back into its notes; then forgotten.
+export async function unsavedTyping(): Promise<UnsavedTyping[]> {
+  return (await window.__TOVRIN__?.typing?.unsaved()) ?? [];
+}
+
+export async function typingPutBack(): Promise<void> {
+  await window.__TOVRIN__?.typing?.putBack();
 }

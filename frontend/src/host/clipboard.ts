@@ -16,9 +16,20 @@ export async function writeText(text: string): Promise<void> {
   await invoke<null>("plugin:clipboard-manager|write_text", { text });
 }
 
-// Applications that take HTML get `html`; the others get `altText` (the markup when absent).
-export async function writeHtml(html: string, altText?: string): Promise<void> {
-  await invoke<null>("plugin:clipboard-manager|write_html", altText === undefined ? { html } : { html, altText });
+// Applications that take HTML get `html`; the others get `altText` (the markup when absent). Each
+// of `pictures` (a "src" of the HTML, with its stored file) is put in the HTML as PNG data, and the
+// first is offered as an image of its own.
+export async function writeHtml(
+  html: string,
+  altText?: string,
+  pictures: { src: string; file: string }[] = [],
+): Promise<void> {
+  const args: Record<string, unknown> = altText === undefined ? { html } : { html, altText };
+  if (pictures.length) {
+    args.pictures = pictures.map((p) => p.src);
+    args.pictureFiles = pictures.map((p) => p.file);
+  }
+  await invoke<null>("plugin:clipboard-manager|write_html", args);
 }
 
 // A copied image as PNG bytes; rejects when the clipboard holds none.

@@ -1,5 +1,6 @@
 // The pieces the library operations share for the page's life: the access layer, the data
 // folder, the save queue, the note saver and the journal. Tests install their own.
+import { keysKept } from "../host/bridge";
 import { dataFolder, type DataFolder } from "../host/dataFolder";
 import { noteStorage, type NoteStorage } from "../host/noteStorage";
 import { useStore, type MainStore } from "../store/mainStore";
@@ -37,6 +38,7 @@ export function createLibraryContext(parts: {
   main?: StoreApi<MainStore>;
   quickNotes?: typeof useQuickNotesStore;
   tags?: typeof useTagsStore;
+  keysKept?: (noteId: string, through: number) => Promise<void>;
 }): LibraryContext {
   const main = parts.main ?? useStore;
   const queue = createSaveQueue((path, content) => parts.storage.saveNote(path, content));
@@ -55,6 +57,7 @@ export function createLibraryContext(parts: {
       return found ? { title: found.note.title, content: found.note.content } : null;
     },
     notePath,
+    keysKept: parts.keysKept ?? keysKept,
   });
   return {
     storage: parts.storage,

@@ -16,6 +16,8 @@ interface NoteSaverDeps {
   noteInfo(noteId: string): { title: string; content: string } | null;
   // The note's absolute path as it is now (a rename meanwhile gives the new one).
   notePath(noteId: string): Promise<string | null>;
+  // Tells the shell that the note's keys up to `through` are kept (in the journal or the file).
+  keysKept?(noteId: string, through: number): Promise<void>;
 }
 
 export type SaveOutcome = "saved" | "superseded" | "failed";
@@ -35,6 +37,7 @@ export function createNoteSaver(deps: NoteSaverDeps) {
     content: string,
     onSaved: (() => unknown) | undefined,
     failures: number,
+    keys: number | undefined,
   ): Promise<SaveOutcome> => {
     const slow = setTimeout(() => {
       show(
@@ -69,10 +72,11 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       if (!now || now.content !== content) return "superseded";
       const nextPath = await deps.notePath(noteId);
       if (!nextPath) return "failed";
-      return attempt(noteId, nextPath, content, onSaved, failures + 1);
+      return attempt(noteId, nextPath, content, onSaved, failures + 1, keys);
     }
     clearTimeout(slow);
     clearShown(noteId);
+    if (keys !== undefined) await deps.keysKept?.(noteId, keys);
     await deps.journal.clear(noteId, content);
     await onSaved?.();
     return "saved";
@@ -84,9 +88,12 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       path: string,
       content: string,
       onSaved?: () => unknown,
+      // The page's count of keys taken when this text was read from the note's editor.
+      keys?: number,
     ): Promise<SaveOutcome> {
-      await deps.journal.record(noteId, content);
-      return attempt(noteId, path, content, onSaved, 0);
+      // Kept in the journal, the text no longer needs the shell's copy of its keys.
+      if ((await deps.journal.record(noteId, content)) && keys !== undefined) await deps.keysKept?.(noteId, keys);
+      return attempt(noteId, path, content, onSaved, 0, keys);
     },
   };
 }

@@ -141,7 +141,13 @@ export async function createNote(
 // A content change: saved with retries; when the automatic title changed too, the note gets a
 // new readable name and its old file goes once the new one is saved.
 /** Answers how the save ended: "saved" only when the text reached its file. */
-export async function updateNoteContent(noteId: string, content: string, ctx = libraryContext()): Promise<SaveOutcome> {
+export async function updateNoteContent(
+  noteId: string,
+  content: string,
+  ctx = libraryContext(),
+  // The page's count of keys taken when the text was read from the note's editor.
+  keys?: number,
+): Promise<SaveOutcome> {
   const s = state(ctx);
   const found = findNote(s.notebooks, noteId);
   if (!found) return "superseded";
@@ -170,13 +176,14 @@ export async function updateNoteContent(noteId: string, content: string, ctx = l
     await renameCaseOnly(ctx, noteId, oldRel, newRel);
     const now = relativeOf(state(ctx), noteId);
     const nowPath = now ? await absolute(ctx, now) : null;
-    return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content) : "failed";
+    return nowPath ? ctx.saver.saveNoteWithRetry(noteId, nowPath, content, undefined, keys) : "failed";
   }
   return ctx.saver.saveNoteWithRetry(
     noteId,
     path,
     content,
     moved ? () => deleteIfUnshared(ctx, noteId, oldRel) : undefined,
+    keys,
   );
 }
 

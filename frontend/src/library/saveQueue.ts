@@ -21,7 +21,7 @@ export interface SaveQueue {
   settleFileWork(key: string): Promise<void>;
   runWithSavesHeld<T>(work: () => Promise<T>): Promise<T>;
   recordFolderMove(from: string, to: string): void;
-  // For tests and diagnostics: keys with queued work.
+  // The keys with queued work (a note's file may still be to be written).
   pendingKeys(): string[];
 }
 

@@ -7,6 +7,7 @@ import { backUpNotesToday } from "./dailyBackup";
 import { localDayKey } from "./dayKeys";
 import { leaveUnread } from "./noteTexts";
 import { mapNote } from "./tree";
+import { importNotes } from "./operations";
 import { translate, type Language } from "../strings";
 import { alsoWriteBack, FOLDER_CHECK_MS, startVanishWatch, writeBackVanishedNotes } from "./vanishedNotes";
 
@@ -141,6 +142,21 @@ describe("notes whose files vanish while the app runs", () => {
       english,
       arabic,
     ]);
+  });
+
+  // A drop of files onto the window brings the window's focus, and with it a check of every file,
+  // while the import's notes are placed and their files still wait to be written.
+  it("takes a note whose file is still to be written for no vanished note", async () => {
+    let importing: Promise<unknown> = Promise.resolve();
+    lib.host.answerNext("note_folders_exist", (args) => {
+      importing = importNotes("s", [{ title: "Dropped", content: "<p>dropped text</p>" }], lib.ctx);
+      return (args.paths as string[]).map(() => true);
+    });
+    expect(await writeBackVanishedNotes(lib.ctx, true)).toBe(0);
+    await importing;
+    await settle(lib.ctx);
+    expect(lib.host.callsOf("save_note")).toHaveLength(1);
+    expect(notices()).toEqual([]);
   });
 
   it("leaves notes missing since start-up and archived notes alone", async () => {

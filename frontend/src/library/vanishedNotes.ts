@@ -21,6 +21,7 @@ import {
   placedNotes,
   type PlacedNote,
 } from "./notePaths";
+import { noteKey } from "./noteFileWork";
 import { textHeld } from "./noteTexts";
 import type { MainStore } from "../store/mainStore";
 
@@ -112,12 +113,19 @@ function watching(s: MainStore): boolean {
   return s.noteContentsHydrated && !s.storageLoadFailed;
 }
 
+// Notes missing since start-up have no text here to write back, and a note whose file work is
+// still queued (a note just made or imported, its save waiting behind the check) has no file yet.
+function unchecked(ctx: LibraryContext, s: MainStore): (noteId: string) => boolean {
+  const missing = new Set(s.missingNoteIds);
+  const queued = new Set(ctx.queue.pendingKeys());
+  return (noteId) => missing.has(noteId) || queued.has(noteKey(noteId));
+}
+
 function heldNotes(ctx: LibraryContext): HeldNote[] {
   const s = ctx.main.getState();
   if (!watching(s)) return [];
-  // Notes missing since start-up have no text here to write back.
-  const missing = new Set(s.missingNoteIds);
-  return placedNotes(s.notebooks, [], (note) => !missing.has(note.id)).map((placed) => {
+  const skipped = unchecked(ctx, s);
+  return placedNotes(s.notebooks, [], (note) => !skipped(note.id)).map((placed) => {
     const rel = noteRelativePath(s, placed.notebookId, placed.folderId, placed.note);
     return {
       id: placed.note.id,
@@ -135,12 +143,12 @@ function heldNotes(ctx: LibraryContext): HeldNote[] {
 function heldFolders(ctx: LibraryContext): string[] {
   const s = ctx.main.getState();
   if (!watching(s)) return [];
-  const missing = new Set(s.missingNoteIds);
+  const skipped = unchecked(ctx, s);
   const dirs: string[] = [];
   for (const notebook of s.notebooks) {
     for (const section of notebook.folders) {
       const days = new Set<string>();
-      for (const note of section.notes) if (!missing.has(note.id)) days.add(noteDayFolder(note.createdAt));
+      for (const note of section.notes) if (!skipped(note.id)) days.add(noteDayFolder(note.createdAt));
       const base = `${notebookDir(s, notebook.id)}/${folderDir(s, section.id)}`;
       for (const day of days) dirs.push(`${base}/${day}`);
     }

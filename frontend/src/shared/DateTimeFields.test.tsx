@@ -74,6 +74,15 @@ describe("the date field", () => {
     leave();
     expect(input().getAttribute("aria-invalid")).toBe("true");
     expect(input().value).toBe("3/77/2027");
+    // The field says the form it reads, until it reads what is typed.
+    const hint = () => host.querySelector(".dt-hint");
+    expect(hint()?.textContent).toBe("Type the date as MM/DD/YYYY");
+    expect(input().getAttribute("aria-describedby")).toBe(hint()?.id);
+    typeText("12162026");
+    expect(values.at(-1)).toBe("2026-12-16");
+    leave();
+    expect(hint()).toBeNull();
+    expect(input().value).toBe("12/16/2026");
   });
 
   it("steps the part under the caret with the arrows and selects it", () => {

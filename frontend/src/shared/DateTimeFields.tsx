@@ -2,7 +2,7 @@
 // part under the caret, and a month calendar opens from a button or Alt+Down, worked by the keyboard.
 // Values go in and out in the kept forms ("YYYY-MM-DD", "HH:MM", "" for none); text that names no day
 // or time is handed on as typed, so the form refuses it rather than saving something else.
-import { useEffect, useLayoutEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useId, useState, type ChangeEvent, type KeyboardEvent } from "react";
 import {
   dateFieldPattern,
   dateFieldText,
@@ -123,7 +123,7 @@ function useFieldText(kind: Kind, props: FieldProps, look: DateLook) {
     onBlur: settle,
   };
 
-  return { text, input, inputProps, settle, put, onKeyDown };
+  return { text, input, inputProps, invalid, settle, put, onKeyDown };
 }
 
 export function TimeField(props: FieldProps) {
@@ -146,6 +146,7 @@ export function DateField(props: FieldProps) {
   const t = useT();
   const field = useFieldText(DATE, props, look);
   const [open, setOpen] = useState(false);
+  const hintId = useId();
   const wrapper = useRef<HTMLSpanElement>(null);
   const pattern = dateFieldPattern(look.language, {
     year: t("dateFieldYear"),
@@ -184,7 +185,14 @@ export function DateField(props: FieldProps) {
             field.onKeyDown(e);
           }
         }}
+        aria-describedby={field.invalid ? hintId : undefined}
       />
+      {/* A date the field cannot read is answered with the form it reads. */}
+      {field.invalid && !open && (
+        <span className="dt-hint" id={hintId} role="status">
+          {t("dateFieldWants", { pattern })}
+        </span>
+      )}
       <button
         type="button"
         className="icon-button dt-open"

@@ -68,6 +68,19 @@ const dayKey = (year: number, month: number, day: number) =>
 export function readDateField(text: string, language: string): string | null {
   const groups = westernDigits(text).match(/\d+/g) ?? [];
   if (groups.length === 0) return text.trim() === "" ? "" : null;
+  // Eight digits in a row: the language's order ("12162026"), else the stored one ("20261216").
+  if (groups.length === 1 && groups[0].length === 8 && westernDigits(text).trim() === groups[0]) {
+    const run = groups[0];
+    const order = datePartOrder(language);
+    const split = order.map((part, i) => {
+      const start = order.slice(0, i).reduce((at, p) => at + (p === "year" ? 4 : 2), 0);
+      return run.slice(start, start + (part === "year" ? 4 : 2));
+    });
+    return (
+      readDateField(split.join(SEPARATOR), language) ??
+      readDateField(`${run.slice(0, 4)}-${run.slice(4, 6)}-${run.slice(6)}`, language)
+    );
+  }
   if (groups.length !== 3 || /[^\d\s/.\-\u200e\u200f,]/.test(westernDigits(text))) return null;
   // A leading four-digit year is the stored order, whatever the language.
   const order: DatePart[] = groups[0].length === 4 ? ["year", "month", "day"] : datePartOrder(language);

@@ -9,7 +9,8 @@ interface JournalRecord {
 }
 
 export interface NoteJournal {
-  record(noteId: string, content: string): Promise<void>;
+  // Answers whether the text is kept (false without a database).
+  record(noteId: string, content: string): Promise<boolean>;
   // Deletes the note's record only while it still holds this text.
   clear(noteId: string, content: string): Promise<void>;
   readAll(): Promise<JournalRecord[]>;
@@ -20,9 +21,10 @@ export function createNoteJournal(db: Database | null): NoteJournal {
   const run = databaseQueue(db, "note-journal");
   return {
     record: (noteId, content) =>
-      run("could not record note text", undefined, (d) =>
-        d.run(["bodies"], "readwrite", (s) => s.bodies.put({ noteId, content, at: Date.now() })),
-      ),
+      run("could not record note text", false, async (d) => {
+        await d.run(["bodies"], "readwrite", (s) => s.bodies.put({ noteId, content, at: Date.now() }));
+        return true;
+      }),
     clear: (noteId, content) =>
       run("could not clear note text", undefined, (d) =>
         d.run(["bodies"], "readwrite", async (s) => {

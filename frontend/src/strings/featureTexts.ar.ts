@@ -255,6 +255,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   dateFieldDay: "يوم",
   dateFieldCalendar: "اختر يومًا",
   timeFieldPattern: "ساعة:دقيقة",
+  dateFieldWants: "اكتب التاريخ بالشكل {{pattern}}",
   remindersSnooze: "تأجيل ساعة",
   remindersComplete: "إكمال",
   remindersDismiss: "تجاهل",

@@ -178,6 +178,7 @@ export const featureTextsEn = {
   dateFieldDay: "DD",
   dateFieldCalendar: "Choose a day",
   timeFieldPattern: "HH:MM",
+  dateFieldWants: "Type the date as {{pattern}}",
   remindersSnooze: "Snooze 1 hour",
   remindersComplete: "Complete",
   remindersDismiss: "Dismiss",

@@ -57,6 +57,7 @@ import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
 import { flushOpenEditors } from "./editor/openEditors";
+import { putBackUnsavedTyping } from "./editor/typingPutBack";
 
 // Before any editor is drawn: a picture shown while the first note opens is a diagnostic too.
 startDebugSwitches();
@@ -155,7 +156,9 @@ export default function App() {
   const docked = usePanelPlacement();
 
   useEffect(() => {
-    if (hydrated) void showMissingNotesNotice(libraryActions.openNote);
+    if (!hydrated) return;
+    void showMissingNotesNotice(libraryActions.openNote);
+    void putBackUnsavedTyping(libraryActions.openNote, libraryActions.settleNoteSaves);
   }, [hydrated]);
 
   useEffect(() => {

@@ -274,6 +274,22 @@ class ClipboardTest(DesktopSuite):
         self.assertIn("second line", contents(self.env, "text/plain").decode("utf-8"))
         self.assertIn("second line", contents(self.env, "text/html").decode("utf-8"))
 
+    def test_a_copied_picture_reaches_other_programs_as_an_image_and_inline_in_html(self):
+        self.open_note("Inbox", "Pics")
+        self.wait_css('.note-body[data-ready="true"] .be-image img')
+        self.caret_at_end()
+        self.key("ctrl+a", "ctrl+c")
+        self.assertTrue(self.wait_until(lambda: "image/png" in targets(self.env), 15), targets(self.env))
+        self.assertLessEqual({"text/html", "UTF8_STRING"}, set(targets(self.env)))
+        image = contents(self.env, "image/png")
+        self.assertEqual(image[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", image[16:24]), (160, 100))
+        html = contents(self.env, "text/html").decode("utf-8")
+        self.assertIn('src="data:image/png;base64,', html)
+        self.assertNotIn("asset://", html)
+        self.assertIn("middle line", contents(self.env, "UTF8_STRING").decode("utf-8"))
+        x_screenshot("copied-picture.png")
+
     def test_the_search_field_and_the_text_menu_paste_what_other_programs_offer(self):
         search = self.wait_css('[data-action="open-search"]')
         self.click(search)

@@ -2,6 +2,11 @@
 clicks (XTest) under a window manager: a click, a tick or the window's close that comes while keys
 are still queued acts only after them. Each case first keeps the page busy for a moment, as a
 save, a collection or a loaded machine does, so that the keys queue up behind it."""
+import html
+import os
+import re
+import signal
+import time
 import unittest
 
 from selenium.webdriver.common.keys import Keys
@@ -12,6 +17,9 @@ from support.ui_driver import RealKeysTest, x_screenshot
 
 # How long the page is kept busy: the keys of each case are all sent well within it.
 BUSY_MS = 2500
+
+# How long the page is kept busy for a close: well past any wait with a fixed end.
+CLOSE_BUSY_MS = 25000
 
 # Keeps the page's main thread busy for a while from the next key on, so the keys after it queue
 # up; records when it ends.
@@ -91,12 +99,18 @@ class RealTypingTest(RealKeysTest):
         self.shot("click-elsewhere")
 
     def test_closing_while_keys_are_queued_writes_every_key_before_the_window_goes(self):
+        """A close right after a burst, while the page is kept busy well past any fixed wait: by the
+        page's close button, by the window manager's Alt+F4, and by Alt+F4 with the page's process
+        killed before it took the keys, whose typing comes back at the next start. The note's file
+        holds every character, in order."""
         closers = [
-            ("close-button", lambda: self.click(".window-button.close")),
+            ("close-button", lambda: self.click(".window-button.close"), False),
             # The window manager's close, as the system's own close reaches the window.
-            ("alt-f4", lambda: self.press("alt+F4")),
+            ("alt-f4", lambda: self.press("alt+F4"), False),
+            ("page-killed", lambda: self.press("alt+F4"), True),
         ]
-        for name, close in closers:
+        sentence = "Foxtrot sentence that is quite a bit longer than the others"
+        for name, close, kill in closers:
             with self.subTest(name):
                 if name != closers[0][0]:
                     self.restart()
@@ -104,17 +118,81 @@ class RealTypingTest(RealKeysTest):
                 self.new_note("foxtrot", "opening words")
                 path = self.wait_file(lambda p, text: p.startswith(f"letters {name}/") and p.endswith("foxtrot.md")
                                       and "opening words" in text)
-                self.new_line()
-                sentence = "Foxtrot sentence that is quite a bit longer than the others"
-                self.burst_while_busy(sentence, 25)
+                if kill:
+                    # The shell counts the keys it gives the page as the page counts those it takes;
+                    # the test driver's keys reach the page alone. A new run has none of them: from
+                    # here on, every key is a real one.
+                    self.restart()
+                    ending = self.wait_css('.note-body[data-ready="true"] .be-editor > p:last-child')
+                    self.click_end_of(ending)
+                    self.press("End", "Return")
+                else:
+                    self.new_line()
+                self.wait_file(lambda p, text: p == path and len(paragraphs(text)) == 2)
+                self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+                keyboard = real_keys.Keyboard(self.display)
+                try:
+                    first = keyboard.type(sentence, 25)[0]
+                finally:
+                    keyboard.close()
                 close()
-                # The window goes once the page is done; the file is read after the application
-                # has ended, with no later start to write anything back.
-                self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 60), "the window did not close")
-                self.shot(f"closed-{name}")
-                text = self.read(path)
-                self.assertIn("opening words", text)
-                self.assertIn(sentence, text)
+                if name != "close-button":
+                    # The page's own button waits for the page; the window's close does not.
+                    self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+                    self.assertLess(time.time(), first + CLOSE_BUSY_MS / 1000, "the window waited for the page")
+                    self.assertEqual(paragraphs(self.read(path)), ["opening words", ""], "the page was not busy")
+                    self.shot(f"hidden-{name}")
+                if kill:
+                    web_process = self.web_process()
+                    os.kill(web_process, signal.SIGKILL)
+                # The window goes once the page is done (or gone); the file is read after the
+                # application has ended, with no later start to write anything back.
+                self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
+                if kill:
+                    self.assertEqual(paragraphs(self.read(path)), ["opening words", ""], "the killed page saved")
+                    self.restart()
+                    self.wait_file(lambda p, text: p == path and sentence in text, 30)
+                self.assertEqual(paragraphs(self.read(path)), ["opening words", sentence])
+
+    def click_end_of(self, element):
+        """Clicks with the real pointer just inside the end of a line of text."""
+        box = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect(); return [r.right, r.top, r.height];", element)
+        real_keys.click_at(self.display, self.origin[0] + box[0] - 4, self.origin[1] + box[1] + box[2] / 2)
+
+    def window_shown(self):
+        try:
+            return bool(real_keys.xdotool(self.display, "search", "--onlyvisible", "--name", "^Tovrin$").split())
+        except RuntimeError:  # none: xdotool says so by failing
+            return False
+
+    def web_process(self):
+        """The id of the page's process: the web process started by the application's own."""
+        app = int(real_keys.xdotool(self.display, "getwindowpid", self.window).strip())
+        parents = {}
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except (OSError, ValueError):
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parents[int(entry) if entry.isdigit() else -1] = (int(stat[stat.rindex(")") + 2:].split()[1]), name)
+
+        def under_app(pid):
+            while pid > 1 and pid in parents:
+                if pid == app:
+                    return True
+                pid = parents[pid][0]
+            return False
+        found = [pid for pid, (_, name) in parents.items() if name.startswith("WebKitWebProces") and under_app(pid)]
+        self.assertEqual(len(found), 1, f"web processes of the application: {found}")
+        return found[0]
+
+
+def paragraphs(text):
+    """The texts of a note file's paragraphs, in order."""
+    return [html.unescape(re.sub(r"<[^>]+>", "", p)) for p in re.findall(r"<p\b[^>]*>(.*?)</p>", text, re.S)]
 
 
 def window_open(driver):

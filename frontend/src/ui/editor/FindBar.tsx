@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useT } from "../../shared/i18n";
 import { useView } from "../state/view";
 import { Icon } from "../common/Icon";
@@ -17,10 +17,7 @@ export function FindBar({
   noteId: string;
 }) {
   const t = useT();
-  const close = () => {
-    useView.getState().setFindOpen(false);
-    editor.current?.focus();
-  };
+  const close = () => useView.getState().setFindOpen(false);
   const seed = useView((s) => s.findSeed);
   const [query, setQuery] = useState(seed ?? "");
   const [replacement, setReplacement] = useState("");
@@ -52,6 +49,18 @@ export function FindBar({
     input.current?.focus();
     input.current?.select();
   }, []);
+
+  // However the bar closes (Escape, its button, a shortcut), the keyboard it held goes back to the
+  // note, so that typing and undo act there; this runs while the bar is still on the page.
+  const bar = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const held = bar.current;
+    return () => {
+      // The note's editor as it is when the bar goes, which is the one to type in.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
+      if (held?.contains(document.activeElement)) editor.current?.focus();
+    };
+  }, [editor]);
 
   // The editor finds in every text the note holds, its tables and Tasks blocks too, and shows the
   // matches without selecting them, so the find field keeps the focus.
@@ -122,7 +131,7 @@ export function FindBar({
         : "";
 
   return (
-    <div className="find-bar" role="search" data-note-undo={noteUndo}>
+    <div className="find-bar" role="search" data-note-undo={noteUndo} ref={bar}>
       <input
         ref={input}
         className="text-input find-input"

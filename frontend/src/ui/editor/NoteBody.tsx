@@ -9,6 +9,8 @@ import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
+import { keysTaken, typingInto } from "../../host/bridge";
+import { offerCopiedPictures } from "./copiedPictures";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { noteContentEdited } from "../../features/ai/recap/recapRun";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
@@ -76,7 +78,8 @@ export function NoteBody({
         const before = lastText.current;
         lastText.current = html;
         edited = true;
-        setContent(noteId, html);
+        // The text holds every key the page has taken so far.
+        setContent(noteId, html, keysTaken() ?? undefined);
         session?.changed();
         tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
         noteContentEdited(noteId);
@@ -136,6 +139,14 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
+      onCopy={offerCopiedPictures}
+      onCut={offerCopiedPictures}
+      // The shell keeps the keys typed here until a save holds them.
+      onFocusCapture={() => typingInto(noteId)}
+      onBlurCapture={(e) => {
+        const to = e.relatedTarget;
+        if (to instanceof Node && !e.currentTarget.contains(to)) typingInto(null);
+      }}
       onContextMenu={(e) =>
         bulletMenu(e, handle.current, [
           ...lineReminderItems(noteId, e, handle.current),

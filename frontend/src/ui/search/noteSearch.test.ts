@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { NoteToSearch } from "../../host/commandTypes";
 import type { Notebook } from "../../store/types";
-import { SEARCH_BATCH, searchableNotes, searchNotes, searchWords, type SearchEntry } from "./noteSearch";
+import { SEARCH_BATCH, searchableNotes, searchNotes, searchWords, wholePhrase, type SearchEntry } from "./noteSearch";
 
 const library = (notebooks: Notebook[], open: string[] = []) => ({
   notebooks,
@@ -24,6 +24,24 @@ const note = (id: string, title: string, content = "") => ({
 describe("search words", () => {
   it("folds the search words and drops repeats", () => {
     expect(searchWords("  Plan  PLAN كَتَبَ كتب ")).toEqual(["plan", "كتب"]);
+  });
+});
+
+describe("the mark of a found phrase", () => {
+  const snippet = (match: string, after: string) => ({ before: "The ", match, after });
+  it.each([
+    ["quick brown", snippet("quick", " brown fox"), "quick brown", " fox"],
+    ["Quick  Brown", snippet("Quick", "  Brown fox"), "Quick  Brown", " fox"],
+    ["كتب الدرس", snippet("كتب", " الدَّرسَ اليوم"), "كتب الدَّرسَ", " اليوم"],
+    // Words apart, out of order or inside a longer word keep the mark on the first word alone.
+    ["quick brown", snippet("quick", " red brown fox"), null, null],
+    ["quick brown", snippet("quick", " browner"), "quick brown", "er"],
+    ["quick brown", snippet("quick", "ly brown"), null, null],
+    ["quick", snippet("quick", " brown"), null, null],
+  ])("%j over %j", (query, found, match, after) => {
+    const phrase = wholePhrase(found, searchWords(query));
+    expect(phrase && [phrase.match, phrase.after]).toEqual(match === null ? null : [match, after]);
+    if (phrase) expect(phrase.before + phrase.match + phrase.after).toBe(found.before + found.match + found.after);
   });
 });
 

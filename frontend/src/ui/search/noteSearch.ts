@@ -17,6 +17,28 @@ export function searchWords(query: string): string[] {
   return words.filter((w, i) => words.indexOf(w) === i);
 }
 
+/**
+ * The snippet with its mark over the whole search when the words stand there in the order typed,
+ * one space or more apart ("quick brown" marks both words, not only "quick"); null otherwise.
+ */
+export function wholePhrase(snippet: Snippet, words: string[]): Snippet | null {
+  if (words.length < 2 || fold(snippet.match) !== words[0]) return null;
+  let at = 0;
+  const after = snippet.after;
+  for (const word of words.slice(1)) {
+    const gap = /^\s+/.exec(after.slice(at));
+    if (!gap) return null;
+    at += gap[0].length;
+    // The word as written: folding leaves out marks, so it may be longer than the folded word.
+    let end = at;
+    while (end < after.length && fold(after.slice(at, end)).length < word.length) end++;
+    if (fold(after.slice(at, end)) !== word) return null;
+    while (end < after.length && fold(after[end]) === "") end++;
+    at = end;
+  }
+  return { before: snippet.before, match: snippet.match + after.slice(0, at), after: after.slice(at) };
+}
+
 export type SearchScope = "all" | "section";
 
 export interface SearchEntry {
@@ -176,7 +198,15 @@ export async function searchNotes(
   hits.sort((a, b) => a.at - b.at);
   const results = hits.slice(0, limit).map(({ at, snippet, matched }) => {
     const { noteId, notebookName, sectionName, title } = entries[order[at]];
-    return { noteId, notebookName, sectionName, title, snippet, matched };
+    const phrase = snippet ? wholePhrase(snippet, words) : null;
+    return {
+      noteId,
+      notebookName,
+      sectionName,
+      title,
+      snippet: phrase ?? snippet,
+      matched: phrase?.match ?? matched,
+    };
   });
   return { results, total };
 }

@@ -161,13 +161,14 @@ export const libraryActions = {
   deleteTrashItem: (id: string) => ops.deleteFromTrash([id]),
   emptyTrash: () => ops.emptyTrash(),
 
-  setNoteContent(noteId: string, html: string): void {
+  /** `keys`: the page's count of keys taken when the text was read from the note's editor. */
+  setNoteContent(noteId: string, html: string, keys?: number): void {
     const found = findNote(get().notebooks, noteId);
     if (!found || found.note.content === html) return;
     useSaveStates.setState({ [noteId]: { kind: "saving", since: Date.now() } });
     // A later edit may have started another save meanwhile; only the latest text counts.
     const latest = () => findNote(get().notebooks, noteId)?.note.content === html;
-    const saving = ops.updateNoteContent(noteId, html).then(
+    const saving = ops.updateNoteContent(noteId, html, undefined, keys).then(
       (outcome) => {
         if (outcome === "saved" && latest()) useSaveStates.setState({ [noteId]: { kind: "saved" } });
         else if (outcome === "failed" && latest()) useSaveStates.setState({ [noteId]: { kind: "failed" } });
