@@ -241,12 +241,18 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   // The day's folder is ours: a link in its place is refused, not written through. Its summary of
   // an earlier run stays until the new one replaces it: every file in the folder is whole, so a
   // refresh that fails half-way leaves a day that still restores.
+  const auto day_folder = backups / std::string(today);
+  const bool new_day = !stat_own(day_folder);
   auto day = platform::open_folder_beneath(backups, std::string(today), true);
   if (!day) {
     return std::unexpected(
         fmt::format("Could not create {}: {}", path_to_text(backups / std::string(today)), reason(day.error())));
   }
-  const auto day_folder = backups / std::string(today);
+  if (new_day) {
+    platform::UniqueFd mark(::openat(day->get(), kUnfinishedMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!mark.valid())
+      return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(day_folder), reason(errno)));
+  }
   const auto previous_day = previous_backup_day(list_backup_days(backups), today);
   std::optional<fs::path> previous_folder;
   if (previous_day) previous_folder = backups / *previous_day;
@@ -280,6 +286,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
   }
   TOVRIN_TRY(write_summary(day_folder, {std::string(today), note_files, now_millis()}));
+  ::unlinkat(day->get(), kUnfinishedMark, 0);
 
   // What a backup cut short left a day ago, in every folder this one wrote into.
   std::set<fs::path> written_folders = {day_folder, day_folder / ".reminders"};

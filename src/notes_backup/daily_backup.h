@@ -17,6 +17,9 @@ namespace tovrin::notes_backup {
 
 inline constexpr const char* kNoAppDataFolder = "Could not find the app data folder";
 inline constexpr const char* kSummaryFile = "backup.json";
+// In a day folder a backup is making for the first time, until its summary is written: a day
+// that still holds it was stopped half-way and is no backup.
+inline constexpr const char* kUnfinishedMark = ".unfinished";
 inline constexpr const char* kImagesPool = "assets";
 inline constexpr std::size_t kDaysKept = 7;
 
