@@ -53,7 +53,8 @@ ErrorOr<Section> build_section(const parser::OneStore& store, std::string_view f
 
   Section section;
   section.display_name = metadata.display_name ? *metadata.display_name : std::string(file_name);
-  while (ends_with_section_extension(section.display_name)) section.display_name.resize(section.display_name.size() - 4);
+  while (ends_with_section_extension(section.display_name))
+    section.display_name.resize(section.display_name.size() - 4);
   for (const ExGuid& id : node.page_series)
     section.page_series.push_back(TOVRIN_TRY(parse_page_series(id, store, context)));
   section.warnings = std::move(context.warnings);
