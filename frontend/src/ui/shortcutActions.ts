@@ -28,6 +28,7 @@ import {
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { openEditorOf } from "./editor/openEditors";
+import { reviewHasFocus } from "./editor/AiReview";
 import { goToLine } from "../features/lines/goToLine";
 import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
 import { useQuickNotesTab } from "../features/quickNotes/quickNotesTab";
@@ -96,7 +97,7 @@ function activeNoteTab(): string | null {
 
 function reviewKey(act: (noteId: string) => void): boolean {
   const noteId = activeNoteTab();
-  if (!noteId || openChangeCount(noteId) === 0) return false;
+  if (!noteId || !reviewHasFocus(noteId) || openChangeCount(noteId) === 0) return false;
   act(noteId);
   return true;
 }
@@ -641,7 +642,8 @@ export const ACTIONS: Record<string, Action> = {
     if (!noteId || !text.trim()) return false;
     referenceInChat(noteId, text, (title) => currentT()("aiQuoteFrom", { title }));
   },
-  // The review keys act only while the note has open AI changes; elsewhere the keys keep their meaning.
+  // The review keys act only while the note has open AI changes and the keyboard is in the note or its
+  // review; elsewhere the keys keep their meaning.
   acceptai: () => reviewKey((noteId) => void decideChanges(noteId, "accept")),
   rejectai: () => reviewKey((noteId) => void decideChanges(noteId, "reject")),
   "prev-change": () => reviewKey((noteId) => void goToChange(noteId, -1)),
