@@ -147,7 +147,10 @@ std::vector<BackupInfo> list_note_backups_in(const fs::path& backups) {
   std::vector<BackupInfo> out;
   for (const auto& day : list_backup_days(backups)) {
     struct stat st {};
-    if (::lstat((backups / day / kUnfinishedMark).c_str(), &st) == 0) continue;
+    if (::lstat((backups / unfinished_mark(day)).c_str(), &st) == 0 &&
+        ::lstat((backups / day / kSummaryFile).c_str(), &st) != 0) {
+      continue;
+    }
     out.push_back(read_backup_info(backups, day));
   }
   return out;
