@@ -10,7 +10,7 @@ import struct
 
 from selenium.webdriver.common.by import By
 
-from test_feature_imports import FIXTURES, SHOTS, ImportSuite
+from test_feature_imports import FIXTURES, SHOTS, ImportSuite, png
 from support.ui_driver import save_page_screenshot, x_screenshot
 
 
@@ -26,9 +26,12 @@ def cabinet(folders, entries):
     return bytes(out)
 
 
+COLOURS = {"page 1": b"\xd0\x30\x30", "page 2": b"\x30\xa0\x40", "page 3": b"\x30\x50\xd0", "holiday": b"\xe0\xc0\x20"}
+
+
 def picture(label):
-    """A tiny JPEG-looking address whose bytes say which picture it is."""
-    return "data:image/jpeg;base64," + base64.b64encode(b"\xff\xd8\xff\xe0" + label.encode()).decode()
+    """A picture of one colour for each label, so the order of the pages shows on screen."""
+    return "data:image/png;base64," + base64.b64encode(png(160, 60, COLOURS[label])).decode()
 
 
 # A page as the converter writes it: a printout's pages placed by position, last page first; a
@@ -87,19 +90,19 @@ class OneNoteImportsTest(ImportSuite):
             self.write("Huge.onepkg", cabinet(1, [("Huge/Open.onetoc2", 0x7FFF0000), ("Huge/S.one", 0x7FFF0000)])),
             self.write("Folders.onepkg", cabinet(65535, [("Folders/Open.onetoc2", 1)])),
             os.path.join(moved, "Notizbuch öffnen.onetoc2"),
-        ] + [self.write(f"blank {n:02}.one", b"") for n in range(20)]
+        ] + [self.write(f"blank {n:02}.one", b"") for n in range(60)]
         self.onenote_import(paths)
         toast, lines = self.error_notice()
         self.assertEqual(lines[:6], [
             "The files could not be imported",
-            "24 files could not be read. 3 sections of notebooks could not be read.",
+            "64 files could not be read. 1 section of a notebook could not be read.",
             "empty.one: the file is empty",
             "renamed.one: this is not a OneNote file",
             "Huge.onepkg: the package is too large to import (4295 MB unpacked)",
             "Folders.onepkg: the package holds too many files to import",
         ])
         missing = [line for line in lines if line.startswith("Notizbuch öffnen.onetoc2 › ")]
-        self.assertEqual(len(missing), 3, lines)
+        self.assertEqual(len(missing), 1, lines)
         self.assertTrue(all(line.endswith(": the notebook lists this section, but it is not in the notebook's folder")
                             for line in missing), missing)
         self.assertFalse([line for line in lines if "exported" in line or "Documents/OneDrive" in line], lines)
