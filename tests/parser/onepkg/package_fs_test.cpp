@@ -142,6 +142,11 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
        ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack"},
       {"too many files", write_cabinet(many), ErrorKind::MalformedPackage,
        "Malformed OneNote package: package holds too many entries to unpack (10001 files in 1 folders)"},
+      // A package large enough for its ratio to allow a gigabyte still meets the absolute cap.
+      {"declared size over the absolute cap",
+       write_cabinet(
+           {{"a.onetoc2", std::vector<std::uint8_t>(22u << 20, 0), 300u << 20, {}}, {"b.one", {}, 300u << 20, {}}}),
+       ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack (653 MB unpacked)"},
       {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u, {}}}), ErrorKind::IO,
        "I/O failure: "},
   };
