@@ -34,6 +34,7 @@ import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
 import { useQuickNotesTab } from "../features/quickNotes/quickNotesTab";
 import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
+import { keepCheckpoint } from "./editor/changeMarkers";
 import { addQuickNote } from "./quick/QuickNotes";
 import { ask, toast, useOverlays, type MenuItem } from "../shared/overlays";
 import { currentT, dateLocale } from "../shared/i18n";
@@ -477,12 +478,15 @@ export function runFromPalette(item: PaletteItem | null, before: HTMLElement | n
 }
 
 export const ACTIONS: Record<string, Action> = {
-  save: () => {
+  save: ({ editor }) => {
     const id = activeNoteTab();
-    if (id)
-      void libraryActions.saveVersion(id).then((made) => {
-        if (made) toast(currentT()("versionSaved"));
-      });
+    if (!id) return;
+    // The text typed last is part of the checkpoint.
+    editor?.editor.flushChange();
+    keepCheckpoint(id);
+    void libraryActions.saveVersion(id).then((made) => {
+      if (made) toast(currentT()("versionSaved"));
+    });
   },
   // "Save as" works on the note of the active tab; elsewhere the key does nothing.
   "save-as": () => {
