@@ -10,8 +10,8 @@ import { createNoteVersion } from "../../../library/versions";
 import { findNote } from "../../../library/tree";
 import { convertText } from "../../../blockeditor/importConvert";
 import type { StringKey } from "../../../strings";
-import { streamChat, type OutgoingMessage } from "../client";
-import { currentConnection } from "../chat";
+import type { OutgoingMessage } from "../client";
+import { openAiRequest } from "../gate";
 import { failureText } from "../failures";
 import {
   MOST_RESEARCH_NOTES,
@@ -36,15 +36,15 @@ export const SETUP_QUESTIONS: { key: string; label: StringKey }[] = [
 ];
 
 async function askText(system: string, user: string, signal?: AbortSignal): Promise<Asked<string>> {
-  const resolved = currentConnection();
+  // The hub's requests carry the user's answers, never a note's text.
+  const resolved = openAiRequest([]);
   if (!resolved.ok) return { ok: false, failure: failureText(resolved.failure, get().aiConnectionMode) };
   let answer = "";
   const messages: OutgoingMessage[] = [
     { role: "system", content: system },
     { role: "user", content: user },
   ];
-  const outcome = await streamChat(
-    resolved.connection,
+  const outcome = await resolved.send(
     messages,
     { onText: (d) => (answer += d), onThinking: () => undefined },
     signal ?? new AbortController().signal,
