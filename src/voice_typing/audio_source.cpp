@@ -69,8 +69,8 @@ class GstAudio final : public AudioSource {
         if (e) gst_object_unref(e);
       }
       return std::unexpected(
-          std::string("Voice typing needs GStreamer's audio plugins. Install the package gstreamer1.0-plugins-good and "
-                      "try again."));
+          std::string("Voice typing needs GStreamer's audio plugins. Install the packages gstreamer1.0-plugins-base "
+                      "and gstreamer1.0-plugins-good and try again."));
     }
     GstCaps* caps =
         gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, kSampleRate,
