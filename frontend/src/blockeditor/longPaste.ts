@@ -65,7 +65,10 @@ export function pasteProgress(host: HTMLElement, label: string): { set(read: num
   };
 }
 
-/** A line over the note saying why nothing was pasted, until the next key or click. */
+/**
+ * A line over the note saying why nothing was pasted, until the next click in the note: keys typed
+ * right after the paste leave it to be read.
+ */
 export function pasteRefused(host: HTMLElement, text: string): void {
   host.querySelector(":scope > .be-paste-status")?.remove();
   const line = document.createElement("div");
@@ -75,10 +78,8 @@ export function pasteRefused(host: HTMLElement, text: string): void {
   host.prepend(line);
   const gone = () => {
     line.remove();
-    host.removeEventListener("keydown", gone, true);
     host.removeEventListener("pointerdown", gone, true);
   };
-  host.addEventListener("keydown", gone, true);
   host.addEventListener("pointerdown", gone, true);
 }
 

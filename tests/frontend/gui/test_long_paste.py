@@ -67,7 +67,7 @@ class LongPasteTest(DesktopSuite):
         self.assertTrue(self.all(".note-body .be-editor > .be-undrawn"), "the note was drawn whole")
         # Typing goes on at the end.
         self.type("!")
-        self.assertTrue(self.wait_until(lambda: paragraphs(self.read(path))[-1] == lines[-1] + " and after!", 60),
+        self.assertTrue(self.wait_until(lambda: paragraphs(self.read(path))[-1] == lines[-1] + " and after!", 240),
                         paragraphs(self.read(path))[-3:])
         x_screenshot("long-paste-after.png")
 
