@@ -25,6 +25,8 @@ answers GET /v1/allowance with `allowance` (used and limit).
 
 Run as a program it serves until killed and prints its port, for trying the chat by hand."""
 import json
+import select
+import socket
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -53,6 +55,7 @@ class FakeAiServer:
         self.release_event = threading.Event()
         self.stalled = threading.Event()
         self.stopping = threading.Event()
+        self.dropped = threading.Event()
         outer = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -126,6 +129,21 @@ class FakeAiServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
+    def wait_for_drop(self, h):
+        """Holds a request without answering until the page drops it (then `dropped` is set) or the
+        server stops."""
+        while not self.stopping.is_set():
+            readable, _, _ = select.select([h.connection], [], [], 0.2)
+            if readable:
+                try:
+                    if h.connection.recv(1, socket.MSG_PEEK) == b"":
+                        self.dropped.set()
+                        return
+                except OSError:
+                    self.dropped.set()
+                    return
+                self.stopping.wait(0.2)
+
     # ---- serving ----
     @staticmethod
     def cors(h):
@@ -171,7 +189,7 @@ class FakeAiServer:
             step = ruled[0] if ruled else self.script.pop(0) if self.script else {}
         if step.get("stall") == "headers":
             self.stalled.set()
-            self.stopping.wait(120)
+            self.wait_for_drop(h)
             h.close_connection = True
             return
         if step.get("quota"):

@@ -2,12 +2,14 @@
 kept from the AI never reaches the service on any path (chat, edits, reviews, recaps, the daily recap)
 and the request says so; Ctrl+Enter in the chat input sends while the note has open changes, and acts
 on them only from the note; an oversized answer is cut, the state is still stored and nothing said
-before it is lost after a restart; a service that stalls ends with a message. One start per suite."""
+before it is lost after a restart; a service that stalls ends with a message; a hub dialog closes with
+Escape and its own button while it waits, dropping its request, and the window's close button works
+over it. One start per suite."""
 import json
 import time
 
 
-from support import harness
+from support import harness, real_keys
 from support.ui_driver import save_x_screens
 from test_feature_ai import MODEL
 from test_feature_recaps import AssistantTest
@@ -205,6 +207,44 @@ class AiPromisesTest(AssistantTest):
         # The chat goes on as before.
         self.ask("anyone there now")
         self.assertIn("Echo: anyone there now", self.text(self.wait_answer_done()))
+
+    def test_e_a_waiting_hub_dialog_closes_and_drops_its_request(self):
+        if self.wait_css("[data-hub-heading]").get_attribute("aria-expanded") != "true":
+            self.css("[data-hub-heading]").click()
+        for how in ("escape", "button"):
+            with self.subTest(how):
+                self.server.dropped.clear()
+                self.server.stalled.clear()
+                self.wait_css('[data-hub-action="goal"]').click()
+                field = self.wait_css('.hub-dialog[data-hub-flow="goal"] [data-hub-field="request"]')
+                if not field.get_attribute("value"):
+                    field.click()
+                    real_keys.focus_window(self.display, "Tovrin")
+                    real_keys.type_text(self.display, "learn the cello", 15)
+                    self.assertTrue(self.wait_until(lambda: field.get_attribute("value") == "learn the cello"))
+                self.server.answer_next(stall="headers")
+                self.css('[data-action="goal-plan"]').click()
+                self.assertTrue(self.server.stalled.wait(15), "the plan was never asked for")
+                self.shot(f"hub-waiting-{how}")
+                if how == "escape":
+                    self.press("Escape")
+                else:
+                    self.css('.hub-dialog [data-action="hub-dismiss"]').click()
+                self.wait_gone(".hub-dialog")
+                self.assertTrue(self.server.dropped.wait(15), "closing the dialog left its request running")
+        # What was typed is kept for the next time.
+        self.wait_css('[data-hub-action="goal"]').click()
+        self.assertEqual(self.wait_css('.hub-dialog [data-hub-field="request"]').get_attribute("value"),
+                         "learn the cello")
+        # The window's own close button works over the dialog, with the real pointer.
+        window = real_keys.focus_window(self.display, "Tovrin")
+        origin = real_keys.page_origin(self.driver, self.display, window)
+        real_keys.click_element(self.driver, self.display, origin, self.css(".window-button.close"))
+        self.assertTrue(self.wait_until(lambda: not harness._window_open(self.driver), 15),
+                        "the window stayed open")
+        harness.quit_app(self.driver)
+        type(self).driver = self.driver = harness.start_app(self.home)
+        self.wait_css(".app")
 
 
 if __name__ == "__main__":

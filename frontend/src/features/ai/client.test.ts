@@ -255,6 +255,13 @@ describe("limits of one answer", () => {
     expect(reads).toBeLessThan(10);
   });
 
+  it("many whole pieces in one read are taken up to the limit", async () => {
+    const all = event({ content: "x".repeat(400) }).repeat(300);
+    const got = await limited(async () => streamed([all]), { answerChars: 1000 });
+    expect(got.outcome).toEqual({ kind: "failed", failure: { kind: "tooLong" } });
+    expect(got.text).toBe("x".repeat(1000));
+  });
+
   it("one endless line without an event's end counts against the limit too", async () => {
     const body = new ReadableStream<Uint8Array>({
       pull(c) {

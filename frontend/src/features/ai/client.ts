@@ -124,7 +124,6 @@ async function readStream(
   const sse = createSseReader();
   let finished = false;
   let taken = 0;
-  let bytes = 0;
   // What fits of a piece within the answer's limit.
   const within = (text: string): string => {
     const room = limits.answerChars - taken;
@@ -160,12 +159,6 @@ async function readStream(
     for (;;) {
       arm(limits.idleMs);
       const { done, value } = await reader.read();
-      bytes += value?.length ?? 0;
-      // Bytes that never complete a piece (one endless line) count against the limit too.
-      if (bytes > 4 * limits.answerChars + 65_536) {
-        void reader.cancel().catch(() => undefined);
-        return { kind: "failed", failure: { kind: "tooLong" } };
-      }
       const datas = done ? sse.end() : sse.push(value);
       for (const data of datas) {
         // Text already on its way when Stop was pressed is not added.
@@ -180,6 +173,11 @@ async function readStream(
         }
       }
       if (done) break;
+      // A piece that never ends (one endless line) counts against the limit too.
+      if (sse.held() > 4 * limits.answerChars + 65_536) {
+        void reader.cancel().catch(() => undefined);
+        return { kind: "failed", failure: { kind: "tooLong" } };
+      }
     }
   } catch (error) {
     if (signal.aborted || isAbort(error)) return ended();
