@@ -170,16 +170,16 @@ describe.skipIf(!engineBuilt)("undo and redo pressed in a block's own field", ()
     const cleared = editor.getText();
     editor.command("table");
     const empty = editor.getText();
-    const cell = document.activeElement as HTMLInputElement;
-    cell.value = "rent";
-    cell.dispatchEvent(new Event("input", { bubbles: true }));
+    // The note's actions act on the cell that has the focus.
+    expect(document.activeElement?.matches('.be-cell-input[data-cell="0"]')).toBe(true);
+    expect(editor.insertText("rent")).toBe(true);
     expect(editor.getText()).toContain(">rent<");
 
     expect(undoKey()).toBe(true);
     expect(editor.getText()).toBe(empty);
-    const shown = document.activeElement as HTMLInputElement;
+    const shown = document.activeElement as HTMLElement;
     expect(shown.matches('.be-cell-input[data-cell="0"]')).toBe(true);
-    expect(shown.value).toBe("");
+    expect(shown.textContent).toBe("");
     // The table's own step comes next, from the same cell.
     expect(undoKey()).toBe(true);
     expect(editor.getText()).toBe(cleared);

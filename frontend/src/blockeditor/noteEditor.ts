@@ -54,6 +54,7 @@ import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges, type AiChangeMarker } from "./aiChanges";
 import { changeBarsPlugin, showChangeBars } from "./changeBars";
+import { cellAwareActions, cellFocused } from "./cellEditor";
 import { runBlock } from "./undrawnRuns";
 import { BlockKind } from "./engineLoader";
 import "./editor.css";
@@ -570,6 +571,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
   });
 
+  // The note's own text has the focus again: its actions act on it, not on a table cell.
+  view.dom.addEventListener("focus", () => cellFocused(view, null));
+
   const pastes = pasteQueue(host, () => view);
   const marks = wordMarkPainter(view);
   // The marks follow the text once per frame, however fast the typing.
@@ -700,7 +704,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       engine.free();
       host.remove();
     },
-    ...editorActions(view, options),
+    ...cellAwareActions(view, editorActions(view, options)),
     command: (name: string) => runCommand(view, name, options),
     formatAtCaret: () => formatAtCaret(view.state),
     selectedTags() {
