@@ -311,6 +311,12 @@ class UpdatesAtStartTest(ServicesTest):
 class UpdatePromptTest(ServicesTest):
     """What the update suites share: reading and closing the update prompt."""
 
+    def setUp(self):
+        # The check after start has asked (and found nothing), so a release a case publishes
+        # opens no prompt of its own over the page the case clicks.
+        self.assertTrue(self.wait_until(lambda: "/latest.json" in self.services.releases.paths(), 30),
+                        "no check after start")
+
     def prompt(self):
         return self.wait_css('[data-feature="update-prompt"]', 20)
 
