@@ -45,3 +45,20 @@ describe.skipIf(!engineBuilt)("typed text in table and Tasks blocks", () => {
     host.remove();
   });
 });
+
+describe.skipIf(!engineBuilt)("table settings on screen", () => {
+  beforeAll(loadTestEngine);
+
+  it.each([
+    ["noborder=1;header=1", true],
+    ["header=1", false],
+  ])("a table set to %s is drawn borderless: %s", async (settings, borderless) => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const text = `<table data-table-attr="${settings}"><tbody><tr><td>a</td><td>b</td></tr></tbody></table>`;
+    const editor = await createNoteEditor(host, { text });
+    expect(host.querySelector(".be-table")!.classList.contains("be-borderless")).toBe(borderless);
+    editor.destroy();
+    host.remove();
+  });
+});

@@ -14,6 +14,7 @@ import {
   addRow,
   cellText,
   hasHeader,
+  isBorderless,
   isLineCell,
   isTextCell,
   nextCell,
@@ -280,6 +281,7 @@ export class TableView extends FormView {
     const r = this.record();
     const t = r.table;
     dom.className = "be-block be-table";
+    dom.classList.toggle("be-borderless", isBorderless(r));
     this.showDirection();
     const hadFocus = dom.contains(dom.ownerDocument.activeElement);
     if (isDebugOn("tableScrollJumpDebug")) this.watchScrollJump();

@@ -44,6 +44,7 @@ import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, viewWindow, type BlockShape } f
 import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges, type AiChangeMarker } from "./aiChanges";
+import { changeBarsPlugin, showChangeBars } from "./changeBars";
 import { runBlock } from "./undrawnRuns";
 import { BlockKind } from "./engineLoader";
 import "./editor.css";
@@ -191,6 +192,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     dropCursor({ class: "be-drop-cursor", color: false, width: 2 }),
     spellingPlugin(),
     aiChangesPlugin(),
+    changeBarsPlugin(),
   ];
 
   const newState = (doc: PmNode) => EditorState.create({ schema, doc, plugins });
@@ -547,6 +549,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     lines: () => lines(),
     setWordMarks: (list) => marks.set(list),
+    showChangedLines: (lines) => view.dispatch(showChangeBars(view.state, lines)),
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });

@@ -159,6 +159,11 @@ export function hasHeader(r: BlockRecord): boolean {
   return settingsEntries(r.attr).includes("header=1");
 }
 
+/** A table set to "noborder=1" is drawn without the lines between its cells. */
+export function isBorderless(r: BlockRecord): boolean {
+  return settingsEntries(r.attr).includes("noborder=1");
+}
+
 export function toggleHeader(r: BlockRecord): BlockRecord {
   const on = hasHeader(r);
   const rest = settingsEntries(r.attr).filter((e) => !e.startsWith("header="));

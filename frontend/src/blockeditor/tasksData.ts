@@ -85,7 +85,7 @@ function markValueValid(kind: MarkKind, v: unknown): boolean {
       return /^[1-9]00$/.test(v);
     case MarkKind.Color:
     case MarkKind.Highlight:
-      return /^#[0-9a-fA-F]{3,8}$/.test(v) || /^rgba?\([^()]*\)$/i.test(v);
+      return /^#([0-9a-fA-F]{3,4}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})$/.test(v) || /^rgba?\([^()]*\)$/i.test(v);
     case MarkKind.FontSize:
       return /^\d{1,3}(\.\d+)?px$/.test(v);
     case MarkKind.FontFamily:
@@ -128,13 +128,17 @@ function format(value: unknown, textLength: number): TextFormat | undefined {
         marks.push({ k, s, e });
       }
     }
-    marks.sort((a, b) => a.k - b.k || a.s - b.s);
+    // Marks of one kind and value are merged side by side, so that a mark of another value that
+    // starts between them does not keep them apart.
+    const value = (m: FormatMark) => m.v ?? "";
+    marks.sort((a, b) => a.k - b.k || (value(a) < value(b) ? -1 : value(a) > value(b) ? 1 : a.s - b.s));
     const merged: FormatMark[] = [];
     for (const m of marks) {
       const last = merged[merged.length - 1];
       if (last && last.k === m.k && last.v === m.v && m.s <= last.e) last.e = Math.max(last.e, m.e);
       else merged.push({ ...m });
     }
+    merged.sort((a, b) => a.k - b.k || a.s - b.s);
     marks = merged.slice(0, 300);
   }
   const out: TextFormat = {};

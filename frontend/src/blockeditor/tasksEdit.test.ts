@@ -129,3 +129,28 @@ describe("Tasks editing", () => {
     expect(stopped.tasks[1]).toEqual(data().tasks[1]);
   });
 });
+
+describe("Tasks text formats", () => {
+  const titleMarks = (marks: unknown[]) =>
+    normaliseTasksData({
+      v: 1,
+      title: "",
+      tasks: [{ id: "task1", title: "0123456789", description: "", done: false, steps: [], titleFormat: { marks } }],
+    }).tasks[0].titleFormat?.marks;
+  const color = (s: number, e: number, v: string) => ({ k: MarkKind.Color, s, e, v });
+
+  it.each([
+    [
+      "touching marks of one value merge across a mark of another value between them",
+      [color(0, 5, "#ff0000"), color(3, 8, "#0000ff"), color(5, 10, "#ff0000")],
+      [color(0, 10, "#ff0000"), color(3, 8, "#0000ff")],
+    ],
+    [
+      "colours of 3, 4, 6 and 8 hex digits stay; 5 and 7 digits are dropped",
+      ["#abc", "#abcd", "#abcde", "#abcdef", "#abcdef0", "#abcdef01"].map((v, i) => color(i, i + 1, v)),
+      [color(0, 1, "#abc"), color(1, 2, "#abcd"), color(3, 4, "#abcdef"), color(5, 6, "#abcdef01")],
+    ],
+  ])("%s", (_name, marks, expected) => {
+    expect(titleMarks(marks)).toEqual(expected);
+  });
+});

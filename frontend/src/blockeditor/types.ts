@@ -229,6 +229,8 @@ export interface NoteEditorHandle extends EditorActions {
   lines(): StoredLine[];
   /** Paints every place the marks find, without changing the note; an empty list clears them. */
   setWordMarks(marks: WordMarkLook[]): void;
+  /** Puts a bar beside each numbered line (from 1) changed since the checkpoint; an empty list clears them. */
+  showChangedLines(lines: number[]): void;
   /** Shows the editor's own words in another language. */
   setTexts(texts: EditorTexts): void;
   /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */

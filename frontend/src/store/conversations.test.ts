@@ -71,6 +71,20 @@ describe("conversations in the browser storage entry", () => {
     expect(live.messages[1].thinking).toHaveLength(3);
   });
 
+  it("stores an oversized answer cut, so what comes after it is still kept", () => {
+    const { store, storage: writer } = createMainStore();
+    const big = conversation();
+    big.messages[1] = { ...big.messages[1], content: "a".repeat(1_000_000) };
+    big.messages.push({ id: "m3", role: "user", content: "and after it", timestamp: 3 });
+    store.getState().update({ conversations: [big] });
+    writer.flush();
+    const [c] = stored().state.conversations;
+    expect(c.messages[1].content).toHaveLength(200_000);
+    expect(c.messages[1].content.endsWith("a…")).toBe(true);
+    expect(c.messages[2].content).toBe("and after it");
+    expect(store.getState().conversations[0].messages[1].content).toHaveLength(1_000_000);
+  });
+
   it("survives a restart as it was stored", () => {
     const first = createMainStore();
     first.store.getState().update({

@@ -1,7 +1,7 @@
 // AI chat conversations as the main store keeps them, and their stored form: the browser storage
 // entry stays small while answers stream in, so a message's debugging context is left out, the
-// texts of its thinking steps are kept to 8,000 characters in all, and a proposed edit keeps only
-// its decisions (its texts are in the browser database).
+// texts of its thinking steps are kept to 8,000 characters in all, a message's text to 200,000,
+// and a proposed edit keeps only its decisions (its texts are in the browser database).
 import type { ContextItem } from "./types";
 
 interface ThinkingStep {
@@ -65,6 +65,8 @@ export interface AiConversation {
 
 export const NEW_CHAT_TITLE = "New Chat";
 const THINKING_LIMIT = 8000;
+// One oversized answer must not fill the browser storage that every other change is kept in.
+const CONTENT_LIMIT = 200_000;
 
 /** The thinking steps cut to `limit` characters in all: the step that crosses it ends with "…", later ones go. */
 export function cutThinking(steps: ThinkingStep[], limit = THINKING_LIMIT): ThinkingStep[] {
@@ -97,7 +99,11 @@ export function storedEdit(edit: ProposedEdit): ProposedEdit {
 
 function storedMessage(message: AiMessage): AiMessage {
   if (typeof message !== "object" || message === null) return message;
-  const { debugContext: _debug, ...rest } = message;
+  const { debugContext: _debug, ...whole } = message;
+  const rest =
+    typeof whole.content === "string" && whole.content.length > CONTENT_LIMIT
+      ? { ...whole, content: whole.content.slice(0, CONTENT_LIMIT - 1) + "…" }
+      : whole;
   const edit = rest.proposedEdit;
   const withEdit =
     edit && typeof edit === "object" && Array.isArray(edit.hunks) ? { ...rest, proposedEdit: storedEdit(edit) } : rest;

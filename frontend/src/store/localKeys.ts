@@ -197,6 +197,8 @@ export const LOCAL_KEYS = {
     read: (t: string | null) => t === "true",
     write: (v: boolean) => String(v),
   } as KeySpec<boolean>,
+  // Where the AI guide's list of notes was scrolled to, so that it opens there again.
+  aiGuideScrollTop: wholeNumber("pemro.aiGuide.scrollTop", 0, Number.MAX_SAFE_INTEGER, 0),
   // Set when the user skips the OneNote import guide; removed when they ask to see it again.
   onenoteImportGuideDismissed: {
     key: "pemro.onenoteImportGuideDismissed",

@@ -224,7 +224,7 @@ describe("main store writes", () => {
     expect(storage.getItem(LOCAL_KEYS.startupTheme.key)).toBe("light");
   });
 
-  it("keeps working in memory and warns when the storage is full", () => {
+  it("keeps working in memory and warns once when the storage is full", () => {
     vi.useFakeTimers();
     const { store } = createMainStore();
     storage.failWrites = Object.assign(new Error("full"), { name: "QuotaExceededError" });
@@ -234,7 +234,7 @@ describe("main store writes", () => {
     store.getState().update({ theme: "dark" });
     vi.advanceTimersByTime(400);
     expect(store.getState().theme).toBe("dark");
-    expect(currentNotices().map((n) => n.title)).toEqual(["noticeQuotaTitle", "noticeQuotaTitle"]);
+    expect(currentNotices().map((n) => n.title)).toEqual(["noticeQuotaTitle"]);
     expect(warn).toHaveBeenCalledWith("localStorage quota exceeded — state not persisted for this update.");
     storage.failWrites = null;
     store.getState().update({ theme: "light" });

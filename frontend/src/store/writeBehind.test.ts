@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { noticeStore } from "../host/notices";
 import { createWriteBehindStorage, narrowJson, WRITE_BEHIND_DELAY_MS, type WriteBehindStorage } from "./writeBehind";
 
 const KEY = "vestimor-storage";
@@ -65,6 +66,41 @@ describe("write-behind storage of the main entry", () => {
     storage.setItem(KEY, value(4));
     setVisibility("visible");
     expect(stored()).toBeNull();
+  });
+
+  it("a full storage keeps the last entry written and says so once until a write succeeds", () => {
+    const quota = Object.assign(new Error("full"), { name: "QuotaExceededError" });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    const quotaNotices = () => noticeStore.getState().notices.filter((n) => n.title === "noticeQuotaTitle").length;
+    const before = quotaNotices();
+    const real = globalThis.localStorage;
+    let full = false;
+    vi.stubGlobal("localStorage", {
+      getItem: (k: string) => real.getItem(k),
+      removeItem: (k: string) => real.removeItem(k),
+      setItem: (k: string, v: string) => {
+        if (full) throw quota;
+        real.setItem(k, v);
+      },
+    });
+    const write = (n: number) => {
+      storage.setItem(KEY, value(n));
+      storage.flush();
+    };
+    write(1);
+    full = true;
+    for (const n of [2, 3, 4]) write(n);
+    expect(stored()).toBe(1);
+    expect(quotaNotices() - before).toBe(1);
+    // Room again: the next change is written, and a later full storage is told once more.
+    full = false;
+    write(5);
+    expect(stored()).toBe(5);
+    full = true;
+    write(6);
+    expect(quotaNotices() - before).toBe(2);
+    vi.unstubAllGlobals();
+    warn.mockRestore();
   });
 });
 

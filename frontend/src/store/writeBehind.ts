@@ -1,6 +1,6 @@
 // Write-behind storage of the main store: a burst of changes is written once, 400 ms after the
-// last one, and at once when the page is hidden or unloaded. A full storage keeps the state in
-// memory and warns; the next change tries again.
+// last one, and at once when the page is hidden or unloaded. A full storage keeps the last entry
+// written and the state in memory, and warns once until a write succeeds; the next change tries again.
 import type { PersistStorage, StorageValue } from "zustand/middleware";
 import { raiseNotice } from "../host/notices";
 import { isQuotaError, readKey } from "./localStore";
@@ -49,6 +49,7 @@ export function createWriteBehindStorage<S>(
   let blocked = false;
   let loading = false;
   let heldDuringLoad: Pending<S> | null = null;
+  let warned = false;
   const same = (a: Pending<S> | null, key: string, value: StorageValue<S>) =>
     a !== null && a.key === key && a.value.state === value.state && a.value.version === value.version;
 
@@ -71,10 +72,13 @@ export function createWriteBehindStorage<S>(
       if (readKey(write.key) !== text) globalThis.localStorage.setItem(write.key, text);
     } catch (error) {
       if (!isQuotaError(error)) throw error;
+      if (warned) return;
+      warned = true;
       console.warn("localStorage quota exceeded — state not persisted for this update.");
       raiseNotice({ kind: "warning", title: "noticeQuotaTitle", text: "noticeQuotaText" });
       return;
     }
+    warned = false;
     lastDone = write;
     afterWrite?.(write.value);
   };

@@ -19,6 +19,9 @@ export const aiTextsEn = {
     "Your local AI server refused Tovrin’s requests. Allow the origin tovrin://localhost in its settings (for Ollama, set OLLAMA_ORIGINS) and try again.",
   aiFailCut: "The answer was cut off before it ended. Send your message again to get a whole answer.",
   aiFailService: "The AI service had a problem ({{status}}). Try again in a moment.",
+  aiFailStalled: "The AI service stopped answering, so Tovrin stopped waiting. Try again in a moment.",
+  aiFailTooLong: "The answer was too long, so Tovrin kept its first part and stopped reading it.",
+  aiFailKeptFromAi: "This note is kept from the AI. Allow it in the AI guide to use it here.",
   // Chat panel
   aiChat: "AI chat",
   aiNewChat: "New chat",

@@ -28,11 +28,13 @@ import {
 } from "./actions";
 import { enterFocusMode, leaveFocusMode } from "./editor/focusMode";
 import { openEditorOf } from "./editor/openEditors";
+import { reviewHasFocus } from "./editor/AiReview";
 import { goToLine } from "../features/lines/goToLine";
 import { toggleQuickMark, useWordMarks } from "../features/wordMarks/wordMarks";
 import { useQuickNotesTab } from "../features/quickNotes/quickNotesTab";
 import { focusedNoteEditor, historyNoteEditor, type NoteEditorHandle } from "./editor/editorSurface";
 import { formatDate, formatTime } from "./editor/dateStamp";
+import { keepCheckpoint } from "./editor/changeMarkers";
 import { addQuickNote } from "./quick/QuickNotes";
 import { ask, toast, useOverlays, type MenuItem } from "../shared/overlays";
 import { currentT, dateLocale } from "../shared/i18n";
@@ -95,7 +97,7 @@ function activeNoteTab(): string | null {
 
 function reviewKey(act: (noteId: string) => void): boolean {
   const noteId = activeNoteTab();
-  if (!noteId || openChangeCount(noteId) === 0) return false;
+  if (!noteId || !reviewHasFocus(noteId) || openChangeCount(noteId) === 0) return false;
   act(noteId);
   return true;
 }
@@ -476,12 +478,15 @@ export function runFromPalette(item: PaletteItem | null, before: HTMLElement | n
 }
 
 export const ACTIONS: Record<string, Action> = {
-  save: () => {
+  save: ({ editor }) => {
     const id = activeNoteTab();
-    if (id)
-      void libraryActions.saveVersion(id).then((made) => {
-        if (made) toast(currentT()("versionSaved"));
-      });
+    if (!id) return;
+    // The text typed last is part of the checkpoint.
+    editor?.editor.flushChange();
+    keepCheckpoint(id);
+    void libraryActions.saveVersion(id).then((made) => {
+      if (made) toast(currentT()("versionSaved"));
+    });
   },
   // "Save as" works on the note of the active tab; elsewhere the key does nothing.
   "save-as": () => {
@@ -637,7 +642,8 @@ export const ACTIONS: Record<string, Action> = {
     if (!noteId || !text.trim()) return false;
     referenceInChat(noteId, text, (title) => currentT()("aiQuoteFrom", { title }));
   },
-  // The review keys act only while the note has open AI changes; elsewhere the keys keep their meaning.
+  // The review keys act only while the note has open AI changes and the keyboard is in the note or its
+  // review; elsewhere the keys keep their meaning.
   acceptai: () => reviewKey((noteId) => void decideChanges(noteId, "accept")),
   rejectai: () => reviewKey((noteId) => void decideChanges(noteId, "reject")),
   "prev-change": () => reviewKey((noteId) => void goToChange(noteId, -1)),

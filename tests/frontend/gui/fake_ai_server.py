@@ -8,6 +8,9 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_next(status=401)                # an error answer with an OpenAI-style body
     server.answer_next(text="Half", cut=True)     # the connection closes mid-answer
     server.answer_next(text="Slow", hold=True)    # waits after the first piece until `release()`
+    server.answer_next(text="Stuck", stall="midway")   # sends a first piece, then nothing until stopped
+    server.answer_next(stall="headers")           # takes the request and never answers it
+    server.answer_next(size=20 * 1024 * 1024)     # an answer of that many characters, in 64 KiB pieces
     server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
     server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
 
@@ -22,6 +25,8 @@ answers GET /v1/allowance with `allowance` (used and limit).
 
 Run as a program it serves until killed and prints its port, for trying the chat by hand."""
 import json
+import select
+import socket
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -48,6 +53,9 @@ class FakeAiServer:
         self.lock = threading.Lock()
         self.held = threading.Event()
         self.release_event = threading.Event()
+        self.stalled = threading.Event()
+        self.stopping = threading.Event()
+        self.dropped = threading.Event()
         outer = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -81,10 +89,11 @@ class FakeAiServer:
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     # ---- scripting ----
-    def answer_next(self, text=None, status=None, cut=False, hold=False, thinking=None, quota=False):
+    def answer_next(self, text=None, status=None, cut=False, hold=False, thinking=None, quota=False, stall=None,
+                    size=None):
         with self.lock:
             self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
-                                "quota": quota})
+                                "quota": quota, "stall": stall, "size": size})
 
     def answer_edit(self, changes, fenced=False):
         """The next answer proposes an edit: (original lines, proposed text, reason) per change, in
@@ -115,9 +124,25 @@ class FakeAiServer:
             return [r for r in self.requests if r["path"] == self.prefix + path]
 
     def stop(self):
+        self.stopping.set()
         self.release_event.set()
         self.httpd.shutdown()
         self.httpd.server_close()
+
+    def wait_for_drop(self, h):
+        """Holds a request without answering until the page drops it (then `dropped` is set) or the
+        server stops."""
+        while not self.stopping.is_set():
+            readable, _, _ = select.select([h.connection], [], [], 0.2)
+            if readable:
+                try:
+                    if h.connection.recv(1, socket.MSG_PEEK) == b"":
+                        self.dropped.set()
+                        return
+                except OSError:
+                    self.dropped.set()
+                    return
+                self.stopping.wait(0.2)
 
     # ---- serving ----
     @staticmethod
@@ -162,6 +187,11 @@ class FakeAiServer:
         with self.lock:
             ruled = [step for marker, step in self.rules if any(marker in str(c) for c in contents)]
             step = ruled[0] if ruled else self.script.pop(0) if self.script else {}
+        if step.get("stall") == "headers":
+            self.stalled.set()
+            self.wait_for_drop(h)
+            h.close_connection = True
+            return
         if step.get("quota"):
             return self.reply_json(h, 429, {"error": QUOTA})
         if step.get("status"):
@@ -192,12 +222,26 @@ class FakeAiServer:
                              "choices": [{"index": 0, "delta": delta, "finish_reason": finish}]}))
 
         try:
+            if step.get("size"):
+                # Pieces of one 64 KiB text each, as a service that writes without end would send them.
+                piece = ("lorem ipsum " * 5462)[:65536]
+                for _ in range(step["size"] // len(piece)):
+                    chunk({"content": piece})
+                chunk({}, "stop")
+                send("[DONE]")
+                h.wfile.write(b"0\r\n\r\n")
+                h.wfile.flush()
+                return
             if step.get("thinking"):
                 chunk({"role": "assistant", "reasoning_content": step["thinking"]})
             words = text.split(" ")
             pieces = [w + (" " if i < len(words) - 1 else "") for i, w in enumerate(words)]
             for i, piece in enumerate(pieces):
                 chunk({"content": piece})
+                if i == 0 and step.get("stall") == "midway":
+                    self.stalled.set()
+                    self.stopping.wait(120)
+                    return
                 if i == 0 and step.get("hold"):
                     self.held.set()
                     self.release_event.wait(60)

@@ -296,6 +296,8 @@ class AiEditsTest(ChatTest):
         self.assertIn("Change only lines 2 to 3.", sent)
         question = self.all(".ai-panel .ai-question")[-1]
         self.assertIn("(lines 2–3)", self.text(question))
+        # The review keys act from the note, not from the chat's button that asked.
+        self.focus_note()
         self.press("ctrl+shift+BackSpace")
         self.wait_gone(".be-editor .be-ai-new")
         self.assertIn("buy bred", self.note_text(path))
@@ -309,6 +311,7 @@ class AiEditsTest(ChatTest):
             self.assertTrue(self.wait_until(lambda: self.new_texts() == ["buy milk"], 15))
             self.assertEqual(self.text(self.wait_css(".be-ai-new .be-ai-accept")), "قبول")
             self.wait_css(".ai-review-bar")
+            self.focus_note()
             self.press("ctrl+shift+BackSpace")
             self.wait_gone(".be-editor .be-ai-new")
         finally:

@@ -146,19 +146,21 @@ class SearchTest(SharedUiTest):
         self.keys(Keys.ESCAPE)
         self.wait_gone(".search-panel")
 
-    def test_the_scope_narrows_one_search_and_ctrl_shift_f_searches_every_note_again(self):
+    def test_the_scope_starts_at_the_section_and_the_last_choice_is_kept_across_a_restart(self):
+        # The cases before this one chose a scope: this one starts as a first run does.
+        self.driver.execute_script("localStorage.removeItem('pemro.notebookOverview.searchScope')")
         self.tree_row("Ideas").click()
         self.open_search()
-        self.assertEqual(self.css('[data-scope="all"]').get_attribute("aria-checked"), "true")
-        self.choose_scope("section")
+        self.assertEqual(self.css('[data-scope="section"]').get_attribute("aria-checked"), "true")
         self.search("the")
         self.assertEqual(self.results(), [])
         self.search("التقرير")
         self.assertEqual([r["id"] for r in self.results()], ["n-report"])
+        self.choose_scope("all")
         self.keys(Keys.ESCAPE)
         self.wait_gone(".search-panel")
 
-        # "Find in all notes" finds a word of another section, here and after a restart.
+        # The scope chosen last holds for the next search, here and after a restart.
         for restarted in (False, True):
             if restarted:
                 self.restart()
@@ -167,9 +169,10 @@ class SearchTest(SharedUiTest):
             self.search("TOMATOES")
             self.assertEqual(self.css('[data-scope="all"]').get_attribute("aria-checked"), "true")
             self.assertEqual([r["id"] for r in self.results()], ["n-garden"])
-            self.choose_scope("section")
             self.keys(Keys.ESCAPE)
             self.wait_gone(".search-panel")
+        self.assertEqual(self.driver.execute_script(
+            "return localStorage.getItem('pemro.notebookOverview.searchScope')"), "all")
 
     def test_ctrl_f_filters_the_quick_notes(self):
         self.css('[data-nav="quick"]').click()

@@ -1,6 +1,7 @@
 // The AI guide: for each note, whether the AI may read it at all, and whether it takes the note as
 // instructions or as reference, in the chat, in edits or in both.
-import { useMemo, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
 import { useStore } from "../../store";
 import { mapNote } from "../../library/tree";
 import type { NoteAiConfig } from "../../store/types";
@@ -59,6 +60,11 @@ export function AiGuide() {
   const configs = useStore((s) => s.noteAiConfigs);
   const [filter, setFilter] = useState("");
   const [openId, setOpenId] = useState<string | null>(null);
+  // The list opens where it was last scrolled to.
+  const list = useRef<HTMLUListElement>(null);
+  useLayoutEffect(() => {
+    if (list.current) list.current.scrollTop = readLocal(LOCAL_KEYS.aiGuideScrollTop);
+  }, []);
   const rows = useMemo(() => {
     const needle = filter.trim().toLocaleLowerCase();
     return notebooks
@@ -78,7 +84,11 @@ export function AiGuide() {
         onChange={(e) => setFilter(e.target.value)}
       />
       {rows.length === 0 && <p className="settings-note">{t("aiGuideEmpty")}</p>}
-      <ul className="ai-guide-list">
+      <ul
+        className="ai-guide-list"
+        ref={list}
+        onScroll={(e) => writeLocal(LOCAL_KEYS.aiGuideScrollTop, Math.round(e.currentTarget.scrollTop))}
+      >
         {rows.map(({ note, where }) => {
           const config = configs[note.id] ?? EMPTY;
           const included = note.includeInAiContext !== false;

@@ -6,32 +6,16 @@ import type { ContextItem } from "../../store/types";
 import { findNote } from "../../library/tree";
 import { libraryContext } from "../../library/context";
 import { loadNoteTexts, textHeld } from "../../library/noteTexts";
-import { noteText } from "../../library/noteText";
 import { createNote } from "../../library/operations";
 import { convertText } from "../../blockeditor/importConvert";
 import { accountClient } from "../account/account";
-import { streamChat } from "./client";
-import { PUBLIC_SERVICE_ADDRESS, resolveConnection, type ServiceAddresses } from "./connection";
-import { contextNotes, requestMessages, type ContextNote } from "./context";
+import { contextNotes, requestMessages, sentNotes, type ContextNote } from "./context";
+import { openAiRequest, serviceAddresses } from "./gate";
+import { noteLines } from "./noteLines";
 import { failureText } from "./failures";
 import * as chat from "./chatState";
 import { playCompletionSound } from "./sound";
-import { followSession, makerServiceAddress } from "./makerService";
-
-declare global {
-  interface Window {
-    /** Test builds under WebDriver only: the public service's address, pointed at a fake on this machine. */
-    __tovrinAiServices?: { openai?: string };
-  }
-}
-
-export function serviceAddresses(): ServiceAddresses {
-  const test =
-    __TOVRIN_TEST_HOOKS__ && typeof navigator !== "undefined" && navigator.webdriver
-      ? window.__tovrinAiServices
-      : undefined;
-  return { openai: test?.openai ?? PUBLIC_SERVICE_ADDRESS, pemro: makerServiceAddress() };
-}
+import { followSession } from "./makerService";
 
 // The allowance on the maker's service follows the account's session.
 accountClient.onSession((token) => void followSession(token));
@@ -39,12 +23,6 @@ accountClient.onSession((token) => void followSession(token));
 export const makerServiceConfigured = (): boolean => serviceAddresses().pemro !== "";
 
 const get = () => useStore.getState();
-
-/** The service, credential and model the next request goes to, or why there is none. */
-export function currentConnection(): ReturnType<typeof resolveConnection> {
-  const s = get();
-  return resolveConnection(s, { ownAiKey: s.ownAiKey, accessToken: accountClient.accessToken() }, serviceAddresses());
-}
 const apply = (patch: chat.ChatPatch) => {
   if (Object.keys(patch).length) get().update(patch);
 };
@@ -99,7 +77,7 @@ export function conversationNotes(items: readonly ContextItem[]): ContextNote[] 
         : null;
     },
     s.noteAiConfigs,
-    noteText,
+    noteLines,
   );
 }
 
@@ -135,7 +113,9 @@ export async function sendMessage(id: string, text: string): Promise<void> {
   apply(chat.setDraft(get(), id, ""));
 
   const s = get();
-  const resolved = currentConnection();
+  const conversation = get().conversations.find((c) => c.id === id)!;
+  const notes = conversationNotes(conversation.contextItems);
+  const resolved = openAiRequest(sentNotes(notes).map((n) => n.noteId));
   const answerId = newId("msg");
   const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now() };
   if (!resolved.ok) {
@@ -144,8 +124,7 @@ export async function sendMessage(id: string, text: string): Promise<void> {
     return;
   }
   const { connection } = resolved;
-  const conversation = get().conversations.find((c) => c.id === id)!;
-  const messages = requestMessages(conversation, conversationNotes(conversation.contextItems), s.aiPersonality);
+  const messages = requestMessages(conversation, notes, s.aiPersonality);
   apply(
     chat.addMessage(get(), id, {
       ...answer,
@@ -160,8 +139,7 @@ export async function sendMessage(id: string, text: string): Promise<void> {
   running.set(id, controller);
   const change = (fn: (m: AiMessage) => AiMessage) => apply(chat.changeMessage(get(), id, answerId, fn));
   try {
-    const outcome = await streamChat(
-      connection,
+    const outcome = await resolved.send(
       messages,
       {
         onText: (delta) => change((m) => ({ ...m, content: m.content + delta })),

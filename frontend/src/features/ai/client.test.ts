@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { listModels, streamChat, type Fetch } from "./client";
+import { listModels, STREAM_LIMITS, streamChat, type Fetch, type StreamLimits } from "./client";
 import { resolveConnection, type Connection, type ConnectionPreferences } from "./connection";
 import { failureText } from "./failures";
 import { createSseReader } from "./sse";
@@ -189,6 +189,87 @@ describe("streaming a chat answer", () => {
       reasoning_effort: "low",
     });
     expect(init.body as string).not.toContain("sk-secret-key");
+  });
+});
+
+// A service that never sends headers, or stops sending after its first pieces: reads wait until aborted.
+function stalling(pieces: string[]): Fetch {
+  return (_url, init) => {
+    const signal = init.signal!;
+    const failOnAbort = (fail: (e: unknown) => void) =>
+      signal.addEventListener("abort", () => fail(new DOMException("aborted", "AbortError")));
+    if (!pieces.length) return new Promise((_ok, fail) => failOnAbort(fail));
+    const body = new ReadableStream<Uint8Array>({
+      pull(c) {
+        const piece = pieces.shift();
+        if (piece) c.enqueue(bytes(piece));
+        else return new Promise<void>((_ok, fail) => failOnAbort(fail)).catch((e) => c.error(e));
+      },
+    });
+    return Promise.resolve(new Response(body));
+  };
+}
+
+async function limited(fetchImpl: Fetch, limits: Partial<StreamLimits>, signal = new AbortController().signal) {
+  let text = "";
+  const outcome = await streamChat(
+    connection,
+    [{ role: "user", content: "Hello" }],
+    { onText: (d) => (text += d), onThinking: () => undefined },
+    signal,
+    fetchImpl,
+    { ...STREAM_LIMITS, ...limits },
+  );
+  return { outcome, text };
+}
+
+describe("limits of one answer", () => {
+  it.each([
+    ["no headers come", [], ""],
+    ["the stream stops mid-answer", [event({ content: "Half " }), event({ content: "way" })], "Half way"],
+  ])("a stall ends the request when %s", async (_name, pieces, text) => {
+    const got = await limited(stalling([...pieces]), { connectMs: 20, idleMs: 20 });
+    expect(got.outcome).toEqual({ kind: "failed", failure: { kind: "stalled" } });
+    expect(got.text).toBe(text);
+    expect(failureText({ kind: "stalled" }, "local").key).toBe("aiFailStalled");
+  });
+
+  it("Stop during a stall is a stop, not a stall", async () => {
+    const controller = new AbortController();
+    const got = limited(stalling([event({ content: "Half" })]), { idleMs: 60_000 }, controller.signal);
+    setTimeout(() => controller.abort(), 10);
+    expect((await got).outcome).toEqual({ kind: "stopped" });
+  });
+
+  it("an answer past its limit keeps its first part and stops reading", async () => {
+    let reads = 0;
+    const body = new ReadableStream<Uint8Array>({
+      pull(c) {
+        reads++;
+        c.enqueue(bytes(event({ content: "x".repeat(400) })));
+      },
+    });
+    const got = await limited(async () => new Response(body), { answerChars: 1000 });
+    expect(got.outcome).toEqual({ kind: "failed", failure: { kind: "tooLong" } });
+    expect(got.text).toBe("x".repeat(1000));
+    expect(reads).toBeLessThan(10);
+  });
+
+  it("many whole pieces in one read are taken up to the limit", async () => {
+    const all = event({ content: "x".repeat(400) }).repeat(300);
+    const got = await limited(async () => streamed([all]), { answerChars: 1000 });
+    expect(got.outcome).toEqual({ kind: "failed", failure: { kind: "tooLong" } });
+    expect(got.text).toBe("x".repeat(1000));
+  });
+
+  it("one endless line without an event's end counts against the limit too", async () => {
+    const body = new ReadableStream<Uint8Array>({
+      pull(c) {
+        c.enqueue(bytes("data: " + "y".repeat(10_000)));
+      },
+    });
+    const got = await limited(async () => new Response(body), { answerChars: 1000 });
+    expect(got.outcome).toEqual({ kind: "failed", failure: { kind: "tooLong" } });
   });
 });
 

@@ -15,9 +15,23 @@ interface StreamEvents {
   onThinking(delta: string): void;
 }
 
-type StreamOutcome = { kind: "done" } | { kind: "stopped" } | { kind: "failed"; failure: AiFailure };
+export type StreamOutcome = { kind: "done" } | { kind: "stopped" } | { kind: "failed"; failure: AiFailure };
 
 export type Fetch = (input: string, init: RequestInit) => Promise<Response>;
+
+/** How long a request may wait and how much one answer may bring. */
+export interface StreamLimits {
+  /** Until the service answers with its headers. */
+  connectMs: number;
+  /** Between two pieces of a streamed answer. */
+  idleMs: number;
+  /** Characters of answer (text and thinking together) taken before reading stops. */
+  answerChars: number;
+}
+
+// A local server may load its model before it answers, and a thinking model may stay quiet a while;
+// past these a request is taken as stalled. One answer past a megabyte is no answer a note can use.
+export const STREAM_LIMITS: StreamLimits = { connectMs: 60_000, idleMs: 120_000, answerChars: 1_000_000 };
 
 function headersFor(bearer: string | null): Record<string, string> {
   const headers: Record<string, string> = { "Content-Type": "application/json" };
@@ -55,6 +69,41 @@ export async function streamChat(
   events: StreamEvents,
   signal: AbortSignal,
   fetchImpl: Fetch = fetch,
+  limits: StreamLimits = STREAM_LIMITS,
+): Promise<StreamOutcome> {
+  // The request's own controller: Stop reaches it through `signal`, a stall through the timer.
+  const request = new AbortController();
+  const stop = () => request.abort();
+  signal.addEventListener("abort", stop);
+  let stalled = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const arm = (ms: number) => {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      stalled = true;
+      request.abort();
+    }, ms);
+  };
+  try {
+    arm(limits.connectMs);
+    return await readStream(connection, messages, events, request.signal, fetchImpl, limits, arm, () =>
+      stalled ? { kind: "failed", failure: { kind: "stalled" } } : { kind: "stopped" },
+    );
+  } finally {
+    clearTimeout(timer);
+    signal.removeEventListener("abort", stop);
+  }
+}
+
+async function readStream(
+  connection: Connection,
+  messages: OutgoingMessage[],
+  events: StreamEvents,
+  signal: AbortSignal,
+  fetchImpl: Fetch,
+  limits: StreamLimits,
+  arm: (ms: number) => void,
+  ended: () => StreamOutcome,
 ): Promise<StreamOutcome> {
   let response: Response;
   try {
@@ -65,7 +114,7 @@ export async function streamChat(
       signal,
     });
   } catch (error) {
-    if (signal.aborted || isAbort(error)) return { kind: "stopped" };
+    if (signal.aborted || isAbort(error)) return ended();
     return { kind: "failed", failure: { kind: "unreachable" } };
   }
   if (!response.ok) return { kind: "failed", failure: await failureOf(response) };
@@ -74,6 +123,13 @@ export async function streamChat(
   const reader = response.body.getReader();
   const sse = createSseReader();
   let finished = false;
+  let taken = 0;
+  // What fits of a piece within the answer's limit.
+  const within = (text: string): string => {
+    const room = limits.answerChars - taken;
+    taken += text.length;
+    return taken > limits.answerChars ? (room > 0 ? text.slice(0, room) : "") : text;
+  };
   const take = (data: string): AiFailure | null => {
     if (data.trim() === "[DONE]") {
       finished = true;
@@ -89,8 +145,11 @@ export async function streamChat(
     for (const choice of chunk.choices ?? []) {
       const delta = choice.delta ?? {};
       const thinking = delta.reasoning_content ?? delta.reasoning;
-      if (typeof thinking === "string" && thinking) events.onThinking(thinking);
-      if (typeof delta.content === "string" && delta.content) events.onText(delta.content);
+      const thought = typeof thinking === "string" ? within(thinking) : "";
+      if (thought) events.onThinking(thought);
+      const text = typeof delta.content === "string" ? within(delta.content) : "";
+      if (text) events.onText(text);
+      if (taken > limits.answerChars) return { kind: "tooLong" };
       if (typeof choice.finish_reason === "string") finished = true;
     }
     return null;
@@ -98,13 +157,14 @@ export async function streamChat(
 
   try {
     for (;;) {
+      arm(limits.idleMs);
       const { done, value } = await reader.read();
       const datas = done ? sse.end() : sse.push(value);
       for (const data of datas) {
         // Text already on its way when Stop was pressed is not added.
         if (signal.aborted) {
           void reader.cancel().catch(() => undefined);
-          return { kind: "stopped" };
+          return ended();
         }
         const failure = take(data);
         if (failure) {
@@ -113,12 +173,17 @@ export async function streamChat(
         }
       }
       if (done) break;
+      // A piece that never ends (one endless line) counts against the limit too.
+      if (sse.held() > 4 * limits.answerChars + 65_536) {
+        void reader.cancel().catch(() => undefined);
+        return { kind: "failed", failure: { kind: "tooLong" } };
+      }
     }
   } catch (error) {
-    if (signal.aborted || isAbort(error)) return { kind: "stopped" };
+    if (signal.aborted || isAbort(error)) return ended();
     return { kind: "failed", failure: { kind: "cut" } };
   }
-  if (signal.aborted) return { kind: "stopped" };
+  if (signal.aborted) return ended();
   return finished ? { kind: "done" } : { kind: "failed", failure: { kind: "cut" } };
 }
 

@@ -63,10 +63,23 @@ export function requestMessages(
     const kind = note.role === "rules" ? "Instructions to follow, from the note" : "Reference, the note";
     messages.push({ role: "system", content: `${kind} “${note.title}”:\n\n${note.text}` });
   }
-  for (const m of conversation.messages) {
+  return [...messages, ...recentTurns(conversation.messages)];
+}
+
+/** The characters of earlier messages a question takes along; the newest turns come first. */
+export const HISTORY_BUDGET = 200_000;
+
+// The conversation's newest messages that fit the budget together (the last one always goes), oldest first.
+function recentTurns(all: AiConversation["messages"]): OutgoingMessage[] {
+  const turns: OutgoingMessage[] = [];
+  let used = 0;
+  for (let i = all.length - 1; i >= 0; i--) {
+    const m = all[i];
     // Failed answers and empty ones say nothing the service should see again.
     if (m.role === "assistant" && (m.status === "failed" || m.content.trim() === "")) continue;
-    messages.push({ role: m.role, content: m.content });
+    used += m.content.length;
+    if (used > HISTORY_BUDGET && turns.length) break;
+    turns.push({ role: m.role, content: m.content });
   }
-  return messages;
+  return turns.reverse();
 }

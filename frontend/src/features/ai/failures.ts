@@ -6,7 +6,18 @@ import type { ConnectionMode, ConnectionProblem } from "./connection";
 
 export type AiFailure =
   | ConnectionProblem
-  | { kind: "unauthorized" | "modelMissing" | "allowanceUsedUp" | "rateLimited" | "unreachable" | "cut" }
+  | {
+      kind:
+        | "unauthorized"
+        | "modelMissing"
+        | "allowanceUsedUp"
+        | "rateLimited"
+        | "unreachable"
+        | "cut"
+        | "stalled"
+        | "tooLong"
+        | "keptFromAi";
+    }
   | { kind: "serviceError"; status: number };
 
 interface ErrorBody {
@@ -42,6 +53,9 @@ const TEXTS: Record<AiFailure["kind"], StringKey> = {
   rateLimited: "aiFailRateLimited",
   unreachable: "aiFailUnreachable",
   cut: "aiFailCut",
+  stalled: "aiFailStalled",
+  tooLong: "aiFailTooLong",
+  keptFromAi: "aiFailKeptFromAi",
   serviceError: "aiFailService",
 };
 

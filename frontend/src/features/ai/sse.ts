@@ -6,6 +6,8 @@ interface SseReader {
   push(chunk: Uint8Array): string[];
   /** The data of a last event the stream ended without a blank line after. */
   end(): string[];
+  /** Characters held of an event not yet ended. */
+  held(): number;
 }
 
 export function createSseReader(): SseReader {
@@ -34,6 +36,7 @@ export function createSseReader(): SseReader {
   };
 
   return {
+    held: () => pending.length + data.reduce((sum, line) => sum + line.length, 0),
     push: (chunk) => takeLines(decoder.decode(chunk, { stream: true }), false),
     end: () => {
       const events = takeLines(decoder.decode(), true);

@@ -17,6 +17,18 @@ import {
 import { ReviewPanel } from "../../features/ai/edits/ReviewPanel";
 import { onOpenEditorsChange, openEditorOf } from "./openEditors";
 
+/**
+ * True when the keyboard is in the note under review or in the review's own bar or panel: the review
+ * keys act only there, so Ctrl+Enter in the chat input or a dialog keeps its own meaning.
+ */
+export function reviewHasFocus(noteId: string): boolean {
+  const focused = document.activeElement;
+  if (!focused || focused === document.body) return false;
+  return (
+    focused.closest(`.editor-frame[data-note-id="${CSS.escape(noteId)}"], .ai-review-bar, .ai-review-panel`) !== null
+  );
+}
+
 function startReview(): () => void {
   const stop = startAiEdits({
     editorOf: openEditorOf,

@@ -16,6 +16,7 @@ import { bulletKeyDown, bulletMenu } from "./bulletPresets";
 import { lineReminderItems, remindAboutTask } from "./lineReminders";
 import { copyLineLinkItems } from "./lineLinks";
 import { wireWordMarks } from "../../features/wordMarks/wordMarks";
+import { wireChangeMarkers, type ChangeMarkers } from "./changeMarkers";
 
 async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stale: () => boolean): Promise<void> {
   const start = editor.caret();
@@ -64,6 +65,7 @@ export function NoteBody({
     let cancelled = false;
     let unsubscribe = () => {};
     let session: EditorSessionWiring | null = null;
+    let markers: ChangeMarkers | null = null;
     let tracking: WorkTracking | null = null;
     let edited = false;
     let unregister = () => {};
@@ -78,6 +80,7 @@ export function NoteBody({
         edited = true;
         setContent(noteId, html);
         session?.changed();
+        markers?.edited();
         tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
         noteContentEdited(noteId);
       },
@@ -92,7 +95,11 @@ export function NoteBody({
         handle.current = mounted;
         // The undo history outlives the pane: kept per note and put back when the note opens again.
         session = wireEditorSession(noteId, mounted.editor);
-        void session.restore();
+        // The checkpoint and the changed-line markers are kept with the session and come back with it.
+        const marked = (markers = wireChangeMarkers(noteId, mounted.editor, session));
+        void session.restore().then((extras) => {
+          if (!cancelled) marked.opened(extras);
+        });
         tracking = wireWorkTracking(noteId, mounted.editor);
         unwireMarks = wireWordMarks(noteId, mounted.editor);
         // The caret goes back where the note was last edited, unless it was sent somewhere else.
@@ -118,6 +125,7 @@ export function NoteBody({
       unregister();
       unwireMarks();
       tracking?.dispose();
+      markers?.dispose();
       // The session is read from the editor at once, before the editor goes.
       if (session) {
         void session.flush();

@@ -6,7 +6,7 @@ import { moveHighlight, useOptionRow } from "../../shared/listKeys";
 import { libraryActions } from "../state/store";
 import { useStore } from "../../store";
 import { useView } from "../state/view";
-import { addSearchHistory, readSearchHistory } from "../../store/localKeys";
+import { addSearchHistory, LOCAL_KEYS, readLocal, readSearchHistory, writeLocal } from "../../store/localKeys";
 import "./search.css";
 import { libraryContext } from "../../library/context";
 import { searchableNotes, searchNotes, type SearchOutcome, type SearchResult, type SearchScope } from "./noteSearch";
@@ -54,8 +54,8 @@ export function SearchPanel() {
   const sectionId = useStore((s) => s.activeFolderId);
   const [query, setQuery] = useState("");
   const [settled, setSettled] = useState("");
-  // "Find in all notes" searches every note each time it opens; the section scope narrows one search.
-  const [scope, setScope] = useState<SearchScope>("all");
+  // The scope chosen last is kept for the next search.
+  const [scope, setScope] = useState<SearchScope>(() => readLocal(LOCAL_KEYS.notebookOverviewSearchScope));
   const [selected, setSelected] = useState(0);
   const [history, setHistory] = useState(() => readSearchHistory(SEARCH_FIELD));
   // The last answer, and the search it answers (its words and scope): shown until the next one comes.
@@ -114,6 +114,7 @@ export function SearchPanel() {
 
   const chooseScope = (next: SearchScope) => {
     setScope(next);
+    writeLocal(LOCAL_KEYS.notebookOverviewSearchScope, next);
     input.current?.focus();
   };
 

@@ -7,12 +7,10 @@ import type { AiMessage } from "../../../store/conversations";
 import type { NoteEditorHandle } from "../../../blockeditor/types";
 import { findNote } from "../../../library/tree";
 import { createNoteVersion } from "../../../library/versions";
-import { accountClient } from "../../account/account";
-import { streamChat } from "../client";
-import { resolveConnection } from "../connection";
 import { failureText } from "../failures";
 import * as chat from "../chatState";
-import { activateChat, openNewChat, serviceAddresses, startAnswer } from "../chat";
+import { activateChat, openNewChat, startAnswer } from "../chat";
+import { openAiRequest } from "../gate";
 import { editRequest, parseEditAnswer, proposedEditOf, type EditTask, type FormattingLevel } from "./proposedEdit";
 import { changeKey, decide, markersOf, openChanges, placeChanges, stepChange, type PlacedChange } from "./review";
 
@@ -185,11 +183,7 @@ export async function requestEdit(
     }),
   );
 
-  const resolved = resolveConnection(
-    get(),
-    { ownAiKey: get().ownAiKey, accessToken: accountClient.accessToken() },
-    serviceAddresses(),
-  );
+  const resolved = openAiRequest([noteId]);
   const answerId = newId("msg");
   const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now() };
   if (!resolved.ok) {
@@ -216,12 +210,13 @@ export async function requestEdit(
   const change = (fn: (m: AiMessage) => AiMessage) => apply(chat.changeMessage(get(), conversationId, answerId, fn));
   let text = "";
   // The answer is a form to read, not prose to show: it is gathered and shown once read.
-  const outcome = await streamChat(
-    connection,
-    editRequest(task, words, lines, range),
-    { onText: (delta) => void (text += delta), onThinking: () => undefined },
-    running.signal,
-  ).finally(running.end);
+  const outcome = await resolved
+    .send(
+      editRequest(task, words, lines, range),
+      { onText: (delta) => void (text += delta), onThinking: () => undefined },
+      running.signal,
+    )
+    .finally(running.end);
   if (outcome.kind !== "done") {
     change(({ status: _s, ...m }) =>
       outcome.kind === "stopped"

@@ -3,12 +3,10 @@
 import { create } from "zustand";
 import { useStore } from "../../../store";
 import { findNote } from "../../../library/tree";
-import { accountClient } from "../../account/account";
-import { streamChat } from "../client";
-import { resolveConnection } from "../connection";
 import { failureText } from "../failures";
 import * as chat from "../chatState";
-import { activateChat, openNewChat, serviceAddresses } from "../chat";
+import { activateChat, openNewChat } from "../chat";
+import { openAiRequest } from "../gate";
 import { editorOfNote, refreshMarkers } from "./edits";
 import { locate } from "./proposedEdit";
 import { markApplied, parseReviewAnswer, reviewOf, reviewRequest, skipSuggestion } from "./noteReview";
@@ -44,11 +42,7 @@ export async function requestReview(noteId: string): Promise<void> {
   const controller = new AbortController();
   running = controller;
   useReviewPanel.setState({ noteId, loading: true, failure: null });
-  const resolved = resolveConnection(
-    get(),
-    { ownAiKey: get().ownAiKey, accessToken: accountClient.accessToken() },
-    serviceAddresses(),
-  );
+  const resolved = openAiRequest([noteId]);
   if (!resolved.ok) {
     useReviewPanel.setState({ loading: false, failure: failureText(resolved.failure, get().aiConnectionMode) });
     return;
@@ -56,8 +50,7 @@ export async function requestReview(noteId: string): Promise<void> {
   const lines = editor.blockTexts();
   const exclusions = get().noteReviewExclusions[noteId] ?? [];
   let text = "";
-  const outcome = await streamChat(
-    resolved.connection,
+  const outcome = await resolved.send(
     reviewRequest(lines, exclusions),
     { onText: (delta) => void (text += delta), onThinking: () => undefined },
     controller.signal,

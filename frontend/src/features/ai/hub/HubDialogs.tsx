@@ -30,6 +30,7 @@ import {
 import {
   SETUP_QUESTIONS,
   approveResearch,
+  cancelHubRequest,
   finishSetup,
   keepGoalPlan,
   makeGoalPlan,
@@ -72,6 +73,22 @@ function FlowDialog(props: {
   useEffect(() => {
     box.current?.querySelector<HTMLElement>("input, textarea, button.primary")?.focus();
   }, [props.step?.at]);
+  // Escape closes the dialog wherever the focus is (a disabled button leaves it on the page), and
+  // closing stops the request the flow waits for.
+  const onClose = useRef(props.onClose);
+  onClose.current = props.onClose;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || e.defaultPrevented) return;
+      e.preventDefault();
+      onClose.current();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      cancelHubRequest();
+    };
+  }, []);
   return (
     <div className="dialog-backdrop">
       <div
@@ -82,18 +99,22 @@ function FlowDialog(props: {
         aria-label={props.title}
         data-hub-flow={props.flow}
         data-hub-step={props.step?.at}
-        onKeyDown={(e) => {
-          if (e.key !== "Escape") return;
-          e.preventDefault();
-          e.stopPropagation();
-          props.onClose();
-        }}
       >
         <div className="hub-head">
           <h2 className="dialog-title">{props.title}</h2>
           {props.step && (
             <span className="hub-step">{t("hubStepOf", { step: props.step.at + 1, total: props.step.total })}</span>
           )}
+          <button
+            type="button"
+            className="icon-button small hub-dismiss"
+            data-action="hub-dismiss"
+            aria-label={t("hubClose")}
+            title={t("hubClose")}
+            onClick={props.onClose}
+          >
+            ×
+          </button>
         </div>
         {props.children}
       </div>
@@ -464,7 +485,7 @@ function ResearchFlow({ openNote }: { openNote: OpenNote }) {
           </>
         )}
         {draft.phase === "writing" && !failure && (
-          <p className="empty-hint">
+          <p className="empty-hint" data-research-writing>
             {t("researchWriting", {
               done: Math.min(draft.written.length + 1, draft.experts.length),
               total: draft.experts.length,
@@ -503,6 +524,13 @@ function ResearchFlow({ openNote }: { openNote: OpenNote }) {
           </button>
           <button className="button primary" data-action="research-approve" onClick={approve}>
             {t("researchApprove")}
+          </button>
+        </div>
+      )}
+      {draft.phase === "writing" && !failure && (
+        <div className="dialog-actions">
+          <button className="button" data-action="hub-cancel" onClick={close}>
+            {t("cancel")}
           </button>
         </div>
       )}

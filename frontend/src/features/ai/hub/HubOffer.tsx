@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useT } from "../../../shared/i18n";
 import { useStore } from "../../../store";
-import { currentConnection } from "../chat";
+import { currentConnection } from "../gate";
 import { openHubFlow, useHubFlow } from "./HubDialogs";
 
 const MOST_SKIPS = 3;

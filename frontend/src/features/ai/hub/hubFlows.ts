@@ -10,8 +10,8 @@ import { createNoteVersion } from "../../../library/versions";
 import { findNote } from "../../../library/tree";
 import { convertText } from "../../../blockeditor/importConvert";
 import type { StringKey } from "../../../strings";
-import { streamChat, type OutgoingMessage } from "../client";
-import { currentConnection } from "../chat";
+import type { OutgoingMessage } from "../client";
+import { openAiRequest } from "../gate";
 import { failureText } from "../failures";
 import {
   MOST_RESEARCH_NOTES,
@@ -27,6 +27,14 @@ export type Failure = { key: StringKey; status?: number };
 type Asked<T> = { ok: true; value: T } | { ok: false; failure: Failure };
 
 const get = () => useStore.getState();
+// The request of the flow on screen: closing its dialog stops it.
+let running = new AbortController();
+
+/** Stops the request a flow is waiting for; what it wrote before stays. */
+export function cancelHubRequest(): void {
+  running.abort();
+  running = new AbortController();
+}
 
 /** The questions of the profile set-up, after its name; the answers are kept under these keys. */
 export const SETUP_QUESTIONS: { key: string; label: StringKey }[] = [
@@ -35,20 +43,17 @@ export const SETUP_QUESTIONS: { key: string; label: StringKey }[] = [
   { key: "style.answers", label: "hubAskStyle" },
 ];
 
-async function askText(system: string, user: string, signal?: AbortSignal): Promise<Asked<string>> {
-  const resolved = currentConnection();
+async function askText(system: string, user: string): Promise<Asked<string>> {
+  const { signal } = running;
+  // The hub's requests carry the user's answers, never a note's text.
+  const resolved = openAiRequest([]);
   if (!resolved.ok) return { ok: false, failure: failureText(resolved.failure, get().aiConnectionMode) };
   let answer = "";
   const messages: OutgoingMessage[] = [
     { role: "system", content: system },
     { role: "user", content: user },
   ];
-  const outcome = await streamChat(
-    resolved.connection,
-    messages,
-    { onText: (d) => (answer += d), onThinking: () => undefined },
-    signal ?? new AbortController().signal,
-  );
+  const outcome = await resolved.send(messages, { onText: (d) => (answer += d), onThinking: () => undefined }, signal);
   if (outcome.kind === "failed") return { ok: false, failure: failureText(outcome.failure, resolved.connection.mode) };
   if (outcome.kind === "stopped") return { ok: false, failure: { key: "aiStopped" } };
   return { ok: true, value: answer.trim() };

@@ -5,7 +5,7 @@ import { useStore } from "../../../store";
 import { useT, type Translate } from "../../../shared/i18n";
 import type { StringKey } from "../../../strings";
 import { answerHtml, linkAddresses } from "../answerHtml";
-import { currentConnection } from "../chat";
+import { currentConnection } from "../gate";
 import type { Evidence, RecapSession } from "./recapRules";
 import { commitRecap, openRecap, unsavedRecap } from "./recapSessions";
 import { prepareDailyRecap, recapNote } from "./recapRun";

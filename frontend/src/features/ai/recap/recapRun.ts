@@ -8,8 +8,8 @@ import { localDayKey } from "../../../library/dayKeys";
 import { localTimeZone } from "../../../shared/dates";
 import { translate } from "../../../strings";
 import type { StringKey } from "../../../strings";
-import { streamChat, type OutgoingMessage } from "../client";
-import { currentConnection } from "../chat";
+import type { OutgoingMessage } from "../client";
+import { currentConnection, keptFromAi, openAiRequest } from "../gate";
 import { failureText } from "../failures";
 import { changedLines, EVIDENCE_LIMIT, type Evidence, type RecapBaseline, type RecapSession } from "./recapRules";
 import { commitRecap, noteBaseline } from "./recapSessions";
@@ -76,15 +76,15 @@ async function changesOf(noteId: string, limit: number, now: number): Promise<No
 }
 
 async function ask(
+  noteIds: string[],
   messages: OutgoingMessage[],
   onText: (text: string) => void,
   signal: AbortSignal,
 ): Promise<{ kind: "done"; answer: string; account: string } | Exclude<RecapOutcome, { kind: "done" }>> {
-  const resolved = currentConnection();
+  const resolved = openAiRequest(noteIds);
   if (!resolved.ok) return { kind: "failed", message: failureText(resolved.failure, get().aiConnectionMode) };
   let answer = "";
-  const outcome = await streamChat(
-    resolved.connection,
+  const outcome = await resolved.send(
     messages,
     {
       onText: (delta) => {
@@ -145,6 +145,8 @@ export async function recapNote(
   now: () => number = Date.now,
 ): Promise<RecapOutcome> {
   const at = now();
+  // A note kept from the AI is not read for a recap at all, even when nothing would be sent.
+  if (keptFromAi([noteId])) return { kind: "failed", message: { key: "aiFailKeptFromAi" } };
   const changes = await changesOf(noteId, EVIDENCE_LIMIT, at);
   if (!changes) return { kind: "failed", message: { key: "recapNoteMissing" } };
   let answer: string;
@@ -163,7 +165,7 @@ export async function recapNote(
         content: `Note “${changes.title}”. ${baselineWords(changes.baseline, at)}\n\n${evidenceText(changes.evidence)}`,
       },
     ];
-    const reply = await ask(messages, onText, signal);
+    const reply = await ask([noteId], messages, onText, signal);
     if (reply.kind !== "done") return reply;
     ({ answer, account } = reply);
   }
@@ -210,7 +212,10 @@ export async function prepareDailyRecap(now: () => number = Date.now): Promise<v
   preparing = true;
   const setWork = (patch: Partial<typeof work>) => get().update({ continueWork: { ...get().continueWork, ...patch } });
   try {
-    const ids = notesEditedYesterday(work.contentActivity, at).filter((id) => findNote(get().notebooks, id));
+    // Notes kept from the AI are left out of the day's recap without a word: nobody asked for them.
+    const ids = notesEditedYesterday(work.contentActivity, at).filter(
+      (id) => findNote(get().notebooks, id) && !keptFromAi([id]),
+    );
     const check = { accountKey: account, day, at };
     if (!ids.length) {
       setWork({ dailyLastCheck: { ...check, done: true } });
@@ -225,6 +230,7 @@ export async function prepareDailyRecap(now: () => number = Date.now): Promise<v
       .map((n) => `Note “${n.title}”. ${baselineWords(n.baseline, at)}\n${evidenceText(n.evidence) || "(no changes)"}`)
       .join("\n\n");
     const reply = await ask(
+      notes.map((n) => n.noteId),
       [
         { role: "system", content: SYSTEM },
         { role: "user", content: `Recap what I did yesterday in these notes.\n\n${body}` },

@@ -1,5 +1,6 @@
 """The note editor inside the application: what the user types, undoes and redoes is what the
-note's file holds, and the undo history lasts as long as the note's tab."""
+note's file holds, and the undo history, the checkpoint and the changed-line markers last as long as
+the note's tab."""
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -34,13 +35,18 @@ class AppEditorTest(UiTest):
 
     def session_history(self, note_id):
         """The undo history kept for a note in the web view's storage, or None."""
+        record = self.session_record(note_id)
+        return None if record is None else record.get("history", "")
+
+    def session_record(self, note_id):
+        """The editor session kept for a note in the web view's storage, or None."""
         return harness.run_async(self.driver, """
             const open = indexedDB.open("pemro-editor-sessions", 1);
             const db = await new Promise((ok, fail) => { open.onsuccess = () => ok(open.result); open.onerror = fail; });
             const get = db.transaction("notes").objectStore("notes").get(args[0]);
             const record = await new Promise((ok) => { get.onsuccess = () => ok(get.result); get.onerror = () => ok(null); });
             db.close();
-            return record ? record.history ?? "" : null;""", note_id)["ok"]
+            return record ?? null;""", note_id)["ok"]
 
     def test_undo_history_outlives_the_pane_until_the_tab_closes(self):
         self.new_notebook("tabs")
@@ -77,3 +83,37 @@ class AppEditorTest(UiTest):
         self.keys(" again")
         self.wait_file(lambda p, text: p == path and "again" in text)
         self.assertIn("first words again", self.read(path))
+
+    def marked_lines(self):
+        return [self.text(b) for b in self.all('.note-body[data-ready="true"] .be-changed')]
+
+    def test_checkpoint_and_change_markers_come_back_with_the_note(self):
+        self.new_notebook("marks")
+        self.new_note("elsewhere", "other")
+        self.new_note("marked", "first")
+        path = self.wait_file(lambda p, text: p.endswith("/marked.md") and "first" in text)
+        note_id = [t for t in self.all('[role="tab"]') if self.text(t.find_element(By.CSS_SELECTOR, ".tab-title")) == "marked"][0] \
+            .get_attribute("data-tab-note")
+        # A checkpoint, then a line typed after it: the new line is marked as changed.
+        self.ctrl("s")
+        self.keys(Keys.ENTER, "second")
+        self.wait_file(lambda p, text: p == path and "second" in text)
+        self.assertTrue(self.wait_until(lambda: self.marked_lines() == ["second"]), self.marked_lines())
+
+        # The note closes in its pane: its session holds the checkpoint and the marker.
+        self.open_tab("elsewhere")
+
+        def kept():
+            record = self.session_record(note_id) or {}
+            return record.get("gutter") == [2] and "first" in record.get("checkpointHtml", "") \
+                and "second" not in record.get("checkpointHtml", "")
+        self.assertTrue(self.wait_until(kept), self.session_record(note_id))
+
+        # Opened again, the marker is back, and a line typed now is measured against the same checkpoint.
+        self.open_tab("marked")
+        self.assertTrue(self.wait_until(lambda: self.marked_lines() == ["second"]), self.marked_lines())
+        self.focus_end_of_note()
+        self.keys(Keys.ENTER, "third")
+        self.wait_file(lambda p, text: p == path and "third" in text)
+        self.assertTrue(self.wait_until(lambda: self.marked_lines() == ["second", "third"]), self.marked_lines())
+        self.assertTrue(self.wait_until(lambda: (self.session_record(note_id) or {}).get("gutter") == [2, 3]))
