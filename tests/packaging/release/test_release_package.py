@@ -56,9 +56,14 @@ class ReleasePackage(unittest.TestCase):
         self.assertEqual(tags, [], checked.stdout)
 
     def test_hardening_check_finds_every_protection(self):
-        # Stack clash protection and control-flow protection too, beyond lintian's checks.
-        checked = text("hardening-check", PROGRAM)
+        # Stack clash protection and control-flow protection too, beyond lintian's checks. The
+        # program's note of control-flow protection needs every object linked to carry it, and
+        # Debian 12's C start files (Scrt1.o, crti.o) do not, as its own /usr/bin/ls shows; so
+        # that line is read from the code: the program's functions begin with endbr64.
+        checked = text("hardening-check", "--nocfprotection", PROGRAM)
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        entry = text("objdump", "-d", "--disassemble=main", PROGRAM).stdout
+        self.assertRegex(entry, r"<main>:\n\s+\S+:\s+f3 0f 1e fa\s+endbr64", entry[:500])
 
     def test_a_second_build_gives_the_same_bytes(self):
         with tempfile.TemporaryDirectory(prefix="tovrin-repro-") as out:
