@@ -1,6 +1,7 @@
 #include "html/onenote_html.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/utf8.h"
 #include "html/output_names.h"
@@ -218,6 +219,13 @@ std::optional<ConvertedSection> read_converted_section(const std::string& path, 
   if (!text || classify_html_file(*text) != HtmlFileKind::SectionFile) return std::nullopt;
   auto section = read_section_file(path, *text, root);
   if (!section || section->pages.empty()) return std::nullopt;
+  // A notebook's section files lie in its folder, in one folder per section group; a single
+  // section's file lies at the top.
+  std::error_code error;
+  const auto relative = std::filesystem::weakly_canonical(path, error).lexically_relative(root);
+  std::vector<std::string> parts;
+  for (const auto& part : relative) parts.push_back(part.string());
+  if (!error && parts.size() >= 3 && parts.front() != "..") section->groups.assign(parts.begin() + 1, parts.end() - 1);
   return section;
 }
 

@@ -23,6 +23,8 @@ struct ConvertedSection {
   // Set, without pages, for a section of a notebook that could not be read: why, as a word the
   // page turns into its own text ("passwordProtected", "oldFormat", "damaged", "missing").
   std::optional<std::string> unreadable;
+  // The section groups it lies in inside its notebook, outermost first, as their folders are named.
+  std::vector<std::string> groups;
 };
 
 enum class HtmlFileKind { NotebookFile, SectionFile, PageFile };

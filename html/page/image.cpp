@@ -32,7 +32,10 @@ std::string media_kind(std::string_view extension) {
 }  // namespace
 
 Result<std::string> unique_file_name(std::set<std::string>& names, std::string_view name) {
-  std::string base = TOVRIN_TRY(output_file_name(name));
+  // A file stored without a usable name (none, or only characters no file name may hold) is still
+  // written: one such file must not cost its section.
+  auto named = output_file_name(name);
+  std::string base = named ? std::move(*named) : std::string("attachment");
   if (!names.contains(base)) {
     names.insert(base);
     return base;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 #include "base/utf8.h"
 
@@ -131,6 +132,13 @@ std::string latin1_to_utf8(const char* bytes) {
 
 }  // namespace
 
+std::optional<CabinetCounts> declared_counts(std::span<const std::uint8_t> bytes) {
+  // The header: "MSCF", then at offset 26 the folder count and at 28 the file count, 16 bits each.
+  if (bytes.size() < 30 || std::memcmp(bytes.data(), "MSCF", 4) != 0) return std::nullopt;
+  auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(bytes[at] | (bytes[at + 1] << 8)); };
+  return CabinetCounts{u16(26), u16(28)};
+}
+
 struct Cabinet::State {
   MemorySystem system{};
   mscab_decompressor* decompressor = nullptr;
@@ -165,15 +173,22 @@ ErrorOr<Cabinet> Cabinet::open(std::span<const std::uint8_t> bytes) {
   state->cabinet = state->decompressor->open(state->decompressor, "package");
   if (state->cabinet == nullptr) return cabinet_error(error_text(state->decompressor->last_error(state->decompressor)));
 
-  // Folder after folder in archive order, and within a folder the entries in their order.
-  std::size_t folder_index = 0;
-  for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next, ++folder_index) {
-    for (mscabd_file* file = state->cabinet->files; file != nullptr; file = file->next) {
-      if (file->folder != folder) continue;
+  // Folder after folder in archive order, and within a folder the entries in their order: each
+  // folder's entries gathered in one pass over the files, not one pass per folder.
+  std::unordered_map<const mscabd_folder*, std::size_t> folder_index;
+  for (mscabd_folder* folder = state->cabinet->folders; folder != nullptr; folder = folder->next)
+    folder_index.emplace(folder, folder_index.size());
+  std::vector<std::vector<mscabd_file*>> by_folder(folder_index.size());
+  for (mscabd_file* file = state->cabinet->files; file != nullptr; file = file->next) {
+    auto found = folder_index.find(file->folder);
+    if (found != folder_index.end()) by_folder[found->second].push_back(file);
+  }
+  for (std::size_t folder = 0; folder < by_folder.size(); ++folder) {
+    for (mscabd_file* file : by_folder[folder]) {
       std::string name =
           (file->attribs & MSCAB_ATTRIB_UTF_NAME) != 0 ? std::string(file->filename) : latin1_to_utf8(file->filename);
       state->entries.push_back(
-          CabinetEntry{std::move(name), file->length, state->entries.size(), folder_index, file->offset});
+          CabinetEntry{std::move(name), file->length, state->entries.size(), folder, file->offset});
       state->files.push_back(file);
     }
   }

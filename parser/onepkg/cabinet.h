@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,15 @@ struct CabinetEntry {
   std::size_t folder;    // position of its folder in archive order
   std::uint32_t offset;  // declared uncompressed offset inside its folder
 };
+
+// The numbers of folders and of file entries a cabinet's header declares; none when the bytes do
+// not start with a cabinet header. Reading them costs nothing, so limits can be checked before
+// the archive is opened.
+struct CabinetCounts {
+  std::size_t folders;
+  std::size_t files;
+};
+std::optional<CabinetCounts> declared_counts(std::span<const std::uint8_t> bytes);
 
 class Cabinet {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "base/utf8.h"
 #include "parser/onepkg/cabinet.h"
@@ -21,27 +22,33 @@ bool has_toc_extension(const TaggedPath& path) {
   return last.substr(dot + 1) == "onetoc2";
 }
 
-// Refuses before decompressing anything. The declared sizes bound what unpacking would hold in
-// memory; the decompressor's work is bounded too, since reaching an entry means producing every
-// byte of its folder before it (from the folder's start again when the entry lies behind the
-// previous one, or in another folder).
-bool within_limits(const std::vector<CabinetEntry>& entries, const PackageLimits& limits, std::uint64_t limit) {
-  if (entries.size() > limits.max_files) return false;
+// What unpacking would cost, from the cabinet's own declarations: the bytes it would hold in
+// memory and the bytes the decompressor has to produce to reach them (reaching an entry means
+// producing every byte of its folder before it, from the folder's start again when the entry lies
+// behind the previous one, or in another folder).
+struct UnpackCost {
   std::uint64_t declared = 0;
   std::uint64_t work = 0;
+};
+
+UnpackCost unpack_cost(const std::vector<CabinetEntry>& entries) {
+  UnpackCost cost;
   std::optional<std::size_t> folder;
   std::uint64_t position = 0;
   for (const auto& entry : entries) {
-    declared += entry.length;
+    cost.declared += entry.length;
     if (normalize_entry_name(entry.name).empty()) continue;  // never opened
     std::uint64_t end = std::uint64_t{entry.offset} + entry.length;
     if (folder != entry.folder || entry.offset < position) position = 0;
-    work += end > position ? end - position : 0;
+    cost.work += end > position ? end - position : 0;
     folder = entry.folder;
     position = end;
   }
-  return declared <= limit && work <= limit;
+  return cost;
 }
+
+// Megabytes as the import says sizes (decimal), rounded up so a refusal never names the limit.
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes / 1000000 + (bytes % 1000000 != 0)); }
 
 }  // namespace
 
@@ -114,13 +121,23 @@ std::uint64_t unpack_limit(const PackageLimits& limits, std::uint64_t package_si
 }
 
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits) {
+  // The header's counts first: opening an archive costs time in the number of its entries.
+  if (auto counts = declared_counts(package);
+      counts && (counts->files > limits.max_files || counts->folders > limits.max_files))
+    return make_error(ErrorKind::MalformedPackage, "package holds too many entries to unpack (" +
+                                                       std::to_string(counts->files) + " files in " +
+                                                       std::to_string(counts->folders) + " folders)");
   auto cabinet = Cabinet::open(package);
   if (cabinet.is_error())
     return make_error(ErrorKind::MalformedPackage, "failed to read cabinet: " + cabinet.error().detail);
   const auto& entries = cabinet->entries();
   const std::uint64_t limit = unpack_limit(limits, package.size());
-  if (!within_limits(entries, limits, limit))
-    return make_error(ErrorKind::MalformedPackage, "package is too large to unpack");
+  if (entries.size() > limits.max_files)
+    return make_error(ErrorKind::MalformedPackage,
+                      "package holds too many entries to unpack (" + std::to_string(entries.size()) + " files)");
+  if (const UnpackCost cost = unpack_cost(entries); cost.declared > limit || cost.work > limit)
+    return make_error(ErrorKind::MalformedPackage, "package is too large to unpack (" +
+                                                       megabytes(std::max(cost.declared, cost.work)) + " MB unpacked)");
   // The declared sizes are a promise of the file; what the decompressor writes is counted as well.
   cabinet->limit_output(limit);
 

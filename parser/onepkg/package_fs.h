@@ -42,7 +42,9 @@ struct TaggedPathHash {
 // number of entries, their total size, and the bytes the decompressor has to produce to reach
 // them (an entry that lies behind the previous one makes it start its folder again).
 struct PackageLimits {
-  std::uint64_t max_unpacked_bytes = std::uint64_t{1} << 30;  // 1 GiB
+  // The whole package is held unpacked while its notebook is read, beside the package itself and
+  // what is converted from it: well under what a desktop can spare.
+  std::uint64_t max_unpacked_bytes = std::uint64_t{512} << 20;  // 512 MiB
   std::size_t max_files = 10000;
   // A package unpacks to at most this many times its own size (a few kilobytes of a cabinet can
   // hold gigabytes of zeros), though always to this floor, so a small notebook of nearly empty

@@ -22,7 +22,9 @@ std::expected<const json*, std::string> Args::lookup(std::string_view key) const
   if (auto refused = request_.refused_args.find(key); refused != request_.refused_args.end()) {
     return std::unexpected(invalid(key, refused->second));
   }
-  if (!request_.args.is_object()) return nullptr;
+  // `[]`, `"x"`, `1` or `null` name no key at all: never taken for "no arguments", which would
+  // let a key whose absence means something (a key to remove) be dropped.
+  if (!request_.args.is_object()) return std::unexpected(invalid(key, "the arguments are not a JSON object"));
   auto it = request_.args.find(key);
   if (it == request_.args.end()) return nullptr;
   return &*it;

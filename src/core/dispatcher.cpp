@@ -174,8 +174,8 @@ std::string command_failure_text(const CommandEntry& entry, std::uint64_t task, 
 
 namespace {
 
-CommandResult run_command(const CommandEntry& entry, const Request& request, AppState& state, Host& host,
-                          MainWindow* caller_window, std::uint64_t task) {
+CommandResult run_unguarded(const CommandEntry& entry, const Request& request, AppState& state, Host& host,
+                            MainWindow* caller_window, std::uint64_t task) {
   CommandContext ctx{request, state, host, caller_window};
   Args args(request);
   try {
@@ -188,6 +188,15 @@ CommandResult run_command(const CommandEntry& entry, const Request& request, App
   }
 }
 
+CommandResult run_command(const CommandEntry& entry, const Request& request, AppState& state, Host& host,
+                          MainWindow* caller_window, std::uint64_t task, const CommandGuard& guard) {
+  if (!guard) return run_unguarded(entry, request, state, host, caller_window, task);
+  if (auto admitted = guard(nullptr); !admitted) return std::unexpected(std::move(admitted.error()));
+  CommandResult result = run_unguarded(entry, request, state, host, caller_window, task);
+  (void)guard(&result);
+  return result;
+}
+
 }  // namespace
 
 bool Dispatcher::dispatch(Request request, Responder respond, MainWindow* caller_window) {
@@ -195,12 +204,12 @@ bool Dispatcher::dispatch(Request request, Responder respond, MainWindow* caller
   if (!entry) return false;
   const std::uint64_t task = ++tasks_started_;
   if (entry->mode == Mode::Immediate) {
-    respond(run_command(*entry, request, state_, host_, caller_window, task));
+    respond(run_command(*entry, request, state_, host_, caller_window, task, guard_));
     return true;
   }
   auto owned = std::make_shared<Request>(std::move(request));
   auto work = [entry, owned, respond = std::move(respond), caller_window, task, this] {
-    respond(run_command(*entry, *owned, state_, host_, caller_window, task));
+    respond(run_command(*entry, *owned, state_, host_, caller_window, task, guard_));
   };
   if (entry->mode == Mode::Serial) serial_.submit(std::move(work));
   else pool_.submit(std::move(work));

@@ -19,6 +19,10 @@ namespace tovrin {
 // Receives the one answer of a request. For pool commands it is called on a worker thread.
 using Responder = std::function<void(CommandResult)>;
 
+// Runs on the command's own thread before every command (with no result) and after it (with its
+// result): a failure before refuses the command with its text; after, it is for the next command.
+using CommandGuard = std::function<std::expected<void, std::string>(const CommandResult* result)>;
+
 std::string command_not_found(std::string_view name);
 
 // A request from the arguments' JSON text as a transport received it. The text is parsed here,
@@ -48,6 +52,8 @@ class Dispatcher {
       : state_(state), host_(host), pool_(pool), commands_(commands), serial_(1) {}
 
   CommandTable commands() const { return commands_; }
+  // Set before the first dispatch.
+  void guard_with(CommandGuard guard) { guard_ = std::move(guard); }
 
   // False when the name is unknown: nothing ran, and the caller answers command_not_found(name).
   bool dispatch(Request request, Responder respond, MainWindow* caller_window = nullptr);
@@ -57,6 +63,7 @@ class Dispatcher {
   Host& host_;
   WorkerPool& pool_;
   CommandTable commands_;
+  CommandGuard guard_;
   // One thread: serial commands run and answer strictly one after the other.
   WorkerPool serial_;
   // Numbers the tasks, for the description of one that fails.

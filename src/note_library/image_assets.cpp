@@ -150,6 +150,13 @@ std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path_
   auto bytes = read_descriptor_bytes(fd->get(), kMaxImageBytes);
   if (!bytes) return std::unexpected("Failed to read dropped image: " + bytes.error().reason());
   std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  // The name alone would let any file in as a picture. A picture of another raster type than its
+  // name says is still one (it is served as what it is); markup must be named as markup.
+  const auto real = image_type_of(view);
+  const auto svg = std::optional<std::string_view>("image/svg+xml");
+  if (!real || (real == svg) != (image_media_type(extension) == svg)) {
+    return std::unexpected(std::string("Dropped file is not a supported image type"));
+  }
   return write_image_asset(content_asset_name(view, extension), view, view.size());
 }
 

@@ -123,6 +123,8 @@ CommandResult save_note(const Args& args, CommandContext&) {
   auto path = TOVRIN_TRY(args.string("path"));
   auto content = TOVRIN_TRY(args.string("content"));
   auto accepted = TOVRIN_TRY(notes_folder::checked_note_file(path, {"md"}));
+  // A note the reads refuse would be saved only to be lost at the next start.
+  if (content.size() > kMaxNoteBytes) return std::unexpected(std::string(kNoteTooLarge));
   if (auto made = create_folders(holding_folder(accepted)); !made) {
     return std::unexpected("Failed to create directory: " + made.error());
   }

@@ -1,5 +1,7 @@
 #include "notes_backup/backup_listing.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/files.h"
@@ -143,7 +145,14 @@ BackupInfo read_backup_info(const fs::path& backups, const std::string& day) {
 
 std::vector<BackupInfo> list_note_backups_in(const fs::path& backups) {
   std::vector<BackupInfo> out;
-  for (const auto& day : list_backup_days(backups)) out.push_back(read_backup_info(backups, day));
+  for (const auto& day : list_backup_days(backups)) {
+    struct stat st {};
+    if (::lstat((backups / unfinished_mark(day)).c_str(), &st) == 0 &&
+        ::lstat((backups / day / kSummaryFile).c_str(), &st) != 0) {
+      continue;
+    }
+    out.push_back(read_backup_info(backups, day));
+  }
   return out;
 }
 

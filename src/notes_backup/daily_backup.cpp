@@ -139,6 +139,8 @@ std::expected<fs::path, std::string> daily_backups_folder() {
   return *local / "Tovrin" / "Backups";
 }
 
+std::string unfinished_mark(std::string_view day) { return ".unfinished-" + std::string(day); }
+
 bool is_backup_day_name(std::string_view name) {
   if (name.size() != 10) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -241,12 +243,18 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
   // The day's folder is ours: a link in its place is refused, not written through. Its summary of
   // an earlier run stays until the new one replaces it: every file in the folder is whole, so a
   // refresh that fails half-way leaves a day that still restores.
+  const auto day_folder = backups / std::string(today);
+  const auto mark = backups / unfinished_mark(today);
+  if (!stat_own(day_folder)) {
+    platform::UniqueFd made(::open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!made.valid())
+      return std::unexpected(fmt::format("Could not create {}: {}", path_to_text(mark), reason(errno)));
+  }
   auto day = platform::open_folder_beneath(backups, std::string(today), true);
   if (!day) {
     return std::unexpected(
         fmt::format("Could not create {}: {}", path_to_text(backups / std::string(today)), reason(day.error())));
   }
-  const auto day_folder = backups / std::string(today);
   const auto previous_day = previous_backup_day(list_backup_days(backups), today);
   std::optional<fs::path> previous_folder;
   if (previous_day) previous_folder = backups / *previous_day;
@@ -280,6 +288,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     return std::unexpected(fmt::format("Could not write the backup summary: {}", reason(errno)));
   }
   TOVRIN_TRY(write_summary(day_folder, {std::string(today), note_files, now_millis()}));
+  ::unlink(mark.c_str());
 
   // What a backup cut short left a day ago, in every folder this one wrote into.
   std::set<fs::path> written_folders = {day_folder, day_folder / ".reminders"};
@@ -294,6 +303,7 @@ std::expected<BackupOutcome, std::string> run_daily_backup(const fs::path& notes
     if (days[i] == today) continue;
     std::error_code ignored;
     fs::remove_all(backups / days[i], ignored);
+    ::unlink((backups / unfinished_mark(days[i])).c_str());
   }
   return BackupOutcome{BackupSaved{std::string(today), note_files, copied, linked}};
 }

@@ -17,6 +17,10 @@ namespace tovrin::notes_backup {
 
 inline constexpr const char* kNoAppDataFolder = "Could not find the app data folder";
 inline constexpr const char* kSummaryFile = "backup.json";
+// Beside the day folders, made before a backup makes a day folder for the first time and removed
+// once its summary is written: a day without a summary whose mark is still there was stopped
+// half-way and is no backup.
+std::string unfinished_mark(std::string_view day);
 inline constexpr const char* kImagesPool = "assets";
 inline constexpr std::size_t kDaysKept = 7;
 

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/folders.h"
 #include "platform/os_error.h"
 #include "platform/replace_file.h"
 
@@ -72,6 +76,59 @@ std::expected<platform::UniqueFd, int> FileScope::open_chosen(const std::filesys
   return platform::open_beneath(*folder, normal.lexically_relative(*folder).native(), flags);
 }
 
+namespace {
+
+constexpr std::size_t kMaxFoldersSavedTo = 32;
+constexpr std::size_t kMaxFoldersSavedToBytes = 256 * 1024;
+// Guards the list against two saves in this process at once.
+std::mutex folders_saved_to_mutex;
+
+std::optional<std::filesystem::path> folders_saved_to_file() {
+  auto local = platform::local_app_data_folder();
+  if (!local) return std::nullopt;
+  return *local / "Tovrin" / "save-folders";
+}
+
+std::vector<std::filesystem::path> read_folders_saved_to(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> out;
+  auto text = platform::read_bounded(file, kMaxFoldersSavedToBytes);
+  if (!text) return out;
+  std::size_t at = 0;
+  while (at < text->size() && out.size() < kMaxFoldersSavedTo) {
+    std::size_t end = text->find('\n', at);
+    if (end == std::string::npos) end = text->size();
+    std::filesystem::path folder(text->substr(at, end - at));
+    if (folder.is_absolute()) out.push_back(std::move(folder));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Listed before the first temporary is made there, so a kill at any point leaves it findable.
+void remember_folder_saved_to(const std::filesystem::path& folder) {
+  auto file = folders_saved_to_file();
+  if (!file || folder.native().find('\n') != std::string::npos) return;
+  std::lock_guard hold(folders_saved_to_mutex);
+  auto folders = read_folders_saved_to(*file);
+  if (std::find(folders.begin(), folders.end(), folder) != folders.end()) return;
+  folders.push_back(folder);
+  if (folders.size() > kMaxFoldersSavedTo) folders.erase(folders.begin());
+  std::string text;
+  for (const auto& f : folders) text += f.native() + "\n";
+  std::error_code ec;
+  std::filesystem::create_directories(file->parent_path(), ec);
+  (void)platform::replace_file(*file, text, {.mode = 0600});
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> folders_saved_to() {
+  auto file = folders_saved_to_file();
+  if (!file) return {};
+  std::lock_guard hold(folders_saved_to_mutex);
+  return read_folders_saved_to(*file);
+}
+
 std::expected<void, std::string> write_picked_file(const std::filesystem::path& picked, std::string_view text) {
   auto failed = [&](const std::string& reason) {
     return std::unexpected(fmt::format("Could not write {}: {}", picked.string(), reason));
@@ -82,6 +139,7 @@ std::expected<void, std::string> write_picked_file(const std::filesystem::path& 
   struct stat st {};
   const bool existed = ::stat(target.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) return failed("it is not a regular file");
+  remember_folder_saved_to(target.parent_path());
   auto file = platform::FileReplacement::begin(target);
   if (!file) return failed(file.error().reason());
   // A private file stays private: the new one would otherwise take the umask's rights.

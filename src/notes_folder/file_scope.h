@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -48,6 +49,10 @@ class FileScope {
 // or the new one, never a part. A link is written through, as the user named what it leads to,
 // and an existing file keeps its permission bits. The error is "Could not write {path}: {reason}".
 std::expected<void, std::string> write_picked_file(const std::filesystem::path& picked, std::string_view text);
+
+// The folders outside ours that write_picked_file wrote to (the latest 32), listed in the local
+// data folder before each first write there, so that what a kill left there is found at the next start.
+std::vector<std::filesystem::path> folders_saved_to();
 
 // Whether a failure of open_chosen means the user did not choose what the path reaches (rather
 // than that a chosen file cannot be opened).

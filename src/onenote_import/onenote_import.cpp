@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include <fmt/format.h>
@@ -105,6 +108,32 @@ std::string lower_extension(std::string_view path) {
   return extension;
 }
 
+// What the file's first bytes say it cannot be, before any conversion: an empty file, or one that
+// is no OneNote file at all (every section and table of contents starts with the GUID of its
+// type, in either form; a package is a cabinet). Damage is the converter's to find.
+std::optional<std::string> refused_at_start(const std::string& path, std::string_view extension) {
+  struct stat st {};
+  std::ifstream in;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) in.open(path, std::ios::binary);
+  if (!in) return std::nullopt;  // the converter says why it cannot be read
+  std::array<unsigned char, 16> head{};
+  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got == 0) return "the file is empty";
+  if (extension == "onepkg") {
+    if (got < 4 || std::memcmp(head.data(), "MSCF", 4) != 0) return "not a OneNote file";
+    return std::nullopt;
+  }
+  // {7B5C52E4-D88C-4DA7-AEB1-5378D02996D3} (section) and {43FF2FA1-EFD9-4C76-9EE2-10EA5722765F}
+  // (table of contents) as the file stores them.
+  static constexpr std::array<unsigned char, 16> kSection = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                                             0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+  static constexpr std::array<unsigned char, 16> kToc = {0xA1, 0x2F, 0xFF, 0x43, 0xD9, 0xEF, 0x76, 0x4C,
+                                                         0x9E, 0xE2, 0x10, 0xEA, 0x57, 0x22, 0x76, 0x5F};
+  if (got < head.size() || (head != kSection && head != kToc)) return "not a OneNote file";
+  return std::nullopt;
+}
+
 // Where nobody waits for the answer any more; no page reads this text.
 constexpr std::string_view kStopped = "The import was stopped.";
 
@@ -156,6 +185,8 @@ std::expected<Sections, std::string> convert_onenote_file(std::string_view path,
 }
 
 std::expected<SectionOrder, std::string> convert_file(std::string_view path, const SectionDone& done) {
+  if (auto refused = refused_at_start(std::string(path), lower_extension(path)))
+    return std::unexpected("Failed to convert OneNote file: " + *refused);
   TempFolder output;
   if (auto made = output.create("pemro-onenote-"); !made)
     return std::unexpected("Failed to create temp directory: " + made.error());
@@ -182,7 +213,10 @@ std::expected<SectionOrder, std::string> convert_file(std::string_view path, con
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return html::before_in_output(files[a], files[b]); });
   for (const auto& lost : unreadable) {
-    if (!done({lost.name, {}, std::string(unreadable_word(lost.why))})) return std::unexpected(std::string(kStopped));
+    html::ConvertedSection section;
+    section.name = lost.name;
+    section.unreadable = std::string(unreadable_word(lost.why));
+    if (!done(std::move(section))) return std::unexpected(std::string(kStopped));
     order.push_back(order.size());
   }
   return order;
@@ -259,6 +293,7 @@ json section_json(html::ConvertedSection section) {
   json item = json::object();
   item["name"] = std::move(section.name);
   item["pages"] = std::move(pages);
+  if (!section.groups.empty()) item["groups"] = std::move(section.groups);
   if (section.unreadable) item["unreadable"] = std::move(*section.unreadable);
   return item;
 }

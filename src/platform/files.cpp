@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/openat2.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/error_or.h"
@@ -280,19 +284,93 @@ std::string temporary_name(std::string_view target_name, std::string_view purpos
   return name;
 }
 
-bool is_temporary_name(std::string_view name) {
-  if (!name.ends_with(".tmp")) return false;
+namespace {
+
+// The stamp part of a temporary name of ours ("{process}-{counter}-{nanoseconds}" or an older
+// form); nullopt for any other name.
+std::optional<std::string_view> temporary_stamp(std::string_view name) {
+  if (!name.ends_with(".tmp")) return std::nullopt;
   name.remove_suffix(4);
   auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
+  if (dot == std::string_view::npos) return std::nullopt;
   auto last = name.substr(dot + 1);
   if (all_lower(last)) {
     name = name.substr(0, dot);
     dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
+    if (dot == std::string_view::npos) return std::nullopt;
     last = name.substr(dot + 1);
   }
-  return dot > 0 && all_stamp(last);
+  if (dot == 0 || !all_stamp(last)) return std::nullopt;
+  return last;
+}
+
+// The process a stamp names, where it names one (two dashes: process, counter, clock).
+std::optional<pid_t> stamp_process(std::string_view stamp) {
+  if (std::count(stamp.begin(), stamp.end(), '-') != 2) return std::nullopt;
+  pid_t pid = 0;
+  for (char c : stamp.substr(0, stamp.find('-'))) {
+    if (c < '0' || c > '9' || pid > 100'000'000) return std::nullopt;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 ? std::optional(pid) : std::nullopt;
+}
+
+timespec clock_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// When this process began, on the clock file times are kept by.
+const timespec kProcessStart = clock_now();
+
+bool before_start(const timespec& time) {
+  return time.tv_sec < kProcessStart.tv_sec ||
+         (time.tv_sec == kProcessStart.tv_sec && time.tv_nsec < kProcessStart.tv_nsec);
+}
+
+// Folders deeper than this below a swept folder are not ours: the deepest we write is a backup
+// day's notebook, section and day.
+constexpr int kSweepDepth = 8;
+
+std::size_t sweep_folder(int folder_fd, bool below, int depth) {
+  DIR* dir = ::fdopendir(::dup(folder_fd));
+  if (!dir) return 0;
+  std::size_t removed = 0;
+  std::vector<std::string> folders;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (below && depth < kSweepDepth) folders.emplace_back(name);
+      continue;
+    }
+    auto stamp = temporary_stamp(name);
+    if (!stamp || !S_ISREG(st.st_mode) || !before_start(st.st_mtim)) continue;
+    // A process still at work on it (another window's backup, the command line tool) keeps it.
+    if (auto pid = stamp_process(*stamp); pid && *pid != ::getpid() && (::kill(*pid, 0) == 0 || errno == EPERM)) {
+      continue;
+    }
+    if (::unlinkat(folder_fd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  for (const auto& name : folders) {
+    UniqueFd next(::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.valid()) removed += sweep_folder(next.get(), below, depth + 1);
+  }
+  return removed;
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) { return temporary_stamp(name).has_value(); }
+
+std::size_t sweep_temporaries(const std::filesystem::path& folder, bool below) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return 0;
+  return sweep_folder(fd.get(), below, 0);
 }
 
 void remove_stale_temporaries(const std::filesystem::path& folder) {

@@ -104,6 +104,12 @@ bool is_temporary_name(std::string_view name);
 // day ago: what a crash between the write and the rename left. Failures are passed over.
 void remove_stale_temporaries(const std::filesystem::path& folder);
 
+// Removes from `folder`, and with `below` from every folder beneath it (no link followed), the
+// regular files with a temporary name of ours last changed before this process began, except
+// those whose name says a process still running wrote them: what a killed or failed write left.
+// Answers how many were removed; failures are passed over.
+std::size_t sweep_temporaries(const std::filesystem::path& folder, bool below);
+
 // Creates `path` exclusively (never an existing file or a link), owner-and-group writable as
 // umask allows; the failure is the errno.
 std::expected<UniqueFd, int> create_exclusive(const std::filesystem::path& path, mode_t mode = 0666);

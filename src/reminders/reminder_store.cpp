@@ -16,6 +16,7 @@
 #include "base/error_or.h"
 #include "core/app_state.h"
 #include "core/args.h"
+#include "core/dispatcher.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
@@ -305,7 +306,74 @@ CommandResult load_reminders_command(const Args&, CommandContext& ctx) {
   return reminder_load_result_json(result);
 }
 
-CommandResult save_reminders_command(const Args& args, CommandContext& ctx) {
+namespace {
+
+// Counts the records of the arguments' "reminders" array as the text is read, and stops the
+// reading once there are more than a file may hold: no tree is built of a million records.
+class RecordCounter : public nlohmann::json_sax<json> {
+ public:
+  bool too_many() const { return too_many_; }
+
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t&) override { return value(); }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(false); }
+  bool key(string_t& key) override {
+    in_reminders_key_ = depth_ == 1 && key == "reminders";
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(in_reminders_key_ && depth_ == 1); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() { return count(); }
+  bool open(bool records) {
+    if (!count()) return false;
+    ++depth_;
+    if (records) records_depth_ = depth_;
+    return true;
+  }
+  bool close() {
+    if (depth_ == records_depth_) records_depth_ = 0;
+    --depth_;
+    return true;
+  }
+  // A value directly in the records array is one record.
+  bool count() {
+    in_reminders_key_ = in_reminders_key_ && depth_ == 1;
+    if (records_depth_ != 0 && depth_ == records_depth_ && ++records_ > kMaxReminders) too_many_ = true;
+    return !too_many_;
+  }
+
+  int depth_ = 0;
+  int records_depth_ = 0;
+  bool in_reminders_key_ = false;
+  std::size_t records_ = 0;
+  bool too_many_ = false;
+};
+
+}  // namespace
+
+CommandResult save_reminders_command(const Args& text_args, CommandContext& ctx) {
+  // Read from the request's text: more records than a file holds are refused before any tree.
+  std::optional<Request> parsed;
+  if (ctx.request.args_text) {
+    RecordCounter counter;
+    json::sax_parse(*ctx.request.args_text, &counter, nlohmann::detail::input_format_t::json, false);
+    if (counter.too_many()) return std::unexpected(std::string(kUnsupportedReminderFile));
+    static constexpr CommandEntry kParsed{"save_reminders", Mode::Serial, "", save_reminders_command, "", false};
+    auto request = request_from_text(CommandTable(&kParsed, 1), ctx.request.name, *ctx.request.args_text);
+    if (!request) return std::unexpected(std::move(request.error()));
+    parsed = std::move(*request);
+  }
+  const Args parsed_args(parsed ? *parsed : ctx.request);
+  const Args& args = parsed ? parsed_args : text_args;
   auto expected_revision = TOVRIN_TRY(args.u64("expectedRevision"));
   auto reminders = TOVRIN_TRY(ipc_arg_reminders(args));
   auto settings = TOVRIN_TRY(ipc_arg_reminder_settings(args));

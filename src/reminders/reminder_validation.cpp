@@ -137,8 +137,8 @@ bool is_valid_time(std::string_view t) {
 }
 
 std::expected<void, std::string> validate_reminder_collection(const ReminderCollection& collection) {
-  if (collection.schema_version != 1 || collection.reminders.size() > 10'000) {
-    return std::unexpected("Unsupported reminder file version or size");
+  if (collection.schema_version != 1 || collection.reminders.size() > kMaxReminders) {
+    return std::unexpected(std::string(kUnsupportedReminderFile));
   }
   std::unordered_set<std::string_view> ids;
   ids.reserve(collection.reminders.size());

@@ -9,6 +9,10 @@
 
 namespace tovrin::reminders {
 
+// The most reminders a list holds, and the refusal of a list of more or of another version.
+inline constexpr std::size_t kMaxReminders = 10'000;
+inline constexpr const char* kUnsupportedReminderFile = "Unsupported reminder file version or size";
+
 std::expected<void, std::string> validate_reminder_collection(const ReminderCollection& collection);
 
 // YYYY-MM-DD with year 0001-9999 and a day that exists in that month (Gregorian leap years).

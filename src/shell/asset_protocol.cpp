@@ -89,13 +89,14 @@ std::optional<ScopedAsset> scoped_asset_file(std::string_view request_path, cons
 }
 
 AssetReply asset_reply(const ScopedAsset& asset) {
-  // Served by its name's type, never by a guess from its bytes: a page or a script saved under an
-  // image's name stays an image to the web view, and a picked file is never served as a page.
+  // A picture's name admits it, and its bytes' signature gives the type it is served as: a page or
+  // a script saved under an image's name is no picture and is refused, and a picked file is never
+  // served as a page.
+  const AssetReply not_image{403, "text/plain; charset=utf-8", "asset is not an image"};
   const std::string extension = asset.path.extension().string();
   const std::string_view name = extension.size() >= 2 ? std::string_view(extension).substr(1) : std::string_view();
-  auto type = image_media_type(name);
-  if (!type && asset.origin == AssetOrigin::Store) return {403, "text/plain; charset=utf-8", "asset is not an image"};
-  if (!type) type = picked_media_type(name);
+  const auto named = image_media_type(name);
+  if (!named && asset.origin == AssetOrigin::Store) return not_image;
   auto body = platform::read_bounded(asset.fd.get(), kMaxAssetBytes);
   if (!body) {
     if (body.error().kind == platform::ReadFailure::Kind::TooLarge) {
@@ -103,7 +104,10 @@ AssetReply asset_reply(const ScopedAsset& asset) {
     }
     return {404, "text/plain; charset=utf-8", "asset not found"};
   }
-  return {200, std::string(*type), std::move(*body)};
+  if (!named) return {200, std::string(picked_media_type(name)), std::move(*body)};
+  const auto real = image_type_of(std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size()));
+  if (!real) return not_image;
+  return {200, std::string(*real), std::move(*body)};
 }
 
 }  // namespace tovrin::shell

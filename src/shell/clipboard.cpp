@@ -1,6 +1,9 @@
 // The clipboard plugin: text, and HTML with a plain-text alternative, on the desktop's clipboard;
 // and what other programs put there, read as text, HTML or a PNG image (the web view hands a
-// paste to page scripts only from some of the targets X programs offer, and an image never).
+// paste to page scripts only from some of the targets X programs offer, and an image never), each
+// refused once it is larger than a note or a picture takes.
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -8,9 +11,12 @@
 
 #include "base/error_or.h"
 #include "core/args.h"
+#include "note_library/file_io.h"
+#include "note_library/image_assets.h"
 #include "note_library/image_size.h"
 #include "shell/clipboard_text.h"
 #include "shell/plugins.h"
+#include "shell/selection_read.h"
 #include "shell/shell_parts.h"
 
 namespace tovrin::shell {
@@ -39,26 +45,54 @@ void release(GtkClipboard*, gpointer data) { delete static_cast<HtmlContent*>(da
 
 GtkClipboard* desktop_clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
+// Reads `target` within `cap` bytes: on X through our own reader, which learns the size before
+// the bytes come; elsewhere (Wayland) through GTK, which takes the whole before anything is checked.
+void read_target(GtkClipboard* clipboard, GdkAtom target, std::size_t cap, SelectionDone done) {
+  GdkDisplay* display = gtk_clipboard_get_display(clipboard);
+  if (GDK_IS_X11_DISPLAY(display)) return read_selection(display, target, cap, std::move(done));
+  auto* pending = new SelectionDone(std::move(done));
+  gtk_clipboard_request_contents(
+      clipboard, target,
+      +[](GtkClipboard*, GtkSelectionData* data, gpointer user) {
+        std::unique_ptr<SelectionDone> done(static_cast<SelectionDone*>(user));
+        const gint length = gtk_selection_data_get_length(data);
+        const guchar* bytes = gtk_selection_data_get_data(data);
+        if (length < 0 || !bytes) return (*done)(std::unexpected(SelectionFailure::Empty));
+        (*done)(SelectionBytes{std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)),
+                               gtk_selection_data_get_data_type(data), gtk_selection_data_get_format(data)});
+      },
+      pending);
+}
+
+constexpr const char* kNoText = "The clipboard is empty or holds no text.";
+constexpr const char* kNoHtml = "The clipboard holds no HTML.";
+constexpr const char* kTextTooLarge = "The copied text is too large to paste: a note holds at most 256 MB of text.";
+constexpr const char* kNoImage = "The clipboard holds no image.";
+constexpr const char* kImageTooLarge =
+    "The copied picture is too large to paste: pictures of up to 50 MB can be added.";
+
 // A read of text or HTML: first the offered targets, then the contents of the best one.
 struct TextRead {
   Responder respond;
   bool html;
 };
 
-void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user) {
-  std::unique_ptr<TextRead> read(static_cast<TextRead*>(user));
-  const gint length = gtk_selection_data_get_length(data);
-  if (length < 0) return read->respond(std::unexpected(std::string("The clipboard is empty or holds no text.")));
-  const std::string_view bytes(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)),
-                               static_cast<std::size_t>(length));
-  if (read->html) return read->respond(json(clipboard_html(bytes)));
-  // Compound text has an encoding of its own, which GTK knows.
-  if (gtk_selection_data_get_data_type(data) == gdk_atom_intern_static_string("COMPOUND_TEXT")) {
-    gchar* text = reinterpret_cast<gchar*>(gtk_selection_data_get_text(data));
-    read->respond(json(text ? std::string(text) : std::string()));
-    return g_free(text);
+void on_contents(GdkDisplay* display, const TextRead& read, std::expected<SelectionBytes, SelectionFailure> got) {
+  if (!got) {
+    if (got.error() == SelectionFailure::TooLarge) return read.respond(std::unexpected(std::string(kTextTooLarge)));
+    return read.respond(std::unexpected(std::string(kNoText)));
   }
-  read->respond(json(clipboard_text(bytes)));
+  if (read.html) return read.respond(json(clipboard_html(got->bytes)));
+  // Compound text has an encoding of its own, which GDK knows.
+  if (got->type == gdk_atom_intern_static_string("COMPOUND_TEXT")) {
+    gchar** list = nullptr;
+    const gint count = gdk_text_property_to_utf8_list_for_display(display, got->type, got->format,
+                                                                  reinterpret_cast<const guchar*>(got->bytes.data()),
+                                                                  static_cast<gint>(got->bytes.size()), &list);
+    read.respond(json(count > 0 && list[0] ? std::string(list[0]) : std::string()));
+    return g_strfreev(list);
+  }
+  read.respond(json(clipboard_text(got->bytes)));
 }
 
 void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer user) {
@@ -70,11 +104,12 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer us
     g_free(name);
   }
   const std::string target(read->html ? html_target(offered) : text_target(offered));
-  if (target.empty()) {
-    return read->respond(std::unexpected(
-        std::string(read->html ? "The clipboard holds no HTML." : "The clipboard is empty or holds no text.")));
-  }
-  gtk_clipboard_request_contents(clipboard, gdk_atom_intern(target.c_str(), FALSE), on_contents, read.release());
+  if (target.empty()) return read->respond(std::unexpected(std::string(read->html ? kNoHtml : kNoText)));
+  GdkDisplay* display = gtk_clipboard_get_display(clipboard);
+  read_target(clipboard, gdk_atom_intern(target.c_str(), FALSE), note_library::kMaxNoteBytes,
+              [display, read = std::shared_ptr<TextRead>(std::move(read))](auto got) {
+                on_contents(display, *read, std::move(got));
+              });
 }
 
 // Another type than PNG decoded and written as PNG. The decoder tells the size before it decodes
@@ -118,18 +153,18 @@ CommandResult png_of(std::span<const std::uint8_t> bytes) {
 
 // A copied picture, read from the target it is offered under: a PNG as it is, refused by its
 // header when it declares more pixels than a note takes, before anything decodes it.
-void on_image_contents(GtkClipboard*, GtkSelectionData* selection, gpointer data) {
-  std::unique_ptr<Responder> respond(static_cast<Responder*>(data));
-  const guchar* bytes = gtk_selection_data_get_data(selection);
-  const gint length = gtk_selection_data_get_length(selection);
-  if (!bytes || length <= 0) return (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
-  const std::span<const std::uint8_t> picture(bytes, static_cast<std::size_t>(length));
-  if (auto refused = note_library::too_many_pixels(picture)) return (*respond)(std::unexpected(std::move(*refused)));
-  gchar* type = gdk_atom_name(gtk_selection_data_get_target(selection));
-  const bool png = std::string_view(type) == "image/png";
-  g_free(type);
-  if (png) return (*respond)(json::binary(json::binary_t::container_type(picture.begin(), picture.end())));
-  (*respond)(png_of(picture));
+void on_image_contents(const Responder& respond, GdkAtom target, std::expected<SelectionBytes, SelectionFailure> got) {
+  if (!got) {
+    return respond(std::unexpected(std::string(got.error() == SelectionFailure::TooLarge ? kImageTooLarge : kNoImage)));
+  }
+  if (got->bytes.empty()) return respond(std::unexpected(std::string(kNoImage)));
+  const std::span<const std::uint8_t> picture(reinterpret_cast<const std::uint8_t*>(got->bytes.data()),
+                                              got->bytes.size());
+  if (auto refused = note_library::too_many_pixels(picture)) return respond(std::unexpected(std::move(*refused)));
+  if (target == gdk_atom_intern_static_string("image/png")) {
+    return respond(json::binary(json::binary_t::container_type(picture.begin(), picture.end())));
+  }
+  respond(png_of(picture));
 }
 
 void on_image_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer data) {
@@ -144,8 +179,11 @@ void on_image_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpoin
     g_free(name);
     if (done) break;
   }
-  if (chosen == GDK_NONE) return (*respond)(std::unexpected(std::string("The clipboard holds no image.")));
-  gtk_clipboard_request_contents(clipboard, chosen, on_image_contents, respond.release());
+  if (chosen == GDK_NONE) return (*respond)(std::unexpected(std::string(kNoImage)));
+  read_target(clipboard, chosen, note_library::kMaxImageBytes,
+              [chosen, respond = std::shared_ptr<Responder>(std::move(respond))](auto got) {
+                on_image_contents(*respond, chosen, std::move(got));
+              });
 }
 
 void read_text(PluginCall& call) {

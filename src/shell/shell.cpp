@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,10 @@
 #include "account/commands.h"
 #include "config/net_settings.h"
 #include "core/log.h"
+#include "notes_backup/leftovers.h"
 #include "notes_folder/file_scope.h"
 #include "notes_folder/notes_folder.h"
+#include "notes_folder/writer_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_process.h"
 #include "shell/already_open.h"
@@ -187,8 +190,45 @@ void say_already_open(const std::string& title, const std::filesystem::path& not
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  trace_startup_step("message made");
+  g_signal_connect(dialog, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                     trace_startup_step("message shown");
+                     return FALSE;
+                   }),
+                   nullptr);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
+}
+
+// Checks, around every command, that the folder at the notes path is still ours to write; the
+// first refusal is also said in a message over the window, which stays open with what it holds.
+// After a command that failed, what it may have left is swept (at most once a minute).
+void guard_notes_folder(Shell& shell, const std::filesystem::path& notes) {
+  auto& writer = shell.state.get<notes_folder::WriterLock>();
+  writer.follow(notes);
+  auto said = std::make_shared<std::atomic<bool>>(false);
+  auto last_sweep = std::make_shared<std::atomic<gint64>>(0);
+  shell.dispatcher.guard_with([&writer, &shell, said, last_sweep](const CommandResult* result) {
+    if (result && !*result) {
+      const gint64 now = g_get_monotonic_time();
+      gint64 last = last_sweep->load();
+      if (now - last > 60 * G_USEC_PER_SEC && last_sweep->compare_exchange_strong(last, now)) {
+        notes_backup::sweep_leftovers();
+      }
+    }
+    auto admitted = writer.check();
+    if (!admitted && !said->exchange(true)) {
+      post_to_ui([&shell, text = admitted.error()] {
+        GtkMainWindow* window = shell.window.load();
+        GtkWidget* dialog = gtk_message_dialog_new(window ? window->window() : nullptr, GTK_DIALOG_MODAL,
+                                                   GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), shell.context.product_name.c_str());
+        g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+        gtk_widget_show(dialog);
+      });
+    }
+    return admitted;
+  });
 }
 
 }  // namespace
@@ -223,6 +263,7 @@ int run(config::Context context, AppState& state, CommandTable commands, int arg
   trace_startup_step("notes folder claimed");
   auto shell = std::make_unique<Shell>(std::move(context), state, commands, automation);
   if (claim.owner) {
+    guard_notes_folder(*shell, *notes);
     claim.owner->on_raise([shell = shell.get()] {
       if (GtkMainWindow* window = shell->window.load()) {
         gtk_window_deiconify(window->window());

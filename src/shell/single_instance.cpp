@@ -1,7 +1,5 @@
 #include "shell/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/path_text.h"
+#include "notes_folder/writer_lock.h"
 #include "platform/files.h"
 
 namespace tovrin::shell {
@@ -25,8 +24,8 @@ namespace {
 // bus's "activate" signal or as a connection to the socket.
 class Owner final : public SingleInstance {
  public:
-  Owner(platform::UniqueFd lock, GApplication* app, GSocketService* service)
-      : lock_(std::move(lock)), app_(app), service_(service) {
+  Owner(platform::UniqueFd lock, platform::UniqueFd path_lock, GApplication* app, GSocketService* service)
+      : lock_(std::move(lock)), path_lock_(std::move(path_lock)), app_(app), service_(service) {
     if (app_) {
       g_signal_connect(app_, "activate",
                        G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<Owner*>(self)->raise(); }), this);
@@ -61,6 +60,7 @@ class Owner final : public SingleInstance {
   }
 
   platform::UniqueFd lock_;
+  platform::UniqueFd path_lock_;
   GApplication* app_;
   GSocketService* service_;
   std::function<void()> raise_;
@@ -113,15 +113,6 @@ GApplication* register_on_bus(const std::string& id, bool& remote) {
   return app;
 }
 
-// An exclusive lock on `path` without waiting: the descriptor holding it, or the errno
-// (EWOULDBLOCK when another process holds it).
-std::expected<platform::UniqueFd, int> take_lock(const fs::path& path) {
-  platform::UniqueFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
-  if (!lock.valid()) return std::unexpected(errno);
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return std::unexpected(errno == EAGAIN ? EWOULDBLOCK : errno);
-  return lock;
-}
-
 // Listens on `socket` for later starts; null when it cannot (they then find the owner on the bus
 // only). A socket left by an owner that ended is ours to replace now that we hold the lock.
 GSocketService* listen_for_later_starts(const fs::path& socket) {
@@ -159,19 +150,25 @@ InstanceClaim claim_notes_folder(const std::string& id, const fs::path& notes, c
   fs::create_directories(local_folder, ec);
   const fs::path socket = local_folder / (id + ".socket");
   fs::create_directories(notes, ec);
-  auto lock = take_lock(notes / kNotesFolderLockName);
+  // The path's lock first: its owner in this home may have lost the folder it locked and be about
+  // to write this one back.
+  auto path_lock = notes_folder::take_writer_lock(local_folder / (id + ".lock"));
+  std::expected<platform::UniqueFd, int> lock = std::unexpected(EWOULDBLOCK);
+  if (path_lock || path_lock.error() != EWOULDBLOCK) {
+    lock = notes_folder::take_writer_lock(notes / notes_folder::kWriterLockName);
+  }
   if (!lock && lock.error() != EWOULDBLOCK) {
     // A folder that takes no lock (a read-only or network one): one writer per home at least.
     log_diagnostic("could not lock the notes folder " + path_to_text(notes) + ": " + std::strerror(lock.error()));
-    lock = take_lock(local_folder / (id + ".lock"));
+    if (!path_lock) {
+      log_diagnostic("could not lock " + path_to_text(local_folder) + ": " + std::strerror(path_lock.error()));
+      return InstanceClaim{};
+    }
+    lock = platform::UniqueFd();
   }
   InstanceClaim claim;
   bool remote = false;
   if (!lock) {
-    if (lock.error() != EWOULDBLOCK) {
-      log_diagnostic("could not lock " + path_to_text(local_folder) + ": " + std::strerror(lock.error()));
-      return claim;
-    }
     // Another process writes this folder: on this bus, or in this home, it can be asked for its
     // window; anywhere else (another home, another bus) it cannot, and this start ends unwritten.
     if (GApplication* app = register_on_bus(id, remote)) g_object_unref(app);
@@ -185,7 +182,8 @@ InstanceClaim claim_notes_folder(const std::string& id, const fs::path& notes, c
     claim.raised_other = true;
     return claim;
   }
-  claim.owner = std::make_unique<Owner>(std::move(*lock), app, listen_for_later_starts(socket));
+  claim.owner = std::make_unique<Owner>(std::move(*lock), path_lock ? std::move(*path_lock) : platform::UniqueFd(), app,
+                                        listen_for_later_starts(socket));
   return claim;
 }
 

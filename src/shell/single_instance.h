@@ -1,10 +1,12 @@
 #pragma once
 // One writer per notes folder. The first start owns the folder through a lock on a file in the
 // folder itself, held for the process's life, so a second process on that folder by any path, any
-// home and any session bus finds it taken. The owner answers later starts on the session bus
-// (GtkApplication's unique instance, named after the notes folder) and on a socket in the local
-// data folder; a later start asks it there to bring its window forward and ends, and where it
-// cannot reach the owner it says so and ends without writing.
+// home and any session bus finds it taken; and, in its home, through a lock named after the
+// folder's path, so a later start there finds the owner even while the folder it locked has been
+// renamed or removed (notes_folder::WriterLock then locks the one made again). The owner answers later starts on the
+// session bus (GtkApplication's unique instance, named after the notes folder) and on a socket in the local data
+// folder; a later start asks it there to bring its window forward and ends, and where it cannot reach the owner it says
+// so and ends without writing.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,13 +35,9 @@ struct InstanceClaim {
   bool refused = false;
 };
 
-// The file in the notes folder whose lock marks the folder's writer.
-inline constexpr std::string_view kNotesFolderLockName = ".instance.lock";
-
 // Claims the notes folder `notes`; call after the display is open and before anything is written.
-// `local_folder` holds the socket later starts ask on (and the lock, where the notes folder takes
-// none). None of the three when the folder could not be locked at all (the start goes on without
-// a claim rather than not at all).
+// `local_folder` holds the socket later starts ask on and the lock on the path. None of the three when the folder could
+// not be locked at all (the start goes on without a claim rather than not at all).
 InstanceClaim claim_notes_folder(const std::string& id, const std::filesystem::path& notes,
                                  const std::filesystem::path& local_folder);
 

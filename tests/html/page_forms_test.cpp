@@ -536,6 +536,29 @@ TEST_F(PageFixture, PrintoutPagesShowTheirOwnPictures) {
   std::filesystem::remove_all(folder);
 }
 
+// A file stored without a usable name is written under a name of its own, each once, instead of
+// failing the page and with it the whole section.
+TEST_F(PageFixture, NamelessAttachmentsGetANameOfTheirOwn) {
+  const std::string bytes = "plain bytes";
+  struct Case {
+    std::string stored;
+    std::string href;
+  };
+  const Case cases[] = {{"", "attachment"}, {"", "attachment-0.bin"}, {"///", "attachment-1.bin"}};
+  // Each file its own bytes, all alive to the end: the section writes a stored file only once.
+  std::vector<parser::SourcePtr> sources;
+  for (const auto& c : cases) {
+    EmbeddedFile file;
+    file.file_name = c.stored;
+    sources.push_back(parser::make_memory_source({bytes.begin(), bytes.end()}));
+    file.data = parser::FileBlob{sources.back(), 0, bytes.size()};
+    auto html = render_embedded_file(context, file);
+    ASSERT_TRUE(html) << html.error().message;
+    EXPECT_NE(html->find("href=\"" + c.href + "\""), std::string::npos) << *html;
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / c.href), bytes.size()) << c.href;
+  }
+}
+
 // An attached page with a script is a link that saves it, never content the page loads.
 TEST_F(PageFixture, AttachmentsAreLinksThatSaveTheFile) {
   std::filesystem::remove_all(folder);

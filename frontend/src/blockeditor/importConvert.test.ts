@@ -261,6 +261,49 @@ describe("OneNote pages as the converter gives them", () => {
     ]);
   });
 
+  it("keeps a tag of its own name with a check box as both the task box and the line tag", () => {
+    const box = (checked: boolean, name: string) =>
+      `<span class="note-tag-icon -checkbox" role="checkbox" aria-checked="${checked}"${name ? ` data-tag-name="${name}"` : ""}>` +
+      '<svg viewBox="0 0 24 24"><path d="M4 3h16a1 1 0 0 1 1 1v16z"/></svg></span>';
+    const page =
+      '<ul class="tagged-list">' +
+      `<li class="outline-element">${box(false, "Project C")}call the printer</li>` +
+      `<li class="outline-element">${box(true, "project  c")}send the proofs</li>` +
+      `<li class="outline-element">${box(false, "To Do")}plain task</li>` +
+      `<li class="outline-element">${box(true, "")}unnamed task</li></ul>`;
+    const made: [string, TagLook][] = [];
+    const lineTagMade = (name: string, look: TagLook) => {
+      made.push([name, look]);
+      return "project-c";
+    };
+    const { html } = convertForeignPage(page, { lineTagMade });
+    expect(readNoteHtml(html).map((r) => [r.kind, r.text, r.tags, r.attr])).toEqual([
+      [K.TaskItem, "call the printer", ["project-c"], ""],
+      [K.TaskItem, "send the proofs", ["project-c"], "1"],
+      [K.TaskItem, "plain task", [], ""],
+      [K.TaskItem, "unnamed task", [], "1"],
+    ]);
+    expect(made.map(([name, look]) => [name, look.icon])).toEqual([
+      ["Project C", "check"],
+      ["project c", "check"],
+    ]);
+  });
+
+  it("puts a printout's pages, placed by position alone, in the order they are seen", () => {
+    const picture = (page: number, top: number, left = 0) =>
+      `<img src="data:image/png;base64,${btoa(`page ${page}`)}" alt="page ${page}" style="position: absolute; left: ${left}px; top: ${top}px;" />`;
+    const page =
+      '<a class="attachment" href="data:application/octet-stream;base64,AAAA" download="plan.xps" data-size="3">plan.xps</a>' +
+      picture(3, 2400) +
+      picture(2, 1200) +
+      picture(1, 0) +
+      "<p>between</p>" +
+      picture(5, 500, 900) +
+      picture(4, 500, 10);
+    const alts = readNoteHtml(convertForeignPage(page).html).flatMap((r) => (r.kind === K.Image ? [r.text] : []));
+    expect(alts).toEqual(["page 1", "page 2", "page 3", "page 4", "page 5"]);
+  });
+
   it("makes a drawing an image line of its own script-free SVG with its size", () => {
     const [image] = readNoteHtml(convertForeignPage(pages.drawing).html);
     const data = JSON.parse(image.attr);
@@ -458,6 +501,19 @@ describe("what a page carries besides text", () => {
     [3260000000, "3.3 GB"],
   ])("says %i bytes as %s", (bytes, text) => {
     expect(fileSizeText(bytes)).toBe(text);
+  });
+
+  it("keeps an attached picture as a picture named by its file, and any other attachment as a line", () => {
+    const jpeg = `data:image/jpeg;base64,${btoa("\xff\xd8\xff\xe0 picture")}`;
+    const page = convertForeignPage(
+      `<div><a class="attachment" href="${jpeg}" download="img7.jpg" data-size="158112">img7.jpg <span>(158 KB)</span></a></div>` +
+        '<div><a class="attachment" href="data:image/svg+xml;base64,PHN2Zy8+" download="logo.svg" data-size="6">logo.svg</a></div>',
+    );
+    const [picture, line] = readNoteHtml(page.html);
+    expect([picture.kind, picture.text]).toEqual([K.Image, "img7.jpg"]);
+    expect(page.html).toContain(`src="${jpeg}"`);
+    expect([line.kind, line.text]).toEqual([K.Paragraph, "📎 logo.svg, 6 B — not imported"]);
+    expect(page.attachments).toEqual([{ name: "logo.svg", size: 6 }]);
   });
 
   it("writes the attachment line the caller gives", () => {

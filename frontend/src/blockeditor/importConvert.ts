@@ -398,6 +398,15 @@ function attachmentOf(el: Element, ctx: Context): Attachment | null {
   return { name: (src && lastPart(src)) || el.getAttribute("title") || unnamed, size: given };
 }
 
+// The picture an attachment holds, as a data address the note can show; null for any other file.
+// Only kinds every view draws: a vector picture could carry scripts.
+function attachedPicture(el: Element): string | null {
+  const address = (
+    el.tagName === "A" ? el.getAttribute("href") : (el.getAttribute("src") ?? el.getAttribute("data"))
+  )?.trim();
+  return address && /^data:image\/(?:png|jpeg|gif|webp|bmp);base64,/i.test(address) ? address : null;
+}
+
 function attachmentText(attachment: Attachment, ctx: Context): string {
   ctx.attachments.push(attachment);
   return escapeHtml((ctx.options.attachmentLine ?? englishAttachmentLine)(attachment.name, attachment.size));
@@ -436,7 +445,13 @@ function inline(node: Node, depth: number, ctx: Context): Work {
     return acceptedImage(src) ? `<img src="${quoteAttr(src)}" alt="${quoteAttr(el.getAttribute("alt") ?? "")}">` : "";
   }
   const attachment = attachmentOf(el, ctx);
-  if (attachment) return attachmentText(attachment, ctx);
+  if (attachment) {
+    // A picture attached as a file is kept as a picture, named by its file.
+    const picture = attachedPicture(el);
+    return picture
+      ? `<img src="${quoteAttr(picture)}" alt="${quoteAttr(attachment.name)}">`
+      : attachmentText(attachment, ctx);
+  }
   if (depth >= MAX_IMPORT_DEPTH) return escapeHtml(el.textContent ?? "");
   return siblingsFrame(
     el.firstChild,
@@ -754,6 +769,40 @@ function* checkboxParagraphs(root: Element): Walk<void> {
   }
 }
 
+// Where a picture is placed on its page by position alone, in pixels; null when it is not.
+function placeOf(node: Node): { top: number; left: number } | null {
+  if (node.nodeType !== 1 || (node as Element).tagName !== "IMG") return null;
+  const style = ((node as Element).getAttribute("style") ?? "").toLowerCase();
+  if (styleValue(style, "position") !== "absolute") return null;
+  const top = parseFloat(styleValue(style, "top") ?? "");
+  const left = parseFloat(styleValue(style, "left") ?? "");
+  return Number.isFinite(top) ? { top, left: Number.isFinite(left) ? left : 0 } : null;
+}
+
+/**
+ * Pictures that follow one another and are placed by position alone (a printout's pages, written
+ * last page first) are put in the order they are seen, top to bottom and then left to right: the
+ * note has no positions, only order.
+ */
+function picturesInPlaceOrder(parent: Element): void {
+  let run: { node: Element; top: number; left: number }[] = [];
+  const settle = () => {
+    if (run.length > 1) {
+      const after = run[run.length - 1].node.nextSibling;
+      const sorted = [...run].sort((a, b) => a.top - b.top || a.left - b.left);
+      for (const picture of sorted) parent.insertBefore(picture.node, after);
+    }
+    run = [];
+  };
+  for (const node of Array.from(parent.childNodes)) {
+    if (node.nodeType === 3 && (node.nodeValue ?? "").trim() === "") continue;
+    const place = placeOf(node);
+    if (place) run.push({ node: node as Element, ...place });
+    else settle();
+  }
+  settle();
+}
+
 const parseWhole = (h: string) => new DOMParser().parseFromString(h, "text/html");
 
 const cleanText = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
@@ -790,6 +839,7 @@ function* foreignHtml(
   const title = yield* documentTitle(doc);
   measure("title", start);
   start = performance.now();
+  picturesInPlaceOrder(doc.body);
   const written = yield* runFrames(siblingsFrame(doc.body.firstChild, (child) => convertNode(child, 0, ctx)));
   measure("walk", start);
   start = performance.now();

@@ -1,9 +1,9 @@
 // OneNote's note tags arrive as small icons in front of the tagged paragraph, each with the tag's
 // name where it has one (a tag drawn as a highlight leaves an empty mark with its name). An icon
-// never becomes text: a check box makes the paragraph a task, a tag named as one of the library's
-// line tags, or else an icon whose shape is one of them, marks the line with that tag, a tag of
-// any other name marks it with a line tag of that name made for it (where the caller makes them),
-// and any other icon is dropped.
+// never becomes text: a check box makes the paragraph a task, and a check box of a tag of its own
+// name marks it with that tag too; a tag named as one of the library's line tags, or else an icon
+// whose shape is one of them, marks the line with that tag, a tag of any other name marks it with
+// a line tag of that name made for it (where the caller makes them), and any other icon is dropped.
 
 export const isTagIcon = (el: Element) => el.classList.contains("note-tag-icon");
 
@@ -92,10 +92,18 @@ function lookOf(icon: Element): TagLook {
   return look;
 }
 
+// OneNote's own check-box tag: its box alone says all it means.
+const PLAIN_TASK = "to do";
+
 export function iconMeaning(icon: Element, lookup: TagLookup = {}): IconMeaning {
-  if (icon.getAttribute("role") === "checkbox")
-    return { checkbox: { checked: icon.getAttribute("aria-checked") === "true" } };
   const name = (icon.getAttribute("data-tag-name") ?? "").replace(/\s+/g, " ").trim();
+  if (icon.getAttribute("role") === "checkbox") {
+    // A check box of a tag of its own ("Project C") keeps the tag too, so its lines stay found by it.
+    const checkbox = { checked: icon.getAttribute("aria-checked") === "true" };
+    if (!name || name.toLowerCase() === PLAIN_TASK) return { checkbox };
+    const tag = lookup.lineTagNamed?.(name) ?? lookup.lineTagMade?.(name, { ...lookOf(icon), icon: "check" });
+    return tag ? { checkbox, tag } : { checkbox };
+  }
   const named = name ? lookup.lineTagNamed?.(name) : undefined;
   if (named) return { tag: named };
   const glyph = glyphOf(icon);

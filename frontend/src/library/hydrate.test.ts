@@ -164,6 +164,27 @@ describe("reading note texts at start", () => {
     expect(currentNotices().map((n) => n.text)).toEqual(["noticeReconnected", "noticeFoundNotes"]);
   });
 
+  it("finds a note moved into another day folder of its section, never taking it for a new note", async () => {
+    lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
+    lib.host.write(`Work/Inbox/2025-03-05/Beta.md`, "<p>b moved a few days on</p>");
+    // The same name in another section is another note.
+    lib.host.write(`Home/Misc/2025-03-05/Gamma.md`, "<p>another gamma</p>");
+    await hydrateNoteContentsFromFiles(lib.ctx);
+    await settle(lib.ctx);
+    expect(contents()).toMatchObject({ b: "<p>b moved a few days on</p>", c: "" });
+    expect(lib.host.read(`Work/Inbox/${DAY}/Beta.md`)).toBe("<p>b moved a few days on</p>");
+    expect(lib.host.read(`Work/Inbox/2025-03-05/Beta.md`)).toBeUndefined();
+    const titles = lib.store
+      .getState()
+      .notebooks.flatMap((nb) => nb.folders.flatMap((f) => f.notes.map((n) => n.title)));
+    expect(titles.filter((t) => t === "Beta")).toHaveLength(1);
+    expect(lib.store.getState().missingNoteIds).toEqual(["c"]);
+    expect(currentNotices().map((n) => [n.text, n.params?.count])).toEqual([
+      ["noticeReconnected", 1],
+      ["noticeFoundNotes", 1],
+    ]);
+  });
+
   it("adopts every note file the library does not list into the section of its folder or one named after it", async () => {
     lib.host.write(`Work/Inbox/${DAY}/Alpha.md`, "<p>a</p>");
     lib.host.write(`Work/Inbox/${DAY}/Stray.md`, "<p>stray</p>");

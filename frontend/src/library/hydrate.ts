@@ -2,7 +2,8 @@
 // of 40, shown as soon as they arrive; then the rest in the largest batches the core takes, a few
 // at once, put in place together at the end. Batches name their notes relative to the notes
 // folder, so the shown notes are asked for before the page knows where that folder is. A missing
-// file is looked for at its legacy path and then anywhere under its day's folder name; texts held
+// file is looked for at its legacy path, then anywhere under its day's folder name, then in the other
+// day folders of its section, before unlisted files are taken in as new notes; texts held
 // only in memory are written out; unsaved text from the journal is put back.
 import { classifyFailure } from "../host/failures";
 import { raiseNotice } from "../host/notices";
@@ -19,10 +20,12 @@ import {
   defaultFolderDir,
   defaultNotebookDir,
   fileNameOf,
+  folderDir,
   joinPath,
   legacyLookupName,
   legacyName,
   noteRelativePath,
+  notebookDir,
   placedNotes,
   samePath,
   type PlacedNote,
@@ -152,6 +155,7 @@ async function reconnectMoved(
   s: MainStore,
   missing: PlacedNote[],
   texts: Texts,
+  listed: Set<string>,
 ): Promise<number> {
   if (missing.length === 0) return 0;
   const queries = missing.flatMap((p) => {
@@ -175,8 +179,21 @@ async function reconnectMoved(
       for (const rel of Array.isArray(lists[q]) ? lists[q] : [])
         if (typeof rel === "string" && !current.has(rel.toLowerCase())) found.add(rel);
     }
+    // Moved into another day folder of its own section (by hand, or by a clock put right): found
+    // there by name before the file could be taken for a new note.
+    if (found.size === 0) {
+      const names = new Set([fileNameOf(p.note), legacyName(p.note)].map((n) => `${n}.md`.toLowerCase()));
+      const section = `${notebookDir(s, p.notebookId)}/${folderDir(s, p.folderId)}/`.toLowerCase();
+      for (const rel of listed) {
+        const lower = rel.toLowerCase();
+        const parts = lower.slice(section.length).split("/");
+        if (lower.startsWith(section) && parts.length === 2 && names.has(parts[1]) && !current.has(lower))
+          found.add(rel);
+      }
+    }
     if (found.size !== 1) continue;
     const [rel] = [...found];
+    current.add(rel.toLowerCase());
     try {
       const text = await ctx.storage.readNote(joinPath(root, rel));
       const target = joinPath(root, noteRelativePath(s, p.notebookId, p.folderId, p.note));
@@ -340,7 +357,7 @@ export async function hydrateNoteContentsFromFiles(
     }
 
     const stillMissing = all.filter((p) => texts.get(p.note.id) === null);
-    const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts);
+    const reconnected = await reconnectMoved(ctx, root, s, stillMissing, texts, listed);
     if (reconnected > 0) {
       raiseNotice({
         kind: "info",

@@ -13,6 +13,9 @@ export interface ImportItem {
   folders?: string[];
   // For OneNote pages: the name of the section they came from (empty when it had none).
   onenoteSection?: string;
+  // For OneNote pages: the section groups (and, where needed to keep sections apart, the
+  // notebook) the section lies in, outermost first.
+  onenoteGroups?: string[];
   // For pages of a OneNote notebook or package: the notebook's name.
   notebook?: string;
 }
@@ -31,7 +34,8 @@ export function importName(items: ImportItem[]): string | undefined {
 // The target of each item, as a path of section names (one name except for nested folders).
 export function targetPath(item: ImportItem, placement: Placement): string[] {
   if (placement.kind !== "perFolder") return [];
-  if (item.onenoteSection !== undefined) return [item.onenoteSection || placement.looseName];
+  if (item.onenoteSection !== undefined)
+    return [...(item.onenoteGroups ?? []), item.onenoteSection || placement.looseName];
   return item.folders && item.folders.length > 0 ? item.folders : [placement.looseName];
 }
 

@@ -1,6 +1,7 @@
 // Saving an edited note's text: journal first, then the note's queue; a slow save is announced
 // after 20 s, a failed one is tried again after 2, 5 and 15 s and reported after the fourth
-// failure, its text staying in the journal for the next start.
+// failure, its text staying in the journal for the next start. A note larger than the core keeps
+// is never sent: the user is told at once, and the text stays in the editor and the journal.
 import { failureText } from "../host/failures";
 import { dismissNotice, raiseNotice } from "../host/notices";
 import type { NoteJournal } from "../store/noteJournal";
@@ -8,6 +9,23 @@ import type { SaveQueue } from "./saveQueue";
 
 const SLOW_SAVE_MS = 20_000;
 const RETRY_DELAYS_MS = [2_000, 5_000, 15_000];
+// The most UTF-8 bytes of a note the core saves and reads back.
+const MAX_NOTE_BYTES = 256 * 1024 * 1024;
+
+// Whether `text` takes more than `cap` bytes as UTF-8, counted without encoding it.
+function longerThan(text: string, cap: number): boolean {
+  if (text.length * 3 <= cap) return false;
+  let bytes = 0;
+  for (let i = 0; i < text.length && bytes <= cap; i += 1) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    // A surrogate pair is four bytes, two per half.
+    else if (unit >= 0xd800 && unit < 0xe000) bytes += 2;
+    else bytes += 3;
+  }
+  return bytes > cap;
+}
 
 interface NoteSaverDeps {
   queue: SaveQueue;
@@ -16,6 +34,8 @@ interface NoteSaverDeps {
   noteInfo(noteId: string): { title: string; content: string } | null;
   // The note's absolute path as it is now (a rename meanwhile gives the new one).
   notePath(noteId: string): Promise<string | null>;
+  // Tests only: a smaller cap than the core's.
+  maxNoteBytes?: number;
 }
 
 export type SaveOutcome = "saved" | "superseded" | "failed";
@@ -86,6 +106,19 @@ export function createNoteSaver(deps: NoteSaverDeps) {
       onSaved?: () => unknown,
     ): Promise<SaveOutcome> {
       await deps.journal.record(noteId, content);
+      if (longerThan(content, deps.maxNoteBytes ?? MAX_NOTE_BYTES)) {
+        clearShown(noteId);
+        show(
+          noteId,
+          raiseNotice({
+            kind: "error",
+            title: "noticeNoteTooLargeTitle",
+            text: "noticeNoteTooLargeText",
+            params: { title: deps.noteInfo(noteId)?.title ?? "" },
+          }),
+        );
+        return "failed";
+      }
       return attempt(noteId, path, content, onSaved, 0);
     },
   };

@@ -101,7 +101,7 @@ describe("saving with retries", () => {
     vi.restoreAllMocks();
   });
 
-  function setup(saveNote: (path: string, content: string) => Promise<void>) {
+  function setup(saveNote: (path: string, content: string) => Promise<void>, maxNoteBytes?: number) {
     const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
     const note = { title: "Plan", content: "v1" };
     const saver = createNoteSaver({
@@ -109,9 +109,31 @@ describe("saving with retries", () => {
       journal,
       noteInfo: () => note,
       notePath: async () => "/r/renamed.md",
+      maxNoteBytes,
     });
     return { journal, note, saver };
   }
+
+  it("never sends a note larger than the core keeps, says so at once and keeps its text", async () => {
+    const sent: string[] = [];
+    const { journal, saver } = setup(async (_path, content) => void sent.push(content), 8);
+    // Counted as UTF-8: four two-byte letters fit, five do not.
+    expect(await saver.saveNoteWithRetry("n1", "/r/plan.md", "\u00e9".repeat(4))).toBe("saved");
+    expect(await saver.saveNoteWithRetry("n1", "/r/plan.md", "\u00e9".repeat(5))).toBe("failed");
+    expect(await saver.saveNoteWithRetry("n2", "/r/other.md", "\u{1F600}\u{1F600}a")).toBe("failed");
+    expect(sent).toEqual(["\u00e9".repeat(4)]);
+    expect(currentNotices().map((n) => [n.title, n.params])).toEqual([
+      ["noticeNoteTooLargeTitle", { title: "Plan" }],
+      ["noticeNoteTooLargeTitle", { title: "Plan" }],
+    ]);
+    expect((await journal.readAll()).map((r) => [r.noteId, r.content])).toEqual([
+      ["n1", "\u00e9".repeat(5)],
+      ["n2", "\u{1F600}\u{1F600}a"],
+    ]);
+    // Made small enough again, it is saved and the notice goes.
+    expect(await saver.saveNoteWithRetry("n1", "/r/plan.md", "short")).toBe("saved");
+    expect(currentNotices().map((n) => n.title)).toEqual(["noticeNoteTooLargeTitle"]);
+  });
 
   it("tries four times, 2, 5 and 15 s apart, then reports and keeps the journal record", async () => {
     const attempts: [number, string][] = [];

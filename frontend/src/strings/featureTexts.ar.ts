@@ -11,6 +11,9 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   noticeSaveFailedTitle: "تعذّر حفظ ملاحظة",
   noticeSaveFailedText:
     "تعذّر حفظ «{{title}}» على القرص ({{error}}). نصك محفوظ بأمان في Tovrin وسيُعاد في المرة القادمة التي يبدأ فيها. انسخ أي شيء مهم الآن.",
+  noticeNoteTooLargeTitle: "الملاحظة أكبر من أن تُحفظ",
+  noticeNoteTooLargeText:
+    "تحتوي «{{title}}» على أكثر من 256 ميغابايت، وهذا أكثر مما تتسع له الملاحظة، لذلك لم تُحفظ. نصك ما زال هنا ومحفوظ بأمان في Tovrin: انقل جزءًا منه إلى ملاحظة أخرى وسيُحفظ.",
   noticeQuotaTitle: "امتلأت مساحة التخزين",
   noticeQuotaText: "لم تُحفظ الحالة لهذا التحديث",
   noticeLibraryRestoredTitle: "استُعيدت دفاترك",
@@ -371,6 +374,10 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     "أُنشئ القسم بإصدار OneNote 2007 أو أقدم؛ حوّله في إصدار أحدث من OneNote (ملف ▸ معلومات ▸ الإعدادات ▸ الخصائص) ثم صدّره من جديد",
   importsReasonDamagedSection: "القسم تالف أو تعذّرت قراءته",
   importsReasonMissingSection: "يذكر دفتر الملاحظات هذا القسم، لكنه غير موجود في مجلده",
+  importsReasonEmptyFile: "الملف فارغ",
+  importsReasonNotOneNote: "هذا ليس ملف OneNote",
+  importsReasonPackageTooLarge: "الحزمة أكبر من أن تُستورد ({{size}} ميغابايت بعد فكّها)",
+  importsReasonPackageTooManyFiles: "تضم الحزمة ملفات أكثر من أن تُستورد",
   importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",

@@ -8,6 +8,9 @@ export const featureTextsEn = {
   noticeSaveFailedTitle: "A note couldn’t be saved",
   noticeSaveFailedText:
     "“{{title}}” couldn’t be saved to disk ({{error}}). Your text is kept safe in Tovrin and will be put back next time it starts. Copy anything important now.",
+  noticeNoteTooLargeTitle: "A note is too large to save",
+  noticeNoteTooLargeText:
+    "“{{title}}” holds more than 256 MB, more than a note can keep, so it wasn’t saved. Your text is still here and kept safe in Tovrin: move part of it into another note and it will be saved.",
   noticeQuotaTitle: "Storage quota exceeded",
   noticeQuotaText: "State not persisted for this update",
   noticeLibraryRestoredTitle: "Your notebooks were restored",
@@ -253,6 +256,10 @@ export const featureTextsEn = {
     "the section was made by OneNote 2007 or earlier; convert it in a newer OneNote (File ▸ Info ▸ Settings ▸ Properties), then export it again",
   importsReasonDamagedSection: "the section is damaged or could not be read",
   importsReasonMissingSection: "the notebook lists this section, but it is not in the notebook's folder",
+  importsReasonEmptyFile: "the file is empty",
+  importsReasonNotOneNote: "this is not a OneNote file",
+  importsReasonPackageTooLarge: "the package is too large to import ({{size}} MB unpacked)",
+  importsReasonPackageTooManyFiles: "the package holds too many files to import",
   importsAttachmentLine: "📎 {{name}}, {{size}} — not imported",
   importsAttachmentLineNoSize: "📎 {{name}} — not imported",
   importsAttachmentUnnamed: "attachment",

@@ -204,7 +204,8 @@ class ImportPagesTest(ImportSuite):
         name = os.path.basename(toc[0])
         self.assertIn(f"{name} › Section 2.one: the section is password-protected", summary)
         self.assertIn(f"{name} › Neuer Abschnitt 1.one: the notebook lists this section, but it is not in the notebook's folder", summary)
-        self.assertIn("Tovrin couldn't read this OneNote file.", summary)
+        # Exporting again helps neither a missing section nor a locked one: no advice to do so.
+        self.assertNotIn("Tovrin couldn't read this OneNote file.", summary)
         self.assertNotIn("Unexpected end of file", summary)
         save_x_screens(self.driver, "import-summary-unreadable-sections")
         # Under the Arabic interface the English lines keep their own direction: the stop that ends

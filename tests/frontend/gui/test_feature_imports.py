@@ -181,7 +181,7 @@ class ImportsTest(ImportSuite):
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "imported-onenote-page.png"))
 
-    def test_a_failing_onenote_file_gives_the_export_advice_and_nothing_else_is_lost(self):
+    def test_a_file_that_is_no_onenote_file_says_so_and_nothing_else_is_lost(self):
         self.new_notebook("broken")
         bad = self.write("copied.one", b"not a OneNote file at all")
         good = self.write("kept.md", "still here")
@@ -192,7 +192,7 @@ class ImportsTest(ImportSuite):
         summary = self.summary()
         self.assertIn("Some files could not be imported", summary)
         self.assertIn("1 file could not be read.", summary)
-        self.assertIn("copied.one: Tovrin couldn't read this OneNote file.", summary)
+        self.assertIn("copied.one: this is not a OneNote file", summary)
 
     def test_files_that_cannot_be_read_say_why_in_words_of_their_own_and_write_nothing(self):
         self.new_notebook("unreadable")

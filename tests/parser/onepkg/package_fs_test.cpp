@@ -141,7 +141,12 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
        write_cabinet({{"a.onetoc2", bytes_of("x"), 0x7FFF0000u, {}}, {"b.one", bytes_of("y"), 0x7FFF0000u, {}}}),
        ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack"},
       {"too many files", write_cabinet(many), ErrorKind::MalformedPackage,
-       "Malformed OneNote package: package is too large to unpack"},
+       "Malformed OneNote package: package holds too many entries to unpack (10001 files in 1 folders)"},
+      // A package large enough for its ratio to allow a gigabyte still meets the absolute cap.
+      {"declared size over the absolute cap",
+       write_cabinet(
+           {{"a.onetoc2", std::vector<std::uint8_t>(22u << 20, 0), 300u << 20, {}}, {"b.one", {}, 300u << 20, {}}}),
+       ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack (653 MB unpacked)"},
       {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u, {}}}), ErrorKind::IO,
        "I/O failure: "},
   };
@@ -153,6 +158,70 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
   }
 }
 
+// A cabinet whose header declares `folders` uncompressed folders and `files` one-byte entries, the
+// i-th entry in folder i modulo the folder count.
+std::vector<std::uint8_t> cabinet_of_folders(std::uint16_t folders, std::uint16_t files) {
+  std::vector<std::uint8_t> out;
+  auto u16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  const std::uint32_t files_at = 36 + 8u * folders;
+  for (char c : std::string_view("MSCF")) out.push_back(static_cast<std::uint8_t>(c));
+  u32(0);
+  u32(0);
+  u32(0);
+  u32(files_at);
+  u32(0);
+  out.push_back(3);
+  out.push_back(1);
+  u16(folders);
+  u16(files);
+  u16(0);
+  u16(0);
+  u16(0);
+  for (std::uint32_t f = 0; f < folders; ++f) {
+    u32(0);  // no data blocks
+    u16(0);
+    u16(0);
+  }
+  for (std::uint32_t i = 0; i < files; ++i) {
+    u32(1);
+    u32(0);
+    u16(i % folders);
+    u16(0x5A21);
+    u16(0x6000);
+    u16(0x20);
+    std::string name = "f" + std::to_string(i) + ".one";
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+  }
+  return out;
+}
+
+// The counts are the header's: a package of 65,535 folders is refused before the archive is
+// opened, whose cost grows with folders times files.
+TEST(PackageFsTest, TooManyEntriesAreRefusedFromTheHeader) {
+  struct Case {
+    std::uint16_t folders;
+    std::uint16_t files;
+    std::string message;
+  };
+  const Case cases[] = {
+      {65535, 65535, "package holds too many entries to unpack (65535 files in 65535 folders)"},
+      {65535, 2, "package holds too many entries to unpack (2 files in 65535 folders)"},
+  };
+  for (const auto& c : cases) {
+    auto refused = read_onepkg(cabinet_of_folders(c.folders, c.files));
+    ASSERT_TRUE(refused.is_error()) << c.folders;
+    EXPECT_EQ(refused.error().message(), "Malformed OneNote package: " + c.message);
+  }
+}
+
 // Small entries that each lie behind the previous one make the decompressor start the folder
 // again every time; that work counts against the limit as well.
 TEST(PackageFsTest, DecompressionWorkCountsAgainstTheLimit) {
@@ -160,7 +229,7 @@ TEST(PackageFsTest, DecompressionWorkCountsAgainstTheLimit) {
   auto cab = write_cabinet({{"a.onetoc2", data, 10u, 50u}, {"b.one", {}, 10u, 0u}, {"c.one", {}, 10u, 50u}});
   auto refused = read_onepkg(cab, PackageLimits{100, 10});
   ASSERT_TRUE(refused.is_error());
-  EXPECT_EQ(refused.error().message(), "Malformed OneNote package: package is too large to unpack");
+  EXPECT_EQ(refused.error().message(), "Malformed OneNote package: package is too large to unpack (1 MB unpacked)");
   auto read = read_onepkg(cab, PackageLimits{200, 10});
   ASSERT_FALSE(read.is_error()) << read.error().message();
   EXPECT_EQ(read->files.size(), 3u);

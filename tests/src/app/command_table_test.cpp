@@ -131,5 +131,29 @@ TEST(CommandTable, DeclaredArgumentTypesAreTheKindsTheCommandReads) {
   EXPECT_GT(lines.size(), 150u);
 }
 
+// Arguments that are no JSON object name no key, so they are refused at the first key the command
+// reads, also where every key may be left out (there they were once taken for "no arguments", and
+// `own_ai_key_set "x"` removed the key).
+TEST(CommandTable, ArgumentsThatAreNoObjectAreInvalid) {
+  std::vector<std::string> lines;
+  std::vector<std::string> expected;
+  for (const auto& command : kDeclared) {
+    if (command.input == "Bytes" || command.keys.empty() || !app::find_command(command.name)) continue;
+    const std::string name(command.name), key(command.keys.front().key);
+    for (const char* value : {"[]", "\"x\"", "1", "null"}) {
+      lines.push_back(name + " " + value);
+      expected.push_back("invalid args `" + key + "` for command `" + name + "`: the arguments are not a JSON object");
+    }
+  }
+  test::ScratchHome home;
+  const auto answers = home.script(lines);
+  ASSERT_EQ(answers.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(answers[i], nlohmann::ordered_json({{"error", expected[i]}}));
+  }
+  EXPECT_GT(lines.size(), 150u);
+}
+
 }  // namespace
 }  // namespace tovrin

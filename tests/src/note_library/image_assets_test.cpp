@@ -223,7 +223,7 @@ TEST_F(ImageAssets, SizeLimitIsInclusive) {
 }
 
 TEST_F(ImageAssets, DroppedFilesAreNamedByContent) {
-  const std::string picture = "not really a picture";
+  const std::string picture = "\xFF\xD8\xFF a JPEG's signature and little else";
   write_file(home.path() / "drop/Photo.JPEG", picture);
   write_file(home.path() / "drop/copy.jpg", picture);
   write_file(home.path() / "drop/logo.Svg", "<svg/>");
@@ -249,6 +249,9 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
   write_file(home.path() / "drop/noext", "x");
   write_file(home.path() / "drop/a.tiff", "x");
   write_file(home.path() / "drop/empty.png", "");
+  write_file(home.path() / "drop/text.png", "a text file under a picture's name");
+  write_file(home.path() / "drop/page.svg", "\x89PNG\r\n\x1a\n then a picture named as markup");
+  write_file(home.path() / "drop/drawn.png", "<svg xmlns='http://www.w3.org/2000/svg'/>");
   fs::create_directories(home.path() / "drop/folder.png");
   home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string();
   struct Case {
@@ -259,6 +262,9 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
       {"noext", "Dropped file is not a supported image type"},
       {"a.tiff", "Dropped file is not a supported image type"},
       {"empty.png", "Image file is empty"},
+      {"text.png", "Dropped file is not a supported image type"},
+      {"page.svg", "Dropped file is not a supported image type"},
+      {"drawn.png", "Dropped file is not a supported image type"},
       {"folder.png", "Dropped item is not a file"},
       {"missing.png", "Failed to read dropped image metadata: No such file or directory (os error 2)"},
       // Not cut short at the NUL, which would read "noext".
@@ -275,10 +281,10 @@ TEST_F(ImageAssets, DroppedItemRefusals) {
 // dropped, is copied where the page may read it.
 TEST_F(ImageAssets, DroppedImagesComeOnlyFromWhatTheUserChose) {
   write_file(home.path() / "private/secret.txt", "secret text");
-  write_file(home.path() / "private/secret.png", "secret picture");
-  write_file(home.path() / "drop/in.png", "dropped picture");
-  write_file(home.path() / "picked.png", "picked picture");
-  write_file(home.path() / "beside.png", "beside picture");
+  write_file(home.path() / "private/secret.png", "\x89PNG\r\n\x1a\nsecret picture");
+  write_file(home.path() / "drop/in.png", "\x89PNG\r\n\x1a\ndropped picture");
+  write_file(home.path() / "picked.png", "\x89PNG\r\n\x1a\npicked picture");
+  write_file(home.path() / "beside.png", "\x89PNG\r\n\x1a\nbeside picture");
   fs::create_directory_symlink(home.path() / "private", home.path() / "drop/out");
   fs::create_symlink(home.path() / "private/secret.txt", home.path() / "drop/secret.png");
   home.env["TOVRIN_INVOKE_CHOSEN"] = (home.path() / "drop").string() + ":" + (home.path() / "picked.png").string();
@@ -286,9 +292,9 @@ TEST_F(ImageAssets, DroppedImagesComeOnlyFromWhatTheUserChose) {
     std::string path;
     const char* stored;  // nullptr: refused as a path the user did not choose
   } cases[] = {
-      {(home.path() / "drop/in.png").string(), "dropped picture"},
-      {(home.path() / "picked.png").string(), "picked picture"},
-      {(home.path() / "drop/./x/../in.png").string(), "dropped picture"},
+      {(home.path() / "drop/in.png").string(), "\x89PNG\r\n\x1a\ndropped picture"},
+      {(home.path() / "picked.png").string(), "\x89PNG\r\n\x1a\npicked picture"},
+      {(home.path() / "drop/./x/../in.png").string(), "\x89PNG\r\n\x1a\ndropped picture"},
       {(home.path() / "beside.png").string(), nullptr},
       {(home.path() / "drop/../beside.png").string(), nullptr},
       {(home.path() / "drop/../private/secret.png").string(), nullptr},

@@ -31,6 +31,10 @@ TEST(BackupListing, NewestFirstWithSummariesOrCountedNotes) {
   // A damaged summary counts too.
   write_file(b / "2024-05-04" / "backup.json", R"({"name":"2024-05-04","noteFiles":3.0,"savedAt":1})");
   write_file(b / "2024-05-04" / "x.md", "x");
+  // A backup stopped half-way (its mark still there): no backup; its summary, once written, makes it one.
+  write_file(b / ".unfinished-2024-05-06", "");
+  write_file(b / "2024-05-06" / "NB" / "a.md", "a");
+  write_file(b / ".unfinished-2024-05-01", "");
   // Not days.
   fs::create_directories(b / "notes");
   fs::create_directories(b / "assets");

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "parser/support/cab_writer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -144,6 +146,28 @@ TEST(ImportCommands, NotebooksAndPackages) {
   EXPECT_TRUE(s.tmp_empty());
 }
 
+// Sections of one name in different section groups stay apart: each says the groups it lies in.
+TEST(ImportCommands, SectionsInGroupsSayTheirGroups) {
+  REQUIRE_FIXTURES();
+  Scratch s;
+  fs::path book = s.chosen() / "Book";
+  fs::copy(kFixtures / "libmson-sample-text", book);
+  fs::copy(kFixtures / "libmson-sample-single-text", book / "Trips");
+  fs::permissions(book, fs::perms::owner_all, fs::perm_options::add);
+  Answer a = by_path(s, book / ("Notizbuch \xC3\xB6"
+                                "ffnen.onetoc2"));
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::multiset<std::string> places;
+  for (const auto& section : json::parse(a.out)) {
+    std::string place;
+    for (const auto& group : section.value("groups", json::array())) place += group.get<std::string>() + " / ";
+    places.insert(place + section["name"].get<std::string>());
+  }
+  EXPECT_EQ(places.count("Section 1"), 1u) << a.out.substr(0, 200);
+  EXPECT_EQ(places.count("Trips / Section 1"), 1u);
+  EXPECT_TRUE(s.tmp_empty());
+}
+
 // A notebook answers with its readable sections and names each one it could not read, with why;
 // a single section that cannot be read says why in plain words, without the reader's source place.
 TEST(ImportCommands, SectionsThatCannotBeReadAreNamed) {
@@ -240,6 +264,17 @@ TEST(ImportCommands, Messages) {
   fs::resize_file((std::ofstream(big).close(), big), 20 * 1024 * 1024 + 1);
   fs::path upper = s.chosen() / "Notes.ONE";
   fs::copy_file(one, upper);
+  // Files that are no OneNote file at all, and a package too large to unpack, each refused in
+  // words of its own rather than as damage.
+  auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(s.chosen() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return quote(json{{"inputPath", (s.chosen() / name).string()}}.dump());
+  };
+  const std::vector<std::uint8_t> text{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't',
+                                       ' ', 'r', 'e', 'n', 'a', 'm', 'e', 'd', '\n'};
+  using tovrin::parser::packaged_test::write_cabinet;
+  const auto huge = write_cabinet({{"a.onetoc2", {'x'}, 0x7FFF0000u, {}}, {"b.one", {'y'}, 0x7FFF0000u, {}}});
   struct Case {
     std::string arguments;
     std::string error;  // empty: converts
@@ -263,6 +298,14 @@ TEST(ImportCommands, Messages) {
       {"convert_onenote_bytes --body-file " + quote(one.string()) + " --header " + quote("x-file-name:\xC3\xA9.one"),
        "Drop a OneNote section (.one) or package (.onepkg)."},
       {"convert_onenote_bytes " + quote("{}"), "The OneNote file didn't arrive."},
+      {"convert_onenote " + write("empty.one", {}), "Failed to convert OneNote file: the file is empty"},
+      {"convert_onenote " + write("empty.onepkg", {}), "Failed to convert OneNote file: the file is empty"},
+      {"convert_onenote " + write("text.one", text), "Failed to convert OneNote file: not a OneNote file"},
+      {"convert_onenote " + write("text.onetoc2", text), "Failed to convert OneNote file: not a OneNote file"},
+      {"convert_onenote " + write("text.onepkg", text), "Failed to convert OneNote file: not a OneNote file"},
+      {"convert_onenote " + write("huge.onepkg", huge),
+       "Failed to convert OneNote file: Malformed OneNote package: package is too large to unpack (4295 MB "
+       "unpacked)"},
   };
   for (const auto& c : cases) {
     Answer a = invoke(s, c.arguments);

@@ -4,7 +4,9 @@ commands (strace's fault injection, attached once the tool's start-up is over, s
 inside the command; each is checked to have landed at its call) and checks what a crash may never
 leave behind: a file of the notes folder or a backup day holds its old or its new content whole, a
 backup day with a summary is complete, a version copy is whole, the JSON files parse, and nothing
-outside our folders changed; and that the command run again succeeds and leaves no temporary file.
+outside our folders changed; that the next start sweeps the temporaries the kill left (in the
+folder "save as" wrote to as well) and lists no unfinished backup day; and that the command run
+again succeeds and leaves no temporary file.
 Prints the number of crash points of each command.
 
 A OneNote conversion is killed the same way: what it leaves in the temporary folder is swept by
@@ -364,9 +366,21 @@ def main():
                           f"{events[:k + 1]})")
                     continue
                 problems = broken_invariants(rebase(old, base, run), rebase(new, done, run), snapshot(run))
-                # Run again, as the user would: it succeeds (or finds its work already done), and
-                # what the kill left behind is cleared away once it is a day old.
-                before = set(temporaries(run)) - base_temporaries(run)
+                # A day the kill left without its summary is no backup to offer.
+                if label == "daily backup":
+                    listed = json.loads(invoke(run, "list_note_backups", {}).stdout)
+                    summary = os.path.join(run, "data", "Tovrin", "Backups", DAY, "backup.json")
+                    if any(day["name"] == DAY for day in listed) and not os.path.exists(summary):
+                        problems.append(f"the unfinished day {DAY} is listed as a backup")
+                # The next start (a command of no file work) sweeps what the kill left, young as
+                # it is; then run again, as the user would: it succeeds (or finds its work already
+                # done).
+                invoke(run, "data_folder", {})
+                left = [os.path.relpath(t, run) for t in set(temporaries(run)) - base_temporaries(run)
+                        if not t.startswith(os.path.join(run, "tmp", CONVERSION))]
+                if left:
+                    problems.append(f"temporary files stay after the next start: {left}")
+                before = [t for t in set(temporaries(run)) - base_temporaries(run)]
                 age(before, 2 * 86400)
                 again = invoke(run, command, args, check=False, program=program)
                 if again.returncode != 0 and snapshot(run) != rebase(new, done, run):

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -290,6 +291,46 @@ TEST(RemoveStaleTemporaries, RemovesOnlyOldFilesOfOurs) {
   EXPECT_TRUE(fs::exists(dir / fresh));
   EXPECT_TRUE(fs::exists(dir / user));
   EXPECT_TRUE(fs::is_symlink(dir / linked));
+}
+
+// What a killed write left, young as it is: ours and older than this process, in the folder and
+// (with `below`) the folders beneath it, never through a link and never a live process's.
+TEST(SweepTemporaries, RemovesOursOlderThanTheProcessOnly) {
+  test::ScratchHome home;
+  const fs::path dir = home.path() / "notes";
+  fs::create_directories(dir / "NB" / "S");
+  fs::create_directories(home.path() / "elsewhere");
+  fs::create_directory_symlink(home.path() / "elsewhere", dir / "NB" / "link");
+  // A process that has ended: a child that exits at once.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string gone = std::to_string(ended);
+  // Before this test's process began.
+  const auto before = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Case {
+    fs::path path;
+    bool old;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {dir / (".a.md." + gone + "-0-1765700000000000000.save.tmp"), true, true},
+      {dir / "NB" / "S" / (".b.md." + gone + "-1-1765700000000000000.copy.tmp"), true, true},
+      {dir / "NB" / (".c.md.1765700000000000000.tmp"), true, true},
+      // Made after this process began: another run's work in progress.
+      {dir / (".d.md." + gone + "-2-1765700000000000000.save.tmp"), false, false},
+      // Named by a process still running (this test's parent stands for it).
+      {dir / (".e.md." + std::to_string(::getppid()) + "-3-1765700000000000000.save.tmp"), true, false},
+      {dir / "notes.md", true, false},
+      {dir / ".f.md.save.tmp", true, false},
+      {home.path() / "elsewhere" / (".g.md." + gone + "-4-1765700000000000000.save.tmp"), true, false},
+  };
+  for (const auto& c : cases) {
+    test::write_file(c.path, "x");
+    if (c.old) fs::last_write_time(c.path, before);
+  }
+  EXPECT_EQ(sweep_temporaries(dir, true), 3u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
 }
 
 TEST(CreateExclusive, NeverOpensWhatIsAlreadyThere) {

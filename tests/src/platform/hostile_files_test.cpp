@@ -131,6 +131,40 @@ const std::vector<Case>& cases() {
        [](const Home&) {
          return ojson{{"ok", "long"}};
        }},
+      {"a note larger than a read takes is refused whole, and the saved one stays",
+       [](const Home& h) { write_file(h.notes() / "NB" / "big.md", "kept"); },
+       [](const Home& h) {
+         const std::string content((256u << 20) + 1, 'x');
+         auto answer = h.run("save_note", {{"path", (h.notes() / "NB" / "big.md").string()}, {"content", content}});
+         EXPECT_EQ(read_file(h.notes() / "NB" / "big.md"), "kept");
+         return answer;
+       },
+       [](const Home&) {
+         return ojson{{"error", "This note is too large to save: a note holds at most 256 MB of text."}};
+       }},
+      {"a million reminders are refused by their count as they are read",
+       [](const Home& h) {
+         ASSERT_TRUE(
+             h.run("save_reminders", {{"expectedRevision", 0}, {"reminders", ojson::array()}, {"settings", {true}}})
+                 .contains("ok"));
+       },
+       [](const Home& h) {
+         std::string records = "[";
+         for (int i = 0; i < 1'000'000; ++i) records += i ? ",{}" : "{}";
+         records += "]";
+         return h.run("save_reminders",
+                      ojson::parse(R"({"expectedRevision": 1, "reminders": )" + records + R"(, "settings": [false]})"));
+       },
+       [](const Home&) {
+         return ojson{{"error", "Unsupported reminder file version or size"}};
+       }},
+      // Once taken for "no arguments", which removed the key.
+      {"own_ai_key_set with a string in place of its arguments is refused", [](const Home&) {},
+       [](const Home& h) { return h.run("own_ai_key_set", "x"); },
+       [](const Home&) {
+         return ojson{
+             {"error", "invalid args `key` for command `own_ai_key_set`: the arguments are not a JSON object"}};
+       }},
   };
   return all;
 }

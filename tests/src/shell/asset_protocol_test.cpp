@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
+
 const std::vector<std::string> kScope = {"$DOCUMENT/Tovrin/.assets/**", "$DOCUMENT/Pemro/.assets/**",
                                          "$DOCUMENT/Vestimor/.assets/**"};
 
@@ -26,10 +28,11 @@ class AssetProtocol : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  fs::path write(const std::string& relative) {
+  // A PNG's signature by default: pictures are served by what their bytes are.
+  fs::path write(const std::string& relative, std::string_view bytes = kPng) {
     fs::path path = documents / relative;
     fs::create_directories(path.parent_path());
-    std::ofstream(path) << "x";
+    std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
   // As the page's convertFileSrc builds it: the whole path as one percent-encoded segment.
@@ -100,7 +103,7 @@ TEST_F(AssetProtocol, ServesTheFileTheCheckOpened) {
   fs::create_symlink(outside, inside);
   auto reply = asset_reply(*asset);
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.body, "x");
+  EXPECT_EQ(reply.body, kPng);
 }
 
 TEST_F(AssetProtocol, RefusesAssetsLargerThanAnImageMayBe) {
@@ -110,7 +113,7 @@ TEST_F(AssetProtocol, RefusesAssetsLargerThanAnImageMayBe) {
   };
   for (const auto& c : {Case{kMaxAssetBytes, 200}, Case{kMaxAssetBytes + 1, 413}}) {
     auto path = write("Tovrin/.assets/big.png");
-    fs::resize_file(path, c.size);  // sparse: cheap to make and to read
+    fs::resize_file(path, c.size);  // sparse after the signature: cheap to make and to read
     auto asset = scoped_asset_file(request_for(path.string()), kScope, documents);
     ASSERT_TRUE(asset);
     auto reply = asset_reply(*asset);
@@ -119,32 +122,41 @@ TEST_F(AssetProtocol, RefusesAssetsLargerThanAnImageMayBe) {
   }
 }
 
-// Typed by name only: the images store serves images alone; a file the user picked is served
-// whatever it is, as an image, a PDF or bare bytes, never as a page.
-TEST_F(AssetProtocol, TypesByOriginAndExtension) {
+// Admitted by name, typed by signature: the images store serves pictures alone, as what their
+// bytes are; a file the user picked is served whatever it is, as a picture, a PDF or bare bytes,
+// never as a page.
+TEST_F(AssetProtocol, TypesByOriginNameAndSignature) {
+  constexpr std::string_view jpeg = "\xFF\xD8\xFF\xE0";
+  constexpr std::string_view svg = "\xEF\xBB\xBF\n <svg xmlns='http://www.w3.org/2000/svg'/>";
+  constexpr std::string_view page = "<!doctype html><script>x()</script>";
   struct Case {
     AssetOrigin origin;
     const char* name;
+    std::string_view bytes;
     int status;
     const char* type;
   };
   const Case cases[] = {
-      {AssetOrigin::Store, "a.png", 200, "image/png"},
-      {AssetOrigin::Store, "b.SVG", 200, "image/svg+xml"},
-      {AssetOrigin::Store, "scan.pdf", 403, "text/plain; charset=utf-8"},
-      {AssetOrigin::Store, "page.html", 403, "text/plain; charset=utf-8"},
-      {AssetOrigin::Store, "noextension", 403, "text/plain; charset=utf-8"},
-      {AssetOrigin::Picked, "photo.JPG", 200, "image/jpeg"},
-      {AssetOrigin::Picked, "scan.pdf", 200, "application/pdf"},
-      {AssetOrigin::Picked, "SCAN.PDF", 200, "application/pdf"},
-      {AssetOrigin::Picked, "page.html", 200, "application/octet-stream"},
-      {AssetOrigin::Picked, "notebook.one", 200, "application/octet-stream"},
-      {AssetOrigin::Picked, "noextension", 200, "application/octet-stream"},
+      {AssetOrigin::Store, "a.png", kPng, 200, "image/png"},
+      {AssetOrigin::Store, "b.SVG", svg, 200, "image/svg+xml"},
+      {AssetOrigin::Store, "named.png", jpeg, 200, "image/jpeg"},
+      {AssetOrigin::Store, "looks.png", page, 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Store, "text.svg", "no markup", 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Store, "scan.pdf", kPng, 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Store, "page.html", kPng, 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Store, "noextension", kPng, 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Picked, "photo.JPG", jpeg, 200, "image/jpeg"},
+      {AssetOrigin::Picked, "text.png", "just text", 403, "text/plain; charset=utf-8"},
+      {AssetOrigin::Picked, "scan.pdf", "x", 200, "application/pdf"},
+      {AssetOrigin::Picked, "SCAN.PDF", "x", 200, "application/pdf"},
+      {AssetOrigin::Picked, "page.html", page, 200, "application/octet-stream"},
+      {AssetOrigin::Picked, "notebook.one", "x", 200, "application/octet-stream"},
+      {AssetOrigin::Picked, "noextension", "x", 200, "application/octet-stream"},
   };
   notes_folder::FileScope picked;
   for (const auto& c : cases) {
     const bool stored = c.origin == AssetOrigin::Store;
-    auto path = write(std::string(stored ? "Tovrin/.assets/" : "Downloads/") + c.name);
+    auto path = write(std::string(stored ? "Tovrin/.assets/" : "Downloads/") + c.name, c.bytes);
     picked.add(path);
     auto asset = stored ? scoped_asset_file(request_for(path.string()), kScope, documents)
                         : picked_asset_file(request_for(path.string()), picked);
@@ -153,7 +165,7 @@ TEST_F(AssetProtocol, TypesByOriginAndExtension) {
     auto reply = asset_reply(*asset);
     EXPECT_EQ(reply.status, c.status) << c.name;
     EXPECT_EQ(reply.content_type, c.type) << c.name;
-    EXPECT_EQ(reply.body == "x", c.status == 200) << c.name;
+    EXPECT_EQ(reply.body == c.bytes, c.status == 200) << c.name;
   }
 }
 

@@ -154,7 +154,8 @@ function Review({ items: initial }: { items: ImportItem[] }) {
     [notebooks],
   );
   const nested =
-    initial.some((i) => (i.folders?.length ?? 0) > 0) || new Set(initial.map((i) => i.onenoteSection ?? "")).size > 1;
+    initial.some((i) => (i.folders?.length ?? 0) > 0 || (i.onenoteGroups?.length ?? 0) > 0) ||
+    new Set(initial.map((i) => i.onenoteSection ?? "")).size > 1;
   const firstSource =
     initial.find((i) => i.onenoteSection)?.onenoteSection ||
     initial.find((i) => i.folders?.length)?.folders?.[0] ||
@@ -173,9 +174,6 @@ function Review({ items: initial }: { items: ImportItem[] }) {
   );
   const [sectionName, setSectionName] = useState(firstSource);
   const [looseName, setLooseName] = useState(t("importsDefaultSection"));
-  const [items, setItems] = useState(initial.map((item) => ({ item, included: true })));
-  const [duplicates, setDuplicates] = useState(false);
-
   const inNew = noNotebook ? { newNotebook: newNotebook.trim() || t("importsDefaultNotebook") } : {};
   const placement: Placement =
     kind === "existing"
@@ -183,9 +181,18 @@ function Review({ items: initial }: { items: ImportItem[] }) {
       : kind === "newSection"
         ? { kind, notebookId, name: sectionName.trim() || t("importsDefaultSection"), ...inNew }
         : { kind, notebookId, looseName: looseName.trim() || t("importsDefaultSection"), ...inNew };
-  const chosen = items.filter((i) => i.included).map((i) => i.item);
   const existing =
     kind === "existing" ? (notebooks.flatMap((nb) => nb.folders).find((f) => f.id === folderId)?.notes ?? []) : [];
+  // Titles that clash where the review first places them (two pages of a section of one title)
+  // start renamed as the rename rule renames them; the user may still change them or the place.
+  const [items, setItems] = useState(() =>
+    (findTitleConflicts(initial, placement, existing).length
+      ? autoRenameTitles(initial, placement, existing)
+      : initial
+    ).map((item) => ({ item, included: true })),
+  );
+  const [duplicates, setDuplicates] = useState(false);
+  const chosen = items.filter((i) => i.included).map((i) => i.item);
   const conflictIndices = new Set(findTitleConflicts(chosen, placement, existing));
   const chosenIndex = new Map(items.filter((i) => i.included).map((i, n) => [i, n]));
   const conflicts = duplicates ? 0 : conflictIndices.size;

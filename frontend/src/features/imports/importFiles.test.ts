@@ -1,7 +1,9 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { CANCELLED } from "../../blockeditor/importWalk";
+import { targetPath } from "../../library/importPlacement";
 import {
+  keepNotebooksApart,
   MAX_IMPORT_BYTES,
   oneNoteItems,
   oneNoteNotebookName,
@@ -74,6 +76,40 @@ describe("import files", () => {
     ]);
     expect(items[1].content).toBe("<p>two</p><p>📎 plan b.xlsx, 2 KB — not imported</p>");
     expect(found).toEqual(["Untitled Page: plan b.xlsx"]);
+  });
+
+  it("keeps sections of one name apart by their section groups, and by their notebooks where those share a place", async () => {
+    const section = (name: string, groups?: string[]) => ({ name, groups, pages: [{ title: "p", html: "<p>p</p>" }] });
+    const work = await oneNoteItems([section("Section 1"), section("Section 1", ["Trips ", "2024"])], run(), "Work");
+    const home = await oneNoteItems([section("Section 1")], run(), "Home");
+    const loose = await oneNoteItems([section("Section 1")], run());
+    const items = [...work, ...home, ...loose];
+    keepNotebooksApart(items);
+    const placement = { kind: "perFolder", notebookId: "", looseName: "Imported" } as const;
+    expect(items.map((i) => targetPath(i, placement).join(" / "))).toEqual([
+      "Work / Section 1",
+      "Work / Trips / 2024 / Section 1",
+      "Home / Section 1",
+      "Section 1",
+    ]);
+    // One notebook alone keeps its sections at the top, its groups above them.
+    const alone = await oneNoteItems([section("Section 1"), section("Section 1", ["Trips"])], run(), "Work");
+    keepNotebooksApart(alone);
+    expect(alone.map((i) => targetPath(i, placement))).toEqual([["Section 1"], ["Trips", "Section 1"]]);
+  });
+
+  it("names a page after the start of its first paragraph, on one line, where that paragraph is long", async () => {
+    const found: string[] = [];
+    const paragraph =
+      "Minutes of the meeting with the printers about the autumn catalogue,\nthe paper, the colours and the dates " +
+      "we agreed for the proofs and the delivery to the warehouse";
+    const [item] = await oneNoteItems(
+      [{ name: "Work", pages: [{ title: paragraph, html: '<a href="a.pdf" download>a.pdf</a>' }] }],
+      run(found),
+    );
+    const title = "Minutes of the meeting with the printers about the autumn catalogue, the…";
+    expect([...item.title].length).toBeLessThanOrEqual(80);
+    expect([item.title, found]).toEqual([title, [`${title}: a.pdf`]]);
   });
 
   it.each([

@@ -69,6 +69,8 @@ export function selectImportFiles<F extends ImportFile>(
 
 interface OneNoteSection {
   name: string;
+  // The section groups it lies in inside its notebook, outermost first.
+  groups?: string[];
   pages: { title: string; html: string; level?: number }[];
   unreadable?: string;
 }
@@ -116,6 +118,21 @@ export async function readTextInPieces(
   }
 }
 
+// As long as a note's title taken from a page's text may be: a page without a title is named
+// after its first paragraph, which can be a whole passage.
+const MAX_PAGE_TITLE = 80;
+
+// A page's title as one line of at most MAX_PAGE_TITLE characters, cut at a word where one ends
+// near the limit.
+function pageTitle(title: string): string {
+  const line = title.replace(/\s+/g, " ").trim();
+  const chars = [...line];
+  if (chars.length <= MAX_PAGE_TITLE) return line;
+  const cut = chars.slice(0, MAX_PAGE_TITLE - 1).join("");
+  const space = cut.lastIndexOf(" ");
+  return `${space > cut.length / 2 ? cut.slice(0, space) : cut}…`;
+}
+
 // Each page of each converted section, in order; sections are kept by their trimmed names.
 export async function oneNoteItems(
   sections: OneNoteSection[],
@@ -126,11 +143,12 @@ export async function oneNoteItems(
   for (const section of sections) {
     if (section.unreadable) run.unreadable?.(section.name, section.unreadable);
     for (const page of section.pages) {
-      const title = page.title.trim() || "Untitled Page";
+      const title = pageTitle(page.title) || "Untitled Page";
       const item: ImportItem = {
         title,
         content: "",
         onenoteSection: section.name.trim(),
+        ...(section.groups?.length ? { onenoteGroups: section.groups.map((g) => g.trim()) } : {}),
         ...(notebook ? { notebook } : {}),
       };
       const cleanUp: CleanUp = async (slicing) => {
@@ -144,6 +162,25 @@ export async function oneNoteItems(
     }
   }
   return items;
+}
+
+/**
+ * Sections of one name and place that came from different notebooks are kept apart: where any
+ * such place is shared, every notebook's pages are placed under their notebook's name. Changes
+ * the items in place (the clean-ups that wait for the review know them by identity).
+ */
+export function keepNotebooksApart(items: ImportItem[]): void {
+  const place = (item: ImportItem) => [...(item.onenoteGroups ?? []), item.onenoteSection].join("\u0000");
+  const notebooksAt = new Map<string, Set<string>>();
+  for (const item of items) {
+    if (item.onenoteSection === undefined || !item.notebook) continue;
+    const key = place(item);
+    notebooksAt.set(key, (notebooksAt.get(key) ?? new Set()).add(item.notebook));
+  }
+  if (![...notebooksAt.values()].some((notebooks) => notebooks.size > 1)) return;
+  for (const item of items)
+    if (item.onenoteSection !== undefined && item.notebook)
+      item.onenoteGroups = [item.notebook, ...(item.onenoteGroups ?? [])];
 }
 
 export async function textItem(

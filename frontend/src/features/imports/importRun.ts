@@ -5,6 +5,7 @@ import type { Attachment, ForeignOptions } from "../../blockeditor/importConvert
 import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { failureText, isMissingFailure } from "../../host/failures";
+import type { StringParams } from "../../strings";
 import { isOneNote, ONENOTE_FAILURE, READ_TOO_LARGE, type CleanUp, type ProduceRun } from "./importFiles";
 
 /** An attachment a page carried that was not brought into the note. */
@@ -42,7 +43,11 @@ export type FailureReason =
   | "passwordProtected"
   | "oldFormat"
   | "damagedSection"
-  | "missingSection";
+  | "missingSection"
+  | "emptyFile"
+  | "notOneNote"
+  | "packageTooLarge"
+  | "packageTooManyFiles";
 
 // The converter's words for a section it could not read, as a notebook's answer gives them.
 const SECTION_REASONS: Record<string, FailureReason> = {
@@ -52,10 +57,16 @@ const SECTION_REASONS: Record<string, FailureReason> = {
   missing: "missingSection",
 };
 
-// What the converter says of a single section it cannot read, where that is more than damage.
-function oneNoteReason(error: string): FailureReason | null {
-  if (error.includes("The section is password-protected")) return "passwordProtected";
-  if (error.includes("The section was made by OneNote 2007 or earlier")) return "oldFormat";
+// What the converter says of a OneNote file it cannot read, where that is more than damage: these
+// need no advice on exporting, which would not help. A package's unpacked size comes with it.
+function oneNoteReason(error: string): Pick<Failure, "reason" | "params"> | null {
+  if (error.includes("The section is password-protected")) return { reason: "passwordProtected" };
+  if (error.includes("The section was made by OneNote 2007 or earlier")) return { reason: "oldFormat" };
+  if (error.endsWith("OneNote file: the file is empty")) return { reason: "emptyFile" };
+  if (error.endsWith("OneNote file: not a OneNote file")) return { reason: "notOneNote" };
+  const large = /package is too large to unpack \((\d+) MB unpacked\)$/.exec(error);
+  if (large) return { reason: "packageTooLarge", params: { size: Number(large[1]) } };
+  if (error.includes("package holds too many entries to unpack")) return { reason: "packageTooManyFiles" };
   return null;
 }
 
@@ -67,6 +78,10 @@ export interface Failure {
   reason?: FailureReason;
   // Set for a section of a notebook the file stands for, rather than the file itself.
   section?: true;
+  // The file a section failure belongs to.
+  file?: string;
+  // What the reason's words name (a package's size).
+  params?: StringParams;
 }
 
 /** A file whose pages are cleaned up once the review shows, and the attachments they carried. */
@@ -108,10 +123,11 @@ export function failureReason(error: string): FailureReason | null {
 // from OneNote), whatever the converter said; any other file keeps its own reason.
 function failureOf(name: string, error: unknown): Failure {
   const text = failureText(error);
-  const reason = failureReason(text) ?? (isOneNote(name) ? oneNoteReason(text) : null);
-  if (reason) {
+  const access = failureReason(text);
+  const known = access ? { reason: access } : isOneNote(name) ? oneNoteReason(text) : null;
+  if (known) {
     console.warn(`Import of ${name} failed:`, text);
-    return { name, error: text, reason };
+    return { name, error: text, ...known };
   }
   return { name, error: isOneNote(name) ? ONENOTE_FAILURE : text };
 }
@@ -148,6 +164,7 @@ export async function readCandidates(
           error: why,
           reason: SECTION_REASONS[why] ?? "damagedSection",
           section: true,
+          file: candidate.name,
         }),
       ...(index < laterFrom ? {} : { later: (item, cleanUp) => later.push({ item, file, cleanUp }) }),
     };

@@ -138,15 +138,54 @@ describe("the closing notice of an import", () => {
     ["en", [good("a.md"), good("b.md")], [], ["Import finished", "Imported 2 notes.", ""]],
     [
       "en",
-      [notebook("Work.onetoc2", ["Plans"], { "Locked.one": "passwordProtected", "Gone.one": "missing" })],
+      [
+        notebook("Work.onetoc2", ["Plans"], {
+          "Locked.one": "passwordProtected",
+          "Gone.one": "missing",
+          "Torn.one": "damaged",
+        }),
+      ],
       [],
       [
         "Some files could not be imported",
         "Imported 1 note.",
-        "2 sections of notebooks could not be read.",
+        "3 sections of notebooks could not be read.",
         "Work.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
         "Work.onetoc2 › Gone.one: the notebook lists this section, but it is not in the notebook's folder",
+        "Work.onetoc2 › Torn.one: the section is damaged or could not be read",
         ONENOTE_FAILURE,
+      ],
+    ],
+    [
+      "en",
+      [notebook("Moved.onetoc2", [], { "A.one": "missing", "B.one": "missing" })],
+      [],
+      [
+        "The file could not be imported",
+        "2 sections of notebooks could not be read.",
+        "Moved.onetoc2 › A.one: the notebook lists this section, but it is not in the notebook's folder",
+        "Moved.onetoc2 › B.one: the notebook lists this section, but it is not in the notebook's folder",
+      ],
+    ],
+    [
+      "en",
+      [
+        failing("empty.one", "Failed to convert OneNote file: the file is empty"),
+        failing("renamed.one", "Failed to convert OneNote file: not a OneNote file"),
+        failing(
+          "Big.onepkg",
+          "Failed to convert OneNote file: Malformed OneNote package: package is too large to unpack (900 MB unpacked)",
+        ),
+        failing("Torn.one", "Failed to convert OneNote file: Malformed OneNote file data: bad chunk"),
+      ],
+      [],
+      [
+        "The files could not be imported",
+        "4 files could not be read.",
+        "empty.one: the file is empty",
+        "renamed.one: this is not a OneNote file",
+        "Big.onepkg: the package is too large to import (900 MB unpacked)",
+        `Torn.one: ${ONENOTE_FAILURE}`,
       ],
     ],
     [
@@ -187,6 +226,27 @@ describe("the closing notice of an import", () => {
     const lines = shown(language);
     expect(lines).toEqual(expected);
     expect(lines.join("\n")).not.toMatch(/os error|No such file|Permission denied/);
+  });
+});
+
+describe("notices of earlier imports", () => {
+  beforeEach(() => {
+    testLibrary().store.getState().update({ notebooks: [] });
+    noticeStore.setState({ notices: [] });
+    vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  });
+  afterEach(async () => {
+    await flushMainStore();
+    vi.restoreAllMocks();
+  });
+
+  it("closes an earlier import's summary when a new import starts, so it never lies over the review", async () => {
+    await imported([failing("gone.md", GONE)]);
+    expect(currentNotices().map((n) => n.title)).toEqual(["importsNoneReadTitle"]);
+    let atReview: string[] | undefined;
+    await imported([good("a.md")], [], () => (atReview = currentNotices().map((n) => n.title)));
+    expect(atReview).toEqual([]);
+    expect(currentNotices().map((n) => n.title)).toEqual(["importsDoneTitle"]);
   });
 });
 

@@ -2,14 +2,14 @@
 // (and may be cancelled), the notes are reviewed (placement, titles that clash), then created
 // one after another, and a summary notice says what came in and what did not.
 import { create } from "zustand";
-import { raiseNotice } from "../../host/notices";
+import { dismissNotice, raiseNotice, type NoticeInput } from "../../host/notices";
 import { placeImport, type ImportItem, type Placement } from "../../library/importPlacement";
 import { useStore } from "../../store";
 import { LINE_TAG_ICONS } from "../../store/lineTags";
 import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
-import { ONENOTE_FAILURE, withStoredImages } from "./importFiles";
+import { keepNotebooksApart, ONENOTE_FAILURE, withStoredImages } from "./importFiles";
 import { afterNextFrame, measure } from "../../blockeditor/importWalk";
 import {
   cleanUpLater,
@@ -70,6 +70,16 @@ export function finishReview(decision: ReviewDecision | null): void {
   const resolve = useImportSession.getState().review;
   useImportSession.setState({ review: null });
   resolve?.(decision);
+}
+
+// The notices of earlier imports: a new import closes them, so an old summary never lies over
+// the new review.
+const shownNotices: number[] = [];
+function notify(input: NoticeInput): void {
+  shownNotices.push(raiseNotice(input));
+}
+function closeEarlierNotices(): void {
+  shownNotices.splice(0).forEach(dismissNotice);
 }
 
 const REASONS = ["type", "tooLarge", "hidden", "deep", "unreadable", "link"] as const;
@@ -144,17 +154,21 @@ const FAILURE_REASONS = {
   oldFormat: "importsReasonOldFormat",
   damagedSection: "importsReasonDamagedSection",
   missingSection: "importsReasonMissingSection",
+  emptyFile: "importsReasonEmptyFile",
+  notOneNote: "importsReasonNotOneNote",
+  packageTooLarge: "importsReasonPackageTooLarge",
+  packageTooManyFiles: "importsReasonPackageTooManyFiles",
 } as const satisfies Record<FailureReason, StringKey>;
 
-// Each failure with why; after the sections of a notebook that were damaged or missing, the one
-// explanation that helps there (export the notebook from OneNote), once, unless a OneNote file's
-// own line already gave it.
+// Each failure with why; after the sections of a notebook that were damaged, the one explanation
+// that helps there (export the notebook from OneNote), once, unless a OneNote file's own line
+// already gave it. A section missing from its folder is not helped by it.
 function failureLines(failures: Failure[]): string[] {
   const language = useStore.getState().language;
   const lines = failures.map(
-    (f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason]) : f.error}`,
+    (f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason], f.params) : f.error}`,
   );
-  const exportHelps = failures.some((f) => f.reason === "damagedSection" || f.reason === "missingSection");
+  const exportHelps = failures.some((f) => f.reason === "damagedSection");
   if (exportHelps && !failures.some((f) => f.error === ONENOTE_FAILURE)) lines.push(ONENOTE_FAILURE);
   return lines;
 }
@@ -169,7 +183,7 @@ function summarise(created: number, session: ImportSession): void {
   const skipped = session.skippedCount;
   const leftOut = session.attachments.length;
   if (created === 0 && lost === 0 && skipped === 0 && leftOut === 0) {
-    raiseNotice({ kind: "info", title: "importsNothingTitle" });
+    notify({ kind: "info", title: "importsNothingTitle" });
     return;
   }
   const counts = [
@@ -190,10 +204,12 @@ function summarise(created: number, session: ImportSession): void {
   ].join("\n");
   // Nothing came in because nothing could be read: a failure, not a finished import.
   if (created === 0 && lost > 0) {
-    raiseNotice({ kind: "error", title: "importsNoneReadTitle", params: { count: lost }, detail });
+    // Counted in files: the lost sections of one notebook are one file that could not be imported.
+    const files = new Set(session.failures.map((f) => f.file ?? f.name)).size;
+    notify({ kind: "error", title: "importsNoneReadTitle", params: { count: files }, detail });
     return;
   }
-  raiseNotice({
+  notify({
     kind: lost > 0 ? "error" : skipped > 0 || leftOut > 0 || session.truncated ? "warning" : "success",
     title: lost > 0 ? "importsDonePartlyTitle" : "importsDoneTitle",
     text: "importsDoneText",
@@ -205,6 +221,7 @@ function summarise(created: number, session: ImportSession): void {
 // Runs one import of what a source chose; null (the user cancelled the dialog) does nothing.
 export async function runImport(selection: Selection | null): Promise<void> {
   if (!selection || importBusy()) return;
+  closeEarlierNotices();
   useImportSession.setState({
     ...idle(),
     phase: { kind: "reading", progress: { done: 0, total: selection.candidates.length, current: "" } },
@@ -229,13 +246,14 @@ export async function runImport(selection: Selection | null): Promise<void> {
       });
     gathered();
     if (read.cancelled) {
-      raiseNotice({ kind: "info", title: "importsCancelledTitle" });
+      notify({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
     if (read.items.length === 0) {
       summarise(0, useImportSession.getState());
       return;
     }
+    keepNotebooksApart(read.items);
     const reviewing = new Promise<ReviewDecision | null>((resolve) =>
       useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }),
     );
@@ -247,7 +265,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     const decision = await reviewing;
     if (!decision) {
       dropped = true;
-      raiseNotice({ kind: "info", title: "importsCancelledTitle" });
+      notify({ kind: "info", title: "importsCancelledTitle" });
       return;
     }
     useImportSession.setState({
@@ -291,7 +309,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     }
     summarise(created.length, useImportSession.getState());
   } catch (error) {
-    raiseNotice({
+    notify({
       kind: "error",
       title: "importsFailedTitle",
       detail: failureText(error),

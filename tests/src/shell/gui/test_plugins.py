@@ -416,6 +416,37 @@ class ClipboardTest(harness.SharedAppTest):
         self.copied(png(1, 1, b"\x00\xd6\x8c\x34\xff"))
         self.assertIn("ok", self.invoke("plugin:clipboard-manager|read_image"))
 
+    def offered(self, target, announced, sent):
+        """A program that announces `announced` bytes of `target` and then sends `sent` zero bytes,
+        without holding them, until the test ends."""
+        helper = os.environ.get("TOVRIN_OFFER_SELECTION", "")
+        if not helper:
+            self.skipTest("TOVRIN_OFFER_SELECTION does not name the offering helper")
+        owner = subprocess.Popen([helper, target, str(announced), str(sent)], env=self.home.env(),
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (owner.stdin.close(), owner.wait(10), owner.stdout.close()))
+        self.assertEqual(owner.stdout.readline().strip(), "ready")
+
+    def test_a_copy_larger_than_a_paste_takes_is_refused_by_its_size_before_its_bytes(self):
+        picture = "The copied picture is too large to paste: pictures of up to 50 MB can be added."
+        text = "The copied text is too large to paste: a note holds at most 256 MB of text."
+        # (what, target, bytes announced, bytes sent, read command, answer)
+        cases = [
+            ("a picture announced at 3 GB", "image/png", 3 << 30, 0, "read_image", picture),
+            ("a picture announced small that goes on past 50 MB", "image/png", 1, 51 << 20, "read_image", picture),
+            ("text announced at 3 GB", "UTF8_STRING", 3 << 30, 0, "read_text", text),
+            ("HTML announced at 3 GB", "text/html", 3 << 30, 0, "read_html", text),
+        ]
+        for what, target, announced, sent, command, answer in cases:
+            with self.subTest(what):
+                self.offered(target, announced, sent)
+                self.assertEqual(self.invoke("plugin:clipboard-manager|" + command), {"error": answer})
+        # The window lives on and reads what fits.
+        self.offered("UTF8_STRING", 3, 3)
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": ""})
+        self.assertEqual(self.invoke("plugin:clipboard-manager|write_text", {"text": "after \u00e9"}), {"ok": None})
+        self.assertEqual(self.invoke("plugin:clipboard-manager|read_text"), {"ok": "after \u00e9"})
+
 
 class UnderWindowManager(harness.SharedAppTest):
     """Under a window manager (openbox), which carries out what the window asks for."""

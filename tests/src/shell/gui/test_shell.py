@@ -5,6 +5,8 @@ import hashlib
 import http.server
 import json
 import os
+import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -592,11 +594,11 @@ class AssetProtocolTest(harness.AppTest):
                 path = self.write(f"{folder}/.assets/sub/img.png", self.PNG)
                 self.assertEqual(self.fetch_asset(path), {"ok": [200, "image/png", len(self.PNG)]})
 
-    def test_assets_are_served_as_images_by_their_name_only(self):
+    def test_assets_are_admitted_by_name_and_served_by_what_they_are(self):
         page = b"<!doctype html><script>document.title='ran'</script>"
         for name, body, answer in [("page.html", page, [403, "text/plain; charset=utf-8", 21]),
                                    ("run.desktop", b"[Desktop Entry]", [403, "text/plain; charset=utf-8", 21]),
-                                   ("looks.png", page, [200, "image/png", len(page)]),
+                                   ("looks.png", page, [403, "text/plain; charset=utf-8", 21]),
                                    ("drawn.SVG", b"<svg xmlns='http://www.w3.org/2000/svg'/>", [200, "image/svg+xml", 41])]:
             with self.subTest(name=name):
                 path = self.write(f"Tovrin/.assets/{name}", body)
@@ -851,10 +853,18 @@ class SingleInstanceTest(PlainStartTest):
                                 with open(trace + ".stderr") as f:
                                     return "Tovrin is already open on this notes folder" in f.read()
                             self.assertTrue(harness.wait_until(said, timeout=60), "the second start did not say why")
+
+                            # The message is on screen once its window is mapped, however long a
+                            # loaded machine takes to make it.
+                            def steps():
+                                with open(trace) as f:
+                                    return [line.rstrip("\n").split(" ", 1)[1] for line in f]
+                            self.assertTrue(harness.wait_until(lambda: "message shown" in steps(), timeout=120),
+                                            steps())
                             # The user closes the message, with the keyboard.
                             dialog = harness.wait_until(lambda: subprocess.run(
                                 ["xdotool", "search", "--onlyvisible", "--pid", str(second.pid)],
-                                env=second_home.env(), capture_output=True, text=True).stdout.split(), timeout=30)
+                                env=second_home.env(), capture_output=True, text=True).stdout.split(), timeout=60)
                             self.assertTrue(dialog, "no message window")
 
                             # In the language the user chose, else the system's (English here).
@@ -948,6 +958,130 @@ GLib.MainLoop().run()
             for home in homes:
                 home.remove()
         self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
+
+
+def flock_holders(path):
+    """The processes holding a flock on the file at `path`, read from /proc/locks so that looking
+    takes no lock of its own."""
+    st = os.stat(path)
+    holders = set()
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()
+            if "->" in fields:
+                continue
+            if fields[1] == "FLOCK" and fields[5].split(":")[2] == str(st.st_ino):
+                holders.add(int(fields[4]))
+    return holders
+
+
+class NotesFolderMadeAgainTest(SingleInstanceTest):
+    """The folder at the notes path after the first was renamed or removed under a running window:
+    the window locks the one it writes back before a later start can, and a window whose path
+    another process took first stops writing there and says so."""
+
+    def notes(self, home):
+        return os.path.join(home.path, "Documents", "Tovrin")
+
+    def settings_language(self, home):
+        try:
+            with open(os.path.join(self.notes(home), "settings.json")) as f:
+                return json.load(f).get("app", {}).get("language")
+        except (FileNotFoundError, ValueError):
+            return None
+
+    def first_start(self, home, bus):
+        # The language the user chose, which the page writes back with the rest.
+        os.makedirs(self.notes(home))
+        with open(os.path.join(self.notes(home), "settings.json"), "w") as f:
+            json.dump({"format": "pemro-settings", "version": 1, "app": {"language": "ar"}}, f)
+        first = self.start(home, bus, os.path.join(home.path, "first"))
+        self.addCleanup(lambda: (first.terminate(), first.wait(10)))
+        self.assertTrue(harness.wait_until(lambda: self.windows(), timeout=60), "no first window")
+        library = os.path.join(self.notes(home), "library.json")
+        self.assertTrue(harness.wait_until(lambda: os.path.exists(library), timeout=60), "the page wrote no library")
+        return first
+
+    def other_home(self, home):
+        other = harness.ScratchHome()
+        self.addCleanup(other.remove)
+        os.rmdir(os.path.join(other.path, "Documents"))
+        os.symlink(os.path.join(home.path, "Documents"), os.path.join(other.path, "Documents"))
+        return other
+
+    def test_a_folder_written_back_is_locked_before_a_later_start(self):
+        buses = {"a": self.start_bus(), "b": self.start_bus()}
+        for label, take_away in [("renamed", lambda notes: os.rename(notes, notes + " (old)")),
+                                 ("removed", shutil.rmtree)]:
+            with self.subTest(label):
+                home = harness.ScratchHome()
+                self.addCleanup(home.remove)
+                first = self.first_start(home, buses["a"])
+                take_away(self.notes(home))
+                self.assertTrue(harness.wait_until(lambda: self.settings_language(home) == "ar", timeout=60),
+                                "nothing was written back")
+                lock = os.path.join(self.notes(home), ".instance.lock")
+                self.assertTrue(harness.wait_until(lambda: os.path.exists(lock) and flock_holders(lock) == {first.pid},
+                                                   timeout=30), "the folder written back is not locked")
+                # The same home on another bus finds the window and shows it.
+                second = self.start(home, buses["b"], os.path.join(home.path, "second"))
+                self.addCleanup(lambda: second.poll() is None and (second.kill(), second.wait(10)))
+                self.assertEqual(second.wait(60), 0)
+                # Another home sharing Documents, on no bus, cannot reach it and says so.
+                other = self.other_home(home)
+                trace = os.path.join(other.path, "third")
+                third = self.start(other, self.no_bus(other), trace)
+                self.addCleanup(lambda: third.poll() is None and (third.kill(), third.wait(10)))
+
+                def said():
+                    with open(trace + ".stderr") as f:
+                        return "Tovrin is already open on this notes folder" in f.read()
+                self.assertTrue(harness.wait_until(said, timeout=60), "the third start did not say why")
+                dialog = harness.wait_until(lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--pid", str(third.pid)],
+                    env=other.env(), capture_output=True, text=True).stdout.split(), timeout=60)
+                self.assertTrue(dialog, "no message window")
+                subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"],
+                               env=other.env(), check=True, timeout=30)
+                self.assertEqual(third.wait(60), 1)
+                self.assertIsNone(first.poll())
+                self.assertEqual(len(self.windows()), 1, self.windows())
+                first.terminate()
+                first.wait(10)
+                self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
+
+    def test_a_window_whose_path_another_start_took_first_stops_writing_and_says_so(self):
+        home = harness.ScratchHome()
+        self.addCleanup(home.remove)
+        first = self.first_start(home, self.no_bus(home))
+        # Held still while its folder goes and another home's start takes the path, so that it
+        # cannot write the folder back first.
+        first.send_signal(signal.SIGSTOP)
+        self.addCleanup(lambda: first.send_signal(signal.SIGCONT))
+        os.rename(self.notes(home), self.notes(home) + " (old)")
+        other = self.other_home(home)
+        second = self.start(other, self.no_bus(other), os.path.join(other.path, "second"))
+        self.addCleanup(lambda: (second.terminate(), second.wait(10)))
+        lock = os.path.join(self.notes(home), ".instance.lock")
+        self.assertTrue(harness.wait_until(lambda: os.path.exists(lock) and flock_holders(lock) == {second.pid},
+                                           timeout=60), "the second start did not take the folder")
+        first.send_signal(signal.SIGCONT)
+
+        def first_said():
+            with open(os.path.join(home.path, "first.stderr")) as f:
+                return "writing stopped" in f.read()
+        self.assertTrue(harness.wait_until(first_said, timeout=60), "the first window went on writing")
+        shown = harness.wait_until(lambda: len(subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(first.pid)],
+            env=home.env(), capture_output=True, text=True).stdout.split()) >= 2, timeout=60)
+        self.assertTrue(shown, "the first window did not say it stopped writing")
+        if os.environ.get("TOVRIN_X_SHOTS"):
+            subprocess.run(["import", "-window", "root", os.path.join(os.environ["TOVRIN_X_SHOTS"], "writing-stopped.png")],
+                           env=home.env(), check=True, timeout=60)
+        # What the first window holds (its language among it) never reached the folder the second writes.
+        self.assertNotEqual(self.settings_language(home), "ar")
+        self.assertIsNone(first.poll(), "the first window stays, with what it holds")
+        self.assertEqual(flock_holders(lock), {second.pid})
 
 
 class PersistenceTest(PlainStartTest):
