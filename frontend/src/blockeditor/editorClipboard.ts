@@ -15,21 +15,26 @@ function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
 }
 
+/** What is pasted as note HTML: our own copies are note HTML already, anything else is converted. */
+export function pastedNoteHtml(html: string, text: string): string {
+  return html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+}
+
+/** The pasted `blocks` (of HTML when `html`, else of text) as they go in place of the selection. */
+export function pastedSlice(blocks: PmNode[], html: boolean): Slice {
+  // One line of plain text goes into the line at the caret, as typing it would; more lines, and
+  // HTML, which says where its blocks are, go in as lines of their own.
+  return !html && blocks.length === 1 && blocks[0].type === schema.nodes.paragraph
+    ? new Slice(Fragment.from(blocks), 1, 1)
+    : slugOf(blocks);
+}
+
 // Pasted HTML, else text, in place of the selection.
 export function pasteInto(v: EditorView, html: string, text: string): boolean {
   if (!html && !text) return false;
-  // Our own copies are note HTML already; anything else is converted first.
-  const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
-  const records = readNoteHtml(noteHtml);
+  const records = readNoteHtml(pastedNoteHtml(html, text));
   for (const r of records) r.id = 0;
-  const blocks = records.map(nodeOfRecord);
-  // One line of plain text goes into the line at the caret, as typing it would; more lines, and
-  // HTML, which says where its blocks are, go in as lines of their own.
-  const slice =
-    !html && blocks.length === 1 && blocks[0].type === schema.nodes.paragraph
-      ? new Slice(Fragment.from(blocks), 1, 1)
-      : slugOf(blocks);
-  v.dispatch(v.state.tr.replaceSelection(slice).scrollIntoView());
+  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), !!html)).scrollIntoView());
   return true;
 }
 

@@ -57,10 +57,6 @@ export function line(kind: BlockKind, text = "", extra: Partial<BlockRecord> = {
   return { id: 0, kind, indent: 0, align: 0, dir: 0, attr: "", text, marks: [], tags: [], listStart: 0, ...extra };
 }
 
-export function isListKind(kind: BlockKind): boolean {
-  return kind === BlockKind.BulletItem || kind === BlockKind.OrderedItem || kind === BlockKind.TaskItem;
-}
-
 /** The heading kinds, level 1 first. */
 export const HEADING_KINDS: readonly BlockKind[] = [
   BlockKind.Heading1,

@@ -135,10 +135,13 @@ class PackageTest(SharedUiTest):
         self.assertEqual(control["Version"], VERSION)
         depends = {re.split(r"[ (]", d.strip())[0] for d in control["Depends"].split(",")}
         self.assertLessEqual({"libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"}, depends, control["Depends"])
-        # Recommended: exactly the packages that bring the files the links lead to.
+        # Recommended: exactly the packages that bring the files the links lead to, and voice typing's
+        # speech model and GStreamer plugins.
         owners = run("dpkg", "-S", *targets).stdout.splitlines()
         self.assertEqual(len(owners), len(targets), owners)
-        self.assertEqual({r.strip() for r in control["Recommends"].split(",")}, {o.split(":")[0] for o in owners})
+        voice_typing = {"pocketsphinx-en-us", "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good"}
+        self.assertEqual({r.strip() for r in control["Recommends"].split(",")},
+                         {o.split(":")[0] for o in owners} | voice_typing)
 
     def test_lintian_finds_no_error(self):
         checked = run("lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb)

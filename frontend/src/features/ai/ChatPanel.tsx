@@ -28,6 +28,7 @@ import {
   stopAnswer,
 } from "./chat";
 import { sentNotes } from "./context";
+import { VoiceTypingButton } from "./VoiceTypingButton";
 import { NotePicker } from "./NotePicker";
 import { SavedPrompts } from "./SavedPrompts";
 import { ChatHistoryButton, chatTitle } from "./ChatHistory";
@@ -272,6 +273,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         />
         <div className="ai-input-actions">
           <SavedPrompts draft={draft} onPick={(text) => setChatDraft(conversation.id, text)} />
+          <VoiceTypingButton input={input} conversationId={conversation.id} />
           {answering ? (
             <button
               type="button"
