@@ -171,6 +171,11 @@ class PackageTest(SharedUiTest):
         self.assertEqual(keys["Exec"].split()[0], "tovrin")
         self.assertEqual(keys["Icon"], APP_ID)
         self.assertEqual(keys["Categories"], "Office;", "one main category, so menus list it once")
+        # The README names the menus the entry is in.
+        menus = {"Office": "Office", "Utility": "Utilities", "AudioVideo": "Sound & Video", "Development": "Programming"}
+        listed = " and ".join(menus[c] for c in keys["Categories"].split(";") if c)
+        with open(os.path.join(harness.SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+            self.assertIn(f"in the desktop's menu ({listed})", f.read())
         # The desktop matches the running window to its entry by the window's class.
         window = harness.wait_until(self.main_window_id, 10)
         self.assertIsNotNone(window, "no window titled Tovrin")
