@@ -6,7 +6,7 @@ RELEASE := build-release
 PREFIX ?= /usr/local
 VERSION := $(shell sed -n 's/^project.tovrin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: deps configure build run test lint format check-format lint-cxx lint-py lint-tidy check-tidy format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
+.PHONY: deps configure build build-app run test lint format check-format lint-cxx lint-py lint-tidy check-tidy format-cxx lint-ts format-ts check-format-ts test-parsers-asan test-release test-asan bench fuzz clean \
   release install uninstall package
 
 deps:
@@ -18,7 +18,14 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What the application needs to start from the build folder: the program (with the page it embeds)
+# and the dictionaries beside it. `make run` builds only these; `make test` builds the whole tree.
+APP_TARGETS := tovrin dictionaries
+
+build-app: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(APP_TARGETS)
+
+run: build-app
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 

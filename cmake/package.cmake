@@ -1,11 +1,13 @@
 # The Debian package (`make package`): tovrin_<version>_<arch>.deb with the program, its desktop
 # entry, icons and metainfo, and links to the dictionaries of Debian's hunspell packages, which it
-# recommends. Its library dependencies are computed by dpkg-shlibdeps.
+# recommends, as it does the speech model and the GStreamer plugins of voice typing. Its library
+# dependencies are computed by dpkg-shlibdeps.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 execute_process(
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/fetch-dictionaries.py --list-packages
   OUTPUT_VARIABLE dictionary_packages OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ", " dictionary_packages "${dictionary_packages}")
+set(voice_typing_packages "pocketsphinx-en-us, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tovrin)
@@ -24,7 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tovrin.app)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${dictionary_packages}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${dictionary_packages}, ${voice_typing_packages}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Installed with DESTDIR into the staging folder, so the install rules see the final prefix.

@@ -17,6 +17,10 @@ struct UpdaterConfig {
   std::vector<std::string> endpoints;
   // Base64 of a minisign public-key file.
   std::string pubkey;
+  // Where the Debian package puts the program, and the package's name: only the copy the package
+  // installed is updated through the package manager.
+  std::string package_program;
+  std::string package_name;
 };
 
 AccountSettings account_settings();

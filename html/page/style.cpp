@@ -77,7 +77,7 @@ StyleMap styling_to_css(const onenote::ParagraphStyling& style) {
 }
 
 std::string font_family_value(std::string_view font) {
-  if (font.size() >= 7 && font.substr(0, 7) == "Calibri") return "\"" + std::string(font) + "\", sans-serif";
+  if (font.size() >= 7 && font.substr(0, 7) == "Calibri") return fmt::format("\"{}\", sans-serif", font);
   return std::string(font);
 }
 

@@ -23,6 +23,8 @@ struct MemoryFile {
   std::vector<std::uint8_t>* output = nullptr;
   std::size_t output_limit = 0;
   std::uint64_t* budget = nullptr;
+  std::span<const Cabinet::Head> heads;
+  bool* head_refused = nullptr;
 };
 
 struct MemorySystem {
@@ -30,6 +32,8 @@ struct MemorySystem {
   std::span<const std::uint8_t> input;
   std::vector<std::uint8_t>* output = nullptr;
   std::size_t output_limit = 0;
+  std::span<const Cabinet::Head> heads;
+  bool head_refused = false;
   // What all reads together may still write.
   std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
 };
@@ -45,6 +49,8 @@ mspack_file* mem_open(mspack_system* self, const char*, int mode) {
     file->output = sys->output;
     file->output_limit = sys->output_limit;
     file->budget = &sys->budget;
+    file->heads = sys->heads;
+    file->head_refused = &sys->head_refused;
   } else {
     delete file;
     return nullptr;
@@ -72,7 +78,18 @@ int mem_write(mspack_file* f, void* buffer, int bytes) {
   if (static_cast<std::uint64_t>(bytes) > *file->budget) return -1;
   *file->budget -= static_cast<std::uint64_t>(bytes);
   auto* p = static_cast<const std::uint8_t*>(buffer);
+  const std::size_t before = file->output->size();
   file->output->insert(file->output->end(), p, p + bytes);
+  // Once the head is there, a file that cannot be what it is named costs nothing more.
+  if (!file->heads.empty() && before < 16 && file->output->size() >= 16) {
+    const bool known = std::any_of(file->heads.begin(), file->heads.end(), [&](const Cabinet::Head& head) {
+      return std::equal(head.begin(), head.end(), file->output->begin());
+    });
+    if (!known) {
+      *file->head_refused = true;
+      return -1;
+    }
+  }
   return bytes;
 }
 
@@ -212,15 +229,19 @@ ErrorOr<void> Cabinet::check_entry(const CabinetEntry& entry) const {
 
 void Cabinet::limit_output(std::uint64_t total) { state_->system.budget = total; }
 
-ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry) {
+ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry, std::span<const Head> heads) {
   TOVRIN_TRY(check_entry(entry));
   if (entry.length > state_->system.budget)
     return cabinet_error(std::string("the package unpacks to more than its limit"));
   std::vector<std::uint8_t> out;
   state_->system.output = &out;
   state_->system.output_limit = entry.length;
+  state_->system.heads = heads;
+  state_->system.head_refused = false;
   int rc = state_->decompressor->extract(state_->decompressor, state_->files[entry.index], "entry");
   state_->system.output = nullptr;
+  state_->system.heads = {};
+  if (state_->system.head_refused) return out;
   if (rc != MSPACK_ERR_OK) return cabinet_error(error_text(rc));
   if (out.size() != entry.length) return cabinet_error(std::string("entry is shorter than its declared length"));
   return out;

@@ -2,6 +2,7 @@
 // In-memory cabinet archives: lists the entries of a cabinet held in a byte buffer and
 // decompresses them (stored, MSZIP or LZX folders) without touching the disk.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,8 +51,11 @@ class Cabinet {
   // Bounds the bytes all later reads together may produce; a read that would pass it fails.
   void limit_output(std::uint64_t total);
 
-  // The entry's bytes, fully decompressed; at most its declared length is ever produced.
-  ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry);
+  // The entry's bytes, fully decompressed; at most its declared length is ever produced. With
+  // `heads`, an entry whose first 16 bytes are none of them is not decompressed further: its read
+  // ends there, giving what was produced so far.
+  using Head = std::array<std::uint8_t, 16>;
+  ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry, std::span<const Head> heads = {});
 
  private:
   struct State;

@@ -47,6 +47,20 @@ UnpackCost unpack_cost(const std::vector<CabinetEntry>& entries) {
   return cost;
 }
 
+// The first 16 bytes a section or a table of contents starts with, in either form: the GUID of
+// its type ({7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}, {43FF2FA1-EFD9-4C76-9EE2-10EA5722765F}) as
+// stored. Any other file is kept as it is.
+std::span<const Cabinet::Head> expected_heads(const TaggedPath& path) {
+  static constexpr Cabinet::Head kSection = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                             0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+  static constexpr Cabinet::Head kToc = {0xA1, 0x2F, 0xFF, 0x43, 0xD9, 0xEF, 0x76, 0x4C,
+                                         0x9E, 0xE2, 0x10, 0xEA, 0x57, 0x22, 0x76, 0x5F};
+  static constexpr std::array<Cabinet::Head, 2> kOneNote = {kSection, kToc};
+  const std::string_view bytes = path.bytes;
+  if (bytes.ends_with(".one") || bytes.ends_with(".onetoc2")) return kOneNote;
+  return {};
+}
+
 // Megabytes as the import says sizes (decimal), rounded up so a refusal never names the limit.
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes / 1000000 + (bytes % 1000000 != 0)); }
 
@@ -150,7 +164,7 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
     if (auto ok = cabinet->check_entry(entry); ok.is_error())
       return make_error(ErrorKind::MalformedPackage,
                         "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
-    std::vector<std::uint8_t> bytes = TOVRIN_TRY(cabinet->read_entry(entry));
+    std::vector<std::uint8_t> bytes = TOVRIN_TRY(cabinet->read_entry(entry, expected_heads(path)));
 
     std::string ancestor;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {

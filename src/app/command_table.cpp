@@ -11,6 +11,7 @@
 #include "reminders/notifications.h"
 #include "reminders/reminder_store.h"
 #include "spellcheck/spellcheck_commands.h"
+#include "voice_typing/voice_typing_commands.h"
 
 namespace tovrin::app {
 
@@ -42,7 +43,7 @@ constexpr CommandEntry kCommands[] = {
 #undef TOVRIN_OPTIONAL
 #undef TOVRIN_ARG
 
-static_assert(std::size(kCommands) == 59);
+static_assert(std::size(kCommands) == 60);
 
 }  // namespace
 

@@ -33,12 +33,6 @@ CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx) {
   return nullptr;
 }
 
-// The desktops this build runs on have no dictation that a key chord starts, so the command says
-// so rather than pressing keys into whatever window has the focus.
-CommandResult start_voice_typing(const Args&, CommandContext&) {
-  return std::unexpected("Voice typing is not available on this system.");
-}
-
 SystemSpecs system_specs_for(std::uint64_t total_bytes) {
   const std::uint64_t gb = total_bytes >> 30;
   if (gb < 9) return {gb, "low", "qwen3.5:4b"};

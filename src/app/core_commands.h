@@ -8,7 +8,6 @@ namespace tovrin::app {
 
 CommandResult data_folder(const Args& args, CommandContext& ctx);
 CommandResult set_titlebar_theme(const Args& args, CommandContext& ctx);
-CommandResult start_voice_typing(const Args& args, CommandContext& ctx);
 CommandResult get_system_specs(const Args& args, CommandContext& ctx);
 
 // The tier and model recommended for a memory size in whole GiB.

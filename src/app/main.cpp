@@ -1,7 +1,9 @@
 // The process entry: the headless start-up steps, the application context built on its own
 // thread, then the shell's window and event loop.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "app/command_table.h"
@@ -25,6 +27,13 @@ constexpr const char* kUsage =
     "The Tovrin note application.\n";
 #endif
 
+// An answer that did not reach its reader (a full disk, a closed pipe) is a failure, not a success.
+int finish_answer() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "tovrin: could not write the answer: %s\n", std::strerror(errno));
+  return 1;
+}
+
 bool accepted_option(std::string_view arg) {
 #ifdef TOVRIN_AUTOMATION
   if (arg == "--automation") return true;
@@ -41,11 +50,11 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return finish_answer();
     }
     if (arg == "--version") {
       std::puts("tovrin " TOVRIN_VERSION);
-      return 0;
+      return finish_answer();
     }
     if (!accepted_option(arg)) {
       std::fprintf(stderr, "tovrin: unknown argument %s\n%s", argv[i], kUsage);

@@ -36,8 +36,12 @@ CommandResult check_app_update(const Args&, CommandContext&) {
   info["notes"] = optional_text(u.notes);
   auto notes_ar = u.raw.find("notes_ar");
   info["notesAr"] = notes_ar != u.raw.end() && notes_ar->is_string() ? *notes_ar : json(nullptr);
-  // Whether this copy can install the update itself; the page offers the install only then.
-  info["canInstall"] = can_install(u, std::getenv("APPIMAGE"));
+  // Whether this copy can install the update itself; the page offers the install only then. Only
+  // a package update asks the package manager whether this is its copy.
+  const bool package_copy =
+      artifact_of(u) == Artifact::DebianPackage &&
+      running_package_copy(updater.config.package_program, updater.config.package_name).has_value();
+  info["canInstall"] = can_install(u, std::getenv("APPIMAGE"), package_copy);
   return info;
 }
 
@@ -45,17 +49,18 @@ CommandResult install_app_update(const Args&, CommandContext& ctx) {
   auto updater = TOVRIN_TRY(make_updater());
   auto update = TOVRIN_TRY(check(updater));
   if (!update) return std::unexpected(std::string("Tovrin is already up to date."));
+  const Artifact artifact = artifact_of(*update);
+  std::filesystem::path program;
+  // Asked before the download and taken before the install: the package manager replaces the
+  // running program's file, and the new one is started from the same path.
+  if (artifact == Artifact::DebianPackage) {
+    program = TOVRIN_TRY(running_package_copy(updater.config.package_program, updater.config.package_name));
+  }
   auto bytes = TOVRIN_TRY(download(updater, *update));
   // Nothing is written or started before the signature holds.
   TOVRIN_TRY(verify_minisign(bytes, update->signature, updater.config.pubkey));
-  std::filesystem::path program;
-  switch (artifact_of(*update)) {
+  switch (artifact) {
     case Artifact::DebianPackage: {
-      // Taken before the install: the package manager replaces the running program's file, and
-      // the new one is started from the same path.
-      std::error_code ec;
-      program = std::filesystem::read_symlink("/proc/self/exe", ec);
-      if (ec) return std::unexpected("Tovrin could not find its own program: " + ec.message());
       auto open_file = [&ctx](const std::string& file) { return ctx.host.open_with_system(file); };
       if (TOVRIN_TRY(hand_package_to_system(bytes, open_file)) == PackageHandoff::Opened) return json(nullptr);
       break;

@@ -205,10 +205,10 @@ Artifact artifact_of(const Update& update) {
   return Artifact::Other;
 }
 
-bool can_install(const Update& update, const char* appimage) {
+bool can_install(const Update& update, const char* appimage, bool package_copy) {
   switch (artifact_of(update)) {
     case Artifact::AppImage: return replaceable_target(update, appimage).has_value();
-    case Artifact::DebianPackage: return true;
+    case Artifact::DebianPackage: return package_copy;
     case Artifact::Other: return false;
   }
   return false;

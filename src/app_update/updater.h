@@ -1,7 +1,8 @@
 #pragma once
 // The updater: asks the manifest endpoints for the newest release, downloads its artifact,
 // verifies it with the configured minisign key, and installs it: an AppImage in place of the
-// running one, a Debian package through the system (package_install.h). Built afresh for each
+// running one, a Debian package through the system to the copy the package installed
+// (package_install.h). Built afresh for each
 // command from the updater configuration.
 #include <cstdint>
 #include <expected>
@@ -49,8 +50,9 @@ enum class Artifact { AppImage, DebianPackage, Other };
 Artifact artifact_of(const Update& update);
 
 // Whether this copy can install `update` itself (the page offers the install only then): an
-// AppImage where replaceable_target finds the running one, a Debian package always.
-bool can_install(const Update& update, const char* appimage);
+// AppImage where replaceable_target finds the running one, a Debian package where this copy is
+// the one the package installed (`package_copy`, package_install.h).
+bool can_install(const Update& update, const char* appimage, bool package_copy);
 
 // The running copy that `update` would replace: the AppImage at `appimage` (the running program's
 // $APPIMAGE), when the update is an AppImage and that file's folder takes a new file. Otherwise

@@ -17,7 +17,7 @@ DialogStart dialog_start(bool save, const std::optional<std::string>& title,
                          const std::optional<std::string>& default_path,
                          const std::optional<std::filesystem::path>& last_save_folder,
                          const std::optional<std::filesystem::path>& documents) {
-  DialogStart start{.title = title && !title->empty() ? *title : kDefaultTitle};
+  DialogStart start{.title = title && !title->empty() ? *title : kDefaultTitle, .folder = {}, .name = {}, .file = {}};
   const std::filesystem::path offered(default_path.value_or(""));
   if (offered.is_absolute() && is_folder(offered)) {
     start.folder = offered;

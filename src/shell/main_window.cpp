@@ -13,6 +13,7 @@
 #include "shell/window_icon.inc"
 #include "spellcheck/dictionaries_folder.h"
 #include "spellcheck/spellcheck_state.h"
+#include "voice_typing/dictation.h"
 
 namespace tovrin::shell {
 
@@ -156,8 +157,13 @@ void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WID
 
 // A request for the user's attention is the informational kind: it lasts until the user comes to
 // the window. GTK leaves the urgency hint set until it is cleared, so it is cleared here.
-void on_active_changed(GObject* window, GParamSpec*, gpointer) {
-  if (gtk_window_is_active(GTK_WINDOW(window))) gtk_window_set_urgency_hint(GTK_WINDOW(window), FALSE);
+void on_active_changed(GObject* window, GParamSpec*, gpointer state) {
+  if (gtk_window_is_active(GTK_WINDOW(window))) {
+    gtk_window_set_urgency_hint(GTK_WINDOW(window), FALSE);
+  } else {
+    // Dictated words go to the chat input only while the person is at the window.
+    static_cast<AppState*>(state)->get<voice_typing::Dictation>().stop(voice_typing::EndReason::FocusLost);
+  }
 }
 
 }  // namespace
@@ -237,7 +243,7 @@ void GtkMainWindow::setup() {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key_event), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state_hides_tooltip), this);
-  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), nullptr);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), &shell_.state);
 }
 
 // Files dropped from another program reach the page as an ordinary drop whose "text/uri-list"
@@ -385,6 +391,7 @@ void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   g_cancellable_cancel(self->closing_cancel_);
   g_object_unref(self->closing_cancel_);
   self->input_order_.reset();
+  self->shell_.state.get<voice_typing::Dictation>().stop(voice_typing::EndReason::WindowClosed);
   GtkMainWindow* expected = self;
   self->shell_.window.compare_exchange_strong(expected, nullptr);
   // Closing the main window ends the application.

@@ -11,9 +11,9 @@ import tempfile
 import time
 
 
-def _run(env, *args, stdin=None):
+def _run(env, *args, stdin=None, timeout=10):
     return subprocess.run(["xclip", "-selection", "clipboard", *args], env=env, input=stdin,
-                          capture_output=True, timeout=10)
+                          capture_output=True, timeout=timeout)
 
 
 def targets(env):
@@ -24,7 +24,8 @@ def targets(env):
 
 def contents(env, target):
     """What the owner gives for `target`, as bytes, or None when it gives nothing."""
-    result = _run(env, "-o", "-t", target)
+    # A text of tens of megabytes takes a while on a busy machine.
+    result = _run(env, "-o", "-t", target, timeout=120)
     return result.stdout if result.returncode == 0 else None
 
 

@@ -15,15 +15,15 @@ import {
   cellText,
   hasHeader,
   isBorderless,
-  isLineCell,
-  isTextCell,
   nextCell,
   removeColumn,
   removeRow,
   setCellLines,
-  setCellText,
   toggleHeader,
 } from "./tableEdit";
+import { CellEditor, cellFocused, type CellExit } from "./cellEditor";
+
+type CellPlace = Parameters<CellEditor["focus"]>[0];
 import { parseTasksData, type TasksData } from "./tasksData";
 import type { DateFieldPort, TaskTimerPort } from "./types";
 import {
@@ -89,18 +89,6 @@ function textInput(className: string, value: string, placeholder: string, readOn
   return input;
 }
 
-function linesInput(value: string): HTMLTextAreaElement {
-  const box = document.createElement("textarea");
-  box.className = "be-cell-input be-cell-lines";
-  box.dir = "auto";
-  box.value = value;
-  box.spellcheck = true;
-  const fit = () => (box.rows = Math.max(1, box.value.split("\n").length));
-  fit();
-  box.addEventListener("input", fit);
-  return box;
-}
-
 abstract class FormView implements NodeView {
   dom: HTMLElement;
   /** The field value this view last showed or wrote; an update carrying it needs no new render. */
@@ -122,6 +110,8 @@ abstract class FormView implements NodeView {
     this.dom.addEventListener("keydown", (event) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
       if (event.key !== "Enter" && event.key !== "End") return;
+      // A table cell of several lines took Ctrl+End to its own end.
+      if (event.key === "End" && event.defaultPrevented) return;
       const field = event.target;
       if (event.key === "End" && field instanceof HTMLTextAreaElement && field.selectionEnd < field.value.length)
         return;
@@ -183,7 +173,9 @@ abstract class FormView implements NodeView {
 
   stopEvent(event: Event): boolean {
     const target = event.target as Element | null;
-    const control = target?.closest?.("input, textarea, button, .be-task-check, .be-step-check, .be-task-due");
+    const control = target?.closest?.(
+      "input, textarea, button, .be-task-check, .be-step-check, .be-task-due, .be-cell-editor",
+    );
     if (!control) return false;
     // Undo and redo are the note's, whose history holds the form's edits and its typing; only a
     // field that hands its text over later keeps the field's own.
@@ -207,6 +199,7 @@ abstract class FormView implements NodeView {
 
 export class TableView extends FormView {
   private current = 0;
+  private cells: CellEditor[] = [];
 
   constructor(
     node: PmNode,
@@ -246,12 +239,6 @@ export class TableView extends FormView {
     this.commit({ record, attr: next.attr }, sameGrid ? record : "", typed);
   }
 
-  private saveCell(input: HTMLInputElement | HTMLTextAreaElement, typed = false): void {
-    const cell = Number(input.dataset.cell);
-    const edit = input instanceof HTMLTextAreaElement ? setCellLines : setCellText;
-    this.write(edit(this.record(), cell, input.value), null, typed);
-  }
-
   // A table drawn anew loses its sideways scroll, and the note may move under it: both are noted.
   private watchScrollJump(): void {
     const left = this.dom.querySelector(".be-table-scroll")?.scrollLeft ?? 0;
@@ -269,10 +256,36 @@ export class TableView extends FormView {
     });
   }
 
-  private focusCell(cell: number): void {
-    const input = this.dom.querySelector<HTMLElement>(`[data-cell="${cell}"]`);
+  private focusCell(cell: number, at: CellPlace = "end"): void {
     this.current = cell;
-    input?.focus();
+    this.cells[cell]?.focus(at);
+  }
+
+  private dropCells(): void {
+    for (const cell of this.cells) cell.destroy();
+    this.cells = [];
+    cellFocused(this.view, null);
+  }
+
+  destroy(): void {
+    this.dropCells();
+  }
+
+  /** Tab and Shift+Tab go to the next and previous cell, the arrows from a cell's first or last line to the cell above or below. */
+  private leaveCell(c: number, exit: CellExit): void {
+    const t = this.record().table;
+    if (!t) return;
+    if (exit === "next" || exit === "previous") {
+      const next = nextCell(t, c, exit === "previous");
+      if (next !== null) this.focusCell(next);
+      // Tab in the last cell adds a row and goes on in its first cell, as in any table editor.
+      else if (exit === "next") this.write(addRow(this.record(), t.rows), t.rows * t.cols);
+      return;
+    }
+    const next = c + (exit === "down" ? t.cols : -t.cols);
+    if (next >= 0 && next < t.rows * t.cols) this.focusCell(next, exit === "down" ? "start" : "end");
+    else if (exit === "down") this.leaveBelow();
+    else this.leaveAbove();
   }
 
   protected render(): void {
@@ -284,6 +297,10 @@ export class TableView extends FormView {
     dom.classList.toggle("be-borderless", isBorderless(r));
     this.showDirection();
     const hadFocus = dom.contains(dom.ownerDocument.activeElement);
+    // The caret of the cell being edited goes back where it was once the cells are drawn anew.
+    const focused = this.cells.findIndex((cell) => cell.view.hasFocus());
+    const caret = focused >= 0 ? this.cells[focused].caret() : null;
+    this.dropCells();
     if (isDebugOn("tableScrollJumpDebug")) this.watchScrollJump();
     dom.replaceChildren();
     if (!t) return;
@@ -328,52 +345,32 @@ export class TableView extends FormView {
         img.removeAttribute("src");
       }
     }
-    // Header and body cells come out in row-major order.
-    Array.from(holder.querySelectorAll("th, td")).forEach((el, c) => {
+    // Header and body cells come out in row-major order; each is a small editor of its lines.
+    Array.from(holder.querySelectorAll<HTMLElement>("th, td")).forEach((el, c) => {
       el.addEventListener("mousedown", () => (this.current = c));
-      if (this.readOnly || !isLineCell(t.cells[c])) return;
-      // A cell of one line is a text field where Enter commits; a cell of several lines (or of
-      // list items or code) is a box of lines where Enter starts a new line in the cell.
-      const input = isTextCell(t.cells[c])
-        ? textInput("be-cell-input", cellText(t.cells[c]), "", false)
-        : linesInput(cellText(t.cells[c]));
-      input.dataset.cell = String(c);
-      input.addEventListener("focus", () => (this.current = c));
-      // Each typed character is part of the note at once: a click on a button or box right after
-      // typing must not rewrite the block from text the input has not handed over yet.
-      input.addEventListener("input", () => this.saveCell(input, true));
-      input.addEventListener("keydown", (e) => {
-        const event = e as KeyboardEvent;
-        if (event.key === "Tab") {
-          const next = nextCell(t, c, event.shiftKey);
-          if (next === null && event.shiftKey) return;
-          event.preventDefault();
-          this.saveCell(input);
-          // Tab in the last cell adds a row and goes on in its first cell, as in any table editor.
-          if (next === null) this.write(addRow(this.record(), t.rows), t.rows * t.cols);
-          else this.focusCell(next);
-        } else if (event.key === "Enter" && input instanceof HTMLInputElement && !event.ctrlKey) {
-          event.preventDefault();
-          this.saveCell(input);
-        } else if ((event.key === "ArrowDown" || event.key === "ArrowUp") && !event.shiftKey && !event.ctrlKey) {
-          // A box of lines moves between its own lines first.
-          const down = event.key === "ArrowDown";
-          if (input instanceof HTMLTextAreaElement) {
-            const caret = input.selectionStart ?? 0;
-            if (down ? input.value.indexOf("\n", caret) >= 0 : input.value.lastIndexOf("\n", caret - 1) >= 0) return;
-          }
-          event.preventDefault();
-          this.saveCell(input);
-          const next = c + (down ? t.cols : -t.cols);
-          if (next >= 0 && next < t.rows * t.cols) this.focusCell(next);
-          else if (down) this.leaveBelow();
-          else this.leaveAbove();
-        }
+      if (this.readOnly) return;
+      el.replaceChildren();
+      const cell = new CellEditor(
+        el,
+        t.cells[c].lines,
+        {
+          changed: (lines, typed) => this.write(setCellLines(this.record(), c, lines), null, typed),
+          leave: (exit) => this.leaveCell(c, exit),
+        },
+        { text: "", texts: this.texts, resolveAsset: this.resolveAsset },
+      );
+      cell.view.dom.dataset.cell = String(c);
+      cell.view.dom.addEventListener("focus", () => {
+        this.current = c;
+        cellFocused(this.view, cell);
       });
-      el.replaceChildren(input);
+      this.cells.push(cell);
     });
     dom.append(holder);
-    if (hadFocus) this.focusCell(Math.min(this.current, t.rows * t.cols - 1));
+    if (hadFocus) {
+      const target = Math.min(this.current, t.rows * t.cols - 1);
+      this.focusCell(target, target === focused && caret ? caret : "start");
+    }
     if (isDebugOn("tableColFitDebug"))
       requestAnimationFrame(() =>
         debugLog("tableColFitDebug", () => ({

@@ -38,21 +38,28 @@ function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
 }
 
-// Pasted HTML, else text, in place of the selection.
-export function pasteInto(v: EditorView, html: string, text: string): boolean {
-  if (!html && !text) return false;
-  // Our own copies are note HTML already; anything else is converted first.
-  const noteHtml = html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
-  const records = readNoteHtml(noteHtml);
-  for (const r of records) r.id = 0;
-  const blocks = records.map(nodeOfRecord);
+/** What is pasted as note HTML: our own copies are note HTML already, anything else is converted. */
+export function pastedNoteHtml(html: string, text: string): string {
+  return html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+}
+
+/** The pasted `blocks` (of HTML when `html`, else of text) as they go in place of the selection. */
+export function pastedSlice(blocks: PmNode[], html: boolean): Slice {
   // Plain text continues the line at the caret, as typing it would: its first line joins the text
   // before the caret and its last the text after; HTML, which says where its blocks are, goes in as
   // lines of their own.
   const paragraph = (block: PmNode | undefined) => block?.type === schema.nodes.paragraph;
-  const slice =
-    !html && paragraph(blocks[0]) && paragraph(blocks.at(-1)) ? new Slice(Fragment.from(blocks), 1, 1) : slugOf(blocks);
-  v.dispatch(v.state.tr.replaceSelection(slice).scrollIntoView());
+  return !html && paragraph(blocks[0]) && paragraph(blocks.at(-1))
+    ? new Slice(Fragment.from(blocks), 1, 1)
+    : slugOf(blocks);
+}
+
+// Pasted HTML, else text, in place of the selection.
+export function pasteInto(v: EditorView, html: string, text: string): boolean {
+  if (!html && !text) return false;
+  const records = readNoteHtml(pastedNoteHtml(html, text));
+  for (const r of records) r.id = 0;
+  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), !!html)).scrollIntoView());
   return true;
 }
 

@@ -52,6 +52,8 @@ export const ENGLISH_TEXTS = {
   timerStop: "Stop",
   timerStopHint: "Stop the timer",
   undrawnLines: "Lines not shown yet. Press Enter to show them.",
+  pasting: "Pasting…",
+  pasteTooLarge: "Nothing was pasted: the text is {{size}} MB, and a note holds at most {{limit}} MB.",
 };
 
 export type EditorTexts = Record<keyof typeof ENGLISH_TEXTS, string>;

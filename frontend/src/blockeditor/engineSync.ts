@@ -1,7 +1,7 @@
 // Keeping the editor's document and the engine's in step: where a block index lies in the editor's
 // document, which range a change touched, and fresh ids for blocks a change copied.
 import type { Node as PmNode } from "prosemirror-model";
-import type { Transaction } from "prosemirror-state";
+import { Selection, type Transaction } from "prosemirror-state";
 import type { BlockDocument } from "./engineLoader";
 import { encodeBlock } from "./model";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
@@ -81,19 +81,32 @@ export function freshIdsInPart(
   const replaced = new Set<number>();
   for (let i = range.from; i < range.oldEnd; i++) replaced.add(before.child(i).attrs.id);
   const seen = new Set<number>();
-  let pos = posOfIndex(tr.doc, range.from);
+  // The blocks from the first that takes a new id to the last, put back in one step: a step per
+  // block would copy the document once for each (a long paste gives thousands).
+  const nodes: PmNode[] = [];
+  let first = -1;
+  let last = -1;
   for (let i = range.from; i < range.newEnd; i++) {
-    const node = tr.doc.child(i);
+    let node = tr.doc.child(i);
     if (!isUndrawn(node)) {
       let id = node.attrs.id;
       if (id === 0 || !replaced.has(id) || seen.has(id)) {
         id = fresh();
-        tr.setNodeMarkup(pos, undefined, { ...node.attrs, id });
+        node = node.type.create({ ...node.attrs, id }, node.content, node.marks);
+        if (first < 0) first = i;
+        last = i;
       }
       seen.add(id);
     }
-    pos += node.nodeSize;
+    nodes.push(node);
   }
+  if (first < 0) return;
+  // Only attributes change, so every place stays where it was, the selection's too.
+  const selection = tr.selection.toJSON();
+  const start = posOfIndex(tr.doc, first);
+  const end = posOfIndex(tr.doc, last + 1);
+  tr.replaceWith(start, end, nodes.slice(first - range.from, last + 1 - range.from));
+  tr.setSelection(Selection.fromJSON(tr.doc, selection));
 }
 
 /** Top-level blocks [from, oldEnd) of `a` became [from, newEnd) of `b`. */

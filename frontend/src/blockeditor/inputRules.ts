@@ -20,15 +20,20 @@ function blockRule(pattern: RegExp, typeName: string, level?: (match: RegExpMatc
   });
 }
 
-export function blockInputRules() {
+/** The shortcuts of a note; a table cell's lines (`inCell`) take no quotes or dividers. */
+export function blockInputRules(inCell = false) {
+  const lines = [
+    blockRule(/^(#{1,6})\s$/, "heading", (m) => m[1].length),
+    blockRule(/^[-*+•]\s$/, "bullet_item"),
+    blockRule(/^(\d+)[.)]\s$/, "ordered_item"),
+    blockRule(/^\[( |x|X)?\]\s$/, "task_item"),
+    blockRule(/^```$/, "code_block"),
+  ];
+  if (inCell) return inputRules({ rules: lines });
   return inputRules({
     rules: [
-      blockRule(/^(#{1,6})\s$/, "heading", (m) => m[1].length),
-      blockRule(/^[-*+•]\s$/, "bullet_item"),
-      blockRule(/^(\d+)[.)]\s$/, "ordered_item"),
-      blockRule(/^\[( |x|X)?\]\s$/, "task_item"),
+      ...lines,
       blockRule(/^>\s$/, "quote"),
-      blockRule(/^```$/, "code_block"),
       new InputRule(/^---$/, (state, _match, start, end) => {
         const $start = state.doc.resolve(start);
         if ($start.depth !== 1 || $start.parent.type.name !== "paragraph") return null;

@@ -170,16 +170,16 @@ describe.skipIf(!engineBuilt)("undo and redo pressed in a block's own field", ()
     const cleared = editor.getText();
     editor.command("table");
     const empty = editor.getText();
-    const cell = document.activeElement as HTMLInputElement;
-    cell.value = "rent";
-    cell.dispatchEvent(new Event("input", { bubbles: true }));
+    // The note's actions act on the cell that has the focus.
+    expect(document.activeElement?.matches('.be-cell-input[data-cell="0"]')).toBe(true);
+    expect(editor.insertText("rent")).toBe(true);
     expect(editor.getText()).toContain(">rent<");
 
     expect(undoKey()).toBe(true);
     expect(editor.getText()).toBe(empty);
-    const shown = document.activeElement as HTMLInputElement;
+    const shown = document.activeElement as HTMLElement;
     expect(shown.matches('.be-cell-input[data-cell="0"]')).toBe(true);
-    expect(shown.value).toBe("");
+    expect(shown.textContent).toBe("");
     // The table's own step comes next, from the same cell.
     expect(undoKey()).toBe(true);
     expect(editor.getText()).toBe(cleared);
@@ -267,6 +267,71 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
     await editor.whenWhole();
     expect(editable()).toBe("true");
     expect(editor.getText()).toBe('<p data-pemro-block-id="1">short</p>');
+    editor.destroy();
+  });
+});
+
+describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
+  beforeAll(loadTestEngine);
+  // More text than a paste takes at once, and more lines than a note drawn whole.
+  const LINES = 8_000;
+  const pasted = Array.from({ length: LINES }, (_, i) => `pasted line ${i}`).join("\n");
+  let host: HTMLElement;
+
+  afterEach(() => host.remove());
+
+  async function open(largestEditable = Infinity) {
+    host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, {
+      text: '<p data-pemro-block-id="1">before</p><p data-pemro-block-id="2">after</p>',
+      windowedBlocks: WINDOWED_BLOCKS,
+      largestEditable,
+    });
+    editor.setCaret({ blockId: 1, offset: 6 });
+    return editor;
+  }
+  const typeKey = (key: string) =>
+    host
+      .querySelector(".be-editor")!
+      .dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+  const paragraphs = (text: string) => Array.from(text.matchAll(/<p[^>]*>([^<]*)<\/p>/g), (m) => m[1]);
+
+  it("arrives whole as one undo step, drawn near the view, the keys typed meanwhile after it", async () => {
+    const editor = await open();
+    let hand: (content: { html: string; text: string }) => void = () => {};
+    const done = editor.pasteLater(new Promise((resolve) => (hand = resolve)));
+    // Typed while the clipboard is still being read: held, not put before the paste.
+    expect(typeKey(" ")).toBe(false);
+    expect(typeKey("z")).toBe(false);
+    expect(editor.getText()).not.toContain("z");
+    hand({ html: "", text: pasted });
+    await done;
+    // Every pasted line in order, between the lines it went between, the typing at its end.
+    const lines = paragraphs(editor.getText()).join("\n");
+    expect(lines).toMatch(/^before/);
+    expect(lines).toMatch(/\nafter$/);
+    expect(lines).toContain(pasted.slice(pasted.indexOf("\n"), pasted.lastIndexOf("\n") + 1));
+    expect(lines).toContain(`pasted line ${LINES - 1} z`);
+    expect(lines.split("pasted line")).toHaveLength(LINES + 1);
+    expect(host.querySelector(".be-editor > .be-undrawn")).not.toBeNull();
+    expect(host.querySelectorAll(".be-editor > p").length).toBeLessThan(LINES / 4);
+    expect(editor.caret()).toEqual({ blockId: expect.any(Number), offset: `pasted line ${LINES - 1} z`.length });
+    // The typing goes back first, then the paste in one step.
+    editor.undo();
+    editor.undo();
+    expect(paragraphs(editor.getText()).filter((line) => line !== "")).toEqual(["before", "after"]);
+    editor.destroy();
+  });
+
+  it("is refused in words, the note left as it was, when it takes the note past what the editor edits", async () => {
+    const editor = await open(100_000);
+    const before = editor.getText();
+    await editor.pasteLater(Promise.resolve({ html: "", text: pasted }));
+    expect(editor.getText()).toBe(before);
+    expect(host.querySelector('.be-paste-status[role="alert"]')!.textContent).toBe(
+      `Nothing was pasted: the text is ${(pasted.length / 1e6).toFixed(1)} MB, and a note holds at most 0.1 MB.`,
+    );
     editor.destroy();
   });
 });

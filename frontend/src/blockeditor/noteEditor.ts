@@ -1,8 +1,15 @@
 // The note editor: a ProseMirror view over a flat schema whose every change is mirrored into the
 // engine's document through its one edit primitive; undo and redo are the engine's.
 import { dropCursor } from "prosemirror-dropcursor";
-import type { Node as PmNode } from "prosemirror-model";
-import { EditorState, NodeSelection, Selection, TextSelection, type Transaction } from "prosemirror-state";
+import type { Node as PmNode, Slice } from "prosemirror-model";
+import {
+  AllSelection,
+  EditorState,
+  NodeSelection,
+  Selection,
+  TextSelection,
+  type Transaction,
+} from "prosemirror-state";
 import { EditorView, type EditorProps } from "prosemirror-view";
 import { BLOCK_FIELDS, BlockDocument, loadEngine } from "./engineLoader";
 import { selectedBlocks, tagsOfNode } from "./blockCommands";
@@ -24,11 +31,13 @@ import { notePieces, type NotePiece } from "./reader";
 import { nodeNameOfKind, schema } from "./schema";
 import { writeNoteHtml } from "./writer";
 import { editorActions, runCommand } from "./editorActions";
-import { copySelection, pasteInto } from "./editorClipboard";
+import { copySelection, pastedNoteHtml, pastedSlice, pasteInto } from "./editorClipboard";
+import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
 import { editorKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
 import {
   FROM_ENGINE,
+  blocksOf,
   changedRange,
   docOfRecords,
   engineIndexOf,
@@ -45,6 +54,7 @@ import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges, type AiChangeMarker } from "./aiChanges";
 import { changeBarsPlugin, showChangeBars } from "./changeBars";
+import { cellAwareActions, cellFocused } from "./cellEditor";
 import { runBlock } from "./undrawnRuns";
 import { BlockKind } from "./engineLoader";
 import "./editor.css";
@@ -212,9 +222,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     drawnCount: number;
   } | null = null;
   const readOnly = () => !!options.readOnly || previewOf !== null || reading !== null;
+  // Counts the notes loaded: a paste read while another note came in is dropped.
+  let loads = 0;
 
   const load = (text: string) => {
     stopReading();
+    loads++;
     const limit = options.largestEditable ?? Infinity;
     previewOf = limit < Infinity && editingSize(text) > limit ? text : null;
     // The engine takes the note a piece at a time; the page keeps every block's shape, and the records
@@ -330,7 +343,12 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
    * Changes blocks [from, to) of a note drawn in part, read whole from the engine, as `change`
    * answers (null when nothing changes), in one undo step; the drawn blocks are read anew.
    */
-  function changeBlocks(from: number, to: number, change: (state: EditorState) => Transaction | null): boolean {
+  function changeBlocks(
+    from: number,
+    to: number,
+    change: (state: EditorState) => Transaction | null,
+    caretAfter = false,
+  ): boolean {
     const count = engine.block_count();
     const nodes: PmNode[] = from > 0 ? [windowing.sizes.box(0, from)] : [];
     for (let i = from; i < to; i++) nodes.push(noteBlocks.node(i));
@@ -343,9 +361,98 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     engine.break_group();
     endTyping();
     mirror(state.doc, tr.doc, true);
-    windowing.redraw(view);
+    if (caretAfter) {
+      // The blocks around the change's caret are drawn, the caret in them.
+      const doc = tr.doc;
+      const child = Math.min(doc.resolve(tr.selection.head).index(0), doc.childCount - 1);
+      const spot = { index: engineIndexOf(doc, child), offset: tr.selection.head - posOfIndex(doc, child) };
+      windowing.drawAround(view, spot.index, { anchor: spot, head: spot }, true);
+      view.dispatch(view.state.tr.scrollIntoView());
+    } else {
+      windowing.redraw(view);
+    }
     scheduleChange();
     return true;
+  }
+
+  // A short note that a paste makes long is drawn near the view from now on, as a long note opens.
+  function drawNearTheView() {
+    if (windowing.windowed) return;
+    readSelection();
+    const shapes: BlockShape[] = [];
+    for (let i = 0, count = engine.block_count(); i < count; i++) shapes.push(noteBlocks.shape(i));
+    windowing.windowed = true;
+    const { doc, selection } = view.state;
+    view.updateState(EditorState.create({ schema, doc, selection, plugins }));
+    windowing.sizes.reset(shapes);
+  }
+
+  // The selection's place in a document of blocks [from, to) with a box before and after (see changeBlocks).
+  function selectionAmong(state: EditorState, from: number, to: number, at: EditorState): Selection {
+    const sel = at.selection;
+    if (sel instanceof AllSelection) return new AllSelection(state.doc);
+    const place = (pos: number) => {
+      const child = Math.min(at.doc.resolve(pos).index(0), at.doc.childCount - 1);
+      const index = engineIndexOf(at.doc, child);
+      const start = posOfIndex(state.doc, (from > 0 ? 1 : 0) + Math.max(0, Math.min(index, to - 1) - from));
+      return start + pos - posOfIndex(at.doc, child);
+    };
+    if (sel instanceof NodeSelection) return NodeSelection.create(state.doc, place(sel.from));
+    return TextSelection.create(state.doc, place(sel.anchor), place(sel.head));
+  }
+
+  // A long paste goes into the engine's blocks as one undo step; the note is then drawn near the
+  // view, around the paste's end, where the caret is.
+  function putLong(slice: Slice) {
+    readSelection();
+    if (!windowing.windowed && engine.block_count() + slice.content.childCount <= windowedAbove) {
+      view.dispatch(view.state.tr.replaceSelection(slice).scrollIntoView());
+      return;
+    }
+    drawNearTheView();
+    const at = view.state;
+    const { doc } = at;
+    const first = Math.min(doc.resolve(at.selection.from).index(0), doc.childCount - 1);
+    const last = Math.min(doc.resolve(at.selection.to).index(0), doc.childCount - 1);
+    const from = engineIndexOf(doc, first);
+    const to = engineIndexOf(doc, last) + blocksOf(doc.child(last));
+    changeBlocks(
+      from,
+      to,
+      (state) => state.tr.setSelection(selectionAmong(state, from, to, at)).replaceSelection(slice),
+      true,
+    );
+  }
+
+  const sizeText = (text: string, size: number, limit: number) => {
+    const megabytes = new Intl.NumberFormat(document.documentElement.lang || undefined, {
+      maximumFractionDigits: 1,
+    });
+    return text.replace("{{size}}", megabytes.format(size / 1e6)).replace("{{limit}}", megabytes.format(limit / 1e6));
+  };
+
+  // Pasted content in place of the selection: a short paste at once; a long one read a piece at a
+  // time, as a long note opens; one that would take the note past what the editor edits, refused.
+  async function paste(html: string, text: string): Promise<void> {
+    if (readOnly() || (!html && !text)) return;
+    const size = (html || text).length;
+    if (size <= LONG_PASTE_CHARS) {
+      pasteInto(view, html, text);
+      return;
+    }
+    const texts = options.texts ?? ENGLISH_TEXTS;
+    const limit = options.largestEditable ?? Infinity;
+    readWhole();
+    if (editingSize(getText()) + size > limit) return pasteRefused(host, sizeText(texts.pasteTooLarge, size, limit));
+    const loaded = loads;
+    const progress = pasteProgress(host, texts.pasting);
+    try {
+      const nodes = await readPasted(pastedNoteHtml(html, text), progress.set, () => view.isDestroyed);
+      if (!nodes || view.isDestroyed || loads !== loaded || readOnly()) return;
+      putLong(pastedSlice(nodes, !!html));
+    } finally {
+      progress.done();
+    }
   }
 
   const getText = () => previewOf ?? reading?.text ?? writeNoteHtml(engine);
@@ -420,6 +527,18 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return !!data && pasteInto(v, data.getData("text/html"), data.getData("text/plain"));
     },
     handleDOMEvents: {
+      // A paste behind another still going in, or a long one, waits its turn: taken here, before
+      // the editor's own reading of the clipboard, which would read a long one whole at once.
+      paste(_v, event) {
+        const data = event.clipboardData;
+        if (!data) return false;
+        const html = data.getData("text/html");
+        const text = data.getData("text/plain");
+        if (!pastes.busy && (html || text).length <= LONG_PASTE_CHARS) return false;
+        event.preventDefault();
+        void pastes.add(() => paste(html, text));
+        return true;
+      },
       copy: (v, event) => copySelection(v, event as ClipboardEvent, false, undrawnRecords),
       cut: (v, event) => copySelection(v, event as ClipboardEvent, true, undrawnRecords),
       ...pointerHandlers(options, readOnly),
@@ -452,6 +571,10 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
   });
 
+  // The note's own text has the focus again: its actions act on it, not on a table cell.
+  view.dom.addEventListener("focus", () => cellFocused(view, null));
+
+  const pastes = pasteQueue(host, () => view);
   const marks = wordMarkPainter(view);
   // The marks follow the text once per frame, however fast the typing.
   let marksFrame = 0;
@@ -551,6 +674,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     setWordMarks: (list) => marks.set(list),
     showChangedLines: (lines) => view.dispatch(showChangeBars(view.state, lines)),
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
+    pasteLater: (content) =>
+      pastes.add(async () => {
+        const pasted = await content;
+        if (pasted) await paste(pasted.html, pasted.text);
+      }),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });
       if (!found) return false;
@@ -576,7 +704,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       engine.free();
       host.remove();
     },
-    ...editorActions(view, options),
+    ...cellAwareActions(view, editorActions(view, options)),
     command: (name: string) => runCommand(view, name, options),
     formatAtCaret: () => formatAtCaret(view.state),
     selectedTags() {

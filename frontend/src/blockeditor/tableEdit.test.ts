@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { parseImportLine } from "./importText";
-import { MarkKind, encodeBlock, line, type BlockRecord } from "./model";
+import { encodeBlock, line, type BlockRecord } from "./model";
 import {
   addColumn,
   addRow,
@@ -11,7 +11,6 @@ import {
   removeColumn,
   removeRow,
   setCellLines,
-  setCellText,
   toggleHeader,
 } from "./tableEdit";
 
@@ -45,20 +44,11 @@ describe("table editing", () => {
     );
   const cases: [string, (r: BlockRecord) => BlockRecord, string[][], string][] = [
     [
-      "cell text",
-      (r) => setCellText(r, 3, "x"),
+      "cell lines",
+      (r) => setCellLines(r, 3, [line(K.Paragraph, "x")]),
       [
         ["a", "b"],
         ["c", "x"],
-      ],
-      "header=1;cols=100,200;rows=0,30",
-    ],
-    [
-      "line breaks in a cell become spaces",
-      (r) => setCellText(r, 0, "p\nq"),
-      [
-        ["p q", "b"],
-        ["c", "d"],
       ],
       "header=1;cols=100,200;rows=0,30",
     ],
@@ -141,28 +131,12 @@ describe("table editing", () => {
     expect(addColumn(table([["a"]], "cols=50,60"), 1).attr).toBe("cols=50,60");
   });
 
-  it("keeps a cell line's fields and clips its marks to the new text", () => {
-    const r = table([["hello"]], "");
-    r.table!.cells[0].lines[0] = line(K.Heading2, "hello", {
-      dir: 2,
-      marks: [
-        { k: MarkKind.Bold, s: 0, e: 5, v: "" },
-        { k: MarkKind.Italic, s: 3, e: 5, v: "" },
-      ],
-    });
-    const cell = setCellText(r, 0, "he").table!.cells[0].lines[0];
-    expect(cell).toMatchObject({
-      kind: K.Heading2,
-      dir: 2,
-      text: "he",
-      marks: [{ k: MarkKind.Bold, s: 0, e: 2, v: "" }],
-    });
-  });
-
-  it("does not flatten a cell of several lines or a list", () => {
-    const r = table([["a"]], "");
-    r.table!.cells[0].lines = [line(K.BulletItem, "x"), line(K.BulletItem, "y")];
-    expect(setCellText(r, 0, "z")).toBe(r);
+  it("gives one cell new lines and keeps the records of the others", () => {
+    const r = base();
+    const next = setCellLines(r, 1, [line(K.BulletItem, "b"), line(K.BulletItem, "e")]);
+    expect(next.table!.cells.filter((c, i) => c !== r.table!.cells[i])).toHaveLength(1);
+    expect(next.table!.cells[1].lines.map((l) => l.kind)).toEqual([K.BulletItem, K.BulletItem]);
+    expect(setCellLines(r, 1, r.table!.cells[1].lines)).toBe(r);
   });
 
   it.each([
@@ -179,82 +153,5 @@ describe("table editing", () => {
       true,
       false,
     ]);
-  });
-
-  describe("a cell of several lines", () => {
-    const bold = { k: MarkKind.Bold, s: 0, e: 4, v: "" };
-    const cellOf = (lines: BlockRecord[]) => {
-      const r = table([["x"]], "");
-      r.table!.cells[0].lines = lines;
-      return r;
-    };
-    const lines = () => [
-      line(K.Heading2, "Milk", { marks: [bold] }),
-      line(K.TaskItem, "buy", { attr: "1" }),
-      line(K.BulletItem, "eggs", { attr: "▪" }),
-    ];
-    const cases: [string, string, [BlockKind, string, string][]][] = [
-      [
-        "Enter after a list item adds an item of that list",
-        "Milk\nbuy\neggs\nham",
-        [
-          [K.Heading2, "Milk", ""],
-          [K.TaskItem, "buy", "1"],
-          [K.BulletItem, "eggs", "▪"],
-          [K.BulletItem, "ham", "▪"],
-        ],
-      ],
-      [
-        "a new task starts unticked",
-        "Milk\nbuy\nsell\neggs",
-        [
-          [K.Heading2, "Milk", ""],
-          [K.TaskItem, "buy", "1"],
-          [K.TaskItem, "sell", ""],
-          [K.BulletItem, "eggs", "▪"],
-        ],
-      ],
-      [
-        "Enter after a heading adds a paragraph",
-        "Milk\nnote\nbuy\neggs",
-        [
-          [K.Heading2, "Milk", ""],
-          [K.Paragraph, "note", ""],
-          [K.TaskItem, "buy", "1"],
-          [K.BulletItem, "eggs", "▪"],
-        ],
-      ],
-      [
-        "a removed line goes, the others keep their kinds",
-        "Milk\neggs",
-        [
-          [K.Heading2, "Milk", ""],
-          [K.BulletItem, "eggs", "▪"],
-        ],
-      ],
-      [
-        "a changed line keeps its kind",
-        "Milk\nbuy two\neggs",
-        [
-          [K.Heading2, "Milk", ""],
-          [K.TaskItem, "buy two", "1"],
-          [K.BulletItem, "eggs", "▪"],
-        ],
-      ],
-    ];
-    it.each(cases)("%s", (_name, text, expected) => {
-      const r = setCellLines(cellOf(lines()), 0, text);
-      const back = parseImportLine(encodeBlock(r)).table!.cells[0].lines;
-      expect(back.map((l) => [l.kind, l.text, l.attr])).toEqual(expected);
-      expect(back[0].marks).toEqual([bold]);
-    });
-
-    it("clips the marks of a shortened line and leaves a cell holding a picture alone", () => {
-      const r = setCellLines(cellOf(lines()), 0, "Mi\nbuy\neggs");
-      expect(r.table!.cells[0].lines[0].marks).toEqual([{ ...bold, e: 2 }]);
-      const picture = cellOf([line(K.Image, "", { attr: '{"src":"asset://a.png"}' }), line(K.Paragraph, "c")]);
-      expect(setCellLines(picture, 0, "x")).toBe(picture);
-      expect(setCellLines(cellOf(lines()), 0, "Milk\nbuy\neggs").table!.cells[0].lines).toEqual(lines());
-    });
   });
 });

@@ -1,15 +1,7 @@
-// Editing a table's grid: cell text, rows, columns and the header row. Functions return a new
+// Editing a table's grid: cell lines, rows, columns and the header row. Functions return a new
 // record and keep the settings' column widths and row heights in step with the grid.
 import { BlockKind } from "./engineLoader";
-import {
-  headingLevel,
-  isListKind,
-  line,
-  type BlockRecord,
-  type CellRecord,
-  type LineRecord,
-  type TableRecord,
-} from "./model";
+import { line, type BlockRecord, type CellRecord, type LineRecord, type TableRecord } from "./model";
 
 function settingsEntries(attr: string): string[] {
   return attr ? attr.split(";") : [];
@@ -37,58 +29,11 @@ function withTable(r: BlockRecord, table: TableRecord, attr = r.attr): BlockReco
   return { ...r, attr, table };
 }
 
-/** True when the cell can be edited as plain text: empty, or one paragraph or heading line. */
-export function isTextCell(cell: CellRecord): boolean {
-  if (cell.lines.length !== 1) return cell.lines.length === 0;
-  const kind = cell.lines[0].kind;
-  return kind === BlockKind.Paragraph || headingLevel(kind) > 0;
-}
-
-/** True when every line of the cell is text (paragraphs, headings, list items, code): it is edited as lines of text. */
-export function isLineCell(cell: CellRecord): boolean {
-  return cell.lines.every((l) => l.kind !== BlockKind.Image && l.kind !== BlockKind.Video);
-}
-
-// A line added inside a cell continues the list or code it follows; after a heading or a
-// paragraph it is a paragraph. A new task starts unticked.
-function continuing(before: LineRecord | undefined, text: string): LineRecord {
-  if (!before || !(isListKind(before.kind) || before.kind === BlockKind.CodeBlock))
-    return line(BlockKind.Paragraph, text, { dir: before?.dir ?? 0 });
-  const attr = before.kind === BlockKind.TaskItem ? "" : before.attr;
-  return line(before.kind, text, { attr, indent: before.indent, dir: before.dir });
-}
-
-function retyped(old: LineRecord, text: string): LineRecord {
-  if (old.text === text) return old;
-  const marks = old.marks.filter((m) => m.s < text.length).map((m) => ({ ...m, e: Math.min(m.e, text.length) }));
-  return { ...old, text, marks };
-}
-
-/**
- * Sets the lines of a cell from its text, one line per text line. Lines left as they were keep
- * everything; a changed line keeps its kind and the marks that still fit; new lines continue
- * the line before them.
- */
-export function setCellLines(r: BlockRecord, cell: number, text: string): BlockRecord {
+/** Gives a cell new lines; the table's other cells stay as they were. */
+export function setCellLines(r: BlockRecord, cell: number, lines: LineRecord[]): BlockRecord {
   const t = r.table;
-  if (!t || cell < 0 || cell >= t.cells.length || !isLineCell(t.cells[cell])) return r;
+  if (!t || cell < 0 || cell >= t.cells.length) return r;
   const old = t.cells[cell].lines;
-  const texts = text.replace(/\r\n?/g, "\n").split("\n");
-  let head = 0;
-  while (head < old.length && head < texts.length && old[head].text === texts[head]) head++;
-  let tail = 0;
-  while (
-    tail < old.length - head &&
-    tail < texts.length - head &&
-    old[old.length - 1 - tail].text === texts[texts.length - 1 - tail]
-  )
-    tail++;
-  const lines: LineRecord[] = old.slice(0, head);
-  for (let i = head; i < texts.length - tail; i++) {
-    const same = old[i];
-    lines.push(same && i < old.length - tail ? retyped(same, texts[i]) : continuing(lines[lines.length - 1], texts[i]));
-  }
-  lines.push(...old.slice(old.length - tail));
   if (lines.length === old.length && lines.every((l, i) => l === old[i])) return r;
   const cells = t.cells.slice();
   cells[cell] = { ...t.cells[cell], lines };
@@ -97,20 +42,6 @@ export function setCellLines(r: BlockRecord, cell: number, text: string): BlockR
 
 export function cellText(cell: CellRecord): string {
   return cell.lines.map((l) => l.text).join("\n");
-}
-
-/** Sets a text cell's text, keeping its line's fields and the marks that still fit. */
-export function setCellText(r: BlockRecord, cell: number, text: string): BlockRecord {
-  const t = r.table;
-  if (!t || cell < 0 || cell >= t.cells.length || !isTextCell(t.cells[cell])) return r;
-  const old = t.cells[cell];
-  const flat = text.replace(/\r\n?|\n/g, " ");
-  const base = old.lines[0] ?? line(BlockKind.Paragraph);
-  if (base.text === flat) return r;
-  const marks = base.marks.filter((m) => m.s < flat.length).map((m) => ({ ...m, e: Math.min(m.e, flat.length) }));
-  const cells = t.cells.slice();
-  cells[cell] = { ...old, lines: [{ ...base, text: flat, marks }] };
-  return withTable(r, { ...t, cells });
 }
 
 export function addRow(r: BlockRecord, at: number): BlockRecord {

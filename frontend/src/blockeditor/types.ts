@@ -223,6 +223,12 @@ export interface NoteEditorHandle extends EditorActions {
    * our own copy), else text; false when both are empty or the note is read-only.
    */
   pasteContent(html: string, text: string): boolean;
+  /**
+   * A paste whose content comes later (read from the desktop's clipboard): the keys typed into the
+   * note from now on go in after it, in order; a long one is read a piece at a time with its
+   * progress shown, and one that would take the note past what the editor edits is refused in words.
+   */
+  pasteLater(content: Promise<{ html: string; text: string } | null>): Promise<void>;
   /** Puts the caret where a drop at the window point (client coordinates) lands; false off the text. */
   caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */

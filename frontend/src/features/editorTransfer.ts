@@ -1,7 +1,6 @@
-// What other programs hand a note editor. A paste: the web view hands the page only "text/plain",
-// "text/html" and files, so text offered under the other names X programs use (UTF8_STRING,
-// STRING, TEXT, text/plain;charset=utf-8) and copied pictures arrive as a paste of nothing, and
-// the shell reads them. A drop from the desktop: pictures land in the note, other files are
+// What other programs hand a note editor. A paste: the web view hands the page "text/plain",
+// "text/html" and files; text it does not take from the targets X programs offer, and copied
+// pictures, arrive as a paste of nothing, and the shell reads them. A drop from the desktop: pictures land in the note, other files are
 // imported as the note list imports them (their addresses are never typed into the note), and a
 // web address becomes a link.
 import { readForPaste } from "../host/clipboard";
@@ -13,7 +12,7 @@ import { dropGuard, dropKey } from "./dropGuard";
 import { uriListLines } from "./uriList";
 import { debugLog } from "../blockeditor/diagnostics";
 
-type TransferEditor = Pick<NoteEditorHandle, "insertImage" | "caretToPoint" | "pasteContent">;
+type TransferEditor = Pick<NoteEditorHandle, "insertImage" | "caretToPoint" | "pasteContent" | "pasteLater">;
 
 /** The web addresses of a dropped address list ("text/uri-list"); none when it names local files. */
 export function droppedLinks(uriList: string): string[] {
@@ -46,18 +45,23 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
       void insertFiles(editor, files);
       return;
     }
-    const types = Array.from(e.clipboardData?.types ?? []);
-    if (types.includes("text/plain") || types.includes("text/html")) return;
+    // The web view often lists no type for text X programs offer under their own names, yet hands
+    // it over when asked; the editor takes it then. Reading the clipboard a second time would ask
+    // its owner again, and an owner that sends a large text in parts (xclip) answers a second
+    // request with its first megabyte only.
+    const data = e.clipboardData;
+    if (data && (data.getData("text/plain") || data.getData("text/html"))) return;
     e.preventDefault();
     e.stopPropagation();
-    void readForPaste().then(
-      (content) => {
-        if (!content) return;
-        if ("image" in content) void insertBytes(editor, "pasted.png", "image/png", async () => content.image);
-        else editor.pasteContent(content.html, content.text);
-      },
-      (error) => console.error("Could not read the clipboard:", error),
-    );
+    const read = readForPaste().catch((error) => {
+      console.error("Could not read the clipboard:", error);
+      return null;
+    });
+    // The keys typed from now on wait for the text, which the shell reads meanwhile.
+    void editor.pasteLater(read.then((content) => (content && !("image" in content) ? content : null)));
+    void read.then((content) => {
+      if (content && "image" in content) void insertBytes(editor, "pasted.png", "image/png", async () => content.image);
+    });
   };
   const drop = (e: DragEvent) => {
     const data = e.dataTransfer;

@@ -17,6 +17,9 @@ export const aiTextsEn = {
     "Tovrin couldn’t reach your local AI server. Check that it is running at the address in Settings ▸ AI.",
   aiFailLocalRefused:
     "Your local AI server refused Tovrin’s requests. Allow the origin tovrin://localhost in its settings (for Ollama, set OLLAMA_ORIGINS) and try again.",
+  // The same, said on the AI settings page itself.
+  aiNoServiceHere: "This copy of Tovrin has no Tovrin AI service. Use your own OpenAI key or a local AI server below.",
+  aiLocalUnreachableHere: "Tovrin couldn’t reach your local AI server. Check that it is running at the address above.",
   aiFailCut: "The answer was cut off before it ended. Send your message again to get a whole answer.",
   aiFailService: "The AI service had a problem ({{status}}). Try again in a moment.",
   aiFailStalled: "The AI service stopped answering, so Tovrin stopped waiting. Try again in a moment.",

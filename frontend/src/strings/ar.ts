@@ -11,6 +11,7 @@ import { catalogueTextsAr } from "./catalogueTexts.ar";
 import { toolTextsAr } from "./toolTexts.ar";
 import { recapTextsAr } from "./recapTexts.ar";
 import { hubTextsAr } from "./hubTexts.ar";
+import { voiceTypingTextsAr } from "./voiceTypingTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -26,6 +27,7 @@ export const ar: StringTable = {
   ...toolTextsAr,
   ...recapTextsAr,
   ...hubTextsAr,
+  ...voiceTypingTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

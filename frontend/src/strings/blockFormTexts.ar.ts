@@ -39,4 +39,6 @@ export const blockFormTextsAr: Record<keyof typeof blockFormTextsEn, string> = {
   editorTimerStop: "إيقاف",
   editorTimerStopHint: "إيقاف المؤقت",
   editorUndrawnLines: "أسطر لم تُعرض بعد. اضغط Enter لعرضها.",
+  editorPasting: "جارٍ اللصق…",
+  editorPasteTooLarge: "لم يُلصق شيء: حجم النص {{size}} ميغابايت، والملاحظة تتسع لـ {{limit}} ميغابايت على الأكثر.",
 } as const;

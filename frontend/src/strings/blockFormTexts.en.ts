@@ -38,6 +38,8 @@ export const blockFormTextsEn = {
   editorTimerStop: "Stop",
   editorTimerStopHint: "Stop the timer",
   editorUndrawnLines: "Lines not shown yet. Press Enter to show them.",
+  editorPasting: "Pasting…",
+  editorPasteTooLarge: "Nothing was pasted: the text is {{size}} MB, and a note holds at most {{limit}} MB.",
 } as const;
 
 // The table key of one of the editor's own texts: "playVideo" is editorPlayVideo.

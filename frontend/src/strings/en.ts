@@ -12,6 +12,7 @@ import { catalogueTextsEn } from "./catalogueTexts.en";
 import { toolTextsEn } from "./toolTexts.en";
 import { recapTextsEn } from "./recapTexts.en";
 import { hubTextsEn } from "./hubTexts.en";
+import { voiceTypingTextsEn } from "./voiceTypingTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -26,6 +27,7 @@ export const en = {
   ...toolTextsEn,
   ...recapTextsEn,
   ...hubTextsEn,
+  ...voiceTypingTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

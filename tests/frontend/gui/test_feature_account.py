@@ -311,6 +311,12 @@ class UpdatesAtStartTest(ServicesTest):
 class UpdatePromptTest(ServicesTest):
     """What the update suites share: reading and closing the update prompt."""
 
+    def setUp(self):
+        # The check after start has asked (and found nothing), so a release a case publishes
+        # opens no prompt of its own over the page the case clicks.
+        self.assertTrue(self.wait_until(lambda: "/latest.json" in self.services.releases.paths(), 30),
+                        "no check after start")
+
     def prompt(self):
         return self.wait_css('[data-feature="update-prompt"]', 20)
 
@@ -428,8 +434,10 @@ class AppImageUpdatesTest(UpdatePromptTest):
 
 class PackageUpdatesTest(UpdatePromptTest):
     """An update published as a Debian package, signed with a key the test makes: the prompt offers
-    the install to any copy, and the verified package goes to the package manager through pkexec,
-    which here records what it is given and answers as when the password is not given."""
+    the install only to the copy the package installed (here the program under test, once a fake
+    dpkg-query lists it as the package's), and the verified package goes to the package manager
+    through pkexec, which here records what it is given and answers as when the password is not
+    given."""
 
     @classmethod
     def prepare_home(cls, home):
@@ -446,6 +454,7 @@ class PackageUpdatesTest(UpdatePromptTest):
         with open(cls.services.net_file) as f:
             net = json.load(f)
         net["update_pubkey"] = pubkey
+        net["update_package_program"] = os.path.realpath(harness.BINARY)
         with open(cls.services.net_file, "w") as f:
             json.dump(net, f)
         # pkexec, as the application finds it on its PATH.
@@ -455,6 +464,11 @@ class PackageUpdatesTest(UpdatePromptTest):
         with open(os.path.join(cls.bin, "pkexec"), "w") as f:
             f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{cls.handed}.args'\n/bin/cp \"$5\" '{cls.handed}.deb'\nexit 126\n")
         os.chmod(os.path.join(cls.bin, "pkexec"), 0o755)
+        # dpkg's list of the package's files: absent while the package is not installed.
+        cls.package_files = os.path.join(home.path, "package-files")
+        with open(os.path.join(cls.bin, "dpkg-query"), "w") as f:
+            f.write(f"#!/bin/sh\n[ \"$*\" = '--listfiles tovrin' ] || exit 64\nexec /bin/cat '{cls.package_files}'\n")
+        os.chmod(os.path.join(cls.bin, "dpkg-query"), 0o755)
         cls.saved_path = os.environ["PATH"]
         os.environ["PATH"] = cls.bin + os.pathsep + cls.saved_path
 
@@ -478,6 +492,17 @@ class PackageUpdatesTest(UpdatePromptTest):
         releases = self.services.releases
         releases.release("0.2.0", notes="• Faster start",
                          artifact=("tovrin_0.2.0_amd64.deb", package, self.sign("signed.deb", package)))
+        # A copy the package did not install (the build folder's, a `make install` one) is told
+        # where to get the update, and nothing is downloaded.
+        prompt = self.check_for_update()
+        self.assertIn("Install the update with your system’s package manager, or download it from tovrin.app.",
+                      self.text(prompt))
+        self.assertEqual(self.actions(), ["update-close"])
+        self.close_prompt("update-close")
+        self.assertNotIn("/tovrin_0.2.0_amd64.deb", releases.paths())
+
+        with open(self.package_files, "w") as f:
+            f.write(f"/usr/bin\n{os.path.realpath(harness.BINARY)}\n/usr/share/doc/tovrin\n")
         self.check_offers_update()
         save_x_screens(self.driver, "update-prompt-package")
 

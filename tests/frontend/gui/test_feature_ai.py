@@ -337,6 +337,8 @@ class LocalChatTest(ChatTest):
         panel = self.wait_css('[data-feature="ai"]')
         self.driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", panel)
         self.assertIn("no Tovrin AI service", self.text(self.wait_css("[data-no-service]")))
+        # On the AI settings page the text does not send the user to the page they are on.
+        self.assertNotIn("Settings ▸ AI", self.text(self.css("[data-no-service]")))
         self.wait_css('[data-pref="aiConnectionMode"] [data-value="local"]').click()
         self.wait_css('[data-pref="localAiProvider"] [data-value="custom"]').click()
         address = self.wait_css('input[name="ai-local-address"]')

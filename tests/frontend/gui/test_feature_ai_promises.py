@@ -201,6 +201,11 @@ class AiPromisesTest(AssistantTest):
                     self.assertIn("The AI service stopped answering", self.text(answer))
                     self.assertIn("failed", answer.get_attribute("class"))
                     self.wait_css('.ai-panel [data-action="send-chat"]')
+                    # The chat follows to the failure told.
+                    self.assertTrue(self.wait_until(lambda: self.driver.execute_script("""
+                        const list = document.querySelector('.ai-panel .ai-messages').getBoundingClientRect();
+                        const told = [...document.querySelectorAll('.ai-panel .ai-failure')].pop().getBoundingClientRect();
+                        return told.bottom <= list.bottom + 1;""")), "the failure is out of view")
             self.shot("stalled")
         finally:
             self.driver.execute_script("delete window.__tovrinAiServices;")

@@ -113,7 +113,7 @@ class ImportPagesTest(ImportSuite):
         # The table shows in the note; its cell of two lines takes a third with Enter.
         self.tree_row(note.split("/")[1]).click()
         self.note_row("Country figures").click()
-        cell = self.wait_until(lambda: [c for c in self.all(".be-table .be-cell-lines") if "Europe" in c.get_attribute("value")], 15)
+        cell = self.wait_until(lambda: [c for c in self.all(".be-table .be-cell-input") if "Europe" in self.text(c)], 15)
         self.assertTrue(cell, "the cell of two lines is not edited in place")
         self.assertTrue(self.wait_until(lambda: self.all(".be-editor img[src]")), "the drawing is not shown")
         if SHOTS:

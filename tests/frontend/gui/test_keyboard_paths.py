@@ -30,7 +30,7 @@ class KeyboardPathsTest(RealKeysTest):
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "const d = document.querySelector('.note-document .be-editor');"
             "return d && d.lastElementChild && d.lastElementChild.classList.contains('be-table')"
-            " && d.querySelectorAll('.be-block').length === 1")), "the note does not end with its table")
+            " && d.querySelectorAll(':scope > .be-block').length === 1")), "the note does not end with its table")
         return self.wait_file(lambda p, text: p.endswith(f"{title}.md") and "Lyon" in text and text.rstrip().endswith("</table>"))
 
     def click_cell(self, number):
@@ -61,7 +61,7 @@ class KeyboardPathsTest(RealKeysTest):
         self.assertTrue(self.wait_until(lambda: self.focused("e.classList.contains('be-editor')")), "Ctrl+Enter stayed in the table")
         self.type("between")
         self.wait_file(lambda p, text: p == path and re.search(r"</table><p[^>]*>between</p><p[^>]*>after end</p>$", text.rstrip()))
-        self.assertEqual(self.css('.be-table .be-cell-input[data-cell="3"]').get_attribute("value"), "Lyon")
+        self.assertEqual(self.text(self.css('.be-table .be-cell-input[data-cell="3"]')), "Lyon")
 
     def test_undo_from_the_find_bar_takes_back_a_replace(self):
         self.new_note("pets", "a cat and a cat")

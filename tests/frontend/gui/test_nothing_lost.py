@@ -67,7 +67,7 @@ class NothingLostTest(UiTest):
         self.assertEqual(self.text(self.css(".find-status")), "Replaced 3 matches")
         self.wait_file(lambda p, text: p == path and "cat" not in text.lower() and first_task(text).get("title") == "feed the owl"
                        and "owl food" in text and "a owl here" in text)
-        self.assertEqual(self.css(".be-table .be-cell-input").get_attribute("value"), "owl food")
+        self.assertEqual(self.text(self.css(".be-table .be-cell-input")), "owl food")
         self.assertEqual(self.css(".be-tasks .be-task-title").get_attribute("value"), "feed the owl")
 
         self.keys(Keys.ESCAPE)

@@ -40,7 +40,7 @@ class ArabicBlocksTest(SharedUiTest):
         document = self.new_note("arabic blocks", "plan")
         document.send_keys(Keys.END)
         self.insert("Table")
-        self.wait_css(".be-table input[data-cell]")
+        self.wait_css(".be-table .be-cell-input[data-cell]")
         self.css('.note-document [contenteditable="true"] p').click()
         self.keys(Keys.END)
         self.insert("Tasks")

@@ -128,7 +128,8 @@ class ShortcutsTest(SharedUiTest):
         """Whether the note's first `selector` field shows `value` (and has the caret, when `focused`)."""
         return self.driver.execute_script(
             "const e = document.querySelector('.note-body[data-ready=\"true\"] .be-editor ' + arguments[0]);"
-            " return !!e && e.value === arguments[1] && (!arguments[2] || document.activeElement === e)",
+            " return !!e && ('value' in e ? e.value : e.textContent) === arguments[1]"
+            " && (!arguments[2] || document.activeElement === e)",
             selector, value, focused)
 
     def test_undo_and_redo_keys_given_in_settings_reach_the_note_from_table_and_tasks_fields(self):

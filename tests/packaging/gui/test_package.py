@@ -135,10 +135,13 @@ class PackageTest(SharedUiTest):
         self.assertEqual(control["Version"], VERSION)
         depends = {re.split(r"[ (]", d.strip())[0] for d in control["Depends"].split(",")}
         self.assertLessEqual({"libwebkit2gtk-4.1-0", "libgtk-3-0", "libc6"}, depends, control["Depends"])
-        # Recommended: exactly the packages that bring the files the links lead to.
+        # Recommended: exactly the packages that bring the files the links lead to, and voice typing's
+        # speech model and GStreamer plugins.
         owners = run("dpkg", "-S", *targets).stdout.splitlines()
         self.assertEqual(len(owners), len(targets), owners)
-        self.assertEqual({r.strip() for r in control["Recommends"].split(",")}, {o.split(":")[0] for o in owners})
+        voice_typing = {"pocketsphinx-en-us", "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good"}
+        self.assertEqual({r.strip() for r in control["Recommends"].split(",")},
+                         {o.split(":")[0] for o in owners} | voice_typing)
 
     def test_lintian_finds_no_error(self):
         checked = run("lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb)
@@ -168,6 +171,11 @@ class PackageTest(SharedUiTest):
         self.assertEqual(keys["Exec"].split()[0], "tovrin")
         self.assertEqual(keys["Icon"], APP_ID)
         self.assertEqual(keys["Categories"], "Office;", "one main category, so menus list it once")
+        # The README names the menus the entry is in.
+        menus = {"Office": "Office", "Utility": "Utilities", "AudioVideo": "Sound & Video", "Development": "Programming"}
+        listed = " and ".join(menus[c] for c in keys["Categories"].split(";") if c)
+        with open(os.path.join(harness.SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+            self.assertIn(f"in the desktop's menu ({listed})", f.read())
         # The desktop matches the running window to its entry by the window's class.
         window = harness.wait_until(self.main_window_id, 10)
         self.assertIsNotNone(window, "no window titled Tovrin")

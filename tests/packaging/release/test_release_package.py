@@ -1,14 +1,20 @@
 """The release package that `make package` makes, checked as a Debian user meets it: lintian finds
 nothing to warn about (hardening included), a second build gives the same bytes, the program and
 its page hold nothing of the tests and no path of the build machine, the command line answers
-only what it accepts, and dpkg installs the package into a scratch root and removes it again.
+only what it accepts, the copyright file names every package the page bundles, and dpkg installs
+the package into a scratch root and removes it again.
 `make install` and `make uninstall` are checked the same way into a scratch folder.
 
 Run by `make test-release` after `make package`, with TOVRIN_RELEASE_DIR and TOVRIN_DEB set."""
+import glob
+import hashlib
+import io
+import json
 import os
 import re
 import shutil
 import subprocess
+import tarfile
 import tempfile
 import unittest
 
@@ -26,6 +32,17 @@ def text(*command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, timeout=900, **kwargs)
 
 
+def packaged_file(name):
+    listing = run("dpkg-deb", "--fsys-tarfile", DEB).stdout
+    with tarfile.open(fileobj=io.BytesIO(listing)) as tar:
+        return tar.extractfile(f"./{name}").read().decode()
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
 def sections(path):
     listing = text("readelf", "-S", "-W", path).stdout
     return set(re.findall(r"\]\s+(\.\S+)", listing))
@@ -37,6 +54,16 @@ class ReleasePackage(unittest.TestCase):
         checked = text("lintian", "--display-info", "--no-tag-display-limit", DEB)
         tags = [line for line in checked.stdout.splitlines() if re.match(r"^[EW]: |^I: .*hardening", line)]
         self.assertEqual(tags, [], checked.stdout)
+
+    def test_hardening_check_finds_every_protection(self):
+        # Stack clash protection and control-flow protection too, beyond lintian's checks. The
+        # program's note of control-flow protection needs every object linked to carry it, and
+        # Debian 12's C start files (Scrt1.o, crti.o) do not, as its own /usr/bin/ls shows; so
+        # that line is read from the code: the program's functions begin with endbr64.
+        checked = text("hardening-check", "--nocfprotection", PROGRAM)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        entry = text("objdump", "-d", "--disassemble=main", PROGRAM).stdout
+        self.assertRegex(entry, r"<main>:\n\s+\S+:\s+f3 0f 1e fa\s+endbr64", entry[:500])
 
     def test_a_second_build_gives_the_same_bytes(self):
         with tempfile.TemporaryDirectory(prefix="tovrin-repro-") as out:
@@ -79,6 +106,54 @@ class ReleasePackage(unittest.TestCase):
             self.assertTrue(answered.stdout.startswith(out), (args, answered.stdout))
             self.assertTrue(answered.stderr.startswith(err), (args, answered.stderr))
             self.assertNotIn("automation", answered.stdout, args)
+        # An answer that cannot be written is a failure, said on the error stream.
+        for args in (["--help"], ["--version"]):
+            with open("/dev/full", "w") as full:
+                answered = subprocess.run([PROGRAM, *args], stdout=full, stderr=subprocess.PIPE, text=True, timeout=60)
+            self.assertEqual(answered.returncode, 1, args)
+            self.assertIn("No space left on device", answered.stderr, args)
+
+    def test_the_copyright_file_has_a_paragraph_for_every_bundled_package(self):
+        paragraphs = [dict(re.findall(r"(?m)^([A-Za-z-]+): ?(.*(?:\n .*)*)", p))
+                      for p in packaged_file("usr/share/doc/tovrin/copyright").split("\n\n")]
+        self.assertEqual(paragraphs[0].get("Format"), "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        texts = {p["License"] for p in paragraphs if "License" in p and "Files" not in p and "\n" in p["License"]}
+        covered = {}
+        for paragraph in paragraphs[1:]:
+            if "Files" not in paragraph:
+                continue
+            self.assertTrue(paragraph.get("Copyright", "").strip(), paragraph)
+            for name in re.split(r"\s+(?:and|or)\s+", paragraph["License"].split("\n")[0]):
+                self.assertTrue(name == "LicenseRef-proprietary" or any(t.startswith(name + "\n") for t in texts),
+                                f"no text for the licence {name}")
+            for package in re.findall(r"frontend/node_modules/((?:@[^/\s]+/)?[^/\s]+)/\*", paragraph["Files"]):
+                covered[package] = paragraph
+
+        # The page's own code names the packages it was bundled from, in a build with source maps.
+        frontend = os.path.join(SOURCE_DIR, "frontend")
+        with tempfile.TemporaryDirectory(prefix="tovrin-page-") as out:
+            built = text("npx", "--no-install", "vite", "build", "--sourcemap", "--outDir", out, "--emptyOutDir",
+                         "--logLevel", "error", cwd=frontend, env=dict(os.environ, TOVRIN_PAGE_TEST_HOOKS="0"))
+            self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+            bundled = set()
+            for source_map in glob.glob(os.path.join(out, "**", "*.map"), recursive=True):
+                with open(source_map, encoding="utf-8") as f:
+                    for source in json.load(f)["sources"]:
+                        bundled |= set(re.findall(r"node_modules/((?:@[^/]+/)?[^/]+)/", source))
+        # The files copied as they are (fonts) are found by their bytes.
+        modules = os.path.join(frontend, "node_modules")
+        by_hash = {}
+        for folder in glob.glob(os.path.join(modules, "@fontsource", "*")):
+            for path in glob.glob(os.path.join(folder, "files", "*")):
+                by_hash[sha256(path)] = os.path.relpath(folder, modules)
+        shipped = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(RELEASE_DIR, "dist")) for f in files]
+        fonts = {by_hash[h] for h in map(sha256, shipped) if h in by_hash}
+        self.assertGreaterEqual(len(fonts), 9, fonts)
+        self.assertIn("react", bundled)
+        missing = sorted((bundled | fonts) - set(covered))
+        self.assertEqual(missing, [], "bundled into the page with no paragraph in the copyright file")
+        for font in fonts:
+            self.assertEqual(covered[font]["License"], "OFL-1.1", font)
 
     def test_dpkg_installs_the_package_and_removes_it_again(self):
         root = tempfile.mkdtemp(prefix="tovrin-dpkg-root-")

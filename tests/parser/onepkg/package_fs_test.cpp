@@ -222,6 +222,25 @@ TEST(PackageFsTest, TooManyEntriesAreRefusedFromTheHeader) {
   }
 }
 
+// A section or table of contents whose first bytes are not what such a file starts with is not
+// unpacked past them: it is damaged whatever follows. Sound ones and other files are kept whole.
+TEST(PackageFsTest, ASectionIsCheckedFromItsFirstBytes) {
+  const std::vector<std::uint8_t> section_head = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                                  0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+  auto sound = section_head;
+  sound.resize(200000, 'x');
+  const std::vector<std::uint8_t> junk(200000, 'x');
+  auto cab = write_cabinet(
+      {{"N\\T.onetoc2", bytes_of("toc")}, {"N\\Junk.one", junk}, {"N\\Sound.one", sound}, {"N\\picture.bin", junk}});
+  auto fs = read_onepkg(cab);
+  ASSERT_FALSE(fs.is_error()) << fs.error().message();
+  const auto& junk_kept = fs->files.at(TaggedPath::slash("N/Junk.one"));
+  EXPECT_GE(junk_kept.size(), 16u);
+  EXPECT_LT(junk_kept.size(), junk.size());
+  EXPECT_EQ(fs->files.at(TaggedPath::slash("N/Sound.one")), sound);
+  EXPECT_EQ(fs->files.at(TaggedPath::slash("N/picture.bin")), junk);
+}
+
 // Small entries that each lie behind the previous one make the decompressor start the folder
 // again every time; that work counts against the limit as well.
 TEST(PackageFsTest, DecompressionWorkCountsAgainstTheLimit) {

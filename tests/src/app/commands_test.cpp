@@ -246,12 +246,5 @@ TEST(MachineCommands, SystemSpecsReportThisMachinesMemory) {
   EXPECT_EQ(specs["recommended_model"], tier.recommended_model);
 }
 
-TEST(MachineCommands, VoiceTypingAnswersThatItIsNotAvailable) {
-  ScratchHome home;
-  auto r = home.invoke("start_voice_typing");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(trimmed(r.err), "Voice typing is not available on this system.");
-}
-
 }  // namespace
 }  // namespace tovrin::test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -106,7 +107,7 @@ class Updates : public ::testing::Test {
     ASSERT_TRUE(key_);
     test::set_net_overrides({{server_.https().connect_to(), server_.https().ca_file().string()},
                              {},
-                             {{kFirst, kSecond}, key_->pubkey},
+                             {{kFirst, kSecond}, key_->pubkey, "/usr/bin/tovrin", "tovrin"},
                              {}});
   }
   void TearDown() override { test::set_net_overrides({}); }
@@ -210,7 +211,7 @@ TEST_F(Updates, CheckAnswersANewerReleaseOnly) {
 }
 
 // The page offers the install only where it can succeed: a running AppImage whose folder takes the
-// new file and an update that is an AppImage, or an update that is a Debian package.
+// new file and an update that is an AppImage, or the package's own copy and a Debian package.
 TEST_F(Updates, CheckSaysWhetherThisCopyCanInstallTheUpdate) {
   const auto apps = scratch_.path() / "apps";
   const auto app = apps / "Tovrin.AppImage";
@@ -231,9 +232,10 @@ TEST_F(Updates, CheckSaysWhetherThisCopyCanInstallTheUpdate) {
       {"installed copy (no AppImage)", std::nullopt, appimage_url, false},
       {"empty APPIMAGE", "", appimage_url, false},
       {"relative APPIMAGE", "apps/Tovrin.AppImage", appimage_url, false},
-      // The system's package manager installs a package, whatever this copy is.
-      {"Debian package, installed copy", std::nullopt, "https://downloads.test/tovrin_0.2.0_amd64.deb", true},
-      {"Debian package, running AppImage", app.string(), "https://downloads.test/tovrin_0.2.0_amd64.DEB?x=1", true},
+      // This program is not the one the package puts in /usr/bin (PackageUpdates has that case).
+      {"Debian package, a copy that is not the package's", std::nullopt,
+       "https://downloads.test/tovrin_0.2.0_amd64.deb", false},
+      {"Debian package, running AppImage", app.string(), "https://downloads.test/tovrin_0.2.0_amd64.DEB?x=1", false},
       {"update of another kind", app.string(), "https://downloads.test/tovrin-0.2.0.tar.gz", false},
   };
   // The superuser writes into any folder, so the folder's mode says nothing then.
@@ -410,7 +412,9 @@ class RecordingHost : public test::TestHost {
 
 // A Debian package update: verified, then installed by the package manager with the system's
 // permission (pkexec), and the program restarted; without pkexec or apt-get, the desktop's
-// software installer is opened on it. Fake pkexec and apt-get record what they are given.
+// software installer is opened on it. Fake pkexec and apt-get record what they are given; a fake
+// dpkg-query lists the files of package_files() as the package's, and this test program stands for
+// the program the package installed.
 class PackageUpdates : public Updates {
  protected:
   void SetUp() override {
@@ -419,6 +423,12 @@ class PackageUpdates : public Updates {
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     bin_ = scratch_.path() / "bin";
     std::filesystem::create_directories(bin_);
+    self_ = std::filesystem::read_symlink("/proc/self/exe");
+    packaged(self_.string());
+    // Not installed: dpkg-query answers 1 and lists nothing, as the real one does.
+    script("dpkg-query", "[ \"$*\" = '--listfiles tovrin' ] || exit 64\nexec /bin/cat '" + package_files().string() +
+                             "' 2>/dev/null\n");
+    test::write_file(package_files(), "/usr\n/usr/bin\n" + self_.string() + "\n/usr/share/doc/tovrin\n");
     const auto calls = (scratch_.path() / "calls").string();
     // pkexec runs its program as the superuser would: here, just runs it.
     script("pkexec", "printf 'pkexec %s\\n' \"$*\" >> '" + calls + "'\nexec \"$@\"\n");
@@ -433,6 +443,19 @@ class PackageUpdates : public Updates {
   void TearDown() override {
     unsetenv("TMPDIR");
     Updates::TearDown();
+  }
+  // The program path the package installs.
+  void packaged(const std::string& program) {
+    auto overrides = test::net_overrides();
+    overrides.updater.package_program = program;
+    test::set_net_overrides(overrides);
+  }
+  std::filesystem::path package_files() const { return scratch_.path() / "dpkg-files"; }
+  std::expected<json, std::string> check() {
+    setenv("PATH", bin_.c_str(), 1);
+    auto answer = package_commands_.call("check_app_update");
+    setenv("PATH", saved_path_.c_str(), 1);
+    return answer;
   }
   void script(const std::string& name, const std::string& body) {
     test::write_file(bin_ / name, "#!/bin/sh\n" + body);
@@ -453,7 +476,7 @@ class PackageUpdates : public Updates {
   // What is left in the temporary folder.
   std::size_t left_behind() const { return std::distance(std::filesystem::directory_iterator(temp_), {}); }
 
-  std::filesystem::path bin_, temp_;
+  std::filesystem::path bin_, temp_, self_;
   std::string saved_path_;
   RecordingHost recording_host_;
   test::TestDispatch package_commands_{recording_host_};
@@ -499,6 +522,100 @@ TEST_F(PackageUpdates, ThePackageManagerInstallsTheVerifiedPackage) {
     }
     EXPECT_EQ(left_behind(), 0u) << c.what << ": the package is removed once the package manager is done";
   }
+}
+
+// The copy a `make install` put in /usr/local, or the build folder's, would ask for the
+// administrator's password only to install a second copy in /usr: it is told where to get the
+// update instead, and the install is refused before anything is downloaded.
+TEST_F(PackageUpdates, OnlyThePackagesOwnCopyIsOfferedTheInstall) {
+  const std::string package = "!<arch>\ndebian-binary   0.2.0\n";
+  const std::string sig = publish("tovrin_0.2.0_amd64.deb", package);
+  server_.route("tovrin.test/updates/latest.json", 200,
+                manifest("0.2.0", "https://downloads.test/tovrin_0.2.0_amd64.deb", sig).dump());
+  const std::string not_package =
+      "this copy of Tovrin was not installed by its package, so the package manager cannot update it";
+  struct Case {
+    const char* what;
+    std::string program;
+    std::optional<std::string> listed;  // what dpkg lists as the package's files; none: not installed
+    bool can_install;
+  };
+  const Case cases[] = {
+      {"another program path than the package's", "/usr/bin/tovrin", "/usr/bin/tovrin\n", false},
+      {"the package's path, the package not installed", self_.string(), std::nullopt, false},
+      {"the package's path, not among the package's files", self_.string(), "/usr/bin\n" + self_.string() + ".old\n",
+       false},
+      {"the package's own copy", self_.string(), "/usr/bin\n" + self_.string() + "\n", true},
+  };
+  for (const auto& c : cases) {
+    packaged(c.program);
+    std::filesystem::remove(package_files());
+    if (c.listed) test::write_file(package_files(), *c.listed);
+    auto answer = check();
+    ASSERT_TRUE(answer) << c.what << ": " << answer.error();
+    EXPECT_EQ((*answer)["canInstall"], c.can_install) << c.what;
+    if (c.can_install) continue;
+    EXPECT_EQ(install(), std::unexpected(not_package)) << c.what;
+    EXPECT_EQ(calls(), "") << c.what;
+  }
+  const auto asked = server_.requests();
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "downloads.test/tovrin_0.2.0_amd64.deb"), 0);
+}
+
+// The whole install in child processes: the tool run from the build folder is no package's copy
+// and is told where to get the update; a copy at the package's program path is offered the install,
+// the package manager replaces the program, and the new program is started with the tool's own
+// arguments.
+TEST_F(PackageUpdates, ThePackagesCopyIsReplacedByThePackageManagerAndStarted) {
+  const auto program = scratch_.path() / "usr" / "bin" / "tovrin";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(std::filesystem::path(TOVRIN_BINARY_DIR) / "tovrin-invoke-testnet", program);
+  test::write_file(package_files(), "/usr/bin\n" + program.string() + "\n");
+  const auto record = scratch_.path() / "started-with";
+  const auto replacement = scratch_.path() / "new-tovrin";
+  test::write_file(replacement, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + record.string() + "'\n");
+  chmod(replacement.c_str(), 0755);
+  // As dpkg does: the new file is renamed over the running one.
+  script("apt-get", "printf 'apt-get %s\\n' \"$*\" >> '" + (scratch_.path() / "calls").string() + "'\n/bin/cp '" +
+                        replacement.string() + "' '" + program.string() + ".dpkg-new'\n/bin/mv '" + program.string() +
+                        ".dpkg-new' '" + program.string() + "'\n");
+  const std::string package = "!<arch>\ndebian-binary   0.2.0\n";
+  server_.route(
+      "tovrin.test/updates/latest.json", 200,
+      manifest("0.2.0", "https://downloads.test/tovrin_0.2.0_amd64.deb", publish("tovrin_0.2.0_amd64.deb", package))
+          .dump());
+
+  const auto net = scratch_.path() / "net.json";
+  test::write_file(net, json{{"connect_to", server_.https().connect_to()},
+                             {"ca_file", server_.https().ca_file().string()},
+                             {"update_endpoints", {kFirst, kSecond}},
+                             {"update_pubkey", key_->pubkey},
+                             {"update_package_program", program.string()}}
+                            .dump());
+  test::ScratchHome home;
+  home.tool = "tovrin-invoke-testnet";
+  home.env["TOVRIN_TEST_NET"] = net.string();
+  home.env["PATH"] = bin_.string();
+
+  const auto can_install = [](const test::InvokeResult& answer) {
+    const json j = json::parse(answer.out, nullptr, false);
+    return j.is_object() ? j.value("canInstall", json()) : json();
+  };
+  auto check = home.invoke("check_app_update");
+  EXPECT_EQ(can_install(check), json(false)) << check.out << check.err;
+  auto refused = home.invoke("install_app_update");
+  EXPECT_EQ(test::trimmed(refused.err),
+            "this copy of Tovrin was not installed by its package, so the package manager cannot update it");
+  EXPECT_EQ(calls(), "");
+
+  home.tool = std::filesystem::relative(program, TOVRIN_BINARY_DIR).string();
+  check = home.invoke("check_app_update");
+  EXPECT_EQ(can_install(check), json(true)) << check.out << check.err;
+  auto installed = home.invoke("install_app_update");
+  EXPECT_EQ(installed.exit_code, 0) << installed.err;
+  EXPECT_TRUE(calls().starts_with("pkexec " + (bin_ / "apt-get").string() + " install --yes --no-remove /"));
+  EXPECT_EQ(test::slurp(record), program.string() + "\ninstall_app_update\n{}\n");
+  EXPECT_EQ(left_behind(), 0u);
 }
 
 TEST_F(PackageUpdates, WithoutThePackageManagerTheSoftwareInstallerTakesIt) {

@@ -24,6 +24,8 @@ NetOverrides from_environment() {
   out.ai_service_url = j.value("ai_service_url", std::string());
   out.updater.endpoints = j.value("update_endpoints", std::vector<std::string>{});
   out.updater.pubkey = j.value("update_pubkey", std::string());
+  out.updater.package_program = j.value("update_package_program", std::string());
+  out.updater.package_name = j.value("update_package_name", std::string("tovrin"));
   return out;
 }
 

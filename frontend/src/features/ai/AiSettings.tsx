@@ -96,7 +96,8 @@ function LocalServer({ t }: { t: Translate }) {
     } else {
       setModels(null);
       const { key, status: code } = failureText(answer.failure, "local");
-      setStatus({ key, code });
+      // On this page the address is right there: the text says so rather than naming the page.
+      setStatus({ key: key === "aiFailLocalUnreachable" ? "aiLocalUnreachableHere" : key, code });
     }
   };
   return (
@@ -244,7 +245,7 @@ export function AiSettings() {
           </>
         ) : (
           <p className="settings-note ai-settings-problem" data-no-service>
-            {t("aiFailNoService")}
+            {t("aiNoServiceHere")}
           </p>
         ))}
       {mode === "openai" && (

@@ -28,6 +28,7 @@ import {
   stopAnswer,
 } from "./chat";
 import { sentNotes } from "./context";
+import { VoiceTypingButton } from "./VoiceTypingButton";
 import { NotePicker } from "./NotePicker";
 import { SavedPrompts } from "./SavedPrompts";
 import { ChatHistoryButton, chatTitle } from "./ChatHistory";
@@ -222,11 +223,17 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
   const last = conversation.messages[conversation.messages.length - 1];
   const answering = last?.status === "streaming" || isAnswering(conversation.id);
 
-  // Follows a streaming answer while the reader is at the end of the list.
+  // Follows a streaming answer, its end (a failure, an edit's card) and every new message while the
+  // reader was at the end of the list before the change; where the reader was is kept on scrolling.
+  const atEnd = useRef(true);
   useLayoutEffect(() => {
     const el = list.current;
-    if (el && el.scrollHeight - el.scrollTop - el.clientHeight < 80) el.scrollTop = el.scrollHeight;
-  }, [last?.content, conversation.messages.length]);
+    if (el && atEnd.current) el.scrollTop = el.scrollHeight;
+  }, [last?.content, last?.status, last?.proposedEdit, conversation.messages.length]);
+  const onScroll = () => {
+    const el = list.current;
+    if (el) atEnd.current = el.scrollHeight - el.scrollTop - el.clientHeight < 80;
+  };
 
   useEffect(() => {
     input.current?.focus();
@@ -244,7 +251,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
 
   return (
     <>
-      <div className="ai-messages" ref={list} aria-live="polite">
+      <div className="ai-messages" ref={list} aria-live="polite" onScroll={onScroll}>
         {conversation.messages.length === 0 && <p className="ai-empty">{t("aiEmptyChat")}</p>}
         {conversation.messages.map((m) =>
           m.role === "user" ? (
@@ -272,6 +279,7 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         />
         <div className="ai-input-actions">
           <SavedPrompts draft={draft} onPick={(text) => setChatDraft(conversation.id, text)} />
+          <VoiceTypingButton input={input} conversationId={conversation.id} />
           {answering ? (
             <button
               type="button"

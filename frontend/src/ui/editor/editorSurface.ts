@@ -88,9 +88,10 @@ function editorAround(element: Element): NoteEditorHandle | null {
   return root ? (mounted.get(root) ?? null) : null;
 }
 
-/** The editor whose own text has the focus (not a field inside one of its blocks), if any. */
+/** The editor whose own text or a table cell's lines have the focus (not another field of its blocks), if any. */
 export function focusedNoteEditor(focus: Element | null = document.activeElement): NoteEditorHandle | null {
-  return focus instanceof HTMLElement && focus.classList.contains("be-editor") ? editorAround(focus) : null;
+  const text = focus instanceof HTMLElement && /\bbe-(cell-)?editor\b/.test(focus.className);
+  return text ? editorAround(focus) : null;
 }
 
 /**

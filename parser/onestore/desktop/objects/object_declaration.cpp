@@ -56,9 +56,9 @@ ErrorOr<std::optional<DeclaredObject>> parse_object_declaration(NodeIterator& it
   if (!node) return std::optional<DeclaredObject>{};
   auto view = view_of(*node);
   if (!view) return std::optional<DeclaredObject>{};
-  DeclaredObject declared = TOVRIN_TRY(build_object(*view, context));
+  std::optional<DeclaredObject> declared(TOVRIN_TRY(build_object(*view, context)));
   it.consume();
-  return std::optional<DeclaredObject>{std::move(declared)};
+  return declared;
 }
 
 ErrorOr<std::optional<std::pair<ExGuid, Object>>> parse_object_revision(

@@ -136,7 +136,7 @@ class EditorSandboxTest(unittest.TestCase):
         cells[0].send_keys("Item", Keys.TAB)
         self.driver.switch_to.active_element.send_keys("Qty", Keys.TAB)
         self.driver.find_element(By.CSS_SELECTOR, ".be-table-add-row").click()
-        self.driver.switch_to.active_element.send_keys("Milk", Keys.ENTER)
+        self.driver.switch_to.active_element.send_keys("Milk")
         self.press("tasks")
         self.driver.find_element(By.CSS_SELECTOR, ".be-task-title").send_keys("Shop", Keys.ENTER)
         self.driver.find_element(By.CSS_SELECTOR, ".be-step-add").click()
@@ -169,7 +169,7 @@ class EditorSandboxTest(unittest.TestCase):
         self.assertEqual(answer, {"ok": None})
         with open(path, encoding="utf-8") as saved:
             self.assertEqual(saved.read(), ticked)
-        self.assertEqual([self.driver.execute_script("return arguments[0].value", c)
+        self.assertEqual([self.driver.execute_script("return arguments[0].textContent", c)
                           for c in self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")],
                          ["Item", "Qty", "", "", "Milk", ""])
 
@@ -178,9 +178,9 @@ class EditorSandboxTest(unittest.TestCase):
         self.press("table")
         css = lambda selector: self.driver.find_element(By.CSS_SELECTOR, selector)
         cell = lambda n: self.driver.find_elements(By.CSS_SELECTOR, ".be-table .be-cell-input")[n]
-        cell(0).send_keys("A", Keys.ENTER)
+        cell(0).send_keys("A")
         css(".be-table-add-col").click()
-        self.driver.switch_to.active_element.send_keys("B", Keys.ENTER)
+        self.driver.switch_to.active_element.send_keys("B")
         css(".be-table-header").click()
         cell(0).click()
         css(".be-table-remove-col").click()

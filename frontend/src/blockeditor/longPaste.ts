@@ -1,0 +1,148 @@
+// Pastes as a person makes them: the clipboard may answer late (the shell reads it) and a paste may
+// be long, so from the paste on, the keys typed into the note wait and go in after it, in the order
+// they were typed. A long paste is read a piece at a time as a long note opens, its progress shown
+// once it takes more than a moment.
+import type { Node as PmNode } from "prosemirror-model";
+import type { EditorView } from "prosemirror-view";
+import { nodeOfRecord } from "./pmConvert";
+import { notePieces } from "./reader";
+
+/** Pasted note HTML longer than this is read a piece at a time. */
+export const LONG_PASTE_CHARS = 100_000;
+const PROGRESS_AFTER_MS = 500;
+// How long a task reads on before the page gets a turn to draw and take keys.
+const READING_MS = 40;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The blocks of pasted note HTML, read a piece at a time between tasks, with fresh ids to come;
+ * `share` hears how much is read. Null when `stopped` says the editor went meanwhile.
+ */
+export async function readPasted(
+  noteHtml: string,
+  share: (read: number) => void,
+  stopped: () => boolean,
+): Promise<PmNode[] | null> {
+  const nodes: PmNode[] = [];
+  let until = performance.now() + READING_MS;
+  for (const { records, first, end } of notePieces(noteHtml)) {
+    if (first) nodes.length = 0;
+    for (const r of records) {
+      r.id = 0;
+      nodes.push(nodeOfRecord(r));
+    }
+    if (performance.now() < until) continue;
+    share(end / noteHtml.length);
+    await nextTask();
+    if (stopped()) return null;
+    until = performance.now() + READING_MS;
+  }
+  return nodes;
+}
+
+/** A line over the note saying how far a paste is, shown only once it takes more than a moment. */
+export function pasteProgress(host: HTMLElement, label: string): { set(read: number): void; done(): void } {
+  const line = document.createElement("div");
+  line.className = "be-paste-status";
+  line.setAttribute("role", "status");
+  const percent = new Intl.NumberFormat(document.documentElement.lang || undefined, { style: "percent" });
+  let read = 0;
+  const show = () => (line.textContent = `${label} ${percent.format(read)}`);
+  const timer = setTimeout(() => {
+    show();
+    host.prepend(line);
+  }, PROGRESS_AFTER_MS);
+  return {
+    set(value) {
+      read = value;
+      if (line.isConnected) show();
+    },
+    done() {
+      clearTimeout(timer);
+      line.remove();
+    },
+  };
+}
+
+/**
+ * A line over the note saying why nothing was pasted, until the next click in the note: keys typed
+ * right after the paste leave it to be read.
+ */
+export function pasteRefused(host: HTMLElement, text: string): void {
+  host.querySelector(":scope > .be-paste-status")?.remove();
+  const line = document.createElement("div");
+  line.className = "be-paste-status";
+  line.setAttribute("role", "alert");
+  line.textContent = text;
+  host.prepend(line);
+  const gone = () => {
+    line.remove();
+    host.removeEventListener("pointerdown", gone, true);
+  };
+  host.addEventListener("pointerdown", gone, true);
+}
+
+const MODIFIERS = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock"]);
+
+// A held key as the editor takes it: its own key bindings first, else the character typed.
+function replayKey(view: EditorView, key: KeyboardEvent): void {
+  const event = new KeyboardEvent("keydown", {
+    key: key.key,
+    code: key.code,
+    ctrlKey: key.ctrlKey,
+    shiftKey: key.shiftKey,
+    altKey: key.altKey,
+    metaKey: key.metaKey,
+    cancelable: true,
+  });
+  if (view.someProp("handleKeyDown", (f) => f(view, event))) return;
+  if ([...key.key].length !== 1 || key.ctrlKey || key.metaKey || key.altKey) return;
+  const { from, to } = view.state.selection;
+  const typed = () => view.state.tr.insertText(key.key, from, to);
+  if (view.someProp("handleTextInput", (f) => f(view, from, to, key.key, typed))) return;
+  view.dispatch(typed().scrollIntoView());
+}
+
+/**
+ * The pastes of one editor, one after another, with the keys typed since the first held until each
+ * paste before them is in. `run` puts one paste's content in.
+ */
+export function pasteQueue(host: HTMLElement, view: () => EditorView) {
+  // Keys and pastes waiting, in the order they came.
+  const waiting: (KeyboardEvent | (() => Promise<void>))[] = [];
+  let busy = false;
+  const hold = (event: KeyboardEvent) => {
+    if (event.isComposing || MODIFIERS.has(event.key) || !view().dom.contains(event.target as Node)) return;
+    // A paste's own chord goes on: its paste comes to the queue in its turn.
+    if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "v") return;
+    event.preventDefault();
+    event.stopPropagation();
+    waiting.push(event);
+  };
+  let drained = Promise.resolve();
+  const drain = async () => {
+    while (waiting.length) {
+      const next = waiting.shift()!;
+      if (next instanceof KeyboardEvent) replayKey(view(), next);
+      else await next().catch((error) => console.error("Could not paste:", error));
+    }
+    busy = false;
+    host.removeEventListener("keydown", hold, true);
+  };
+  return {
+    get busy() {
+      return busy;
+    },
+    /** Queues a paste; the answer settles once it and everything queued behind it are in. */
+    add(run: () => Promise<void>): Promise<void> {
+      waiting.push(run);
+      if (!busy) {
+        busy = true;
+        host.addEventListener("keydown", hold, true);
+        drained = drain();
+      }
+      return drained;
+    },
+  };
+}

@@ -1,0 +1,178 @@
+// Voice typing through the dispatcher: a recording stands in for the microphone, and the events
+// the page would receive are collected.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "support/invoke.h"
+#include "support/net/test_dispatch.h"
+
+namespace tovrin::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Event {
+  std::string name;
+  json payload;
+};
+
+class EventHost : public TestHost {
+ public:
+  void emit(std::string_view event, const json& payload) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), payload});
+    changed_.notify_all();
+  }
+
+  // Waits for an event of that name; the events so far when it came, or a failure when it did not.
+  std::vector<Event> wait_for(const std::string& name) {
+    std::unique_lock lock(mutex_);
+    const bool came = changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+      for (const auto& e : events_) {
+        if (e.name == name) return true;
+      }
+      return false;
+    });
+    EXPECT_TRUE(came) << "no " << name << " event";
+    return events_;
+  }
+
+  std::vector<Event> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Event> events_;
+};
+
+// Sets a variable for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) { setenv(name, value.c_str(), 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+};
+
+class VoiceTyping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!VOICE_TYPING_HAS_RECORDING) GTEST_SKIP() << "needs sox and pocketsphinx-testdata (scripts/install-deps)";
+  }
+  ScopedEnv recording_{"TOVRIN_VOICE_TYPING_RECORDING", VOICE_TYPING_RECORDING};
+  EventHost host_;
+  TestDispatch dispatch_{host_};
+};
+
+std::string final_text(const std::vector<Event>& events) {
+  std::string text;
+  for (const auto& e : events) {
+    if (e.name == "voice-typing-final") text += e.payload["text"].get<std::string>() + " ";
+  }
+  return text;
+}
+
+TEST_F(VoiceTyping, HearsTheRecordingAndEndsAfterTheSilence) {
+  auto started = dispatch_.call("start_voice_typing");
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(*started, nullptr);
+  auto events = host_.wait_for("voice-typing-ended");
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events.front().name, "voice-typing-started");
+  EXPECT_EQ(events.front().payload["language"], "en-US");
+  EXPECT_EQ(events[1].name, "voice-typing-partial");
+  EXPECT_EQ(events.back().name, "voice-typing-ended");
+  EXPECT_EQ(events.back().payload["reason"], "silence");
+  EXPECT_FALSE(events.back().payload.contains("error"));
+  // "he was not an ill disposed young man": words the model is known to find in it.
+  const auto text = final_text(events);
+  EXPECT_NE(text.find("he was not"), std::string::npos) << text;
+  EXPECT_NE(text.find("young man"), std::string::npos) << text;
+  // The final text comes after every partial of its utterance.
+  EXPECT_EQ(events[events.size() - 2].name, "voice-typing-final");
+}
+
+TEST_F(VoiceTyping, StopEndsListeningWithWhatWasHeardSoFar) {
+  ASSERT_TRUE(dispatch_.call("start_voice_typing"));
+  host_.wait_for("voice-typing-partial");
+  ASSERT_TRUE(dispatch_.call("stop_voice_typing"));
+  auto events = host_.wait_for("voice-typing-ended");
+  EXPECT_EQ(events.back().payload["reason"], "stopped");
+  EXPECT_EQ(events[events.size() - 2].name, "voice-typing-final");
+  EXPECT_FALSE(final_text(events).empty());
+}
+
+TEST_F(VoiceTyping, ASecondStartWhileListeningEndsIt) {
+  ASSERT_TRUE(dispatch_.call("start_voice_typing"));
+  host_.wait_for("voice-typing-started");
+  auto second = dispatch_.call("start_voice_typing");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(*second, nullptr);
+  auto events = host_.wait_for("voice-typing-ended");
+  EXPECT_EQ(events.back().payload["reason"], "stopped");
+  // Ended, so the next start listens again.
+  ASSERT_TRUE(dispatch_.call("start_voice_typing"));
+  events = host_.wait_for("voice-typing-partial");
+  EXPECT_EQ(
+      std::count_if(events.begin(), events.end(), [](const Event& e) { return e.name == "voice-typing-started"; }), 2);
+  ASSERT_TRUE(dispatch_.call("stop_voice_typing"));
+}
+
+TEST_F(VoiceTyping, RefusesToStartWithoutAudioOrModel) {
+  ScratchHome home;
+  fs::create_directories(home.path() / "model");
+  struct Case {
+    const char* variable;
+    std::string value;
+    std::string error;
+  } cases[] = {
+      // A source that cannot open, as an absent microphone or a refusing audio server.
+      {"TOVRIN_VOICE_TYPING_RECORDING", (home.path() / "absent.wav").string(),
+       "No microphone was found. Connect one and try again."},
+      {"TOVRIN_VOICE_TYPING_MODEL", (home.path() / "model").string(),
+       "The speech model is not installed. Install the package pocketsphinx-en-us and try again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ScopedEnv env(c.variable, c.value);
+    auto r = dispatch_.call("start_voice_typing");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+  }
+  // Nothing listened, so nothing was said to the page, and stopping is harmless.
+  EXPECT_TRUE(dispatch_.call("stop_voice_typing"));
+  EXPECT_TRUE(host_.events().empty());
+}
+
+// The microphone path on a machine with no audio input: GStreamer is given only the plugins the
+// pipeline itself needs, so autoaudiosrc finds no PipeWire, PulseAudio or ALSA source.
+TEST(VoiceTypingMicrophone, NoInputMeansNoMicrophone) {
+  ScratchHome home;
+  const fs::path plugins = home.path() / "plugins";
+  fs::create_directories(plugins);
+  for (const char* name : {"libgstcoreelements.so", "libgstaudioconvert.so", "libgstaudioresample.so", "libgstapp.so",
+                           "libgstautodetect.so", "libgstaudiotestsrc.so"}) {
+    fs::create_symlink(fs::path(GST_PLUGINS_DIR) / name, plugins / name);
+  }
+  ScopedEnv system_path("GST_PLUGIN_SYSTEM_PATH_1_0", plugins.string());
+  ScopedEnv path("GST_PLUGIN_PATH_1_0", plugins.string());
+  ScopedEnv registry("GST_REGISTRY_1_0", (home.path() / "registry.bin").string());
+  EventHost host;
+  TestDispatch dispatch(host);
+  auto r = dispatch.call("start_voice_typing");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No microphone was found. Connect one and try again.");
+  EXPECT_TRUE(host.events().empty());
+}
+
+}  // namespace
+}  // namespace tovrin::test

@@ -1,0 +1,155 @@
+"""Voice typing in the real application: the chat's voice button pressed with the real pointer, a
+recording heard in place of the microphone (TOVRIN_VOICE_TYPING_RECORDING), its words typed into
+the chat input as it plays, Escape with a real key to stop; and the notice, in English and Arabic,
+when there is no microphone. One start per suite."""
+import json
+import os
+import unittest
+
+from support import harness, real_keys
+from support.ui_driver import UiTest
+
+SHOTS = os.environ.get("TOVRIN_SHOTS", "")
+# Words the engine is known to find in the recording ("he was not an ill disposed young man").
+HEARD_FIRST = "he was"
+HEARD_LAST = "young man"
+
+
+class VoiceTypingSuite(harness.SharedAppTest, UiTest):
+    @classmethod
+    def setUpClass(cls):
+        if not real_keys.have_xdotool():
+            raise unittest.SkipTest("xdotool is not installed (scripts/install-deps installs it)")
+        if not os.environ.get("TOVRIN_VOICE_TYPING_RECORDING"):
+            raise unittest.SkipTest("no test recording was made (sox and pocketsphinx-testdata)")
+        super().setUpClass()
+        cls.manager = harness.start_window_manager(cls.home)
+
+    @classmethod
+    def tearDownClass(cls):
+        harness.stop_window_manager(cls.manager)
+        super().tearDownClass()
+
+    def setUp(self):
+        self.display = harness.start_display()
+
+    def tearDown(self):
+        pass
+
+    def window(self):
+        return real_keys.focus_window(self.display, "Tovrin")
+
+    def press(self, chord):
+        self.window()
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return document.hasFocus()")),
+                        "the page never had the keyboard focus")
+        real_keys.press(self.display, chord)
+
+    def open_chat(self):
+        if not self.all(".ai-panel"):
+            self.press("ctrl+k")
+        field = self.wait_css(".ai-panel .ai-input-text")
+        self.driver.execute_script("arguments[0].focus()", field)
+        return field
+
+    def press_voice_button(self):
+        origin = real_keys.page_origin(self.driver, self.display, self.window())
+        real_keys.click_element(self.driver, self.display, origin, self.css('[data-action="voice-typing"]'))
+
+    def voice_state(self):
+        return self.css('[data-action="voice-typing"]').get_attribute("data-state")
+
+    def wait_voice_state(self, state, timeout=30):
+        self.assertTrue(self.wait_until(lambda: self.voice_state() == state, timeout),
+                        f"the voice button never showed {state} (shows {self.voice_state()})")
+
+    def input_text(self):
+        return self.css(".ai-panel .ai-input-text").get_attribute("value")
+
+    def notices(self):
+        return [self.text(n) for n in self.all(".toasts .toast-text")]
+
+    def stored_draft(self):
+        text = self.driver.execute_script("return localStorage.getItem('vestimor-storage')")
+        state = json.loads(text)["state"] if text else {}
+        chat = self.driver.execute_script("return document.querySelector('.ai-panel')?.dataset.conversationId")
+        return (state.get("chatDrafts") or {}).get(chat)
+
+    def shot(self, name):
+        if SHOTS:
+            harness.run_async(self.driver, "await new Promise(r => requestAnimationFrame(() => r()))")
+            os.system(f"DISPLAY={self.display} import -window root {os.path.join(SHOTS, name)}.png")
+
+
+class DictationTest(VoiceTypingSuite):
+    def test_a_recording_types_its_words_into_the_chat_input_and_ends_after_the_silence(self):
+        field = self.open_chat()
+        field.send_keys("Note:")
+        self.press_voice_button()
+        self.wait_voice_state("listening")
+        self.assertTrue(self.driver.execute_script(
+            "return document.activeElement && document.activeElement.matches('.ai-input-text')"),
+            "the chat input lost the keyboard focus to the voice button")
+        self.assertTrue(self.css(".ai-voice-mark").is_displayed(), "no listening mark shows")
+        self.assertTrue(self.wait_until(lambda: HEARD_FIRST in self.input_text(), 30),
+                        f"no words appeared in the input: {self.input_text()!r}")
+        self.shot("voice-listening-en-dark")
+        # The recording plays through: the final text, then the silence ends the listening.
+        self.wait_voice_state("idle", 60)
+        text = self.input_text()
+        self.assertTrue(text.startswith("Note: he was not"), text)
+        self.assertIn(HEARD_LAST, text)
+        self.assertTrue(self.wait_until(lambda: self.stored_draft() == text), "the draft was not kept")
+
+    def test_b_escape_stops_and_keeps_what_was_heard(self):
+        self.open_chat()
+        self.press("ctrl+a")
+        self.press("BackSpace")
+        self.assertTrue(self.wait_until(lambda: self.input_text() == ""), "the input was not emptied")
+        self.press_voice_button()
+        self.wait_voice_state("listening")
+        self.assertTrue(self.wait_until(lambda: HEARD_FIRST in self.input_text(), 30),
+                        f"no words appeared in the input: {self.input_text()!r}")
+        self.press("Escape")
+        self.wait_voice_state("idle", 5)
+        self.assertTrue(self.all(".ai-panel"), "Escape closed the chat instead of stopping")
+        kept = self.input_text()
+        self.assertTrue(kept.startswith(HEARD_FIRST), kept)
+        # Stopped: the rest of the recording types nothing more.
+        self.assertFalse(self.css('[data-action="voice-typing"]').get_attribute("aria-pressed") == "true")
+        self.assertTrue(self.wait_until(lambda: self.stored_draft() == kept), "the draft was not kept")
+
+
+class NoMicrophoneTest(VoiceTypingSuite):
+    """The recording named does not exist: the source cannot open, as with no microphone."""
+
+    def test_the_notice_says_so_in_english_and_in_arabic(self):
+        self.open_chat()
+        self.press_voice_button()
+        notice = "No microphone was found. Connect one and try again."
+        self.assertTrue(self.wait_until(lambda: notice in self.notices()), f"notices: {self.notices()}")
+        self.assertEqual(self.voice_state(), "idle")
+        self.shot("voice-no-microphone-en-dark")
+        # The notice covers the input's row while it shows; it goes by itself.
+        self.wait_gone(".toasts .toast-text", timeout=20)
+        self.data_update({"language": "ar", "theme": "light"})
+        field = self.open_chat()
+        self.assertEqual(self.driver.execute_script("return getComputedStyle(arguments[0]).direction", field), "rtl")
+        button = self.css('[data-action="voice-typing"]')
+        self.assertEqual(button.get_attribute("aria-label"), "الكتابة الصوتية")
+        # Right to left: the voice button sits to the left of the saved prompts, inside the input's row.
+        boxes = self.driver.execute_script(
+            "return ['[data-action=voice-typing]', '[data-action=saved-prompts]', '.ai-input']"
+            ".map(s => document.querySelector(s).getBoundingClientRect().toJSON())")
+        voice, prompts, row = boxes
+        self.assertLess(voice["right"], prompts["left"] + 1)
+        self.assertGreaterEqual(voice["left"], row["left"])
+        self.press_voice_button()
+        arabic = "لم يُعثر على ميكروفون. صِل ميكروفونًا ثم حاول مجددًا."
+        self.assertTrue(self.wait_until(lambda: arabic in self.notices()), f"notices: {self.notices()}")
+        self.shot("voice-no-microphone-ar-light")
+
+    def data_update(self, values):
+        answer = harness.run_async(self.driver, "await window.__tovrinDataReady; window.__tovrinData.update(args[0]);",
+                                   values)
+        self.assertNotIn("error", answer, answer.get("error"))
