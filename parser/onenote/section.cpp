@@ -19,23 +19,6 @@ ErrorOr<Section> parse_section_file(std::string_view path) {
   return build_section(store.one_store(), name);
 }
 
-namespace {
-
-// ".one" at the end of a name, in any case: a section file named X.ONE is the section X.
-bool ends_with_section_extension(std::string_view name) {
-  constexpr std::string_view extension = ".one";
-  if (name.size() < extension.size()) return false;
-  std::string_view tail = name.substr(name.size() - extension.size());
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != extension[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 ErrorOr<Section> build_section(const parser::OneStore& store, std::string_view file_name) {
   ParseContext context;
   const ObjectSpaceAccess& root = store.data_root();
@@ -53,8 +36,7 @@ ErrorOr<Section> build_section(const parser::OneStore& store, std::string_view f
 
   Section section;
   section.display_name = metadata.display_name ? *metadata.display_name : std::string(file_name);
-  while (ends_with_section_extension(section.display_name))
-    section.display_name.resize(section.display_name.size() - 4);
+  while (section.display_name.ends_with(".one")) section.display_name.resize(section.display_name.size() - 4);
   for (const ExGuid& id : node.page_series)
     section.page_series.push_back(TOVRIN_TRY(parse_page_series(id, store, context)));
   section.warnings = std::move(context.warnings);

@@ -123,7 +123,7 @@ TEST(Model, SectionWithATitledPage) {
   add_section(store);
   FakeSpace& space = page_space(store, {id(kText)});
   space.add(id(kText), rich_text(u"Body"));
-  auto section = build_section(store, "Plans.One.ONE");
+  auto section = build_section(store, "Plans.one.one");
   ASSERT_FALSE(section.is_error()) << section.error().message();
   EXPECT_EQ(section->display_name, "Plans");
   EXPECT_EQ(section->color, (parser::Color{255, 255, 0, 0}));

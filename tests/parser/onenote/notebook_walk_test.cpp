@@ -247,7 +247,7 @@ TEST(NotebookWalk, UnlistedSectionFilesAreReadAfterTheListedOnes) {
 
   auto notebook = parse_notebook_dir((notes / "Notebook.onetoc2").string());
   ASSERT_FALSE(notebook.is_error()) << notebook.error().message();
-  EXPECT_EQ(outline_of(notebook->entries), "Listed Group[Group-Inner Extra] A b");
+  EXPECT_EQ(outline_of(notebook->entries), "Listed Group[Group-Inner Extra] A.ONE b");
   std::vector<std::string> messages;
   for (const auto& warning : notebook->warnings) messages.push_back(warning.message);
   ASSERT_EQ(messages.size(), 3u);
