@@ -302,7 +302,8 @@ TEST(NotebookWalk, PackageThatUnpacksFarBeyondItsSizeIsRefused) {
     auto read = parser::onepkg::read_onepkg(package, limits);
     ASSERT_EQ(read.is_error(), c.refused) << c.floor;
     if (c.refused) {
-      EXPECT_EQ(read.error().message(), "Malformed OneNote package: package is too large to unpack");
+      // The refusal names what the package would unpack to: the 4 MiB of zeros and the notebook.
+      EXPECT_EQ(read.error().message(), "Malformed OneNote package: package is too large to unpack (5 MB unpacked)");
     }
   }
 }
