@@ -288,11 +288,16 @@ class FileAccessTest(harness.SharedAppTest):
         self.assertEqual(self.write_text(self.path("link.md"), "x"), {"error": f"forbidden path: {self.path('link.md')}"})
 
     def test_binary_reads_and_the_asset_protocol_serve_a_picked_file(self):
-        # The page reads any picked file whole, and the web view loads it typed by its name alone:
-        # never as a page, whatever it holds.
+        # The page reads any picked file whole, and the web view loads it never as a page: a picture
+        # only when its bytes are one, anything else typed by its name alone.
         data = bytes(range(256)) * 3
-        for name, served in [("scan.png", [200, "image/png"]), ("scan.pdf", [200, "application/pdf"]),
-                             ("page.html", [200, "application/octet-stream"])]:
+        picture = b"\x89PNG\r\n\x1a\n" + data
+        refused = list(b"asset is not an image")
+        for name, data, served, body in [
+                ("scan.png", picture, [200, "image/png"], list(picture)),
+                ("fake.png", data, [403, "text/plain; charset=utf-8"], refused),
+                ("scan.pdf", data, [200, "application/pdf"], list(data)),
+                ("page.html", data, [200, "application/octet-stream"], list(data))]:
             with self.subTest(name=name):
                 path = self.path(name)
                 with open(path, "wb") as f:
@@ -304,7 +309,7 @@ class FileAccessTest(harness.SharedAppTest):
                     const served = await fetch(window.__TOVRIN__.convertFileSrc(args[0]));
                     return [Array.from(bytes), served.status, served.headers.get('content-type'),
                             served.headers.get('x-content-type-options'), Array.from(new Uint8Array(await served.arrayBuffer()))];""", path)
-                self.assertEqual(result, {"ok": [list(data), *served, "nosniff", list(data)]})
+                self.assertEqual(result, {"ok": [list(data), *served, "nosniff", body]})
 
     def test_a_picked_file_is_read_in_ranges(self):
         # A large file reaches the page in pieces under the same rule as a whole read: only once picked.
