@@ -249,7 +249,8 @@ class SearchTest(SharedUiTest):
         self.wait_gone('[data-tab-note="n-trip"]')
         self.search("zeppelin tuesday")
         self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-trip", ["zeppelin"])])
+        # Words that follow each other in the note are marked as one phrase, across the line break.
         self.search("tuesday zeppelin")
-        self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-trip", ["Tuesday"])])
+        self.assertEqual([(r["id"], r["marked"]) for r in self.results()], [("n-trip", ["Tuesday zeppelin"])])
         self.keys(Keys.ESCAPE)
         self.wait_gone(".search-panel")
