@@ -168,7 +168,11 @@ class HubTest(AssistantTest):
 
         # Bo is swapped for another expert, once of the two swaps a research has.
         self.server.answer_when("Propose one expert to replace", '{"name": "Cy", "role": "specialist", "focus": "builders"}')
-        self.all('.hub-dialog [data-action="research-swap"]')[1].click()
+        # Bo's own button, found by the expert it belongs to and pressed once it takes a press.
+        swap = self.css('.hub-dialog .hub-experts [data-expert="1"] [data-action="research-swap"]')
+        self.assertIn("Bo", self.text(self.css('.hub-dialog .hub-experts [data-expert="1"]')))
+        self.assertTrue(self.wait_until(swap.is_enabled))
+        swap.click()
         self.assertTrue(self.wait_until(lambda: "Cy" in self.text(self.css(".hub-experts"))))
         draft = self.wait_until(lambda: (lambda d: d if d["swapsUsed"] == 1 else None)(self.local("pemro.hub.researchDraft")))
         self.assertEqual(([e["name"] for e in draft["experts"]], draft["excluded"]), (["Ada", "Cy"], ["Bo"]))
