@@ -279,11 +279,13 @@ def middle_notes():
                r["editorKey"] / max(w["editorKey"], 0.1), 1.2)
 
 
-def bare_first_paint(display):
-    """Milliseconds from the fork of bare-webview to its page's colour in the middle of its window."""
+def bare_first_paint(display, sandboxed=False):
+    """Milliseconds from the fork of bare-webview to its page's colour in the middle of its window;
+    `sandboxed`: its web process in WebKit's sandbox, as the application's is."""
     home = harness.ScratchHome()
     start = time.monotonic()
-    bare = subprocess.Popen([os.environ["TOVRIN_BARE_WEBVIEW"], "bare-webview"], env=home.env(),
+    bare = subprocess.Popen([os.environ["TOVRIN_BARE_WEBVIEW"], *(["--sandbox"] if sandboxed else []), "bare-webview"],
+                            env=home.env(),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = start + 20
@@ -305,21 +307,27 @@ def bare_first_paint(display):
 
 
 def first_paint(display):
-    bare, ours = [], []
+    bare, sandboxed, ours = [], [], []
     for _ in range(PAINT_RUNS):
         b = bare_first_paint(display)
+        s = bare_first_paint(display, sandboxed=True)
         seen, _, _ = one_plain_start(display, False)
         if b is not None:
             bare.append(b)
+        if s is not None:
+            sandboxed.append(s)
         if "first paint" in seen:
             ours.append(seen["first paint"])
-    if not bare or not ours:
-        print("first paint not seen:", bare, ours)
+    if not bare or not sandboxed or not ours:
+        print("first paint not seen:", bare, sandboxed, ours)
         GOALS.append(False)
         return
-    b, o = statistics.median(bare), statistics.median(ours)
-    print(f"first paint from the fork, median of {PAINT_RUNS}: bare WebKitGTK window {b:.0f} ms, Tovrin {o:.0f} ms")
+    b, s, o = statistics.median(bare), statistics.median(sandboxed), statistics.median(ours)
+    print(f"first paint from the fork, median of {PAINT_RUNS}: bare WebKitGTK window {b:.0f} ms, sandboxed "
+          f"{s:.0f} ms, Tovrin {o:.0f} ms")
     report("first paint, Tovrin / bare WebKitGTK window", o / b, 1.0)
+    # The application's web process runs in the sandbox, whose start the bare window is spared.
+    print(f"  first paint, Tovrin / bare WebKitGTK window sandboxed: {o / s:.2f}")
 
 
 def main():
