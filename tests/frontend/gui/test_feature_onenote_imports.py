@@ -1,8 +1,8 @@
 """OneNote imports that keep what they hold and refuse what they cannot read in plain words, end to
 end in the real application: a printout's pages in order, an attached picture kept as a picture, a
-check-box tag kept with its name, sections of a section group kept apart, pages of one title renamed
-at once, files and packages refused each with its own reason, and a long summary that stays inside
-the window and goes when the next import starts. Packages are built here, byte by byte."""
+check-box tag kept with its name, sections of a section group and single sections of one name from
+two folders kept apart, pages of one title renamed at once, files and packages refused each with its
+own reason, and a long summary that stays inside the window and goes when the next import starts. Packages are built here, byte by byte."""
 import base64
 import os
 import shutil
@@ -11,6 +11,7 @@ import struct
 from selenium.webdriver.common.by import By
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite, png
+from support import harness
 from support.ui_driver import save_page_screenshot, x_screenshot
 
 
@@ -165,3 +166,39 @@ class OneNoteImportsTest(ImportSuite):
         x_screenshot("onenote-groups-review.png")
         self.confirm()
         self.assertTrue(self.wait_until(lambda: [r for r in self.all(".section-row .row-label") if self.text(r) == "Trips"], 20))
+
+    def test_single_sections_of_one_name_from_two_folders_stay_apart(self):
+        fixtures = os.path.join(FIXTURES, "onenote")
+        if not os.path.isdir(fixtures):
+            self.skipTest(f"the OneNote samples {fixtures} are absent (TOVRIN_FIXTURES_DIR)")
+        # Two different sections, both "Section 1", chosen from two folders.
+        paths = []
+        for folder, sample in (("2023", "libmson-sample-single-text"), ("2024", "libmson-sample-text")):
+            with open(os.path.join(fixtures, sample, "Section 1.one"), "rb") as f:
+                paths.append(self.write(f"{folder}/Section 1.one", f.read()))
+        self.new_notebook("apart")
+        self.onenote_import(paths)
+        self.review_titles()
+        self.assertEqual(self.css('input[name="placement"]:checked').get_attribute("value"), "perFolder")
+        # Which is which shows in the review, in either language and theme.
+        for language, theme in (("en", "dark"), ("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            places = sorted({self.text(w) for w in self.all(".import-where")})
+            self.assertEqual(places, ["2023 / Section 1", "2024 / Section 1"])
+            x_screenshot(f"onenote-single-sections-review-{theme}-{language}.png")
+        self.confirm()
+        # Each section's notes lie in a section of their own, under the folder it was chosen from.
+        self.assertTrue(self.wait_until(lambda: {"2023", "2024"} <= {self.text(r) for r in self.all(".section-row .row-label")}, 20))
+        notes = self.wait_until(lambda: [p for p in self.note_files() if p.startswith("apart/")][1:], 20)
+        notes = [p for p in self.note_files() if p.startswith("apart/")]
+        self.assertEqual(len({os.path.dirname(os.path.dirname(p)) for p in notes}), 2, notes)
+        x_screenshot("onenote-single-sections-placed-dark-en.png")
+
+    def look(self, language, theme):
+        answer = harness.run_async(self.driver, "await window.__tovrinDataReady;"
+                                   " window.__tovrinData.update({language: args[0], theme: args[1]});",
+                                   language, theme)
+        self.assertNotIn("error", answer)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return [document.documentElement.dir, document.documentElement.classList.contains('dark')]")
+            == ["rtl" if language == "ar" else "ltr", theme == "dark"]))
