@@ -13,6 +13,8 @@ from support import harness
 from support.ui_driver import save_x_screens
 from test_feature_recaps import AssistantTest
 
+# An empty paragraph as the note file holds it.
+EMPTY_LINE = r"<p[^>]*>(<br>)?</p>"
 OUTLINE = json.dumps({
     "brief": "## Plan\n\n- Costs\n- Builders",
     "experts": [{"name": "Ada", "role": "main", "focus": "costs"},
@@ -240,7 +242,7 @@ class HubTest(AssistantTest):
         ada = self.file_holding("Steel and glass")
         self.assertIn('<a href="https://example.org/prices">Prices</a>', ada)
         self.assertNotIn("[Prices]", ada)
-        self.assertNotIn("<p></p>", ada)
+        self.assertNotRegex(ada, EMPTY_LINE)
         self.file_holding("Local welders.")
         ids = sorted(n["id"] for n in section["notes"])
         hub = self.wait_stored(lambda s: s["pemroHub"] if sorted(s["pemroHub"]["researchOnIds"]) == ids else None,

@@ -189,7 +189,7 @@ export async function answerToNote(markdown: string, open: (noteId: string) => v
   const title = titleOfAnswer(markdown) || "Untitled";
   const note = await createNote(notebook.id, section.id, {
     title,
-    content: convertText(markdown),
+    content: convertText(markdown, { markdown: true }),
     titleSource: "manual",
   });
   if (!note) return null;
