@@ -58,22 +58,18 @@ class HubTest(AssistantTest):
     def notebook(self, pick):
         return next((nb for nb in self.stored_state()["notebooks"] if pick(nb)), None)
 
-    def notices_room(self):
-        return self.driver.execute_script(
-            "return getComputedStyle(document.documentElement).getPropertyValue('--notices-room').trim()")
-
     def notice_comes_and_goes(self, check):
-        """Shows a notice of a toast's size at the window's foot, runs `check` while it shows and once it is gone."""
+        """Shows a notice of a toast's size at the window's foot, runs `check` once it is drawn and once it is gone."""
         self.driver.execute_script("""
             const notice = document.createElement('div');
             notice.className = 'toast info';
             notice.id = 'suite-notice';
             notice.textContent = 'A notice at the foot of the window';
             document.querySelector('.toasts').append(notice);""")
-        self.assertTrue(self.wait_until(lambda: self.notices_room() not in ("", "0px")), "the notice took no room")
+        self.next_frames()
         check()
         self.driver.execute_script("document.getElementById('suite-notice').remove()")
-        self.assertTrue(self.wait_until(lambda: self.notices_room() in ("", "0px")), "the notice's room stayed")
+        self.next_frames()
         check()
 
     def file_holding(self, text):

@@ -5,7 +5,7 @@ import os
 
 from selenium.webdriver.common.keys import Keys
 
-from support.ui_driver import SharedUiTest, page_screenshot
+from support.ui_driver import SharedUiTest, page_screenshot, save_x_screens, set_look
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
 BACKDROP_ALPHA = """
@@ -32,6 +32,21 @@ image.onload = () => {
 };
 image.src = "data:image/png;base64," + png;
 """
+# Where each of a dialog's buttons lies, and whether a press at its middle reaches it.
+BUTTONS_AT = """
+return [...arguments[0].querySelectorAll('button')].map(b => {
+  const r = b.getBoundingClientRect();
+  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+  return [b.textContent, Math.round(r.left), Math.round(r.top), !!hit && b.contains(hit)];
+});"""
+# A notice of two lines at the window's foot, as the notices host lays one out.
+SHOW_NOTICE = """
+const notice = document.createElement('div');
+notice.className = 'toast warning';
+notice.id = 'suite-notice';
+notice.innerHTML = '<span class="toast-text"><strong>A notice at the foot of the window</strong>'
+  + '<span class="toast-detail">It closes by itself after a while.</span></span>';
+document.querySelector('.toasts').append(notice);"""
 # Text behind the panel that still stands out by more than this competes with the panel's own.
 FAINT = 30
 
@@ -42,6 +57,7 @@ class OverlaysTest(SharedUiTest):
         self.reset_look()
 
     def tearDown(self):
+        self.driver.execute_script("document.getElementById('suite-notice')?.remove()")
         for _ in range(3):
             if not self.all(".dialog-backdrop"):
                 break
@@ -157,3 +173,25 @@ class OverlaysTest(SharedUiTest):
                     self.keys(Keys.ESCAPE)
                     self.wait_gone(".dialog-backdrop")
             self.assertEqual(len({s["colour"] for s in seen.values()}), 1, seen)
+
+    def test_a_notice_coming_and_going_neither_moves_nor_covers_a_dialogs_buttons(self):
+        for language, theme in (("en", "dark"), ("ar", "light")):
+            set_look(self.driver, language, theme)
+            for name, open_modal in (("reminders", self.open_reminders), ("confirmation", self.open_confirmation)):
+                open_modal()
+                dialog = self.wait_css(".dialog-backdrop .dialog")
+                self.next_frames()
+                before = self.driver.execute_script(BUTTONS_AT, dialog)
+                self.assertTrue(before and all(b[3] for b in before), (name, language, before))
+                self.driver.execute_script(SHOW_NOTICE)
+                self.next_frames()
+                self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
+                                 f"the notice moved or covered a button of {name} in {language}")
+                if name == "reminders":
+                    save_x_screens(self.driver, "overlays-notice-over-dialog")
+                self.driver.execute_script("document.getElementById('suite-notice').remove()")
+                self.next_frames()
+                self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
+                                 f"the notice's going moved a button of {name} in {language}")
+                self.keys(Keys.ESCAPE)
+                self.wait_gone(".dialog-backdrop")

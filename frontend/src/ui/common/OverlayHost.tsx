@@ -186,35 +186,12 @@ function PromptDialog({ prompt }: { prompt: PromptRequest }) {
   );
 }
 
-// The height the notices take at the window's foot, with their margin, as --notices-room: dialogs
-// keep above it.
-function useNoticesRoom(box: React.RefObject<HTMLElement>) {
-  useLayoutEffect(() => {
-    const shown = box.current;
-    if (!shown) return;
-    const root = document.documentElement;
-    const measure = () => {
-      const room = shown.offsetHeight ? window.innerHeight - shown.getBoundingClientRect().top : 0;
-      root.style.setProperty("--notices-room", `${Math.ceil(room)}px`);
-    };
-    const observer = new ResizeObserver(measure);
-    observer.observe(shown);
-    measure();
-    return () => {
-      observer.disconnect();
-      root.style.removeProperty("--notices-room");
-    };
-  }, [box]);
-}
-
 function Toasts() {
   const toasts = useOverlays((s) => s.toasts);
   const dismiss = useOverlays((s) => s.dismissToast);
   const t = useT();
-  const box = useRef<HTMLDivElement>(null);
-  useNoticesRoom(box);
   return (
-    <div className="toasts" role="status" aria-live="polite" ref={box}>
+    <div className="toasts" role="status" aria-live="polite">
       {toasts.map((item) => (
         <div key={item.id} className={`toast ${item.tone}`}>
           <span className="toast-text">{item.text}</span>
