@@ -38,9 +38,12 @@ function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
 }
 
-/** What is pasted as note HTML: our own copies are note HTML already, anything else is converted. */
-export function pastedNoteHtml(html: string, text: string): string {
-  return html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+/**
+ * What is pasted as note HTML: our own copies (`own`, or marked as ours) are note HTML already,
+ * anything else is converted.
+ */
+export function pastedNoteHtml(html: string, text: string, own = false): string {
+  return html ? (own || html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
 }
 
 /** The pasted `blocks` (of HTML when `html`, else of text) as they go in place of the selection. */
@@ -54,12 +57,17 @@ export function pastedSlice(blocks: PmNode[], html: boolean): Slice {
     : slugOf(blocks);
 }
 
+/** Pasted note HTML (of HTML when `html`, else of text) in place of the selection. */
+export function pasteNoteHtml(v: EditorView, noteHtml: string, html: boolean): void {
+  const records = readNoteHtml(noteHtml);
+  for (const r of records) r.id = 0;
+  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), html)).scrollIntoView());
+}
+
 // Pasted HTML, else text, in place of the selection.
 export function pasteInto(v: EditorView, html: string, text: string): boolean {
   if (!html && !text) return false;
-  const records = readNoteHtml(pastedNoteHtml(html, text));
-  for (const r of records) r.id = 0;
-  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), !!html)).scrollIntoView());
+  pasteNoteHtml(v, pastedNoteHtml(html, text), !!html);
   return true;
 }
 
