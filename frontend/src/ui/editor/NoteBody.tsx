@@ -10,7 +10,7 @@ import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { keysTaken, typingInto } from "../../host/bridge";
-import { offerCopiedPictures } from "./copiedPictures";
+import { offerNoteCopy } from "../../features/noteCopies";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { noteContentEdited } from "../../features/ai/recap/recapRun";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
@@ -147,8 +147,8 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
-      onCopy={offerCopiedPictures}
-      onCut={offerCopiedPictures}
+      onCopy={offerNoteCopy}
+      onCut={offerNoteCopy}
       // The shell keeps the keys typed here until a save holds them.
       onFocusCapture={() => typingInto(noteId)}
       onBlurCapture={(e) => {
