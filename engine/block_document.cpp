@@ -385,31 +385,77 @@ std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std:
   return out;
 }
 
+namespace {
+
+// The numbers of one pass over the blocks: for each indent, the number of the last ordered item
+// still in its run.
+struct ListRuns {
+  std::int64_t last[kMaxIndent + 1] = {};
+
+  // The number `b` shows (0 for anything but an ordered item), the runs moved past it.
+  std::int64_t number(const Block& b) {
+    if (b.kind == BlockKind::Paragraph && b.text.empty()) return 0;  // passed over
+    const int d = b.indent;
+    // Anything at a shallower indent ends the runs below it; anything at this indent that is not
+    // an ordered item ends this indent's run.
+    for (int deeper = d + 1; deeper <= kMaxIndent; ++deeper) last[deeper] = 0;
+    if (b.kind != BlockKind::OrderedItem) {
+      last[d] = 0;
+      return 0;
+    }
+    last[d] = b.list_start > 0 ? b.list_start : last[d] + 1;
+    return last[d];
+  }
+};
+
+// Whether the runs after `b` are the same whatever came before it: it ends every run, or starts
+// the outermost one afresh.
+bool ends_runs(const Block& b) {
+  if (b.indent != 0 || (b.kind == BlockKind::Paragraph && b.text.empty())) return false;
+  return b.kind != BlockKind::OrderedItem || b.list_start > 0;
+}
+
+}  // namespace
+
 std::int64_t list_number(const Document& doc, std::size_t index, std::vector<std::int64_t>& numbers) {
   const auto& blocks = doc.blocks;
   if (index >= blocks.size() || blocks[index].kind != BlockKind::OrderedItem) return 0;
   if (numbers.size() != blocks.size()) {
-    // One pass: for each indent, the number of the last ordered item still in its run.
     numbers.assign(blocks.size(), 0);
-    std::int64_t last[kMaxIndent + 1] = {};
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-      const Block& b = blocks[i];
-      bool empty_paragraph = b.kind == BlockKind::Paragraph && b.text.empty();
-      if (empty_paragraph) continue;
-      int d = b.indent;
-      // Anything at a shallower indent ends the runs below it; anything at this indent that is
-      // not an ordered item ends this indent's run.
-      for (int deeper = d + 1; deeper <= kMaxIndent; ++deeper) last[deeper] = 0;
-      if (b.kind != BlockKind::OrderedItem) {
-        last[d] = 0;
-        continue;
-      }
-      std::int64_t n = b.list_start > 0 ? b.list_start : last[d] + 1;
-      numbers[i] = n;
-      last[d] = n;
-    }
+    ListRuns runs;
+    for (std::size_t i = 0; i < blocks.size(); ++i) numbers[i] = runs.number(blocks[i]);
   }
   return numbers[index];
+}
+
+void renumber_after(const Document& doc, std::vector<std::int64_t>& numbers, std::size_t from, std::size_t removed,
+                    std::size_t inserted) {
+  const auto& blocks = doc.blocks;
+  // Not built yet, or not for the document before this change: built whole at its next use.
+  if (numbers.empty() || numbers.size() + inserted != blocks.size() + removed || from + inserted > blocks.size()) {
+    numbers.clear();
+    return;
+  }
+  const auto at = numbers.begin() + static_cast<std::ptrdiff_t>(from);
+  if (removed > inserted) {
+    numbers.erase(at, at + static_cast<std::ptrdiff_t>(removed - inserted));
+  } else {
+    numbers.insert(at, inserted - removed, 0);
+  }
+  std::size_t start = std::min(from, blocks.size());
+  while (start > 0 && !ends_runs(blocks[start - 1])) --start;
+  if (start > 0) --start;  // the block that ends the runs, read from no runs at all
+  ListRuns runs;
+  for (std::size_t i = start; i < blocks.size(); ++i) {
+    numbers[i] = runs.number(blocks[i]);
+    if (i >= from + inserted && ends_runs(blocks[i])) break;
+  }
+}
+
+bool numbers_alike(const Line& a, const Line& b) {
+  const bool a_passed = a.kind == BlockKind::Paragraph && a.text.empty();
+  const bool b_passed = b.kind == BlockKind::Paragraph && b.text.empty();
+  return a_passed == b_passed && a.kind == b.kind && a.indent == b.indent && a.list_start == b.list_start;
 }
 
 }  // namespace tovrin::engine

@@ -93,8 +93,17 @@ std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std:
 // The number an ordered item shows: its explicit start, else one more than the ordered item
 // before it in the same run at the same indent (deeper items and empty paragraphs are passed
 // over; anything else at that indent or shallower ends the run), else 1.
-// `numbers` caches the whole document's numbers; pass an empty vector after each change.
+// `numbers` caches the whole document's numbers (an empty vector is built on first use); after a
+// change, renumber_after brings it up to date.
 std::int64_t list_number(const Document& doc, std::size_t index, std::vector<std::int64_t>& numbers);
+// Blocks [from, from + removed) of the document `numbers` was made for became blocks
+// [from, from + inserted) of `doc`. Renumbers from the last block before the change whose number
+// owes nothing to the blocks above it, to the first such block after: as much of the note as the
+// change can reach, not the whole of it.
+void renumber_after(const Document& doc, std::vector<std::int64_t>& numbers, std::size_t from, std::size_t removed,
+                    std::size_t inserted);
+// Whether `a` and `b` give the same list numbers wherever they stand (their text may differ).
+bool numbers_alike(const Line& a, const Line& b);
 
 std::u16string utf8_to_utf16(std::string_view s);
 std::string utf16_to_utf8(std::u16string_view s);

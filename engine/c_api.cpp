@@ -20,7 +20,7 @@ using namespace tovrin::engine;
 struct Session {
   Document doc;
   History history;
-  std::vector<std::int64_t> numbers;  // list numbers, rebuilt after each change
+  std::vector<std::int64_t> numbers;  // list numbers, kept up to date after each change
 };
 
 std::vector<std::unique_ptr<Session>> sessions;
@@ -60,7 +60,20 @@ const char16_t* out8(std::string_view s) {
   return output.data();
 }
 
-void changed(Session& s) { s.numbers.clear(); }
+// Renumbers the lists the last change reached.
+void changed(Session& s) {
+  const Change& c = s.history.last;
+  renumber_after(s.doc, s.numbers, c.from, c.removed, c.inserted);
+}
+
+// Whether `blocks` in place of `count` blocks at `from` leave every list number as it was (typing).
+bool numbers_kept(const Session& s, std::uint32_t from, std::uint32_t count, const std::vector<Block>& blocks) {
+  if (count != blocks.size() || from + std::size_t{count} > s.doc.blocks.size()) return false;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!numbers_alike(s.doc.blocks[from + i], blocks[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -90,7 +103,7 @@ EXPORT(import_text) void import_text_(int h) {
   if (!s) return;
   import_text(s->doc, input);
   clear_history(s->history);
-  changed(*s);
+  s->numbers.clear();
 }
 
 EXPORT(block_count) int block_count(int h) {
@@ -324,21 +337,22 @@ EXPORT(replace_blocks) int replace_blocks_(int h, int from, int count, int has_b
   if (!s || from < 0 || count < 0) return 0;
   std::vector<Block> blocks;
   if (has_blocks) blocks = parse_import_text(input);
+  const bool kept = numbers_kept(*s, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count), blocks);
   bool ok = replace_blocks(s->doc, s->history, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(count),
                            std::move(blocks), static_cast<std::uint32_t>(group));
-  changed(*s);
+  if (ok && !kept) changed(*s);
   return ok ? 1 : 0;
 }
 EXPORT(undo) int undo_(int h) {
   Session* s = session(h);
   bool ok = s && undo(s->doc, s->history);
-  if (s) changed(*s);
+  if (ok) changed(*s);
   return ok;
 }
 EXPORT(redo) int redo_(int h) {
   Session* s = session(h);
   bool ok = s && redo(s->doc, s->history);
-  if (s) changed(*s);
+  if (ok) changed(*s);
   return ok;
 }
 EXPORT(can_undo) int can_undo(int h) {

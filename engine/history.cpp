@@ -6,13 +6,21 @@ namespace tovrin::engine {
 
 namespace {
 
-// Puts `blocks` at `from` in place of `count` blocks and returns those it took out.
+// Puts `blocks` at `from` in place of `count` blocks and returns those it took out. The blocks
+// after the range move once, and not at all when as many go in as come out (typing), so a key costs
+// the same in a long note as in a short one.
 std::vector<Block> splice(Document& doc, std::uint32_t from, std::uint32_t count, std::vector<Block> blocks) {
   auto first = doc.blocks.begin() + from;
   std::vector<Block> removed(std::make_move_iterator(first), std::make_move_iterator(first + count));
-  doc.blocks.erase(first, first + count);
-  doc.blocks.insert(doc.blocks.begin() + from, std::make_move_iterator(blocks.begin()),
-                    std::make_move_iterator(blocks.end()));
+  const std::size_t same = std::min<std::size_t>(count, blocks.size());
+  std::move(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(same), first);
+  if (count > same) {
+    doc.blocks.erase(first + static_cast<std::ptrdiff_t>(same), first + count);
+  } else if (blocks.size() > same) {
+    doc.blocks.insert(first + static_cast<std::ptrdiff_t>(same),
+                      std::make_move_iterator(blocks.begin() + static_cast<std::ptrdiff_t>(same)),
+                      std::make_move_iterator(blocks.end()));
+  }
   return removed;
 }
 

@@ -2,7 +2,8 @@
  * the yardstick the application's own first paint is measured against. It draws as the shell does
  * on this machine: without a GPU render node, with compositing off, since WebKit's software GL
  * would hold its first frame for its shader compiles and make the yardstick slower than the
- * application it measures. Usage: bare-webview [TITLE]. */
+ * application it measures. With --sandbox its web process runs in WebKit's sandbox, as the shell's
+ * does. Usage: bare-webview [--sandbox] [TITLE]. */
 #include <dirent.h>
 #include <string.h>
 
@@ -30,10 +31,14 @@ static void closed(GtkWidget *window, gpointer data) {
 
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
+  const gboolean sandboxed = argc > 1 && strcmp(argv[1], "--sandbox") == 0;
+  const char *title = argc > 1 + sandboxed ? argv[1 + sandboxed] : "bare-webview";
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), argc > 1 ? argv[1] : "bare-webview");
+  gtk_window_set_title(GTK_WINDOW(window), title);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
-  GtkWidget *view = webkit_web_view_new();
+  WebKitWebContext *context = webkit_web_context_new();
+  webkit_web_context_set_sandbox_enabled(context, sandboxed);
+  GtkWidget *view = webkit_web_view_new_with_context(context);
   if (!has_gpu_render_node()) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

@@ -78,6 +78,105 @@ MEASURE = """
             whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey)};"""
 
 
+# Plain text of about `bytes` (window.__benchText): numbered lines of prose, about 90 bytes each, as
+# a log or a long text copied from another program.
+GENERATE_TEXT = """
+    const [bytes] = arguments;
+    const words = 'the quick brown fox jumps over a lazy dog while seven keen writers note each turn'.split(' ');
+    const lines = [];
+    for (let size = 0, i = 0; size < bytes; i++) {
+      const line = `${i + 1}: ` + Array.from({length: 14}, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ');
+      lines.push(line);
+      size += line.length + 1;
+    }
+    window.__benchText = lines.join('\\n');
+    return window.__benchText.length;"""
+
+# The text made by GENERATE_TEXT, opened as the note a file of it becomes and pasted into an empty
+# note through the editor's paste (as the shell hands it a clipboard read); for each, the
+# milliseconds until the note is editable with the text whole, and a keystroke at the end after.
+PASTE = """
+    const [runs] = arguments;""" + HELPERS + """
+    const text = window.__benchText;
+    const opened = [], pasted = [], openedKey = [], pastedKey = [];
+    let lines = 0;
+    const keyAfter = async editor => {
+      editor.focus();
+      const view = host.querySelector('.be-editor');
+      return typeAtEnd(view, [...view.querySelectorAll(':scope > :not(.be-undrawn)')].pop());
+    };
+    const mount = async html => {
+      host.replaceChildren();
+      const place = document.createElement('div');
+      host.append(place);
+      return [place, await checks.mount(place, {text: html, largestEditable: checks.largestEditable,
+                                                windowedBlocks: checks.windowedBlocks})];
+    };
+    // What a file of the text holds once it is a note.
+    const html = checks.convertText(text);
+    for (let run = 0; run < runs; run++) {
+      let t = performance.now();
+      let [place, editor] = await mount(html);
+      await editor.whenWhole();
+      void place.offsetHeight;
+      opened.push(performance.now() - t);
+      openedKey.push(await keyAfter(editor));
+      editor.destroy();
+      await frame();
+      [place, editor] = await mount('');
+      await frame();
+      editor.focus();
+      t = performance.now();
+      await editor.pasteLater(Promise.resolve({html: '', text}));
+      await editor.whenWhole();
+      void place.offsetHeight;
+      pasted.push(performance.now() - t);
+      pastedKey.push(await keyAfter(editor));
+      lines = editor.lines().length;
+      editor.destroy();
+      await frame();
+    }
+    return {bytes: text.length, lines, sent: text.split('\\n').length, opened: median(opened),
+            pasted: median(pasted), openedKey: median(openedKey), pastedKey: median(pastedKey)};"""
+
+
+def paste_in_own_process(bytes_, runs):
+    """PASTE of about `bytes_` of text in a web process of its own."""
+    home = harness.ScratchHome()
+    driver = harness.start_app(home)
+    try:
+        driver.set_script_timeout(900)
+        open_sandbox(driver)
+        made = run_async(driver, GENERATE_TEXT, bytes_)
+        if "ok" not in made:
+            return made
+        return run_async(driver, PASTE, runs)
+    finally:
+        harness.quit_app(driver)
+        home.remove()
+
+
+def pastes():
+    for bytes_, runs in ((1_000_000, 5), (10_000_000, 3)):
+        result = paste_in_own_process(bytes_, runs)
+        if "ok" not in result:
+            print("benchmark failed:", result)
+            GOALS.append(False)
+            return
+        r = result["ok"]
+        size = f"{r['bytes'] / 1e6:.0f} MB"
+        print(f"text of {r['bytes'] / 1e6:.2f} MB ({r['sent']} lines), median of {runs}: opened as a note "
+              f"{r['opened']:.0f} ms, pasted {r['pasted']:.0f} ms, the note then {r['lines']} lines; keystroke after "
+              f"opening {r['openedKey']:.1f} ms, after pasting {r['pastedKey']:.1f} ms")
+        if r["lines"] < r["sent"]:
+            print(f"the {size} paste arrived in part: {r['lines']} of {r['sent']} lines")
+            GOALS.append(False)
+        print(f"  {size} paste / opening the same text, until editable: {r['pasted'] / r['opened']:.2f}")
+        # Typing after a paste goes at the usual speed of the note it made.
+        report(f"{size} paste, keystroke after / after opening the same text",
+               r["pastedKey"] / max(r["openedKey"], 0.1), 1.2)
+
+
 def web_process_mb(driver, path, field):
     """The largest `field` (kB) of /proc/<pid>/`path` among the application's web processes, in MB."""
     service = driver.tovrin_service.process.pid
@@ -180,11 +279,13 @@ def middle_notes():
                r["editorKey"] / max(w["editorKey"], 0.1), 1.2)
 
 
-def bare_first_paint(display):
-    """Milliseconds from the fork of bare-webview to its page's colour in the middle of its window."""
+def bare_first_paint(display, sandboxed=False):
+    """Milliseconds from the fork of bare-webview to its page's colour in the middle of its window;
+    `sandboxed`: its web process in WebKit's sandbox, as the application's is."""
     home = harness.ScratchHome()
     start = time.monotonic()
-    bare = subprocess.Popen([os.environ["TOVRIN_BARE_WEBVIEW"], "bare-webview"], env=home.env(),
+    bare = subprocess.Popen([os.environ["TOVRIN_BARE_WEBVIEW"], *(["--sandbox"] if sandboxed else []), "bare-webview"],
+                            env=home.env(),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = start + 20
@@ -206,34 +307,45 @@ def bare_first_paint(display):
 
 
 def first_paint(display):
-    bare, ours = [], []
+    bare, sandboxed, ours = [], [], []
     for _ in range(PAINT_RUNS):
         b = bare_first_paint(display)
+        s = bare_first_paint(display, sandboxed=True)
         seen, _, _ = one_plain_start(display, False)
         if b is not None:
             bare.append(b)
+        if s is not None:
+            sandboxed.append(s)
         if "first paint" in seen:
             ours.append(seen["first paint"])
-    if not bare or not ours:
-        print("first paint not seen:", bare, ours)
+    if not bare or not sandboxed or not ours:
+        print("first paint not seen:", bare, sandboxed, ours)
         GOALS.append(False)
         return
-    b, o = statistics.median(bare), statistics.median(ours)
-    print(f"first paint from the fork, median of {PAINT_RUNS}: bare WebKitGTK window {b:.0f} ms, Tovrin {o:.0f} ms")
+    b, s, o = statistics.median(bare), statistics.median(sandboxed), statistics.median(ours)
+    print(f"first paint from the fork, median of {PAINT_RUNS}: bare WebKitGTK window {b:.0f} ms, sandboxed "
+          f"{s:.0f} ms, Tovrin {o:.0f} ms")
     report("first paint, Tovrin / bare WebKitGTK window", o / b, 1.0)
+    # The application's web process runs in the sandbox, whose start the bare window is spared.
+    print(f"  first paint, Tovrin / bare WebKitGTK window sandboxed: {o / s:.2f}")
 
 
 def main():
     display = harness.start_display()
     try:
         # TOVRIN_BENCH_PAINT_ONLY=1 times the first paint alone, while working on the start.
-        # TOVRIN_BENCH_MIDDLE_ONLY=1 measures the notes of a few thousand blocks alone.
+        # TOVRIN_BENCH_MIDDLE_ONLY=1 measures the notes of a few thousand blocks alone,
+        # TOVRIN_BENCH_PASTE_ONLY=1 the long pastes alone.
         if os.environ.get("TOVRIN_BENCH_MIDDLE_ONLY") == "1":
             middle_notes()
+            return 0 if all(GOALS) else 1
+        if os.environ.get("TOVRIN_BENCH_PASTE_ONLY") == "1":
+            pastes()
             return 0 if all(GOALS) else 1
         if os.environ.get("TOVRIN_BENCH_PAINT_ONLY") != "1":
             middle_notes()
             large_notes()
+            pastes()
         first_paint(display)
     finally:
         harness.stop_display()

@@ -1,7 +1,7 @@
 // The editor sandbox (editor-sandbox.html): the editor on a scratch document beside the note file
 // text it writes, live. A place to try every block kind and mark without touching any note.
 import { BlockDocument } from "../src/blockeditor/engineLoader";
-import { convertForeignHtml } from "../src/blockeditor/importConvert";
+import { convertForeignHtml, convertText } from "../src/blockeditor/importConvert";
 import { encodeImportText, type BlockRecord } from "../src/blockeditor/model";
 import { mountNoteEditor } from "../src/blockeditor/mount";
 import type { NoteEditorHandle } from "../src/blockeditor/types";
@@ -36,6 +36,8 @@ const checks = {
   },
   rewrite: (html: string) => writeRecords(readNoteHtml(html)),
   convertForeignHtml,
+  /** Plain text as the note a text file becomes (benchmarks). */
+  convertText,
   /** A generated note of about `blocks` blocks, as note HTML (benchmarks). */
   bigNote: (blocks: number) => writeRecords(generateNote(blocks)),
   mount: mountNoteEditor,

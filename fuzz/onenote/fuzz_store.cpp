@@ -2,6 +2,7 @@
 // through the document model: a section is built page by page, a table of contents is walked.
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "parser/onenote/notebook.h"
@@ -33,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The table of contents alone in a package: its names are resolved, its entries are missing.
     onepkg::PackageFs package;
     package.toc = onepkg::TaggedPath::slash("Notebook/Notebook.onetoc2");
-    package.files[package.toc] = std::vector<std::uint8_t>(data, data + size);
     package.dirs.insert(onepkg::TaggedPath::slash("Notebook"));
-    auto notebook = tovrin::onenote::parse_package_notebook(package, package.toc);
-    if (notebook.is_error()) (void)notebook.error().message();
+    if (!onepkg::package_add_file(package, package.toc, std::span<const std::uint8_t>(data, size)).is_error()) {
+      auto notebook = tovrin::onenote::parse_package_notebook(package, package.toc);
+      if (notebook.is_error()) (void)notebook.error().message();
+    }
   }
   const ObjectSpaceAccess& root = store.data_root();
   for (auto id : {root.content_root(), root.metadata_root()})

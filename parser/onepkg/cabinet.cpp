@@ -14,26 +14,30 @@
 namespace tovrin::parser::onepkg {
 namespace {
 
+// One entry's read: where its bytes go, how many may come, and its first bytes as they arrive.
+struct EntryRead {
+  const Cabinet::EntrySink* sink = nullptr;
+  std::uint64_t limit = 0;
+  std::uint64_t written = 0;
+  std::span<const Cabinet::Head> heads;
+  Cabinet::Head head{};
+  bool head_refused = false;
+};
+
 // libmspack reaches every byte through an mspack_system; ours serves the cabinet from the
-// caller's buffer and collects decompressed output in a vector, so nothing touches the disk.
+// caller's buffer and hands decompressed output to the reader's sink, piece by piece.
 struct MemoryFile {
   bool writing = false;
   std::span<const std::uint8_t> input;
   std::size_t position = 0;
-  std::vector<std::uint8_t>* output = nullptr;
-  std::size_t output_limit = 0;
+  EntryRead* read = nullptr;
   std::uint64_t* budget = nullptr;
-  std::span<const Cabinet::Head> heads;
-  bool* head_refused = nullptr;
 };
 
 struct MemorySystem {
   mspack_system base;  // first member: libmspack hands this pointer back to us
   std::span<const std::uint8_t> input;
-  std::vector<std::uint8_t>* output = nullptr;
-  std::size_t output_limit = 0;
-  std::span<const Cabinet::Head> heads;
-  bool head_refused = false;
+  EntryRead* read = nullptr;
   // What all reads together may still write.
   std::uint64_t budget = std::numeric_limits<std::uint64_t>::max();
 };
@@ -44,13 +48,10 @@ mspack_file* mem_open(mspack_system* self, const char*, int mode) {
   if (file == nullptr) return nullptr;
   if (mode == MSPACK_SYS_OPEN_READ) {
     file->input = sys->input;
-  } else if (mode == MSPACK_SYS_OPEN_WRITE && sys->output != nullptr) {
+  } else if (mode == MSPACK_SYS_OPEN_WRITE && sys->read != nullptr) {
     file->writing = true;
-    file->output = sys->output;
-    file->output_limit = sys->output_limit;
+    file->read = sys->read;
     file->budget = &sys->budget;
-    file->heads = sys->heads;
-    file->head_refused = &sys->head_refused;
   } else {
     delete file;
     return nullptr;
@@ -73,24 +74,28 @@ int mem_read(mspack_file* f, void* buffer, int bytes) {
 int mem_write(mspack_file* f, void* buffer, int bytes) {
   auto* file = reinterpret_cast<MemoryFile*>(f);
   if (!file->writing || bytes < 0) return -1;
+  EntryRead& read = *file->read;
   // Never grow past the entry's declared length, whatever the decompressor produces.
-  if (static_cast<std::size_t>(bytes) > file->output_limit - file->output->size()) return -1;
+  if (static_cast<std::uint64_t>(bytes) > read.limit - read.written) return -1;
   if (static_cast<std::uint64_t>(bytes) > *file->budget) return -1;
   *file->budget -= static_cast<std::uint64_t>(bytes);
-  auto* p = static_cast<const std::uint8_t*>(buffer);
-  const std::size_t before = file->output->size();
-  file->output->insert(file->output->end(), p, p + bytes);
-  // Once the head is there, a file that cannot be what it is named costs nothing more.
-  if (!file->heads.empty() && before < 16 && file->output->size() >= 16) {
-    const bool known = std::any_of(file->heads.begin(), file->heads.end(), [&](const Cabinet::Head& head) {
-      return std::equal(head.begin(), head.end(), file->output->begin());
-    });
-    if (!known) {
-      *file->head_refused = true;
+  std::span<const std::uint8_t> piece(static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(bytes));
+  const std::uint64_t before = read.written;
+  if (!read.heads.empty() && before < read.head.size()) {
+    const std::size_t taken = std::min<std::size_t>(piece.size(), read.head.size() - before);
+    std::copy_n(piece.begin(), taken, read.head.begin() + before);
+    // Once the head is there, a file that cannot be what it is named costs nothing more: only
+    // its head is kept.
+    if (before + taken == read.head.size() &&
+        std::find(read.heads.begin(), read.heads.end(), read.head) == read.heads.end()) {
+      read.head_refused = true;
+      read.written += taken;
+      (void)(*read.sink)(piece.first(taken));
       return -1;
     }
   }
-  return bytes;
+  read.written += piece.size();
+  return (*read.sink)(piece) ? bytes : -1;
 }
 
 int mem_seek(mspack_file* f, off_t offset, int mode) {
@@ -112,7 +117,7 @@ int mem_seek(mspack_file* f, off_t offset, int mode) {
 
 off_t mem_tell(mspack_file* f) {
   auto* file = reinterpret_cast<MemoryFile*>(f);
-  return file->writing ? static_cast<off_t>(file->output->size()) : static_cast<off_t>(file->position);
+  return file->writing ? static_cast<off_t>(file->read->written) : static_cast<off_t>(file->position);
 }
 
 void mem_message(mspack_file*, const char*, ...) {}
@@ -229,22 +234,19 @@ ErrorOr<void> Cabinet::check_entry(const CabinetEntry& entry) const {
 
 void Cabinet::limit_output(std::uint64_t total) { state_->system.budget = total; }
 
-ErrorOr<std::vector<std::uint8_t>> Cabinet::read_entry(const CabinetEntry& entry, std::span<const Head> heads) {
+ErrorOr<std::uint64_t> Cabinet::read_entry(const CabinetEntry& entry, const EntrySink& sink,
+                                           std::span<const Head> heads) {
   TOVRIN_TRY(check_entry(entry));
   if (entry.length > state_->system.budget)
     return cabinet_error(std::string("the package unpacks to more than its limit"));
-  std::vector<std::uint8_t> out;
-  state_->system.output = &out;
-  state_->system.output_limit = entry.length;
-  state_->system.heads = heads;
-  state_->system.head_refused = false;
+  EntryRead read{&sink, entry.length, 0, heads};
+  state_->system.read = &read;
   int rc = state_->decompressor->extract(state_->decompressor, state_->files[entry.index], "entry");
-  state_->system.output = nullptr;
-  state_->system.heads = {};
-  if (state_->system.head_refused) return out;
+  state_->system.read = nullptr;
+  if (read.head_refused) return read.written;
   if (rc != MSPACK_ERR_OK) return cabinet_error(error_text(rc));
-  if (out.size() != entry.length) return cabinet_error(std::string("entry is shorter than its declared length"));
-  return out;
+  if (read.written != entry.length) return cabinet_error(std::string("entry is shorter than its declared length"));
+  return read.written;
 }
 
 }  // namespace tovrin::parser::onepkg

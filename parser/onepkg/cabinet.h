@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,11 +52,13 @@ class Cabinet {
   // Bounds the bytes all later reads together may produce; a read that would pass it fails.
   void limit_output(std::uint64_t total);
 
-  // The entry's bytes, fully decompressed; at most its declared length is ever produced. With
-  // `heads`, an entry whose first 16 bytes are none of them is not decompressed further: its read
-  // ends there, giving what was produced so far.
+  // Decompresses the entry, handing its bytes to `sink` piece by piece as they come (a false
+  // answer ends the read as failed); gives how many it handed over. At most its declared length
+  // is ever produced. With `heads`, an entry whose first 16 bytes are none of them is not
+  // decompressed further: its read ends there, having handed over only those.
   using Head = std::array<std::uint8_t, 16>;
-  ErrorOr<std::vector<std::uint8_t>> read_entry(const CabinetEntry& entry, std::span<const Head> heads = {});
+  using EntrySink = std::function<bool(std::span<const std::uint8_t>)>;
+  ErrorOr<std::uint64_t> read_entry(const CabinetEntry& entry, const EntrySink& sink, std::span<const Head> heads = {});
 
  private:
   struct State;

@@ -156,6 +156,7 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
   cabinet->limit_output(limit);
 
   PackageFs fs;
+  fs.unpacked = TOVRIN_TRY(UnpackedFile::create());
   std::optional<std::size_t> toc_depth;
   for (const auto& entry : entries) {
     TaggedPath path = normalize_entry_name(entry.name);
@@ -164,7 +165,18 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
     if (auto ok = cabinet->check_entry(entry); ok.is_error())
       return make_error(ErrorKind::MalformedPackage,
                         "failed to read cabinet entry " + entry.name + ": " + ok.error().detail);
-    std::vector<std::uint8_t> bytes = TOVRIN_TRY(cabinet->read_entry(entry, expected_heads(path)));
+    const std::uint64_t offset = fs.unpacked->size();
+    std::optional<Error> unwritten;
+    auto read = cabinet->read_entry(
+        entry,
+        [&](std::span<const std::uint8_t> piece) {
+          auto written = fs.unpacked->append(piece);
+          if (written.is_error()) unwritten = written.error();
+          return !written.is_error();
+        },
+        expected_heads(path));
+    if (unwritten) return *unwritten;
+    const std::uint64_t length = TOVRIN_TRY(std::move(read));
 
     std::string ancestor;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -176,16 +188,24 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
       fs.toc = path;
       toc_depth = parts.size();
     }
-    fs.files.insert_or_assign(std::move(path), std::move(bytes));
+    fs.files.insert_or_assign(std::move(path), StoredFile{offset, length});
   }
   if (!toc_depth) return make_error(ErrorKind::MalformedPackage, "package does not contain a .onetoc2 file");
   return fs;
 }
 
+ErrorOr<void> package_add_file(PackageFs& fs, TaggedPath path, std::span<const std::uint8_t> bytes) {
+  if (!fs.unpacked) fs.unpacked = TOVRIN_TRY(UnpackedFile::create());
+  const std::uint64_t offset = fs.unpacked->size();
+  TOVRIN_TRY(fs.unpacked->append(bytes));
+  fs.files.insert_or_assign(std::move(path), StoredFile{offset, bytes.size()});
+  return {};
+}
+
 ErrorOr<std::vector<std::uint8_t>> package_read_file(const PackageFs& fs, const TaggedPath& path) {
   auto it = fs.files.find(path);
-  if (it == fs.files.end()) return make_error(ErrorKind::IO, "not found in package: " + path.display());
-  return it->second;
+  if (it == fs.files.end() || !fs.unpacked) return make_error(ErrorKind::IO, "not found in package: " + path.display());
+  return fs.unpacked->read(it->second.offset, it->second.length);
 }
 
 bool package_exists(const PackageFs& fs, const TaggedPath& path) {

@@ -1,8 +1,9 @@
 #pragma once
-// A .onepkg package unpacked into memory, and the file operations a notebook walk needs over it,
-// so that the walk can run over a package as it runs over a folder on disk.
+// A .onepkg package unpacked into a temporary file, and the file operations a notebook walk needs
+// over it, so that the walk can run over a package as it runs over a folder on disk.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "parser/errors.h"
+#include "parser/onepkg/unpacked_file.h"
 
 namespace tovrin::parser::onepkg {
 
@@ -42,8 +44,8 @@ struct TaggedPathHash {
 // number of entries, their total size, and the bytes the decompressor has to produce to reach
 // them (an entry that lies behind the previous one makes it start its folder again).
 struct PackageLimits {
-  // The whole package is held unpacked while its notebook is read, beside the package itself and
-  // what is converted from it: well under what a desktop can spare.
+  // What the package unpacks to lies in a temporary file while its notebook is read, and every
+  // byte of it is read and converted: well under what a desktop can spare in disk and time.
   std::uint64_t max_unpacked_bytes = std::uint64_t{512} << 20;  // 512 MiB
   std::size_t max_files = 10000;
   // A package unpacks to at most this many times its own size (a few kilobytes of a cabinet can
@@ -56,10 +58,17 @@ struct PackageLimits {
 // The most a package of `package_size` bytes may unpack to.
 std::uint64_t unpack_limit(const PackageLimits& limits, std::uint64_t package_size);
 
+// Where a stored file's bytes lie in the package's unpacked file.
+struct StoredFile {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
 struct PackageFs {
   TaggedPath toc;
-  std::unordered_map<TaggedPath, std::vector<std::uint8_t>, TaggedPathHash> files;
+  std::unordered_map<TaggedPath, StoredFile, TaggedPathHash> files;
   std::unordered_set<TaggedPath, TaggedPathHash> dirs;
+  std::shared_ptr<UnpackedFile> unpacked;
 };
 
 // Turns a cabinet entry name into a relative slash-separated path that cannot leave the
@@ -67,12 +76,16 @@ struct PackageFs {
 // An empty result means the entry names nothing.
 TaggedPath normalize_entry_name(std::string_view name);
 
-// Unpacks the whole package. Fails with MalformedPackage (unreadable cabinet, an entry that
+// Unpacks the whole package into its temporary file, one entry after another, holding no more
+// than a piece of an entry in memory at a time. Fails with MalformedPackage (unreadable cabinet, an entry that
 // cannot be opened, too large to unpack, no table of contents) or IO (an entry that cannot
-// be decompressed).
+// be decompressed or written out).
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits = {});
 
-// A copy of the stored file; a path that names no stored file fails with an IO error
+// Stores `bytes` as the file at `path` (replacing one stored there), as unpacking does.
+ErrorOr<void> package_add_file(PackageFs& fs, TaggedPath path, std::span<const std::uint8_t> bytes);
+
+// The stored file's bytes, read back from the unpacked file; a path that names no stored file fails with an IO error
 // "not found in package: " + the path.
 ErrorOr<std::vector<std::uint8_t>> package_read_file(const PackageFs& fs, const TaggedPath& path);
 bool package_exists(const PackageFs& fs, const TaggedPath& path);

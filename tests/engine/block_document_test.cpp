@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/test_text.h"
 
 namespace tovrin::engine {
@@ -224,6 +226,89 @@ TEST(ListNumber, CountsRunsAtEachIndent) {
     for (std::size_t i = 0; i < doc.blocks.size(); ++i) got.push_back(list_number(doc, i, cache));
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// Blocks of the kinds and indents that make list numbers, some empty, some with a start.
+Block numbered_block(std::mt19937& random) {
+  static const BlockKind kinds[] = {BlockKind::Paragraph, BlockKind::OrderedItem, BlockKind::OrderedItem,
+                                    BlockKind::BulletItem, BlockKind::Heading1};
+  Block b;
+  b.kind = kinds[random() % std::size(kinds)];
+  b.indent = static_cast<std::uint8_t>(random() % 3 == 0 ? random() % 3 : 0);
+  b.list_start = random() % 9 == 0 ? static_cast<std::int32_t>(random() % 20 + 1) : 0;
+  if (random() % 4 != 0) b.text = u"t";
+  return b;
+}
+
+std::vector<std::int64_t> all_numbers(const Document& doc) {
+  std::vector<std::int64_t> cache, out;
+  for (std::size_t i = 0; i < doc.blocks.size(); ++i) out.push_back(list_number(doc, i, cache));
+  return out;
+}
+
+TEST(ListNumber, RenumberingAfterAChangeMatchesNumberingAnew) {
+  // Each edit replaces blocks [from, from + removed) by `inserted` new ones, or changes one field
+  // of the block at `from` (`removed` = `inserted` = 1).
+  enum Field { kNone, kText, kKind, kIndent, kStart };
+  struct Case {
+    const char* name;
+    std::size_t removed, inserted;
+    Field field;
+  };
+  const Case cases[] = {
+      {"type in a block", 1, 1, kText},    {"change its kind", 1, 1, kKind},    {"indent it", 1, 1, kIndent},
+      {"give it a start", 1, 1, kStart},   {"replace one by one", 1, 1, kNone}, {"split one in two", 1, 2, kNone},
+      {"join two", 2, 1, kNone},           {"insert several", 0, 5, kNone},     {"delete several", 6, 0, kNone},
+      {"replace a stretch", 12, 3, kNone},
+  };
+  std::mt19937 random(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int trial = 0; trial < 200; ++trial) {
+      Document doc;
+      const std::size_t size = 20 + random() % 40;
+      for (std::size_t i = 0; i < size; ++i) doc.blocks.push_back(numbered_block(random));
+      std::vector<std::int64_t> numbers;
+      for (std::size_t i = 0; i < size; ++i) list_number(doc, i, numbers);
+      const std::vector<std::int64_t> before = numbers;
+      const std::size_t from = random() % (size - c.removed + 1);
+      std::vector<Block> put;
+      if (c.field == kNone) {
+        for (std::size_t i = 0; i < c.inserted; ++i) put.push_back(numbered_block(random));
+      } else {
+        Block b = doc.blocks[from];
+        if (c.field == kText) b.text = b.text.empty() ? u"x" : (random() % 2 ? u"" : u"tx");
+        if (c.field == kKind) b.kind = numbered_block(random).kind;
+        if (c.field == kIndent) b.indent = static_cast<std::uint8_t>((b.indent + 1 + random() % 2) % 3);
+        if (c.field == kStart) b.list_start = b.list_start ? 0 : 4;
+        put.push_back(b);
+      }
+      const bool alike = c.removed == 1 && c.inserted == 1 && numbers_alike(doc.blocks[from], put[0]);
+      doc.blocks.erase(doc.blocks.begin() + static_cast<std::ptrdiff_t>(from),
+                       doc.blocks.begin() + static_cast<std::ptrdiff_t>(from + c.removed));
+      doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(from), put.begin(), put.end());
+      renumber_after(doc, numbers, from, c.removed, c.inserted);
+      const std::vector<std::int64_t> anew = all_numbers(doc);
+      ASSERT_EQ(numbers, anew) << "trial " << trial << " at " << from;
+      // Blocks alike leave every number as it was, so the engine may skip renumbering.
+      if (alike) {
+        ASSERT_EQ(anew, before) << "trial " << trial << " at " << from;
+      }
+    }
+  }
+}
+
+TEST(ListNumber, RenumberingANumberingNotMadeLeavesItToBeMade) {
+  Document doc;
+  import_text(doc, "5:0:0::0:1:0:\t\ta\n5:0:0::0:2:0:\t\tb");
+  std::vector<std::int64_t> numbers;
+  renumber_after(doc, numbers, 0, 1, 1);
+  EXPECT_TRUE(numbers.empty());
+  // A numbering of another length than the change says is dropped, not patched.
+  numbers = {1, 2, 3};
+  renumber_after(doc, numbers, 0, 1, 1);
+  EXPECT_TRUE(numbers.empty());
+  EXPECT_EQ(list_number(doc, 1, numbers), 2);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/test_text.h"
 
 namespace tovrin::engine {
@@ -96,6 +98,54 @@ TEST(ReplaceBlocks, ReportsWhatChanged) {
   undo(doc, h);
   EXPECT_EQ(h.last.removed, 1u);
   EXPECT_EQ(h.last.inserted, 2u);
+}
+
+TEST(ReplaceBlocks, MatchesAPlainSpliceAndUndoesItOnRandomEdits) {
+  struct Case {
+    const char* name;
+    std::size_t removed, inserted;
+  };
+  const Case cases[] = {
+      {"type in a block", 1, 1}, {"split one", 1, 2},    {"join two", 2, 1},       {"insert", 0, 3},
+      {"delete", 4, 0},          {"replace many", 7, 7}, {"grow a stretch", 3, 9}, {"shrink a stretch", 9, 2},
+  };
+  std::mt19937 random(11);
+  std::uint32_t id = 0;
+  auto fresh = [&] {
+    Block b;
+    b.id = ++id;
+    b.text = u"b" + utf8_to_utf16(std::to_string(id));
+    return b;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    for (int i = 0; i < 300; ++i) doc.blocks.push_back(fresh());
+    History h;
+    std::vector<Document> states{doc};
+    for (int edit = 0; edit < 30; ++edit) {
+      const std::size_t from = random() % (doc.blocks.size() - c.removed + 1);
+      std::vector<Block> put;
+      for (std::size_t i = 0; i < c.inserted; ++i) put.push_back(fresh());
+      Document expected = doc;
+      expected.blocks.erase(expected.blocks.begin() + static_cast<std::ptrdiff_t>(from),
+                            expected.blocks.begin() + static_cast<std::ptrdiff_t>(from + c.removed));
+      expected.blocks.insert(expected.blocks.begin() + static_cast<std::ptrdiff_t>(from), put.begin(), put.end());
+      ASSERT_TRUE(
+          replace_blocks(doc, h, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(c.removed), put, 0));
+      ASSERT_EQ(doc.blocks, expected.blocks) << "edit " << edit << " at " << from;
+      states.push_back(doc);
+    }
+    // Undo walks back through every state, redo forward again.
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(undo(doc, h));
+      ASSERT_EQ(doc.blocks, states[i - 1].blocks) << "undo to " << i - 1;
+    }
+    for (std::size_t i = 1; i < states.size(); ++i) {
+      ASSERT_TRUE(redo(doc, h));
+      ASSERT_EQ(doc.blocks, states[i].blocks) << "redo to " << i;
+    }
+  }
 }
 
 // A document with `n` undo steps and `r` redo steps.

@@ -133,9 +133,9 @@ TEST(CabinetFixturesTest, QuantumFolderIsRefused) {
   std::size_t read = 0;
   for (const auto& entry : cabinet->entries()) {
     if (cabinet->check_entry(entry).is_error()) continue;
-    auto data = cabinet->read_entry(entry);
-    ASSERT_FALSE(data.is_error()) << entry.name << ": " << data.error().message();
-    EXPECT_EQ(data->size(), entry.length);
+    auto produced = cabinet->read_entry(entry, [](std::span<const std::uint8_t>) { return true; });
+    ASSERT_FALSE(produced.is_error()) << entry.name << ": " << produced.error().message();
+    EXPECT_EQ(*produced, entry.length);
     ++read;
   }
   EXPECT_EQ(read, 2u);

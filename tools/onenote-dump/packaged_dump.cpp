@@ -58,10 +58,12 @@ void list_dir(const onepkg::PackageFs& fs, const onepkg::TaggedPath& dir, int de
   for (const auto& child : children) {
     auto file = fs.files.find(child);
     if (file != fs.files.end()) {
-      std::string kind = child.bytes.ends_with(".one") || child.bytes.ends_with(".onetoc2")
-                             ? " [" + file_kind(file->second) + "]"
-                             : std::string();
-      fmt::print("{}{} ({} bytes){}\n", indent, child.display(), file->second.size(), kind);
+      std::string kind;
+      if (child.bytes.ends_with(".one") || child.bytes.ends_with(".onetoc2")) {
+        auto bytes = onepkg::package_read_file(fs, child);
+        kind = " [" + (bytes.is_error() ? bytes.error().message() : file_kind(*bytes)) + "]";
+      }
+      fmt::print("{}{} ({} bytes){}\n", indent, child.display(), file->second.length, kind);
     }
     if (onepkg::package_is_dir(fs, child)) {
       fmt::print("{}{}/\n", indent, child.display());

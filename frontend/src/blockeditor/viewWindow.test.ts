@@ -6,7 +6,8 @@ import { readNoteHtml } from "./reader";
 import { docOfRecords } from "./engineSync";
 import { decorationTree } from "./decorationTree";
 import { WINDOWED_BLOCKS } from "./largeNotes";
-import { OPENING_BLOCKS } from "./viewWindow";
+import { BlockSizes, OPENING_BLOCKS, type BlockShape } from "./viewWindow";
+import { BlockKind } from "./engineLoader";
 import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { movePageSelection } from "../../test/testSelection";
 import { ENGLISH_TEXTS } from "./editorTexts";
@@ -67,6 +68,84 @@ describe("a decoration set built in one pass", () => {
       seen(DecorationSet.create(doc, [...decorations]).forChild(p1, doc.nodeAt(p1)!) as DecorationSet),
     );
   });
+});
+
+describe("the sizes of a long note's blocks, kept in step with its edits", () => {
+  // Block `n`'s shape: lengths, kinds and list or heading parts varied enough that a block out of
+  // place changes a height or a box's summary.
+  const kinds = [BlockKind.Paragraph, BlockKind.OrderedItem, BlockKind.Heading1, BlockKind.Image];
+  const shapeOf = (n: number): BlockShape => {
+    const kind = kinds[n % kinds.length];
+    return {
+      length: (n * 37) % 400,
+      textblock: kind !== BlockKind.Image,
+      counted: n % 11 !== 0,
+      run: {
+        kind,
+        indent: n % 5 === 0 ? 1 : 0,
+        empty: kind === BlockKind.Paragraph && n % 7 === 0,
+        listStart: n % 13 === 0 ? 3 : 0,
+        level: kind === BlockKind.Heading1 ? 1 : 0,
+        folded: n % 17 === 0,
+      },
+    };
+  };
+
+  it.each([
+    ["a key typed", 1, 1, 30],
+    ["a block split", 1, 2, 30],
+    ["two blocks joined", 2, 1, 30],
+    ["blocks put in", 0, 4, 30],
+    ["blocks taken out", 5, 0, 30],
+    ["a stretch replaced", 9, 3, 30],
+    ["a long paste", 1, 200_000, 1],
+  ])(
+    "after %s, has each block's height and each run's summary as sizing the note anew",
+    (_, removed, inserted, edits) => {
+      let seed = 1;
+      const random = (n: number) => (seed = (seed * 48_271) % 2_147_483_647) % n;
+      // The note as the numbers of its blocks; the heights measured of those drawn, by number.
+      let note = Array.from({ length: 600 }, (_, i) => i);
+      let next = note.length;
+      const measured = new Map<number, number>();
+      const sizes = new BlockSizes();
+      sizes.reset(note.map(shapeOf));
+      for (let edit = 0; edit < edits; edit++) {
+        for (let k = 0; k < 6; k++) {
+          const i = random(note.length);
+          const height = 10 + random(90);
+          sizes.set(i, height);
+          measured.set(note[i], height);
+        }
+        const from = random(note.length - removed + 1);
+        const put = Array.from({ length: inserted }, () => next++);
+        note = [...note.slice(0, from), ...put, ...note.slice(from + removed)];
+        const blocks = note;
+        sizes.splice(from, removed, inserted, {
+          count: () => blocks.length,
+          node: () => {
+            throw new Error("sizes read no block's content");
+          },
+          shape: (i) => shapeOf(blocks[i]),
+        });
+        const anew = new BlockSizes();
+        anew.reset(note.map(shapeOf));
+        note.forEach((n, i) => {
+          const height = measured.get(n);
+          if (height !== undefined) anew.set(i, height);
+        });
+        const heights = (s: BlockSizes) => note.map((_, i) => s.height(i));
+        expect(heights(sizes)).toEqual(heights(anew));
+        const cut = random(note.length);
+        for (const [a, b] of [
+          [0, note.length],
+          [0, cut],
+          [cut, note.length],
+        ])
+          expect(sizes.box(a, b).attrs).toEqual(anew.box(a, b).attrs);
+      }
+    },
+  );
 });
 
 describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", { timeout: 60_000 }, () => {

@@ -70,7 +70,7 @@ export interface BlockShape {
 
 // How tall each of the note's blocks is (as last drawn, else guessed from its text), by its index
 // in the engine, kept in step with the engine's changes.
-class BlockSizes {
+export class BlockSizes {
   private lengths: number[] = [];
   private flags: number[] = [];
   private measured: number[] = [];
@@ -90,10 +90,11 @@ class BlockSizes {
   splice(from: number, removed: number, inserted: number, blocks: NoteBlocks): void {
     const shapes: BlockShape[] = [];
     for (let i = from; i < from + inserted; i++) shapes.push(blocks.shape(i));
-    this.lengths.splice(from, removed, ...shapes.map((s) => s.length));
-    this.flags.splice(from, removed, ...shapes.map(flagsOf));
-    this.measured.splice(from, removed, ...shapes.map(() => 0));
-    this.runs.splice(from, removed, ...shapes.map((s) => s.run));
+    const put = <T>(list: T[], of: (s: BlockShape) => T) => replaceIn(list, from, removed, shapes.map(of));
+    put(this.lengths, (s) => s.length);
+    put(this.flags, flagsOf);
+    put(this.measured, () => 0);
+    put(this.runs, (s) => s.run);
   }
 
   height(index: number): number {
@@ -135,6 +136,21 @@ class BlockSizes {
     this.lineHeight = Number.isFinite(line) ? line : size * 1.6;
     this.charsPerLine = Math.max(20, Math.floor(editor.clientWidth / (size * 0.5)));
   }
+}
+
+/**
+ * Puts `items` in place of `removed` entries of `list` at `from`: in place when as many come as go
+ * (a key typed), so the cost is the edit's and not the note's; and never as one call's arguments,
+ * which a long paste's blocks would overflow.
+ */
+function replaceIn<T>(list: T[], from: number, removed: number, items: T[]): void {
+  const same = Math.min(removed, items.length);
+  for (let i = 0; i < same; i++) list[from + i] = items[i];
+  if (removed === items.length) return;
+  const tail = list.splice(from + removed);
+  list.length = from + same;
+  for (let i = same; i < items.length; i++) list.push(items[i]);
+  for (const item of tail) list.push(item);
 }
 
 const TEXTBLOCK = 1;

@@ -14,10 +14,12 @@ export interface ImportItem {
   // For OneNote pages: the name of the section they came from (empty when it had none).
   onenoteSection?: string;
   // For OneNote pages: the section groups (and, where needed to keep sections apart, the
-  // notebook) the section lies in, outermost first.
+  // notebook or the section's folders) the section lies in, outermost first.
   onenoteGroups?: string[];
   // For pages of a OneNote notebook or package: the notebook's name.
   notebook?: string;
+  // For pages of a single OneNote section chosen by its path: the folders of that path.
+  onenoteFolders?: string[];
 }
 
 // `newNotebook` names the notebook to make first when there is none to place the notes in.

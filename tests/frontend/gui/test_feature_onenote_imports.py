@@ -1,16 +1,19 @@
 """OneNote imports that keep what they hold and refuse what they cannot read in plain words, end to
 end in the real application: a printout's pages in order, an attached picture kept as a picture, a
-check-box tag kept with its name, sections of a section group kept apart, pages of one title renamed
-at once, files and packages refused each with its own reason, and a long summary that stays inside
-the window and goes when the next import starts. Packages are built here, byte by byte."""
+check-box tag kept with its name, a package unpacked piece by piece, sections of a section group and
+single sections of one name from two folders kept apart, pages of one title renamed at once, files
+and packages refused each with its own reason, and a long summary that stays inside the window and
+goes when the next import starts. Packages are built here, byte by byte."""
 import base64
 import os
 import shutil
 import struct
+import zlib
 
 from selenium.webdriver.common.by import By
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite, png
+from support import harness
 from support.ui_driver import save_page_screenshot, x_screenshot
 
 
@@ -24,6 +27,27 @@ def cabinet(folders, entries):
     for name, length in entries:
         out += struct.pack("<IIHHHH", length, 0, 0, 0x5A21, 0x6000, 0x20) + name.encode() + b"\0"
     return bytes(out)
+
+
+def mszip_cabinet(files):
+    """A cabinet of one MSZIP folder holding the (name, bytes) `files`, as OneNote packs a notebook:
+    each 32 KiB of the files' bytes deflated in a block of its own."""
+    data = b"".join(content for _, content in files)
+    blocks = []
+    for start in range(0, max(len(data), 1), 32768):
+        piece = data[start:start + 32768]
+        packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+        packed = b"CK" + packer.compress(piece) + packer.flush()
+        blocks.append(struct.pack("<IHH", 0, len(packed), len(piece)) + packed)
+    entries, offset = b"", 0
+    for name, content in files:
+        entries += struct.pack("<IIHHHH", len(content), offset, 0, 0x5A21, 0x6000, 0x20) + name.encode() + b"\0"
+        offset += len(content)
+    data_at = 36 + 8 + len(entries)
+    size = data_at + sum(len(b) for b in blocks)
+    header = b"MSCF" + struct.pack("<IIIII", 0, size, 0, 36 + 8, 0) + bytes([3, 1])
+    header += struct.pack("<HHHHH", 1, len(files), 0, 0, 0) + struct.pack("<IHH", data_at, len(blocks), 1)
+    return header + entries + b"".join(blocks)
 
 
 COLOURS = {"page 1": b"\xd0\x30\x30", "page 2": b"\x30\xa0\x40", "page 3": b"\x30\x50\xd0", "holiday": b"\xe0\xc0\x20"}
@@ -165,3 +189,63 @@ class OneNoteImportsTest(ImportSuite):
         x_screenshot("onenote-groups-review.png")
         self.confirm()
         self.assertTrue(self.wait_until(lambda: [r for r in self.all(".section-row .row-label") if self.text(r) == "Trips"], 20))
+
+    def test_single_sections_of_one_name_from_two_folders_stay_apart(self):
+        fixtures = os.path.join(FIXTURES, "onenote")
+        if not os.path.isdir(fixtures):
+            self.skipTest(f"the OneNote samples {fixtures} are absent (TOVRIN_FIXTURES_DIR)")
+        # Two different sections, both "Section 1", chosen from two folders.
+        paths = []
+        for folder, sample in (("2023", "libmson-sample-single-text"), ("2024", "libmson-sample-text")):
+            with open(os.path.join(fixtures, sample, "Section 1.one"), "rb") as f:
+                paths.append(self.write(f"{folder}/Section 1.one", f.read()))
+        self.new_notebook("apart")
+        self.onenote_import(paths)
+        self.review_titles()
+        self.assertEqual(self.css('input[name="placement"]:checked').get_attribute("value"), "perFolder")
+        # Which is which shows in the review, in either language and theme.
+        for language, theme in (("en", "dark"), ("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            places = sorted({self.text(w) for w in self.all(".import-where")})
+            self.assertEqual(places, ["2023 / Section 1", "2024 / Section 1"])
+            x_screenshot(f"onenote-single-sections-review-{theme}-{language}.png")
+        self.confirm()
+        # Each section's notes lie in a section of their own, under the folder it was chosen from.
+        self.assertTrue(self.wait_until(lambda: {"2023", "2024"} <= {self.text(r) for r in self.all(".section-row .row-label")}, 20))
+        apart = lambda: [p for p in self.note_files() if p.startswith("apart/")]  # noqa: E731
+        self.assertTrue(self.wait_until(lambda: len(apart()) == 2, 20), apart())
+        self.assertEqual(len({os.path.dirname(os.path.dirname(p)) for p in apart()}), 2, apart())
+        x_screenshot("onenote-single-sections-placed-dark-en.png")
+
+    def look(self, language, theme):
+        answer = harness.run_async(self.driver, "await window.__tovrinDataReady;"
+                                   " window.__tovrinData.update({language: args[0], theme: args[1]});",
+                                   language, theme)
+        self.assertNotIn("error", answer)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return [document.documentElement.dir, document.documentElement.classList.contains('dark')]")
+            == ["rtl" if language == "ar" else "ltr", theme == "dark"]))
+
+    def test_a_package_unpacked_piece_by_piece_comes_in_whole(self):
+        fixtures = os.path.join(FIXTURES, "onenote")
+        if not os.path.isdir(fixtures):
+            self.skipTest(f"the OneNote samples {fixtures} are absent (TOVRIN_FIXTURES_DIR)")
+        book = os.path.join(fixtures, "libmson-sample-text")
+        files = []
+        for name in sorted(os.listdir(book)):
+            with open(os.path.join(book, name), "rb") as f:
+                files.append((f"Trip\\{name}", f.read()))
+        self.new_notebook("packed")
+        self.onenote_import([self.write("Trip.onepkg", mszip_cabinet(files))])
+        titles = self.review_titles()
+        self.assertTrue(titles)
+        places = {self.text(w) for w in self.all(".import-where")}
+        self.assertEqual(places, {"Neuer Abschnitt 1", "Section 1", "Section 2"})
+        for language, theme in (("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            x_screenshot(f"onenote-package-review-{theme}-{language}.png")
+        self.confirm()
+        packed = lambda: [p for p in self.note_files() if p.startswith("packed/")]  # noqa: E731
+        self.assertTrue(self.wait_until(lambda: len(packed()) == len(titles), 30), packed())
+        self.assertEqual({os.path.basename(os.path.dirname(os.path.dirname(p))) for p in packed()},
+                         {"Neuer Abschnitt 1", "Section 1", "Section 2"})

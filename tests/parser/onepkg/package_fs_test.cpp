@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "parser/onepkg/cabinet.h"
 #include "parser/onepkg/package_fs.h"
@@ -14,8 +17,19 @@ namespace {
 
 using packaged_test::CabEntry;
 using packaged_test::write_cabinet;
+using packaged_test::write_mszip_cabinet;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// An entry's bytes, read whole.
+ErrorOr<std::vector<std::uint8_t>> read_whole(Cabinet& cabinet, const CabinetEntry& entry) {
+  std::vector<std::uint8_t> out;
+  TOVRIN_TRY(cabinet.read_entry(entry, [&](std::span<const std::uint8_t> piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return true;
+  }));
+  return out;
+}
 
 TEST(EntryNameTest, NormalisationKeepsEverythingInside) {
   struct Case {
@@ -234,11 +248,48 @@ TEST(PackageFsTest, ASectionIsCheckedFromItsFirstBytes) {
       {{"N\\T.onetoc2", bytes_of("toc")}, {"N\\Junk.one", junk}, {"N\\Sound.one", sound}, {"N\\picture.bin", junk}});
   auto fs = read_onepkg(cab);
   ASSERT_FALSE(fs.is_error()) << fs.error().message();
-  const auto& junk_kept = fs->files.at(TaggedPath::slash("N/Junk.one"));
-  EXPECT_GE(junk_kept.size(), 16u);
-  EXPECT_LT(junk_kept.size(), junk.size());
-  EXPECT_EQ(fs->files.at(TaggedPath::slash("N/Sound.one")), sound);
-  EXPECT_EQ(fs->files.at(TaggedPath::slash("N/picture.bin")), junk);
+  EXPECT_EQ(*package_read_file(*fs, TaggedPath::slash("N/Junk.one")), std::vector<std::uint8_t>(16, 'x'));
+  EXPECT_EQ(*package_read_file(*fs, TaggedPath::slash("N/Sound.one")), sound);
+  EXPECT_EQ(*package_read_file(*fs, TaggedPath::slash("N/picture.bin")), junk);
+}
+
+// A value of this process's status ("VmHWM", its peak resident memory, or "VmRSS"), in KiB.
+std::optional<long> status_kib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+  return std::nullopt;
+}
+
+// A package made to expand: a few hundred kilobytes whose section unpacks to 256 MiB. What it
+// unpacks to goes out of memory as it comes, so reading it costs memory for a piece at a time,
+// not for the section.
+TEST(PackageFsTest, AnExpandingPackageIsUnpackedOutOfMemory) {
+  const std::vector<std::uint8_t> section_head = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x4D,
+                                                  0xAE, 0xB1, 0x53, 0x78, 0xD0, 0x29, 0x96, 0xD3};
+  const std::vector<std::uint8_t> toc_head = {0xA1, 0x2F, 0xFF, 0x43, 0xD9, 0xEF, 0x76, 0x4C,
+                                              0x9E, 0xE2, 0x10, 0xEA, 0x57, 0x22, 0x76, 0x5F};
+  constexpr std::uint64_t kSection = std::uint64_t{256} << 20;
+  const auto cab = write_mszip_cabinet({{"N\\T.onetoc2", toc_head, 1000}, {"N\\Big.one", section_head, kSection - 16}});
+  ASSERT_LT(cab.size(), std::size_t{1} << 20);
+  // The peak of resident memory starts again from here, where the system allows it.
+  std::ofstream reset("/proc/self/clear_refs");
+  if (!(reset << "5" << std::flush)) GTEST_SKIP() << "the peak of resident memory cannot be reset";
+  const auto before = status_kib("VmRSS");
+  ASSERT_TRUE(before.has_value());
+
+  auto fs = read_onepkg(cab, PackageLimits{std::uint64_t{512} << 20, 10, 1000, std::uint64_t{64} << 20});
+
+  const auto peak = status_kib("VmHWM");
+  ASSERT_FALSE(fs.is_error()) << fs.error().message();
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_LT(*peak - *before, 32 * 1024) << "KiB more at the peak while unpacking";
+  EXPECT_EQ(fs->files.at(TaggedPath::slash("N/Big.one")).length, kSection);
+  auto toc = package_read_file(*fs, TaggedPath::slash("N/T.onetoc2"));
+  ASSERT_FALSE(toc.is_error()) << toc.error().message();
+  auto expected = toc_head;
+  expected.resize(1016, 0);
+  EXPECT_EQ(*toc, expected);
 }
 
 // Small entries that each lie behind the previous one make the decompressor start the folder
@@ -261,9 +312,9 @@ TEST(CabinetTest, OutputIsBoundedAcrossReads) {
   auto cab = Cabinet::open(bytes);
   ASSERT_FALSE(cab.is_error()) << cab.error().message();
   cab->limit_output(7);
-  auto first = cab->read_entry(cab->entries()[0]);
+  auto first = read_whole(*cab, cab->entries()[0]);
   ASSERT_FALSE(first.is_error()) << first.error().message();
-  auto second = cab->read_entry(cab->entries()[1]);
+  auto second = read_whole(*cab, cab->entries()[1]);
   ASSERT_TRUE(second.is_error());
   EXPECT_EQ(second.error().detail, "the package unpacks to more than its limit");
 }
@@ -274,10 +325,10 @@ TEST(CabinetTest, ListsEntriesAndNeverWritesPastTheDeclaredLength) {
   ASSERT_FALSE(cab.is_error()) << cab.error().message();
   ASSERT_EQ(cab->entries().size(), 2u);
   EXPECT_EQ(cab->entries()[0].name, "one");
-  auto first = cab->read_entry(cab->entries()[0]);
+  auto first = read_whole(*cab, cab->entries()[0]);
   ASSERT_FALSE(first.is_error()) << first.error().message();
   EXPECT_EQ(*first, bytes_of("12345"));
-  auto second = cab->read_entry(cab->entries()[1]);
+  auto second = read_whole(*cab, cab->entries()[1]);
   ASSERT_FALSE(second.is_error()) << second.error().message();
   EXPECT_EQ(*second, bytes_of("67"));
 }

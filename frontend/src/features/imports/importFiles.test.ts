@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { CANCELLED } from "../../blockeditor/importWalk";
-import { targetPath } from "../../library/importPlacement";
+import { targetPath, type ImportItem } from "../../library/importPlacement";
 import {
-  keepNotebooksApart,
+  keepSectionsApart,
   MAX_IMPORT_BYTES,
   oneNoteItems,
   oneNoteNotebookName,
@@ -78,24 +78,57 @@ describe("import files", () => {
     expect(found).toEqual(["Untitled Page: plan b.xlsx"]);
   });
 
-  it("keeps sections of one name apart by their section groups, and by their notebooks where those share a place", async () => {
-    const section = (name: string, groups?: string[]) => ({ name, groups, pages: [{ title: "p", html: "<p>p</p>" }] });
-    const work = await oneNoteItems([section("Section 1"), section("Section 1", ["Trips ", "2024"])], run(), "Work");
-    const home = await oneNoteItems([section("Section 1")], run(), "Home");
-    const loose = await oneNoteItems([section("Section 1")], run());
-    const items = [...work, ...home, ...loose];
-    keepNotebooksApart(items);
+  it.each([
+    [
+      "section groups, and notebooks where those share a place",
+      [
+        ["/in/Work/Open Notebook.onetoc2", "Section 1"],
+        ["/in/Work/Open Notebook.onetoc2", "Section 1", ["Trips ", "2024"]],
+        ["/in/Home.onepkg", "Section 1"],
+        ["/in/Section 1.one", "Section 1"],
+      ],
+      ["Work / Section 1", "Work / Trips / 2024 / Section 1", "Home / Section 1", "Section 1"],
+    ],
+    [
+      "one notebook alone: its sections at the top, its groups above them",
+      [
+        ["/in/Work/Open Notebook.onetoc2", "Section 1"],
+        ["/in/Work/Open Notebook.onetoc2", "Section 1", ["Trips"]],
+      ],
+      ["Section 1", "Trips / Section 1"],
+    ],
+    [
+      "single sections chosen from different folders: under as many of their folders as tell them apart",
+      [
+        ["/home/me/2023/Trips/Section 1.one", "Section 1"],
+        ["/home/me/2024/Trips/Section 1.one", "Section 1"],
+        ["/home/me/Work/Section 1.one", "Section 1"],
+        ["/home/me/Work/Plans.one", "Plans"],
+        ["Section 1.one", "Section 1"],
+      ],
+      ["2023 / Trips / Section 1", "2024 / Trips / Section 1", "Work / Section 1", "Plans", "Section 1"],
+    ],
+    [
+      "a single section beside a notebook's section of its name",
+      [
+        ["/in/Work/Open Notebook.onetoc2", "Section 1"],
+        ["/in/Home/Section 1.one", "Section 1"],
+      ],
+      ["Work / Section 1", "Section 1"],
+    ],
+  ] as const)("keeps sections of one name apart: %s", async (_, files, expected) => {
+    const items: ImportItem[] = [];
+    for (const [path, name, groups] of files)
+      items.push(
+        ...(await oneNoteItems(
+          [{ name, groups: groups && [...groups], pages: [{ title: "p", html: "" }] }],
+          run(),
+          path,
+        )),
+      );
+    keepSectionsApart(items);
     const placement = { kind: "perFolder", notebookId: "", looseName: "Imported" } as const;
-    expect(items.map((i) => targetPath(i, placement).join(" / "))).toEqual([
-      "Work / Section 1",
-      "Work / Trips / 2024 / Section 1",
-      "Home / Section 1",
-      "Section 1",
-    ]);
-    // One notebook alone keeps its sections at the top, its groups above them.
-    const alone = await oneNoteItems([section("Section 1"), section("Section 1", ["Trips"])], run(), "Work");
-    keepNotebooksApart(alone);
-    expect(alone.map((i) => targetPath(i, placement))).toEqual([["Section 1"], ["Trips", "Section 1"]]);
+    expect(items.map((i) => targetPath(i, placement).join(" / "))).toEqual(expected);
   });
 
   it("names a page after the start of its first paragraph, on one line, where that paragraph is long", async () => {

@@ -133,12 +133,12 @@ function pageTitle(title: string): string {
   return `${space > cut.length / 2 ? cut.slice(0, space) : cut}…`;
 }
 
-// Each page of each converted section, in order; sections are kept by their trimmed names.
-export async function oneNoteItems(
-  sections: OneNoteSection[],
-  run: ProduceRun,
-  notebook?: string,
-): Promise<ImportItem[]> {
+// Each page of each converted section, in order; sections are kept by their trimmed names. `path`
+// is the file's path (its name alone when dropped): a notebook's pages carry the notebook's name,
+// a single section's the folders it lies in.
+export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, path = ""): Promise<ImportItem[]> {
+  const notebook = oneNoteNotebookName(path);
+  const folders = notebook ? [] : path.split("/").slice(0, -1).filter(Boolean);
   const items: ImportItem[] = [];
   for (const section of sections) {
     if (section.unreadable) run.unreadable?.(section.name, section.unreadable);
@@ -150,6 +150,7 @@ export async function oneNoteItems(
         onenoteSection: section.name.trim(),
         ...(section.groups?.length ? { onenoteGroups: section.groups.map((g) => g.trim()) } : {}),
         ...(notebook ? { notebook } : {}),
+        ...(folders.length ? { onenoteFolders: folders } : {}),
       };
       const cleanUp: CleanUp = async (slicing) => {
         const converted = await convertForeignPageInSlices(page.html, run.options, slicing);
@@ -164,23 +165,47 @@ export async function oneNoteItems(
   return items;
 }
 
+// Each path's shortest end (a path being a list of folder names) that no other path ends in.
+function distinctEnds(paths: string[][]): string[][] {
+  const end = (path: string[], n: number) => path.slice(-n).join("/");
+  return paths.map((path) => {
+    let n = 1;
+    while (n < path.length && paths.some((other) => other !== path && end(other, n) === end(path, n))) n++;
+    return path.slice(-n);
+  });
+}
+
 /**
- * Sections of one name and place that came from different notebooks are kept apart: where any
- * such place is shared, every notebook's pages are placed under their notebook's name. Changes
- * the items in place (the clean-ups that wait for the review know them by identity).
+ * Sections of one name and place that came from different files are kept apart. Where any such
+ * place is shared, every notebook's pages are placed under their notebook's name; single sections
+ * that still share a place are placed under the folders they were chosen from, as many of the
+ * folders' last names as tell each apart. Changes the items in place (the clean-ups that wait for
+ * the review know them by identity).
  */
-export function keepNotebooksApart(items: ImportItem[]): void {
+export function keepSectionsApart(items: ImportItem[]): void {
+  const oneNote = items.filter((i) => i.onenoteSection !== undefined);
   const place = (item: ImportItem) => [...(item.onenoteGroups ?? []), item.onenoteSection].join("\u0000");
-  const notebooksAt = new Map<string, Set<string>>();
-  for (const item of items) {
-    if (item.onenoteSection === undefined || !item.notebook) continue;
-    const key = place(item);
-    notebooksAt.set(key, (notebooksAt.get(key) ?? new Set()).add(item.notebook));
+  const fileOf = (item: ImportItem) =>
+    item.notebook ? `\u0001${item.notebook}` : (item.onenoteFolders ?? []).join("/");
+  const filesAt = (list: ImportItem[]) => {
+    const at = new Map<string, Map<string, string[]>>();
+    for (const item of list) {
+      const files = at.get(place(item)) ?? new Map<string, string[]>();
+      files.set(fileOf(item), item.onenoteFolders ?? []);
+      at.set(place(item), files);
+    }
+    return at;
+  };
+  if (![...filesAt(oneNote).values()].some((files) => files.size > 1)) return;
+  for (const item of oneNote) if (item.notebook) item.onenoteGroups = [item.notebook, ...(item.onenoteGroups ?? [])];
+  const single = oneNote.filter((i) => !i.notebook);
+  for (const [at, files] of filesAt(single)) {
+    if (files.size < 2) continue;
+    const ends = distinctEnds([...files.values()]);
+    const endOf = new Map([...files.keys()].map((file, n) => [file, ends[n]]));
+    for (const item of single)
+      if (place(item) === at) item.onenoteGroups = [...endOf.get(fileOf(item))!, ...(item.onenoteGroups ?? [])];
   }
-  if (![...notebooksAt.values()].some((notebooks) => notebooks.size > 1)) return;
-  for (const item of items)
-    if (item.onenoteSection !== undefined && item.notebook)
-      item.onenoteGroups = [item.notebook, ...(item.onenoteGroups ?? [])];
 }
 
 export async function textItem(

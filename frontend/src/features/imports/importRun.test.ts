@@ -211,7 +211,7 @@ describe("import sources", () => {
     expect(outcome.items).toEqual([
       { title: "Plan", content: "<h1>Plan</h1><ul><li><p>one</p></li></ul>", folders: undefined },
       { title: "Page title", content: "<p>hello</p>", folders: undefined },
-      { title: "Untitled Page", content: "<p>x</p>", onenoteSection: "Work" },
+      { title: "Untitled Page", content: "<p>x</p>", onenoteSection: "Work", onenoteFolders: ["in"] },
     ]);
   });
 

@@ -9,7 +9,7 @@ import { LINE_TAG_ICONS } from "../../store/lineTags";
 import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
-import { keepNotebooksApart, ONENOTE_FAILURE, withStoredImages } from "./importFiles";
+import { keepSectionsApart, ONENOTE_FAILURE, withStoredImages } from "./importFiles";
 import { afterNextFrame, measure } from "../../blockeditor/importWalk";
 import {
   cleanUpLater,
@@ -253,7 +253,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
       summarise(0, useImportSession.getState());
       return;
     }
-    keepNotebooksApart(read.items);
+    keepSectionsApart(read.items);
     const reviewing = new Promise<ReviewDecision | null>((resolve) =>
       useImportSession.setState({ phase: { kind: "review", items: read.items }, review: resolve }),
     );

@@ -13,7 +13,6 @@ import {
   MAX_IMPORT_FILES,
   isOneNote,
   oneNoteItems,
-  oneNoteNotebookName,
   selectImportFiles,
   textItem,
 } from "./importFiles";
@@ -77,7 +76,7 @@ function pathCandidate(path: string, deps: SourceDeps): Candidate {
       name,
       folder: "",
       kind: "onenote",
-      produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)),
+      produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, path),
     };
   }
   return {
@@ -134,7 +133,7 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
         name,
         folder: "",
         kind: "onenote",
-        produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, oneNoteNotebookName(path)),
+        produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, path),
       };
     }),
   };
@@ -207,7 +206,7 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
         oneNoteItems(
           await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())),
           run,
-          oneNoteNotebookName(file.name),
+          file.name,
         ),
     };
   }
