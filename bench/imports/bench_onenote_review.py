@@ -9,26 +9,55 @@ The file dialog is answered by the test hook at once, where a user takes seconds
 after the user's choice is the same. Both ends are timed by the page itself: the click by its own
 click event, the review by the moment it enters the document. Polling for the review through
 WebDriver, as this bench did before, added up to 50 ms of polling and a WebDriver round trip to a
-figure of a few tens of milliseconds; the polled figure is still printed beside it."""
+figure of a few tens of milliseconds; the polled figure is still printed beside it.
+
+Where the time goes: after the review of each run, the page calls convert_onenote on the same file
+itself, and a command that answers at once (data_folder), three times each; the best round trips
+are printed, so the share of the command channel (moving the answer of about 400 KB between the
+processes) shows beside the converter's own time and the page's part."""
 import os
 import shutil
 import subprocess
 import sys
 
 from support import harness
-from bench_import import review_times
+from bench_import import review_times, wait
 
 GOAL = 3.0
 
 SECTION = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote", "tika-testOneNote1.one")
 
 
+# The best round trip (ms) of three calls of each command, from the page.
+ROUND_TRIPS = """
+const [path] = args;
+const best = async (command, input) => {
+  let fastest = Infinity;
+  for (let i = 0; i < 3; i++) {
+    const start = performance.now();
+    await window.__TOVRIN__.invoke(command, input);
+    fastest = Math.min(fastest, performance.now() - start);
+  }
+  return fastest;
+};
+return [await best("convert_onenote", {inputPath: path}), await best("data_folder", {})];
+"""
+
+
 def review_seconds(home, path):
+    """The review's time and the polled one, and the best round trips of the import's command and
+    of an empty one, in seconds."""
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(60)
         times = review_times(driver, path)
-        return (times["review"] - times["click"]) / 1000, (times["polled"] - times["sent"]) / 1000
+        wait(driver, '[data-action="cancel-review"]', 10).click()
+        answer = harness.run_async(driver, ROUND_TRIPS, path)
+        if "error" in answer:
+            raise RuntimeError(answer["error"])
+        command, empty = answer["ok"]
+        return ((times["review"] - times["click"]) / 1000, (times["polled"] - times["sent"]) / 1000,
+                command / 1000, empty / 1000)
     finally:
         harness.quit_app(driver)
 
@@ -52,13 +81,17 @@ def main():
                 home.remove()
     finally:
         harness.stop_display()
-    best = min(t for t, _ in times)
+    best = min(t[0] for t in times)
     ratio = best / converter_s
     ok = ratio <= GOAL
+    command = min(t[2] for t in times)
+    empty = min(t[3] for t in times)
     print(f"OneNote section of {os.path.getsize(SECTION) / 1024:.0f} KB to the review dialog: {best * 1000:.0f} ms "
-          f"(runs {', '.join(f'{t * 1000:.0f}' for t, _ in times)}; polled through WebDriver "
-          f"{', '.join(f'{p * 1000:.0f}' for _, p in times)}), the converter {converter_s * 1000:.1f} ms; "
+          f"(runs {', '.join(f'{t[0] * 1000:.0f}' for t in times)}; polled through WebDriver "
+          f"{', '.join(f'{t[1] * 1000:.0f}' for t in times)}), the converter {converter_s * 1000:.1f} ms; "
           f"{ratio:.1f}x the converter (goal at most {GOAL:.0f}x) {'ok' if ok else 'MISSED'}")
+    print(f"  of which convert_onenote called from the page takes {command * 1000:.0f} ms at best "
+          f"({command / converter_s:.1f}x the converter), an empty command {empty * 1000:.1f} ms")
     return 0 if ok else 1
 
 

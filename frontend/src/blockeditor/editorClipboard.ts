@@ -54,12 +54,17 @@ export function pastedSlice(blocks: PmNode[], html: boolean): Slice {
     : slugOf(blocks);
 }
 
+/** Pasted note HTML (of HTML when `html`, else of text) in place of the selection. */
+export function pasteNoteHtml(v: EditorView, noteHtml: string, html: boolean): void {
+  const records = readNoteHtml(noteHtml);
+  for (const r of records) r.id = 0;
+  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), html)).scrollIntoView());
+}
+
 // Pasted HTML, else text, in place of the selection.
 export function pasteInto(v: EditorView, html: string, text: string): boolean {
   if (!html && !text) return false;
-  const records = readNoteHtml(pastedNoteHtml(html, text));
-  for (const r of records) r.id = 0;
-  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), !!html)).scrollIntoView());
+  pasteNoteHtml(v, pastedNoteHtml(html, text), !!html);
   return true;
 }
 

@@ -335,3 +335,33 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
     editor.destroy();
   });
 });
+
+describe.skipIf(!engineBuilt)("a paste with pictures inline", () => {
+  beforeAll(loadTestEngine);
+
+  it.each([
+    ["HTML of another program", '<p>see <img src="data:image/png;base64,iVBORw0KGgo=" alt=""></p>'],
+    [
+      "a copy of a note",
+      '<p data-pemro-block-id="3">see</p><p data-pemro-block-id="4"><img src="data:image/png;base64,iVBORw0KGgo=" alt=""></p>',
+    ],
+  ])("stores them and puts in %s with the stored pictures", async (_name, html) => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const stored: string[] = [];
+    const editor = await createNoteEditor(host, {
+      text: '<p data-pemro-block-id="1">before</p>',
+      storePictures: async (noteHtml) => {
+        stored.push(noteHtml);
+        return noteHtml.replace(/data:image\/png;base64,[^"]*/g, "asset://stored.png");
+      },
+    });
+    editor.setCaret({ blockId: 1, offset: 6 });
+    await editor.pasteLater(Promise.resolve({ html, text: "" }));
+    expect(stored).toHaveLength(1);
+    expect(editor.getText()).toMatch(/>before<\/p><p[^>]*>see<\/p><p[^>]*><img src="asset:\/\/stored\.png"/);
+    expect(editor.getText()).not.toContain("data:");
+    editor.destroy();
+    host.remove();
+  });
+});

@@ -31,7 +31,7 @@ import { notePieces, type NotePiece } from "./reader";
 import { nodeNameOfKind, schema } from "./schema";
 import { writeNoteHtml } from "./writer";
 import { editorActions, runCommand } from "./editorActions";
-import { copySelection, pastedNoteHtml, pastedSlice, pasteInto } from "./editorClipboard";
+import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
 import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
 import { editorKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
@@ -431,15 +431,22 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return text.replace("{{size}}", megabytes.format(size / 1e6)).replace("{{limit}}", megabytes.format(limit / 1e6));
   };
 
-  // Pasted content in place of the selection: a short paste at once; a long one read a piece at a
-  // time, as a long note opens; one that would take the note past what the editor edits, refused.
+  // Pictures pasted HTML carries inline are stored as the note's own before it goes in.
+  const storesPictures = (html: string) => !!options.storePictures && html.includes("data:image/");
+
+  // Pasted content in place of the selection, its inline pictures stored first.
   async function paste(html: string, text: string): Promise<void> {
     if (readOnly() || (!html && !text)) return;
-    const size = (html || text).length;
-    if (size <= LONG_PASTE_CHARS) {
-      pasteInto(view, html, text);
-      return;
-    }
+    if (!storesPictures(html)) return putPasted((html || text).length, () => pastedNoteHtml(html, text), !!html);
+    const loaded = loads;
+    const noteHtml = await options.storePictures!(pastedNoteHtml(html, text));
+    if (!view.isDestroyed && loads === loaded && !readOnly()) await putPasted(noteHtml.length, () => noteHtml, true);
+  }
+
+  // A short paste at once; a long one read a piece at a time, as a long note opens; one that would
+  // take the note past what the editor edits, refused (before its `noteHtml` is made).
+  async function putPasted(size: number, noteHtml: () => string, html: boolean): Promise<void> {
+    if (size <= LONG_PASTE_CHARS) return pasteNoteHtml(view, noteHtml(), html);
     const texts = options.texts ?? ENGLISH_TEXTS;
     const limit = options.largestEditable ?? Infinity;
     readWhole();
@@ -447,9 +454,9 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     const loaded = loads;
     const progress = pasteProgress(host, texts.pasting);
     try {
-      const nodes = await readPasted(pastedNoteHtml(html, text), progress.set, () => view.isDestroyed);
+      const nodes = await readPasted(noteHtml(), progress.set, () => view.isDestroyed);
       if (!nodes || view.isDestroyed || loads !== loaded || readOnly()) return;
-      putLong(pastedSlice(nodes, !!html));
+      putLong(pastedSlice(nodes, html));
     } finally {
       progress.done();
     }
@@ -527,14 +534,15 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return !!data && pasteInto(v, data.getData("text/html"), data.getData("text/plain"));
     },
     handleDOMEvents: {
-      // A paste behind another still going in, or a long one, waits its turn: taken here, before
-      // the editor's own reading of the clipboard, which would read a long one whole at once.
+      // A paste behind another still going in, a long one or one with pictures to store, waits its
+      // turn: taken here, before the editor's own reading of the clipboard, which would read a long
+      // one whole at once.
       paste(_v, event) {
         const data = event.clipboardData;
         if (!data) return false;
         const html = data.getData("text/html");
         const text = data.getData("text/plain");
-        if (!pastes.busy && (html || text).length <= LONG_PASTE_CHARS) return false;
+        if (!pastes.busy && (html || text).length <= LONG_PASTE_CHARS && !storesPictures(html)) return false;
         event.preventDefault();
         void pastes.add(() => paste(html, text));
         return true;

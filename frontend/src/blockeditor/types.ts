@@ -18,6 +18,11 @@ export interface NoteEditorOptions {
   dir?: "ltr" | "rtl";
   /** Turns asset references ("asset://…") into addresses the page can show. */
   resolveAsset?: (ref: string) => Promise<string>;
+  /**
+   * Stores the pictures pasted note HTML carries inline as data ("data:image/…") and answers the
+   * HTML with the stored references in their place; without it they stay inline.
+   */
+  storePictures?: (noteHtml: string) => Promise<string>;
   readOnly?: boolean;
   /**
    * A note whose `editingSize` is larger than this opens read-only and shows its beginning only (the

@@ -3,6 +3,8 @@ application under a window manager: the clipboard is filled by other programs (x
 owner) and read back as they read it; keys and the mouse are real X events (XTest, through xdotool);
 files and addresses are dragged from a small GTK program that offers them as a file manager or a
 browser does. Each case checks the notes folder as well as the screen."""
+import base64
+import contextlib
 import hashlib
 import json
 import os
@@ -15,7 +17,7 @@ from support.drag_source import DragSource
 from support.real_pointer import Pointer, centre
 from test_feature_imports import ImportSuite
 from support import harness
-from support.ui_driver import SharedUiTest, library_note, x_screenshot
+from support.ui_driver import SharedUiTest, library_note, save_x_screens, x_screenshot
 
 CREATED = 1769847300000
 DAY = time.strftime("%Y-%m-%d", time.gmtime(CREATED / 1000))
@@ -263,6 +265,48 @@ class ClipboardTest(DesktopSuite):
         self.file_holds(self.note_path("Desk", "Inbox", "Plans"), f"asset://{stored}")
         self.wait_css('.note-body[data-ready="true"] .be-editor img')
         x_screenshot("paste-image.png")
+
+    def stored_pictures(self):
+        """The pictures of the notes' store (files still being written are hidden by a leading dot)."""
+        assets = os.path.join(self.notes_root(), ".assets")
+        return {n for n in os.listdir(assets) if not n.startswith(".")} if os.path.isdir(assets) else set()
+
+    def test_a_picture_copied_in_a_note_or_inline_in_html_pastes_as_a_stored_picture(self):
+        # The web view hands the page only HTML here, its pictures inline as data.
+        inline = base64.b64encode(png(12, 8, (90, 30, 160))).decode()
+        cases = [
+            ("copied in another note", None, (160, 100)),
+            ("inline in a web page's HTML", {"text/html": f'<p>see <img src="data:image/png;base64,{inline}" alt="dot"></p>'},
+             (12, 8)),
+        ]
+        for name, offered, size in cases:
+            with self.subTest(name):
+                if offered is None:
+                    self.open_note("Inbox", "Pics")
+                    self.wait_css('.note-body[data-ready="true"] .be-image img')
+                    self.caret_at_end()
+                    self.key("ctrl+a", "ctrl+c")
+                    self.assertTrue(self.wait_until(lambda: "image/png" in targets(self.env), 15), targets(self.env))
+                    owner = contextlib.nullcontext()
+                else:
+                    owner = offer(self.env, offered)
+                self.open_note("Inbox", "Memo")
+                self.caret_at_end()
+                before = self.stored_pictures()
+                path = self.note_path("Desk", "Inbox", "Memo")
+                with owner:
+                    self.key("ctrl+v")
+                    self.assertTrue(self.wait_until(lambda: self.stored_pictures() - before, 15), "no picture was stored")
+                    (stored,) = self.stored_pictures() - before
+                    self.file_holds(path, f'src="asset://{stored}"')
+                self.assertNotIn("data:", self.read(path))
+                with open(os.path.join(self.notes_root(), ".assets", stored), "rb") as f:
+                    self.assertEqual(struct.unpack(">II", f.read(24)[16:24]), size)
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+                    "return [...document.querySelectorAll('.note-body[data-ready=\"true\"] .be-image img')]"
+                    ".some((img) => img.complete && img.naturalWidth === arguments[0])", size[0])),
+                    "the pasted picture is not shown")
+                save_x_screens(self.driver, f"paste-picture-{name.replace(chr(39), '').replace(' ', '-')}")
 
     def test_copied_text_reaches_other_programs_as_text_and_html(self):
         self.open_note("Inbox", "Links")

@@ -17,7 +17,7 @@ import {
   takeBlockActions,
 } from "../../features/reminders/taskTimers";
 import { useTaskTimerStore } from "../../store/smallStores";
-import { imageAddress } from "../../features/images/imageAssets";
+import { imageAddress, storeEmbeddedImages } from "../../features/images/imageAssets";
 import { wireEditorTransfer } from "../../features/editorTransfer";
 import { wireEditorSpelling } from "../../features/spelling/editorSpelling";
 import { ENGLISH_TEXTS, type EditorTexts } from "../../blockeditor/editorTexts";
@@ -153,6 +153,7 @@ export async function mountNoteEditor(host: HTMLElement, options: NoteEditorOpti
     windowedBlocks: WINDOWED_BLOCKS,
     dir: options.dir,
     resolveAsset: (ref) => imageAddress(ref),
+    storePictures: (html) => storeEmbeddedImages(html),
     texts: editorTexts(),
     lineTags: options.lineTags,
     onTagGutter: options.onTagGutter,
