@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -29,6 +31,12 @@ std::expected<platform::UniqueFd, int> take_writer_lock(const std::filesystem::p
 
 class WriterLock {
  public:
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+
   // From now on, the folder at `root` is ours while it is the folder standing there now, whose
   // lock the caller holds (or could not take at all).
   void follow(const std::filesystem::path& root);
@@ -38,18 +46,14 @@ class WriterLock {
   bool lost();
 
  private:
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const Identity&) const = default;
-  };
-  static std::optional<Identity> identity_of(const std::filesystem::path& path);
-
   std::mutex mutex_;
   std::optional<std::filesystem::path> root_;
-  std::optional<Identity> held_;
-  // The lock on a folder found at the path after the first one went.
-  platform::UniqueFd lock_;
+  // The lock file of every folder this process has locked at the path, held open so that no later
+  // file takes its inode number (the first one's lock is the caller's): a folder renamed back is
+  // ours still, and a second lock on its file from this process would be refused as another's.
+  std::vector<std::pair<Identity, platform::UniqueFd>> held_;
+  // A folder at the path that takes no lock, written unguarded as the first would be.
+  std::optional<Identity> unlocked_folder_;
   bool lost_ = false;
 };
 

@@ -347,12 +347,13 @@ std::size_t sweep_folder(int folder_fd, bool below, int depth) {
       if (below && depth < kSweepDepth) folders.emplace_back(name);
       continue;
     }
+    // Only the name this version gives (hidden, with the process that wrote it): a user's own
+    // "Scan.2024061512.tmp" beside a note saved as is never ours to remove.
     auto stamp = temporary_stamp(name);
-    if (!stamp || !S_ISREG(st.st_mode) || !before_start(st.st_mtim)) continue;
+    auto pid = stamp && name.starts_with('.') ? stamp_process(*stamp) : std::nullopt;
+    if (!pid || !S_ISREG(st.st_mode) || !before_start(st.st_mtim)) continue;
     // A process still at work on it (another window's backup, the command line tool) keeps it.
-    if (auto pid = stamp_process(*stamp); pid && *pid != ::getpid() && (::kill(*pid, 0) == 0 || errno == EPERM)) {
-      continue;
-    }
+    if (*pid != ::getpid() && (::kill(*pid, 0) == 0 || errno == EPERM)) continue;
     if (::unlinkat(folder_fd, entry->d_name, 0) == 0) ++removed;
   }
   ::closedir(dir);

@@ -105,8 +105,9 @@ bool is_temporary_name(std::string_view name);
 void remove_stale_temporaries(const std::filesystem::path& folder);
 
 // Removes from `folder`, and with `below` from every folder beneath it (no link followed), the
-// regular files with a temporary name of ours last changed before this process began, except
-// those whose name says a process still running wrote them: what a killed or failed write left.
+// regular files with a temporary name this version gives (hidden, naming the process that wrote
+// it) last changed before this process began, except those a process still running wrote: what a
+// killed or failed write left.
 // Answers how many were removed; failures are passed over.
 std::size_t sweep_temporaries(const std::filesystem::path& folder, bool below);
 

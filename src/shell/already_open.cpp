@@ -1,5 +1,6 @@
 #include "shell/already_open.h"
 
+#include "notes_folder/writer_lock.h"
 #include "shell/saved_settings.h"
 
 namespace tovrin::shell {
@@ -15,16 +16,31 @@ std::string locale_language(std::span<const std::string_view> locales) {
   return arabic ? "ar" : "en";
 }
 
+std::string chosen_language(const std::filesystem::path& notes, std::span<const std::string_view> locales) {
+  std::string language = saved_app_choice(notes, "language", {"en", "ar"});
+  return language.empty() ? locale_language(locales) : language;
+}
+
 }  // namespace
 
-AlreadyOpenText already_open_text(const std::filesystem::path& notes, std::span<const std::string_view> locales) {
-  std::string language = saved_app_choice(notes, "language", {"en", "ar"});
-  if (language.empty()) language = locale_language(locales);
-  if (language == "ar") {
-    // The mark sets the paragraph's direction, which would otherwise follow the Latin name it opens with.
+// In Arabic, a leading mark sets the paragraph's direction, which would otherwise follow the Latin
+// name it opens with.
+
+ShellMessage already_open_text(const std::filesystem::path& notes, std::span<const std::string_view> locales) {
+  if (chosen_language(notes, locales) == "ar") {
     return {"ar", "\u200fTovrin مفتوح بالفعل على مجلد الملاحظات هذا", "إغلاق", true};
   }
   return {"en", "Tovrin is already open on this notes folder", "Close", false};
+}
+
+ShellMessage stopped_writing_text(const std::filesystem::path& notes, std::span<const std::string_view> locales) {
+  if (chosen_language(notes, locales) == "ar") {
+    return {"ar",
+            "\u200fنافذة أخرى من Tovrin تكتب في مجلد ملاحظاتك الآن، لذا توقفت هذه النافذة عن الحفظ فيه. "
+            "أغلق هذه النافذة وتابع في النافذة الأخرى.",
+            "إغلاق", true};
+  }
+  return {"en", notes_folder::kAnotherWriter, "Close", false};
 }
 
 }  // namespace tovrin::shell

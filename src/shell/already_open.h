@@ -1,7 +1,9 @@
 #pragma once
-// What a second start says when the window already open on the notes folder cannot be reached: in
-// the interface's language as the user chose it in the app (the folder's settings.json), else as
-// the system's locale names it. The shell has no translations of its own beyond this one message.
+// What the shell says in its own messages, when the page cannot say it: a second start whose
+// window already open on the notes folder cannot be reached, and a window that stopped writing
+// because another process took its folder. In the interface's language as the user chose it in the
+// app (the folder's settings.json), else as the system's locale names it. The shell has no
+// translations of its own beyond these messages.
 #include <filesystem>
 #include <span>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace tovrin::shell {
 
-struct AlreadyOpenText {
+struct ShellMessage {
   // "en" or "ar".
   std::string language;
   std::string message;
@@ -18,6 +20,7 @@ struct AlreadyOpenText {
 };
 
 // `locales` are the system's language names in order of preference ("ar_EG.UTF-8", "C", ...).
-AlreadyOpenText already_open_text(const std::filesystem::path& notes, std::span<const std::string_view> locales);
+ShellMessage already_open_text(const std::filesystem::path& notes, std::span<const std::string_view> locales);
+ShellMessage stopped_writing_text(const std::filesystem::path& notes, std::span<const std::string_view> locales);
 
 }  // namespace tovrin::shell

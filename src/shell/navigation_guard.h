@@ -1,6 +1,7 @@
 #pragma once
-// Which addresses the main window may show: only the embedded front-end's own origin and
-// "about:blank". Every other navigation is refused, silently.
+// Which addresses the main window may show: only the embedded front-end's own origin. Every other
+// navigation is refused, silently. Inline documents ("about:blank", "about:srcdoc") pass the
+// policy step for the page's frames; the main frame is kept from them by a script of the shell.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,16 @@ bool allow_navigation(const UrlParts& target, const FrontEndOrigin& origin = kSh
 // frame navigates, so every other web address is the main frame leaving the front-end and is
 // refused there, before its request is made.
 bool frame_could_show(const UrlParts& target, std::string_view frame_sources);
+
+// WebKitGTK's policy step does not say which frame navigates, and an inline document is never
+// requested, so no later step sees it either. This script, run at the start of the app's page in
+// the main frame and in a world of its own (the page's scripts cannot reach its listener, and it
+// listens first), cancels any navigation the page starts towards an "about:" address. It needs the
+// web view's NavigationAPI feature; navigations the shell itself starts are not cancelable.
+inline constexpr std::string_view kMainFrameGuardWorld = "tovrin-navigation-guard";
+inline constexpr std::string_view kMainFrameGuardScript =
+    "navigation.addEventListener('navigate', (event) => {"
+    " if (/^about:/i.test(event.destination.url)) event.preventDefault(); }, true);";
 
 // Parses an absolute URL; nullopt when it does not parse (such a target is refused).
 std::optional<UrlParts> parse_url(std::string_view text);

@@ -87,6 +87,20 @@ std::filesystem::path cache_folder() {
 
 // The web context: a persistent profile in the per-user folder named after the identifier, the
 // sandboxed web process, and the app, ipc and asset schemes.
+// A web view feature the shell depends on, by its identifier; said on the standard error stream
+// where this WebKit lacks it.
+void enable_feature(WebKitSettings* settings, std::string_view identifier) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  bool found = false;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features) && !found; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    found = identifier == webkit_feature_get_identifier(feature);
+    if (found) webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+  if (!found) log_diagnostic("this web view has no " + std::string(identifier) + " feature");
+}
+
 void create_web_context(Shell& shell) {
   auto data_root = platform::local_app_data_folder();
   const std::string data_dir = ((data_root ? *data_root : cache_folder()) / shell.context.identifier).string();
@@ -121,10 +135,17 @@ void create_web_context(Shell& shell) {
     webkit_user_content_manager_add_script(shell.content, script);
     webkit_user_script_unref(script);
   }
+  const std::string guard(kMainFrameGuardScript), guard_world(kMainFrameGuardWorld);
+  WebKitUserScript* script = webkit_user_script_new_for_world(guard.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                              guard_world.c_str(), allow, nullptr);
+  webkit_user_content_manager_add_script(shell.content, script);
+  webkit_user_script_unref(script);
 
   shell.settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(shell.settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(shell.settings, FALSE);
+  enable_feature(shell.settings, "NavigationAPI");
   // Page console messages, policy refusals among them, reach the terminal in automation mode.
   webkit_settings_set_enable_write_console_messages_to_stdout(shell.settings, shell.automation);
   // Software GL would hold the first frame for seconds while it compiles its shaders.
@@ -173,22 +194,36 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
   return 1;
 }
 
+std::vector<std::string_view> system_locales() {
+  std::vector<std::string_view> locales;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
+  return locales;
+}
+
+void set_direction_within(GtkWidget* widget, gpointer direction) {
+  gtk_widget_set_direction(widget, static_cast<GtkTextDirection>(GPOINTER_TO_INT(direction)));
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), set_direction_within, direction);
+}
+
+// One of the shell's own messages, with its own word for the button (GTK's stock label follows the
+// locale, not the app's language) and laid out from the right in Arabic.
+GtkWidget* message_dialog(GtkWindow* parent, GtkMessageType type, const std::string& title, const ShellMessage& text) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.message.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), text.close.c_str(), GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  set_direction_within(dialog, GINT_TO_POINTER(text.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR));
+  return dialog;
+}
+
 // Said when the folder's writer runs where this start cannot reach it (another home or session
 // bus): on the standard error stream and in a message the user closes, in the user's language.
 void say_already_open(const std::string& title, const std::filesystem::path& notes) {
   log_diagnostic("Tovrin is already open on this notes folder");
-  std::vector<std::string_view> locales;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
-  const AlreadyOpenText text = already_open_text(notes, locales);
+  const ShellMessage text = already_open_text(notes, system_locales());
   trace_startup_step("said already open in " + text.language);
-  // Before the dialog is made, so its label and buttons are laid out from the right.
-  gtk_widget_set_default_direction(text.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", text.message.c_str());
-  // Our own word for the button: GTK's stock label follows the locale, not the app's language.
-  gtk_dialog_add_button(GTK_DIALOG(dialog), text.close.c_str(), GTK_RESPONSE_CLOSE);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
-  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  GtkWidget* dialog = message_dialog(nullptr, GTK_MESSAGE_INFO, title, text);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   trace_startup_step("message made");
   g_signal_connect(dialog, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
@@ -201,28 +236,32 @@ void say_already_open(const std::string& title, const std::filesystem::path& not
 }
 
 // Checks, around every command, that the folder at the notes path is still ours to write; the
-// first refusal is also said in a message over the window, which stays open with what it holds.
-// After a command that failed, what it may have left is swept (at most once a minute).
+// first refusal is also said in a message over the window (in the language chosen when it
+// started), which stays open with what it holds. After a command that failed, what it may have
+// left is swept on a thread of its own (at most once a minute), never holding up the commands.
 void guard_notes_folder(Shell& shell, const std::filesystem::path& notes) {
   auto& writer = shell.state.get<notes_folder::WriterLock>();
   writer.follow(notes);
   auto said = std::make_shared<std::atomic<bool>>(false);
   auto last_sweep = std::make_shared<std::atomic<gint64>>(0);
-  shell.dispatcher.guard_with([&writer, &shell, said, last_sweep](const CommandResult* result) {
+  shell.dispatcher.guard_with([&writer, &shell, said, last_sweep,
+                               text = stopped_writing_text(notes, system_locales())](const CommandResult* result) {
     if (result && !*result) {
       const gint64 now = g_get_monotonic_time();
       gint64 last = last_sweep->load();
       if (now - last > 60 * G_USEC_PER_SEC && last_sweep->compare_exchange_strong(last, now)) {
-        notes_backup::sweep_leftovers();
+        g_thread_unref(g_thread_new(
+            "tovrin-sweep", +[](gpointer) -> gpointer { return GSIZE_TO_POINTER(notes_backup::sweep_leftovers()); },
+            nullptr));
       }
     }
     auto admitted = writer.check();
     if (!admitted && !said->exchange(true)) {
-      post_to_ui([&shell, text = admitted.error()] {
+      post_to_ui([&shell, text] {
+        trace_startup_step("said writing stopped in " + text.language);
         GtkMainWindow* window = shell.window.load();
-        GtkWidget* dialog = gtk_message_dialog_new(window ? window->window() : nullptr, GTK_DIALOG_MODAL,
-                                                   GTK_MESSAGE_WARNING, GTK_BUTTONS_CLOSE, "%s", text.c_str());
-        gtk_window_set_title(GTK_WINDOW(dialog), shell.context.product_name.c_str());
+        GtkWidget* dialog =
+            message_dialog(window ? window->window() : nullptr, GTK_MESSAGE_WARNING, shell.context.product_name, text);
         g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
         gtk_widget_show(dialog);
       });

@@ -96,6 +96,48 @@ export interface ReminderSettings {
   dailySummaryEnabled: boolean;
 }
 
+export interface ReminderEvent {
+  action: string;
+  at: number;
+  previousDate: string | null;
+}
+
+// A reminder as the reminders file keeps it; the core refuses other values of `status` and `sourceType`.
+export interface Reminder {
+  id: string;
+  title: string;
+  description: string;
+  dueDate: string;
+  dueTime: string | null;
+  status: "pending" | "completed" | "deleted";
+  sourceType: "note" | "quickNote" | null;
+  sourceId: string | null;
+  sourceTitle: string | null;
+  sourceBlockId: number | null;
+  sourceLineText: string | null;
+  sourceTaskId: string | null;
+  createdAt: number;
+  updatedAt: number;
+  completedAt: number | null;
+  acknowledgedOn: string | null;
+  snoozedUntil: number | null;
+  history: ReminderEvent[];
+}
+
+// The reminders file's contents, which a save answers as written.
+export interface ReminderCollection {
+  schemaVersion: number;
+  revision: number;
+  reminders: Reminder[];
+  settings: ReminderSettings;
+}
+
+// A load's answer: the collection, and whether it came from the backup copy.
+export interface LoadedReminders {
+  collection: ReminderCollection;
+  recoveredFromBackup: boolean;
+}
+
 // A misspelt word of a line, in UTF-16 code units.
 export interface MisspeltRange {
   start: number;

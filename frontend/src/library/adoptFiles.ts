@@ -9,9 +9,54 @@ import type { MainStore } from "../store/mainStore";
 import type { Section, Note, Notebook } from "../store/types";
 import type { LibraryContext } from "./context";
 import { newId } from "./ids";
+import { isHexColor } from "./noteTags";
 import { utcDayOf, folderDir, joinPath, notebookDir, noteRelativePath, placedNotes } from "./notePaths";
 
 const READ_BATCH = 40;
+
+// Colours, by notebook name in lower case, that notebooks made for their folders take: those a
+// damaged library.json still shows (see startWithoutLibraryIndex).
+let notebookColors = new Map<string, string>();
+
+// Notebook colours from a library.json that no longer parses (a write cut short, bytes lost): each
+// notebook entry writes its colour right after its name, so every entry the damage spared is read.
+// A section writes its colour after its notes, so a section's is never taken for a notebook's.
+export function salvageNotebookColors(text: string): Map<string, string> {
+  const colors = new Map<string, string>();
+  const entry = /"name":\s*("(?:[^"\\\n]|\\.)*")\s*,\s*"color":\s*("(?:[^"\\\n]|\\.)*")/g;
+  for (const [, name, color] of text.matchAll(entry)) {
+    let key: string, value: string;
+    try {
+      [key, value] = [(JSON.parse(name) as string).toLowerCase(), JSON.parse(color) as string];
+    } catch {
+      continue; // an escape the damage left half
+    }
+    if (isHexColor(value) && !colors.has(key)) colors.set(key, value.toLowerCase());
+  }
+  return colors;
+}
+
+/**
+ * A first start with no library.json to rebuild from (missing, or damaged past reading) while note
+ * files stand in the folder: the library is made from those files as the start reads them
+ * (adoptUnlistedNoteFiles), with the colours `libraryText` still shows, rather than beside the
+ * first start's sample notebook. Answers whether note files were found.
+ */
+export async function startWithoutLibraryIndex(ctx: LibraryContext, libraryText: string | null): Promise<boolean> {
+  const files = await ctx.storage.listNoteFiles().catch(() => []);
+  if (!Array.isArray(files) || !files.some((f) => typeof f === "string" && layoutParts(f) !== null)) return false;
+  notebookColors = libraryText ? salvageNotebookColors(libraryText) : new Map();
+  ctx.main.getState().update({
+    notebooks: [],
+    notebookDirs: {},
+    folderDirs: {},
+    gettingStartedNoteId: null,
+    activeNotebookId: null,
+    activeFolderId: null,
+    activeNoteId: null,
+  } as Partial<MainStore>);
+  return true;
+}
 
 // Noon UTC of the day, so that the note's day folder (its creation time's UTC date) is that day.
 function createdOnDay(day: string): number {
@@ -78,7 +123,15 @@ export async function adoptUnlistedNoteFiles(
     let notebook = notebooks.find((nb) => same(notebookDir(maps, nb.id), notebookFolder));
     if (!notebook) {
       const at = Date.now();
-      notebook = { id: newId(), name: notebookFolder, createdAt: at, updatedAt: at, folders: [] };
+      const color = notebookColors.get(notebookFolder.toLowerCase());
+      notebook = {
+        id: newId(),
+        name: notebookFolder,
+        ...(color && { color }),
+        createdAt: at,
+        updatedAt: at,
+        folders: [],
+      };
       notebooks.push(notebook);
       notebookDirs[notebook.id] = notebookFolder;
     }
@@ -118,6 +171,13 @@ export async function adoptUnlistedNoteFiles(
         }
       : nb,
   );
-  ctx.main.getState().update({ notebooks: withNotes, notebookDirs, folderDirs } as Partial<MainStore>);
+  // A library made from the files alone shows its first notebook.
+  const first = ctx.main.getState().activeNotebookId === null ? withNotes[0] : undefined;
+  ctx.main.getState().update({
+    notebooks: withNotes,
+    notebookDirs,
+    folderDirs,
+    ...(first && { activeNotebookId: first.id, activeFolderId: first.folders[0]?.id ?? null }),
+  } as Partial<MainStore>);
   return unlisted.length;
 }

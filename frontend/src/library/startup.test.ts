@@ -50,6 +50,42 @@ describe("data layer start-up", () => {
     expect(notices.filter((n) => n.title === "noticeFileDamagedTitle").map((n) => n.params?.file)).toEqual(named);
   });
 
+  // [library.json, note files]: with a library.json that cannot be read and notes in the folder,
+  // the library is made from the files, with the notebook colours the damage spared (a section's
+  // colour is never taken for its notebook's) and no sample notebook beside them.
+  const cut =
+    '{"format":"pemro-library","version":1,"notebooks":[{"id":"a","name":"Work","color":"#112233","sections":' +
+    '[{"id":"s","name":"Garden","notes":[],"color":"#ff0000"}]},{"id":"b","name":"home","color":"#A07CC5","crea';
+  it.each([
+    [
+      "cut short",
+      cut,
+      ["Work/Projects/2026-01-31/Plan.md", "Home/Garden/2026-01-31/Seeds.md"],
+      [
+        ["Home", "#a07cc5"],
+        ["Work", "#112233"],
+      ],
+    ],
+    [
+      "bytes lost between",
+      cut.replace('"sections":', "\u0000\u0000"),
+      ["Garden/S/2026-01-31/A.md"],
+      [["Garden", undefined]],
+    ],
+    ["missing", null, ["Work/Projects/2026-01-31/Plan.md"], [["Work", undefined]]],
+    ["missing, no notes", null, [], [["Getting Started", undefined]]],
+    ["cut short, no notes", cut, [], [["Getting Started", undefined]]],
+  ] as const)("a library.json %s is rebuilt from the note files", async (_label, library, files, notebooks) => {
+    const lib = testLibrary();
+    for (const file of files) lib.host.write(file, "<p>x</p>");
+    const { restoreFirstStart, startDataLayer: start } = await import("./startup");
+    await restoreFirstStart(lib.ctx, lib.load, { library: Promise.resolve(library), settings: Promise.resolve(null) });
+    await start(lib.ctx, lib.load);
+    const s = lib.store.getState();
+    expect(s.notebooks.map((nb) => [nb.name, nb.color])).toEqual(notebooks);
+    expect(s.activeNotebookId).toBe(s.notebooks[0].id);
+  });
+
   it("restores once before the first draw from the files read ahead; the start-up keeps what changed since", async () => {
     const lib = testLibrary();
     lib.host.write("Work/Projects/2026-01-31/Plan.md", "<p>plan</p>");

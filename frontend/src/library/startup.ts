@@ -8,6 +8,7 @@ import { libraryContext, type LibraryContext } from "./context";
 import { startDailyBackups } from "./dailyBackup";
 import type { FirstStartFiles } from "./firstStartFiles";
 import { hydrateNoteContentsFromFiles } from "./hydrate";
+import { startWithoutLibraryIndex } from "./adoptFiles";
 import { afterNextPaint } from "./nextPaint";
 import { restoreLibraryFromDisk, startLibraryIndex } from "./libraryIndex";
 import { nameNoteFolders, watchNewFolders } from "./noteFolders";
@@ -30,7 +31,7 @@ async function noticeIfDamaged(file: string, read: Promise<string | null>): Prom
 }
 
 // A first start rebuilds the library and the settings from library.json and settings.json, once
-// a page. The entry module runs this before the interface first draws, so that it draws the
+// a page; with no library.json it can read, from the note files in the folder (if any). The entry module runs this before the interface first draws, so that it draws the
 // library it keeps showing; `files` are the files it asked for while the application loaded.
 export function restoreFirstStart(
   ctx: LibraryContext = libraryContext(),
@@ -42,9 +43,11 @@ export function restoreFirstStart(
     if (load.failed || load.hadEntry || !localStorageAvailable()) return;
     // Both files are asked for before either is awaited.
     const read = files ?? { library: ctx.storage.readLibraryIndex(), settings: ctx.storage.readSettingsFile() };
-    await restoreLibraryFromDisk(ctx, read.library).catch((error) =>
-      console.error("Failed to restore the library from library.json:", error),
-    );
+    const rebuilt = await restoreLibraryFromDisk(ctx, read.library).catch((error) => {
+      console.error("Failed to restore the library from library.json:", error);
+      return false;
+    });
+    if (!rebuilt) await startWithoutLibraryIndex(ctx, await read.library.catch(() => null));
     await restoreSettingsFromDisk(ctx, read.settings).catch((error) =>
       console.error("Failed to restore settings from settings.json:", error),
     );

@@ -157,6 +157,8 @@ class DataLayerTest(unittest.TestCase):
     def test_damaged_library_and_settings_files_are_kept_and_the_library_rebuilt_from_its_folders(self):
         ids = self.make_library()
         day = day_of(ids["created"])
+        self.data("const d = window.__tovrinData; d.update({notebooks: d.state().notebooks.map(nb => "
+                  "({...nb, color: {Work: '#4fa6a0', Home: '#c9606f'}[nb.name] ?? nb.color}))});")
         self.wait_for(lambda: "Garden" in (self.file("library.json") or ""), "library.json")
         self.wait_for(lambda: self.file("settings.json"), "settings.json")
         self.stop()
@@ -172,11 +174,15 @@ class DataLayerTest(unittest.TestCase):
         shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
         self.start()
         self.settled()
-        notebooks = self.data("return window.__tovrinData.state().notebooks.filter(nb => nb.name !== 'Getting Started')"
-                              ".map(nb => [nb.name, nb.folders.map(f => [f.name, f.notes.map(n => n.content)])]);")
-        # In the order the folders are listed: the library's own order went with its index.
-        self.assertEqual(sorted(notebooks), [["Home", [["Garden", ["<p>Tomatoes</p>"]]]],
-                                             ["Work", [["Inbox", ["<p>Plan: ship it</p>"]]]]])
+        notebooks = self.data("return window.__tovrinData.state().notebooks"
+                              ".map(nb => [nb.name, nb.color ?? null, nb.folders.map(f => [f.name, f.notes.map(n =>"
+                              " nb.name === 'Getting Started' ? 'the guide' : n.content)])]);")
+        # In the order the folders are listed: the library's own order went with its index. The
+        # colours come back from what is left of library.json, and the first start's sample is not
+        # added beside the notebook its files make.
+        self.assertEqual(sorted(notebooks), [["Getting Started", None, [["Start here", ["the guide"]]]],
+                                             ["Home", "#c9606f", [["Garden", ["<p>Tomatoes</p>"]]]],
+                                             ["Work", "#4fa6a0", [["Inbox", ["<p>Plan: ship it</p>"]]]]])
         notices = self.data("return window.__tovrinData.notices();")
         self.assertEqual(sorted(n["params"]["file"] for n in notices if n["title"] == "noticeFileDamagedTitle"),
                          ["library.json", "settings.json"])

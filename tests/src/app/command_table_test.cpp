@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,6 +130,105 @@ TEST(CommandTable, DeclaredArgumentTypesAreTheKindsTheCommandReads) {
     EXPECT_TRUE(answers[i]["error"].get<std::string>().starts_with(expected[i])) << answers[i].dump();
   }
   EXPECT_GT(lines.size(), 150u);
+}
+
+// save_reminders' records as the page types them (Reminder and ReminderSettings in commandTypes.ts):
+// each field of a reminder, of an event in its history and of the settings, given a value of
+// another JSON kind, is refused at its key before anything is written; the record as typed is kept.
+TEST(CommandTable, SaveRemindersRefusesRecordsOfOtherKinds) {
+  using json = nlohmann::ordered_json;
+  const json event = {{"action", "created"}, {"at", 1}, {"previousDate", nullptr}};
+  const json reminder = {{"id", "reminder-1"},      {"title", "Call"},
+                         {"description", ""},       {"dueDate", "2026-05-10"},
+                         {"dueTime", "09:30"},      {"status", "pending"},
+                         {"sourceType", "note"},    {"sourceId", "n1"},
+                         {"sourceTitle", "Plan"},   {"sourceBlockId", 3},
+                         {"sourceLineText", "x"},   {"sourceTaskId", "task01"},
+                         {"createdAt", 1},          {"updatedAt", 1},
+                         {"completedAt", nullptr},  {"acknowledgedOn", nullptr},
+                         {"snoozedUntil", nullptr}, {"history", json::array({event})}};
+  const json settings = {{"dailySummaryEnabled", true}};
+  // The JSON kind each field takes besides null.
+  const std::map<std::string, std::string> kinds = {{"id", "string"},
+                                                    {"title", "string"},
+                                                    {"description", "string"},
+                                                    {"dueDate", "string"},
+                                                    {"dueTime", "string"},
+                                                    {"status", "string"},
+                                                    {"sourceType", "string"},
+                                                    {"sourceId", "string"},
+                                                    {"sourceTitle", "string"},
+                                                    {"sourceBlockId", "number"},
+                                                    {"sourceLineText", "string"},
+                                                    {"sourceTaskId", "string"},
+                                                    {"createdAt", "number"},
+                                                    {"updatedAt", "number"},
+                                                    {"completedAt", "number"},
+                                                    {"acknowledgedOn", "string"},
+                                                    {"snoozedUntil", "number"},
+                                                    {"history", "array"},
+                                                    {"action", "string"},
+                                                    {"at", "number"},
+                                                    {"previousDate", "string"},
+                                                    {"dailySummaryEnabled", "boolean"}};
+  const std::vector<std::pair<std::string, json>> samples = {
+      {"string", "x"}, {"number", 1}, {"boolean", true}, {"array", json::array()}, {"object", json::object()}};
+  // After the first save, at its revision: a call taken in spite of a wrong kind would write.
+  auto call = [](const json& reminders, const json& with_settings, int revision = 1) {
+    return "save_reminders " +
+           json{{"expectedRevision", revision}, {"reminders", reminders}, {"settings", with_settings}}.dump();
+  };
+  std::vector<std::string> lines = {call(json::array({reminder}), settings, 0)};
+  std::vector<std::string> refused_at = {""};
+  auto wrong_kinds = [&](const json& record, const std::string& key, auto&& place) {
+    for (const auto& [kind, value] : samples) {
+      if (kind == kinds.at(key)) continue;
+      json changed = record;
+      changed[key] = value;
+      place(changed);
+    }
+  };
+  for (const auto& [key, _] : reminder.items()) {
+    wrong_kinds(reminder, key, [&](const json& changed) {
+      lines.push_back(call(json::array({changed}), settings));
+      refused_at.push_back("reminders");
+    });
+  }
+  for (const auto& [key, _] : event.items()) {
+    wrong_kinds(event, key, [&](const json& changed) {
+      json with_event = reminder;
+      with_event["history"] = json::array({changed});
+      lines.push_back(call(json::array({with_event}), settings));
+      refused_at.push_back("reminders");
+    });
+  }
+  wrong_kinds(settings, "dailySummaryEnabled", [&](const json& changed) {
+    lines.push_back(call(json::array({reminder}), changed));
+    refused_at.push_back("settings");
+  });
+  for (const auto& [kind, value] : samples) {
+    if (kind == "object") continue;
+    lines.push_back(call(json::array({value}), settings));
+    refused_at.push_back("reminders");
+  }
+  test::ScratchHome home;
+  const auto answers = home.script(lines);
+  ASSERT_EQ(answers.size(), lines.size());
+  ASSERT_FALSE(answers[0].contains("error")) << answers[0].dump();
+  EXPECT_EQ(answers[0]["ok"]["revision"], 1);
+  EXPECT_EQ(answers[0]["ok"]["reminders"][0]["id"], "reminder-1");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    ASSERT_TRUE(answers[i].contains("error")) << answers[i].dump();
+    EXPECT_TRUE(answers[i]["error"].get<std::string>().starts_with("invalid args `" + refused_at[i] +
+                                                                   "` for command `save_reminders`: "))
+        << answers[i].dump();
+  }
+  // Nothing refused was written: the file holds the first save alone.
+  const auto reloaded = home.script({"load_reminders {}"});
+  ASSERT_EQ(reloaded.size(), 1u);
+  EXPECT_EQ(reloaded[0]["ok"]["collection"]["revision"], 1);
+  EXPECT_GT(lines.size(), 80u);
 }
 
 // Arguments that are no JSON object name no key, so they are refused at the first key the command

@@ -316,7 +316,11 @@ TEST(SweepTemporaries, RemovesOursOlderThanTheProcessOnly) {
   const std::vector<Case> cases = {
       {dir / (".a.md." + gone + "-0-1765700000000000000.save.tmp"), true, true},
       {dir / "NB" / "S" / (".b.md." + gone + "-1-1765700000000000000.copy.tmp"), true, true},
-      {dir / "NB" / (".c.md.1765700000000000000.tmp"), true, true},
+      // An older version's name, which names no process: left to the day-old clean-up.
+      {dir / "NB" / (".c.md.1765700000000000000.tmp"), true, false},
+      // A user's own files that look like ours but for the leading dot.
+      {dir / ("Scan.md." + gone + "-0-1765700000000000000.save.tmp"), true, false},
+      {dir / "Scan.2024061512.tmp", true, false},
       // Made after this process began: another run's work in progress.
       {dir / (".d.md." + gone + "-2-1765700000000000000.save.tmp"), false, false},
       // Named by a process still running (this test's parent stands for it).
@@ -329,7 +333,7 @@ TEST(SweepTemporaries, RemovesOursOlderThanTheProcessOnly) {
     test::write_file(c.path, "x");
     if (c.old) fs::last_write_time(c.path, before);
   }
-  EXPECT_EQ(sweep_temporaries(dir, true), 3u);
+  EXPECT_EQ(sweep_temporaries(dir, true), 2u);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
 }
 

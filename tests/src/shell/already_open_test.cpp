@@ -24,7 +24,7 @@ class AlreadyOpenTest : public ::testing::Test {
 };
 
 // The language chosen in the app wins; without one (no file, a damaged file, an unknown value) the
-// system's first locale decides.
+// system's first locale decides. Both of the shell's messages follow it.
 TEST_F(AlreadyOpenTest, SpeaksTheLanguageTheUserChose) {
   struct Case {
     const char* what;
@@ -50,14 +50,23 @@ TEST_F(AlreadyOpenTest, SpeaksTheLanguageTheUserChose) {
   for (const auto& c : cases) {
     fs::remove(notes / "settings.json");
     if (c.settings) std::ofstream(notes / "settings.json") << c.settings;
-    const AlreadyOpenText text = already_open_text(notes, c.locales);
-    EXPECT_EQ(text.language, c.language) << c.what;
     const bool arabic = std::string(c.language) == "ar";
-    EXPECT_EQ(text.right_to_left, arabic) << c.what;
-    EXPECT_EQ(text.message, arabic ? "\u200fTovrin مفتوح بالفعل على مجلد الملاحظات هذا"
+    const ShellMessage open = already_open_text(notes, c.locales);
+    const ShellMessage stopped = stopped_writing_text(notes, c.locales);
+    for (const ShellMessage& text : {open, stopped}) {
+      EXPECT_EQ(text.language, c.language) << c.what;
+      EXPECT_EQ(text.right_to_left, arabic) << c.what;
+      EXPECT_EQ(text.close, arabic ? "إغلاق" : "Close") << c.what;
+    }
+    EXPECT_EQ(open.message, arabic ? "\u200fTovrin مفتوح بالفعل على مجلد الملاحظات هذا"
                                    : "Tovrin is already open on this notes folder")
         << c.what;
-    EXPECT_EQ(text.close, arabic ? "إغلاق" : "Close") << c.what;
+    EXPECT_EQ(stopped.message,
+              arabic ? "\u200fنافذة أخرى من Tovrin تكتب في مجلد ملاحظاتك الآن، لذا توقفت هذه النافذة عن الحفظ فيه. "
+                       "أغلق هذه النافذة وتابع في النافذة الأخرى."
+                     : "Another Tovrin window is writing your notes folder now, so this window stopped saving to it. "
+                       "Close this window and go on in the other one.")
+        << c.what;
   }
 }
 

@@ -17,7 +17,10 @@ let check: DueCheck;
 async function setUp(items: Reminder[]) {
   const invoke = vi.fn(async (command: string, args?: Record<string, unknown>) => {
     if (command === "load_reminders")
-      return { collection: { reminders: items, revision: 1, settings: {} }, recoveredFromBackup: false };
+      return {
+        collection: { reminders: items, revision: 1, settings: { dailySummaryEnabled: true } },
+        recoveredFromBackup: false,
+      };
     return { reminders: args!.reminders, revision: 2, settings: args!.settings };
   });
   const client = createReminderClient(

@@ -4,35 +4,9 @@ import { createStore, type StoreApi } from "zustand/vanilla";
 import { commands as coreCommands, type Commands } from "../../host/commands";
 import { localDayKey } from "../../library/dayKeys";
 import { failureText } from "../../host/failures";
+import type { Reminder, ReminderCollection, ReminderEvent } from "../../host/commandTypes";
 
-type ReminderStatus = "pending" | "completed" | "deleted";
-
-interface ReminderEvent {
-  action: string;
-  at: number;
-  previousDate: string | null;
-}
-
-export interface Reminder {
-  id: string;
-  title: string;
-  description: string;
-  dueDate: string;
-  dueTime: string | null;
-  status: ReminderStatus;
-  sourceType: "note" | "quickNote" | null;
-  sourceId: string | null;
-  sourceTitle: string | null;
-  sourceBlockId: number | null;
-  sourceLineText: string | null;
-  sourceTaskId: string | null;
-  createdAt: number;
-  updatedAt: number;
-  completedAt: number | null;
-  acknowledgedOn: string | null;
-  snoozedUntil: number | null;
-  history: ReminderEvent[];
-}
+export type { Reminder };
 
 export type ReminderDraft = Pick<Reminder, "title" | "description" | "dueDate" | "dueTime"> &
   Partial<
@@ -48,19 +22,6 @@ export interface ReminderState {
   loadState: "idle" | "loading" | "ready" | "error";
   error: string | null;
   recoveredFromBackup: boolean;
-}
-
-interface Collection {
-  reminders?: Reminder[];
-  revision?: number;
-  settings?: { dailySummaryEnabled?: boolean };
-}
-
-// A load answers the collection with whether it came from the backup copy; a save answers the collection.
-// The core writes and checks the reminders file, so its answers are taken as these records.
-interface Loaded {
-  collection?: Collection;
-  recoveredFromBackup?: boolean;
 }
 
 export const HISTORY_LIMIT = 500;
@@ -244,10 +205,10 @@ export function createReminderClient(
     error: null,
     recoveredFromBackup: false,
   }));
-  const take = (c: Collection) => ({
-    items: Array.isArray(c.reminders) ? c.reminders : [],
-    revision: typeof c.revision === "number" ? c.revision : 0,
-    dailySummaryEnabled: c.settings?.dailySummaryEnabled ?? true,
+  const take = (c: ReminderCollection) => ({
+    items: c.reminders,
+    revision: c.revision,
+    dailySummaryEnabled: c.settings.dailySummaryEnabled,
   });
 
   let pendingLoad: Promise<void> | null = null;
@@ -257,11 +218,10 @@ export function createReminderClient(
     pendingLoad = commands
       .loadReminders()
       .then(
-        (answer) => {
-          const loaded = answer as Loaded;
+        (loaded) => {
           store.setState({
-            ...take(loaded.collection ?? {}),
-            recoveredFromBackup: loaded.recoveredFromBackup === true,
+            ...take(loaded.collection),
+            recoveredFromBackup: loaded.recoveredFromBackup,
             loadState: "ready",
           });
         },
@@ -283,11 +243,11 @@ export function createReminderClient(
       // A change that touched no reminder (a relink of a quick note without any) writes nothing.
       if (dailySummaryEnabled === undefined && next.every((r, i) => r === s.items[i])) return;
       try {
-        const saved = (await commands.saveReminders({
+        const saved = await commands.saveReminders({
           expectedRevision: s.revision,
           reminders: next,
           settings: { dailySummaryEnabled: dailySummaryEnabled ?? s.dailySummaryEnabled },
-        })) as Collection;
+        });
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });
       } catch (error) {
         store.setState({ error: failureText(error) });
@@ -316,14 +276,13 @@ export function createReminderClient(
         const s = store.getState();
         if (s.loadState !== "ready" || (s.items.length === 0 && s.revision === 0)) return;
         // A file gone reads as the empty collection at revision 0; anything else is left alone.
-        const stored = (await commands.loadReminders()) as Loaded;
-        const c = stored.collection ?? {};
-        if ((c.revision ?? 0) !== 0 || (c.reminders ?? []).length > 0) return;
-        const saved = (await commands.saveReminders({
+        const { collection } = await commands.loadReminders();
+        if (collection.revision !== 0 || collection.reminders.length > 0) return;
+        const saved = await commands.saveReminders({
           expectedRevision: 0,
           reminders: s.items,
           settings: { dailySummaryEnabled: s.dailySummaryEnabled },
-        })) as Collection;
+        });
         store.setState({ ...take(saved), error: null, recoveredFromBackup: false });
       };
       const result = chain.then(run, run);

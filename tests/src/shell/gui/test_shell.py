@@ -555,22 +555,57 @@ class NavigationTest(harness.AppTest):
             server.shutdown()
             server.server_close()
 
-    def test_own_pages_and_about_blank_are_shown(self):
+    def test_own_pages_are_shown(self):
         self.driver.execute_script("window.location = 'tovrin://localhost/index.html?x=1'")
         self.wait_until(lambda: self.driver.current_url == "tovrin://localhost/index.html?x=1")
         self.assertEqual(self.driver.current_url, "tovrin://localhost/index.html?x=1")
-        self.driver.execute_script("window.location = 'about:blank'")
-        self.wait_until(lambda: self.driver.current_url == "about:blank")
-        self.assertEqual(self.driver.current_url, "about:blank")
+
+    def test_the_main_frame_never_leaves_for_an_inline_document(self):
+        # Each way the page can send the window to an inline document, which the policy step lets
+        # through for frames: the navigation is cancelled (a state the page sees), and the page
+        # stays with what it holds. A page script listening first cannot keep the guard away.
+        # (A form cannot: the page's policy allows no form action.)
+        attempts = {
+            "srcdoc": "location.href = 'about:srcdoc'",
+            "blank": "location.href = 'about:blank'",
+            "replace": "location.replace('about:srcdoc')",
+            "upper case": "location.assign('ABOUT:BLANK')",
+            "link": "const a = document.createElement('a'); a.href = 'about:srcdoc'; document.body.append(a); a.click()",
+            "open in place": "window.open('about:srcdoc', '_self')",
+            "after a listener of the page's":
+                "navigation.addEventListener('navigate', (e) => e.stopImmediatePropagation(), true);"
+                " location.href = 'about:srcdoc'",
+        }
+        for label, attempt in attempts.items():
+            with self.subTest(label):
+                result = run_async(self.driver, """
+                    window.__marker = 'still here';
+                    const cancelled = new Promise((resolve) =>
+                        navigation.addEventListener('navigateerror', () => resolve(true), {once: true}));
+                    %s;
+                    await cancelled;
+                    return [location.href, window.__marker];""" % attempt)
+                self.assertEqual(result, {"ok": [harness.APP_URL, "still here"]})
+                self.assertEqual(self.driver.current_url, harness.APP_URL)
 
     def test_embedded_frame_documents_still_load(self):
         result = run_async(self.driver, """
-            const frame = document.createElement('iframe');
-            frame.srcdoc = '<p id=inner>inside</p>';
-            document.body.append(frame);
-            await new Promise(r => frame.onload = r);
-            return frame.contentDocument.getElementById('inner').textContent;""")
-        self.assertEqual(result, {"ok": "inside"})
+            const load = (set) => {
+              const frame = document.createElement('iframe');
+              set(frame);
+              // Set before the frame goes in: an empty document may load as it does.
+              const loaded = new Promise(r => frame.onload = () => r(frame));
+              document.body.append(frame);
+              return loaded;
+            };
+            const inline = await load((f) => f.srcdoc = '<p id=inner>inside</p>');
+            const blank = await load((f) => f.src = 'about:blank');
+            // A frame sent on to an inline document goes there: only the main frame is kept.
+            const moved = new Promise(r => inline.onload = r);
+            inline.contentWindow.location.href = 'about:blank';
+            await moved;
+            return [blank.contentDocument.URL, inline.contentDocument.URL];""")
+        self.assertEqual(result, {"ok": ["about:blank", "about:blank"]})
 
 
 class AssetProtocolTest(harness.AppTest):
@@ -1075,6 +1110,12 @@ class NotesFolderMadeAgainTest(SingleInstanceTest):
             ["xdotool", "search", "--onlyvisible", "--pid", str(first.pid)],
             env=home.env(), capture_output=True, text=True).stdout.split()) >= 2, timeout=60)
         self.assertTrue(shown, "the first window did not say it stopped writing")
+
+        def said_in_arabic():
+            with open(os.path.join(home.path, "first")) as f:
+                return "said writing stopped in ar" in f.read()
+        # In the language the user chose there, which the folder at the path no longer holds.
+        self.assertTrue(said_in_arabic(), "the message is not in the language the user chose")
         if os.environ.get("TOVRIN_X_SHOTS"):
             subprocess.run(["import", "-window", "root", os.path.join(os.environ["TOVRIN_X_SHOTS"], "writing-stopped.png")],
                            env=home.env(), check=True, timeout=60)
