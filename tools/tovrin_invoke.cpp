@@ -33,6 +33,7 @@
 #include "core/app_state.h"
 #include "core/dispatcher.h"
 #include "headless_host.h"
+#include "notes_backup/leftovers.h"
 #include "notes_folder/file_scope.h"
 #include "platform/desktop_notifications.h"
 #include "spellcheck/spellcheck_state.h"
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
   if (std::string_view(argv[1]).starts_with("-") && std::string_view(argv[1]) != "--script") return usage();
   tovrin::AppState state;
   tovrin::app::run_headless_steps(state);
+  // What killed writes left, before any command here: the window sweeps beside its work instead.
+  tovrin::notes_backup::sweep_leftovers();
   if (const char* dictionaries = std::getenv("TOVRIN_DICTIONARIES_DIR"); dictionaries && *dictionaries) {
     state.get<tovrin::spellcheck::DictionariesFolder>().set(dictionaries);
   }

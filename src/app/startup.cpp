@@ -9,7 +9,6 @@
 
 #include "app/app_id_migration.h"
 #include "core/log.h"
-#include "notes_backup/leftovers.h"
 #include "notes_folder/notes_folder.h"
 #include "onenote_import/onenote_import.h"
 #include "platform/named_thread.h"
@@ -36,7 +35,6 @@ void run_headless_steps(AppState& state, bool keep_inspector) {
   state.get<notes_folder::MigrationOutcome>().set(notes_folder::migrate_notes_folders());
   migrate_app_identifier();
   onenote_import::sweep_stale_conversion_folders();
-  notes_backup::sweep_leftovers();
 }
 
 std::expected<config::Context, std::string> create_context_on_thread(config::FrontEndAssets assets,

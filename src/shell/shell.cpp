@@ -235,24 +235,31 @@ void say_already_open(const std::string& title, const std::filesystem::path& not
   gtk_widget_destroy(dialog);
 }
 
+// What killed or failed writes left, swept on a thread of its own: a large notes folder takes a
+// walk of some tenths of a second, which neither the start nor a command waits for.
+void sweep_leftovers_aside() {
+  g_thread_unref(g_thread_new(
+      "tovrin-sweep", +[](gpointer) -> gpointer { return GSIZE_TO_POINTER(notes_backup::sweep_leftovers()); },
+      nullptr));
+}
+
 // Checks, around every command, that the folder at the notes path is still ours to write; the
 // first refusal is also said in a message over the window (in the language chosen when it
-// started), which stays open with what it holds. After a command that failed, what it may have
-// left is swept on a thread of its own (at most once a minute), never holding up the commands.
+// started), which stays open with what it holds. The writer sweeps at start, and after a command
+// that failed (at most once a minute).
 void guard_notes_folder(Shell& shell, const std::filesystem::path& notes) {
   auto& writer = shell.state.get<notes_folder::WriterLock>();
   writer.follow(notes);
+  sweep_leftovers_aside();
   auto said = std::make_shared<std::atomic<bool>>(false);
-  auto last_sweep = std::make_shared<std::atomic<gint64>>(0);
+  auto last_sweep = std::make_shared<std::atomic<gint64>>(g_get_monotonic_time());
   shell.dispatcher.guard_with([&writer, &shell, said, last_sweep,
                                text = stopped_writing_text(notes, system_locales())](const CommandResult* result) {
     if (result && !*result) {
       const gint64 now = g_get_monotonic_time();
       gint64 last = last_sweep->load();
       if (now - last > 60 * G_USEC_PER_SEC && last_sweep->compare_exchange_strong(last, now)) {
-        g_thread_unref(g_thread_new(
-            "tovrin-sweep", +[](gpointer) -> gpointer { return GSIZE_TO_POINTER(notes_backup::sweep_leftovers()); },
-            nullptr));
+        sweep_leftovers_aside();
       }
     }
     auto admitted = writer.check();

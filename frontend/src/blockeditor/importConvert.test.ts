@@ -62,6 +62,36 @@ describe("text and Markdown to note HTML", () => {
   ])("inline %s", (text, html) => {
     expect(convertInline(text)).toBe(html);
   });
+
+  // The AI's Markdown: blank lines only part blocks, and links are links when a note takes them.
+  it.each([
+    [
+      "blank lines part blocks",
+      "## Who\n\nA teacher\n\n- labs\n\nEnd",
+      "<h2>Who</h2><p>A teacher</p><ul><li><p>labs</p></li></ul><p>End</p>",
+    ],
+    [
+      "a link, its text formatted, an address with underscores kept",
+      "See [**Prices**](https://example.org/a_b_c?x=1&y=2).",
+      '<p>See <a href="https://example.org/a_b_c?x=1&amp;y=2"><strong>Prices</strong></a>.</p>',
+    ],
+    [
+      "an address a note refuses stays text",
+      "[run](javascript:alert(1)) [x](ftp://h.org/f)",
+      "<p>[run](javascript:alert(1)) [x](ftp://h.org/f)</p>",
+    ],
+    [
+      "links in a list item",
+      "- [A](https://a.org) and [B](https://b.org)",
+      '<ul><li><p><a href="https://a.org">A</a> and <a href="https://b.org">B</a></p></li></ul>',
+    ],
+  ])("Markdown: %s", (_name, text, html) => {
+    expect(convertText(text, { markdown: true })).toBe(html);
+  });
+
+  it("keeps a link as typed in plain text", () => {
+    expect(convertText("[A](https://a.org)\n\nb")).toBe("<p>[A](https://a.org)</p><p></p><p>b</p>");
+  });
 });
 
 describe("foreign HTML to note HTML", () => {

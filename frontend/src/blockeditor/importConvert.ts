@@ -26,15 +26,35 @@ import { HEADING_TAGS } from "./model";
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
-/** Inline Markdown: code spans, strong and emphasis; later rules apply inside earlier ones. */
-export function convertInline(text: string): string {
-  let out = escapeHtml(text);
+const MARKDOWN_LINK = /\[([^\]\n]+)\]\(([^()\s]+)\)/g;
+// Stands for a link taken out of the text while the other rules run: a private-use character, which
+// is taken out of the text first.
+const HOLD = "\uE000";
+const HELD = /\uE000(\d+)\uE000/g;
+
+/**
+ * Inline Markdown: code spans, strong and emphasis; later rules apply inside earlier ones. With
+ * `links`, `[text](address)` becomes a link when the address is one a note accepts.
+ */
+export function convertInline(text: string, links = false): string {
+  const held: string[] = [];
+  // Links are taken out first, so that the emphasis rules never reach into an address.
+  const source = links
+    ? text
+        .replaceAll(HOLD, "")
+        .replace(MARKDOWN_LINK, (whole, label: string, href: string) =>
+          acceptedLink(href)
+            ? `${HOLD}${held.push(`<a href="${quoteAttr(href)}">${convertInline(label)}</a>`) - 1}${HOLD}`
+            : whole,
+        )
+    : text;
+  let out = escapeHtml(source);
   out = out.replace(/`([^`]+)`/g, "<code>$1</code>");
   out = out.replace(/\*\*(.+?)\*\*/g, "<strong>$1</strong>");
   out = out.replace(/__(.+?)__/g, "<strong>$1</strong>");
   out = out.replace(/\*(.+?)\*/g, "<em>$1</em>");
   out = out.replace(/(^|[^A-Za-z0-9_])_(.+?)_(?![A-Za-z0-9_])/g, "$1<em>$2</em>");
-  return out;
+  return held.length ? out.replace(HELD, (_whole, n: string) => held[Number(n)]) : out;
 }
 
 type ListKind = "task" | "ordered" | "bullet";
@@ -54,8 +74,13 @@ function columns(prefix: string): number {
 
 const ITEM = /^([ \t]*)(?:([-*+•])|(\d+)([.)])|([☐☑]))([ \t]+)(.*)$/;
 
-/** Plain text or Markdown to note HTML. */
-export function convertText(input: string): string {
+/**
+ * Plain text or Markdown to note HTML. A `markdown` text (as the AI writes) is read as Markdown
+ * reads it: blank lines only part blocks, and links are links; in plain text each blank line is an
+ * empty line of the note.
+ */
+export function convertText(input: string, { markdown = false }: { markdown?: boolean } = {}): string {
+  const inlineOf = (text: string) => convertInline(text, markdown);
   const lines = input.replace(/\r\n?/g, "\n").split("\n");
   let out = "";
   const lists: OpenList[] = [];
@@ -94,7 +119,7 @@ export function convertText(input: string): string {
         if (next !== undefined && (ITEM.test(next) || columns(/^[ \t]*/.exec(next)![0]) >= top.content)) continue;
       }
       closeAll();
-      out += "<p></p>";
+      if (!markdown) out += "<p></p>";
       continue;
     }
     const item = ITEM.exec(raw);
@@ -131,27 +156,27 @@ export function convertText(input: string): string {
         list.number = !opened && n === 1 ? list.number + 1 : n;
       }
       if (kind === "task") attrs += ` data-type="taskItem" data-checked="${checked}"`;
-      out += `<li${attrs}><p>${convertInline(text)}</p>`;
+      out += `<li${attrs}><p>${inlineOf(text)}</p>`;
       continue;
     }
     if (lists.length) {
       const top = lists[lists.length - 1];
       if (columns(/^[ \t]*/.exec(raw)![0]) >= top.content) {
         // Continues the open item after a soft break, inside its paragraph.
-        out = out.replace(/<\/p>$/, "") + `<br data-pemro-soft-break="true">${convertInline(raw.trim())}</p>`;
+        out = out.replace(/<\/p>$/, "") + `<br data-pemro-soft-break="true">${inlineOf(raw.trim())}</p>`;
         continue;
       }
     }
     closeAll();
     const heading = /^(#{1,6})\s+(.*)$/.exec(raw);
     if (heading) {
-      out += `<h${heading[1].length}>${convertInline(heading[2])}</h${heading[1].length}>`;
+      out += `<h${heading[1].length}>${inlineOf(heading[2])}</h${heading[1].length}>`;
     } else if (/^\s*(-{3,}|\*{3,}|_{3,})\s*$/.test(raw)) {
       out += "<hr>";
     } else if (raw.startsWith(">")) {
-      out += `<blockquote><p>${convertInline(raw.slice(1).replace(/^ /, ""))}</p></blockquote>`;
+      out += `<blockquote><p>${inlineOf(raw.slice(1).replace(/^ /, ""))}</p></blockquote>`;
     } else {
-      out += `<p>${convertInline(raw.trim())}</p>`;
+      out += `<p>${inlineOf(raw.trim())}</p>`;
     }
   }
   closeAll();

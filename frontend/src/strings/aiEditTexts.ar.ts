@@ -42,6 +42,15 @@ export const aiEditTextsAr: Pick<StringTable, keyof typeof aiEditTextsEn> = {
   aiChangeDetails: "التفاصيل",
   aiChangeStatus: "{{pending}} مفتوح · {{accepted}} مقبول · {{rejected}} مرفوض",
   aiChangeDetailsLost: "لم تعد تفاصيل هذه التغييرات محفوظة.",
+  aiChangesStale: {
+    zero: "لا تغييرات قديمة",
+    one: "تغيير واحد لم يعد يطابق الملاحظة: عُدّلت أسطره.",
+    two: "تغييران لم يعودا يطابقان الملاحظة: عُدّلت أسطرهما.",
+    few: "{{count}} تغييرات لم تعد تطابق الملاحظة: عُدّلت أسطرها.",
+    many: "{{count}} تغييرًا لم يعد يطابق الملاحظة: عُدّلت أسطره.",
+    other: "{{count}} تغيير لم يعد يطابق الملاحظة: عُدّلت أسطره.",
+  },
+  aiChangesDismiss: "تجاهل",
   aiLegendTitle: "مراجعة تغييرات الذكاء الاصطناعي",
   aiLegendText:
     "الأسطر المشطوبة هي ما سيستبدله الذكاء الاصطناعي، والنص المميّز تحتها هو ما يقترحه. لا يتغير شيء في ملاحظتك حتى تقبل.",

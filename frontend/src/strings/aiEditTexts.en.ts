@@ -29,6 +29,11 @@ export const aiEditTextsEn = {
   aiChangeDetails: "Details",
   aiChangeStatus: "{{pending}} open · {{accepted}} accepted · {{rejected}} rejected",
   aiChangeDetailsLost: "The details of these changes are no longer kept.",
+  aiChangesStale: {
+    one: "1 change no longer matches the note: its lines were edited.",
+    other: "{{count}} changes no longer match the note: their lines were edited.",
+  },
+  aiChangesDismiss: "Dismiss",
   aiLegendTitle: "Reviewing AI changes",
   aiLegendText:
     "Struck-through lines are what the AI would replace; the marked text below them is what it proposes. Nothing changes in your note until you accept.",

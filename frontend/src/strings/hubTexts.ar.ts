@@ -72,5 +72,6 @@ export const hubTextsAr: Pick<StringTable, keyof typeof hubTextsEn> = {
   goalSteps: "الخطوات",
   goalAssumptions: "الافتراضات",
   goalKeep: "احفظها ملاحظة هدف",
+  goalKeepIn: "احفظ ملاحظة الهدف في",
   goalKept: "ملاحظة هدفك جاهزة.",
 };

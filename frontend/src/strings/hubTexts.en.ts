@@ -69,5 +69,6 @@ export const hubTextsEn = {
   goalSteps: "Steps",
   goalAssumptions: "Assumptions",
   goalKeep: "Keep as a goal note",
+  goalKeepIn: "Keep the goal note in",
   goalKept: "Your goal note is ready.",
 };

@@ -285,6 +285,8 @@ class LocalChatTest(ChatTest):
         text = self.read(path)
         self.assertIn("<li", text)
         self.assertIn("&lt;b&gt;not bold&lt;/b&gt;", text)
+        # Read as Markdown: the blank line after the heading parts blocks and makes no empty line.
+        self.assertNotRegex(text, r"<p[^>]*>(<br>)?</p>")
 
     def test_f_alt_k_quotes_the_selection_into_the_chat(self):
         note = self.data("""

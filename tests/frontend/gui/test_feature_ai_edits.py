@@ -100,7 +100,8 @@ class AiEditsTest(ChatTest):
         self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 2, 15),
                         "the proposed changes never showed in the note")
         request = self.server.chats()[-1]["body"]["messages"]
-        self.assertIn("2: buy mlik", request[-1]["content"])
+        # Lines go with their marks: the heading and the list items as Markdown writes them.
+        self.assertIn("1: # Shopping\n2: - buy mlik\n3: - buy bred\n4: call Sam", request[-1]["content"])
         self.assertEqual(self.old_lines(), ["buy mlik", "call Sam abuot the party"])
         self.assertEqual(self.new_texts(), ["buy milk", "call Sam about the party"])
         # Nothing changes in the note until a change is accepted.
@@ -301,6 +302,56 @@ class AiEditsTest(ChatTest):
         self.press("ctrl+shift+BackSpace")
         self.wait_gone(".be-editor .be-ai-new")
         self.assertIn("buy bred", self.note_text(path))
+
+    def test_g_the_card_follows_undo_redo_and_the_users_typing(self):
+        note, path = self.open_note("Undone")
+        self.server.answer_edit([("buy mlik", "buy milk", "spelling"), ("buy bred", "buy bread", "spelling")])
+        self.ask_edit("fixSpelling")
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 2, 15))
+        card = lambda: self.text(self.wait_css(f'.ai-panel .ai-edit-card[data-edit-of="{note}"] .ai-edit-status'))
+        statuses = lambda: [h["status"] for h in ((self.stored_edit(note) or {}).get("proposedEdit") or {}).get("hunks", [])]
+        self.all(".be-editor .be-ai-new")[0].find_element("css selector", ".be-ai-accept").click()
+        self.assertTrue(self.wait_until(lambda: "buy milk" in self.note_text(path), 15))
+        self.assertTrue(self.wait_until(lambda: card() == "1 open · 1 accepted · 0 rejected"), card())
+
+        # Undo takes the change back: its card opens it again and the note offers it again.
+        for undo, redo in (("ctrl+z", "ctrl+shift+z"), ("ctrl+z", "ctrl+y")):
+            self.focus_note()
+            self.press(undo)
+            self.assertTrue(self.wait_until(lambda: "buy mlik" in self.note_text(path), 15), "undo did not take it back")
+            self.assertTrue(self.wait_until(lambda: card() == "2 open · 0 accepted · 0 rejected"), card())
+            self.assertTrue(self.wait_until(lambda: sorted(self.new_texts()) == ["buy bread", "buy milk"]), self.new_texts())
+            self.assertTrue(self.wait_until(lambda: statuses() == ["pending", "pending"]), statuses())
+            self.assertEqual(self.text(self.wait_css(".ai-review-count")), "2 AI changes")
+            self.press(redo)
+            self.assertTrue(self.wait_until(lambda: "buy milk" in self.note_text(path), 15), f"{redo} did not put it back")
+            self.assertTrue(self.wait_until(lambda: card() == "1 open · 1 accepted · 0 rejected"), card())
+            self.assertTrue(self.wait_until(lambda: statuses() == ["accepted", "pending"]), statuses())
+            self.assertEqual(self.new_texts(), ["buy bread"])
+        self.shot("redone")
+
+        # Typing in the lines of the open change makes it stale: said on its card, no longer counted open.
+        self.focus_note()
+        self.driver.execute_script("""
+            const line = [...document.querySelectorAll('.note-body .be-editor .be-ai-old')]
+              .find((e) => e.textContent.includes('buy bred'));
+            const text = document.createTreeWalker(line, NodeFilter.SHOW_TEXT).nextNode();
+            const r = document.createRange(); r.setStart(text, text.length); r.collapse(true);
+            const sel = getSelection(); sel.removeAllRanges(); sel.addRange(r);
+            document.dispatchEvent(new Event('selectionchange'));""")
+        self.press("s")
+        self.assertTrue(self.wait_until(lambda: "buy breds" in self.note_text(path), 15), "the typing never reached the file")
+        stale = self.wait_css(f'.ai-edit-card[data-edit-of="{note}"] .ai-edit-stale')
+        self.assertEqual(self.text(stale).split(":")[0], "1 change no longer matches the note")
+        self.assertEqual(card(), "0 open · 1 accepted · 0 rejected")
+        self.wait_gone(".be-editor .be-ai-new")
+        self.wait_gone(".ai-review-bar")
+        self.shot("stale")
+        stale.find_element("css selector", '[data-action="edit-dismiss-stale"]').click()
+        self.wait_gone(".ai-edit-stale")
+        self.assertTrue(self.wait_until(lambda: statuses() == ["accepted", "rejected"]), statuses())
+        self.assertEqual(card(), "0 open · 1 accepted · 1 rejected")
+        self.assertIn("buy breds", self.note_text(path))
 
     def test_e_a_note_under_review_in_arabic(self):
         self.data("d.update({language: 'ar'});")

@@ -213,6 +213,23 @@ class AiPromisesTest(AssistantTest):
         self.ask("anyone there now")
         self.assertIn("Echo: anyone there now", self.text(self.wait_answer_done()))
 
+    def test_d2_alt_k_on_a_kept_note_quotes_nothing(self):
+        note, _ = self.open_note("Locker", f"<p>The locker code is {SECRET}.</p><p>The end.</p>")
+        self.keep_from_ai(note)
+        self.driver.execute_script("""
+            document.querySelector('.note-body .be-editor').focus();
+            const p = [...document.querySelectorAll('.be-editor p')].find(x => x.textContent.includes('locker'));
+            const r = document.createRange(); r.selectNodeContents(p);
+            const sel = getSelection(); sel.removeAllRanges(); sel.addRange(r);""")
+        self.press("alt+k")
+        self.assertTrue(self.wait_until(lambda: any(KEPT in n for n in self.notices())), self.notices())
+        self.shot("kept-alt-k")
+        drafts = json.dumps(self.stored_state().get("chatDrafts", {}))
+        self.assertNotIn(SECRET, drafts)
+        self.assertNotIn(note, json.dumps(self.stored_state().get("noteChats", {})))
+        for field in self.all(".ai-panel .ai-input-text"):
+            self.assertNotIn(SECRET, field.get_attribute("value") or "")
+
     def test_e_a_waiting_hub_dialog_closes_and_drops_its_request(self):
         if self.wait_css("[data-hub-heading]").get_attribute("aria-expanded") != "true":
             self.css("[data-hub-heading]").click()

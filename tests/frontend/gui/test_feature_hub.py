@@ -7,10 +7,14 @@ import glob
 import json
 import os
 
+from selenium.webdriver.support.ui import Select
+
 from support import harness
 from support.ui_driver import save_x_screens
 from test_feature_recaps import AssistantTest
 
+# An empty paragraph as the note file holds it.
+EMPTY_LINE = r"<p[^>]*>(<br>)?</p>"
 OUTLINE = json.dumps({
     "brief": "## Plan\n\n- Costs\n- Builders",
     "experts": [{"name": "Ada", "role": "main", "focus": "costs"},
@@ -53,6 +57,24 @@ class HubTest(AssistantTest):
 
     def notebook(self, pick):
         return next((nb for nb in self.stored_state()["notebooks"] if pick(nb)), None)
+
+    def notices_room(self):
+        return self.driver.execute_script(
+            "return getComputedStyle(document.documentElement).getPropertyValue('--notices-room').trim()")
+
+    def notice_comes_and_goes(self, check):
+        """Shows a notice of a toast's size at the window's foot, runs `check` while it shows and once it is gone."""
+        self.driver.execute_script("""
+            const notice = document.createElement('div');
+            notice.className = 'toast info';
+            notice.id = 'suite-notice';
+            notice.textContent = 'A notice at the foot of the window';
+            document.querySelector('.toasts').append(notice);""")
+        self.assertTrue(self.wait_until(lambda: self.notices_room() not in ("", "0px")), "the notice took no room")
+        check()
+        self.driver.execute_script("document.getElementById('suite-notice').remove()")
+        self.assertTrue(self.wait_until(lambda: self.notices_room() in ("", "0px")), "the notice's room stayed")
+        check()
 
     def file_holding(self, text):
         found = self.wait_until(lambda: [p for p in self.note_files() if text in self.read(p)], 15)
@@ -172,15 +194,33 @@ class HubTest(AssistantTest):
         swap = self.css('.hub-dialog .hub-experts [data-expert="1"] [data-action="research-swap"]')
         self.assertIn("Bo", self.text(self.css('.hub-dialog .hub-experts [data-expert="1"]')))
         self.assertTrue(self.wait_until(swap.is_enabled))
+        # A notice coming and going at the window's foot (as the previous case's "profile made" does, by
+        # its own clock) leaves the button where the pointer is about to press it.
+        where = swap.rect
+        self.notice_comes_and_goes(lambda: self.assertEqual(swap.rect, where))
         swap.click()
         self.assertTrue(self.wait_until(lambda: "Cy" in self.text(self.css(".hub-experts"))))
         draft = self.wait_until(lambda: (lambda d: d if d["swapsUsed"] == 1 else None)(self.local("pemro.hub.researchDraft")))
         self.assertEqual(([e["name"] for e in draft["experts"]], draft["excluded"]), (["Ada", "Cy"], ["Bo"]))
 
-        # The first note is written; the second fails, and the application is restarted.
+        # The first note is written; Cancel while the second waits stops its request and keeps the first.
         self.server.answer_when("You are Ada", "# Costs\n\nSteel and glass, see [Prices](https://example.org/prices).")
-        self.server.answer_next(status=500)
+        self.server.stalled.clear()
+        self.server.dropped.clear()
+        self.server.answer_next(stall="headers")
         self.css('[data-action="research-approve"]').click()
+        self.assertTrue(self.server.stalled.wait(20), "the second note was never asked for")
+        self.wait_css(".hub-dialog [data-research-writing]")
+        save_x_screens(self.driver, "hub-research-writing")
+        self.css('.hub-dialog [data-action="hub-cancel"]').click()
+        self.wait_gone(".hub-dialog")
+        self.assertTrue(self.server.dropped.wait(15), "Cancel left the request running")
+        draft = self.local("pemro.hub.researchDraft")
+        self.assertEqual((draft["phase"], [w["index"] for w in draft["written"]]), ("writing", [0]))
+        self.file_holding("Steel and glass")
+        # Opened again, the writing goes on; the second note fails, and the application is restarted.
+        self.server.answer_next(status=500)
+        self.wait_css('[data-hub-action="research"]').click()
         self.wait_css(".hub-dialog .hub-failure", 20)
         draft = self.local("pemro.hub.researchDraft")
         self.assertEqual((draft["phase"], [w["index"] for w in draft["written"]]), ("writing", [0]))
@@ -198,7 +238,11 @@ class HubTest(AssistantTest):
         section = self.wait_until(research_section)
         self.assertTrue(section, "the research section never held both notes")
         self.assertEqual(sorted(n["title"] for n in section["notes"]), ["Ada: Solar ovens", "Cy: Solar ovens"])
-        self.file_holding("Steel and glass")
+        # The AI's Markdown is read as Markdown: no empty line after each block, and its link a link.
+        ada = self.file_holding("Steel and glass")
+        self.assertIn('<a href="https://example.org/prices">Prices</a>', ada)
+        self.assertNotIn("[Prices]", ada)
+        self.assertNotRegex(ada, EMPTY_LINE)
         self.file_holding("Local welders.")
         ids = sorted(n["id"] for n in section["notes"])
         hub = self.wait_stored(lambda s: s["pemroHub"] if sorted(s["pemroHub"]["researchOnIds"]) == ids else None,
@@ -217,6 +261,11 @@ class HubTest(AssistantTest):
         self.new_note("inbox", "x")
         self.note_file("inbox", "x")
         self.open_group()
+        # The profile notebook is the active one when the plan is asked for: no place for a goal note.
+        [r for r in self.all(".hub-group .notebook-row .row-label") if self.text(r) == "Teaching"][0].click()
+        profile = self.notebook(lambda nb: nb.get("kind") == "profile")
+        self.assertTrue(self.wait_until(lambda: self.data("return d.state().activeNotebookId;") == profile["id"]),
+                        "the profile notebook never became the active one")
         self.css('[data-hub-action="goal"]').click()
         self.wait_css('.hub-dialog[data-hub-flow="goal"]')
         self.type_into("request", "Run ten kilometres")
@@ -241,6 +290,14 @@ class HubTest(AssistantTest):
         self.wait_css('[data-goal-phase="plan"]', 20)
         sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
         self.assertIn("The user answered: Three kilometres", sent)
+        # The dialog names where the note goes, among the user's own notebooks, and takes another.
+        where = Select(self.wait_css('.hub-dialog [data-hub-field="notebook"]'))
+        own = [o.text for o in where.options]
+        self.assertIn("goals", own)
+        self.assertNotIn("Teaching", own)
+        where.select_by_visible_text("goals")
+        self.assertTrue(self.wait_until(lambda: self.local("pemro.goalPlan.v1")["notebookId"]
+                                        == self.notebook(lambda nb: nb["name"] == "goals")["id"]))
         save_x_screens(self.driver, "hub-goal-plan")
         self.css('[data-action="goal-keep"]').click()
         self.wait_gone(".hub-dialog", 15)

@@ -8,9 +8,11 @@ import { libraryContext } from "../../library/context";
 import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { createNote } from "../../library/operations";
 import { convertText } from "../../blockeditor/importConvert";
+import { currentT } from "../../shared/i18n";
+import { toast } from "../../shared/overlays";
 import { accountClient } from "../account/account";
 import { contextNotes, requestMessages, sentNotes, type ContextNote } from "./context";
-import { openAiRequest, serviceAddresses } from "./gate";
+import { keptFromAi, openAiRequest, serviceAddresses } from "./gate";
 import { noteLines } from "./noteLines";
 import { failureText } from "./failures";
 import * as chat from "./chatState";
@@ -187,7 +189,7 @@ export async function answerToNote(markdown: string, open: (noteId: string) => v
   const title = titleOfAnswer(markdown) || "Untitled";
   const note = await createNote(notebook.id, section.id, {
     title,
-    content: convertText(markdown),
+    content: convertText(markdown, { markdown: true }),
     titleSource: "manual",
   });
   if (!note) return null;
@@ -195,12 +197,19 @@ export async function answerToNote(markdown: string, open: (noteId: string) => v
   return note.title;
 }
 
-/** Alt+K: the selection goes into the chat input as a quote of its note, and the note into the chat's notes. */
+/**
+ * Alt+K: the selection goes into the chat input as a quote of its note, and the note into the chat's
+ * notes. A note kept from the AI gives nothing to the chat; the user is told so, as a request would.
+ */
 export function referenceInChat(noteId: string, selection: string, quoteFrom: (title: string) => string): void {
   const s = get();
   const found = findNote(s.notebooks, noteId);
   const text = selection.trim();
   if (!found || !text) return;
+  if (keptFromAi([noteId])) {
+    toast(currentT()("aiFailKeptFromAi"), { tone: "warning" });
+    return;
+  }
   // The note's own conversation when it has one still open or kept, else the chat shown now.
   const kept = s.noteChats[noteId];
   const keptId = typeof kept === "string" && s.conversations.some((c) => c.id === kept) ? kept : null;

@@ -1027,7 +1027,7 @@ class NotesFolderMadeAgainTest(SingleInstanceTest):
 
     def first_start(self, home, bus):
         # The language the user chose, which the page writes back with the rest.
-        os.makedirs(self.notes(home))
+        os.makedirs(self.notes(home), exist_ok=True)
         with open(os.path.join(self.notes(home), "settings.json"), "w") as f:
             json.dump({"format": "pemro-settings", "version": 1, "app": {"language": "ar"}}, f)
         first = self.start(home, bus, os.path.join(home.path, "first"))
@@ -1046,8 +1046,12 @@ class NotesFolderMadeAgainTest(SingleInstanceTest):
 
     def test_a_folder_written_back_is_locked_before_a_later_start(self):
         buses = {"a": self.start_bus(), "b": self.start_bus()}
-        for label, take_away in [("renamed", lambda notes: os.rename(notes, notes + " (old)")),
-                                 ("removed", shutil.rmtree)]:
+
+        def remove(notes):
+            # Gone from its path at once; the window may still be writing below it meanwhile.
+            os.rename(notes, notes + " (removed)")
+            shutil.rmtree(notes + " (removed)", ignore_errors=True)
+        for label, take_away in [("renamed", lambda notes: os.rename(notes, notes + " (old)")), ("removed", remove)]:
             with self.subTest(label):
                 home = harness.ScratchHome()
                 self.addCleanup(home.remove)
@@ -1084,6 +1088,23 @@ class NotesFolderMadeAgainTest(SingleInstanceTest):
                 first.terminate()
                 first.wait(10)
                 self.assertTrue(harness.wait_until(lambda: not self.windows(), timeout=10))
+
+    def test_a_start_sweeps_what_a_killed_write_left_and_nothing_of_the_users(self):
+        home = harness.ScratchHome()
+        self.addCleanup(home.remove)
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        folder = os.path.join(self.notes(home), "Work", "Inbox", "2026-01-31")
+        os.makedirs(folder)
+        left = os.path.join(folder, f".Plan.md.{ended.pid}-0-1765700000000000000.save.tmp")
+        users = os.path.join(folder, "Scan.2024061512.tmp")
+        for path in [left, users]:
+            with open(path, "w") as f:
+                f.write("x")
+            os.utime(path, (1765700000, 1765700000))
+        self.first_start(home, self.no_bus(home))
+        self.assertTrue(harness.wait_until(lambda: not os.path.exists(left), timeout=60), "the temporary stayed")
+        self.assertTrue(os.path.exists(users))
 
     def test_a_window_whose_path_another_start_took_first_stops_writing_and_says_so(self):
         home = harness.ScratchHome()

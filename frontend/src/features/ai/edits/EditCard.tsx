@@ -1,13 +1,13 @@
 // The chat's side of AI edits: the buttons that ask for an edit of the open note (its selected
 // lines when some are selected), and under an answer that proposed one, where its changes stand.
 import { useStore } from "../../../store";
-import type { AiMessage } from "../../../store/conversations";
+import type { AiMessage, EditHunk } from "../../../store/conversations";
 import { findNote } from "../../../library/tree";
 import { useT, type Translate } from "../../../shared/i18n";
 import { toast } from "../../../shared/overlays";
 import type { StringKey } from "../../../strings";
 import { changeKey } from "./review";
-import { decideChanges, editorOfNote, requestEdit } from "./edits";
+import { decideChanges, dismissChanges, editorOfNote, requestEdit, staleChangeKeys } from "./edits";
 import { requestReview } from "./reviews";
 import type { EditTask } from "./proposedEdit";
 import "./edits.css";
@@ -81,21 +81,43 @@ export function EditActions({ draft, busy, onAsked }: { draft: string; busy: boo
 export function EditCard({ message, openNote }: { message: AiMessage; openNote: (noteId: string) => void }) {
   const t = useT();
   const edit = message.proposedEdit;
+  // Drawn again as the note's text changes: typing can make a change stale, undo and redo decide again.
+  useStore((s) => (edit ? findNote(s.notebooks, edit.noteId)?.note.content : null));
   if (!edit) return null;
+  const keyOf = (h: EditHunk) => changeKey(message.id, h.id);
+  // Pending changes whose lines the open note no longer has are stale: not offered, but said and put away.
+  const stale = new Set(staleChangeKeys(edit.noteId)?.filter((k) => edit.hunks.some((h) => keyOf(h) === k)) ?? []);
+  const open = edit.hunks.filter((h) => h.status === "pending" && !h.detailsLost && !stale.has(keyOf(h)));
+  const keys = open.map(keyOf);
   // Decided in the note: a note not open is opened, with its changes over it, to decide there.
   const act = (action: "accept" | "reject") => {
     if (editorOfNote(edit.noteId)) void decideChanges(edit.noteId, action, keys);
     else openNote(edit.noteId);
   };
   const count = (status: string) => edit.hunks.filter((h) => h.status === status).length;
-  const open = edit.hunks.filter((h) => h.status === "pending" && !h.detailsLost);
-  const keys = open.map((h) => changeKey(message.id, h.id));
   return (
     <div className="ai-edit-card" data-edit-of={edit.noteId}>
       <p className="ai-edit-status">
-        {t("aiChangeStatus", { pending: count("pending"), accepted: count("accepted"), rejected: count("rejected") })}
+        {t("aiChangeStatus", {
+          pending: count("pending") - stale.size,
+          accepted: count("accepted"),
+          rejected: count("rejected"),
+        })}
       </p>
       {edit.hunks.some((h) => h.detailsLost) && <p className="ai-edit-lost">{t("aiChangeDetailsLost")}</p>}
+      {stale.size > 0 && (
+        <p className="ai-edit-stale">
+          {t("aiChangesStale", { count: stale.size })}
+          <button
+            type="button"
+            className="link-button"
+            data-action="edit-dismiss-stale"
+            onClick={() => dismissChanges([...stale])}
+          >
+            {t("aiChangesDismiss")}
+          </button>
+        </p>
+      )}
       {open.length > 0 && (
         <div className="ai-message-actions">
           <button type="button" data-action="edit-accept-all" onClick={() => act("accept")}>

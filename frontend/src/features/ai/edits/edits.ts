@@ -11,8 +11,20 @@ import { failureText } from "../failures";
 import * as chat from "../chatState";
 import { activateChat, openNewChat, startAnswer } from "../chat";
 import { openAiRequest } from "../gate";
+import { markedLines } from "./lineMarks";
 import { editRequest, parseEditAnswer, proposedEditOf, type EditTask, type FormattingLevel } from "./proposedEdit";
-import { changeKey, decide, markersOf, openChanges, placeChanges, stepChange, type PlacedChange } from "./review";
+import {
+  changeKey,
+  decide,
+  followTakenSteps,
+  markersOf,
+  openChanges,
+  placeChanges,
+  staleChanges,
+  stepChange,
+  type PlacedChange,
+  type TakenStep,
+} from "./review";
 
 interface EditsHost {
   /** The open editor of a note, if any. */
@@ -29,6 +41,10 @@ const currentChange = new Map<string, string>();
 const shownNotes = new Set<string>();
 // What each note's editor shows now, so an unchanged list is not drawn again.
 const drawn = new Map<string, string>();
+// The changes accepted in each note in this run, newest last: undo and redo move the note back to
+// their lines before or after, and their decisions follow.
+const takenSteps = new Map<string, TakenStep[]>();
+const MOST_TAKEN_STEPS = 50;
 
 const get = () => useStore.getState();
 const apply = (patch: chat.ChatPatch) => {
@@ -48,9 +64,23 @@ export function editorsChanged(): void {
   refreshMarkers();
 }
 
+// Decisions that undo or redo took back or put in again; true when the conversations changed.
+function followUndoAndRedo(): boolean {
+  let conversations = get().conversations;
+  for (const [noteId, steps] of takenSteps) {
+    const editor = host?.editorOf(noteId);
+    if (editor) conversations = followTakenSteps(conversations, steps, editor.blockTexts().join("\n"));
+  }
+  if (conversations === get().conversations) return false;
+  get().update({ conversations });
+  return true;
+}
+
 /** Draws the open changes over every open note that has some (and clears notes that had some). */
 export function refreshMarkers(): void {
   if (!host) return;
+  // The update draws the markers again through the store's subscription.
+  if (followUndoAndRedo()) return;
   const s = get();
   const notes = new Set<string>(shownNotes);
   for (const c of s.conversations) for (const m of c.messages) if (m.proposedEdit) notes.add(m.proposedEdit.noteId);
@@ -81,6 +111,19 @@ export function refreshMarkers(): void {
 export function openChangeCount(noteId: string): number {
   const editor = host?.editorOf(noteId);
   return editor ? placedOf(noteId, editor).length : 0;
+}
+
+/** The keys of a note's pending changes whose lines the note no longer has; null while it is not open. */
+export function staleChangeKeys(noteId: string): string[] | null {
+  const editor = host?.editorOf(noteId);
+  if (!editor) return null;
+  const changes = openChanges(get().conversations, noteId);
+  return staleChanges(changes, placeChanges(editor.blockTexts(), changes)).map((c) => c.key);
+}
+
+/** Puts away changes that no longer match the note: they count as rejected. */
+export function dismissChanges(keys: readonly string[]): void {
+  if (keys.length) get().update({ conversations: decide(get().conversations, new Set(keys), "rejected") });
 }
 
 /**
@@ -119,10 +162,13 @@ export async function decideChanges(noteId: string, action: "accept" | "reject",
     }
     const level = get().aiFormattingLevel as FormattingLevel;
     const markers = markersOf(now, level, null);
+    const before = editor.blockTexts().join("\n");
     editor.asOneStep(() => {
       for (const marker of [...markers].reverse()) editor.applyAiChange(marker.from, marker.to, marker.html);
     });
-    get().update({ conversations: decide(get().conversations, new Set(now.map((p) => p.key)), "accepted") });
+    const step = { keys: now.map((p) => p.key), before, after: editor.blockTexts().join("\n") };
+    takenSteps.set(noteId, [...(takenSteps.get(noteId) ?? []), step].slice(-MOST_TAKEN_STEPS));
+    get().update({ conversations: decide(get().conversations, new Set(step.keys), "accepted") });
   } else {
     get().update({ conversations: decide(get().conversations, new Set(placed.map((p) => p.key)), "rejected") });
   }
@@ -173,6 +219,7 @@ export async function requestEdit(
 
   const lines = editor.blockTexts();
   const html = editor.getText();
+  const sent = markedLines(lines, editor.blockShapes(), html);
   const question = texts.asked(task, found.note.title, words.trim());
   apply(
     chat.addMessage(get(), conversationId, {
@@ -212,7 +259,7 @@ export async function requestEdit(
   // The answer is a form to read, not prose to show: it is gathered and shown once read.
   const outcome = await resolved
     .send(
-      editRequest(task, words, lines, range),
+      editRequest(task, words, sent, range),
       { onText: (delta) => void (text += delta), onThinking: () => undefined },
       running.signal,
     )
@@ -225,7 +272,7 @@ export async function requestEdit(
     );
     return;
   }
-  const parsed = parseEditAnswer(text, lines, range, () => newId("hunk"));
+  const parsed = parseEditAnswer(text, lines, range, () => newId("hunk"), sent);
   change(({ status: _s, ...m }) =>
     parsed.ok
       ? {

@@ -45,8 +45,9 @@ export function parseReviewAnswer(
   lines: readonly string[],
   exclusions: readonly string[],
   newId: () => string,
+  sent: readonly string[] = lines,
 ): ReviewItem[] | null {
-  const found = readChanges(answer, "items", "quote", lines, (c) => !exclusions.some((e) => sameLine(e, c.text)));
+  const found = readChanges(answer, "items", "quote", lines, (c) => !exclusions.some((e) => sameLine(e, c.text)), sent);
   return (
     found?.slice(0, MAX_ITEMS).map((c) => ({
       id: newId(),

@@ -61,6 +61,7 @@ function answerObject(answer: string): unknown {
 }
 
 export const sameLine = (a: string, b: string) => a.replace(/\s+/g, " ").trim() === b.replace(/\s+/g, " ").trim();
+const sameLines = (a: string, b: string) => a.trim() === b.trim();
 
 interface Located {
   from: number;
@@ -98,6 +99,7 @@ interface ReadChange extends Located {
 /**
  * The entries of an answer's list (the object's `listKey`, or a bare list) that name lines of the
  * note under `textKey`, do not overlap an earlier entry, bring a text that differs, and pass `keep`.
+ * The named lines are looked for as they were sent (`sent`, with their marks), then as bare texts.
  */
 export function readChanges(
   answer: string,
@@ -105,6 +107,7 @@ export function readChanges(
   textKey: string,
   lines: readonly string[],
   keep: (change: ReadChange) => boolean,
+  sent: readonly string[] = lines,
 ): ReadChange[] | null {
   const object = answerObject(answer) as Record<string, unknown> | null;
   const list = Array.isArray(object) ? object : object && Array.isArray(object[listKey]) ? object[listKey] : null;
@@ -117,16 +120,17 @@ export function readChanges(
     if (typeof original !== "string" || typeof proposed !== "string") continue;
     if (original.length > MAX_TEXT || proposed.length > MAX_TEXT) continue;
     const hint = typeof line === "number" && Number.isFinite(line) ? Math.round(line) - 1 : null;
-    const at = locate(lines, original, hint, found);
+    const at = locate(sent, original, hint, found) ?? locate(lines, original, hint, found);
     if (!at) continue;
     const text = lines.slice(at.from, at.to).join("\n");
+    const asSent = sent.slice(at.from, at.to).join("\n");
     const change: ReadChange = {
       ...at,
       text,
       proposed: proposed.replace(/\r\n?/g, "\n").replace(/\n+$/, ""),
       ...(typeof reason === "string" && reason.trim() ? { reason: reason.trim().slice(0, MAX_REASON) } : {}),
     };
-    if (change.proposed.trim() === text.trim() || !keep(change)) continue;
+    if ([text, asSent].some((t) => sameLines(t, change.proposed)) || !keep(change)) continue;
     found.push(change);
   }
   return found;
@@ -140,6 +144,7 @@ export function parseEditAnswer(
   lines: readonly string[],
   range: { from: number; to: number } | null,
   newId: () => string,
+  sent: readonly string[] = lines,
 ): ParsedEdit {
   const changes = readChanges(
     answer,
@@ -147,6 +152,7 @@ export function parseEditAnswer(
     "original",
     lines,
     (c) => !range || (c.from >= range.from && c.to <= range.to),
+    sent,
   );
   if (!changes?.length) return { ok: false };
   return {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { AiConversation, EditHunk } from "../../../store/conversations";
-import { decide, openChanges, placeChanges, stepChange } from "./review";
+import { decide, followTakenSteps, openChanges, placeChanges, staleChanges, stepChange } from "./review";
 
 const hunk = (
   id: string,
@@ -78,4 +78,54 @@ describe("moving between changes", () => {
     expect(stepChange(placed, current, step)).toBe(expected);
   });
   it("has nowhere to go without changes", () => expect(stepChange([], null, 1)).toBeNull());
+});
+
+describe("decisions that follow undo and redo", () => {
+  // Two answers; m1's x and m2's w were accepted in one step that turned "a\nb\nc" into "A\nb\nC".
+  const step = { keys: ["m1:x", "m2:w"], before: "a\nb\nc", after: "A\nb\nC" };
+  const statuses = (all: AiConversation[]) => all[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status));
+  const taken = conversations(
+    ["m1", "n", [hunk("x", "a", "accepted"), hunk("y", "b", "rejected")]],
+    ["m2", "n", [hunk("w", "c", "accepted")]],
+  );
+
+  it.each([
+    ["undo opens the step's changes again", taken, "a\nb\nc", [["pending", "rejected"], ["pending"]]],
+    [
+      "redo accepts them again",
+      decide(taken, new Set(["m1:x", "m2:w"]), "pending"),
+      "A\nb\nC",
+      [["accepted", "rejected"], ["accepted"]],
+    ],
+    [
+      "redo accepts a change rejected while it was out",
+      decide(taken, new Set(["m1:x", "m2:w"]), "rejected"),
+      "A\nb\nC",
+      [["accepted", "rejected"], ["accepted"]],
+    ],
+    ["other lines leave the decisions", taken, "a\nb\nc typed", [["accepted", "rejected"], ["accepted"]]],
+  ])("%s", (_name, before, text, expected) => {
+    expect(statuses(followTakenSteps(before, [step], text))).toEqual(expected);
+  });
+
+  it("answers the same conversations when nothing moves", () => {
+    expect(followTakenSteps(taken, [step], "A\nb\nC")).toBe(taken);
+    expect(followTakenSteps(taken, [{ ...step, after: step.before }], "a\nb\nc")).toBe(taken);
+  });
+
+  it("walks back through two steps, the older one last", () => {
+    const second = { keys: ["m1:y"], before: "A\nb\nC", after: "A\nB\nC" };
+    const both = decide(taken, new Set(["m1:y"]), "accepted");
+    const once = followTakenSteps(both, [step, second], "A\nb\nC");
+    expect(statuses(once)).toEqual([["accepted", "pending"], ["accepted"]]);
+    expect(statuses(followTakenSteps(once, [step, second], "a\nb\nc"))).toEqual([["pending", "pending"], ["pending"]]);
+  });
+});
+
+describe("stale changes", () => {
+  it("are the pending ones whose lines the note no longer has", () => {
+    const changes = openChanges(conversations(["m", "n", [hunk("1", "a"), hunk("2", "c"), hunk("3", "d")]]), "n");
+    const lines = ["a", "b", "c typed", "d"];
+    expect(staleChanges(changes, placeChanges(lines, changes)).map((c) => c.key)).toEqual(["m:2"]);
+  });
 });

@@ -88,6 +88,58 @@ export function decide(
   return changed ? result : conversations;
 }
 
+/** The status each change (by key) has now; keys of no change are left out. */
+function statusesOf(conversations: readonly AiConversation[], keys: readonly string[]): Map<string, HunkStatus> {
+  const wanted = new Set(keys);
+  const found = new Map<string, HunkStatus>();
+  for (const c of conversations)
+    for (const m of c.messages ?? [])
+      for (const h of m.proposedEdit?.hunks ?? []) {
+        const key = changeKey(m.id, h.id);
+        if (wanted.has(key)) found.set(key, h.status);
+      }
+  return found;
+}
+
+/** Changes put into a note in one undo step: the note's lines just before and just after. */
+export interface TakenStep {
+  keys: string[];
+  before: string;
+  after: string;
+}
+
+/**
+ * The decisions as the note's lines now tell them: lines back to a step's `before` (undone) open its
+ * changes again, lines at its `after` (done again) accept them again. Unchanged conversations come
+ * back as they were.
+ */
+export function followTakenSteps(
+  conversations: AiConversation[],
+  steps: readonly TakenStep[],
+  text: string,
+): AiConversation[] {
+  let result = conversations;
+  for (const step of steps) {
+    // A change that leaves the lines' texts as they were cannot be told from its undo.
+    if (step.before === step.after) continue;
+    const want: HunkStatus | null = text === step.before ? "pending" : text === step.after ? "accepted" : null;
+    if (!want) continue;
+    const statuses = statusesOf(result, step.keys);
+    // Undo opens what this step accepted; redo accepts it whatever was decided while it was out.
+    const keys = step.keys.filter((k) =>
+      want === "pending" ? statuses.get(k) === "accepted" : statuses.has(k) && statuses.get(k) !== "accepted",
+    );
+    if (keys.length) result = decide(result, new Set(keys), want);
+  }
+  return result;
+}
+
+/** The pending changes whose lines are no longer in the note as they were (the user's typing changed them). */
+export function staleChanges(changes: readonly OpenChange[], placed: readonly PlacedChange[]): OpenChange[] {
+  const standing = new Set(placed.map((p) => p.key));
+  return changes.filter((c) => !standing.has(c.key));
+}
+
 /** The change after (or before) `current` in the note's order, going round. */
 export function stepChange(placed: readonly PlacedChange[], current: string | null, step: 1 | -1): string | null {
   if (placed.length === 0) return null;

@@ -8,6 +8,7 @@ import * as chat from "../chatState";
 import { activateChat, openNewChat } from "../chat";
 import { openAiRequest } from "../gate";
 import { editorOfNote, refreshMarkers } from "./edits";
+import { markedLines } from "./lineMarks";
 import { locate } from "./proposedEdit";
 import { markApplied, parseReviewAnswer, reviewOf, reviewRequest, skipSuggestion } from "./noteReview";
 
@@ -48,10 +49,11 @@ export async function requestReview(noteId: string): Promise<void> {
     return;
   }
   const lines = editor.blockTexts();
+  const sent = markedLines(lines, editor.blockShapes(), editor.getText());
   const exclusions = get().noteReviewExclusions[noteId] ?? [];
   let text = "";
   const outcome = await resolved.send(
-    reviewRequest(lines, exclusions),
+    reviewRequest(sent, exclusions),
     { onText: (delta) => void (text += delta), onThinking: () => undefined },
     controller.signal,
   );
@@ -62,7 +64,7 @@ export async function requestReview(noteId: string): Promise<void> {
     useReviewPanel.setState({ loading: false, failure: failureText(outcome.failure, resolved.connection.mode) });
     return;
   }
-  const items = parseReviewAnswer(text, lines, exclusions, () => newId("sug"));
+  const items = parseReviewAnswer(text, lines, exclusions, () => newId("sug"), sent);
   if (!items) {
     useReviewPanel.setState({ loading: false, failure: { key: "aiReviewUnreadable" } });
     return;

@@ -32,6 +32,8 @@ import {
   approveResearch,
   cancelHubRequest,
   finishSetup,
+  goalNotebookOf,
+  goalNotebooks,
   keepGoalPlan,
   makeGoalPlan,
   outlineResearch,
@@ -90,7 +92,7 @@ function FlowDialog(props: {
     };
   }, []);
   return (
-    <div className="dialog-backdrop">
+    <div className="dialog-backdrop hub-backdrop">
       <div
         ref={box}
         className="dialog hub-dialog"
@@ -571,6 +573,10 @@ function GoalFlow({ openNote }: { openNote: OpenNote }) {
     saveGoalPlanDraft(next);
   };
   const close = () => useHubFlow.setState({ open: null });
+  // The note goes where the dialog says, chosen among the user's own notebooks.
+  const allNotebooks = useStore((s) => s.notebooks);
+  const notebooks = useMemo(() => goalNotebooks(allNotebooks), [allNotebooks]);
+  const target = goalNotebookOf(draft, notebooks);
   const plan = async () => {
     setBusy(true);
     setFailure(null);
@@ -635,6 +641,23 @@ function GoalFlow({ openNote }: { openNote: OpenNote }) {
               ))}
             </ol>
           </div>
+        )}
+        {draft.plan && target && (
+          <label className="field">
+            <span className="field-label">{t("goalKeepIn")}</span>
+            <select
+              className="select"
+              data-hub-field="notebook"
+              value={target.id}
+              onChange={(e) => change({ ...draft, notebookId: e.target.value, folderId: "" })}
+            >
+              {notebooks.map((nb) => (
+                <option key={nb.id} value={nb.id}>
+                  {nb.name}
+                </option>
+              ))}
+            </select>
+          </label>
         )}
       </div>
       <Failed failure={failure} t={t} />

@@ -110,12 +110,12 @@ export async function finishSetup(draft: SetupDraft, label: (key: StringKey) => 
   if (!section) return { ok: false, failure: { key: "hubNotMade" } };
   const aboutNote = await createNote(notebook.id, section.id, {
     title: label("hubAboutTitle"),
-    content: convertText(about),
+    content: convertText(about, { markdown: true }),
     titleSource: "manual",
   });
   const profileNote = await createNote(notebook.id, section.id, {
     title: label("hubProfileTitle"),
-    content: convertText(written.value),
+    content: convertText(written.value, { markdown: true }),
     titleSource: "manual",
   });
   if (!aboutNote || !profileNote) return { ok: false, failure: { key: "hubNotMade" } };
@@ -145,7 +145,7 @@ async function rewriteProfile(
   ]) {
     if (!findNote(get().notebooks, noteId)) return { ok: false, failure: { key: "hubNotMade" } };
     await createNoteVersion(noteId);
-    await updateNoteContent(noteId, convertText(text));
+    await updateNoteContent(noteId, convertText(text, { markdown: true }));
   }
   const name = draft.profileName.trim();
   if (name && name !== notebook.name) await renameNotebook(notebook.id, name);
@@ -268,7 +268,7 @@ export async function writeNextResearchNote(draft: ResearchDraft): Promise<Asked
   const title = `${expert.name}: ${draft.answers.topic}`.slice(0, 200);
   const note = await createNote(notebook.id, draft.folderId, {
     title,
-    content: convertText(reply.value),
+    content: convertText(reply.value, { markdown: true }),
     titleSource: "manual",
   });
   if (!note) return { ok: false, failure: { key: "hubNotMade" } };
@@ -334,16 +334,24 @@ function planMarkdown(plan: GoalPlan, label: (key: StringKey) => string): string
     .join("\n\n");
 }
 
-/** Keeps the plan as a goal note in the section chosen when the plan was asked for; answers its id. */
+/** The notebooks a goal note may go into: the user's own, not a profile or research notebook. */
+export const goalNotebooks = (notebooks: readonly Notebook[]): Notebook[] => notebooks.filter((nb) => !nb.kind);
+
+/** The notebook the goal note goes into: the one the flow names, else the first of the user's own. */
+export function goalNotebookOf(draft: GoalPlanDraft, notebooks: readonly Notebook[]): Notebook | undefined {
+  const own = goalNotebooks(notebooks);
+  return own.find((nb) => nb.id === draft.notebookId) ?? own[0];
+}
+
+/** Keeps the plan as a goal note in the notebook and section the flow names; answers its id. */
 export async function keepGoalPlan(draft: GoalPlanDraft, label: (key: StringKey) => string): Promise<Asked<string>> {
   if (!draft.plan) return { ok: false, failure: { key: "hubNotMade" } };
-  const s = get();
-  const notebook = s.notebooks.find((nb) => nb.id === draft.notebookId) ?? s.notebooks.find((nb) => !nb.kind);
+  const notebook = goalNotebookOf(draft, get().notebooks);
   const section = notebook?.folders.find((f) => f.id === draft.folderId) ?? notebook?.folders[0];
   if (!notebook || !section) return { ok: false, failure: { key: "hubNotMade" } };
   const note = await createNote(notebook.id, section.id, {
     title: draft.plan.title,
-    content: convertText(planMarkdown(draft.plan, label)),
+    content: convertText(planMarkdown(draft.plan, label), { markdown: true }),
     titleSource: "manual",
   });
   if (!note) return { ok: false, failure: { key: "hubNotMade" } };

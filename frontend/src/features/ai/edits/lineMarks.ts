@@ -1,0 +1,72 @@
+// The lines of a note as an edit or a review sends them: one a block, as in the editor, with the
+// marks Markdown would give them (headings, bullets and numbers, task boxes, quotes, table rows),
+// so that the AI sees what each line is. The answer's lines are matched back against these first
+// and then against the bare texts, so an answer that drops a mark still finds its lines.
+import { BlockKind } from "../../../blockeditor/engine/blockKinds";
+import type { BlockShapes } from "../../../blockeditor/types";
+import { noteLines } from "../noteLines";
+
+const HEADING_LEVEL: Partial<Record<BlockKind, number>> = {
+  [BlockKind.Heading1]: 1,
+  [BlockKind.Heading2]: 2,
+  [BlockKind.Heading3]: 3,
+  [BlockKind.Heading4]: 4,
+  [BlockKind.Heading5]: 5,
+  [BlockKind.Heading6]: 6,
+};
+
+// What the note's HTML tells that the block shapes do not: each task box's state and each table's
+// rows, in the order of the note. Taken only when their counts match the blocks', else left out.
+function htmlDetails(html: string): { boxes: boolean[]; tables: string[] } {
+  const body = new DOMParser().parseFromString(html, "text/html").body;
+  const boxes = Array.from(body.querySelectorAll('li[data-type="taskItem"]')).map(
+    (li) => li.getAttribute("data-checked") === "true",
+  );
+  const tables = Array.from(body.querySelectorAll("table"))
+    .filter((table) => !table.parentElement?.closest("table"))
+    .map((table) => noteLines(table.outerHTML));
+  return { boxes, tables };
+}
+
+/** The lines of a note's blocks (`texts`, as blockTexts gives them) with their marks. */
+export function markedLines(texts: readonly string[], shapes: BlockShapes, html: string): string[] {
+  if (shapes.kinds.length !== texts.length) return [...texts];
+  const count = (kind: BlockKind) => shapes.kinds.filter((k) => k === kind).length;
+  const details = htmlDetails(html);
+  const boxes = details.boxes.length === count(BlockKind.TaskItem) ? details.boxes : null;
+  const tables = details.tables.length === count(BlockKind.Table) ? details.tables : null;
+  let box = 0;
+  let table = 0;
+  // The next number of an ordered list at each indent; a block of another kind ends the list there.
+  const numbers: number[] = [];
+  return texts.map((text, i) => {
+    const kind = shapes.kinds[i] as BlockKind;
+    const indent = shapes.indents[i] ?? 0;
+    numbers.length = Math.min(numbers.length, indent + 1);
+    if (kind !== BlockKind.OrderedItem) numbers[indent] = 1;
+    const pad = "  ".repeat(indent);
+    const heading = HEADING_LEVEL[kind];
+    if (heading) return `${"#".repeat(heading)} ${text}`;
+    switch (kind) {
+      case BlockKind.BulletItem:
+        return `${pad}- ${text}`;
+      case BlockKind.OrderedItem: {
+        const n = numbers[indent] ?? 1;
+        numbers[indent] = n + 1;
+        return `${pad}${n}. ${text}`;
+      }
+      case BlockKind.TaskItem: {
+        const checked = boxes?.[box++];
+        return checked === undefined ? `${pad}- ${text}` : `${pad}- [${checked ? "x" : " "}] ${text}`;
+      }
+      case BlockKind.Quote:
+        return `> ${text}`;
+      case BlockKind.Divider:
+        return "---";
+      case BlockKind.Table:
+        return tables?.[table++] ?? text;
+      default:
+        return text;
+    }
+  });
+}
