@@ -37,12 +37,14 @@ GENERATE = """
     return window.__benchNote.length;"""
 
 # Opens the note made by GENERATE in the sandbox `runs` times: innerHTML of a plain contenteditable,
-# the editor's first screen and whole note (each with the layout done), and a keystroke at the end.
+# the editor's first screen and whole note (each with the layout done), a keystroke at the end, and
+# STEADY_KEYS more typed there one a frame, as typing goes on once the opening's work is over.
+STEADY_KEYS = 12
 MEASURE = """
     const [runs, keep, drawnWhole] = arguments;""" + HELPERS + """
     const html = window.__benchNote;
     window.__benchNote = null;
-    const inner = [], first = [], whole = [], plainKey = [], editorKey = [];
+    const inner = [], first = [], whole = [], plainKey = [], editorKey = [], steadyKey = [];
     for (let run = 0; run < runs; run++) {
       host.replaceChildren();
       if (!keep) {
@@ -68,6 +70,15 @@ MEASURE = """
       const view = place.querySelector('.be-editor');
       // Typed into the last block drawn: a long note draws only what is near the view.
       editorKey.push(await typeAtEnd(view, [...view.querySelectorAll(':scope > :not(.be-undrawn)')].pop()));
+      const steady = [];
+      for (let k = 0; k < """ + str(STEADY_KEYS) + """; k++) {
+        await frame();
+        const t = performance.now();
+        document.execCommand('insertText', false, 'x');
+        await frame();
+        steady.push(performance.now() - t);
+      }
+      steadyKey.push(median(steady));
       if (keep && run === runs - 1) { window.__keptEditor = editor; break; }
       editor.destroy();
       await frame();
@@ -75,7 +86,8 @@ MEASURE = """
     if (!keep) host.remove();
     return {largest: checks.largestEditable, editable: checks.editingSize(html) <= checks.largestEditable,
             runs: first.length, bytes: html.length, inner: inner.length ? median(inner) : 0, first: median(first),
-            whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey)};"""
+            whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey),
+            steadyKey: median(steadyKey)};"""
 
 
 # Plain text of about `bytes` (window.__benchText): numbered lines of prose, about 90 bytes each, as
@@ -246,10 +258,14 @@ def large_notes():
               f"{note['editorKey']:.1f} ms; web process after opening it and typing: Pss {note['pss']:.0f} MB, "
               f"peak from its opening {note['peak']:.0f} MB")
     print(f"keystroke, editor: 1 MB {one['editorKey']:.1f} ms, 5 MB {five['editorKey']:.1f} ms, "
-          f"20 MB {twenty['editorKey']:.1f} ms, 50 MB {fifty['editorKey']:.1f} ms")
+          f"20 MB {twenty['editorKey']:.1f} ms, 50 MB {fifty['editorKey']:.1f} ms; typing on (median of "
+          f"{STEADY_KEYS} keys after it): 1 MB {one['steadyKey']:.1f} ms, 5 MB {five['steadyKey']:.1f} ms, "
+          f"20 MB {twenty['steadyKey']:.1f} ms, 50 MB {fifty['steadyKey']:.1f} ms")
     report("20 MB first screen / 1 MB first screen", twenty["first"] / one["first"], 2)
     # A keystroke's cost must not grow with the note.
     report("keystroke, 20 MB note / 1 MB note", twenty["editorKey"] / max(one["editorKey"], 0.1), 1.5)
+    # The first key comes while the collector may still be clearing what the opening left.
+    report("typing on, 20 MB note / 1 MB note", twenty["steadyKey"] / max(one["steadyKey"], 0.1), 1.5)
     report("web process Pss after opening the 20 MB note and typing, GB", twenty["pss"] / 1024, 1.5)
     report("web process Pss after opening the 50 MB note and typing, GB", fifty["pss"] / 1024, 1.5)
     report("web process peak after opening the 50 MB note and typing, GB", fifty["peak"] / 1024, 1.5)

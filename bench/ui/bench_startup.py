@@ -45,6 +45,7 @@ import gi
 
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk  # noqa: E402
+from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -381,8 +382,14 @@ class Library:
             field = WebDriverWait(driver, 20).until(lambda d: d.find_element(By.CSS_SELECTOR, ".search-panel .search-input"))
             field.send_keys("words")
             every = rf"{LIBRARY_NOTES:,} notes".replace(",", ",?")
-            WebDriverWait(driver, 120).until(
-                lambda d: re.fullmatch(every, d.find_element(By.CSS_SELECTOR, ".search-status").text))
+            try:
+                WebDriverWait(driver, 120).until(
+                    lambda d: re.fullmatch(every, d.find_element(By.CSS_SELECTOR, ".search-status").text))
+            except TimeoutException:
+                # The memory with the note open is measured already: kept, not lost with the search's.
+                status = driver.find_element(By.CSS_SELECTOR, ".search-status").text
+                print(f"Find in all notes did not answer for every note within 120 s (it says {status!r})")
+                return opened, None
             # What stays after the search, once the collector has had its turn.
             time.sleep(10)
             return opened, settled_memory(pid, gc_log)

@@ -7,10 +7,13 @@ each key, so a loaded machine does not stretch the burst; the time each key went
 Chords, pointer moves and clicks go through xdotool."""
 import ctypes
 import ctypes.util
+import re
 import shutil
 import subprocess
 import threading
 import time
+
+from support import harness
 
 _x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
 _xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -150,6 +153,25 @@ def move_to(display, x, y):
     xdotool(display, "mousemove", "--sync", str(int(x)), str(int(y)))
 
 
+def tooltips_shown(display):
+    """The tooltip windows on the screen: GTK draws a tooltip in a window of its own, typed as one."""
+    shown = []
+    for line in harness.window_tree("-children").splitlines():
+        found = re.match(r"\s+(0x[0-9a-f]+) ", line)
+        if not found:
+            continue
+        window = found.group(1)
+        env = {"DISPLAY": display}
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=env, capture_output=True,
+                              text=True, timeout=30).stdout
+        if "_NET_WM_WINDOW_TYPE_TOOLTIP" not in kind:
+            continue
+        state = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True, timeout=30).stdout
+        if "IsViewable" in state:
+            shown.append(window)
+    return shown
+
+
 def focus_window(display, name):
     """Gives the keyboard focus to the visible window titled `name` (activating it through the
     window manager when one runs); answers its id."""
@@ -194,8 +216,13 @@ def page_origin(driver, display, window):
     raise RuntimeError("the page saw no pointer motion")
 
 
-def click_element(driver, display, origin, element):
-    """Clicks the middle of `element` with the real pointer; `origin` is from page_origin."""
+def element_centre(driver, origin, element):
+    """The screen point of the middle of `element`; `origin` is from page_origin."""
     box = driver.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];",
                                 element)
-    click_at(display, origin[0] + box[0] + box[2] / 2, origin[1] + box[1] + box[3] / 2)
+    return origin[0] + box[0] + box[2] / 2, origin[1] + box[1] + box[3] / 2
+
+
+def click_element(driver, display, origin, element):
+    """Clicks the middle of `element` with the real pointer; `origin` is from page_origin."""
+    click_at(display, *element_centre(driver, origin, element))

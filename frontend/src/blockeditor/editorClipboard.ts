@@ -38,9 +38,12 @@ function slugOf(blocks: PmNode[]): Slice {
   return new Slice(Fragment.from(blocks), 0, 0);
 }
 
-/** What is pasted as note HTML: our own copies are note HTML already, anything else is converted. */
-export function pastedNoteHtml(html: string, text: string): string {
-  return html ? (html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
+/**
+ * What is pasted as note HTML: our own copies (`own`, or marked as ours) are note HTML already,
+ * anything else is converted.
+ */
+export function pastedNoteHtml(html: string, text: string, own = false): string {
+  return html ? (own || html.includes("data-pemro-") ? html : convertForeignHtml(html)) : convertText(text);
 }
 
 /** The pasted `blocks` (of HTML when `html`, else of text) as they go in place of the selection. */

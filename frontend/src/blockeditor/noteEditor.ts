@@ -435,11 +435,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const storesPictures = (html: string) => !!options.storePictures && html.includes("data:image/");
 
   // Pasted content in place of the selection, its inline pictures stored first.
-  async function paste(html: string, text: string): Promise<void> {
+  async function paste(html: string, text: string, own = false): Promise<void> {
     if (readOnly() || (!html && !text)) return;
-    if (!storesPictures(html)) return putPasted((html || text).length, () => pastedNoteHtml(html, text), !!html);
+    if (!storesPictures(html)) return putPasted((html || text).length, () => pastedNoteHtml(html, text, own), !!html);
     const loaded = loads;
-    const noteHtml = await options.storePictures!(pastedNoteHtml(html, text));
+    const noteHtml = await options.storePictures!(pastedNoteHtml(html, text, own));
     if (!view.isDestroyed && loads === loaded && !readOnly()) await putPasted(noteHtml.length, () => noteHtml, true);
   }
 
@@ -685,7 +685,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     pasteLater: (content) =>
       pastes.add(async () => {
         const pasted = await content;
-        if (pasted) await paste(pasted.html, pasted.text);
+        if (pasted) await paste(pasted.html, pasted.text, pasted.own);
       }),
     caretToPoint(x: number, y: number) {
       const found = view.posAtCoords({ left: x, top: y });

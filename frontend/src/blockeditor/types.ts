@@ -161,6 +161,13 @@ export interface EditorCaret {
 }
 
 /** Where to put the caret: a block by its id (at an offset, the start when absent) or a numbered line. */
+/** Pasted content: HTML (else text); `own` when the HTML is this page's own copy, note HTML already. */
+export interface PastedContent {
+  html: string;
+  text: string;
+  own?: boolean;
+}
+
 export type CaretTarget = { blockId: number; offset?: number } | { line: number };
 
 export interface NoteEditorHandle extends EditorActions {
@@ -233,7 +240,7 @@ export interface NoteEditorHandle extends EditorActions {
    * note from now on go in after it, in order; a long one is read a piece at a time with its
    * progress shown, and one that would take the note past what the editor edits is refused in words.
    */
-  pasteLater(content: Promise<{ html: string; text: string } | null>): Promise<void>;
+  pasteLater(content: Promise<PastedContent | null>): Promise<void>;
   /** Puts the caret where a drop at the window point (client coordinates) lands; false off the text. */
   caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */

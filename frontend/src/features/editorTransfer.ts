@@ -4,6 +4,7 @@
 // imported as the note list imports them (their addresses are never typed into the note), and a
 // web address becomes a link.
 import { readForPaste } from "../host/clipboard";
+import { ownCopyOf } from "./noteCopies";
 import type { NoteEditorHandle } from "../blockeditor/types";
 import { imagesOf, insertBytes, insertFiles, insertPaths } from "./images/editorImages";
 import { droppedImagePaths } from "./images/imageAssets";
@@ -50,6 +51,13 @@ export function wireEditorTransfer(editor: TransferEditor, root: HTMLElement): (
     // its owner again, and an owner that sends a large text in parts (xclip) answers a second
     // request with its first megabyte only.
     const data = e.clipboardData;
+    const own = ownCopyOf(data?.getData("text/html") ?? "");
+    if (own) {
+      e.preventDefault();
+      e.stopPropagation();
+      void editor.pasteLater(Promise.resolve(own));
+      return;
+    }
     if (data && (data.getData("text/plain") || data.getData("text/html"))) return;
     e.preventDefault();
     e.stopPropagation();

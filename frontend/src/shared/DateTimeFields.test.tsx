@@ -83,6 +83,12 @@ describe("the date field", () => {
     leave();
     expect(hint()).toBeNull();
     expect(input().value).toBe("12/16/2026");
+    // The stored form reads too, shown back in the language's.
+    typeText("2027-01-05");
+    expect(values.at(-1)).toBe("2027-01-05");
+    leave();
+    expect(input().getAttribute("aria-invalid")).toBeNull();
+    expect(input().value).toBe("01/05/2027");
   });
 
   it("steps the part under the caret with the arrows and selects it", () => {

@@ -8,6 +8,7 @@ import contextlib
 import hashlib
 import json
 import os
+import re
 import struct
 import time
 import zlib
@@ -35,6 +36,11 @@ def png(width, height, rgb):
 PICTURE = png(160, 100, (40, 140, 220))
 PICTURE_NAME = hashlib.sha256(PICTURE).hexdigest()[:32] + ".png"
 
+TASKS = json.dumps({"tasks": [{"id": "rent0001", "title": "pay rent", "done": False}]}).replace('"', "&quot;")
+RICH = ('<h2>Plan</h2><p>first <b>bold</b> words</p><ul><li>one</li><li>two</li></ul>'
+        '<blockquote data-callout="true"><p>note well</p></blockquote>'
+        f'<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table><div data-pemro-tasks="{TASKS}"></div><p>last</p>')
+
 # Notebook, sections (id, name, notes as (id, title, text)).
 LIBRARY = [
     ("nb-desk", "Desk", [
@@ -47,7 +53,7 @@ LIBRARY = [
         ("s-later", "Later", []),
         ("s-drops", "Drops", []),
     ]),
-    ("nb-other", "Other", [("s-misc", "Misc", [])]),
+    ("nb-other", "Other", [("s-misc", "Misc", [("n-rich", "Rich", RICH)])]),
 ]
 
 
@@ -266,11 +272,6 @@ class ClipboardTest(DesktopSuite):
         self.wait_css('.note-body[data-ready="true"] .be-editor img')
         x_screenshot("paste-image.png")
 
-    def stored_pictures(self):
-        """The pictures of the notes' store (files still being written are hidden by a leading dot)."""
-        assets = os.path.join(self.notes_root(), ".assets")
-        return {n for n in os.listdir(assets) if not n.startswith(".")} if os.path.isdir(assets) else set()
-
     def test_a_picture_copied_in_a_note_or_inline_in_html_pastes_as_a_stored_picture(self):
         # The web view hands the page only HTML here, its pictures inline as data.
         inline = base64.b64encode(png(12, 8, (90, 30, 160))).decode()
@@ -292,13 +293,16 @@ class ClipboardTest(DesktopSuite):
                     owner = offer(self.env, offered)
                 self.open_note("Inbox", "Memo")
                 self.caret_at_end()
-                before = self.stored_pictures()
                 path = self.note_path("Desk", "Inbox", "Memo")
+
+                def pictures():
+                    return re.findall(r'src="asset://([^"]+)"', self.read(path))
+                before = pictures()
                 with owner:
                     self.key("ctrl+v")
-                    self.assertTrue(self.wait_until(lambda: self.stored_pictures() - before, 15), "no picture was stored")
-                    (stored,) = self.stored_pictures() - before
-                    self.file_holds(path, f'src="asset://{stored}"')
+                    self.assertTrue(self.wait_until(lambda: len(pictures()) > len(before), 15),
+                                    "no stored picture went into the note")
+                stored = pictures()[-1]
                 self.assertNotIn("data:", self.read(path))
                 with open(os.path.join(self.notes_root(), ".assets", stored), "rb") as f:
                     self.assertEqual(struct.unpack(">II", f.read(24)[16:24]), size)
@@ -307,6 +311,27 @@ class ClipboardTest(DesktopSuite):
                     ".some((img) => img.complete && img.naturalWidth === arguments[0])", size[0])),
                     "the pasted picture is not shown")
                 save_x_screens(self.driver, f"paste-picture-{name.replace(chr(39), '').replace(' ', '-')}")
+
+    def test_a_copy_reaches_other_programs_as_the_note_wrote_it_and_pastes_whole_into_another_note(self):
+        self.open_note("Misc", "Rich")
+        self.click([b for b in self.all('.note-body .be-editor > p') if self.text(b) == "first bold words"][0])
+        self.key("ctrl+a", "ctrl+c")
+
+        def html():
+            return (contents(self.env, "text/html") or b"").decode("utf-8")
+        # Not restyled line by line ("color: rgb(0, 0, 0)" and more on every block) as the web view writes it.
+        self.assertTrue(self.wait_until(lambda: "pay rent" in html() and "style=" not in html(), 15), html()[:400])
+        self.assertIn("<h2>Plan</h2><p>first <strong>bold</strong> words</p><ul><li>one</li>", html())
+        self.open_note("Inbox", "Trip")
+        self.caret_at_end()
+        self.key("ctrl+v")
+        path = self.note_path("Desk", "Inbox", "Trip")
+        self.file_holds(path, "last</p>")
+        self.assertRegex(self.read(path), r"trip notes</p><h2[^>]*>Plan</h2><p[^>]*>first <strong>bold</strong> words</p>"
+                         r"<ul><li[^>]*>one</li><li[^>]*>two</li></ul><blockquote data-callout=\"true\"><p[^>]*>note well</p>"
+                         r"</blockquote><table[^>]*><tbody><tr><td>a</td><td>b</td></tr></tbody></table>"
+                         r"<div[^>]*data-pemro-tasks=\"[^\"]*pay rent[^\"]*\"[^>]*>.*</div><p[^>]*>last</p>$")
+        x_screenshot("copy-pasted-whole.png")
 
     def test_copied_text_reaches_other_programs_as_text_and_html(self):
         self.open_note("Inbox", "Links")

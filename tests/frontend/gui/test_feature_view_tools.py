@@ -143,8 +143,17 @@ class PrintTest(ViewToolsTest):
     def test_the_systems_print_dialog_prints_to_a_file_or_is_cancelled(self):
         self.note_with_lines("letters", "to the bank", "dear sir", "kind regards")
         documents = os.path.join(self.home.path, "Documents")
-        self.click(self.css('.editor-frame [data-action="print"]'))
+        # The pointer rests on the print button until its tooltip shows, and clicks there.
+        button = self.css('.editor-frame [data-action="print"]')
+        origin = real_keys.page_origin(self.driver, self.display, real_keys.focus_window(self.display, "Tovrin"))
+        real_keys.move_to(self.display, *real_keys.element_centre(self.driver, origin, button))
+        self.assertTrue(self.wait_until(lambda: real_keys.tooltips_shown(self.display), 20),
+                        "no tooltip showed for the print button")
+        real_keys.xdotool(self.display, "click", "1")
         self.dialog_window("to the bank")
+        # The dialog takes the pointer from the button: its tooltip goes rather than stay over the dialog.
+        self.assertTrue(self.wait_until(lambda: not real_keys.tooltips_shown(self.display), 10),
+                        "the print button's tooltip stays over the print dialog")
         # The page goes on answering while the dialog is open.
         self.assertEqual(self.driver.execute_script("return document.documentElement.dataset.printing"), "note")
         save_x_screen("print-dialog-en.png")

@@ -5,7 +5,6 @@ timer in a narrow window. The note files show what the clicks did."""
 import os
 import re
 import shutil
-import subprocess
 import unittest
 
 from selenium.webdriver.common.keys import Keys
@@ -43,22 +42,7 @@ class FirstHourTest(UiTest):
         real_keys.click_element(self.driver, self.display, self.origin, element)
 
     def tooltips_shown(self):
-        """The tooltip windows on the screen: GTK draws a tooltip in a window of its own, typed as one."""
-        shown = []
-        for line in harness.window_tree("-children").splitlines():
-            found = re.match(r"\s+(0x[0-9a-f]+) ", line)
-            if not found:
-                continue
-            window = found.group(1)
-            env = {"DISPLAY": self.display}
-            kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=env, capture_output=True,
-                                  text=True, timeout=30).stdout
-            if "_NET_WM_WINDOW_TYPE_TOOLTIP" not in kind:
-                continue
-            state = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True, timeout=30).stdout
-            if "IsViewable" in state:
-                shown.append(window)
-        return shown
+        return real_keys.tooltips_shown(self.display)
 
     def tasks_note(self, title, task):
         """A note with a Tasks block holding one task; the path of its file."""

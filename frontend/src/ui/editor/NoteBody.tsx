@@ -11,7 +11,7 @@ import { caretRequested, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { keysTaken, textReadAt, typingInto } from "../../host/bridge";
 import { caretPlace, movesCaret } from "./typingPlace";
-import { offerCopiedPictures } from "./copiedPictures";
+import { offerNoteCopy } from "../../features/noteCopies";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { noteContentEdited } from "../../features/ai/recap/recapRun";
 import { lineTagLooks, openLineTagsMenu } from "../tags/lineTagsMenu";
@@ -152,8 +152,8 @@ export function NoteBody({
       ref={host}
       data-ready={ready ? "true" : "false"}
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
-      onCopy={offerCopiedPictures}
-      onCut={offerCopiedPictures}
+      onCopy={offerNoteCopy}
+      onCut={offerNoteCopy}
       // The shell keeps the keys typed here until a save holds them, and where they went.
       onFocusCapture={() => typingInto(noteId, here())}
       onPointerUpCapture={() => typingInto(noteId, here())}
