@@ -30,11 +30,22 @@ run: build-app
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
 # The window suites each start an X server, a D-Bus session and the application with its web process:
-# they run four at a time. Each waits for the state it checks, never for a length of time, so a suite
-# that fails has found a fault and is not run again.
-test: build check-format check-tidy test-parsers-asan test-release
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e'
-	@cd $(BUILD) && ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'
+# they run four at a time, after the other suites. Each waits for the state it checks, never for a
+# length of time, so a suite that fails has found a fault and is not run again. The checks that need
+# builds of their own run beside the suites, on half the processors and at the lowest priority: the
+# window suites mostly wait, and leave processors idle for them. Their output follows the suites';
+# either failing fails the run.
+CHECKS := check-format check-tidy test-parsers-asan test-release
+# Named through a variable, so that `make -n test` prints the line instead of running the checks;
+# `-o build`: the tree the suites run from is not built again under them.
+CHECKS_MAKE = $(MAKE) --no-print-directory -o build JOBS=$$(( ($(JOBS) + 1) / 2 ))
+test: build
+	@log=$$(mktemp); nice -n 19 $(CHECKS_MAKE) $(CHECKS) >$$log 2>&1 & checks=$$!; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e' && \
+	  ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'); suites=$$?; \
+	wait $$checks; checked=$$?; cat $$log; rm -f $$log; \
+	if [ $$checked -ne 0 ]; then echo "make test: $(CHECKS) failed" >&2; fi; \
+	[ $$suites -eq 0 ] && [ $$checked -eq 0 ]
 
 # The formatters: clang-format with the style of .clang-format for C++, prettier for the page.
 # `make format` rewrites the sources in place; `make check-format` (part of make test) changes nothing

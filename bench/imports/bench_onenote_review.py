@@ -12,9 +12,10 @@ WebDriver, as this bench did before, added up to 50 ms of polling and a WebDrive
 figure of a few tens of milliseconds; the polled figure is still printed beside it.
 
 Where the time goes: after the review of each run, the page calls convert_onenote on the same file
-itself, and a command that answers at once (data_folder), three times each; the best round trips
-are printed, so the share of the command channel (moving the answer of about 400 KB between the
-processes) shows beside the converter's own time and the page's part."""
+itself, a command that answers at once (data_folder), and a read of the section file's own bytes
+(plugin:fs|read_file_range, an answer of about the same size that needs no conversion), three
+times each; the best round trips are printed, so the share of the command channel (moving about
+400 KB between the processes) shows beside the converter's own time and the page's part."""
 import os
 import shutil
 import subprocess
@@ -40,13 +41,14 @@ const best = async (command, input) => {
   }
   return fastest;
 };
-return [await best("convert_onenote", {inputPath: path}), await best("data_folder", {})];
+return [await best("convert_onenote", {inputPath: path}), await best("data_folder", {}),
+        await best("plugin:fs|read_file_range", {path, offset: 0, length: 1048576})];
 """
 
 
 def review_seconds(home, path):
-    """The review's time and the polled one, and the best round trips of the import's command and
-    of an empty one, in seconds."""
+    """The review's time and the polled one, and the best round trips of the import's command, of
+    an empty one and of the file's own bytes, in seconds."""
     driver = harness.start_app(home)
     try:
         driver.set_script_timeout(60)
@@ -55,9 +57,9 @@ def review_seconds(home, path):
         answer = harness.run_async(driver, ROUND_TRIPS, path)
         if "error" in answer:
             raise RuntimeError(answer["error"])
-        command, empty = answer["ok"]
+        command, empty, read = answer["ok"]
         return ((times["review"] - times["click"]) / 1000, (times["polled"] - times["sent"]) / 1000,
-                command / 1000, empty / 1000)
+                command / 1000, empty / 1000, read / 1000)
     finally:
         harness.quit_app(driver)
 
@@ -86,12 +88,14 @@ def main():
     ok = ratio <= GOAL
     command = min(t[2] for t in times)
     empty = min(t[3] for t in times)
+    read = min(t[4] for t in times)
     print(f"OneNote section of {os.path.getsize(SECTION) / 1024:.0f} KB to the review dialog: {best * 1000:.0f} ms "
           f"(runs {', '.join(f'{t[0] * 1000:.0f}' for t in times)}; polled through WebDriver "
           f"{', '.join(f'{t[1] * 1000:.0f}' for t in times)}), the converter {converter_s * 1000:.1f} ms; "
           f"{ratio:.1f}x the converter (goal at most {GOAL:.0f}x) {'ok' if ok else 'MISSED'}")
     print(f"  of which convert_onenote called from the page takes {command * 1000:.0f} ms at best "
-          f"({command / converter_s:.1f}x the converter), an empty command {empty * 1000:.1f} ms")
+          f"({command / converter_s:.1f}x the converter), an empty command {empty * 1000:.1f} ms, "
+          f"the file's own {os.path.getsize(SECTION) / 1024:.0f} KB as bytes {read * 1000:.0f} ms")
     return 0 if ok else 1
 
 

@@ -1,5 +1,7 @@
 #include "shell/scheme_reply.h"
 
+#include "shell/reply_stream.h"
+
 namespace tovrin::shell {
 
 GBytes* bytes_of(std::string body) {
@@ -19,7 +21,7 @@ void finish_request(WebKitURISchemeRequest* request, int status, std::string_vie
                     const std::vector<std::pair<std::string, std::string>>& extra_headers) {
   // The stream reads the body itself, which it frees when done: no second copy of a large answer.
   const gsize size = g_bytes_get_size(bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  GInputStream* stream = reply_stream_new(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   const std::string type(content_type);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
