@@ -91,6 +91,7 @@ const std::vector<PluginGrants>& granted_table() {
         "outer_size",
         "primary_monitor",
         "scale_factor",
+        "set_close_button",
         "set_fullscreen",
         "set_overlay_icon",
         "start_dragging",

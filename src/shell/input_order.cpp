@@ -65,7 +65,9 @@ void InputOrder::after_keys_seen(std::function<void()> then) {
 bool InputOrder::is_mark(const GdkEventKey* event) { return event->keyval == kMarkKey && event->send_event; }
 
 void InputOrder::on_event(GdkEvent* event, gpointer data) {
-  if (static_cast<InputOrder*>(data)->held(event)) return;
+  auto* self = static_cast<InputOrder*>(data);
+  if (self->take_first_ && self->take_first_(event)) return;
+  if (self->held(event)) return;
   gtk_main_do_event(event);
 }
 

@@ -25,6 +25,8 @@ class InputOrder {
   void after_keys_seen(std::function<void()> then);
   // Whether a key press is the shell's own mark rather than a key of the user's.
   static bool is_mark(const GdkEventKey* event);
+  // Input `taker` answers true for is the shell's own: it acts at once, ahead of any held input.
+  void take_first(std::function<bool(const GdkEvent*)> taker) { take_first_ = std::move(taker); }
 
  private:
   static void on_event(GdkEvent* event, gpointer self);
@@ -57,6 +59,7 @@ class InputOrder {
     std::function<void()> then;
   };
   std::vector<Waiter> waiting_;
+  std::function<bool(const GdkEvent*)> take_first_;
 };
 
 }  // namespace tovrin::shell

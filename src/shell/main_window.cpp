@@ -225,6 +225,10 @@ GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation
   g_signal_connect(self->view_, "load-changed", G_CALLBACK(on_view_load), self);
   g_signal_connect(self->view_, "web-process-terminated", G_CALLBACK(on_page_gone), self);
   self->input_order_ = std::make_unique<InputOrder>(self->view_);
+  // A click on the page's close button closes at once, even while the page is busy.
+  self->input_order_->take_first([self](const GdkEvent* event) {
+    return self->close_button_.take(event, self->view_, [self] { gtk_window_close(self->window_); });
+  });
 
   self->setup();
   gtk_widget_show_all(GTK_WIDGET(self->window_));
@@ -332,7 +336,8 @@ void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer
 // mark is no key of either).
 gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (!InputOrder::is_mark(event)) {
-    static_cast<GtkMainWindow*>(data)->typed_keys_.given(key_effect(event->keyval, event->state));
+    auto* self = static_cast<GtkMainWindow*>(data);
+    self->typed_keys_.given(self->key_reader_.read(event));
   }
   return FALSE;
 }

@@ -163,11 +163,11 @@
     if (!response.ok) throw await response.text();
     return response.json();
   });
-  const noteIn = (noteId) => (noteId ? "/" + encodeURIComponent(noteId) : "");
+  // A target is "<note id>[/body/<line>/<offset>|/title/<start>/<end>]", the id URI-encoded.
   const typing = Object.freeze({
     taken: () => keysTaken,
-    into: (noteId) => typedKeys("typing/" + keysTaken + noteIn(noteId)),
-    kept: (through, noteId) => typedKeys("kept/" + through + noteIn(noteId)),
+    into: (target) => typedKeys("typing/" + keysTaken + (target ? "/" + target : "")),
+    kept: (through, target) => typedKeys("kept/" + through + "/" + target),
     unsaved: () => typedKeys("unsaved"),
     putBack: () => typedKeys("put-back"),
   });

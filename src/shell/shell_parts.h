@@ -20,6 +20,7 @@
 #include "shell/answer_parts.h"
 #include "shell/answer_stream.h"
 #include "shell/automation_hooks.h"
+#include "shell/close_button.h"
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
 #include "shell/input_order.h"
@@ -47,6 +48,8 @@ class GtkMainWindow final : public MainWindow {
   void hide_tooltip();
   // The keys given to the page that no saved note holds yet.
   TypedKeys& typed_keys() { return typed_keys_; }
+  // Where the page's close button is, in the page's CSS pixels (see CloseButton).
+  void place_close_button(double x, double y, double width, double height) { close_button_.place(x, y, width, height); }
 
  private:
   GtkMainWindow(Shell& shell) : shell_(shell) {}
@@ -76,6 +79,8 @@ class GtkMainWindow final : public MainWindow {
   // The page finished its closing work: every note it held is in its file.
   bool page_closed_ = false;
   TypedKeys typed_keys_;
+  KeyReader key_reader_;
+  CloseButton close_button_;
   // Clicks wait for the keys typed before them; so does the close.
   std::unique_ptr<InputOrder> input_order_;
   std::string drag_uris_;

@@ -39,41 +39,72 @@ KeyEffect key_effect(unsigned keyval, unsigned state) {
   return {KeyEffect::Kind::text, std::string(bytes, static_cast<std::size_t>(length))};
 }
 
-void TypedKeys::given(KeyEffect effect) {
-  ++count_;
-  if (effect.kind != KeyEffect::Kind::none) keys_.push_back({count_, std::nullopt, std::move(effect)});
+KeyReader::KeyReader() : compose_(gtk_im_context_simple_new()) {
+  g_signal_connect(compose_, "commit", G_CALLBACK(on_commit), this);
 }
 
-void TypedKeys::typing_into(std::uint64_t from, std::optional<std::string> note_id) {
+KeyReader::~KeyReader() { g_object_unref(compose_); }
+
+void KeyReader::on_commit(GtkIMContext*, const char* text, gpointer data) {
+  static_cast<KeyReader*>(data)->committed_ += text;
+}
+
+KeyEffect KeyReader::read(GdkEventKey* event) {
+  committed_.clear();
+  if (!gtk_im_context_filter_keypress(compose_, event)) return key_effect(event->keyval, event->state);
+  // Taken by the input method: the composed text once a sequence ends, nothing while it goes on.
+  if (committed_.empty()) return {};
+  return {KeyEffect::Kind::text, committed_};
+}
+
+void TypedKeys::given(KeyEffect effect) {
+  ++count_;
+  if (effect.kind != KeyEffect::Kind::none) keys_.push_back({count_, std::move(effect)});
+}
+
+void TypedKeys::typing_into(std::uint64_t from, std::optional<TypingTarget> target) {
   // Reports come in the page's order; one from before a later one changes nothing after it.
   if (!targets_.empty() && from < targets_.back().from) return;
-  targets_.push_back({from, std::move(note_id)});
+  targets_.push_back({from, std::move(target)});
   forget_typed_elsewhere();
 }
 
-void TypedKeys::kept(std::uint64_t through, const std::string& note_id) {
-  std::erase_if(keys_, [&](const Key& key) { return key.number <= through && target_of(key.number) == note_id; });
+void TypedKeys::kept(std::uint64_t through, const TypingTarget& target) {
+  auto same_field = [&](const std::optional<TypingTarget>& other) {
+    return other && other->note_id == target.note_id && other->place.title == target.place.title;
+  };
+  std::erase_if(keys_, [&](const Key& key) {
+    const Target* to = key.number <= through ? target_of(key.number) : nullptr;
+    return to && same_field(to->target);
+  });
+  auto last = std::ranges::find_if(kept_, [&](const Target& save) { return same_field(save.target); });
+  if (last == kept_.end()) kept_.push_back({through, target});
+  else if (last->from <= through) *last = {through, target};
 }
 
 void TypedKeys::restart() {
   count_ = 0;
   keys_.clear();
   targets_.clear();
+  kept_.clear();
 }
 
-std::optional<std::string> TypedKeys::target_of(std::uint64_t number) const {
+const TypedKeys::Target* TypedKeys::target_of(std::uint64_t number) const {
   // Key n is the page's n-th: it goes where the last report made before it said.
   for (auto target = targets_.rbegin(); target != targets_.rend(); ++target) {
-    if (target->from < number) return target->note_id;
+    if (target->from < number) return &*target;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // Keys the page has passed that went into no note (a search field, a dialog) are nobody's loss.
 void TypedKeys::forget_typed_elsewhere() {
   if (targets_.empty()) return;
   const std::uint64_t passed = targets_.back().from;
-  std::erase_if(keys_, [&](const Key& key) { return key.number <= passed && !target_of(key.number); });
+  std::erase_if(keys_, [&](const Key& key) {
+    const Target* to = target_of(key.number);
+    return key.number <= passed && !(to && to->target);
+  });
   // Reports older than every key still held say nothing more.
   const std::uint64_t oldest = keys_.empty() ? passed : keys_.front().number;
   while (targets_.size() > 1 && targets_[1].from < oldest) targets_.erase(targets_.begin());
@@ -81,16 +112,29 @@ void TypedKeys::forget_typed_elsewhere() {
 
 std::vector<UnsavedTyping> TypedKeys::unsaved() const {
   std::vector<UnsavedTyping> typing;
+  const Target* run = nullptr;
   for (const Key& key : keys_) {
-    auto note = target_of(key.number);
-    if (!note) continue;
-    if (typing.empty() || typing.back().note_id != *note) typing.push_back({*note, {}});
+    const Target* to = target_of(key.number);
+    if (!to || !to->target) continue;
+    if (to != run) {
+      // A run goes in where its report put the caret, or where the note's last save left it,
+      // whichever the page said later.
+      TypingPlace place = to->target->place;
+      for (const Target& save : kept_) {
+        if (save.target->note_id == to->target->note_id && save.target->place.title == place.title &&
+            save.from >= to->from) {
+          place = save.target->place;
+        }
+      }
+      typing.push_back({to->target->note_id, {}, place});
+      run = to;
+    }
     std::string& text = typing.back().text;
     // An erasure past what is held here reaches saved text, which stays as it was saved.
     if (key.effect.kind == KeyEffect::Kind::erase) erase_last_character(text);
     else text += key.effect.text;
   }
-  std::erase_if(typing, [](const UnsavedTyping& run) { return run.text.empty(); });
+  std::erase_if(typing, [](const UnsavedTyping& part) { return part.text.empty(); });
   return typing;
 }
 
@@ -104,7 +148,14 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
                                                  const std::vector<UnsavedTyping>& typing) {
   if (typing.empty()) return std::nullopt;
   nlohmann::json entries = read_typing_journal(folder);
-  for (const auto& run : typing) entries.push_back({{"noteId", run.note_id}, {"text", run.text}});
+  for (const auto& run : typing) {
+    entries.push_back({{"noteId", run.note_id},
+                       {"text", run.text},
+                       {"field", run.place.title ? "title" : "body"},
+                       {"line", run.place.line},
+                       {"offset", run.place.offset},
+                       {"end", run.place.end}});
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   auto written = platform::replace_file(folder / kJournalName, entries.dump(), {.mode = 0600});
@@ -118,11 +169,22 @@ nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
   if (!text) return entries;
   const auto parsed = nlohmann::json::parse(*text, nullptr, false);
   if (!parsed.is_array()) return entries;
+  auto count = [](const nlohmann::json& entry, const char* name) {
+    const auto value = entry.value(name, nlohmann::json());
+    return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+  };
   for (const auto& entry : parsed) {
-    if (entry.is_object() && entry.value("noteId", nlohmann::json()).is_string() &&
-        entry.value("text", nlohmann::json()).is_string()) {
-      entries.push_back({{"noteId", entry["noteId"]}, {"text", entry["text"]}});
+    if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string() ||
+        !entry.value("text", nlohmann::json()).is_string()) {
+      continue;
     }
+    // An entry of an earlier form, with no place, goes at the note's end.
+    entries.push_back({{"noteId", entry["noteId"]},
+                       {"text", entry["text"]},
+                       {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
+                       {"line", count(entry, "line")},
+                       {"offset", count(entry, "offset")},
+                       {"end", count(entry, "end")}});
   }
   return entries;
 }

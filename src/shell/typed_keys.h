@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
 namespace tovrin::shell {
@@ -26,10 +27,47 @@ struct KeyEffect {
 // The effect of a key press with its key value and modifier state (GDK's).
 KeyEffect key_effect(unsigned keyval, unsigned state);
 
-// Text typed into one note that no save of it holds.
+// Reads key presses as the view's own input method does: a dead key or a compose sequence types
+// nothing until its last key, which types the composed character.
+class KeyReader {
+ public:
+  KeyReader();
+  ~KeyReader();
+  KeyReader(const KeyReader&) = delete;
+  KeyReader& operator=(const KeyReader&) = delete;
+
+  KeyEffect read(GdkEventKey* event);
+
+ private:
+  static void on_commit(GtkIMContext*, const char* text, gpointer self);
+
+  GtkIMContext* compose_;
+  std::string committed_;
+};
+
+// Where in its note typing goes: a numbered line of the text and the offset in it (line 0: not
+// known; the note's end), or the note's title and the part of it the typing replaces.
+struct TypingPlace {
+  bool title = false;
+  std::uint64_t line = 0;
+  std::uint64_t offset = 0;
+  // In the title: where the part the typing replaces ends.
+  std::uint64_t end = 0;
+  bool operator==(const TypingPlace&) const = default;
+};
+
+// Where the page's keys go: a note, at a place in it.
+struct TypingTarget {
+  std::string note_id;
+  TypingPlace place;
+  bool operator==(const TypingTarget&) const = default;
+};
+
+// Text typed into one note, from a place in it, that no save of it holds.
 struct UnsavedTyping {
   std::string note_id;
   std::string text;
+  TypingPlace place;
   bool operator==(const UnsavedTyping&) const = default;
 };
 
@@ -37,32 +75,34 @@ class TypedKeys {
  public:
   // A key press given to the view: the next one in the page's count.
   void given(KeyEffect effect);
-  // The page's keys from `from` on go into the note `note_id` (none: into no note).
-  void typing_into(std::uint64_t from, std::optional<std::string> note_id);
-  // A save of `note_id` (or its journal record) holds the keys up to `through`.
-  void kept(std::uint64_t through, const std::string& note_id);
+  // The page's keys from `from` on go into `target` (none: into no note, a search field say).
+  void typing_into(std::uint64_t from, std::optional<TypingTarget> target);
+  // A save of a note's text (or title) holds the keys into it up to `through`; the ones after go
+  // in at `target`'s place.
+  void kept(std::uint64_t through, const TypingTarget& target);
   // A new page counts from zero.
   void restart();
-  // The text each note would lose now, in the order it was typed.
+  // The text each note would lose now, in runs from one place each, in the order it was typed.
   std::vector<UnsavedTyping> unsaved() const;
 
  private:
   struct Key {
     std::uint64_t number;
-    std::optional<std::string> note_id;
     KeyEffect effect;
   };
   struct Target {
     std::uint64_t from;
-    std::optional<std::string> note_id;
+    std::optional<TypingTarget> target;
   };
-  std::optional<std::string> target_of(std::uint64_t number) const;
+  const Target* target_of(std::uint64_t number) const;
   void forget_typed_elsewhere();
 
   std::uint64_t count_ = 0;
   std::vector<Key> keys_;
   // Where the page said its keys go, in the order it said it; keys ahead of the page's word wait here.
   std::vector<Target> targets_;
+  // The last save of each note's text and title: where the keys after it go in.
+  std::vector<Target> kept_;
 };
 
 // Where the journal is kept: the application's data folder (none when no such folder exists).

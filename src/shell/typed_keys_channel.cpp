@@ -20,15 +20,43 @@ std::optional<std::uint64_t> count_of(std::string_view digits) {
   return value;
 }
 
-// "<count>" or "<count>/<note id>"; the id as the page encoded it.
-std::optional<std::pair<std::uint64_t, std::optional<std::string>>> count_and_note(std::string_view rest) {
+// "<line>/<offset>" in the note's text or "<start>/<end>" in its title, after "body/" or "title/".
+std::optional<TypingPlace> place_of(std::string_view field, std::string_view rest) {
+  const auto slash = rest.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto first = count_of(rest.substr(0, slash)), second = count_of(rest.substr(slash + 1));
+  if (!first || !second) return std::nullopt;
+  if (field == "title") return TypingPlace{.title = true, .offset = *first, .end = *second};
+  if (field == "body") return TypingPlace{.line = *first, .offset = *second};
+  return std::nullopt;
+}
+
+struct Report {
+  std::uint64_t count;
+  std::optional<TypingTarget> target;
+};
+
+// "<count>", "<count>/<note id>" (a place in its text not known) or "<count>/<note id>/<place>";
+// the id as the page encoded it.
+std::optional<Report> report_of(std::string_view rest) {
   const auto slash = rest.find('/');
   auto count = count_of(rest.substr(0, slash));
   if (!count) return std::nullopt;
-  if (slash == std::string_view::npos) return std::pair{*count, std::optional<std::string>()};
-  std::string note = percent_decode(rest.substr(slash + 1));
+  if (slash == std::string_view::npos) return Report{*count, std::nullopt};
+  rest.remove_prefix(slash + 1);
+  const auto end = rest.find('/');
+  std::string note = percent_decode(rest.substr(0, end));
   if (note.empty()) return std::nullopt;
-  return std::pair{*count, std::optional<std::string>(std::move(note))};
+  TypingPlace place;
+  if (end != std::string_view::npos) {
+    rest.remove_prefix(end + 1);
+    const auto field_end = rest.find('/');
+    if (field_end == std::string_view::npos) return std::nullopt;
+    auto read = place_of(rest.substr(0, field_end), rest.substr(field_end + 1));
+    if (!read) return std::nullopt;
+    place = *read;
+  }
+  return Report{*count, TypingTarget{std::move(note), place}};
 }
 
 }  // namespace
@@ -37,13 +65,13 @@ void answer_typed_keys(Shell& shell, GtkMainWindow& window, WebKitURISchemeReque
   constexpr std::string_view kTyping = "typing/", kKept = "kept/";
   auto done = [request] { finish_request(request, 200, "application/json", std::string("null")); };
   if (asked.starts_with(kTyping)) {
-    if (auto report = count_and_note(asked.substr(kTyping.size()))) {
-      window.typed_keys().typing_into(report->first, std::move(report->second));
+    if (auto report = report_of(asked.substr(kTyping.size()))) {
+      window.typed_keys().typing_into(report->count, std::move(report->target));
       return done();
     }
   } else if (asked.starts_with(kKept)) {
-    if (auto report = count_and_note(asked.substr(kKept.size())); report && report->second) {
-      window.typed_keys().kept(report->first, *report->second);
+    if (auto report = report_of(asked.substr(kKept.size())); report && report->target) {
+      window.typed_keys().kept(report->count, *report->target);
       return done();
     }
   } else if (asked == "unsaved") {

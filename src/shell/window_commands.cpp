@@ -186,6 +186,20 @@ void close_window(WindowCall& on) {
   });
 }
 
+// From the page whenever its layout moves its close button: the shell takes the clicks there itself.
+CommandResult set_close_button(WindowCall& on) {
+  Args args(on.call.request);
+  const double x = TOVRIN_TRY(args.required<double>("x", read_number));
+  const double y = TOVRIN_TRY(args.required<double>("y", read_number));
+  const double width = TOVRIN_TRY(args.required<double>("width", read_number));
+  const double height = TOVRIN_TRY(args.required<double>("height", read_number));
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height)) {
+    return std::unexpected(std::string("the close button's place must be numbers"));
+  }
+  on.main->place_close_button(x, y, width, height);
+  return json(nullptr);
+}
+
 void start_dragging(WindowCall& on) {
   // Called from the page's mouse-down on a drag region: the window follows the pointer.
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(on.display));
@@ -302,6 +316,7 @@ constexpr PluginCommand kWindowCommands[] = {
     {"internal_toggle_maximize", on_window<toggle_maximize>, "label?"},
     {"set_fullscreen", on_window<set_fullscreen>, "label? value"},
     {"close", on_window<close_window>, "label?"},
+    {"set_close_button", on_window<answered<set_close_button>>, "label? x y width height"},
     {"start_dragging", on_window<start_dragging>, "label?"},
     {"hide_tooltip", on_window<hide_tooltip>, "label?"},
     {"set_overlay_icon", on_window<set_overlay_icon>, "label?"},

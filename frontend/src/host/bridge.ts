@@ -26,15 +26,23 @@ interface HostBridge {
 // The shell's journal of typing no save holds yet (see the functions below).
 interface TypingJournal {
   taken(): number;
-  into(noteId: string | null): Promise<null>;
-  kept(through: number, noteId: string): Promise<null>;
+  into(target: string | null): Promise<null>;
+  kept(through: number, target: string): Promise<null>;
   unsaved(): Promise<UnsavedTyping[]>;
   putBack(): Promise<null>;
 }
 
-interface UnsavedTyping {
+/** Where in its note typing goes: a numbered line of its text and the offset in it, or the part of its title it replaces. */
+export type TypingPlace = { line: number; offset: number } | { title: { start: number; end: number } };
+
+export interface UnsavedTyping {
   noteId: string;
   text: string;
+  field: "body" | "title";
+  // In the text: the numbered line (0: not known, the note's end) and offset; in the title: the part replaced.
+  line: number;
+  offset: number;
+  end: number;
 }
 
 declare global {
@@ -76,15 +84,50 @@ export function keysTaken(): number | null {
   return window.__TOVRIN__?.typing?.taken() ?? null;
 }
 
-// Tells the shell that the keys from now on go into this note (null: into no note).
-export function typingInto(noteId: string | null): void {
-  window.__TOVRIN__?.typing?.into(noteId).catch((error) => console.error("Could not report the typing's note:", error));
+function targetOf(noteId: string, place: TypingPlace | null | undefined): string {
+  const whole = (n: number) => Math.max(0, Math.floor(n));
+  const where = !place
+    ? ""
+    : "title" in place
+      ? `/title/${whole(place.title.start)}/${whole(place.title.end)}`
+      : `/body/${whole(place.line)}/${whole(place.offset)}`;
+  return encodeURIComponent(noteId) + where;
+}
+
+// Tells the shell that the keys from now on go into this note, at this place in it when known
+// (null: into no note).
+export function typingInto(noteId: string | null, place?: TypingPlace | null): void {
+  window.__TOVRIN__?.typing
+    ?.into(noteId === null ? null : targetOf(noteId, place))
+    .catch((error) => console.error("Could not report the typing's note:", error));
+}
+
+// Where the caret of each note was when its text was read with a count of keys taken, until a
+// save of that text is kept: the keys after it go in there. Read only then, as it takes a pass
+// over the note.
+const placesRead = new Map<string, { keys: number; place: () => TypingPlace | null }[]>();
+
+export function textReadAt(noteId: string, keys: number, place: () => TypingPlace | null): void {
+  const reads = placesRead.get(noteId) ?? [];
+  reads.push({ keys, place });
+  placesRead.set(noteId, reads);
 }
 
 // Tells the shell that a note's saved (or journalled) text holds its keys up to `through`.
 export async function keysKept(noteId: string, through: number): Promise<void> {
+  const reads = placesRead.get(noteId) ?? [];
+  const read = reads.find((r) => r.keys === through);
+  // Kept twice (in the journal, then in the file): the read stays until a later one is kept.
+  const later = reads.filter((r) => r.keys >= through);
+  if (later.length) placesRead.set(noteId, later);
+  else placesRead.delete(noteId);
+  await keptAt(noteId, through, read?.place() ?? null);
+}
+
+// Tells the shell that a note's saved text or title holds the keys typed into it up to `through`.
+export async function keptAt(noteId: string, through: number, place: TypingPlace | null): Promise<void> {
   await window.__TOVRIN__?.typing
-    ?.kept(through, noteId)
+    ?.kept(through, targetOf(noteId, place))
     .catch((error) => console.error("Could not report the kept keys:", error));
 }
 

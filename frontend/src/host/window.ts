@@ -12,6 +12,10 @@ function call<T>(command: string, args: Record<string, unknown> = {}): Promise<T
 export const minimize = (): Promise<void> => call("minimize");
 export const toggleMaximize = (): Promise<void> => call("toggle_maximize");
 export const close = (): Promise<void> => call("close");
+// Where the title bar's close button is (client pixels, all 0 when hidden): the shell takes its
+// clicks itself, so that a close acts at once even while the page is busy.
+export const setCloseButton = (box: { x: number; y: number; width: number; height: number }): Promise<void> =>
+  call("set_close_button", box);
 export const setFullscreen = (value: boolean): Promise<void> => call("set_fullscreen", { value });
 // From a mouse-down on a drag region of the page's title bar: the window follows the pointer.
 export const startDragging = (): Promise<void> => call("start_dragging");

@@ -158,7 +158,7 @@ export default function App() {
   useEffect(() => {
     if (!hydrated) return;
     void showMissingNotesNotice(libraryActions.openNote);
-    void putBackUnsavedTyping(libraryActions.openNote, libraryActions.settleNoteSaves);
+    void putBackUnsavedTyping(libraryActions.openNote, libraryActions.renameNote, libraryActions.settleNoteSaves);
   }, [hydrated]);
 
   useEffect(() => {

@@ -6,6 +6,7 @@ import html
 import os
 import re
 import signal
+import subprocess
 import time
 import unittest
 
@@ -99,15 +100,16 @@ class RealTypingTest(RealKeysTest):
         self.shot("click-elsewhere")
 
     def test_closing_while_keys_are_queued_writes_every_key_before_the_window_goes(self):
-        """A close right after a burst, while the page is kept busy well past any fixed wait: by the
-        page's close button, by the window manager's Alt+F4, and by Alt+F4 with the page's process
-        killed before it took the keys, whose typing comes back at the next start. The note's file
-        holds every character, in order."""
+        """A close right after a burst typed between two lines, while the page is kept busy well
+        past any fixed wait: by the page's close button, by the window manager's Alt+F4, and by
+        Alt+F4 with the page's process killed before it took the keys, whose typing comes back at
+        the next start where it was typed. The note's file holds every character, in order."""
         closers = [
-            ("close-button", lambda: self.click(".window-button.close"), False),
+            # Where the button is is read before the page is kept busy, which holds the test driver too.
+            ("close-button", lambda at: real_keys.click_at(self.display, *at), False),
             # The window manager's close, as the system's own close reaches the window.
-            ("alt-f4", lambda: self.press("alt+F4"), False),
-            ("page-killed", lambda: self.press("alt+F4"), True),
+            ("alt-f4", lambda at: self.press("alt+F4"), False),
+            ("page-killed", lambda at: self.press("alt+F4"), True),
         ]
         sentence = "Foxtrot sentence that is quite a bit longer than the others"
         for name, close, kill in closers:
@@ -115,44 +117,85 @@ class RealTypingTest(RealKeysTest):
                 if name != closers[0][0]:
                     self.restart()
                 self.new_notebook(f"letters {name}")
-                self.new_note("foxtrot", "opening words")
+                self.new_note("foxtrot", "opening words" + Keys.ENTER + "closing words")
                 path = self.wait_file(lambda p, text: p.startswith(f"letters {name}/") and p.endswith("foxtrot.md")
-                                      and "opening words" in text)
+                                      and paragraphs(text) == ["opening words", "closing words"])
                 if kill:
                     # The shell counts the keys it gives the page as the page counts those it takes;
                     # the test driver's keys reach the page alone. A new run has none of them: from
                     # here on, every key is a real one.
                     self.restart()
-                    ending = self.wait_css('.note-body[data-ready="true"] .be-editor > p:last-child')
-                    self.click_end_of(ending)
-                    self.press("End", "Return")
-                else:
-                    self.new_line()
-                self.wait_file(lambda p, text: p == path and len(paragraphs(text)) == 2)
-                self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
-                keyboard = real_keys.Keyboard(self.display)
-                try:
-                    first = keyboard.type(sentence, 25)[0]
-                finally:
-                    keyboard.close()
-                close()
-                if name != "close-button":
-                    # The page's own button waits for the page; the window's close does not.
-                    self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
-                    self.assertLess(time.time(), first + CLOSE_BUSY_MS / 1000, "the window waited for the page")
-                    self.assertEqual(paragraphs(self.read(path)), ["opening words", ""], "the page was not busy")
-                    self.shot(f"hidden-{name}")
+                # A new line between the two, by real keys.
+                self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child'))
+                self.press("End", "Return")
+                self.wait_file(lambda p, text: p == path and paragraphs(text) == ["opening words", "", "closing words"])
+                close_button = self.middle_of(self.css(".window-button.close"))
+                self.burst_then_close(sentence, lambda: close(close_button), name)
+                self.assertEqual(paragraphs(self.read(path)), ["opening words", "", "closing words"],
+                                 "the page was not busy")
+                self.end_app(kill)
                 if kill:
-                    web_process = self.web_process()
-                    os.kill(web_process, signal.SIGKILL)
-                # The window goes once the page is done (or gone); the file is read after the
-                # application has ended, with no later start to write anything back.
-                self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
-                if kill:
-                    self.assertEqual(paragraphs(self.read(path)), ["opening words", ""], "the killed page saved")
+                    self.assertEqual(paragraphs(self.read(path)), ["opening words", "", "closing words"],
+                                     "the killed page saved")
                     self.restart()
                     self.wait_file(lambda p, text: p == path and sentence in text, 30)
-                self.assertEqual(paragraphs(self.read(path)), ["opening words", sentence])
+                self.assertEqual(paragraphs(self.read(path)), ["opening words", sentence, "closing words"])
+
+    def test_a_title_typed_when_the_page_is_killed_comes_back(self):
+        """Keys into a note's title are the note's: typed while the page is busy, then the window
+        closed and the page's process killed, they come back into the title at the next start, in
+        place of the part they replaced, a character made with a dead key as it was made."""
+        self.new_notebook("drafts")
+        self.new_note("rough plan", "body text")
+        before = self.wait_file(lambda p, text: p.startswith("drafts/") and p.endswith("/rough plan.md")
+                                and "body text" in text)
+        # A keyboard with dead keys, as the application finds it when it starts.
+        subprocess.run(["setxkbmap", "-display", self.display, "-layout", "us", "-variant", "intl"], check=True)
+        self.restart()
+        # The title's last word selected by real keys, then typed over while the page is busy.
+        title = self.wait_css(".editor-frame input.note-title")
+        self.click_end_of(title)
+        self.press("End", "ctrl+shift+Left")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const f = arguments[0]; return f === document.activeElement && f.selectionStart === 6"
+            " && f.selectionEnd === 10;", title)))
+        self.burst_then_close("outline for the caf", lambda: self.press("dead_acute", "e", "alt+F4"), "title")
+        self.end_app(True)
+        self.assertEqual(self.note_files().count(before), 1, "the killed page saved")
+        self.restart()
+        after = before.replace("/rough plan.md", "/rough outline for the café.md")
+        self.wait_file(lambda p, text: p == after and "body text" in text, 30)
+        self.assertNotIn(before, self.note_files())
+        self.assertEqual(self.wait_css(".editor-frame input.note-title").get_attribute("value"),
+                         "rough outline for the café")
+
+    def burst_then_close(self, text, close, name):
+        """Types `text` by real keys while the page is kept busy, closes the window by `close` right
+        after, and checks that the window went at once; answers when the first key went out."""
+        self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+        keyboard = real_keys.Keyboard(self.display)
+        try:
+            first = keyboard.type(text, 25)[0]
+        finally:
+            keyboard.close()
+        close()
+        # Whichever close it is, the window goes at once, the page still busy with the keys.
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+        self.assertLess(time.time(), first + CLOSE_BUSY_MS / 1000, "the window waited for the page")
+        self.shot(f"hidden-{name}")
+
+    def end_app(self, kill):
+        """Waits for the application to end, its page's process killed first when `kill`: the window
+        goes once the page is done (or gone)."""
+        if kill:
+            os.kill(self.web_process(), signal.SIGKILL)
+        self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
+
+    def middle_of(self, element):
+        """The screen point in the middle of an element."""
+        box = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", element)
+        return self.origin[0] + box[0] + box[2] / 2, self.origin[1] + box[1] + box[3] / 2
 
     def click_end_of(self, element):
         """Clicks with the real pointer just inside the end of a line of text."""

@@ -46,50 +46,89 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
   }
 }
 
+TypingTarget into(const std::string& note, TypingPlace place = {}) { return {note, place}; }
+UnsavedTyping lost(const std::string& note, const std::string& text, TypingPlace place = {}) {
+  return {note, text, place};
+}
+
 // The page's reports (where keys go from which count on, what a save kept) arrive after the keys
 // they speak of were given; what is left is the text each note would lose, in typing order.
 TEST(TypedKeys, WhatIsLeftIsTheTextNoSaveHoldsPerNoteInOrder) {
   TypedKeys keys;
-  keys.typing_into(0, "a");
-  type(keys, "hello");     // keys 1-5 into a
-  keys.kept(3, "a");       // a save holds "hel"
-  keys.given({});          // key 6, a Shift: types nothing
-  type(keys, " wor\bld");  // keys 7-13
-  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{{"a", "lo wold"}}));
+  keys.typing_into(0, into("a"));
+  type(keys, "hello");      // keys 1-5 into a
+  keys.kept(3, into("a"));  // a save holds "hel"
+  keys.given({});           // key 6, a Shift: types nothing
+  type(keys, " wor\bld");   // keys 7-13
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "lo wold")}));
 
   // A click into a search field after key 13, then into note b after key 16.
   keys.typing_into(13, std::nullopt);
   type(keys, "fox");  // keys 14-16, into the search field
-  keys.typing_into(16, "b");
+  keys.typing_into(16, into("b"));
   type(keys, "x\b\bZ");  // keys 17-20 into b; the second erasure reaches saved text
-  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{{"a", "lo wold"}, {"b", "Z"}}));
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "lo wold"), lost("b", "Z")}));
 
   // A save of b says nothing of a's keys, even of earlier ones.
-  keys.kept(20, "b");
-  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{{"a", "lo wold"}}));
-  keys.kept(13, "a");
+  keys.kept(20, into("b"));
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "lo wold")}));
+  keys.kept(13, into("a"));
   EXPECT_TRUE(keys.unsaved().empty());
 
   // Keys given before the page's report of where they go wait for it.
   type(keys, "ok");  // keys 21-22
-  keys.typing_into(20, "a");
-  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{{"a", "ok"}}));
+  keys.typing_into(20, into("a"));
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "ok")}));
   keys.restart();
   EXPECT_TRUE(keys.unsaved().empty());
+}
+
+// Each run of typing goes back where it was typed: where the caret was put (a click, an arrow key),
+// or where the note's last save left it, whichever the page said later; the title's keys are kept
+// apart from the text's, until a rename holds them.
+TEST(TypedKeys, RunsKeepTheirPlaceInTheTextOrTitle) {
+  const TypingPlace line2{.line = 2, .offset = 4}, line5{.line = 5, .offset = 0}, line7{.line = 7, .offset = 1};
+  const TypingPlace title{.title = true, .offset = 6, .end = 10};
+  TypedKeys keys;
+  keys.typing_into(0, into("a", line2));
+  type(keys, "abc");               // keys 1-3 at line 2
+  keys.kept(2, into("a", line5));  // a save holds "ab"; the caret was then at line 5
+  keys.typing_into(3, into("a", line7));
+  type(keys, "de");  // keys 4-5 at line 7, after a click
+  keys.typing_into(5, into("a", title));
+  type(keys, "May\n");  // keys 6-9 over a part of the title, then Enter
+  EXPECT_EQ(keys.unsaved(),
+            (std::vector<UnsavedTyping>{lost("a", "c", line5), lost("a", "de", line7), lost("a", "May\n", title)}));
+  // A save of the text keeps none of the title's keys, and a rename none of the text's.
+  keys.kept(9, into("a", line7));
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "May\n", title)}));
+  keys.typing_into(9, into("a", title));
+  type(keys, "!");  // key 10, the title again
+  const TypingPlace renamed{.title = true, .offset = 9, .end = 9};
+  keys.kept(9, into("a", renamed));
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "!", renamed)}));
 }
 
 TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadAsEmpty) {
   const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
-  EXPECT_FALSE(add_to_typing_journal(folder, {{"a", "one"}}).has_value());
-  EXPECT_FALSE(add_to_typing_journal(folder, {{"b", "two\n"}, {"a", "three"}}).has_value());
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::parse(R"([{"noteId":"a","text":"one"},
-      {"noteId":"b","text":"two\n"},{"noteId":"a","text":"three"}])"));
+  EXPECT_FALSE(add_to_typing_journal(folder, {lost("a", "one", {.line = 3, .offset = 2})}).has_value());
+  EXPECT_FALSE(
+      add_to_typing_journal(folder, {lost("b", "two\n"), lost("a", "x", {.title = true, .offset = 1, .end = 4})})
+          .has_value());
+  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::parse(R"([
+      {"noteId":"a","text":"one","field":"body","line":3,"offset":2,"end":0},
+      {"noteId":"b","text":"two\n","field":"body","line":0,"offset":0,"end":0},
+      {"noteId":"a","text":"x","field":"title","line":0,"offset":1,"end":4}])"));
   clear_typing_journal(folder);
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
-  std::ofstream(folder / "unsaved-typing.json") << R"([{"noteId":1,"text":"x"},{"noteId":"c","text":"y"}, 5])";
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::parse(R"([{"noteId":"c","text":"y"}])"));
+  // Entries with no place (of an earlier form) go at the note's end; broken ones are left out.
+  std::ofstream(folder / "unsaved-typing.json") << R"([{"noteId":1,"text":"x"},{"noteId":"c","text":"y"}, 5,
+      {"noteId":"d","text":"z","field":"title","offset":-1,"end":"2"}])";
+  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::parse(R"([
+      {"noteId":"c","text":"y","field":"body","line":0,"offset":0,"end":0},
+      {"noteId":"d","text":"z","field":"title","line":0,"offset":0,"end":0}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
   std::filesystem::remove_all(folder);

@@ -4,6 +4,8 @@ import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
+import { beforeWindowCloses, keptAt, keysTaken, typingInto, type TypingPlace } from "../../host/bridge";
+import { movesCaret } from "./typingPlace";
 import { useView } from "../state/view";
 import type { NoteEditorHandle } from "./editorSurface";
 import { NoteBody } from "./NoteBody";
@@ -57,26 +59,54 @@ function SaveStatus({ noteId }: { noteId: string }) {
   );
 }
 
+// Where typing into the title goes: in place of its selected part.
+function titlePlace(field: HTMLInputElement): TypingPlace {
+  return { title: { start: field.selectionStart ?? 0, end: field.selectionEnd ?? 0 } };
+}
+
 function TitleField({ noteId }: { noteId: string }) {
   const t = useT();
   const title = useStore((s) => findNote(s.notebooks, noteId)?.note.title ?? "");
   const rename = libraryActions.renameNote;
   const [value, setValue] = useState(title);
   useEffect(() => setValue(title), [title]);
-  const commit = () => {
-    if (value.trim() !== title) void rename(noteId, value);
-  };
+  const fieldOf = useCallback(
+    () =>
+      document.querySelector<HTMLInputElement>(`.editor-frame[data-note-id="${CSS.escape(noteId)}"] input.note-title`),
+    [noteId],
+  );
+  // The keys typed into the title are the note's, as the shell keeps them until a rename holds them.
+  const commit = useCallback(
+    (field: HTMLInputElement | null) => {
+      const next = field?.value ?? value;
+      const keys = keysTaken();
+      const place = field ? titlePlace(field) : null;
+      const renamed = next.trim() !== title ? rename(noteId, next) : Promise.resolve();
+      return renamed.then(() => {
+        if (keys !== null) return keptAt(noteId, keys, place);
+      });
+    },
+    [noteId, rename, title, value],
+  );
+  // A title still being typed when the window closes is the note's too.
+  useEffect(
+    () =>
+      beforeWindowCloses(() => {
+        const field = fieldOf();
+        if (field && document.activeElement === field) return commit(field);
+      }),
+    [commit, fieldOf],
+  );
   const focusFor = useView((s) => s.titleFocusNoteId);
   useEffect(() => {
     if (focusFor !== noteId) return;
-    const field = document.querySelector<HTMLInputElement>(
-      `.editor-frame[data-note-id="${CSS.escape(noteId)}"] input.note-title`,
-    );
+    const field = fieldOf();
     if (!field) return;
     field.focus();
     field.select();
     useView.getState().focusTitleOf(null);
-  }, [focusFor, noteId]);
+  }, [focusFor, noteId, fieldOf]);
+  const tellPlace = (field: HTMLInputElement) => typingInto(noteId, titlePlace(field));
   return (
     <SpellInput
       className="note-title"
@@ -89,11 +119,24 @@ function TitleField({ noteId }: { noteId: string }) {
         if (next.trim() !== title) void rename(noteId, next);
       }}
       onChange={(e) => setValue(e.target.value)}
-      onBlur={commit}
+      // Focused and then selected whole in one go: the place is read once both are done.
+      onFocus={(e) => {
+        const field = e.currentTarget;
+        queueMicrotask(() => tellPlace(field));
+      }}
+      onPointerUpCapture={(e) => tellPlace(e.currentTarget)}
+      onKeyUpCapture={(e) => {
+        if (movesCaret(e.key)) tellPlace(e.currentTarget);
+      }}
+      onBlur={(e) => {
+        // The window going to the background keeps the field the keyboard's.
+        if (e.relatedTarget instanceof Node) typingInto(null);
+        void commit(e.currentTarget);
+      }}
       onKeyDown={(e) => {
         if (e.key === "Enter") {
           e.preventDefault();
-          commit();
+          void commit(e.currentTarget);
           (
             e.currentTarget
               .closest(".editor-frame")
@@ -102,6 +145,9 @@ function TitleField({ noteId }: { noteId: string }) {
         }
         if (e.key === "Escape") {
           setValue(title);
+          // What was typed is given up: nothing of it is to be kept.
+          const keys = keysTaken();
+          if (keys !== null) void keptAt(noteId, keys, titlePlace(e.currentTarget));
           e.currentTarget.blur();
         }
       }}

@@ -9,7 +9,8 @@ import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
-import { keysTaken, typingInto } from "../../host/bridge";
+import { keysTaken, textReadAt, typingInto } from "../../host/bridge";
+import { caretPlace, movesCaret } from "./typingPlace";
 import { offerNoteCopy } from "../../features/noteCopies";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { noteContentEdited } from "../../features/ai/recap/recapRun";
@@ -80,8 +81,10 @@ export function NoteBody({
         const before = lastText.current;
         lastText.current = html;
         edited = true;
-        // The text holds every key the page has taken so far.
-        setContent(noteId, html, keysTaken() ?? undefined);
+        // The text holds every key the page has taken so far; the ones after go in at the caret.
+        const keys = keysTaken();
+        if (keys !== null && handle.current) textReadAt(noteId, keys, caretPlace(handle.current.editor));
+        setContent(noteId, html, keys ?? undefined);
         session?.changed();
         markers?.edited();
         tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
@@ -141,6 +144,8 @@ export function NoteBody({
     };
   }, [hydrated, held, noteId, setContent, editorRef, onReady]);
 
+  const here = () => (handle.current ? caretPlace(handle.current.editor)() : null);
+
   return (
     <div
       className="note-body"
@@ -149,8 +154,12 @@ export function NoteBody({
       onKeyDownCapture={(e) => bulletKeyDown(e, handle.current)}
       onCopy={offerNoteCopy}
       onCut={offerNoteCopy}
-      // The shell keeps the keys typed here until a save holds them.
-      onFocusCapture={() => typingInto(noteId)}
+      // The shell keeps the keys typed here until a save holds them, and where they went.
+      onFocusCapture={() => typingInto(noteId, here())}
+      onPointerUpCapture={() => typingInto(noteId, here())}
+      onKeyUpCapture={(e) => {
+        if (movesCaret(e.key)) typingInto(noteId, here());
+      }}
       onBlurCapture={(e) => {
         const to = e.relatedTarget;
         if (to instanceof Node && !e.currentTarget.contains(to)) typingInto(null);

@@ -1,7 +1,8 @@
 // Typing that an earlier run's page lost when its process went (crashed or was ended before it
 // saved): the shell kept the text of those keys, and here it goes back, in the order it was typed,
-// at the end of the note it went into, as if typed there again; the shell then forgets it.
-import { typingInto, typingPutBack, unsavedTyping } from "../../host/bridge";
+// where it was typed (the note's end when that place is gone), as if typed there again; the shell
+// then forgets it.
+import { typingInto, typingPutBack, unsavedTyping, type UnsavedTyping } from "../../host/bridge";
 import type { NoteEditorHandle } from "../../blockeditor/types";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
@@ -20,24 +21,52 @@ function editorOf(noteId: string): Promise<NoteEditorHandle> {
   });
 }
 
-/** Puts back what the shell kept; `open` opens a note in the main pane; `settle` waits for the saves. */
-export async function putBackUnsavedTyping(open: (noteId: string) => void, settle: () => Promise<void>): Promise<void> {
+/** Where a run of typing goes back into the note's text: its line and offset, else the note's end. */
+function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): void {
+  const lines = editor.lines();
+  const at = run.line > 0 ? lines.find((l) => l.line === run.line) : undefined;
+  if (at && editor.setCaret({ blockId: at.id, offset: run.offset })) return;
+  const last = lines.at(-1);
+  if (last) editor.setCaret({ blockId: last.id, offset: Number.MAX_SAFE_INTEGER });
+}
+
+/** A title with a run of typing in place of the part it replaced (a title is one line). */
+export function titleWithTyping(title: string, run: Pick<UnsavedTyping, "text" | "offset" | "end">): string {
+  const start = Math.min(run.offset, title.length);
+  const end = Math.min(Math.max(run.end, start), title.length);
+  return title.slice(0, start) + run.text.replace(/[\r\n]+/g, "") + title.slice(end);
+}
+
+/**
+ * Puts back what the shell kept; `open` opens a note in the main pane, `rename` gives it a title,
+ * `settle` waits for the saves.
+ */
+export async function putBackUnsavedTyping(
+  open: (noteId: string) => void,
+  rename: (noteId: string, title: string) => Promise<void>,
+  settle: () => Promise<void>,
+): Promise<void> {
   const typing = await unsavedTyping().catch((error) => {
     console.error("Could not read the unsaved typing:", error);
     return [];
   });
   if (!typing.length) return;
-  for (const { noteId, text } of typing) {
+  for (const run of typing) {
+    const { noteId, text } = run;
     // A note gone since (moved to the archive and emptied, say) takes nothing.
-    if (!findNote(useStore.getState().notebooks, noteId)) {
+    const found = findNote(useStore.getState().notebooks, noteId);
+    if (!found) {
       console.error(`Unsaved typing for a note that is gone: ${JSON.stringify(text)}`);
+      continue;
+    }
+    if (run.field === "title") {
+      await rename(noteId, titleWithTyping(found.note.title, run));
       continue;
     }
     open(noteId);
     const editor = await editorOf(noteId);
     await editor.whenWhole();
-    const last = editor.lines().at(-1);
-    if (last) editor.setCaret({ blockId: last.id, offset: Number.MAX_SAFE_INTEGER });
+    placeCaret(editor, run);
     typingInto(noteId);
     editor.insertText(text);
     editor.flushChange();

@@ -5,7 +5,14 @@ import { useStore } from "../../store";
 import { HOME_TAB, SETTINGS_TAB } from "../state/tabs";
 import type { EditorTab } from "../../store/types";
 import { useT } from "../../shared/i18n";
-import { closeWindow, isMaximized, minimizeWindow, startDragging, toggleMaximize } from "./windowControls";
+import {
+  closeWindow,
+  isMaximized,
+  minimizeWindow,
+  setCloseButton,
+  startDragging,
+  toggleMaximize,
+} from "./windowControls";
 import { Icon } from "../common/Icon";
 
 function TabLabel({ tab }: { tab: EditorTab }) {
@@ -53,6 +60,33 @@ export function TitleBar() {
     };
     window.addEventListener("resize", onResize);
     return () => window.removeEventListener("resize", onResize);
+  }, []);
+
+  // The shell takes the close button's clicks itself (a busy page would answer them late), so it
+  // is told where the button is each time the layout moves it.
+  const closeButton = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    const button = closeButton.current;
+    if (!button) return;
+    let told = "";
+    const tell = () => {
+      const box = button.getBoundingClientRect();
+      const key = [box.x, box.y, box.width, box.height].join();
+      if (key === told) return;
+      told = key;
+      void setCloseButton(box);
+    };
+    // Its size, the window's, and the writing direction (which puts it at the other end) move it.
+    const watch = new ResizeObserver(tell);
+    watch.observe(button);
+    watch.observe(document.documentElement);
+    const direction = new MutationObserver(tell);
+    direction.observe(document.documentElement, { attributes: true, attributeFilter: ["dir"] });
+    return () => {
+      watch.disconnect();
+      direction.disconnect();
+      void setCloseButton(new DOMRectReadOnly());
+    };
   }, []);
 
   // Tabs keep a readable width; when they do not fit, the strip scrolls (the wheel too) and the
@@ -139,6 +173,7 @@ export function TitleBar() {
           <Icon name={maximized ? "restore" : "maximize"} />
         </button>
         <button
+          ref={closeButton}
           className="window-button close"
           aria-label={t("close")}
           title={t("close")}

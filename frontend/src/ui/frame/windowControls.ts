@@ -7,6 +7,8 @@ const quietly = <T>(call: Promise<T>): Promise<T | null> => call.catch(() => nul
 export const minimizeWindow = () => quietly(appWindow.minimize());
 export const toggleMaximize = () => quietly(appWindow.toggleMaximize());
 export const closeWindow = () => quietly(appWindow.close());
+export const setCloseButton = (box: DOMRectReadOnly) =>
+  quietly(appWindow.setCloseButton({ x: box.x, y: box.y, width: box.width, height: box.height }));
 export const startDragging = () => quietly(appWindow.startDragging());
 export const isMaximized = async () => (await quietly(appWindow.isMaximized())) === true;
 export const isFullscreen = async () => (await quietly(appWindow.isFullscreen())) === true;

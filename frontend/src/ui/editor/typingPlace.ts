@@ -1,0 +1,24 @@
+// Where the next key typed into a note's editor goes, as the shell keeps it with the keys no save
+// holds yet: the caret's numbered line (block ids are made anew each time a note opens; the line
+// numbers of its saved text are not) and its offset in that line.
+import type { TypingPlace } from "../../host/bridge";
+import type { NoteEditorHandle } from "../../blockeditor/types";
+
+type Editor = Pick<NoteEditorHandle, "caret" | "lines">;
+
+/** Reads the caret now; the line is found when the answer is called, as that takes a pass over the note. */
+export function caretPlace(editor: Editor): () => TypingPlace | null {
+  const caret = editor.caret();
+  return () => {
+    if (!caret) return null;
+    const line = editor.lines().find((l) => l.id === caret.blockId)?.line;
+    return line ? { line, offset: caret.offset } : null;
+  };
+}
+
+// Keys that move the caret without typing: after them, the typing goes somewhere else.
+const caretKeys = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"]);
+
+export function movesCaret(key: string): boolean {
+  return caretKeys.has(key);
+}
