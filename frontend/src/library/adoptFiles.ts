@@ -21,7 +21,7 @@ let notebookColors = new Map<string, string>();
 // Notebook colours from a library.json that no longer parses (a write cut short, bytes lost): each
 // notebook entry writes its colour right after its name, so every entry the damage spared is read.
 // A section writes its colour after its notes, so a section's is never taken for a notebook's.
-export function salvageNotebookColors(text: string): Map<string, string> {
+function salvageNotebookColors(text: string): Map<string, string> {
   const colors = new Map<string, string>();
   const entry = /"name":\s*("(?:[^"\\\n]|\\.)*")\s*,\s*"color":\s*("(?:[^"\\\n]|\\.)*")/g;
   for (const [, name, color] of text.matchAll(entry)) {
