@@ -276,6 +276,10 @@ class ReminderScreenTest(SharedUiTest):
         self.assertTrue(found, f"no reminder row {title}")
         return found[0]
 
+    def scrolled_to(self, element):
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", element)
+        return element
+
     def group_of(self, title):
         return self.row(title).find_element(By.XPATH, "ancestor::section").get_attribute("data-group")
 
@@ -514,9 +518,10 @@ class ReminderScreenTest(SharedUiTest):
         self.wait_css('[data-group="history"] [data-action="toggle-group"][aria-expanded="false"]')
         self.css('[data-group="history"] [data-action="toggle-group"]').click()
         self.assertEqual(json.loads(self.local("pemro.reminders.collapsedGroups")), [])
-        self.row("water plants and herbs").find_element(By.CSS_SELECTOR, '[data-action="delete"]').click()
+        # The history group opens at the list's foot, cut by its edge: scrolled to, as a person would.
+        self.scrolled_to(self.row("water plants and herbs")).find_element(By.CSS_SELECTOR, '[data-action="delete"]').click()
         self.wait_stored("water plants and herbs", lambda r: r["status"] == "deleted")
-        self.row("water plants and herbs").find_element(By.CSS_SELECTOR, '[data-action="restore"]').click()
+        self.scrolled_to(self.row("water plants and herbs")).find_element(By.CSS_SELECTOR, '[data-action="restore"]').click()
         restored = self.wait_stored("water plants and herbs", lambda r: r["status"] == "pending")
         self.assertEqual([e["action"] for e in restored["history"]],
                          ["created", "edited", "snoozed", "completed", "deleted", "restored"])
