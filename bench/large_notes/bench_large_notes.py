@@ -189,6 +189,80 @@ def pastes():
                r["pastedKey"] / max(r["openedKey"], 0.1), 1.2)
 
 
+# Saves after a pause in the note made by GENERATE: a key typed at the end, then the note's text
+# handed over as after a pause in the typing (the editor's pending change flushed), `runs` times,
+# once the first save (which writes the whole note) is over and the editor has had a while to itself;
+# and the milliseconds of the text's JSON for the command channel, for the split.
+SAVE = """
+    const [runs, settleMs] = arguments;""" + HELPERS + """
+    const html = window.__benchNote;
+    window.__benchNote = null;
+    const place = document.createElement('div');
+    host.append(place);
+    let saved = '';
+    const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable,
+                                              windowedBlocks: checks.windowedBlocks, onChange: text => { saved = text; }});
+    await editor.whenWhole();
+    const view = place.querySelector('.be-editor');
+    await typeAtEnd(view, [...view.querySelectorAll(':scope > :not(.be-undrawn)')].pop());
+    let t = performance.now();
+    editor.flushChange();
+    const first = performance.now() - t;
+    await new Promise(r => setTimeout(r, settleMs));
+    const saves = [], sends = [];
+    for (let k = 0; k < runs; k++) {
+      await new Promise(r => setTimeout(r, 200));
+      await frame();
+      document.execCommand('insertText', false, 'y');
+      await frame();
+      t = performance.now();
+      editor.flushChange();
+      saves.push(performance.now() - t);
+      t = performance.now();
+      JSON.stringify({content: saved});
+      sends.push(performance.now() - t);
+    }
+    const typed = saved.includes('x' + 'y'.repeat(runs));
+    editor.destroy();
+    return {bytes: saved.length, typed, first, save: median(saves), send: median(sends)};"""
+
+SAVE_RUNS = 15
+
+
+def save_in_own_process(bytes_):
+    """SAVE in a note of about `bytes_`, in a web process of its own."""
+    home = harness.ScratchHome()
+    driver = harness.start_app(home)
+    try:
+        driver.set_script_timeout(600)
+        open_sandbox(driver)
+        made = run_async(driver, GENERATE, bytes_, 0)
+        if "ok" not in made:
+            return made
+        return run_async(driver, SAVE, SAVE_RUNS, 5000)
+    finally:
+        harness.quit_app(driver)
+        home.remove()
+
+
+def saves():
+    one = save_in_own_process(1_000_000)
+    twenty = save_in_own_process(19_000_000)
+    if "ok" not in one or "ok" not in twenty:
+        print("benchmark failed:", one, twenty)
+        GOALS.append(False)
+        return
+    one, twenty = one["ok"], twenty["ok"]
+    for note in (one, twenty):
+        if not note["typed"]:
+            print(f"the save of the {note['bytes'] / 1e6:.0f} MB note lacks what was typed")
+            GOALS.append(False)
+        print(f"note of {note['bytes'] / 1e6:.2f} MB: first save {note['first']:.0f} ms; save after a pause, median of "
+              f"{SAVE_RUNS}: {note['save']:.1f} ms, its text's JSON for the command channel {note['send']:.0f} ms")
+    # A save after typing costs the edit, not the note.
+    report("save after a pause, 20 MB note / 1 MB note", twenty["save"] / max(one["save"], 0.1), 1.5)
+
+
 def web_process_mb(driver, path, field):
     """The largest `field` (kB) of /proc/<pid>/`path` among the application's web processes, in MB."""
     service = driver.tovrin_service.process.pid
@@ -351,17 +425,21 @@ def main():
     try:
         # TOVRIN_BENCH_PAINT_ONLY=1 times the first paint alone, while working on the start.
         # TOVRIN_BENCH_MIDDLE_ONLY=1 measures the notes of a few thousand blocks alone,
-        # TOVRIN_BENCH_PASTE_ONLY=1 the long pastes alone.
+        # TOVRIN_BENCH_PASTE_ONLY=1 the long pastes alone, TOVRIN_BENCH_SAVE_ONLY=1 the saves alone.
         if os.environ.get("TOVRIN_BENCH_MIDDLE_ONLY") == "1":
             middle_notes()
             return 0 if all(GOALS) else 1
         if os.environ.get("TOVRIN_BENCH_PASTE_ONLY") == "1":
             pastes()
             return 0 if all(GOALS) else 1
+        if os.environ.get("TOVRIN_BENCH_SAVE_ONLY") == "1":
+            saves()
+            return 0 if all(GOALS) else 1
         if os.environ.get("TOVRIN_BENCH_PAINT_ONLY") != "1":
             middle_notes()
             large_notes()
             pastes()
+            saves()
         first_paint(display)
     finally:
         harness.stop_display()

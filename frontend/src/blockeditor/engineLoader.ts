@@ -186,7 +186,7 @@ export interface WrittenHtml {
   holes: number[];
 }
 
-interface BlockChange {
+export interface BlockChange {
   from: number;
   removed: number;
   inserted: number;
@@ -207,10 +207,15 @@ export class BlockDocument {
     this.handle = -1;
   }
 
+  /** Told of every change of the blocks, after it: `removed` blocks at `from` became `inserted`. */
+  onChange: ((change: BlockChange) => void) | null = null;
+
   /** Replaces the whole document (and drops its history) with the blocks of an import text. */
   import_text(text: string): void {
+    const removed = this.block_count();
     writeIn(this.e, text);
     this.e.import_text(this.handle);
+    this.onChange?.({ from: 0, removed, inserted: this.block_count() });
   }
 
   block_count(): number {
@@ -338,13 +343,17 @@ export class BlockDocument {
    */
   replace_blocks(from: number, count: number, importText: string | null, group = 0): boolean {
     if (importText !== null) writeIn(this.e, importText);
-    return this.e.replace_blocks(this.handle, from, count, importText === null ? 0 : 1, group) === 1;
+    return this.changed(this.e.replace_blocks(this.handle, from, count, importText === null ? 0 : 1, group) === 1);
   }
   undo(): boolean {
-    return this.e.undo(this.handle) === 1;
+    return this.changed(this.e.undo(this.handle) === 1);
   }
   redo(): boolean {
-    return this.e.redo(this.handle) === 1;
+    return this.changed(this.e.redo(this.handle) === 1);
+  }
+  private changed(done: boolean): boolean {
+    if (done) this.onChange?.(this.last_change());
+    return done;
   }
   can_undo(): boolean {
     return this.e.can_undo(this.handle) === 1;

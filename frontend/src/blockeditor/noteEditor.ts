@@ -29,7 +29,7 @@ import type { BlockShapes, CaretTarget, NoteEditorHandle, NoteEditorOptions } fr
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { notePieces, type NotePiece } from "./reader";
 import { nodeNameOfKind, schema } from "./schema";
-import { writeNoteHtml } from "./writer";
+import { noteHtmlWriter } from "./noteHtmlWriter";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
 import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
@@ -82,6 +82,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   options = { ...options };
   await loadEngine();
   const engine = new BlockDocument();
+  // The note's HTML for its saves, written again only where the blocks changed since the last.
+  const noteHtml = noteHtmlWriter(engine);
   // The whole note as the engine holds it, for a note drawn only near the view.
   const noteBlocks = {
     // A note still being read counts the blocks its opening drew boxes for, which its sizes know.
@@ -462,7 +464,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     }
   }
 
-  const getText = () => previewOf ?? reading?.text ?? writeNoteHtml(engine);
+  const getText = () => previewOf ?? reading?.text ?? noteHtml.html();
 
   const flushChange = () => {
     if (!changeTimer) return;
@@ -602,6 +604,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     return documentLines(engine);
   };
 
+  const lineOf = (blockId: number) => {
+    readWhole();
+    for (let i = 0, line = 0, count = engine.block_count(); i < count; i++) {
+      if (engine.block_kind(i) === BlockKind.Video) continue;
+      line++;
+      if (engine.block_id(i) === blockId) return line;
+    }
+    return null;
+  };
+
   return {
     getText,
     setText(text: string) {
@@ -679,6 +691,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       return placeCaret(view, target, () => lines(), place?.focus ?? true);
     },
     lines: () => lines(),
+    lineOf,
     setWordMarks: (list) => marks.set(list),
     showChangedLines: (lines) => view.dispatch(showChangeBars(view.state, lines)),
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),
@@ -709,6 +722,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       cancelAnimationFrame(marksFrame);
       marks.clear();
       view.destroy();
+      noteHtml.dispose();
       engine.free();
       host.remove();
     },

@@ -544,7 +544,7 @@ function letterLabel(doc: DocumentReader, i: number, attr: string): string {
 }
 
 /** The note HTML of blocks [from, to) of a document, which no list around them continues. */
-function writeBlocks(doc: DocumentReader, from: number, to: number): string {
+export function writeBlocks(doc: DocumentReader, from: number, to: number): string {
   let out = "";
   const stack: OpenList[] = [];
   const closeTop = () => {
@@ -677,7 +677,7 @@ function writeBlocks(doc: DocumentReader, from: number, to: number): string {
 
 // Blocks left to the page are read through their own accessors, unless they are more than one
 // in ONE_READ_SHARE of the note: one read of every block is then the faster.
-const ONE_READ_SHARE = 8;
+export const ONE_READ_SHARE = 8;
 
 /** The note HTML of a document. */
 export function writeNoteHtml(from: DocumentReader): string {
