@@ -70,6 +70,22 @@ describe.skipIf(!engineBuilt)("the note editor's caret", () => {
     editor.destroy();
     host.remove();
   });
+
+  // [block id, its numbered line]: a video is no line.
+  it.each([
+    [5, 1],
+    [2, 2],
+    [7, 3],
+    [9, null],
+    [1234, null],
+  ])("tells the numbered line of block %i without reading the texts", async (blockId, line) => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text });
+    expect(editor.lineOf(blockId)).toBe(line);
+    editor.destroy();
+    host.remove();
+  });
 });
 
 describe.skipIf(!engineBuilt)("the note editor's undo steps", () => {
@@ -253,6 +269,7 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
       (e: NoteEditorHandle) => expect(e.setCaret({ blockId: LINES, offset: 2 })).toBe(true),
     ],
     ["reading every block's text", (e: NoteEditorHandle) => expect(e.blockTexts()).toHaveLength(LINES)],
+    ["the line of a block not read yet", (e: NoteEditorHandle) => expect(e.lineOf(LINES)).toBe(LINES)],
   ])("reads the rest at once for %s", async (_name, use) => {
     const editor = await open();
     use(editor);

@@ -245,6 +245,8 @@ export interface NoteEditorHandle extends EditorActions {
   caretToPoint(x: number, y: number): boolean;
   /** The note's numbered lines as reminders and line links count them. */
   lines(): StoredLine[];
+  /** The numbered line of the block with this id (as `lines` counts), without reading the note's texts; null when none. */
+  lineOf(blockId: number): number | null;
   /** Paints every place the marks find, without changing the note; an empty list clears them. */
   setWordMarks(marks: WordMarkLook[]): void;
   /** Puts a bar beside each numbered line (from 1) changed since the checkpoint; an empty list clears them. */

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { libraryActions, useSaveStates } from "../state/store";
 import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
@@ -32,7 +32,9 @@ function wordCount(html: string): number {
 function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
   const state = useSaveStates((s) => s[noteId]);
-  const words = useStore((s) => wordCount(findNote(s.notebooks, noteId)?.note.content ?? ""));
+  // Counted when the text changes, not each time the store does: a long note takes a while.
+  const content = useStore((s) => findNote(s.notebooks, noteId)?.note.content ?? "");
+  const words = useMemo(() => wordCount(content), [content]);
   const spellingOff = useSpellingOff();
 
   return (

@@ -4,14 +4,14 @@
 import type { TypingPlace } from "../../host/bridge";
 import type { NoteEditorHandle } from "../../blockeditor/types";
 
-type Editor = Pick<NoteEditorHandle, "caret" | "lines">;
+type Editor = Pick<NoteEditorHandle, "caret" | "lineOf">;
 
 /** Reads the caret now; the line is found when the answer is called, as that takes a pass over the note. */
 export function caretPlace(editor: Editor): () => TypingPlace | null {
   const caret = editor.caret();
   return () => {
     if (!caret) return null;
-    const line = editor.lines().find((l) => l.id === caret.blockId)?.line;
+    const line = editor.lineOf(caret.blockId);
     return line ? { line, offset: caret.offset } : null;
   };
 }
