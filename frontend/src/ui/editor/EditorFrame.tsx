@@ -6,6 +6,7 @@ import { useT } from "../../shared/i18n";
 import { Icon } from "../common/Icon";
 import { beforeWindowCloses, keptAt, keysTaken, typingInto, type TypingPlace } from "../../host/bridge";
 import { movesCaret } from "./typingPlace";
+import { wordCount } from "./wordCount";
 import { useView } from "../state/view";
 import type { NoteEditorHandle } from "./editorSurface";
 import { NoteBody } from "./NoteBody";
@@ -20,14 +21,6 @@ import { printNoteFrame } from "../../features/printing/printNote";
 import { Minimap } from "../../features/minimap/Minimap";
 
 const SplitEditorPane = lazy(() => import("../split/SplitEditorPane"));
-
-function wordCount(html: string): number {
-  const text = html
-    .replace(/<[^>]*>/g, " ")
-    .replace(/&[a-z#0-9]+;/gi, " ")
-    .trim();
-  return text ? text.split(/\s+/).length : 0;
-}
 
 function SaveStatus({ noteId }: { noteId: string }) {
   const t = useT();
