@@ -189,10 +189,11 @@ def pastes():
                r["pastedKey"] / max(r["openedKey"], 0.1), 1.2)
 
 
-# Saves after a pause in the note made by GENERATE: a key typed at the end, then the note's text
-# handed over as after a pause in the typing (the editor's pending change flushed), `runs` times,
-# once the first save (which writes the whole note) is over and the editor has had a while to itself;
-# and the milliseconds of the text's JSON for the command channel, for the split.
+# Saves after a pause in the note made by GENERATE: the first (the whole note written), then, once
+# the editor has had `settleMs` to itself, `runs` times a key typed at the end and the note's text
+# handed over as after a pause in the typing (the editor's pending change flushed); and for the split,
+# the milliseconds of the text's JSON for the command channel, made twice (the first reads the text
+# as the writer joined it).
 SAVE = """
     const [runs, settleMs] = arguments;""" + HELPERS + """
     const html = window.__benchNote;
@@ -203,13 +204,14 @@ SAVE = """
     const editor = await checks.mount(place, {text: html, largestEditable: checks.largestEditable,
                                               windowedBlocks: checks.windowedBlocks, onChange: text => { saved = text; }});
     await editor.whenWhole();
+    // The first save's text: the whole note written.
+    let t = performance.now();
+    editor.getText();
+    const first = performance.now() - t;
     const view = place.querySelector('.be-editor');
     await typeAtEnd(view, [...view.querySelectorAll(':scope > :not(.be-undrawn)')].pop());
-    let t = performance.now();
-    editor.flushChange();
-    const first = performance.now() - t;
     await new Promise(r => setTimeout(r, settleMs));
-    const saves = [], sends = [];
+    const saves = [], sends = [], flatSends = [];
     for (let k = 0; k < runs; k++) {
       await new Promise(r => setTimeout(r, 200));
       await frame();
@@ -221,10 +223,13 @@ SAVE = """
       t = performance.now();
       JSON.stringify({content: saved});
       sends.push(performance.now() - t);
+      t = performance.now();
+      JSON.stringify({content: saved});
+      flatSends.push(performance.now() - t);
     }
     const typed = saved.includes('x' + 'y'.repeat(runs));
     editor.destroy();
-    return {bytes: saved.length, typed, first, save: median(saves), send: median(sends)};"""
+    return {bytes: saved.length, typed, first, save: median(saves), send: median(sends), flatSend: median(flatSends)};"""
 
 SAVE_RUNS = 15
 
@@ -258,7 +263,8 @@ def saves():
             print(f"the save of the {note['bytes'] / 1e6:.0f} MB note lacks what was typed")
             GOALS.append(False)
         print(f"note of {note['bytes'] / 1e6:.2f} MB: first save {note['first']:.0f} ms; save after a pause, median of "
-              f"{SAVE_RUNS}: {note['save']:.1f} ms, its text's JSON for the command channel {note['send']:.0f} ms")
+              f"{SAVE_RUNS}: {note['save']:.1f} ms, its text's JSON for the command channel {note['send']:.0f} ms "
+              f"(again {note['flatSend']:.0f} ms)")
     # A save after typing costs the edit, not the note.
     report("save after a pause, 20 MB note / 1 MB note", twenty["save"] / max(one["save"], 0.1), 1.5)
 
