@@ -131,38 +131,35 @@ const EDITS: [string, (doc: BlockDocument, r: Random) => void][] = [
 describe.skipIf(!engineBuilt)("the note HTML writer that keeps chunks", () => {
   beforeAll(loadTestEngine);
 
-  // [seed, fewest blocks of a chunk, of a piece written between saves]
+  // [seed, fewest blocks of a chunk]
   it.each([
-    [1, 2, 5],
-    [2, 3, 40],
-    [3, 8, 9],
-    [4, 1, 1],
-  ])(
-    "writes what a whole write does after random edits of every kind (seed %i, chunks of %i, pieces of %i)",
-    (seed, chunkBlocks, pieceBlocks) => {
-      const random = seeded(seed);
-      const r: Random = { int: (n) => Math.floor(random() * n), seed: () => Math.floor(random() * 1e6) };
-      const doc = documentOf(generateDocument(seed, 400));
-      // The pieces written between other work run when the test says, between edits and saves.
-      const pieces: (() => void)[] = [];
-      const writer = noteHtmlWriter(doc, { chunkBlocks, pieceBlocks, later: (piece) => pieces.push(piece) });
-      const done = new Set<string>();
-      try {
-        expect(writer.html()).toBe(writeNoteHtml(doc));
-        for (let step = 0; step < 400; step++) {
-          for (let n = r.int(4); n > 0 && pieces.length; n--) pieces.shift()!();
-          const [name, edit] = EDITS[r.int(EDITS.length)];
-          edit(doc, r);
-          done.add(name);
-          // Often several edits between two saves.
-          if (r.int(3) === 0) continue;
-          expect(writer.html(), `after ${name}, step ${step}`).toBe(writeNoteHtml(doc));
-        }
-        expect([...done].sort()).toEqual(EDITS.map(([name]) => name).sort());
-      } finally {
-        writer.dispose();
-        doc.free();
+    [1, 2],
+    [2, 3],
+    [3, 8],
+    [4, 1],
+  ])("writes what a whole write does after random edits of every kind (seed %i, chunks of %i)", (seed, chunkBlocks) => {
+    const random = seeded(seed);
+    const r: Random = { int: (n) => Math.floor(random() * n), seed: () => Math.floor(random() * 1e6) };
+    const doc = documentOf(generateDocument(seed, 400));
+    // The pieces written between other work run when the test says, between edits and saves.
+    const pieces: (() => void)[] = [];
+    const writer = noteHtmlWriter(doc, { chunkBlocks, pieceMs: 0, later: (piece) => pieces.push(piece) });
+    const done = new Set<string>();
+    try {
+      expect(writer.html()).toBe(writeNoteHtml(doc));
+      for (let step = 0; step < 400; step++) {
+        for (let n = r.int(4); n > 0 && pieces.length; n--) pieces.shift()!();
+        const [name, edit] = EDITS[r.int(EDITS.length)];
+        edit(doc, r);
+        done.add(name);
+        // Often several edits between two saves.
+        if (r.int(3) === 0) continue;
+        expect(writer.html(), `after ${name}, step ${step}`).toBe(writeNoteHtml(doc));
       }
-    },
-  );
+      expect([...done].sort()).toEqual(EDITS.map(([name]) => name).sort());
+    } finally {
+      writer.dispose();
+      doc.free();
+    }
+  });
 });

@@ -9,8 +9,8 @@ import { ONE_READ_SHARE, writeBlocks, writeNoteHtml, type DocumentReader } from 
 // The fewest blocks of a chunk but the last: few enough that a chunk is written again at once, many
 // enough that the chunks of a note of 200,000 blocks join at once.
 const CHUNK_BLOCKS = 256;
-// The blocks written in chunks in one go between other work (a few milliseconds).
-const PIECE_BLOCKS = 2_000;
+// How long the chunks are written in one go between other work, such as keys.
+const PIECE_MS = 8;
 
 interface Chunk {
   count: number;
@@ -81,9 +81,10 @@ export interface NoteHtmlWriter {
 }
 
 interface WriterOptions {
-  // The fewest blocks of a chunk, and of a piece written between other work (tests take fewer).
+  // The fewest blocks of a chunk (tests take fewer).
   chunkBlocks?: number;
-  pieceBlocks?: number;
+  // How long a piece of the writing between other work goes on (tests take 0: one step a piece).
+  pieceMs?: number;
   // Runs a piece of the writing later, after the input waiting meanwhile.
   later?: (piece: () => void) => void;
 }
@@ -95,7 +96,7 @@ interface WriterOptions {
  * chunks are written a piece at a time after it.
  */
 export function noteHtmlWriter(doc: BlockDocument, options: WriterOptions = {}): NoteHtmlWriter {
-  const { chunkBlocks = CHUNK_BLOCKS, pieceBlocks = PIECE_BLOCKS, later = (piece) => setTimeout(piece, 0) } = options;
+  const { chunkBlocks = CHUNK_BLOCKS, pieceMs = PIECE_MS, later = (piece) => setTimeout(piece, 0) } = options;
   // Null once disposed.
   let chunks: Chunk[] | null = [{ count: doc.block_count(), html: null }];
   // The note's HTML, until the next change.
@@ -106,26 +107,34 @@ export function noteHtmlWriter(doc: BlockDocument, options: WriterOptions = {}):
     if (chunks && !markChanged(chunks, change)) chunks = [{ count: doc.block_count(), html: null }];
   };
 
-  // Writes up to `pieceBlocks` blocks of the first chunk left to write, and the rest later.
-  const writePiece = () => {
-    pieceWaiting = false;
-    if (!chunks) return;
+  // Writes one chunk's worth of the first chunk left to write; false when none is left.
+  const writeStep = (): boolean => {
+    if (!chunks) return false;
     let c = 0;
     let start = 0;
     for (; c < chunks.length && chunks[c].html !== null; c++) start += chunks[c].count;
-    if (c === chunks.length) return;
+    if (c === chunks.length) return false;
     const end = start + chunks[c].count;
     let cut = end;
-    for (let i = start + pieceBlocks; i < end; i++) {
+    for (let i = start + chunkBlocks; i < end; i++) {
       if (startsChunk(doc, i)) {
         cut = i;
         break;
       }
     }
-    const written: Chunk[] = [];
-    writeChunks(doc, start, cut, chunkBlocks, written);
-    if (cut < end) written.push({ count: end - cut, html: null });
-    chunks.splice(c, 1, ...written);
+    const step: Chunk[] = [{ count: cut - start, html: writeBlocks(doc, start, cut) }];
+    if (cut < end) step.push({ count: end - cut, html: null });
+    chunks.splice(c, 1, ...step);
+    return true;
+  };
+  // Writes for `pieceMs`, and the rest later.
+  const writePiece = () => {
+    pieceWaiting = false;
+    const until = performance.now() + pieceMs;
+    for (;;) {
+      if (!writeStep()) return;
+      if (performance.now() >= until) break;
+    }
     writeLater();
   };
   const writeLater = () => {
