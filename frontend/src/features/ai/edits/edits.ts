@@ -117,8 +117,7 @@ export function openChangeCount(noteId: string): number {
 export function staleChangeKeys(noteId: string): string[] | null {
   const editor = host?.editorOf(noteId);
   if (!editor) return null;
-  const changes = openChanges(get().conversations, noteId);
-  return staleChanges(changes, placeChanges(editor.blockTexts(), changes)).map((c) => c.key);
+  return staleChanges(editor.blockTexts(), openChanges(get().conversations, noteId)).map((c) => c.key);
 }
 
 /** Puts away changes that no longer match the note: they count as rejected. */

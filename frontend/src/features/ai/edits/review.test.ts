@@ -113,6 +113,18 @@ describe("decisions that follow undo and redo", () => {
     expect(followTakenSteps(taken, [{ ...step, after: step.before }], "a\nb\nc")).toBe(taken);
   });
 
+  // Keys pressed faster than the note's text is read (a held Ctrl+Z) pass over the lines between.
+  it.each([
+    ["two undos at once open both steps", "a\nb\nc", ["accepted", "accepted"], ["pending", "pending"]],
+    ["two redos at once accept both steps", "A\nB\nC", ["pending", "pending"], ["accepted", "accepted"]],
+    ["two undos then a redo accept the older step only", "A\nb\nC", ["pending", "pending"], ["accepted", "pending"]],
+  ] as const)("%s", (_name, text, was, expected) => {
+    const second = { keys: ["m1:y"], before: "A\nb\nC", after: "A\nB\nC" };
+    const start = decide(decide(taken, new Set(step.keys), was[0]), new Set(second.keys), was[1]);
+    const after = followTakenSteps(start, [step, second], text);
+    expect(statuses(after)).toEqual([[expected[0], expected[1]], [expected[0]]]);
+  });
+
   it("walks back through two steps, the older one last", () => {
     const second = { keys: ["m1:y"], before: "A\nb\nC", after: "A\nB\nC" };
     const both = decide(taken, new Set(["m1:y"]), "accepted");
@@ -123,9 +135,38 @@ describe("decisions that follow undo and redo", () => {
 });
 
 describe("stale changes", () => {
-  it("are the pending ones whose lines the note no longer has", () => {
-    const changes = openChanges(conversations(["m", "n", [hunk("1", "a"), hunk("2", "c"), hunk("3", "d")]]), "n");
-    const lines = ["a", "b", "c typed", "d"];
-    expect(staleChanges(changes, placeChanges(lines, changes)).map((c) => c.key)).toEqual(["m:2"]);
+  // A change waiting behind another answer's change over the same lines is offered once that one is
+  // decided: it is not stale.
+  it.each([
+    [
+      "lines typed over",
+      [["m", [hunk("1", "a"), hunk("2", "c"), hunk("3", "d")]]],
+      ["a", "b", "c typed", "d"],
+      ["m:2"],
+    ],
+    [
+      "two answers over the same line",
+      [
+        ["m1", [hunk("1", "b")]],
+        ["m2", [hunk("1", "b")]],
+      ],
+      ["a", "b"],
+      [],
+    ],
+    [
+      "two answers, the line typed over",
+      [
+        ["m1", [hunk("1", "b")]],
+        ["m2", [hunk("1", "b")]],
+      ],
+      ["a", "B"],
+      ["m1:1", "m2:1"],
+    ],
+  ] as [string, [string, EditHunk[]][], string[], string[]][])("%s", (_name, answers, lines, expected) => {
+    const changes = openChanges(
+      conversations(...answers.map(([id, hunks]) => [id, "n", hunks] as [string, string, EditHunk[]])),
+      "n",
+    );
+    expect(staleChanges(lines, changes).map((c) => c.key)).toEqual(expected);
   });
 });

@@ -111,33 +111,44 @@ export interface TakenStep {
 /**
  * The decisions as the note's lines now tell them: lines back to a step's `before` (undone) open its
  * changes again, lines at its `after` (done again) accept them again. Unchanged conversations come
- * back as they were.
+ * back as they were. The history is a line, and keys pressed faster than the lines are read pass
+ * over the lines between: the steps after the newest one the lines stand at are undone with it, and
+ * the steps whose lines after lead on to that point were done again.
  */
 export function followTakenSteps(
   conversations: AiConversation[],
   steps: readonly TakenStep[],
   text: string,
 ): AiConversation[] {
-  let result = conversations;
-  for (const step of steps) {
-    // A change that leaves the lines' texts as they were cannot be told from its undo.
-    if (step.before === step.after) continue;
-    const want: HunkStatus | null = text === step.before ? "pending" : text === step.after ? "accepted" : null;
-    if (!want) continue;
-    const statuses = statusesOf(result, step.keys);
-    // Undo opens what this step accepted; redo accepts it whatever was decided while it was out.
-    const keys = step.keys.filter((k) =>
-      want === "pending" ? statuses.get(k) === "accepted" : statuses.has(k) && statuses.get(k) !== "accepted",
-    );
-    if (keys.length) result = decide(result, new Set(keys), want);
+  // A change that leaves the lines' texts as they were cannot be told from its undo.
+  const standsAt = (step: TakenStep) => step.before !== step.after && (text === step.before || text === step.after);
+  let at = steps.length - 1;
+  while (at >= 0 && !standsAt(steps[at])) at--;
+  if (at < 0) return conversations;
+  const undoneTo = text === steps[at].before;
+  const undone = steps.slice(undoneTo ? at : at + 1).flatMap((s) => s.keys);
+  const done: string[] = [];
+  for (let i = undoneTo ? at - 1 : at, reach = text; i >= 0 && steps[i].after === reach; i--) {
+    done.push(...steps[i].keys);
+    reach = steps[i].before;
   }
+  const statuses = statusesOf(conversations, [...undone, ...done]);
+  // Undo opens what was accepted; redo accepts whatever was decided while it was out.
+  const open = undone.filter((k) => statuses.get(k) === "accepted");
+  const accept = done.filter((k) => statuses.has(k) && statuses.get(k) !== "accepted");
+  let result = conversations;
+  if (open.length) result = decide(result, new Set(open), "pending");
+  if (accept.length) result = decide(result, new Set(accept), "accepted");
   return result;
 }
 
-/** The pending changes whose lines are no longer in the note as they were (the user's typing changed them). */
-export function staleChanges(changes: readonly OpenChange[], placed: readonly PlacedChange[]): OpenChange[] {
-  const standing = new Set(placed.map((p) => p.key));
-  return changes.filter((c) => !standing.has(c.key));
+/**
+ * The pending changes whose lines are no longer in the note as they were (the user's typing changed
+ * them). A change waiting behind another open change over the same lines is not stale: it is
+ * offered once that one is decided.
+ */
+export function staleChanges(lines: readonly string[], changes: readonly OpenChange[]): OpenChange[] {
+  return changes.filter((c) => !locate(lines, c.hunk.originalText, null));
 }
 
 /** The change after (or before) `current` in the note's order, going round. */
