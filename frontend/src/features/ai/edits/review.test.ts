@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { AiConversation, EditHunk } from "../../../store/conversations";
-import { decide, followTakenSteps, openChanges, placeChanges, staleChanges, stepChange } from "./review";
+import { storedConversations } from "../../../store/conversations";
+import {
+  decide,
+  followTakenSteps,
+  linesStamp,
+  nextTakenStep,
+  openChanges,
+  placeChanges,
+  staleChanges,
+  stepChange,
+  takenStepsOf,
+} from "./review";
 
 const hunk = (
   id: string,
@@ -32,6 +43,7 @@ const conversations = (...edits: [string, string, EditHunk[]][]): AiConversation
   },
 ];
 const LINES = ["a", "b", "c", "d"];
+const statuses = (all: AiConversation[]) => all[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status));
 
 describe("the open changes of a note", () => {
   const all = conversations(
@@ -83,7 +95,6 @@ describe("moving between changes", () => {
 describe("decisions that follow undo and redo", () => {
   // Two answers; m1's x and m2's w were accepted in one step that turned "a\nb\nc" into "A\nb\nC".
   const step = { keys: ["m1:x", "m2:w"], before: "a\nb\nc", after: "A\nb\nC" };
-  const statuses = (all: AiConversation[]) => all[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status));
   const taken = conversations(
     ["m1", "n", [hunk("x", "a", "accepted"), hunk("y", "b", "rejected")]],
     ["m2", "n", [hunk("w", "c", "accepted")]],
@@ -131,6 +142,45 @@ describe("decisions that follow undo and redo", () => {
     const once = followTakenSteps(both, [step, second], "A\nb\nC");
     expect(statuses(once)).toEqual([["accepted", "pending"], ["accepted"]]);
     expect(statuses(followTakenSteps(once, [step, second], "a\nb\nc"))).toEqual([["pending", "pending"], ["pending"]]);
+  });
+});
+
+describe("the undo steps the changes keep", () => {
+  const stamps = { a: linesStamp(["a", "b", "c"]), b: linesStamp(["A", "b", "c"]), c: linesStamp(["A", "b", "C"]) };
+  // Taken in two steps, the later one in the conversation's first answer; another note's step beside.
+  const taken = decide(
+    decide(
+      decide(
+        conversations(
+          ["m1", "n", [hunk("x", "c"), hunk("y", "b")]],
+          ["m2", "n", [hunk("w", "a")]],
+          ["m3", "other", [hunk("v", "a")]],
+        ),
+        new Set(["m2:w"]),
+        "accepted",
+        { step: 1, before: stamps.a, after: stamps.b },
+      ),
+      new Set(["m1:x"]),
+      "accepted",
+      { step: 2, before: stamps.b, after: stamps.c },
+    ),
+    new Set(["m3:v"]),
+    "accepted",
+    { step: 7, before: "p", after: "q" },
+  );
+
+  it("are read back oldest first, per note, from the stored form after a restart", () => {
+    const restarted = JSON.parse(JSON.stringify(storedConversations(taken))) as AiConversation[];
+    expect(takenStepsOf(restarted, "n")).toEqual([
+      { keys: ["m2:w"], before: stamps.a, after: stamps.b },
+      { keys: ["m1:x"], before: stamps.b, after: stamps.c },
+    ]);
+    expect(nextTakenStep(restarted, "n")).toBe(3);
+    // Undo after the restart opens the newer step's change again; a second undo, the older one's.
+    const once = followTakenSteps(restarted, takenStepsOf(restarted, "n"), linesStamp(["A", "b", "c"]));
+    expect(statuses(once)).toEqual([["pending", "pending"], ["accepted"], ["accepted"]]);
+    const twice = followTakenSteps(once, takenStepsOf(once, "n"), linesStamp(["a", "b", "c"]));
+    expect(statuses(twice)).toEqual([["pending", "pending"], ["pending"], ["accepted"]]);
   });
 });
 
