@@ -87,7 +87,6 @@ export function NoteBody({
           if (cancelled) {
             // The last change as the note is left, or a paste that went in after, with the keys typed
             // behind it: saved, while the pane, its caret and its session are gone or another note's.
-            if (keys !== null) textReadAt(noteId, keys, () => null);
             setContent(noteId, html, keys ?? undefined);
             noteContentEdited(noteId);
             return;
