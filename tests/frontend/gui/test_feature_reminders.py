@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(os.environ.get("TOVRIN_SOURCE_DIR", ""), "tests"
 
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
 
 from support import harness  # noqa: E402
 from test_notifications import NotificationClickTest  # noqa: E402
@@ -47,7 +47,8 @@ class ReminderAlertTest(NotificationClickTest):
         # Typed without its colon, as a person in a hurry does: "1405" is five past two.
         self.type_field("dueTime", due.strftime("%H%M"))
         self.css('[data-action="add-reminder"]').click()
-        WebDriverWait(self.driver, 10).until(lambda d: any(title in r.get_attribute("textContent") for r in self.all(".reminder-row")))
+        self.assertTrue(self.wait_until(lambda: any(title in r.get_attribute("textContent") for r in self.all(".reminder-row"))),
+                        f"no reminder row {title}")
 
     def stored(self):
         path = os.path.join(self.home.path, "Documents", "Tovrin", ".reminders", "reminders.json")
@@ -79,13 +80,13 @@ class ReminderAlertTest(NotificationClickTest):
         self.assertEqual(self.all('[data-feature="reminder-alert"]'), [])
         self.click(1)
         self.wait_for_page([True, "visible"])
-        WebDriverWait(self.driver, 10).until(lambda d: self.all('[data-feature="reminders"]'), "the click opened no summary")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="reminders"]')), "the click opened no summary")
         self.assertIn("call sam", self.css('[data-group="today"]').get_attribute("textContent"))
         self.css('.reminders-summary .dialog-actions .button').click()
 
         # Focused now: the next one shows in the page and sends nothing.
-        WebDriverWait(self.driver, (second - datetime.datetime.now()).seconds + 40).until(
-            lambda d: self.all('[data-feature="reminder-alert"] [data-reminder-id]'), "no in-page alert")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="reminder-alert"] [data-reminder-id]'),
+                                        (second - datetime.datetime.now()).seconds + 40), "no in-page alert")
         self.assertIn("pay rent", self.css('[data-feature="reminder-alert"]').get_attribute("textContent"))
         self.assertEqual(len(self.notify_calls()), 1)
         if SHOTS:
