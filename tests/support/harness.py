@@ -7,6 +7,7 @@ import base64
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -318,8 +319,14 @@ def wait_until(predicate, timeout=10, interval=0.1):
             return current
         now = time.monotonic()
         if now - start >= timeout:
-            if now - start >= HANG_GUARD_S or not activity.busy_within(QUIET_S):
-                return value()
+            guarded = now - start >= HANG_GUARD_S
+            if guarded or not activity.busy_within(QUIET_S):
+                current = value()
+                if not current and now - start > timeout + QUIET_S:
+                    # Said where a suite's output shows it: how long a wait that went past its time took.
+                    print(f"wait_until: gave up after {now - start:.0f} s, the application "
+                          f"{'still working' if guarded else f'idle for {QUIET_S} s'}", file=sys.stderr)
+                return current
             # Asked less often past its time: the asking is work too, and must not count as the
             # application's.
             interval = max(interval, 0.5)
