@@ -86,7 +86,7 @@ function(tovrin_gui_tests)
     add_test(NAME ${G_PREFIX}.${suite}
       COMMAND ${TOVRIN_DBUS_RUN_SESSION} -- /usr/bin/python3 -m unittest -v ${G_MODULE}.${suite}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/gui)
-    set_tests_properties(${G_PREFIX}.${suite} PROPERTIES LABELS gui TIMEOUT 900 PROCESSORS 2
+    set_tests_properties(${G_PREFIX}.${suite} PROPERTIES LABELS gui TIMEOUT 1800 PROCESSORS 2
       SKIP_REGULAR_EXPRESSION "skipped '" ENVIRONMENT "${env}")
   endforeach()
 endfunction()

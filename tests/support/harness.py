@@ -234,7 +234,7 @@ def script_hash(path):
 # processes this suite started (the application, its web process, the X server, the driver) are
 # still working, as they are on a loaded machine, and gives up once they have done nothing for
 # QUIET_S. HANG_GUARD_S only stops a wait on an application that works on and never gets there.
-HANG_GUARD_S = 600
+HANG_GUARD_S = 1200
 QUIET_S = 5
 # Working: a share of one processor's time that the processes ran or waited to run for (the wait
 # is what a loaded machine adds, so the share does not shrink as the load grows). A page at rest

@@ -41,14 +41,25 @@ class ReminderAlertTest(NotificationClickTest):
         if text:
             field.send_keys(text)
 
-    def add_reminder(self, title, due):
+    def add_reminder(self, title, after=None):
+        """Adds a reminder falling due at a whole minute later than `after` and far enough ahead for
+        the rest of the case to be done before it: 20 s, and four times as long as typing its
+        title and date took, however slow the machine is now. Answers the due time."""
+        started = datetime.datetime.now()
         self.type_field("title", title)
-        self.type_field("dueDate", due.strftime("%m/%d/%Y"))
+        self.type_field("dueDate", started.strftime("%m/%d/%Y"))
+        now = datetime.datetime.now()
+        earliest = now + datetime.timedelta(seconds=20) + 4 * (now - started)
+        due = (earliest + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
+        if after and due < after + datetime.timedelta(minutes=1):
+            due = after + datetime.timedelta(minutes=1)
+        self.assertEqual(due.date(), started.date(), "the case cannot run across midnight")
         # Typed without its colon, as a person in a hurry does: "1405" is five past two.
         self.type_field("dueTime", due.strftime("%H%M"))
         self.css('[data-action="add-reminder"]').click()
         self.assertTrue(self.wait_until(lambda: any(title in r.get_attribute("textContent") for r in self.all(".reminder-row"))),
                         f"no reminder row {title}")
+        return due
 
     def stored(self):
         path = os.path.join(self.home.path, "Documents", "Tovrin", ".reminders", "reminders.json")
@@ -59,14 +70,11 @@ class ReminderAlertTest(NotificationClickTest):
         self.focus_main_window()
         self.css('[data-nav="bell"]').click()
         self.css('[data-feature="reminders"]')
-        # Both fall due at whole minutes at least 20 s from now, a minute apart.
-        now = datetime.datetime.now()
-        first = (now + datetime.timedelta(minutes=2 if now.second > 40 else 1)).replace(second=0, microsecond=0)
-        second = first + datetime.timedelta(minutes=1)
         self.css('[data-action="add-reminder"]').click()
         self.assertIn("Enter a valid title, description, and date.", self.css(".reminder-error").get_attribute("textContent"))
-        self.add_reminder("call sam", first)
-        self.add_reminder("pay rent", second)
+        # The second falls due at least a minute after the first.
+        first = self.add_reminder("call sam")
+        second = self.add_reminder("pay rent", first)
         stored = self.stored()
         self.assertEqual(stored["call sam"]["dueTime"], first.strftime("%H:%M"))
         self.assertEqual(stored["pay rent"]["status"], "pending")
