@@ -194,12 +194,6 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
   return 1;
 }
 
-std::vector<std::string_view> system_locales() {
-  std::vector<std::string_view> locales;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
-  return locales;
-}
-
 void set_direction_within(GtkWidget* widget, gpointer direction) {
   gtk_widget_set_direction(widget, static_cast<GtkTextDirection>(GPOINTER_TO_INT(direction)));
   if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), set_direction_within, direction);

@@ -24,6 +24,7 @@
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
 #include "shell/input_order.h"
+#include "shell/page_deaths.h"
 #include "shell/start_theme.h"
 #include "shell/typed_keys.h"
 
@@ -63,6 +64,8 @@ class GtkMainWindow final : public MainWindow {
   static void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   void close_after_page();
   void keep_unsaved_typing();
+  void show_page_failed();
+  static void on_reload_clicked(GtkButton*, gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -80,6 +83,11 @@ class GtkMainWindow final : public MainWindow {
   bool page_closed_ = false;
   TypedKeys typed_keys_;
   KeyReader key_reader_;
+  PageDeaths page_deaths_;
+  // Said in the log once the page loaded after its process went.
+  bool loading_again_ = false;
+  // Shown in the view's place when the page keeps dying (see on_page_gone).
+  GtkWidget* failed_ = nullptr;
   CloseButton close_button_;
   // Clicks wait for the keys typed before them; so does the close.
   std::unique_ptr<InputOrder> input_order_;

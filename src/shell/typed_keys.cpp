@@ -149,12 +149,15 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
   if (typing.empty()) return std::nullopt;
   nlohmann::json entries = read_typing_journal(folder);
   for (const auto& run : typing) {
-    entries.push_back({{"noteId", run.note_id},
+    gchar* id = g_uuid_string_random();
+    entries.push_back({{"id", id},
+                       {"noteId", run.note_id},
                        {"text", run.text},
                        {"field", run.place.title ? "title" : "body"},
                        {"line", run.place.line},
                        {"offset", run.place.offset},
                        {"end", run.place.end}});
+    g_free(id);
   }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -173,13 +176,17 @@ nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
     const auto value = entry.value(name, nlohmann::json());
     return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
   };
-  for (const auto& entry : parsed) {
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const auto& entry = parsed[i];
     if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string() ||
         !entry.value("text", nlohmann::json()).is_string()) {
       continue;
     }
-    // An entry of an earlier form, with no place, goes at the note's end.
-    entries.push_back({{"noteId", entry["noteId"]},
+    // An entry of an earlier form, with no place, goes at the note's end; one with no id is known
+    // by its place in the file, which stays until the journal is cleared.
+    const auto id = entry.value("id", nlohmann::json());
+    entries.push_back({{"id", id.is_string() && !id.empty() ? id : nlohmann::json("entry-" + std::to_string(i))},
+                       {"noteId", entry["noteId"]},
                        {"text", entry["text"]},
                        {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
                        {"line", count(entry, "line")},

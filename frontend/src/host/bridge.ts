@@ -36,6 +36,8 @@ interface TypingJournal {
 export type TypingPlace = { line: number; offset: number } | { title: { start: number; end: number } };
 
 export interface UnsavedTyping {
+  // The entry's own, to tell it was put back already.
+  id: string;
   noteId: string;
   text: string;
   field: "body" | "title";

@@ -3,10 +3,12 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace tovrin::shell {
@@ -109,6 +111,25 @@ TEST(TypedKeys, RunsKeepTheirPlaceInTheTextOrTitle) {
   EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "!", renamed)}));
 }
 
+// The journal's entries without their ids, which must be there, one for each, and stay as they
+// are read again.
+nlohmann::json without_ids(const std::filesystem::path& folder) {
+  nlohmann::json entries = read_typing_journal(folder);
+  std::set<std::string> ids;
+  for (auto& entry : entries) {
+    const auto id = entry.value("id", std::string());
+    EXPECT_FALSE(id.empty()) << entry;
+    ids.insert(id);
+    entry.erase("id");
+  }
+  EXPECT_EQ(ids.size(), entries.size()) << "two entries with one id";
+  const nlohmann::json again = read_typing_journal(folder);
+  for (std::size_t i = 0; i < again.size() && i < entries.size(); ++i) {
+    EXPECT_TRUE(ids.contains(again[i].value("id", std::string()))) << "an id changed on reading";
+  }
+  return entries;
+}
+
 TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadAsEmpty) {
   const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
@@ -117,7 +138,7 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
   EXPECT_FALSE(
       add_to_typing_journal(folder, {lost("b", "two\n"), lost("a", "x", {.title = true, .offset = 1, .end = 4})})
           .has_value());
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::parse(R"([
+  EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"a","text":"one","field":"body","line":3,"offset":2,"end":0},
       {"noteId":"b","text":"two\n","field":"body","line":0,"offset":0,"end":0},
       {"noteId":"a","text":"x","field":"title","line":0,"offset":1,"end":4}])"));
@@ -126,7 +147,8 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
   // Entries with no place (of an earlier form) go at the note's end; broken ones are left out.
   std::ofstream(folder / "unsaved-typing.json") << R"([{"noteId":1,"text":"x"},{"noteId":"c","text":"y"}, 5,
       {"noteId":"d","text":"z","field":"title","offset":-1,"end":"2"}])";
-  EXPECT_EQ(read_typing_journal(folder), nlohmann::json::parse(R"([
+  EXPECT_EQ(read_typing_journal(folder)[0]["id"], "entry-1");
+  EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"c","text":"y","field":"body","line":0,"offset":0,"end":0},
       {"noteId":"d","text":"z","field":"title","line":0,"offset":0,"end":0}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";

@@ -1,10 +1,12 @@
 // Typing that an earlier run's page lost when its process went (crashed or was ended before it
 // saved): the shell kept the text of those keys, and here it goes back, in the order it was typed,
 // where it was typed (the note's end when that place is gone), as if typed there again; the shell
-// then forgets it.
+// then forgets it. Each entry put back is marked taken in the note journal in the step that keeps
+// the note's new text, so a crash before the shell forgets it does not put it back twice.
 import { typingInto, typingPutBack, unsavedTyping, type UnsavedTyping } from "../../host/bridge";
 import type { NoteEditorHandle } from "../../blockeditor/types";
 import { findNote } from "../../library/tree";
+import { noteJournal, type NoteJournal } from "../../store/noteJournal";
 import { useStore } from "../../store";
 import { onOpenEditorsChange, openEditorOf } from "./openEditors";
 
@@ -45,12 +47,14 @@ export async function putBackUnsavedTyping(
   open: (noteId: string) => void,
   rename: (noteId: string, title: string) => Promise<void>,
   settle: () => Promise<void>,
+  journal: NoteJournal = noteJournal(),
 ): Promise<void> {
   const typing = await unsavedTyping().catch((error) => {
     console.error("Could not read the unsaved typing:", error);
     return [];
   });
   if (!typing.length) return;
+  const taken = new Map((await journal.readTaken()).map((t) => [t.id, t]));
   for (const run of typing) {
     const { noteId, text } = run;
     // A note gone since (moved to the archive and emptied, say) takes nothing.
@@ -59,18 +63,25 @@ export async function putBackUnsavedTyping(
       console.error(`Unsaved typing for a note that is gone: ${JSON.stringify(text)}`);
       continue;
     }
+    const before = taken.get(run.id);
     if (run.field === "title") {
-      await rename(noteId, titleWithTyping(found.note.title, run));
+      // The title it gave is kept first: set again, it is the same title.
+      const title = before?.title ?? titleWithTyping(found.note.title, run);
+      if (!before) await journal.markTaken({ id: run.id, title });
+      if (found.note.title !== title) await rename(noteId, title);
       continue;
     }
+    if (before) continue;
     open(noteId);
     const editor = await editorOf(noteId);
     await editor.whenWhole();
     placeCaret(editor, run);
     typingInto(noteId);
     editor.insertText(text);
+    journal.takeWithRecord(noteId, editor.getText(), [run.id]);
     editor.flushChange();
   }
   await settle();
   await typingPutBack();
+  await journal.clearTaken();
 }
