@@ -25,6 +25,13 @@ void erase_last_character(std::string& text) {
   text.erase(end);
 }
 
+// The caret stays at the end of what a run holds: an erasure past it reaches saved text.
+void erase(UnsavedTyping& part, KeyEffect::Kind kind) {
+  if (kind == KeyEffect::Kind::erase_after) ++part.erase_after;
+  else if (part.text.empty()) ++part.erase_before;
+  else erase_last_character(part.text);
+}
+
 }  // namespace
 
 KeyEffect key_effect(unsigned keyval, unsigned state) {
@@ -32,6 +39,7 @@ KeyEffect key_effect(unsigned keyval, unsigned state) {
   if (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) return {};
   if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) return {KeyEffect::Kind::text, "\n"};
   if (keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase, {}};
+  if (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete) return {KeyEffect::Kind::erase_after, {}};
   const gunichar character = gdk_keyval_to_unicode(keyval);
   if (character < 0x20 || character == 0x7F) return {};
   char bytes[6];
@@ -113,6 +121,7 @@ void TypedKeys::forget_typed_elsewhere() {
 std::vector<UnsavedTyping> TypedKeys::unsaved() const {
   std::vector<UnsavedTyping> typing;
   const Target* run = nullptr;
+  bool selected = false;
   for (const Key& key : keys_) {
     const Target* to = target_of(key.number);
     if (!to || !to->target) continue;
@@ -128,13 +137,18 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
       }
       typing.push_back({to->target->note_id, {}, place});
       run = to;
+      // Part of a title selected: the run's first key takes it away.
+      selected = place.title && place.end > place.offset;
     }
-    std::string& text = typing.back().text;
-    // An erasure past what is held here reaches saved text, which stays as it was saved.
-    if (key.effect.kind == KeyEffect::Kind::erase) erase_last_character(text);
-    else text += key.effect.text;
+    UnsavedTyping& part = typing.back();
+    if (key.effect.kind == KeyEffect::Kind::text) part.text += key.effect.text;
+    else if (!selected) erase(part, key.effect.kind);
+    selected = false;
   }
-  std::erase_if(typing, [](const UnsavedTyping& part) { return part.text.empty(); });
+  std::erase_if(typing, [](const UnsavedTyping& part) {
+    const bool replaces_selection = part.place.title && part.place.end > part.place.offset;
+    return part.text.empty() && part.erase_before == 0 && part.erase_after == 0 && !replaces_selection;
+  });
   return typing;
 }
 
@@ -156,7 +170,9 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
                        {"field", run.place.title ? "title" : "body"},
                        {"line", run.place.line},
                        {"offset", run.place.offset},
-                       {"end", run.place.end}});
+                       {"end", run.place.end},
+                       {"eraseBefore", run.erase_before},
+                       {"eraseAfter", run.erase_after}});
     g_free(id);
   }
   std::error_code error;
@@ -191,7 +207,9 @@ nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
                        {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
                        {"line", count(entry, "line")},
                        {"offset", count(entry, "offset")},
-                       {"end", count(entry, "end")}});
+                       {"end", count(entry, "end")},
+                       {"eraseBefore", count(entry, "eraseBefore")},
+                       {"eraseAfter", count(entry, "eraseAfter")}});
   }
   return entries;
 }

@@ -16,10 +16,10 @@
 
 namespace tovrin::shell {
 
-// What one key press typed: text, a line break, the removal of the character before the caret,
-// or nothing that can be put back (a shortcut, a caret move).
+// What one key press typed: text, a line break, the removal of the character before the caret
+// (Backspace) or after it (Delete), or nothing that can be put back (a shortcut, a caret move).
 struct KeyEffect {
-  enum class Kind { none, text, erase };
+  enum class Kind { none, text, erase, erase_after };
   Kind kind = Kind::none;
   std::string text;
 };
@@ -63,11 +63,14 @@ struct TypingTarget {
   bool operator==(const TypingTarget&) const = default;
 };
 
-// Text typed into one note, from a place in it, that no save of it holds.
+// Text typed into one note, from a place in it, that no save of it holds: the characters of the
+// saved text removed before and after the place, and the text typed there.
 struct UnsavedTyping {
   std::string note_id;
   std::string text;
   TypingPlace place;
+  std::uint64_t erase_before = 0;
+  std::uint64_t erase_after = 0;
   bool operator==(const UnsavedTyping&) const = default;
 };
 

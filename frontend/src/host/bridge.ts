@@ -45,6 +45,9 @@ export interface UnsavedTyping {
   line: number;
   offset: number;
   end: number;
+  // Characters of the saved text removed just before and after the place (Backspace, Delete).
+  eraseBefore: number;
+  eraseAfter: number;
 }
 
 declare global {

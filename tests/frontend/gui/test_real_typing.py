@@ -170,10 +170,10 @@ class RealTypingTest(RealKeysTest):
                          "rough outline for the café")
 
     def test_a_page_whose_process_dies_comes_back_at_once_with_its_typing(self):
-        """The page's process killed while keys typed between two lines still wait for it: the
-        window loads the page again at once and the typing comes back where it was typed, once,
-        also after a restart. Killed three times in quick succession, the page gives way to a
-        message whose button loads it again."""
+        """The page's process killed while keys typed into a line still wait for it: the window
+        loads the page again at once and the line comes back as the keys left it (Backspace and
+        Delete past the typing included), once, also after a restart. Killed three times in quick
+        succession, the page gives way to a message whose button loads it again."""
         self.new_notebook("field notes")
         self.new_note("harbour", "opening words" + Keys.ENTER + "closing words")
         path = self.wait_file(lambda p, text: p.endswith("harbour.md")
@@ -186,12 +186,17 @@ class RealTypingTest(RealKeysTest):
         finally:
             if log.startswith(self.home.path):
                 del os.environ["TOVRIN_DRIVER_LOG"]
+        # The caret between "opening " and "words", where the page says it is.
         self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child'))
-        self.press("End", "Return")
-        self.wait_file(lambda p, text: p == path and paragraphs(text) == ["opening words", "", "closing words"])
+        self.press("End", *["Left"] * 5)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const s = getSelection(); return s.isCollapsed && s.anchorOffset === 8"
+            " && s.anchorNode.textContent === 'opening words';")))
         sentence = "the tide came in early"
         self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+        self.press(*["BackSpace"] * 8, *["Delete"] * 5)
         self.type(sentence, 25)
+        self.assertEqual(paragraphs(self.read(path)), ["opening words", "closing words"], "the page was not busy")
         first = self.web_process()
         os.kill(first, signal.SIGKILL)
         self.shot("page-killed")
@@ -200,7 +205,7 @@ class RealTypingTest(RealKeysTest):
         self.wait_file(lambda p, text: p == path and sentence in text, 60)
         self.assertTrue(self.window_shown(), "the window went with its page")
         self.assertNotEqual(self.web_process(), first)
-        self.assertEqual(paragraphs(self.read(path)), ["opening words", sentence, "closing words"])
+        self.assertEqual(paragraphs(self.read(path)), [sentence, "closing words"])
         self.shot("page-loaded-again")
 
         # Twice more within the minute, each once the page is loaded (a web process killed while
@@ -216,10 +221,12 @@ class RealTypingTest(RealKeysTest):
         self.press("Return")
         self.assertTrue(self.wait_until(lambda: self.read_log(log).count("The page is loaded again") == 3, 60),
                         "the button did not load the page")
-        self.assertTrue(self.window_shown())
+        # Closed as a person closes it: the driver that started it went with the first page.
+        self.press("alt+F4")
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
         self.restart()
         self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child', 30)
-        self.assertEqual(paragraphs(self.read(path)), ["opening words", sentence, "closing words"],
+        self.assertEqual(paragraphs(self.read(path)), [sentence, "closing words"],
                          "the typing was put back more than once")
 
     @staticmethod

@@ -32,10 +32,37 @@ function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): void {
   if (last) editor.setCaret({ blockId: last.id, offset: Number.MAX_SAFE_INTEGER });
 }
 
-/** A title with a run of typing in place of the part it replaced (a title is one line). */
-export function titleWithTyping(title: string, run: Pick<UnsavedTyping, "text" | "offset" | "end">): string {
-  const start = Math.min(run.offset, title.length);
-  const end = Math.min(Math.max(run.end, start), title.length);
+/** UTF-16 length of the last `count` characters of `text`. */
+function lastCharacters(text: string, count: number): number {
+  return count > 0 ? [...text].slice(-count).join("").length : 0;
+}
+
+/** UTF-16 length of the first `count` characters of `text`. */
+function firstCharacters(text: string, count: number): number {
+  return [...text].slice(0, count).join("").length;
+}
+
+/** Removes the saved characters the run erased on either side of the caret, within its line. */
+function eraseAroundCaret(editor: NoteEditorHandle, run: UnsavedTyping): void {
+  const caret = editor.caret();
+  if (!caret || (!run.eraseBefore && !run.eraseAfter)) return;
+  editor.setCaret({ blockId: caret.blockId, offset: Number.MAX_SAFE_INTEGER }, { focus: false });
+  const line = editor.textBeforeCaret() ?? "";
+  const from = caret.offset - lastCharacters(line.slice(0, caret.offset), run.eraseBefore);
+  const to = caret.offset + firstCharacters(line.slice(caret.offset), run.eraseAfter);
+  editor.setCaret({ blockId: caret.blockId, offset: to }, { focus: false });
+  if (to > from) editor.deleteBeforeCaret(to - from);
+}
+
+/** A title with a run of typing in place of the part it replaced and erased (a title is one line). */
+export function titleWithTyping(
+  title: string,
+  run: Pick<UnsavedTyping, "text" | "offset" | "end" | "eraseBefore" | "eraseAfter">,
+): string {
+  const at = Math.min(run.offset, title.length);
+  const replacedEnd = Math.min(Math.max(run.end, at), title.length);
+  const start = at - lastCharacters(title.slice(0, at), run.eraseBefore);
+  const end = replacedEnd + firstCharacters(title.slice(replacedEnd), run.eraseAfter);
   return title.slice(0, start) + run.text.replace(/[\r\n]+/g, "") + title.slice(end);
 }
 
@@ -77,7 +104,8 @@ export async function putBackUnsavedTyping(
     await editor.whenWhole();
     placeCaret(editor, run);
     typingInto(noteId);
-    editor.insertText(text);
+    eraseAroundCaret(editor, run);
+    if (text) editor.insertText(text);
     journal.takeWithRecord(noteId, editor.getText(), [run.id]);
     editor.flushChange();
   }
