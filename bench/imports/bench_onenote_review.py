@@ -15,7 +15,12 @@ Where the time goes: after the review of each run, the page calls convert_onenot
 itself, a command that answers at once (data_folder), and a read of the section file's own bytes
 (plugin:fs|read_file_range, an answer of about the same size that needs no conversion), three
 times each; the best round trips are printed, so the share of the command channel (moving about
-400 KB between the processes) shows beside the converter's own time and the page's part."""
+400 KB between the processes) shows beside the converter's own time and the page's part.
+
+And each run is split as the page measured it (its "import:choose" and "import:convert" phases):
+the file dialog's command, the conversion through the command channel, and the page's own part,
+what is left (reading the answer into the review's items, drawing the review), in the best run.
+The run is printed with the load of the machine at its end."""
 import os
 import shutil
 import subprocess
@@ -27,6 +32,13 @@ from bench_import import review_times, wait
 GOAL = 3.0
 
 SECTION = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote", "tika-testOneNote1.one")
+
+
+# The page's own phases of the import (ms): the file dialog's command, then the conversion's.
+PHASES = """
+const last = (name) => performance.getEntriesByName("import:" + name, "measure").at(-1)?.duration;
+return [last("choose"), last("convert")];
+"""
 
 
 # The best round trip (ms) of three calls of each command, from the page.
@@ -53,13 +65,14 @@ def review_seconds(home, path):
     try:
         driver.set_script_timeout(60)
         times = review_times(driver, path)
+        choose, convert = driver.execute_script(PHASES)
         wait(driver, '[data-action="cancel-review"]', 10).click()
         answer = harness.run_async(driver, ROUND_TRIPS, path)
         if "error" in answer:
             raise RuntimeError(answer["error"])
         command, empty, read = answer["ok"]
         return ((times["review"] - times["click"]) / 1000, (times["polled"] - times["sent"]) / 1000,
-                command / 1000, empty / 1000, read / 1000)
+                command / 1000, empty / 1000, read / 1000, choose / 1000, convert / 1000)
     finally:
         harness.quit_app(driver)
 
@@ -83,7 +96,8 @@ def main():
                 home.remove()
     finally:
         harness.stop_display()
-    best = min(t[0] for t in times)
+    best_run = min(times, key=lambda t: t[0])
+    best = best_run[0]
     ratio = best / converter_s
     ok = ratio <= GOAL
     command = min(t[2] for t in times)
@@ -96,6 +110,10 @@ def main():
     print(f"  of which convert_onenote called from the page takes {command * 1000:.0f} ms at best "
           f"({command / converter_s:.1f}x the converter), an empty command {empty * 1000:.1f} ms, "
           f"the file's own {os.path.getsize(SECTION) / 1024:.0f} KB as bytes {read * 1000:.0f} ms")
+    choose, convert = best_run[5], best_run[6]
+    print(f"  the best run: the file dialog's command {choose * 1000:.0f} ms, the conversion through the command "
+          f"channel {convert * 1000:.0f} ms, the page's own part {(best - choose - convert) * 1000:.0f} ms; "
+          f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
     return 0 if ok else 1
 
 

@@ -67,8 +67,10 @@ def measured(command, folder):
     return float(line[1]), int(line[2]) / 1024, line[0] == "0"
 
 
-def report(what, build, folder, path, unpacked, runs):
-    """One line per way of converting the package: the import command, then the converter."""
+def report(what, build, folder, path, unpacked, runs, refusable=False):
+    """One line per way of converting the package: the import command, then the converter. A
+    package that is not `refusable` and is refused stops the benchmark: its figures would time the
+    refusal."""
     out = os.path.join(folder, "converted")
     ways = [("import command", [os.path.join(build, "tovrin-invoke"), "convert_onenote", '{"inputPath": "%s"}' % path]),
             ("converter", [os.path.join(build, "onenote-convert"), path, out])]
@@ -78,6 +80,8 @@ def report(what, build, folder, path, unpacked, runs):
         for _ in range(runs):
             runs_done.append(measured(command, folder))
             shutil.rmtree(out, ignore_errors=True)
+        if not refusable and not all(done for _, _, done in runs_done):
+            raise RuntimeError(f"the package {path} was not converted by the {way}")
         seconds, peak, ok = min(runs_done, key=lambda r: r[0])
         print(f"{what} of {os.path.getsize(path) / 1e6:.1f} MB unpacking to {mb:.1f} MB, {way}"
               f"{'' if ok else ' (refused)'}: {seconds * 1000:.0f} ms, peak {peak:.0f} MB; "
@@ -96,7 +100,7 @@ def main():
             report(f"OneNote package ({copies} sections)", build, folder, path, unpacked, runs)
             os.remove(path)
         path, unpacked = expanding(folder)
-        report("OneNote package made to expand", build, folder, path, unpacked, runs)
+        report("OneNote package made to expand", build, folder, path, unpacked, runs, refusable=True)
     return 0
 
 

@@ -366,7 +366,8 @@ std::size_t sweep_folder(int folder_fd, bool below, int depth) {
 
 }  // namespace
 
-bool is_temporary_name(std::string_view name) { return temporary_stamp(name).has_value(); }
+// Hidden, as every form of ours was: a user's "Scan.2024061512.tmp" beside a note saved as stays.
+bool is_temporary_name(std::string_view name) { return name.starts_with('.') && temporary_stamp(name).has_value(); }
 
 std::size_t sweep_temporaries(const std::filesystem::path& folder, bool below) {
   UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -96,7 +96,7 @@ bool holds_exactly_beneath(const std::filesystem::path& root, std::string_view r
 // the counter and the clock keep it unique among processes and threads.
 std::string temporary_name(std::string_view target_name, std::string_view purpose = "save");
 
-// Whether `name` is a temporary of ours: the form above, or the older forms that put a
+// Whether `name` is a temporary of ours: the form above, or the older hidden forms that put a
 // nanosecond stamp (optionally with a process and a counter) before ".tmp".
 bool is_temporary_name(std::string_view name);
 

@@ -49,7 +49,7 @@ import {
 import { AtomView, TaskItemView } from "./nodeViews";
 import { PREVIEW_CHARS, editingSize } from "./largeNotes";
 import { blockInputRules } from "./inputRules";
-import { DRAWN_ONLY, OPENING_BLOCKS, isWindowed, viewWindow, type BlockShape } from "./viewWindow";
+import { DRAWN_ONLY, isWindowed, openingBlocks, viewWindow, type BlockShape } from "./viewWindow";
 import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges, type AiChangeMarker } from "./aiChanges";
@@ -249,7 +249,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         lastId = Math.max(lastId, r.id);
         shapes.push(shapeOfRecord(r));
       }
-      const keep = shapes.length > windowedAbove ? OPENING_BLOCKS : Infinity;
+      const keep = shapes.length > windowedAbove ? openingBlocks() : Infinity;
       for (const r of piece) if (records.length < keep) records.push(r);
       if (records.length > keep) records.length = keep;
     };
@@ -270,7 +270,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 
   const openingState = (records: BlockRecord[], shapes: BlockShape[]) => {
-    const first = records.slice(0, OPENING_BLOCKS).map(nodeOfRecord);
+    const first = records.slice(0, openingBlocks()).map(nodeOfRecord);
     return newState(schema.nodes.doc.create(null, windowing.opening(first, shapes)));
   };
 

@@ -60,8 +60,10 @@ function readIndent(el: Element, name = "data-pemro-indent"): number {
   return Math.min(8, Math.max(0, Number(raw)));
 }
 
+// Only a style attribute gives a parsed element an inline style: asking one without it for its style
+// would have the page make an empty declaration for every element read.
 function styleOf(el: Element): CSSStyleDeclaration | null {
-  return (el as HTMLElement).style ?? null;
+  return el.hasAttribute("style") ? ((el as HTMLElement).style ?? null) : null;
 }
 
 function readAlign(el: Element): number {

@@ -6,7 +6,7 @@ import { readNoteHtml } from "./reader";
 import { docOfRecords } from "./engineSync";
 import { decorationTree } from "./decorationTree";
 import { WINDOWED_BLOCKS } from "./largeNotes";
-import { BlockSizes, OPENING_BLOCKS, type BlockShape } from "./viewWindow";
+import { BlockSizes, OPENING_BLOCKS, openingBlocks, type BlockShape } from "./viewWindow";
 import { BlockKind } from "./engineLoader";
 import { engineBuilt, loadTestEngine } from "../../test/testEngine";
 import { movePageSelection } from "../../test/testSelection";
@@ -182,14 +182,35 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
 
   it("holds only its first blocks and one box for the rest, which counts their lines", async () => {
     await open();
-    expect(blocks().length).toBe(OPENING_BLOCKS);
+    const opening = openingBlocks();
+    expect(blocks().length).toBe(opening);
     expect(undrawn()).toHaveLength(1);
     expect(blocks()[0].textContent).toBe("line 0 of the long note");
     const box = undrawn()[0];
     expect(box.textContent).toBe("");
     // Every block but the first ones: the lines and the divider and the paragraph after them.
-    expect(box.style.counterIncrement).toBe(`be-line ${LINES + 2 - OPENING_BLOCKS}`);
-    expect(parseFloat(box.style.height)).toBeGreaterThan((LINES - OPENING_BLOCKS) * 10);
+    expect(box.style.counterIncrement).toBe(`be-line ${LINES + 2 - opening}`);
+    expect(parseFloat(box.style.height)).toBeGreaterThan((LINES - opening) * 10);
+  });
+
+  // The opening draws what a window of that height can show, lines of the smallest text filling it,
+  // and no more: the rest waits for the view to be measured.
+  it.each([
+    ["a short window", 300],
+    ["a laptop's window", 768],
+    ["a tall screen's window", 1_400],
+  ])("opens in %s with the blocks that fill it", async (_name, height) => {
+    const before = window.innerHeight;
+    Object.defineProperty(window, "innerHeight", { value: height, configurable: true });
+    try {
+      await open();
+    } finally {
+      Object.defineProperty(window, "innerHeight", { value: before, configurable: true });
+    }
+    const drawn = blocks().length;
+    expect(drawn * 16).toBeGreaterThanOrEqual(height);
+    expect(drawn * 16).toBeLessThan(height + 16);
+    expect(drawn).toBeLessThan(OPENING_BLOCKS);
   });
 
   it("draws a note of no more blocks than the limit whole", async () => {
@@ -255,8 +276,8 @@ describe.skipIf(!engineBuilt)("a note of many blocks drawn near the view only", 
     expect(box.getAttribute("role")).toBe("button");
     expect(box.getAttribute("aria-label")).toBe("Lines not shown yet. Press Enter to show them.");
     reach(box);
-    expect(drawnLine(OPENING_BLOCKS)).toBeDefined();
-    expect(e.caret()).toEqual({ blockId: records[OPENING_BLOCKS].id, offset: 0 });
+    expect(drawnLine(openingBlocks())).toBeDefined();
+    expect(e.caret()).toEqual({ blockId: records[openingBlocks()].id, offset: 0 });
     // From below, the box's last line.
     pressCtrl("End");
     const firstDrawn = Number(blocks()[0].textContent!.match(/\d+/)![0]);

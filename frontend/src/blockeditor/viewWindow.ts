@@ -20,8 +20,19 @@ import { readPageCaret } from "./browserCaret";
 import { schema } from "./schema";
 import { summariseRun, type RunBlock } from "./undrawnRuns";
 
-/** Blocks drawn when such a note opens, before the view is measured. */
+/** At most this many blocks drawn when such a note opens, before the view is measured. */
 export const OPENING_BLOCKS = 120;
+/** No block is shorter than this: the opening draws as many as fill a window of that many lines. */
+const SHORTEST_BLOCK_PX = 16;
+
+/**
+ * Blocks drawn when such a note opens: those that can show in a window `viewHeight` tall. The
+ * stretch around the view is drawn once the view is measured, before the first frame is painted;
+ * drawing more at once would only hold the opening up.
+ */
+export function openingBlocks(viewHeight = window.innerHeight): number {
+  return Math.max(1, Math.min(OPENING_BLOCKS, Math.ceil(viewHeight / SHORTEST_BLOCK_PX)));
+}
 /** At most this many blocks drawn at once around the view, however small they are. */
 const MOST_DRAWN = 1_500;
 /** The drawn stretch reaches this many view heights beyond each edge of the view… */

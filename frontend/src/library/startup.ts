@@ -31,8 +31,9 @@ async function noticeIfDamaged(file: string, read: Promise<string | null>): Prom
 }
 
 // A first start rebuilds the library and the settings from library.json and settings.json, once
-// a page; with no library.json it can read, from the note files in the folder (if any). The entry module runs this before the interface first draws, so that it draws the
-// library it keeps showing; `files` are the files it asked for while the application loaded.
+// a page; with no library.json it can read, from the note files in the folder (if any). The entry
+// module runs this before the interface first draws, so that it draws the library it keeps
+// showing; `files` are the files it asked for while the application loaded.
 export function restoreFirstStart(
   ctx: LibraryContext = libraryContext(),
   load = mainStoreLoad,

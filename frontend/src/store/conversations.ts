@@ -22,6 +22,12 @@ export interface EditHunk {
   reason?: string;
   /** The stored entry lost the texts; set again when they come back from the browser database. */
   detailsLost?: boolean;
+  /**
+   * The undo step that last put the change into the note: its order among the note's steps and the
+   * note's lines just before and just after it (as `linesStamp` gives them), so that undo and redo
+   * open and accept it again, after a restart too.
+   */
+  taken?: { step: number; before: string; after: string };
   restored?: boolean;
 }
 

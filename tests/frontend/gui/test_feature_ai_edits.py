@@ -36,22 +36,32 @@ class AiEditsTest(ChatTest):
                     return m
         return None
 
-    def edit_texts(self):
-        """The records of the browser database of edit texts."""
+    def records(self, database, store, key):
+        """The records of a browser database's store."""
         answer = harness.run_async(self.driver, """
+            const [database, store, key] = args;
             const db = await new Promise((ok, no) => {
-              const r = indexedDB.open('pemro-ai-edit-texts', 1);
-              r.onupgradeneeded = () => r.result.createObjectStore('edits', {keyPath: 'messageId'});
+              const r = indexedDB.open(database, 1);
+              r.onupgradeneeded = () => r.result.createObjectStore(store, {keyPath: key});
               r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error);
             });
             const all = await new Promise((ok, no) => {
-              const q = db.transaction('edits').objectStore('edits').getAll();
+              const q = db.transaction(store).objectStore(store).getAll();
               q.onsuccess = () => ok(q.result); q.onerror = () => no(q.error);
             });
             db.close();
-            return all;""")
+            return all;""", database, store, key)
         self.assertNotIn("error", answer, answer.get("error"))
         return answer["ok"]
+
+    def edit_texts(self):
+        """The records of the browser database of edit texts."""
+        return self.records("pemro-ai-edit-texts", "edits", "messageId")
+
+    def undo_kept(self, note, text):
+        """Whether the note's editor session, with its undo history, is kept with `text` in the note."""
+        return any(r["noteId"] == note and text in r.get("docHtml", "") and r.get("history")
+                   for r in self.records("pemro-editor-sessions", "notes", "noteId"))
 
     def open_note(self, title, content=NOTE):
         note = self.data("""
@@ -207,6 +217,8 @@ class AiEditsTest(ChatTest):
                                            == ["accepted", "pending"] else None)(self.stored_edit(note)))
         self.assertTrue(message)
         self.assertTrue(self.wait_until(lambda: any(r["messageId"] == message["id"] for r in self.edit_texts())))
+        # The window goes once the editor has kept its undo history, as a person's pause lets it.
+        self.assertTrue(self.wait_until(lambda: self.undo_kept(note, "buy milk"), 15), "the undo history was never kept")
         harness.quit_app(self.driver)
         type(self).driver = self.driver = harness.start_app(self.home)
         self.connect_local()
@@ -215,6 +227,16 @@ class AiEditsTest(ChatTest):
                         "the open change did not come back after the restart")
         self.assertEqual(self.old_lines(), ["buy bred"])
         self.shot("after-restart")
+        # Undo after the restart takes back the change accepted before it, and its card opens it again;
+        # redo accepts it again.
+        statuses = lambda: [h["status"] for h in ((self.stored_edit(note) or {}).get("proposedEdit") or {}).get("hunks", [])]
+        for key, text, shown, wanted in (("ctrl+z", "buy mlik", ["buy bread", "buy milk"], ["pending", "pending"]),
+                                         ("ctrl+shift+z", "buy milk", ["buy bread"], ["accepted", "pending"])):
+            self.focus_note()
+            self.press(key)
+            self.assertTrue(self.wait_until(lambda: text in self.note_text(path), 15), f"{key} did not reach the file")
+            self.assertTrue(self.wait_until(lambda: sorted(self.new_texts()) == shown), (key, self.new_texts()))
+            self.assertTrue(self.wait_until(lambda: statuses() == wanted), (key, statuses()))
         # With the note closed, the chat's buttons for the answer open it to decide there.
         self.focus_note()
         self.press("ctrl+w")

@@ -131,15 +131,16 @@ class OneNoteImportsTest(ImportSuite):
                             for line in missing), missing)
         self.assertFalse([line for line in lines if "exported" in line or "Documents/OneDrive" in line], lines)
         self.assertEqual(self.note_files(), before)
-        # The summary's title and × stay in the window; its lines scroll inside it.
+        # The summary's title and × stay in the window, the × beside the title; its lines scroll inside it.
         inside = self.driver.execute_script("""
             const toast = arguments[0], close = toast.querySelector('.icon-button');
             const detail = toast.querySelector('.toast-lines');
             const r = toast.getBoundingClientRect(), x = close.getBoundingClientRect();
+            const title = toast.querySelector('strong').getBoundingClientRect();
             return {top: r.top >= 0, bottom: r.bottom <= innerHeight, close: x.top >= 0 && x.bottom <= innerHeight,
-                    scrolls: detail.scrollHeight > detail.clientHeight};""", toast)
-        self.assertEqual(inside, {"top": True, "bottom": True, "close": True, "scrolls": True})
-        x_screenshot("onenote-refusals-summary.png")
+                    beside: x.top < title.bottom && x.bottom > title.top, scrolls: detail.scrollHeight > detail.clientHeight};""", toast)
+        self.assertEqual(inside, {"top": True, "bottom": True, "close": True, "beside": True, "scrolls": True})
+        self.shots("onenote-refusals-summary")
         if SHOTS:
             save_page_screenshot(self.driver, os.path.join(SHOTS, "onenote-refusals-summary-page.png"))
         # The next import closes it: its review is never under an old summary.
@@ -149,7 +150,7 @@ class OneNoteImportsTest(ImportSuite):
         self.assertEqual(self.review_titles(), ["Minutes", "Minutes (2)"])
         self.assertFalse(self.all(".toast.error"))
         self.assertFalse(self.all(".import-conflicts"))
-        x_screenshot("onenote-review-renamed.png")
+        self.shots("onenote-review-renamed")
         self.confirm()
         self.wait_file(lambda p, text: p.endswith("/Minutes (2).md") and "second" in text, 20)
 
@@ -170,7 +171,7 @@ class OneNoteImportsTest(ImportSuite):
         self.assertIn("New line tags for tags of the imported pages: Project C", self.text(found[-1]))
         self.note_row("Printed plan").click()
         self.assertTrue(self.wait_until(lambda: "Call the printer" in self.text(self.css(".note-body"))))
-        x_screenshot("onenote-printout-note.png")
+        self.shots("onenote-printout-note")
 
     def test_sections_of_one_name_in_section_groups_stay_apart(self):
         fixtures = os.path.join(FIXTURES, "onenote")
@@ -186,7 +187,7 @@ class OneNoteImportsTest(ImportSuite):
         places = [self.text(w) for w in self.all(".import-where")]
         self.assertIn("Section 1", places)
         self.assertIn("Trips / Section 1", places)
-        x_screenshot("onenote-groups-review.png")
+        self.shots("onenote-groups-review")
         self.confirm()
         self.assertTrue(self.wait_until(lambda: [r for r in self.all(".section-row .row-label") if self.text(r) == "Trips"], 20))
 
@@ -217,6 +218,15 @@ class OneNoteImportsTest(ImportSuite):
         self.assertEqual(len({os.path.dirname(os.path.dirname(p)) for p in apart()}), 2, apart())
         x_screenshot("onenote-single-sections-placed-dark-en.png")
 
+    def shots(self, name):
+        """The screen, when pictures are asked for, in English on dark and in Arabic on light, as
+        `name`-<theme>-<language>.png; the page is left in English on dark."""
+        if not SHOTS:
+            return
+        for language, theme in (("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            x_screenshot(f"{name}-{theme}-{language}.png")
+
     def look(self, language, theme):
         answer = harness.run_async(self.driver, "await window.__tovrinDataReady;"
                                    " window.__tovrinData.update({language: args[0], theme: args[1]});",
@@ -241,9 +251,7 @@ class OneNoteImportsTest(ImportSuite):
         self.assertTrue(titles)
         places = {self.text(w) for w in self.all(".import-where")}
         self.assertEqual(places, {"Neuer Abschnitt 1", "Section 1", "Section 2"})
-        for language, theme in (("ar", "light"), ("en", "dark")):
-            self.look(language, theme)
-            x_screenshot(f"onenote-package-review-{theme}-{language}.png")
+        self.shots("onenote-package-review")
         self.confirm()
         packed = lambda: [p for p in self.note_files() if p.startswith("packed/")]  # noqa: E731
         self.assertTrue(self.wait_until(lambda: len(packed()) == len(titles), 30), packed())

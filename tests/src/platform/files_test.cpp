@@ -264,8 +264,10 @@ TEST(TemporaryName, RecognisesOurFormsOnly) {
   };
   const Case cases[] = {
       {".note.md.1234-5-1765700000000000000.save.tmp", true},
-      {".note.md.1765700000000000000.tmp", true},            // note saves before
-      {"reminders.json.1765700000000000000.tmp", true},      // reminder saves before
+      {".note.md.1765700000000000000.tmp", true},  // note saves before
+      // A name that is not hidden is the user's, whatever it looks like: a save-as folder holds theirs.
+      {"reminders.json.1765700000000000000.tmp", false},
+      {"Scan.2024061512.tmp", false},
       {".a.md.1765700000000000000-42-7.restore.tmp", true},  // backups before
       {"note.tmp", false},
       {".draft.2024.tmp", false},
@@ -282,14 +284,16 @@ TEST(RemoveStaleTemporaries, RemovesOnlyOldFilesOfOurs) {
   const std::string stale = ".a.md.1-2-1765700000000000000.save.tmp";
   const std::string fresh = ".b.md.1-3-1765700000000000000.save.tmp";
   const std::string user = "old-notes.md";
+  const std::string scan = "Scan.2024061512.tmp";
   const std::string linked = ".c.md.1-4-1765700000000000000.save.tmp";
-  for (const auto& name : {stale, fresh, user}) test::write_file(dir / name, "x");
+  for (const auto& name : {stale, fresh, user, scan}) test::write_file(dir / name, "x");
   fs::create_symlink(dir / user, dir / linked);
-  for (const auto& name : {stale, user}) fs::last_write_time(dir / name, old);
+  for (const auto& name : {stale, user, scan}) fs::last_write_time(dir / name, old);
   remove_stale_temporaries(dir);
   EXPECT_FALSE(fs::exists(dir / stale));
   EXPECT_TRUE(fs::exists(dir / fresh));
   EXPECT_TRUE(fs::exists(dir / user));
+  EXPECT_TRUE(fs::exists(dir / scan));
   EXPECT_TRUE(fs::is_symlink(dir / linked));
 }
 

@@ -20,6 +20,7 @@ import { importBusy, runImport } from "./importSession";
 import { failureText } from "../../host/failures";
 import { uriListPaths } from "../uriList";
 import { onenoteGuideFirst } from "../guides/guides";
+import { measure } from "../../blockeditor/importWalk";
 
 const text = (key: StringKey) => translate(useStore.getState().language, key);
 
@@ -47,7 +48,9 @@ async function start(
   try {
     let chosen: Selection | null;
     try {
+      const start = performance.now();
       chosen = await choose();
+      measure("choose", start);
     } catch (error) {
       raiseNotice({
         kind: "error",

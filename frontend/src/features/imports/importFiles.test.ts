@@ -116,6 +116,15 @@ describe("import files", () => {
       ],
       ["Work / Section 1", "Section 1"],
     ],
+    [
+      "single sections from a folder that bears a notebook's name",
+      [
+        ["/in/Work/Open Notebook.onetoc2", "Section 1"],
+        ["/home/me/Work/Section 1.one", "Section 1"],
+        ["/home/me/Other/Section 1.one", "Section 1"],
+      ],
+      ["Work / Section 1", "me / Work / Section 1", "Other / Section 1"],
+    ],
   ] as const)("keeps sections of one name apart: %s", async (_, files, expected) => {
     const items: ImportItem[] = [];
     for (const [path, name, groups] of files)

@@ -179,8 +179,8 @@ function distinctEnds(paths: string[][]): string[][] {
  * Sections of one name and place that came from different files are kept apart. Where any such
  * place is shared, every notebook's pages are placed under their notebook's name; single sections
  * that still share a place are placed under the folders they were chosen from, as many of the
- * folders' last names as tell each apart. Changes the items in place (the clean-ups that wait for
- * the review know them by identity).
+ * folders' last names as tell each apart, also from a notebook of one of those names. Changes the
+ * items in place (the clean-ups that wait for the review know them by identity).
  */
 export function keepSectionsApart(items: ImportItem[]): void {
   const oneNote = items.filter((i) => i.onenoteSection !== undefined);
@@ -198,10 +198,18 @@ export function keepSectionsApart(items: ImportItem[]): void {
   };
   if (![...filesAt(oneNote).values()].some((files) => files.size > 1)) return;
   for (const item of oneNote) if (item.notebook) item.onenoteGroups = [item.notebook, ...(item.onenoteGroups ?? [])];
+  const notebookPlaces = new Set(oneNote.filter((i) => i.notebook).map(place));
   const single = oneNote.filter((i) => !i.notebook);
   for (const [at, files] of filesAt(single)) {
     if (files.size < 2) continue;
-    const ends = distinctEnds([...files.values()]);
+    const paths = [...files.values()];
+    // A folder may bear a notebook's name: such an end takes one folder more, where there is one.
+    const ends = distinctEnds(paths).map((end, n) => {
+      let out = end;
+      while (out.length < paths[n].length && notebookPlaces.has([...out, at].join("\u0000")))
+        out = paths[n].slice(-(out.length + 1));
+      return out;
+    });
     const endOf = new Map([...files.keys()].map((file, n) => [file, ends[n]]));
     for (const item of single)
       if (place(item) === at) item.onenoteGroups = [...endOf.get(fileOf(item))!, ...(item.onenoteGroups ?? [])];

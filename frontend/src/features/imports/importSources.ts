@@ -1,7 +1,8 @@
 // Where imported files come from: the import dialog, the OneNote dialog, the PDF dialog, a folder
 // picked for import, and files or folders dropped onto the page. Each source gives the files it
 // takes as candidates (read only when the import runs) and the ones it passed over.
-import type { ImportFolderScan } from "../../host/commandTypes";
+import type { ConvertedSection, ImportFolderScan } from "../../host/commandTypes";
+import { measure } from "../../blockeditor/importWalk";
 import { noteStorage, type NoteStorage } from "../../host/noteStorage";
 import { openFile, openFiles } from "../../host/dialog";
 import { readDir, readFile, readFileRange } from "../../host/fs";
@@ -67,6 +68,15 @@ function selection<F extends { name: string; size?: number }>(
   };
 }
 
+// A OneNote file's sections as the converter answers them; the review waits for this answer
+// before anything else, so its time is measured.
+async function converted(convert: () => Promise<ConvertedSection[]>): Promise<ConvertedSection[]> {
+  const start = performance.now();
+  const sections = await convert();
+  measure("convert", start);
+  return sections;
+}
+
 // A chosen path: OneNote files through the converter, the others read as text.
 function pathCandidate(path: string, deps: SourceDeps): Candidate {
   const name = nameOfPath(path);
@@ -76,7 +86,7 @@ function pathCandidate(path: string, deps: SourceDeps): Candidate {
       name,
       folder: "",
       kind: "onenote",
-      produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, path),
+      produce: async (run) => oneNoteItems(await converted(() => deps.storage.convertOnenote(path)), run, path),
     };
   }
   return {
@@ -133,7 +143,7 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
         name,
         folder: "",
         kind: "onenote",
-        produce: async (run) => oneNoteItems(await deps.storage.convertOnenote(path), run, path),
+        produce: async (run) => oneNoteItems(await converted(() => deps.storage.convertOnenote(path)), run, path),
       };
     }),
   };
@@ -204,7 +214,9 @@ function droppedFileCandidate(file: File, deps: SourceDeps): Candidate {
       kind: "onenote",
       produce: async (run) =>
         oneNoteItems(
-          await deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())),
+          await converted(async () =>
+            deps.storage.convertOnenoteBytes(file.name, new Uint8Array(await file.arrayBuffer())),
+          ),
           run,
           file.name,
         ),

@@ -17,13 +17,15 @@ import {
   changeKey,
   decide,
   followTakenSteps,
+  linesStamp,
   markersOf,
+  nextTakenStep,
   openChanges,
   placeChanges,
   staleChanges,
   stepChange,
+  takenStepsOf,
   type PlacedChange,
-  type TakenStep,
 } from "./review";
 
 interface EditsHost {
@@ -41,10 +43,6 @@ const currentChange = new Map<string, string>();
 const shownNotes = new Set<string>();
 // What each note's editor shows now, so an unchanged list is not drawn again.
 const drawn = new Map<string, string>();
-// The changes accepted in each note in this run, newest last: undo and redo move the note back to
-// their lines before or after, and their decisions follow.
-const takenSteps = new Map<string, TakenStep[]>();
-const MOST_TAKEN_STEPS = 50;
 
 const get = () => useStore.getState();
 const apply = (patch: chat.ChatPatch) => {
@@ -64,12 +62,17 @@ export function editorsChanged(): void {
   refreshMarkers();
 }
 
-// Decisions that undo or redo took back or put in again; true when the conversations changed.
+// Decisions that undo or redo took back or put in again (the changes keep the steps that put them
+// in: undo and redo move the note back to their lines before or after); true when the
+// conversations changed.
 function followUndoAndRedo(): boolean {
   let conversations = get().conversations;
-  for (const [noteId, steps] of takenSteps) {
+  const notes = new Set<string>();
+  for (const c of conversations) for (const m of c.messages) if (m.proposedEdit) notes.add(m.proposedEdit.noteId);
+  for (const noteId of notes) {
     const editor = host?.editorOf(noteId);
-    if (editor) conversations = followTakenSteps(conversations, steps, editor.blockTexts().join("\n"));
+    const steps = editor ? takenStepsOf(conversations, noteId) : [];
+    if (editor && steps.length) conversations = followTakenSteps(conversations, steps, linesStamp(editor.blockTexts()));
   }
   if (conversations === get().conversations) return false;
   get().update({ conversations });
@@ -117,8 +120,7 @@ export function openChangeCount(noteId: string): number {
 export function staleChangeKeys(noteId: string): string[] | null {
   const editor = host?.editorOf(noteId);
   if (!editor) return null;
-  const changes = openChanges(get().conversations, noteId);
-  return staleChanges(changes, placeChanges(editor.blockTexts(), changes)).map((c) => c.key);
+  return staleChanges(editor.blockTexts(), openChanges(get().conversations, noteId)).map((c) => c.key);
 }
 
 /** Puts away changes that no longer match the note: they count as rejected. */
@@ -162,13 +164,13 @@ export async function decideChanges(noteId: string, action: "accept" | "reject",
     }
     const level = get().aiFormattingLevel as FormattingLevel;
     const markers = markersOf(now, level, null);
-    const before = editor.blockTexts().join("\n");
+    const before = linesStamp(editor.blockTexts());
     editor.asOneStep(() => {
       for (const marker of [...markers].reverse()) editor.applyAiChange(marker.from, marker.to, marker.html);
     });
-    const step = { keys: now.map((p) => p.key), before, after: editor.blockTexts().join("\n") };
-    takenSteps.set(noteId, [...(takenSteps.get(noteId) ?? []), step].slice(-MOST_TAKEN_STEPS));
-    get().update({ conversations: decide(get().conversations, new Set(step.keys), "accepted") });
+    const taken = { step: nextTakenStep(get().conversations, noteId), before, after: linesStamp(editor.blockTexts()) };
+    const keys = new Set(now.map((p) => p.key));
+    get().update({ conversations: decide(get().conversations, keys, "accepted", taken) });
   } else {
     get().update({ conversations: decide(get().conversations, new Set(placed.map((p) => p.key)), "rejected") });
   }

@@ -3,17 +3,9 @@
 // so that the AI sees what each line is. The answer's lines are matched back against these first
 // and then against the bare texts, so an answer that drops a mark still finds its lines.
 import { BlockKind } from "../../../blockeditor/engine/blockKinds";
+import { headingLevel } from "../../../blockeditor/model";
 import type { BlockShapes } from "../../../blockeditor/types";
 import { noteLines } from "../noteLines";
-
-const HEADING_LEVEL: Partial<Record<BlockKind, number>> = {
-  [BlockKind.Heading1]: 1,
-  [BlockKind.Heading2]: 2,
-  [BlockKind.Heading3]: 3,
-  [BlockKind.Heading4]: 4,
-  [BlockKind.Heading5]: 5,
-  [BlockKind.Heading6]: 6,
-};
 
 // What the note's HTML tells that the block shapes do not: each task box's state and each table's
 // rows, in the order of the note. Taken only when their counts match the blocks', else left out.
@@ -45,7 +37,7 @@ export function markedLines(texts: readonly string[], shapes: BlockShapes, html:
     numbers.length = Math.min(numbers.length, indent + 1);
     if (kind !== BlockKind.OrderedItem) numbers[indent] = 1;
     const pad = "  ".repeat(indent);
-    const heading = HEADING_LEVEL[kind];
+    const heading = headingLevel(kind);
     if (heading) return `${"#".repeat(heading)} ${text}`;
     switch (kind) {
       case BlockKind.BulletItem:

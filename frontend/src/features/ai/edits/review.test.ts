@@ -1,6 +1,17 @@
 import { describe, expect, it } from "vitest";
 import type { AiConversation, EditHunk } from "../../../store/conversations";
-import { decide, followTakenSteps, openChanges, placeChanges, staleChanges, stepChange } from "./review";
+import { storedConversations } from "../../../store/conversations";
+import {
+  decide,
+  followTakenSteps,
+  linesStamp,
+  nextTakenStep,
+  openChanges,
+  placeChanges,
+  staleChanges,
+  stepChange,
+  takenStepsOf,
+} from "./review";
 
 const hunk = (
   id: string,
@@ -32,6 +43,7 @@ const conversations = (...edits: [string, string, EditHunk[]][]): AiConversation
   },
 ];
 const LINES = ["a", "b", "c", "d"];
+const statuses = (all: AiConversation[]) => all[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status));
 
 describe("the open changes of a note", () => {
   const all = conversations(
@@ -83,7 +95,6 @@ describe("moving between changes", () => {
 describe("decisions that follow undo and redo", () => {
   // Two answers; m1's x and m2's w were accepted in one step that turned "a\nb\nc" into "A\nb\nC".
   const step = { keys: ["m1:x", "m2:w"], before: "a\nb\nc", after: "A\nb\nC" };
-  const statuses = (all: AiConversation[]) => all[0].messages.map((m) => m.proposedEdit!.hunks.map((h) => h.status));
   const taken = conversations(
     ["m1", "n", [hunk("x", "a", "accepted"), hunk("y", "b", "rejected")]],
     ["m2", "n", [hunk("w", "c", "accepted")]],
@@ -113,6 +124,18 @@ describe("decisions that follow undo and redo", () => {
     expect(followTakenSteps(taken, [{ ...step, after: step.before }], "a\nb\nc")).toBe(taken);
   });
 
+  // Keys pressed faster than the note's text is read (a held Ctrl+Z) pass over the lines between.
+  it.each([
+    ["two undos at once open both steps", "a\nb\nc", ["accepted", "accepted"], ["pending", "pending"]],
+    ["two redos at once accept both steps", "A\nB\nC", ["pending", "pending"], ["accepted", "accepted"]],
+    ["two undos then a redo accept the older step only", "A\nb\nC", ["pending", "pending"], ["accepted", "pending"]],
+  ] as const)("%s", (_name, text, was, expected) => {
+    const second = { keys: ["m1:y"], before: "A\nb\nC", after: "A\nB\nC" };
+    const start = decide(decide(taken, new Set(step.keys), was[0]), new Set(second.keys), was[1]);
+    const after = followTakenSteps(start, [step, second], text);
+    expect(statuses(after)).toEqual([[expected[0], expected[1]], [expected[0]]]);
+  });
+
   it("walks back through two steps, the older one last", () => {
     const second = { keys: ["m1:y"], before: "A\nb\nC", after: "A\nB\nC" };
     const both = decide(taken, new Set(["m1:y"]), "accepted");
@@ -122,10 +145,78 @@ describe("decisions that follow undo and redo", () => {
   });
 });
 
+describe("the undo steps the changes keep", () => {
+  const stamps = { a: linesStamp(["a", "b", "c"]), b: linesStamp(["A", "b", "c"]), c: linesStamp(["A", "b", "C"]) };
+  // Taken in two steps, the later one in the conversation's first answer; another note's step beside.
+  const taken = decide(
+    decide(
+      decide(
+        conversations(
+          ["m1", "n", [hunk("x", "c"), hunk("y", "b")]],
+          ["m2", "n", [hunk("w", "a")]],
+          ["m3", "other", [hunk("v", "a")]],
+        ),
+        new Set(["m2:w"]),
+        "accepted",
+        { step: 1, before: stamps.a, after: stamps.b },
+      ),
+      new Set(["m1:x"]),
+      "accepted",
+      { step: 2, before: stamps.b, after: stamps.c },
+    ),
+    new Set(["m3:v"]),
+    "accepted",
+    { step: 7, before: "p", after: "q" },
+  );
+
+  it("are read back oldest first, per note, from the stored form after a restart", () => {
+    const restarted = JSON.parse(JSON.stringify(storedConversations(taken))) as AiConversation[];
+    expect(takenStepsOf(restarted, "n")).toEqual([
+      { keys: ["m2:w"], before: stamps.a, after: stamps.b },
+      { keys: ["m1:x"], before: stamps.b, after: stamps.c },
+    ]);
+    expect(nextTakenStep(restarted, "n")).toBe(3);
+    // Undo after the restart opens the newer step's change again; a second undo, the older one's.
+    const once = followTakenSteps(restarted, takenStepsOf(restarted, "n"), linesStamp(["A", "b", "c"]));
+    expect(statuses(once)).toEqual([["pending", "pending"], ["accepted"], ["accepted"]]);
+    const twice = followTakenSteps(once, takenStepsOf(once, "n"), linesStamp(["a", "b", "c"]));
+    expect(statuses(twice)).toEqual([["pending", "pending"], ["pending"], ["accepted"]]);
+  });
+});
+
 describe("stale changes", () => {
-  it("are the pending ones whose lines the note no longer has", () => {
-    const changes = openChanges(conversations(["m", "n", [hunk("1", "a"), hunk("2", "c"), hunk("3", "d")]]), "n");
-    const lines = ["a", "b", "c typed", "d"];
-    expect(staleChanges(changes, placeChanges(lines, changes)).map((c) => c.key)).toEqual(["m:2"]);
+  // A change waiting behind another answer's change over the same lines is offered once that one is
+  // decided: it is not stale.
+  it.each([
+    [
+      "lines typed over",
+      [["m", [hunk("1", "a"), hunk("2", "c"), hunk("3", "d")]]],
+      ["a", "b", "c typed", "d"],
+      ["m:2"],
+    ],
+    [
+      "two answers over the same line",
+      [
+        ["m1", [hunk("1", "b")]],
+        ["m2", [hunk("1", "b")]],
+      ],
+      ["a", "b"],
+      [],
+    ],
+    [
+      "two answers, the line typed over",
+      [
+        ["m1", [hunk("1", "b")]],
+        ["m2", [hunk("1", "b")]],
+      ],
+      ["a", "B"],
+      ["m1:1", "m2:1"],
+    ],
+  ] as [string, [string, EditHunk[]][], string[], string[]][])("%s", (_name, answers, lines, expected) => {
+    const changes = openChanges(
+      conversations(...answers.map(([id, hunks]) => [id, "n", hunks] as [string, string, EditHunk[]])),
+      "n",
+    );
+    expect(staleChanges(lines, changes).map((c) => c.key)).toEqual(expected);
   });
 });

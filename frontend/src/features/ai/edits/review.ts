@@ -2,6 +2,7 @@
 // the note now, and the decisions taken on them, as functions over the conversations.
 import type { AiConversation, EditHunk, HunkStatus } from "../../../store/conversations";
 import type { AiChangeMarker } from "../../../blockeditor/aiChanges";
+import { fnv1a } from "../../../library/workSnapshot";
 import { locate, proposedHtml, type FormattingLevel } from "./proposedEdit";
 
 interface OpenChange {
@@ -60,11 +61,12 @@ export function markersOf(
   }));
 }
 
-/** The decisions on changes (by key) written into the conversations. */
+/** The decisions on changes (by key) written into the conversations, with the undo step that took them. */
 export function decide(
   conversations: AiConversation[],
   keys: ReadonlySet<string>,
   status: HunkStatus,
+  taken?: EditHunk["taken"],
 ): AiConversation[] {
   let changed = false;
   const result = conversations.map((c) => {
@@ -77,7 +79,9 @@ export function decide(
         ...m,
         proposedEdit: {
           ...edit,
-          hunks: edit.hunks.map((h) => (keys.has(changeKey(m.id, h.id)) ? { ...h, status } : h)),
+          hunks: edit.hunks.map((h) =>
+            keys.has(changeKey(m.id, h.id)) ? { ...h, status, ...(taken && { taken }) } : h,
+          ),
         },
       };
     });
@@ -101,43 +105,95 @@ function statusesOf(conversations: readonly AiConversation[], keys: readonly str
   return found;
 }
 
-/** Changes put into a note in one undo step: the note's lines just before and just after. */
+/** Changes put into a note in one undo step: the note's lines just before and just after (stamped). */
 export interface TakenStep {
   keys: string[];
   before: string;
   after: string;
 }
 
+/** What a step keeps of the note's lines: short enough to store, and told apart as their texts are. */
+export const linesStamp = (lines: readonly string[]): string => {
+  const text = lines.join("\n");
+  return `${fnv1a(text)}.${text.length}`;
+};
+
+// Older steps than these are past what the editor's kept history can undo.
+const MOST_TAKEN_STEPS = 50;
+
+// The changes of a note that an undo step put in, with that step.
+function* takenChanges(conversations: readonly AiConversation[], noteId: string) {
+  for (const c of conversations)
+    for (const m of c.messages ?? []) {
+      const edit = m.proposedEdit;
+      if (!edit || edit.noteId !== noteId || !Array.isArray(edit.hunks)) continue;
+      for (const h of edit.hunks) if (h.taken) yield { key: changeKey(m.id, h.id), taken: h.taken };
+    }
+}
+
+/** The undo steps that put changes into a note, oldest first, as the changes keep them. */
+export function takenStepsOf(conversations: readonly AiConversation[], noteId: string): TakenStep[] {
+  const steps = new Map<number, TakenStep>();
+  for (const { key, taken } of takenChanges(conversations, noteId)) {
+    const step = steps.get(taken.step) ?? { keys: [], before: taken.before, after: taken.after };
+    step.keys.push(key);
+    steps.set(taken.step, step);
+  }
+  return [...steps.entries()]
+    .sort(([a], [b]) => a - b)
+    .slice(-MOST_TAKEN_STEPS)
+    .map(([, step]) => step);
+}
+
+/** The order of the next undo step that puts changes into a note. */
+export function nextTakenStep(conversations: readonly AiConversation[], noteId: string): number {
+  let last = 0;
+  for (const { taken } of takenChanges(conversations, noteId)) last = Math.max(last, taken.step);
+  return last + 1;
+}
+
 /**
- * The decisions as the note's lines now tell them: lines back to a step's `before` (undone) open its
- * changes again, lines at its `after` (done again) accept them again. Unchanged conversations come
- * back as they were.
+ * The decisions as the note's lines now tell them (`stamp`, as linesStamp gives it): lines back to
+ * a step's `before` (undone) open its changes again, lines at its `after` (done again) accept them
+ * again. Unchanged conversations come back as they were. The history is a line, and keys pressed
+ * faster than the lines are read pass over the lines between: the steps after the newest one the
+ * lines stand at are undone with it, and the steps whose lines after lead on to that point were
+ * done again.
  */
 export function followTakenSteps(
   conversations: AiConversation[],
   steps: readonly TakenStep[],
-  text: string,
+  stamp: string,
 ): AiConversation[] {
-  let result = conversations;
-  for (const step of steps) {
-    // A change that leaves the lines' texts as they were cannot be told from its undo.
-    if (step.before === step.after) continue;
-    const want: HunkStatus | null = text === step.before ? "pending" : text === step.after ? "accepted" : null;
-    if (!want) continue;
-    const statuses = statusesOf(result, step.keys);
-    // Undo opens what this step accepted; redo accepts it whatever was decided while it was out.
-    const keys = step.keys.filter((k) =>
-      want === "pending" ? statuses.get(k) === "accepted" : statuses.has(k) && statuses.get(k) !== "accepted",
-    );
-    if (keys.length) result = decide(result, new Set(keys), want);
+  // A change that leaves the lines' texts as they were cannot be told from its undo.
+  const standsAt = (step: TakenStep) => step.before !== step.after && (stamp === step.before || stamp === step.after);
+  let at = steps.length - 1;
+  while (at >= 0 && !standsAt(steps[at])) at--;
+  if (at < 0) return conversations;
+  const undoneTo = stamp === steps[at].before;
+  const undone = steps.slice(undoneTo ? at : at + 1).flatMap((s) => s.keys);
+  const done: string[] = [];
+  for (let i = undoneTo ? at - 1 : at, reach = stamp; i >= 0 && steps[i].after === reach; i--) {
+    done.push(...steps[i].keys);
+    reach = steps[i].before;
   }
+  const statuses = statusesOf(conversations, [...undone, ...done]);
+  // Undo opens what was accepted; redo accepts whatever was decided while it was out.
+  const open = undone.filter((k) => statuses.get(k) === "accepted");
+  const accept = done.filter((k) => statuses.has(k) && statuses.get(k) !== "accepted");
+  let result = conversations;
+  if (open.length) result = decide(result, new Set(open), "pending");
+  if (accept.length) result = decide(result, new Set(accept), "accepted");
   return result;
 }
 
-/** The pending changes whose lines are no longer in the note as they were (the user's typing changed them). */
-export function staleChanges(changes: readonly OpenChange[], placed: readonly PlacedChange[]): OpenChange[] {
-  const standing = new Set(placed.map((p) => p.key));
-  return changes.filter((c) => !standing.has(c.key));
+/**
+ * The pending changes whose lines are no longer in the note as they were (the user's typing changed
+ * them). A change waiting behind another open change over the same lines is not stale: it is
+ * offered once that one is decided.
+ */
+export function staleChanges(lines: readonly string[], changes: readonly OpenChange[]): OpenChange[] {
+  return changes.filter((c) => !locate(lines, c.hunk.originalText, null));
 }
 
 /** The change after (or before) `current` in the note's order, going round. */
