@@ -168,6 +168,20 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer state) {
   }
 }
 
+struct PasteKey {
+  Shell* shell;
+  std::uint64_t page;
+  std::uint64_t number;
+};
+
+// The window may have gone meanwhile: the shell's current one, if any, takes the text.
+void on_pasted_text(GtkClipboard*, const gchar* text, gpointer data) {
+  std::unique_ptr<PasteKey> paste(static_cast<PasteKey*>(data));
+  if (GtkMainWindow* window = paste->shell->window.load()) {
+    window->paste_read(paste->page, paste->number, text ? text : "");
+  }
+}
+
 }  // namespace
 
 GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation) {
@@ -339,9 +353,21 @@ void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer
 gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (!InputOrder::is_mark(event)) {
     auto* self = static_cast<GtkMainWindow*>(data);
-    self->typed_keys_.given(self->key_reader_.read(event));
+    KeyEffect effect = self->key_reader_.read(event);
+    const bool paste = effect.kind == KeyEffect::Kind::paste;
+    self->typed_keys_.given(std::move(effect));
+    if (paste) self->read_pasted_text();
   }
   return FALSE;
+}
+
+// The page reads the clipboard for its paste as the shell does here, at the key: the shell's copy
+// of the text is what a crash would otherwise lose.
+void GtkMainWindow::read_pasted_text() {
+  GtkClipboard* clipboard =
+      gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(view_)), GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_request_text(clipboard, on_pasted_text,
+                             new PasteKey{&shell_, typed_keys_.page(), typed_keys_.last_key()});
 }
 
 void GtkMainWindow::on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -353,25 +379,41 @@ void GtkMainWindow::on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer
   }
 }
 
+void GtkMainWindow::paste_read(std::uint64_t page, std::uint64_t number, std::string text) {
+  typed_keys_.pasted(page, number, std::move(text));
+  if (typed_keys_.paste_pending()) return;
+  for (auto& then : std::exchange(after_pastes_, {})) then();
+}
+
+void GtkMainWindow::when_pastes_read(std::function<void()> then) {
+  if (typed_keys_.paste_pending()) after_pastes_.push_back(std::move(then));
+  else then();
+}
+
 // The page's process crashed or was ended: what it had not saved of the typing goes to the
-// journal, and a window that was closing goes now. Any other window loads the page again, which
-// puts the typing back as a start does; a page that keeps dying gets a message instead.
+// journal (once the clipboard gave the text of its pastes), and a window that was closing goes
+// then. Any other window loads the page again, which puts the typing back as a start does; a page
+// that keeps dying gets a message instead.
 void GtkMainWindow::on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   log_diagnostic(reason == WEBKIT_WEB_PROCESS_CRASHED ? "The page's process crashed" : "The page's process was ended");
-  self->keep_unsaved_typing();
-  if (self->closing_since_ != 0) {
-    g_cancellable_cancel(self->closing_cancel_);
-    gtk_widget_destroy(GTK_WIDGET(self->window_));
+  self->when_pastes_read([self] { self->after_page_gone(); });
+}
+
+void GtkMainWindow::after_page_gone() {
+  keep_unsaved_typing();
+  if (closing_since_ != 0) {
+    g_cancellable_cancel(closing_cancel_);
+    gtk_widget_destroy(GTK_WIDGET(window_));
     return;
   }
-  if (self->page_deaths_.load_again_after(g_get_monotonic_time())) {
+  if (page_deaths_.load_again_after(g_get_monotonic_time())) {
     log_diagnostic("Loading the page again");
-    self->loading_again_ = true;
-    webkit_web_view_reload(self->view_);
+    loading_again_ = true;
+    webkit_web_view_reload(view_);
   } else {
     log_diagnostic("The page keeps dying: not loading it again until asked");
-    self->show_page_failed();
+    show_page_failed();
   }
 }
 

@@ -85,8 +85,6 @@ std::filesystem::path cache_folder() {
   return std::filesystem::temp_directory_path();
 }
 
-// The web context: a persistent profile in the per-user folder named after the identifier, the
-// sandboxed web process, and the app, ipc and asset schemes.
 // A web view feature the shell depends on, by its identifier; said on the standard error stream
 // where this WebKit lacks it.
 void enable_feature(WebKitSettings* settings, std::string_view identifier) {
@@ -101,6 +99,8 @@ void enable_feature(WebKitSettings* settings, std::string_view identifier) {
   if (!found) log_diagnostic("this web view has no " + std::string(identifier) + " feature");
 }
 
+// The web context: a persistent profile in the per-user folder named after the identifier, the
+// sandboxed web process, and the app, ipc and asset schemes.
 void create_web_context(Shell& shell) {
   auto data_root = platform::local_app_data_folder();
   const std::string data_dir = ((data_root ? *data_root : cache_folder()) / shell.context.identifier).string();

@@ -36,7 +36,12 @@ void erase(UnsavedTyping& part, KeyEffect::Kind kind) {
 
 KeyEffect key_effect(unsigned keyval, unsigned state) {
   // Shortcuts type nothing; neither do caret moves, which cannot be made again in a later run.
-  if (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) return {};
+  const unsigned modifiers = state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK);
+  const bool paste =
+      (modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_v || keyval == GDK_KEY_V)) ||
+      (modifiers == 0 && (state & GDK_SHIFT_MASK) && (keyval == GDK_KEY_Insert || keyval == GDK_KEY_KP_Insert));
+  if (paste) return {KeyEffect::Kind::paste, {}};
+  if (modifiers) return {};
   if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) return {KeyEffect::Kind::text, "\n"};
   if (keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase, {}};
   if (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete) return {KeyEffect::Kind::erase_after, {}};
@@ -67,7 +72,20 @@ KeyEffect KeyReader::read(GdkEventKey* event) {
 
 void TypedKeys::given(KeyEffect effect) {
   ++count_;
-  if (effect.kind != KeyEffect::Kind::none) keys_.push_back({count_, std::move(effect)});
+  const bool paste = effect.kind == KeyEffect::Kind::paste;
+  if (effect.kind != KeyEffect::Kind::none) keys_.push_back({count_, std::move(effect), paste});
+}
+
+void TypedKeys::pasted(std::uint64_t page, std::uint64_t number, std::string text) {
+  if (page != page_) return;
+  auto key = std::ranges::find_if(keys_, [&](const Key& k) { return k.number == number; });
+  if (key == keys_.end() || !key->waiting) return;
+  key->effect.text = std::move(text);
+  key->waiting = false;
+}
+
+bool TypedKeys::paste_pending() const {
+  return std::ranges::any_of(keys_, [](const Key& key) { return key.waiting; });
 }
 
 void TypedKeys::typing_into(std::uint64_t from, std::optional<TypingTarget> target) {
@@ -92,6 +110,7 @@ void TypedKeys::kept(std::uint64_t through, const TypingTarget& target) {
 
 void TypedKeys::restart() {
   count_ = 0;
+  ++page_;
   keys_.clear();
   targets_.clear();
   kept_.clear();
@@ -141,8 +160,9 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
       selected = place.title && place.end > place.offset;
     }
     UnsavedTyping& part = typing.back();
-    if (key.effect.kind == KeyEffect::Kind::text) part.text += key.effect.text;
-    else if (!selected) erase(part, key.effect.kind);
+    const auto kind = key.effect.kind;
+    if (kind == KeyEffect::Kind::text || kind == KeyEffect::Kind::paste) part.text += key.effect.text;
+    else if (!selected) erase(part, kind);
     selected = false;
   }
   std::erase_if(typing, [](const UnsavedTyping& part) {

@@ -12,7 +12,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from support import real_keys
+from support import real_clipboard, real_keys
 from test_feature_task_timers import tasks_data
 from support.ui_driver import RealKeysTest, x_screenshot
 
@@ -172,7 +172,7 @@ class RealTypingTest(RealKeysTest):
     def test_a_page_whose_process_dies_comes_back_at_once_with_its_typing(self):
         """The page's process killed while keys typed into a line still wait for it: the window
         loads the page again at once and the line comes back as the keys left it (Backspace and
-        Delete past the typing included), once, also after a restart. Killed three times in quick
+        Delete past the typing and a paste included), once, also after a restart. Killed three times in quick
         succession, the page gives way to a message whose button loads it again."""
         self.new_notebook("field notes")
         self.new_note("harbour", "opening words" + Keys.ENTER + "closing words")
@@ -192,17 +192,21 @@ class RealTypingTest(RealKeysTest):
         self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
             "const s = getSelection(); return s.isCollapsed && s.anchorOffset === 8"
             " && s.anchorNode.textContent === 'opening words';")))
-        sentence = "the tide came in early"
-        self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
-        self.press(*["BackSpace"] * 8, *["Delete"] * 5)
-        self.type(sentence, 25)
-        self.assertEqual(paragraphs(self.read(path)), ["opening words", "closing words"], "the page was not busy")
-        first = self.web_process()
-        os.kill(first, signal.SIGKILL)
+        typed, pasted = "the tide came in early", " at dawn"
+        sentence = typed + pasted
+        with real_clipboard.offer(self.home.env(), {"UTF8_STRING": pasted}):
+            self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+            self.press(*["BackSpace"] * 8, *["Delete"] * 5)
+            self.type(typed, 25)
+            self.press("ctrl+v")
+            self.assertEqual(paragraphs(self.read(path)), ["opening words", "closing words"], "the page was not busy")
+            first = self.web_process()
+            os.kill(first, signal.SIGKILL)
+            # The shell read the pasted text at the key, as the page does, and keeps it with the typing.
+            self.wait_file(lambda p, text: p == path and sentence in text, 60)
         self.shot("page-killed")
         # The test driver's session ends with the page (WebDriver's own rule): from here on the
         # window is seen through its files, its processes and the X screen.
-        self.wait_file(lambda p, text: p == path and sentence in text, 60)
         self.assertTrue(self.window_shown(), "the window went with its page")
         self.assertNotEqual(self.web_process(), first)
         self.assertEqual(paragraphs(self.read(path)), [sentence, "closing words"])

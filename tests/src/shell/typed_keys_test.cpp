@@ -42,6 +42,11 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
       {GDK_KEY_Delete, 0, KeyEffect::Kind::erase_after, ""},
       {GDK_KEY_KP_Delete, 0, KeyEffect::Kind::erase_after, ""},
       {GDK_KEY_z, GDK_CONTROL_MASK, KeyEffect::Kind::none, ""},
+      {GDK_KEY_v, GDK_CONTROL_MASK, KeyEffect::Kind::paste, ""},
+      {GDK_KEY_V, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::paste, ""},
+      {GDK_KEY_Insert, GDK_SHIFT_MASK, KeyEffect::Kind::paste, ""},
+      {GDK_KEY_v, GDK_CONTROL_MASK | GDK_MOD1_MASK, KeyEffect::Kind::none, ""},
+      {GDK_KEY_Insert, 0, KeyEffect::Kind::none, ""},
       {GDK_KEY_F4, GDK_MOD1_MASK, KeyEffect::Kind::none, ""},
       {GDK_KEY_Left, 0, KeyEffect::Kind::none, ""},
       {GDK_KEY_Shift_L, 0, KeyEffect::Kind::none, ""},
@@ -119,6 +124,26 @@ TEST(TypedKeys, ErasuresOfSavedTextAreKeptWithTheirRun) {
     type(keys, c.keys);
     EXPECT_EQ(keys.unsaved(), c.left) << c.what;
   }
+}
+
+// A paste's text comes from the clipboard after its key, and goes where the key was, among the
+// typing; one that comes after a new page started is nobody's.
+TEST(TypedKeys, APastesTextTakesItsKeysPlace) {
+  TypedKeys keys;
+  keys.typing_into(0, into("a"));
+  type(keys, "ab");
+  keys.given({KeyEffect::Kind::paste, {}});  // key 3
+  const std::uint64_t paste = keys.last_key(), page = keys.page();
+  type(keys, "c");
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "abc")}));
+  keys.pasted(page, paste, " pasted ");
+  keys.pasted(page, paste + 1, "not a paste");
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "ab pasted c")}));
+  keys.restart();
+  keys.typing_into(0, into("a"));
+  type(keys, "xyz");
+  keys.pasted(page, 2, "late");
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "xyz")}));
 }
 
 // Each run of typing goes back where it was typed: where the caret was put (a click, an arrow key),
