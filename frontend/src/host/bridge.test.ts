@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { invoke, listen } from "./bridge";
+import { invoke, keysKept, listen, textReadAt, typingInto } from "./bridge";
 
 describe("bridge", () => {
   afterEach(() => {
@@ -31,6 +31,40 @@ describe("bridge", () => {
     expect(calls).toEqual([
       ["save_note", { path: "/n.md" }],
       ["listen", "reminder-toast-clicked"],
+    ]);
+  });
+
+  it("tells the shell where the keys after a kept save go: the caret of the text's last read, or of a move since", async () => {
+    const kept: unknown[] = [];
+    (globalThis as { window?: unknown }).window = {
+      __TOVRIN__: {
+        typing: {
+          taken: () => 6,
+          into: () => Promise.resolve(null),
+          kept: (through: number, target: string) => {
+            kept.push([through, target]);
+            return Promise.resolve(null);
+          },
+        },
+      },
+    };
+    // Keys 3 typed on line 1; a click on line 5 and a change there with no key between; then key 4.
+    textReadAt("n/1", 3, () => ({ line: 1, offset: 3 }));
+    textReadAt("n/1", 3, () => ({ line: 5, offset: 0 }));
+    textReadAt("n/1", 4, () => ({ line: 5, offset: 1 }));
+    await keysKept("n/1", 3);
+    await keysKept("n/1", 4);
+    await keysKept("other", 2);
+    // Key 6 typed on line 2, then a click on line 8 with no key since; the title's place is not the text's.
+    textReadAt("n/1", 6, () => ({ line: 2, offset: 4 }));
+    typingInto("n/1", { line: 8, offset: 2 });
+    typingInto("n/1", { title: { start: 0, end: 0 } });
+    await keysKept("n/1", 6);
+    expect(kept).toEqual([
+      [3, "n%2F1/body/5/0"],
+      [4, "n%2F1/body/5/1"],
+      [2, "other"],
+      [6, "n%2F1/body/8/2"],
     ]);
   });
 });

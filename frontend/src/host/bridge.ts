@@ -105,11 +105,15 @@ export function typingInto(noteId: string | null, place?: TypingPlace | null): v
   window.__TOVRIN__?.typing
     ?.into(noteId === null ? null : targetOf(noteId, place))
     .catch((error) => console.error("Could not report the typing's note:", error));
+  // The shell puts the keys after a kept save where the save says, even past a move reported at
+  // the same count: a caret moved with no key since the text was read is where they go.
+  const keys = noteId !== null && place && !("title" in place) ? keysTaken() : null;
+  if (noteId !== null && place && keys !== null) textReadAt(noteId, keys, () => place);
 }
 
-// Where the caret of each note was when its text was read with a count of keys taken, until a
-// save of that text is kept: the keys after it go in there. Read only then, as it takes a pass
-// over the note.
+// Where the caret of each note was when its text was read with a count of keys taken (or moved
+// to with no key since), until a save of that text is kept: the keys after it go in there. Read
+// only then, as it takes a pass over the note.
 const placesRead = new Map<string, { keys: number; place: () => TypingPlace | null }[]>();
 
 export function textReadAt(noteId: string, keys: number, place: () => TypingPlace | null): void {
@@ -121,7 +125,8 @@ export function textReadAt(noteId: string, keys: number, place: () => TypingPlac
 // Tells the shell that a note's saved (or journalled) text holds its keys up to `through`.
 export async function keysKept(noteId: string, through: number): Promise<void> {
   const reads = placesRead.get(noteId) ?? [];
-  const read = reads.find((r) => r.keys === through);
+  // Read again with no key between (a click, a toolbar change), the text a save holds is the last read's.
+  const read = reads.filter((r) => r.keys === through).pop();
   // Kept twice (in the journal, then in the file): the read stays until a later one is kept.
   const later = reads.filter((r) => r.keys >= through);
   if (later.length) placesRead.set(noteId, later);
