@@ -1,6 +1,7 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
-GUI_JOBS ?= 4
+# Window suites at once: three in four processors, and at least three, as they mostly wait.
+GUI_JOBS ?= $(shell n=$$(( $(JOBS) * 3 / 4 )); echo $$(( n > 3 ? n : 3 )))
 BUILD := build
 RELEASE := build-release
 PREFIX ?= /usr/local
@@ -16,7 +17,7 @@ configure: deps
 	@cmake --preset default >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) && echo "make: the build took $$(( $$(date +%s) - start )) s"
 
 # What the application needs to start from the build folder: the program (with the page it embeds)
 # and the dictionaries beside it. `make run` builds only these; `make test` builds the whole tree.
@@ -29,21 +30,27 @@ run: build-app
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
-# The window suites each start an X server, a D-Bus session and the application with its web process:
-# they run four at a time, after the other suites. Each waits for the state it checks, never for a
-# length of time, so a suite that fails has found a fault and is not run again. The checks that need
-# builds of their own run beside the suites, on half the processors and at the lowest priority: the
-# window suites mostly wait, and leave processors idle for them. Their output follows the suites';
-# either failing fails the run.
+# Every suite runs in one ctest run, the longest first (their COST): the window suites, which each
+# start an X server, a D-Bus session and the application with its web process, count as two
+# processors each (at most GUI_JOBS of them at once), and the headless suites fill the processors
+# the window suites leave. Each suite waits for the state it checks as long as the application
+# works towards it, never for a length of time, so a suite that fails has found a fault and is not
+# run again. The checks that need builds of their own run beside the suites, two at a time on half
+# the processors each, at the lowest priority: they take what processors the suites leave idle.
+# Their output follows the suites', with how long each part took; either failing fails the run.
 CHECKS := check-format check-tidy test-parsers-asan test-release
 # Named through a variable, so that `make -n test` prints the line instead of running the checks;
 # `-o build`: the tree the suites run from is not built again under them.
-CHECKS_MAKE = $(MAKE) --no-print-directory -o build JOBS=$$(( ($(JOBS) + 1) / 2 ))
+CHECKS_MAKE = $(MAKE) --no-print-directory --output-sync=target -j 2 -o build \
+  JOBS=$$(( ($(JOBS) + 1) / 2 ))
 test: build
-	@log=$$(mktemp); nice -n 19 $(CHECKS_MAKE) $(CHECKS) >$$log 2>&1 & checks=$$!; \
-	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'gui|e2e' && \
-	  ctest --output-on-failure -j $(GUI_JOBS) -L 'gui|e2e'); suites=$$?; \
-	wait $$checks; checked=$$?; cat $$log; rm -f $$log; \
+	@start=$$(date +%s); log=$$(mktemp); \
+	{ nice -n 19 $(CHECKS_MAKE) $(CHECKS); echo $$? >$$log.rc; echo $$(( $$(date +%s) - start )) >$$log.took; } \
+	  >$$log 2>&1 & checks=$$!; \
+	(cd $(BUILD) && ctest --output-on-failure -j $$(( 2 * $(GUI_JOBS) ))); \
+	suites=$$?; echo "make test: the suites took $$(( $$(date +%s) - start )) s"; \
+	wait $$checks; checked=$$(cat $$log.rc); cat $$log; \
+	echo "make test: $(CHECKS) took $$(cat $$log.took) s"; rm -f $$log $$log.rc $$log.took; \
 	if [ $$checked -ne 0 ]; then echo "make test: $(CHECKS) failed" >&2; fi; \
 	[ $$suites -eq 0 ] && [ $$checked -eq 0 ]
 

@@ -74,7 +74,8 @@ endfunction()
 # tovrin_gui_tests(PREFIX <name> MODULE <python module> SUITES <classes...> [ENV <k=v...>])
 # One CTest entry (label gui) per Python test class in the calling folder's gui/ folder. Each runs
 # on a private session bus and starts its own X server and application; a suite that skips (no
-# application built) is reported as skipped, not passed.
+# application built) is reported as skipped, not passed. Its waits follow the application, however
+# slow a loaded machine makes it; the time limit only stops a suite that hangs.
 function(tovrin_gui_tests)
   cmake_parse_arguments(G "" "PREFIX;MODULE" "SUITES;ENV" ${ARGN})
   find_program(TOVRIN_DBUS_RUN_SESSION dbus-run-session REQUIRED)
@@ -85,7 +86,7 @@ function(tovrin_gui_tests)
     add_test(NAME ${G_PREFIX}.${suite}
       COMMAND ${TOVRIN_DBUS_RUN_SESSION} -- /usr/bin/python3 -m unittest -v ${G_MODULE}.${suite}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/gui)
-    set_tests_properties(${G_PREFIX}.${suite} PROPERTIES LABELS gui TIMEOUT 300
+    set_tests_properties(${G_PREFIX}.${suite} PROPERTIES LABELS gui TIMEOUT 1800 PROCESSORS 2
       SKIP_REGULAR_EXPRESSION "skipped '" ENVIRONMENT "${env}")
   endforeach()
 endfunction()

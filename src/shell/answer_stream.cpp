@@ -57,6 +57,16 @@ bool AnswerStream::settle(Route route) {
 std::optional<std::string> AnswerStream::take_whole(const std::vector<std::size_t>& order) {
   std::lock_guard lock(mutex_);
   if (!one_of_each(order, elements_.size())) return std::nullopt;
+  // One element, the usual answer (one file's sections): bracketed in its own buffer, where
+  // answer_text leaves room to spare, rather than copied into a new one.
+  if (order.size() == 1) {
+    std::string whole = std::move(*elements_[0]);
+    elements_[0].reset();
+    whole.insert(whole.begin(), '[');
+    whole += ']';
+    waiting_bytes_ = 0;
+    return whole;
+  }
   std::string whole;
   whole.reserve(waiting_bytes_ + elements_.size() + 2);
   whole += '[';

@@ -7,6 +7,7 @@ import base64
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -14,7 +15,6 @@ import unittest
 from selenium import webdriver
 from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 from selenium.webdriver.webkitgtk.options import Options
 from selenium.webdriver.webkitgtk.service import Service
 
@@ -175,7 +175,8 @@ def start_app(home, first_start=False):
         service.stop()
         raise
     driver.tovrin_service = service
-    driver.set_script_timeout(20)
+    # A script the page runs is one call that cannot be followed as it goes: it has the hang guard.
+    driver.set_script_timeout(HANG_GUARD_S)
     if not first_start:
         seed_seen_before(driver)
     driver.get(APP_URL)
@@ -191,7 +192,7 @@ def quit_app(driver):
     try:
         try:
             driver.execute_script("window.__TOVRIN__ && window.__TOVRIN__.invoke('plugin:window|close', {label: 'main'});")
-            WebDriverWait(driver, 10, ignored_exceptions=()).until(lambda d: not _window_open(d))
+            wait_until(lambda: not _window_open(driver), 30)
         except Exception:
             pass
         try:
@@ -211,7 +212,8 @@ def _window_open(driver):
 
 def wait_for_mount(driver):
     """Waits until the interface shows and the note texts have been read from the notes folder."""
-    WebDriverWait(driver, 20).until(lambda d: d.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'))
+    if not wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, '.app[data-hydrated="true"]'), 20):
+        raise RuntimeError("the application never showed its notes")
 
 
 def run_async(driver, body, *args):
@@ -228,21 +230,116 @@ def script_hash(path):
     return "'sha256-" + base64.b64encode(hashlib.sha256(text).digest()).decode() + "'"
 
 
+# A wait follows the application rather than the clock: past its own time it goes on while the
+# processes this suite started (the application, its web process, the X server, the driver) are
+# still working, as they are on a loaded machine, and gives up once they have done nothing for
+# QUIET_S. HANG_GUARD_S only stops a wait on an application that works on and never gets there.
+HANG_GUARD_S = 1200
+QUIET_S = 5
+# Working: a share of one processor's time that the processes ran or waited to run for (the wait
+# is what a loaded machine adds, so the share does not shrink as the load grows). A page at rest
+# asked for its state twice a second stays far below it.
+BUSY_SHARE = 0.25
+_SAMPLE_S = 1.0
+
+
+def _descendants(pid):
+    """The ids of every process started under `pid`, at any depth."""
+    found, stack = [], [pid]
+    while stack:
+        parent = stack.pop()
+        try:
+            threads = os.listdir(f"/proc/{parent}/task")
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open(f"/proc/{parent}/task/{thread}/children") as f:
+                    children = [int(child) for child in f.read().split()]
+            except OSError:
+                continue
+            found += children
+            stack += children
+    return found
+
+
+def _demand():
+    """Nanoseconds each thread of this process's descendants has run or waited runnable for, by
+    thread."""
+    demand = {}
+    for pid in _descendants(os.getpid()):
+        try:
+            threads = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for thread in threads:
+            try:
+                with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
+                    ran, waited = f.read().split()[:2]
+            except (OSError, ValueError):
+                continue
+            demand[(pid, thread)] = int(ran) + int(waited)
+    return demand
+
+
+class Activity:
+    """Whether the processes this suite started have been working lately, sampled as it is asked."""
+
+    def __init__(self):
+        self.at = time.monotonic()
+        self.demand = _demand()
+        self.last_busy = None
+
+    def busy_within(self, seconds):
+        now = time.monotonic()
+        if now - self.at >= _SAMPLE_S:
+            demand = _demand()
+            # A thread that has ended takes what it did with it; one that is new brings all of it.
+            used = sum(max(0, value - self.demand.get(key, 0)) for key, value in demand.items())
+            if used / 1e9 >= BUSY_SHARE * (now - self.at):
+                self.last_busy = now
+            self.at, self.demand = now, demand
+        return self.last_busy is not None and now - self.last_busy < seconds
+
+
 def wait_until(predicate, timeout=10, interval=0.1):
-    """The first true value `predicate` gives within `timeout` seconds, else its last value. An
-    element the page replaced while the predicate read it (the page drew anew) counts as not yet."""
+    """The first true value `predicate` gives, else its last value: asked for `timeout` seconds,
+    then for as long as the application goes on working (see QUIET_S). An element the page
+    replaced while the predicate read it (the page drew anew) counts as not yet."""
     def value():
         try:
             return predicate()
         except StaleElementReferenceException:
             return None
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    activity = Activity()
+    start = time.monotonic()
+    while True:
         current = value()
         if current:
             return current
+        now = time.monotonic()
+        if now - start >= timeout:
+            guarded = now - start >= HANG_GUARD_S
+            if guarded or not activity.busy_within(QUIET_S):
+                current = value()
+                if not current and now - start > timeout + QUIET_S:
+                    # Said where a suite's output shows it: how long a wait that went past its time took.
+                    print(f"wait_until: gave up after {now - start:.0f} s, the application "
+                          f"{'still working' if guarded else f'idle for {QUIET_S} s'}", file=sys.stderr)
+                return current
+            # Asked less often past its time: the asking is work too, and must not count as the
+            # application's.
+            interval = max(interval, 0.5)
+        else:
+            activity.busy_within(QUIET_S)
         time.sleep(interval)
-    return value()
+
+
+def exit_code(process, timeout=60):
+    """The exit code of `process` once it has ended, waited for as wait_until waits; None if it
+    has not."""
+    wait_until(lambda: process.poll() is not None, timeout)
+    return process.poll()
 
 
 class AppCalls:

@@ -8,7 +8,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+from support import harness
 
 
 def _run(env, *args, stdin=None, timeout=10):
@@ -73,13 +74,12 @@ def offer(env, offered, strict=False, timeout=15):
     # The owner before may offer the same targets: ours is in place once the clipboard gives our bytes.
     target, data = next(iter(offered.items()))
     expected = data.encode("utf-8") if isinstance(data, str) else data
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if process.poll() is not None:
-            break
-        if set(files) <= set(targets(env)) and contents(env, target) == expected:
-            return owner
-        time.sleep(0.05)
+
+    def settled():
+        # An owner that has ended will offer nothing: asked no further.
+        return process.poll() is not None or (set(files) <= set(targets(env)) and contents(env, target) == expected)
+    if harness.wait_until(settled, timeout, 0.05) and process.poll() is None:
+        return owner
     owner.close()
     raise RuntimeError(f"the clipboard did not come to offer {sorted(files)}")
 

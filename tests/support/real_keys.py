@@ -203,17 +203,16 @@ def page_origin(driver, display, window):
     x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
     y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
     driver.execute_script(_ORIGIN_PROBE)
-    deadline = time.monotonic() + 10
-    step = 0
-    while time.monotonic() < deadline:
+    steps = iter(range(1_000_000))
+
+    def seen():
         # A pointer already at the point makes no motion: it moves by a pixel each round.
-        move_to(display, x + step % 2, y)
-        step += 1
-        origin = driver.execute_script("return window.__tovrinPageOrigin")
-        if origin:
-            return origin
-        time.sleep(0.05)
-    raise RuntimeError("the page saw no pointer motion")
+        move_to(display, x + next(steps) % 2, y)
+        return driver.execute_script("return window.__tovrinPageOrigin")
+    origin = harness.wait_until(seen, 10, 0.05)
+    if not origin:
+        raise RuntimeError("the page saw no pointer motion")
+    return origin
 
 
 def element_centre(driver, origin, element):

@@ -5,7 +5,6 @@ import json
 import os
 import subprocess
 import threading
-import time
 import unittest
 
 from selenium.common.exceptions import StaleElementReferenceException
@@ -348,10 +347,12 @@ def page_screenshot(driver, timeout=15):
             taken["error"] = error
     worker = threading.Thread(target=take, daemon=True)
     worker.start()
-    deadline = time.time() + timeout
-    while worker.is_alive() and time.time() < deadline:
+
+    def taken_yet():
         driver.execute_script(REPAINT_PIXEL)
         worker.join(0.1)
+        return not worker.is_alive()
+    harness.wait_until(taken_yet, timeout, 0)
     driver.execute_script("document.getElementById('tovrin-test-repaint')?.remove();")
     if worker.is_alive():
         raise AssertionError("WebDriver's screenshot did not return")

@@ -163,7 +163,7 @@ class LocalChatTest(ChatTest):
         self.new_chat()
         self.server.answer_next(text="First words and then a great deal more", hold=True)
         self.ask("tell me a long story")
-        self.assertTrue(self.server.held.wait(15), "the service was never asked")
+        self.assertTrue(self.wait_until(self.server.held.is_set, 15), "the service was never asked")
         stop = self.wait_css('.ai-panel [data-action="stop-answer"]')
         self.assertTrue(self.wait_until(lambda: "First" in self.text(self.last_answer())), "no text while streaming")
         self.shot("streaming")

@@ -237,6 +237,7 @@ class AiEditsTest(ChatTest):
             self.assertTrue(self.wait_until(lambda: text in self.note_text(path), 15), f"{key} did not reach the file")
             self.assertTrue(self.wait_until(lambda: sorted(self.new_texts()) == shown), (key, self.new_texts()))
             self.assertTrue(self.wait_until(lambda: statuses() == wanted), (key, statuses()))
+            self.shot(f"after-restart-{key}")
         # With the note closed, the chat's buttons for the answer open it to decide there.
         self.focus_note()
         self.press("ctrl+w")

@@ -196,7 +196,7 @@ class AiPromisesTest(AssistantTest):
                     self.server.stalled.clear()
                     self.server.answer_next(text="first then nothing", stall=stall)
                     self.ask(f"stall at {stall}")
-                    self.assertTrue(self.server.stalled.wait(15), "the service was never asked")
+                    self.assertTrue(self.wait_until(self.server.stalled.is_set, 15), "the service was never asked")
                     answer = self.wait_answer_done(30)
                     self.assertIn("The AI service stopped answering", self.text(answer))
                     self.assertIn("failed", answer.get_attribute("class"))
@@ -246,14 +246,14 @@ class AiPromisesTest(AssistantTest):
                     self.assertTrue(self.wait_until(lambda: field.get_attribute("value") == "learn the cello"))
                 self.server.answer_next(stall="headers")
                 self.css('[data-action="goal-plan"]').click()
-                self.assertTrue(self.server.stalled.wait(15), "the plan was never asked for")
+                self.assertTrue(self.wait_until(self.server.stalled.is_set, 15), "the plan was never asked for")
                 self.shot(f"hub-waiting-{how}")
                 if how == "escape":
                     self.press("Escape")
                 else:
                     self.css('.hub-dialog [data-action="hub-dismiss"]').click()
                 self.wait_gone(".hub-dialog")
-                self.assertTrue(self.server.dropped.wait(15), "closing the dialog left its request running")
+                self.assertTrue(self.wait_until(self.server.dropped.is_set, 15), "closing the dialog left its request running")
         # What was typed is kept for the next time.
         self.wait_css('[data-hub-action="goal"]').click()
         self.assertEqual(self.wait_css('.hub-dialog [data-hub-field="request"]').get_attribute("value"),

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(os.environ.get("TOVRIN_SOURCE_DIR", ""), "tests"
 
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
 
 from support import harness  # noqa: E402
 from test_notifications import NotificationClickTest  # noqa: E402
@@ -41,13 +41,25 @@ class ReminderAlertTest(NotificationClickTest):
         if text:
             field.send_keys(text)
 
-    def add_reminder(self, title, due):
+    def add_reminder(self, title, after=None):
+        """Adds a reminder falling due at a whole minute later than `after` and far enough ahead for
+        the rest of the case to be done before it: 20 s, and four times as long as typing its
+        title and date took, however slow the machine is now. Answers the due time."""
+        started = datetime.datetime.now()
         self.type_field("title", title)
-        self.type_field("dueDate", due.strftime("%m/%d/%Y"))
+        self.type_field("dueDate", started.strftime("%m/%d/%Y"))
+        now = datetime.datetime.now()
+        earliest = now + datetime.timedelta(seconds=20) + 4 * (now - started)
+        due = (earliest + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
+        if after and due < after + datetime.timedelta(minutes=1):
+            due = after + datetime.timedelta(minutes=1)
+        self.assertEqual(due.date(), started.date(), "the case cannot run across midnight")
         # Typed without its colon, as a person in a hurry does: "1405" is five past two.
         self.type_field("dueTime", due.strftime("%H%M"))
         self.css('[data-action="add-reminder"]').click()
-        WebDriverWait(self.driver, 10).until(lambda d: any(title in r.get_attribute("textContent") for r in self.all(".reminder-row")))
+        self.assertTrue(self.wait_until(lambda: any(title in r.get_attribute("textContent") for r in self.all(".reminder-row"))),
+                        f"no reminder row {title}")
+        return due
 
     def stored(self):
         path = os.path.join(self.home.path, "Documents", "Tovrin", ".reminders", "reminders.json")
@@ -58,14 +70,11 @@ class ReminderAlertTest(NotificationClickTest):
         self.focus_main_window()
         self.css('[data-nav="bell"]').click()
         self.css('[data-feature="reminders"]')
-        # Both fall due at whole minutes at least 20 s from now, a minute apart.
-        now = datetime.datetime.now()
-        first = (now + datetime.timedelta(minutes=2 if now.second > 40 else 1)).replace(second=0, microsecond=0)
-        second = first + datetime.timedelta(minutes=1)
         self.css('[data-action="add-reminder"]').click()
         self.assertIn("Enter a valid title, description, and date.", self.css(".reminder-error").get_attribute("textContent"))
-        self.add_reminder("call sam", first)
-        self.add_reminder("pay rent", second)
+        # The second falls due at least a minute after the first.
+        first = self.add_reminder("call sam")
+        second = self.add_reminder("pay rent", first)
         stored = self.stored()
         self.assertEqual(stored["call sam"]["dueTime"], first.strftime("%H:%M"))
         self.assertEqual(stored["pay rent"]["status"], "pending")
@@ -79,13 +88,13 @@ class ReminderAlertTest(NotificationClickTest):
         self.assertEqual(self.all('[data-feature="reminder-alert"]'), [])
         self.click(1)
         self.wait_for_page([True, "visible"])
-        WebDriverWait(self.driver, 10).until(lambda d: self.all('[data-feature="reminders"]'), "the click opened no summary")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="reminders"]')), "the click opened no summary")
         self.assertIn("call sam", self.css('[data-group="today"]').get_attribute("textContent"))
         self.css('.reminders-summary .dialog-actions .button').click()
 
         # Focused now: the next one shows in the page and sends nothing.
-        WebDriverWait(self.driver, (second - datetime.datetime.now()).seconds + 40).until(
-            lambda d: self.all('[data-feature="reminder-alert"] [data-reminder-id]'), "no in-page alert")
+        self.assertTrue(self.wait_until(lambda: self.all('[data-feature="reminder-alert"] [data-reminder-id]'),
+                                        (second - datetime.datetime.now()).seconds + 40), "no in-page alert")
         self.assertIn("pay rent", self.css('[data-feature="reminder-alert"]').get_attribute("textContent"))
         self.assertEqual(len(self.notify_calls()), 1)
         if SHOTS:

@@ -41,7 +41,6 @@ class HugeNoteTest(RealKeysTest):
         self.driver = harness.start_app(self.home, self.first_start)
         self.manager = harness.start_window_manager(self.home)
         self.focus_app()
-        self.driver.set_script_timeout(120)
 
     def file_holds(self, check, timeout=120):
         """Waits until the note's file, read whole, passes `check`; answers its text."""

@@ -46,7 +46,6 @@ class LargeNotesTest(SharedUiTest):
             json.dump(library_index(["Long", "Huge", "Printed"]), f)
 
     def setUp(self):
-        self.driver.set_script_timeout(120)
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 120), "the notes were never read")
         self.reset_look()
         self.wait_css(".note-row", 30)

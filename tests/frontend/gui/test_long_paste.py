@@ -31,10 +31,6 @@ def megabytes(chars):
 
 
 class LongPasteTest(DesktopSuite):
-    def setUp(self):
-        super().setUp()
-        self.driver.set_script_timeout(300)
-
     def type(self, text):
         """Types `text` with real X keys at once, one key every 30 ms."""
         real_keys.type_text(self.env["DISPLAY"], text, 30)

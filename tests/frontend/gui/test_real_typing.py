@@ -129,7 +129,7 @@ class RealTypingTest(RealKeysTest):
                 self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child'))
                 self.press("End", "Return")
                 self.wait_file(lambda p, text: p == path and paragraphs(text) == ["opening words", "", "closing words"])
-                close_button = self.middle_of(self.css(".window-button.close"))
+                close_button = real_keys.element_centre(self.driver, self.origin, self.css(".window-button.close"))
                 self.burst_then_close(sentence, lambda: close(close_button), name)
                 self.assertEqual(paragraphs(self.read(path)), ["opening words", "", "closing words"],
                                  "the page was not busy")
@@ -259,12 +259,6 @@ class RealTypingTest(RealKeysTest):
         if kill:
             os.kill(self.web_process(), signal.SIGKILL)
         self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
-
-    def middle_of(self, element):
-        """The screen point in the middle of an element."""
-        box = self.driver.execute_script(
-            "const r = arguments[0].getBoundingClientRect(); return [r.left, r.top, r.width, r.height];", element)
-        return self.origin[0] + box[0] + box[2] / 2, self.origin[1] + box[1] + box[3] / 2
 
     def click_end_of(self, element):
         """Clicks with the real pointer just inside the end of a line of text."""

@@ -47,7 +47,6 @@ class LargeLibraryTest(SharedUiTest):
             json.dump(library_index(), f)
 
     def setUp(self):
-        self.driver.set_script_timeout(600)
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 180), "the notes were never read")
         # Whatever an earlier case left: no panel, find bar or note open, the one section shown, its list
         # at the top.
@@ -97,23 +96,27 @@ class LargeLibraryTest(SharedUiTest):
         self.assertTrue(self.wait_until(lambda: focused() == first_id), focused())
 
         # Walking the list from the top by whole screens meets every note once, in order.
-        walked = self.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
+        # The walk runs in the page on its own, saying how far it got, and is waited for as it goes.
+        self.driver.execute_script("""
             const list = document.querySelector('.note-list');
             const frame = () => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
-            const order = [], seen = new Set();
+            const walk = window.__tovrinWalk = {order: [], done: false};
+            const seen = new Set();
             (async () => {
               list.scrollTop = 0;
               for (;;) {
                 await frame();
                 for (const row of list.querySelectorAll('.note-row')) {
-                  if (!seen.has(row.dataset.noteId)) { seen.add(row.dataset.noteId); order.push(row.dataset.noteId); }
+                  if (!seen.has(row.dataset.noteId)) { seen.add(row.dataset.noteId); walk.order.push(row.dataset.noteId); }
                 }
                 if (list.scrollTop + list.clientHeight >= list.scrollHeight - 2) break;
                 list.scrollTop += list.clientHeight - 60;
               }
-              done(order);
+              walk.done = true;
             })();""")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return window.__tovrinWalk.done"), 60),
+                        f"the walk stopped after {self.driver.execute_script('return window.__tovrinWalk.order.length')} notes")
+        walked = self.driver.execute_script("return window.__tovrinWalk.order")
         self.assertEqual(len(walked), NOTES)
         self.assertEqual(set(walked), {f"n{n}" for n in range(NOTES)})
         self.assertEqual(walked[:3], ["n0", "n1", "n2"])

@@ -11,7 +11,6 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 from selenium.webdriver.webkitgtk.options import Options
 from selenium.webdriver.webkitgtk.service import Service
 
@@ -70,7 +69,7 @@ class ConvertedPageTest(unittest.TestCase):
 
     def open(self, path):
         self.driver.get("file://" + path)
-        WebDriverWait(self.driver, 20).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        self.assertTrue(harness.wait_until(lambda: self.driver.execute_script("return document.readyState") == "complete", 20))
 
     def test_the_check_sees_an_attachment_that_runs(self):
         # The same attachment loaded as the converter once wrote it: its script reaches the server,
@@ -79,7 +78,7 @@ class ConvertedPageTest(unittest.TestCase):
         with open(control, "w") as out:
             out.write('<!DOCTYPE html><embed src="x.html" />')
         self.open(control)
-        WebDriverWait(self.driver, 20).until(lambda d: "/attachment-ran" in Recorder.seen)
+        self.assertTrue(harness.wait_until(lambda: "/attachment-ran" in Recorder.seen, 20), "the attachment never ran")
 
     def test_nothing_the_file_carries_runs(self):
         self.open(self.page)

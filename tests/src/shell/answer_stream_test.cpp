@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/answer_text.h"
+
 namespace tovrin::shell {
 namespace {
 
@@ -127,21 +129,29 @@ TEST(AnswerStream, TheRouteIsSettledOnce) {
 }
 
 TEST(AnswerStream, AWholeAnswerJoinsTheElementsInTheirOrder) {
+  const std::vector<std::string> three = {"{\"a\":[]}", "1", "\"c\""};
   const struct {
+    std::vector<std::string> elements;
     std::vector<std::size_t> order;
     std::optional<std::string> whole;
   } cases[] = {
-      {{2, 0, 1}, "[\"c\",{\"a\":[]},1]"},
-      {{0, 1}, std::nullopt},
-      {{0, 1, 1}, std::nullopt},
-      {{0, 1, 3}, std::nullopt},
+      {three, {2, 0, 1}, "[\"c\",{\"a\":[]},1]"},
+      {three, {0, 1}, std::nullopt},
+      {three, {0, 1, 1}, std::nullopt},
+      {three, {0, 1, 3}, std::nullopt},
+      // One element keeps its own text, brackets added, whether or not it has room for them.
+      {{answer_text(json::array({"x", json::object({{"y", std::string(5000, 'z')}})}))},
+       {0},
+       "[[\"x\",{\"y\":\"" + std::string(5000, 'z') + "\"}]]"},
+      {{"7"}, {0}, "[7]"},
+      {{"7"}, {1}, std::nullopt},
+      {{}, {}, "[]"},
   };
   for (const auto& c : cases) {
     AnswerStream stream;
-    stream.add("{\"a\":[]}");
-    stream.add("1");
-    stream.add("\"c\"");
+    for (const auto& element : c.elements) stream.add(element);
     EXPECT_EQ(stream.take_whole(c.order), c.whole);
+    if (c.whole) EXPECT_EQ(stream.waiting_bytes(), 0u);
   }
 }
 

@@ -21,7 +21,6 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("GdkX11", "3.0")
 from gi.repository import Gdk, GdkX11  # noqa: E402
 
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 from support import harness  # noqa: E402
 from support.harness import run_async  # noqa: E402
@@ -136,9 +135,9 @@ class NotificationClickTest(harness.AppTest):
         self.wait_for_page([False, "hidden"])
 
     def wait_for_page(self, focus_and_visibility):
-        WebDriverWait(self.driver, 10).until(
-            lambda d: d.execute_script("return [document.hasFocus(), document.visibilityState]")
-            == focus_and_visibility, f"the page never saw its window become {focus_and_visibility}")
+        self.assertTrue(self.wait_until(
+            lambda: self.driver.execute_script("return [document.hasFocus(), document.visibilityState]")
+            == focus_and_visibility), f"the page never saw its window become {focus_and_visibility}")
 
     def notify_calls(self):
         """(app name, icon, summary, body, actions, hints) of every Notify the daemon received."""
@@ -208,8 +207,8 @@ class NotificationClickTest(harness.AppTest):
             # The daemon numbers its notifications from 1, in the order it got them.
             self.click(len(calls))
             expected_heard.append([event, "null"])
-            WebDriverWait(self.driver, 10).until(lambda d: len(self.heard()) >= len(expected_heard),
-                                                 f"the page never heard {event}")
+            self.assertTrue(self.wait_until(lambda: len(self.heard()) >= len(expected_heard)),
+                            f"the page never heard {event}")
             self.assertEqual(self.heard(), expected_heard, command)
             # The click brought the main window forward: shown, on top, with the focus.
             self.wait_for_page([True, "visible"])

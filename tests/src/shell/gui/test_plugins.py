@@ -18,7 +18,6 @@ from gi.repository import Gdk, Gtk  # noqa: E402
 from support import harness, real_clipboard  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 from support.harness import window_geometry  # noqa: E402
 from support.harness import run_async  # noqa: E402
 
@@ -611,7 +610,8 @@ class PageDialogsAndDropsTest(harness.SharedAppTest):
         ]:
             with self.subTest(script=script, action=action):
                 self.driver.execute_script(f"window.__answer = 'pending'; setTimeout(() => {{ window.__answer = {script}; }}, 0);")
-                alert = WebDriverWait(self.driver, 10).until(expected_conditions.alert_is_present())
+                alert = self.wait_until(lambda: expected_conditions.alert_is_present()(self.driver))
+                self.assertTrue(alert, "no dialog showed")
                 self.assertEqual(alert.text, script.split("'")[1])
                 getattr(alert, action)()
                 self.assertEqual(self.wait_until(lambda: self.driver.execute_script("return window.__answer") != "pending")

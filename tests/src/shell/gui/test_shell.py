@@ -11,7 +11,6 @@ import struct
 import subprocess
 import sys
 import threading
-import time
 import unittest
 import urllib.parse
 import zlib
@@ -354,10 +353,6 @@ const sha256 = async (bytes) => Array.from(new Uint8Array(await crypto.subtle.di
 class LargeAnswerTest(harness.AppTest):
     """Answers of more than 4 MB are handed over in parts that the page fetches side by side."""
 
-    def setUp(self):
-        super().setUp()
-        self.driver.set_script_timeout(120)
-
     def write_note(self, text):
         path = os.path.join(self.home.path, "Documents", "Tovrin", "Work", "2026-01-02", "large.md")
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -443,7 +438,6 @@ class StreamedAnswerTest(harness.AppTest):
 
     def setUp(self):
         super().setUp()
-        self.driver.set_script_timeout(240)
         self.package = os.path.join(self.home.path, "Streamed.onepkg")
         onenote_package(self.package, 240)
         self.invoke("automation_answer_dialog", {"answer": [self.package]})
@@ -776,27 +770,27 @@ class StartThemeTest(PlainStartTest):
                 except FileNotFoundError:
                     return False
             root = display.get_default_screen().get_root_window()
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline and not started():
-                geometry = harness.window_geometry("Tovrin")
-                if not geometry:
-                    continue
-                x, y, width, height = geometry
-                shot = Gdk.pixbuf_get_from_window(root, x, y, width, height)
-                if not shot:
-                    continue
-                data, stride = shot.get_pixels(), shot.get_rowstride()
 
-                def at(px, py):
-                    return tuple(data[py * stride + px * 3:py * stride + px * 3 + 3])
-                for seen, colour in ((frames, at(2, height // 2)), (middles, at(width // 2, height // 2))):
-                    if colour != (0, 0, 0) and (not seen or seen[-1] != colour):
-                        seen.append(colour)
-                if shots and len(middles) == 2:
-                    # The splash's first frame, for a person to look at.
-                    shot.savev(os.path.join(shots, f"first-frame-{theme}-{language}.png"), "png", [], [])
-                    shots = None
-            self.assertTrue(started(), "the interface did not start")
+            def sampled_until_started():
+                nonlocal shots
+                geometry = harness.window_geometry("Tovrin")
+                shot = geometry and Gdk.pixbuf_get_from_window(root, *geometry)
+                if shot:
+                    x, y, width, height = geometry
+                    data, stride = shot.get_pixels(), shot.get_rowstride()
+
+                    def at(px, py):
+                        return tuple(data[py * stride + px * 3:py * stride + px * 3 + 3])
+                    for seen, colour in ((frames, at(2, height // 2)), (middles, at(width // 2, height // 2))):
+                        if colour != (0, 0, 0) and (not seen or seen[-1] != colour):
+                            seen.append(colour)
+                    if shots and len(middles) == 2:
+                        # The splash's first frame, for a person to look at.
+                        shot.savev(os.path.join(shots, f"first-frame-{theme}-{language}.png"), "png", [], [])
+                        shots = None
+                return started()
+            # Sampled as often as it can be: each frame the window shows counts.
+            self.assertTrue(harness.wait_until(sampled_until_started, 60, 0), "the interface did not start")
         finally:
             display.close()
             app.terminate()
@@ -913,7 +907,7 @@ class SingleInstanceTest(PlainStartTest):
                                                env=second_home.env(), check=True, timeout=60)
                             subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"],
                                            env=second_home.env(), check=True, timeout=30)
-                        self.assertEqual(second.wait(60), 0 if reachable else 1)
+                        self.assertEqual(harness.exit_code(second), 0 if reachable else 1)
                     finally:
                         if second.poll() is None:
                             second.kill()
@@ -966,7 +960,7 @@ GLib.MainLoop().run()
         trace = os.path.join(home.path, "trace")
         start = self.start(home, bus, trace)
         try:
-            self.assertEqual(start.wait(60), 0)
+            self.assertEqual(harness.exit_code(start), 0)
         finally:
             if start.poll() is None:
                 start.kill()
@@ -1065,7 +1059,7 @@ class NotesFolderMadeAgainTest(SingleInstanceTest):
                 # The same home on another bus finds the window and shows it.
                 second = self.start(home, buses["b"], os.path.join(home.path, "second"))
                 self.addCleanup(lambda: second.poll() is None and (second.kill(), second.wait(10)))
-                self.assertEqual(second.wait(60), 0)
+                self.assertEqual(harness.exit_code(second), 0)
                 # Another home sharing Documents, on no bus, cannot reach it and says so.
                 other = self.other_home(home)
                 trace = os.path.join(other.path, "third")
@@ -1082,7 +1076,7 @@ class NotesFolderMadeAgainTest(SingleInstanceTest):
                 self.assertTrue(dialog, "no message window")
                 subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"],
                                env=other.env(), check=True, timeout=30)
-                self.assertEqual(third.wait(60), 1)
+                self.assertEqual(harness.exit_code(third), 1)
                 self.assertIsNone(first.poll())
                 self.assertEqual(len(self.windows()), 1, self.windows())
                 first.terminate()
