@@ -1,6 +1,7 @@
 #include "engine/block_document.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/json_text.h"
 #include "base/utf8.h"
@@ -361,6 +362,59 @@ std::string encode_block(const Block& block) {
 }
 
 void import_text(Document& doc, std::string_view text) { doc.blocks = parse_import_text(text); }
+
+void BlockList::push_back(Block block) {
+  move_gap(size());
+  widen_gap(1);
+  store_[gap_start_++] = std::move(block);
+}
+
+std::vector<Block> BlockList::replace(std::size_t from, std::size_t count, std::vector<Block> blocks) {
+  std::vector<Block> removed;
+  removed.reserve(count);
+  const std::size_t same = std::min(count, blocks.size());
+  // As many in as out (typing) swaps them in place; the rest goes at the gap, brought to them.
+  for (std::size_t i = 0; i < same; ++i) {
+    removed.push_back(std::move(store_[at(from + i)]));
+    store_[at(from + i)] = std::move(blocks[i]);
+  }
+  if (count == blocks.size()) return removed;
+  move_gap(from + same);
+  if (count > same) {
+    for (std::size_t i = same; i < count; ++i) removed.push_back(std::exchange(store_[gap_end_++], Block{}));
+    return removed;
+  }
+  widen_gap(blocks.size() - same);
+  for (std::size_t i = same; i < blocks.size(); ++i) store_[gap_start_++] = std::move(blocks[i]);
+  return removed;
+}
+
+void BlockList::move_gap(std::size_t to) {
+  if (gap_start_ == gap_end_) {
+    // No gap: nothing to move (a block moved onto itself would be lost).
+    gap_start_ = gap_end_ = to;
+  } else if (to < gap_start_) {
+    gap_end_ -= gap_start_ - to;
+    std::move_backward(store_.begin() + static_cast<std::ptrdiff_t>(to),
+                       store_.begin() + static_cast<std::ptrdiff_t>(gap_start_),
+                       store_.begin() + static_cast<std::ptrdiff_t>(gap_end_ + (gap_start_ - to)));
+    gap_start_ = to;
+  } else if (to > gap_start_) {
+    std::move(store_.begin() + static_cast<std::ptrdiff_t>(gap_end_),
+              store_.begin() + static_cast<std::ptrdiff_t>(gap_end_ + (to - gap_start_)),
+              store_.begin() + static_cast<std::ptrdiff_t>(gap_start_));
+    gap_end_ += to - gap_start_;
+    gap_start_ = to;
+  }
+}
+
+void BlockList::widen_gap(std::size_t needed) {
+  if (gap_end_ - gap_start_ >= needed) return;
+  // Grown by half or more, so that blocks put in one at a time move each block a bounded number of times.
+  const std::size_t wider = std::max({needed, store_.size() / 2, std::size_t{64}});
+  store_.insert(store_.begin() + static_cast<std::ptrdiff_t>(gap_end_), wider, Block{});
+  gap_end_ += wider;
+}
 
 std::string marks_json(const std::vector<Mark>& marks, std::uint32_t start, std::uint32_t end) {
   std::string out = "[";

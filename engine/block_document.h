@@ -4,10 +4,16 @@
 // and loads it through import_text.
 #pragma once
 
+#include <algorithm>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tovrin::engine {
@@ -79,8 +85,92 @@ std::vector<Block> parse_import_text(std::string_view text);
 // The import-text line of one block (what parse_import_text reads back to the same block).
 std::string encode_block(const Block& block);
 
+// The blocks of a document in order, stored with a gap where blocks were last put in or taken out:
+// Enter or a delete across a block's edge there moves no block, and one elsewhere moves only the
+// blocks between, so such a key costs the same in a long note as in a short one.
+class BlockList {
+ public:
+  template <bool Const>
+  class Iterator {
+   public:
+    using iterator_concept = std::random_access_iterator_tag;
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Block;
+    using difference_type = std::ptrdiff_t;
+    using reference = std::conditional_t<Const, const Block&, Block&>;
+    using pointer = std::conditional_t<Const, const Block*, Block*>;
+    using List = std::conditional_t<Const, const BlockList, BlockList>;
+
+    Iterator() = default;
+    Iterator(List* list, std::size_t index) : list_(list), index_(index) {}
+    reference operator*() const { return (*list_)[index_]; }
+    pointer operator->() const { return &(*list_)[index_]; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    Iterator& operator++() { return *this += 1; }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++*this;
+      return was;
+    }
+    Iterator& operator--() { return *this -= 1; }
+    Iterator operator--(int) {
+      Iterator was = *this;
+      --*this;
+      return was;
+    }
+    Iterator& operator+=(difference_type n) {
+      index_ = static_cast<std::size_t>(static_cast<difference_type>(index_) + n);
+      return *this;
+    }
+    Iterator& operator-=(difference_type n) { return *this += -n; }
+    friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+    friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+    friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const Iterator& a, const Iterator& b) {
+      return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+    friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.index_ <=> b.index_; }
+
+   private:
+    List* list_ = nullptr;
+    std::size_t index_ = 0;
+  };
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  BlockList() = default;
+  BlockList(std::vector<Block> blocks)
+      : store_(std::move(blocks)), gap_start_(store_.size()), gap_end_(store_.size()) {}
+  BlockList(std::initializer_list<Block> blocks) : BlockList(std::vector<Block>(blocks)) {}
+
+  std::size_t size() const { return store_.size() - (gap_end_ - gap_start_); }
+  bool empty() const { return size() == 0; }
+  Block& operator[](std::size_t i) { return store_[at(i)]; }
+  const Block& operator[](std::size_t i) const { return store_[at(i)]; }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  void push_back(Block block);
+  void emplace_back() { push_back(Block{}); }
+  // Puts `blocks` at `from` in place of the `count` blocks there and returns those it took out.
+  std::vector<Block> replace(std::size_t from, std::size_t count, std::vector<Block> blocks);
+  bool operator==(const BlockList& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
+
+ private:
+  std::size_t at(std::size_t i) const { return i < gap_start_ ? i : i + (gap_end_ - gap_start_); }
+  void move_gap(std::size_t to);
+  void widen_gap(std::size_t needed);
+
+  std::vector<Block> store_;
+  // The entries [gap_start_, gap_end_) of store_ hold no block.
+  std::size_t gap_start_ = 0;
+  std::size_t gap_end_ = 0;
+};
+
 struct Document {
-  std::vector<Block> blocks;
+  BlockList blocks;
 };
 
 // Replaces the whole document by the blocks of `text`.

@@ -6,28 +6,10 @@ namespace tovrin::engine {
 
 namespace {
 
-// Puts `blocks` at `from` in place of `count` blocks and returns those it took out. The blocks
-// after the range move once, and not at all when as many go in as come out (typing), so a key costs
-// the same in a long note as in a short one.
-std::vector<Block> splice(Document& doc, std::uint32_t from, std::uint32_t count, std::vector<Block> blocks) {
-  auto first = doc.blocks.begin() + from;
-  std::vector<Block> removed(std::make_move_iterator(first), std::make_move_iterator(first + count));
-  const std::size_t same = std::min<std::size_t>(count, blocks.size());
-  std::move(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(same), first);
-  if (count > same) {
-    doc.blocks.erase(first + static_cast<std::ptrdiff_t>(same), first + count);
-  } else if (blocks.size() > same) {
-    doc.blocks.insert(first + static_cast<std::ptrdiff_t>(same),
-                      std::make_move_iterator(blocks.begin() + static_cast<std::ptrdiff_t>(same)),
-                      std::make_move_iterator(blocks.end()));
-  }
-  return removed;
-}
-
 // Applies `step` and returns the step that reverses it.
 Step apply(Document& doc, Step step, Change& change) {
   std::uint32_t removed_count = static_cast<std::uint32_t>(step.removed.size());
-  std::vector<Block> taken = splice(doc, step.from, step.inserted, std::move(step.removed));
+  std::vector<Block> taken = doc.blocks.replace(step.from, step.inserted, std::move(step.removed));
   change = {step.from, static_cast<std::uint32_t>(taken.size()), removed_count};
   return Step{step.from, removed_count, std::move(taken), step.group};
 }
@@ -149,7 +131,7 @@ bool replace_blocks(Document& doc, History& history, std::uint32_t from, std::ui
   count = static_cast<std::uint32_t>(std::min<std::size_t>(count, doc.blocks.size() - from));
   if (blocks.empty() && count == doc.blocks.size()) blocks.emplace_back();
   std::uint32_t inserted = static_cast<std::uint32_t>(blocks.size());
-  std::vector<Block> removed = splice(doc, from, count, std::move(blocks));
+  std::vector<Block> removed = doc.blocks.replace(from, count, std::move(blocks));
   history.last = {from, count, inserted};
   history.redo.clear();
   Step* top = history.undo.empty() ? nullptr : &history.undo.back();

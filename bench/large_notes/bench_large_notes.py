@@ -44,7 +44,7 @@ MEASURE = """
     const [runs, keep, drawnWhole] = arguments;""" + HELPERS + """
     const html = window.__benchNote;
     window.__benchNote = null;
-    const inner = [], first = [], whole = [], plainKey = [], editorKey = [], steadyKey = [];
+    const inner = [], first = [], whole = [], plainKey = [], editorKey = [], steadyKey = [], enterKey = [];
     for (let run = 0; run < runs; run++) {
       host.replaceChildren();
       if (!keep) {
@@ -79,6 +79,17 @@ MEASURE = """
         steady.push(performance.now() - t);
       }
       steadyKey.push(median(steady));
+      // Enter at the note's first line, one a frame, with the whole note after it.
+      editor.setCaret({line: 1});
+      const enter = [];
+      for (let k = 0; k < """ + str(STEADY_KEYS) + """; k++) {
+        await frame();
+        const t = performance.now();
+        view.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));
+        await frame();
+        enter.push(performance.now() - t);
+      }
+      enterKey.push(median(enter));
       if (keep && run === runs - 1) { window.__keptEditor = editor; break; }
       editor.destroy();
       await frame();
@@ -87,7 +98,7 @@ MEASURE = """
     return {largest: checks.largestEditable, editable: checks.editingSize(html) <= checks.largestEditable,
             runs: first.length, bytes: html.length, inner: inner.length ? median(inner) : 0, first: median(first),
             whole: median(whole), plainKey: plainKey.length ? median(plainKey) : 0, editorKey: median(editorKey),
-            steadyKey: median(steadyKey)};"""
+            steadyKey: median(steadyKey), enterKey: median(enterKey)};"""
 
 
 # Plain text of about `bytes` (window.__benchText): numbered lines of prose, about 90 bytes each, as
@@ -266,6 +277,10 @@ def large_notes():
     report("keystroke, 20 MB note / 1 MB note", twenty["editorKey"] / max(one["editorKey"], 0.1), 1.5)
     # The first key comes while the collector may still be clearing what the opening left.
     report("typing on, 20 MB note / 1 MB note", twenty["steadyKey"] / max(one["steadyKey"], 0.1), 1.5)
+    print(f"Enter at the first line (median of {STEADY_KEYS}): 1 MB {one['enterKey']:.1f} ms, "
+          f"5 MB {five['enterKey']:.1f} ms, 20 MB {twenty['enterKey']:.1f} ms, 50 MB {fifty['enterKey']:.1f} ms")
+    # Enter splits a block with the rest of the note after it: its cost must not grow with the note either.
+    report("Enter, 20 MB note / 1 MB note", twenty["enterKey"] / max(one["enterKey"], 0.1), 1.5)
     report("web process Pss after opening the 20 MB note and typing, GB", twenty["pss"] / 1024, 1.5)
     report("web process Pss after opening the 50 MB note and typing, GB", fifty["pss"] / 1024, 1.5)
     report("web process peak after opening the 50 MB note and typing, GB", fifty["peak"] / 1024, 1.5)
@@ -351,9 +366,12 @@ def main():
     try:
         # TOVRIN_BENCH_PAINT_ONLY=1 times the first paint alone, while working on the start.
         # TOVRIN_BENCH_MIDDLE_ONLY=1 measures the notes of a few thousand blocks alone,
-        # TOVRIN_BENCH_PASTE_ONLY=1 the long pastes alone.
+        # TOVRIN_BENCH_PASTE_ONLY=1 the long pastes alone, TOVRIN_BENCH_LARGE_ONLY=1 the notes of 1 to 50 MB.
         if os.environ.get("TOVRIN_BENCH_MIDDLE_ONLY") == "1":
             middle_notes()
+            return 0 if all(GOALS) else 1
+        if os.environ.get("TOVRIN_BENCH_LARGE_ONLY") == "1":
+            large_notes()
             return 0 if all(GOALS) else 1
         if os.environ.get("TOVRIN_BENCH_PASTE_ONLY") == "1":
             pastes()

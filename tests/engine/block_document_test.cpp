@@ -284,9 +284,7 @@ TEST(ListNumber, RenumberingAfterAChangeMatchesNumberingAnew) {
         put.push_back(b);
       }
       const bool alike = c.removed == 1 && c.inserted == 1 && numbers_alike(doc.blocks[from], put[0]);
-      doc.blocks.erase(doc.blocks.begin() + static_cast<std::ptrdiff_t>(from),
-                       doc.blocks.begin() + static_cast<std::ptrdiff_t>(from + c.removed));
-      doc.blocks.insert(doc.blocks.begin() + static_cast<std::ptrdiff_t>(from), put.begin(), put.end());
+      doc.blocks.replace(from, c.removed, put);
       renumber_after(doc, numbers, from, c.removed, c.inserted);
       const std::vector<std::int64_t> anew = all_numbers(doc);
       ASSERT_EQ(numbers, anew) << "trial " << trial << " at " << from;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 #include "engine/test_text.h"
@@ -101,13 +103,28 @@ TEST(ReplaceBlocks, ReportsWhatChanged) {
 }
 
 TEST(ReplaceBlocks, MatchesAPlainSpliceAndUndoesItOnRandomEdits) {
+  // Each edit anywhere, or `step` blocks on from the last (Enter, Backspace and Delete going on from
+  // where they left off); `undone`: every other edit taken back by undo, then done again by redo.
   struct Case {
     const char* name;
     std::size_t removed, inserted;
+    std::optional<std::ptrdiff_t> step;
+    bool undone;
   };
   const Case cases[] = {
-      {"type in a block", 1, 1}, {"split one", 1, 2},    {"join two", 2, 1},       {"insert", 0, 3},
-      {"delete", 4, 0},          {"replace many", 7, 7}, {"grow a stretch", 3, 9}, {"shrink a stretch", 9, 2},
+      {"type in a block", 1, 1, {}, false},
+      {"split one", 1, 2, {}, false},
+      {"join two", 2, 1, {}, false},
+      {"insert", 0, 3, {}, false},
+      {"delete", 4, 0, {}, false},
+      {"replace many", 7, 7, {}, false},
+      {"grow a stretch", 3, 9, {}, false},
+      {"shrink a stretch", 9, 2, {}, false},
+      {"Enter again and again, each in the block the last made", 1, 2, 1, false},
+      {"Backspace again and again at a block's start", 2, 1, -1, false},
+      {"Delete again and again at a block's end", 2, 1, 0, false},
+      {"Enter undone and redone", 1, 2, 0, true},
+      {"a paste of 500 blocks undone and redone", 1, 500, 0, true},
   };
   std::mt19937 random(11);
   std::uint32_t id = 0;
@@ -123,17 +140,28 @@ TEST(ReplaceBlocks, MatchesAPlainSpliceAndUndoesItOnRandomEdits) {
     for (int i = 0; i < 300; ++i) doc.blocks.push_back(fresh());
     History h;
     std::vector<Document> states{doc};
+    std::size_t from = 0;
     for (int edit = 0; edit < 30; ++edit) {
-      const std::size_t from = random() % (doc.blocks.size() - c.removed + 1);
+      if (c.undone && edit % 2 == 1) {
+        ASSERT_TRUE(undo(doc, h));
+        ASSERT_EQ(doc.blocks, states[states.size() - 2].blocks) << "undo of edit " << edit - 1;
+        ASSERT_TRUE(redo(doc, h));
+        ASSERT_EQ(doc.blocks, states.back().blocks) << "redo of edit " << edit - 1;
+      }
+      const std::ptrdiff_t wanted = !c.step || edit == 0 ? static_cast<std::ptrdiff_t>(random() % doc.blocks.size())
+                                                         : static_cast<std::ptrdiff_t>(from) + *c.step;
+      from = static_cast<std::size_t>(
+          std::clamp<std::ptrdiff_t>(wanted, 0, static_cast<std::ptrdiff_t>(doc.blocks.size() - c.removed)));
       std::vector<Block> put;
       for (std::size_t i = 0; i < c.inserted; ++i) put.push_back(fresh());
-      Document expected = doc;
-      expected.blocks.erase(expected.blocks.begin() + static_cast<std::ptrdiff_t>(from),
-                            expected.blocks.begin() + static_cast<std::ptrdiff_t>(from + c.removed));
-      expected.blocks.insert(expected.blocks.begin() + static_cast<std::ptrdiff_t>(from), put.begin(), put.end());
+      // The same edit on a plain vector of the blocks.
+      std::vector<Block> expected(doc.blocks.begin(), doc.blocks.end());
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(from),
+                     expected.begin() + static_cast<std::ptrdiff_t>(from + c.removed));
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(from), put.begin(), put.end());
       ASSERT_TRUE(
           replace_blocks(doc, h, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(c.removed), put, 0));
-      ASSERT_EQ(doc.blocks, expected.blocks) << "edit " << edit << " at " << from;
+      ASSERT_TRUE(std::ranges::equal(doc.blocks, expected)) << "edit " << edit << " at " << from;
       states.push_back(doc);
     }
     // Undo walks back through every state, redo forward again.

@@ -144,5 +144,7 @@ export function pasteQueue(host: HTMLElement, view: () => EditorView) {
       }
       return drained;
     },
+    /** Settles once the pastes queued so far and the keys held behind them are in. */
+    settled: (): Promise<void> => (busy ? drained : Promise.resolve()),
   };
 }

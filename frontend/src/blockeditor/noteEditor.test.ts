@@ -324,6 +324,34 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
     editor.destroy();
   });
 
+  it.each([
+    ["a short one", "short paste"],
+    ["a long one", pasted],
+  ])("goes in with the keys held behind it when the note is left before %s is in", async (_name, text) => {
+    host = document.createElement("div");
+    document.body.append(host);
+    const changes: string[] = [];
+    const editor = await createNoteEditor(host, {
+      text: '<p data-pemro-block-id="1">before</p>',
+      windowedBlocks: WINDOWED_BLOCKS,
+      onChange: (change) => changes.push(change),
+    });
+    editor.setCaret({ blockId: 1, offset: 6 });
+    let hand: (content: { html: string; text: string }) => void = () => {};
+    void editor.pasteLater(new Promise((resolve) => (hand = resolve)));
+    for (const key of " word") typeKey(key);
+    editor.destroy();
+    expect(host.querySelector(".be-editor")).toBeNull();
+    hand({ html: "", text });
+    await editor.settled();
+    // Every pasted line in order after the caret's text, the word typed behind it at its end.
+    expect(
+      paragraphs(changes.at(-1)!)
+        .join("\n")
+        .replace(/^before\n?/, ""),
+    ).toBe(`${text} word`);
+  });
+
   it("is refused in words, the note left as it was, when it takes the note past what the editor edits", async () => {
     const editor = await open(100_000);
     const before = editor.getText();

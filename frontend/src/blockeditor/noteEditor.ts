@@ -224,6 +224,8 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const readOnly = () => !!options.readOnly || previewOf !== null || reading !== null;
   // Counts the notes loaded: a paste read while another note came in is dropped.
   let loads = 0;
+  // Set once the editor is destroyed; settles when it is gone.
+  let gone: Promise<void> | null = null;
 
   const load = (text: string) => {
     stopReading();
@@ -701,16 +703,32 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.setProps({ nodeViews: nodeViews() });
       view.dispatch(view.state.tr.setMeta(decorationsKey, "texts").setMeta("addToHistory", false));
     },
+    settled: () => gone ?? pastes.settled().then(flushChange),
     destroy() {
+      if (gone) return;
       // Text typed in the last moments (a new note or another tab chosen right after typing) is
       // handed over before the editor goes, not dropped with the pending change.
       flushChange();
-      stopReading();
-      cancelAnimationFrame(marksFrame);
-      marks.clear();
-      view.destroy();
-      engine.free();
+      const teardown = () => {
+        stopReading();
+        cancelAnimationFrame(marksFrame);
+        marks.clear();
+        view.destroy();
+        engine.free();
+        host.remove();
+      };
+      if (!pastes.busy) {
+        gone = Promise.resolve();
+        return teardown();
+      }
+      // A paste still going in, and the keys typed behind it, belong to this note: the editor stays,
+      // off the page, until they are in and handed over.
       host.remove();
+      gone = pastes
+        .settled()
+        .then(flushChange)
+        .catch((error) => console.error("Could not hand over a paste:", error))
+        .finally(teardown);
     },
     ...cellAwareActions(view, editorActions(view, options)),
     command: (name: string) => runCommand(view, name, options),

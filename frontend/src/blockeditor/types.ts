@@ -253,6 +253,11 @@ export interface NoteEditorHandle extends EditorActions {
   setTexts(texts: EditorTexts): void;
   /** Hands a change still waiting for the typing to pause to onChange at once (the window closing). */
   flushChange(): void;
+  /**
+   * Settles once the pastes going in and the keys held behind them are in the note and handed to
+   * onChange; after destroy, once the editor is gone.
+   */
+  settled(): Promise<void>;
   /** Shows proposed changes over their blocks (indexes of blockTexts()); an empty list clears them. */
   showAiChanges(
     markers: AiChangeMarker[],
@@ -263,6 +268,7 @@ export interface NoteEditorHandle extends EditorActions {
   selectedBlockRange(): { from: number; to: number } | null;
   /** Puts note HTML in place of blocks [from, to) as one undo step; false when it cannot. */
   applyAiChange(from: number, to: number, html: string): boolean;
+  /** Takes the editor away; one with a paste still going in goes once that and its held keys are in. */
   destroy(): void;
 }
 

@@ -91,17 +91,24 @@ describe("the sizes of a long note's blocks, kept in step with its edits", () =>
     };
   };
 
+  // Where each edit goes: anywhere, else `step` blocks on from the last (as Enter and Backspace go
+  // on from where they left off); `undone` takes every other edit back where it was made.
   it.each([
-    ["a key typed", 1, 1, 30],
-    ["a block split", 1, 2, 30],
-    ["two blocks joined", 2, 1, 30],
-    ["blocks put in", 0, 4, 30],
-    ["blocks taken out", 5, 0, 30],
-    ["a stretch replaced", 9, 3, 30],
-    ["a long paste", 1, 200_000, 1],
+    ["a key typed", 1, 1, 30, null, false],
+    ["a block split", 1, 2, 30, null, false],
+    ["two blocks joined", 2, 1, 30, null, false],
+    ["blocks put in", 0, 4, 30, null, false],
+    ["blocks taken out", 5, 0, 30, null, false],
+    ["a stretch replaced", 9, 3, 30, null, false],
+    ["a long paste", 1, 200_000, 1, null, false],
+    ["Enter again and again, each in the block the last made", 1, 2, 40, 1, false],
+    ["Backspace again and again at a block's start", 2, 1, 40, -1, false],
+    ["Delete again and again at a block's end", 2, 1, 40, 0, false],
+    ["Enter undone and redone", 1, 2, 40, 0, true],
+    ["a paste of 3,000 blocks undone and redone", 1, 3_000, 6, 0, true],
   ])(
     "after %s, has each block's height and each run's summary as sizing the note anew",
-    (_, removed, inserted, edits) => {
+    (_, removedByEdit, insertedByEdit, edits, step, undone) => {
       let seed = 1;
       const random = (n: number) => (seed = (seed * 48_271) % 2_147_483_647) % n;
       // The note as the numbers of its blocks; the heights measured of those drawn, by number.
@@ -110,6 +117,7 @@ describe("the sizes of a long note's blocks, kept in step with its edits", () =>
       const measured = new Map<number, number>();
       const sizes = new BlockSizes();
       sizes.reset(note.map(shapeOf));
+      let from = 0;
       for (let edit = 0; edit < edits; edit++) {
         for (let k = 0; k < 6; k++) {
           const i = random(note.length);
@@ -117,7 +125,12 @@ describe("the sizes of a long note's blocks, kept in step with its edits", () =>
           sizes.set(i, height);
           measured.set(note[i], height);
         }
-        const from = random(note.length - removed + 1);
+        // An undo takes back the edit before it: as many blocks out as it put in.
+        const back = undone && edit % 2 === 1;
+        const removed = back ? insertedByEdit : removedByEdit;
+        const inserted = back ? removedByEdit : insertedByEdit;
+        const wanted = step === null || edit === 0 ? random(note.length) : from + step;
+        from = Math.max(0, Math.min(wanted, note.length - removed));
         const put = Array.from({ length: inserted }, () => next++);
         note = [...note.slice(0, from), ...put, ...note.slice(from + removed)];
         const blocks = note;

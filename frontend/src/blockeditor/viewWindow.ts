@@ -18,6 +18,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { FROM_ENGINE, blocksOf, engineIndexOf, isUndrawn } from "./engineSync";
 import { readPageCaret } from "./browserCaret";
 import { schema } from "./schema";
+import { BlockKind } from "./engineLoader";
 import { summariseRun, type RunBlock } from "./undrawnRuns";
 
 /** At most this many blocks drawn when such a note opens, before the view is measured. */
@@ -80,44 +81,53 @@ export interface BlockShape {
 }
 
 // How tall each of the note's blocks is (as last drawn, else guessed from its text), by its index
-// in the engine, kept in step with the engine's changes.
+// in the engine, kept in step with the engine's changes. The entries lie on either side of a gap at
+// the last edit: a block split or joined there moves no entry, and one elsewhere moves only those
+// between, so Enter and deletes cost what typing costs, not the note's length.
 export class BlockSizes {
-  private lengths: number[] = [];
-  private flags: number[] = [];
-  private measured: number[] = [];
+  private lengths = new Uint32Array(0);
+  private flags = new Uint8Array(0);
+  private measured = new Float64Array(0);
   private runs: RunBlock[] = [];
+  // The entries [gapStart, gapEnd) of the arrays hold no block.
+  private gapStart = 0;
+  private gapEnd = 0;
   lineHeight = 24;
   charsPerLine = 80;
   gap = 4;
 
   reset(shapes: BlockShape[]): void {
-    this.lengths = shapes.map((s) => s.length);
-    this.flags = shapes.map(flagsOf);
-    this.measured = shapes.map(() => 0);
-    this.runs = shapes.map((s) => s.run);
+    this.allocate(shapes.length + SPARE_ENTRIES);
+    shapes.forEach((s, i) => this.put(i, s));
+    this.gapStart = shapes.length;
+    this.gapEnd = this.runs.length;
   }
 
   /** Blocks [from, from + removed) became `inserted` blocks, read from `blocks`. */
   splice(from: number, removed: number, inserted: number, blocks: NoteBlocks): void {
-    const shapes: BlockShape[] = [];
-    for (let i = from; i < from + inserted; i++) shapes.push(blocks.shape(i));
-    const put = <T>(list: T[], of: (s: BlockShape) => T) => replaceIn(list, from, removed, shapes.map(of));
-    put(this.lengths, (s) => s.length);
-    put(this.flags, flagsOf);
-    put(this.measured, () => 0);
-    put(this.runs, (s) => s.run);
+    const same = Math.min(removed, inserted);
+    for (let i = 0; i < same; i++) this.put(this.at(from + i), blocks.shape(from + i));
+    if (removed === inserted) return;
+    this.moveGap(from + same);
+    if (removed > same) {
+      this.gapEnd += removed - same;
+      return;
+    }
+    if (this.gapEnd - this.gapStart < inserted - same) this.grow(inserted - same);
+    for (let i = same; i < inserted; i++) this.put(this.gapStart++, blocks.shape(from + i));
   }
 
   height(index: number): number {
-    const known = this.measured[index];
+    const at = this.at(index);
+    const known = this.measured[at];
     if (known) return known;
-    if (!(this.flags[index] & TEXTBLOCK)) return this.lineHeight * 2;
-    const lines = Math.max(1, Math.ceil(this.lengths[index] / this.charsPerLine));
+    if (!(this.flags[at] & TEXTBLOCK)) return this.lineHeight * 2;
+    const lines = Math.max(1, Math.ceil(this.lengths[at] / this.charsPerLine));
     return lines * this.lineHeight + this.gap;
   }
 
   set(index: number, height: number): void {
-    if (index < this.measured.length && height > 0) this.measured[index] = height;
+    if (index < this.count() && height > 0) this.measured[this.at(index)] = height;
   }
 
   /** The box standing for blocks [from, to). */
@@ -126,9 +136,9 @@ export class BlockSizes {
     let lines = 0;
     for (let i = from; i < to; i++) {
       height += this.height(i);
-      if (this.flags[i] & COUNTED) lines++;
+      if (this.flags[this.at(i)] & COUNTED) lines++;
     }
-    const { list, topHeading, foldAfter } = summariseRun(to - from, (i) => this.runs[from + i]);
+    const { list, topHeading, foldAfter } = summariseRun(to - from, (i) => this.runs[this.at(from + i)]);
     return schema.nodes.undrawn.create({
       count: to - from,
       height: Math.round(height),
@@ -147,23 +157,69 @@ export class BlockSizes {
     this.lineHeight = Number.isFinite(line) ? line : size * 1.6;
     this.charsPerLine = Math.max(20, Math.floor(editor.clientWidth / (size * 0.5)));
   }
+
+  private count(): number {
+    return this.runs.length - (this.gapEnd - this.gapStart);
+  }
+
+  // Where block `index`'s entries lie in the arrays.
+  private at(index: number): number {
+    return index < this.gapStart ? index : index + this.gapEnd - this.gapStart;
+  }
+
+  private put(at: number, shape: BlockShape): void {
+    this.lengths[at] = shape.length;
+    this.flags[at] = flagsOf(shape);
+    this.measured[at] = 0;
+    this.runs[at] = shape.run;
+  }
+
+  // Moves the gap to start before block `index`, moving the entries between.
+  private moveGap(index: number): void {
+    if (index === this.gapStart) return;
+    const arrays = [this.lengths, this.flags, this.measured, this.runs];
+    if (index < this.gapStart) {
+      const moved = this.gapStart - index;
+      for (const a of arrays) a.copyWithin(this.gapEnd - moved, index, this.gapStart);
+      this.gapStart = index;
+      this.gapEnd -= moved;
+    } else {
+      const moved = index - this.gapStart;
+      for (const a of arrays) a.copyWithin(this.gapStart, this.gapEnd, this.gapEnd + moved);
+      this.gapStart = index;
+      this.gapEnd += moved;
+    }
+  }
+
+  // Widens the gap to hold at least `needed` entries, the arrays growing by half their size or more.
+  private grow(needed: number): void {
+    const { lengths, flags, measured, runs, gapStart, gapEnd } = this;
+    const size = runs.length + Math.max(needed, SPARE_ENTRIES, runs.length >> 1);
+    this.allocate(size);
+    const after = size - (runs.length - gapEnd);
+    this.lengths.set(lengths.subarray(0, gapStart));
+    this.lengths.set(lengths.subarray(gapEnd), after);
+    this.flags.set(flags.subarray(0, gapStart));
+    this.flags.set(flags.subarray(gapEnd), after);
+    this.measured.set(measured.subarray(0, gapStart));
+    this.measured.set(measured.subarray(gapEnd), after);
+    for (let i = 0; i < gapStart; i++) this.runs[i] = runs[i];
+    for (let i = gapEnd; i < runs.length; i++) this.runs[after + i - gapEnd] = runs[i];
+    this.gapEnd = after;
+  }
+
+  private allocate(size: number): void {
+    this.lengths = new Uint32Array(size);
+    this.flags = new Uint8Array(size);
+    this.measured = new Float64Array(size);
+    this.runs = new Array<RunBlock>(size).fill(NO_RUN);
+  }
 }
 
-/**
- * Puts `items` in place of `removed` entries of `list` at `from`: in place when as many come as go
- * (a key typed), so the cost is the edit's and not the note's; and never as one call's arguments,
- * which a long paste's blocks would overflow.
- */
-function replaceIn<T>(list: T[], from: number, removed: number, items: T[]): void {
-  const same = Math.min(removed, items.length);
-  for (let i = 0; i < same; i++) list[from + i] = items[i];
-  if (removed === items.length) return;
-  const tail = list.splice(from + removed);
-  list.length = from + same;
-  for (let i = same; i < items.length; i++) list.push(items[i]);
-  for (const item of tail) list.push(item);
-}
-
+// Room left for blocks to come when the sizes are made or grown.
+const SPARE_ENTRIES = 1_024;
+// What the gap's entries hold.
+const NO_RUN: RunBlock = { kind: BlockKind.Paragraph, indent: 0, empty: true, listStart: 0, level: 0, folded: false };
 const TEXTBLOCK = 1;
 const COUNTED = 2;
 const flagsOf = (s: BlockShape) => (s.textblock ? TEXTBLOCK : 0) | (s.counted ? COUNTED : 0);

@@ -56,7 +56,7 @@ import { GuideHost } from "../features/guides/GuideHost";
 import { openEditorOf } from "./editor/openEditors";
 import { removeRetiredKeys } from "../store/localKeys";
 import { applyInlineCodeColour } from "./editor/inlineCodeColour";
-import { flushOpenEditors } from "./editor/openEditors";
+import { flushOpenEditors, settleOpenEditors } from "./editor/openEditors";
 import { putBackUnsavedTyping } from "./editor/typingPutBack";
 
 // Before any editor is drawn: a picture shown while the first note opens is a diagnostic too.
@@ -176,6 +176,8 @@ export default function App() {
     // yet, then each save underway.
     const unregisterClose = beforeWindowCloses(async () => {
       flushOpenEditors();
+      // A paste going in, and the keys typed behind it, are in the note first.
+      await settleOpenEditors();
       flushPendingSaves();
       await libraryActions.settleNoteSaves();
     });

@@ -67,6 +67,29 @@ class LongPasteTest(DesktopSuite):
                         paragraphs(self.read(path))[-3:])
         x_screenshot("long-paste-after.png")
 
+    def test_a_paste_left_for_another_note_goes_in_whole_with_the_word_typed_behind_it(self):
+        lines = pasted_lines(120_000)
+        text = "\n".join(lines)
+        path = self.note_path("Desk", "Inbox", "Links")
+        other = self.note_path("Desk", "Inbox", "Plans")
+        plans = self.read(other)
+        with self.paste("Links", text):
+            self.key("ctrl+v")
+            self.type(" word")
+            # Another note chosen with the pointer while the paste is still being read.
+            self.assertTrue(self.wait_until(lambda: self.all(".be-paste-status"), 60), "no progress was shown")
+            self.click(self.note_row("Plans"))
+            self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title")
+                                                     if f.get_attribute("value") == "Plans"]), "Plans did not open")
+            self.file_holds(path, "word", timeout=240)
+        self.assertEqual(paragraphs(self.read(path)), ["first line", "second line", *lines[:-1], lines[-1] + " word"])
+        self.assertEqual(self.read(other), plans)
+        # Opened again, the note shows the paste after its own lines.
+        self.open_note("Inbox", "Links")
+        self.assertTrue(self.wait_until(lambda: all(self.note_shows(t) for t in ("second line", *lines[:3])), 120),
+                        "the paste is not shown")
+        x_screenshot("long-paste-left.png")
+
     def test_a_1_mb_paste_arrives_whole_and_one_past_the_note_cap_is_refused_in_words(self):
         lines = pasted_lines(13_000)
         text = "\n".join(lines)

@@ -7,7 +7,7 @@ import { libraryContext } from "../../library/context";
 import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
-import { caretRequested, registerOpenEditor } from "./openEditors";
+import { caretRequested, closedEditor, editorClosing, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
 import { keysTaken, textReadAt, typingInto } from "../../host/bridge";
 import { caretPlace, movesCaret } from "./typingPlace";
@@ -63,8 +63,7 @@ export function NoteBody({
 
   useEffect(() => {
     if (!hydrated || !held || !host.current) return;
-    const location = findNote(useStore.getState().notebooks, noteId);
-    lastText.current = location?.note.content ?? "";
+    const element = host.current;
     let cancelled = false;
     let unsubscribe = () => {};
     let session: EditorSessionWiring | null = null;
@@ -73,31 +72,48 @@ export function NoteBody({
     let edited = false;
     let unregister = () => {};
     let unwireMarks = () => {};
-    void mountNoteEditor(host.current, {
-      text: lastText.current,
-      noteId,
-      dir: location?.note.documentDirection,
-      onChange: (html) => {
-        const before = lastText.current;
-        lastText.current = html;
-        edited = true;
-        // The text holds every key the page has taken so far; the ones after go in at the caret.
-        const keys = keysTaken();
-        if (keys !== null && handle.current) textReadAt(noteId, keys, caretPlace(handle.current.editor));
-        setContent(noteId, html, keys ?? undefined);
-        session?.changed();
-        markers?.edited();
-        tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
-        noteContentEdited(noteId);
-      },
-      lineTags: lineTagLooks(),
-      onTagGutter: (at) => {
-        if (handle.current) openLineTagsMenu(handle.current, at);
-      },
-      onTaskReminder: (blockId, taskId, taskTitle) => remindAboutTask(noteId, blockId, taskId, taskTitle),
-    }).then(
+    let mine: NoteEditorHandle | null = null;
+    // The note's editor left with a paste still going in is gone first: its text is the note's.
+    const mounting = closedEditor(noteId).then(() => {
+      if (cancelled) return null;
+      const location = findNote(useStore.getState().notebooks, noteId);
+      lastText.current = location?.note.content ?? "";
+      return mountNoteEditor(element, {
+        text: lastText.current,
+        noteId,
+        dir: location?.note.documentDirection,
+        onChange: (html) => {
+          const keys = keysTaken();
+          if (cancelled) {
+            // The last change as the note is left, or a paste that went in after, with the keys typed
+            // behind it: saved, while the pane, its caret and its session are gone or another note's.
+            setContent(noteId, html, keys ?? undefined);
+            noteContentEdited(noteId);
+            return;
+          }
+          const before = lastText.current;
+          lastText.current = html;
+          edited = true;
+          // The text holds every key the page has taken so far; the ones after go in at the caret.
+          if (keys !== null && mine) textReadAt(noteId, keys, caretPlace(mine.editor));
+          setContent(noteId, html, keys ?? undefined);
+          session?.changed();
+          markers?.edited();
+          tracking?.edited(before, findNote(useStore.getState().notebooks, noteId)?.note.title ?? "");
+          noteContentEdited(noteId);
+        },
+        lineTags: lineTagLooks(),
+        onTagGutter: (at) => {
+          if (handle.current) openLineTagsMenu(handle.current, at);
+        },
+        onTaskReminder: (blockId, taskId, taskTitle) => remindAboutTask(noteId, blockId, taskId, taskTitle),
+      });
+    });
+    void mounting.then(
       (mounted) => {
+        if (!mounted) return;
         if (cancelled) return mounted.destroy();
+        mine = mounted;
         handle.current = mounted;
         // The undo history outlives the pane: kept per note and put back when the note opens again.
         session = wireEditorSession(noteId, mounted.editor);
@@ -137,7 +153,10 @@ export function NoteBody({
         void session.flush();
         session.dispose();
       }
-      handle.current?.destroy();
+      if (handle.current) {
+        handle.current.destroy();
+        editorClosing(noteId, handle.current.editor);
+      }
       handle.current = null;
       if (editorRef) editorRef.current = null;
       setReady(false);

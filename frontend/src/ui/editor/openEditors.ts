@@ -37,6 +37,28 @@ export function flushOpenEditors(): void {
   for (const editors of open.values()) for (const editor of editors) editor.flushChange();
 }
 
+// Editors taken off the page with a paste still going in, until it and the keys behind it are in.
+const closing = new Map<string, Promise<void>>();
+
+/** Keeps the note's editor, destroyed, until it is gone: the note opens again only then. */
+export function editorClosing(noteId: string, editor: BlockEditorHandle): void {
+  const gone = editor.settled().finally(() => {
+    if (closing.get(noteId) === gone) closing.delete(noteId);
+  });
+  closing.set(noteId, gone);
+}
+
+/** Settles once the note's editor that was closing is gone. */
+export function closedEditor(noteId: string): Promise<void> {
+  return closing.get(noteId) ?? Promise.resolve();
+}
+
+/** Settles once every editor, open or closing, has its pastes in and handed to the save path. */
+export async function settleOpenEditors(): Promise<void> {
+  const editors = [...open.values()].flat();
+  await Promise.all([...editors.map((e) => e.settled()), ...closing.values()]);
+}
+
 /** Puts the note's caret at `target` in its open editor, or once an editor opens it. */
 export function requestCaret(noteId: string, target: CaretTarget): void {
   const editor = openEditorOf(noteId);
