@@ -1,5 +1,7 @@
 #include "shell/already_open.h"
 
+#include <glib.h>
+
 #include "notes_folder/writer_lock.h"
 #include "shell/saved_settings.h"
 
@@ -41,6 +43,19 @@ ShellMessage stopped_writing_text(const std::filesystem::path& notes, std::span<
             "إغلاق", true};
   }
   return {"en", notes_folder::kAnotherWriter, "Close", false};
+}
+
+ShellMessage page_failed_text(const std::filesystem::path& notes, std::span<const std::string_view> locales) {
+  if (chosen_language(notes, locales) == "ar") {
+    return {"ar", "\u200fتوقفت صفحة Tovrin عن العمل عدة مرات متتالية. ما كتبته محفوظ.", "إعادة التحميل", true};
+  }
+  return {"en", "Tovrin's page stopped working several times in a row. What you typed is kept.", "Reload", false};
+}
+
+std::vector<std::string_view> system_locales() {
+  std::vector<std::string_view> locales;
+  for (const gchar* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
+  return locales;
 }
 
 }  // namespace tovrin::shell

@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
+#include "shell/already_open.h"
 #include "shell/navigation_guard.h"
 #include "shell/page_bridge.h"
 #include "shell/scheme_reply.h"
@@ -163,6 +165,20 @@ void on_active_changed(GObject* window, GParamSpec*, gpointer state) {
   } else {
     // Dictated words go to the chat input only while the person is at the window.
     static_cast<AppState*>(state)->get<voice_typing::Dictation>().stop(voice_typing::EndReason::FocusLost);
+  }
+}
+
+struct PasteKey {
+  Shell* shell;
+  std::uint64_t page;
+  std::uint64_t number;
+};
+
+// The window may have gone meanwhile: the shell's current one, if any, takes the text.
+void on_pasted_text(GtkClipboard*, const gchar* text, gpointer data) {
+  std::unique_ptr<PasteKey> paste(static_cast<PasteKey*>(data));
+  if (GtkMainWindow* window = paste->shell->window.load()) {
+    window->paste_read(paste->page, paste->number, text ? text : "");
   }
 }
 
@@ -337,25 +353,108 @@ void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer
 gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (!InputOrder::is_mark(event)) {
     auto* self = static_cast<GtkMainWindow*>(data);
-    self->typed_keys_.given(self->key_reader_.read(event));
+    KeyEffect effect = self->key_reader_.read(event);
+    const bool paste = effect.kind == KeyEffect::Kind::paste;
+    self->typed_keys_.given(std::move(effect));
+    if (paste) self->read_pasted_text();
   }
   return FALSE;
 }
 
+// The page reads the clipboard for its paste as the shell does here, at the key: the shell's copy
+// of the text is what a crash would otherwise lose.
+void GtkMainWindow::read_pasted_text() {
+  GtkClipboard* clipboard =
+      gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(view_)), GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_request_text(clipboard, on_pasted_text,
+                             new PasteKey{&shell_, typed_keys_.page(), typed_keys_.last_key()});
+}
+
 void GtkMainWindow::on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkMainWindow*>(data)->typed_keys_.restart();
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) self->typed_keys_.restart();
+  if (event == WEBKIT_LOAD_FINISHED && self->loading_again_) {
+    self->loading_again_ = false;
+    log_diagnostic("The page is loaded again");
+  }
+}
+
+void GtkMainWindow::paste_read(std::uint64_t page, std::uint64_t number, std::string text) {
+  typed_keys_.pasted(page, number, std::move(text));
+  if (typed_keys_.paste_pending()) return;
+  for (auto& then : std::exchange(after_pastes_, {})) then();
+}
+
+void GtkMainWindow::when_pastes_read(std::function<void()> then) {
+  if (typed_keys_.paste_pending()) after_pastes_.push_back(std::move(then));
+  else then();
 }
 
 // The page's process crashed or was ended: what it had not saved of the typing goes to the
-// journal, and a window that was closing goes now.
+// journal (once the clipboard gave the text of its pastes), and a window that was closing goes
+// then. Any other window loads the page again, which puts the typing back as a start does; a page
+// that keeps dying gets a message instead.
 void GtkMainWindow::on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   log_diagnostic(reason == WEBKIT_WEB_PROCESS_CRASHED ? "The page's process crashed" : "The page's process was ended");
-  self->keep_unsaved_typing();
-  if (self->closing_since_ != 0) {
-    g_cancellable_cancel(self->closing_cancel_);
-    gtk_widget_destroy(GTK_WIDGET(self->window_));
+  self->when_pastes_read([self] { self->after_page_gone(); });
+}
+
+void GtkMainWindow::after_page_gone() {
+  keep_unsaved_typing();
+  if (closing_since_ != 0) {
+    g_cancellable_cancel(closing_cancel_);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    return;
   }
+  if (page_deaths_.load_again_after(g_get_monotonic_time())) {
+    log_diagnostic("Loading the page again");
+    loading_again_ = true;
+    webkit_web_view_reload(view_);
+  } else {
+    log_diagnostic("The page keeps dying: not loading it again until asked");
+    show_page_failed();
+  }
+}
+
+// In the view's place: what happened, in the user's language, and a button that loads the page again.
+void GtkMainWindow::show_page_failed() {
+  if (failed_) return;
+  const auto notes = notes_folder::notes_folder();
+  const ShellMessage text = page_failed_text(notes ? *notes : std::filesystem::path(), system_locales());
+  const GtkTextDirection direction = text.right_to_left ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR;
+  failed_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
+  gtk_widget_set_name(failed_, "page-failed");
+  gtk_widget_set_valign(failed_, GTK_ALIGN_CENTER);
+  gtk_widget_set_halign(failed_, GTK_ALIGN_CENTER);
+  GtkWidget* label = gtk_label_new(text.message.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  GtkWidget* button = gtk_button_new_with_label(text.close.c_str());
+  gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+  g_signal_connect(button, "clicked", G_CALLBACK(on_reload_clicked), this);
+  for (GtkWidget* widget : {failed_, label, button}) gtk_widget_set_direction(widget, direction);
+  gtk_box_pack_start(GTK_BOX(failed_), label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(failed_), button, FALSE, FALSE, 0);
+  // The view stays ours while it is out of the window.
+  g_object_ref(view_);
+  gtk_container_remove(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), failed_);
+  gtk_widget_show_all(failed_);
+  gtk_widget_grab_focus(button);
+}
+
+void GtkMainWindow::on_reload_clicked(GtkButton*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->page_deaths_.forget();
+  gtk_widget_destroy(self->failed_);
+  self->failed_ = nullptr;
+  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+  g_object_unref(self->view_);
+  gtk_widget_show(GTK_WIDGET(self->view_));
+  gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+  self->loading_again_ = true;
+  webkit_web_view_reload(self->view_);
 }
 
 void GtkMainWindow::keep_unsaved_typing() {
@@ -393,6 +492,11 @@ void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   if (self->close_timer_) g_source_remove(self->close_timer_);
   // Closed before the page could finish its closing work (it failed, or went).
   if (!self->page_closed_) self->keep_unsaved_typing();
+  // The view out of the window for the message is ours to end.
+  if (self->failed_) {
+    gtk_widget_destroy(GTK_WIDGET(self->view_));
+    g_object_unref(self->view_);
+  }
   g_cancellable_cancel(self->closing_cancel_);
   g_object_unref(self->closing_cancel_);
   self->input_order_.reset();

@@ -85,8 +85,6 @@ std::filesystem::path cache_folder() {
   return std::filesystem::temp_directory_path();
 }
 
-// The web context: a persistent profile in the per-user folder named after the identifier, the
-// sandboxed web process, and the app, ipc and asset schemes.
 // A web view feature the shell depends on, by its identifier; said on the standard error stream
 // where this WebKit lacks it.
 void enable_feature(WebKitSettings* settings, std::string_view identifier) {
@@ -101,6 +99,8 @@ void enable_feature(WebKitSettings* settings, std::string_view identifier) {
   if (!found) log_diagnostic("this web view has no " + std::string(identifier) + " feature");
 }
 
+// The web context: a persistent profile in the per-user folder named after the identifier, the
+// sandboxed web process, and the app, ipc and asset schemes.
 void create_web_context(Shell& shell) {
   auto data_root = platform::local_app_data_folder();
   const std::string data_dir = ((data_root ? *data_root : cache_folder()) / shell.context.identifier).string();
@@ -192,12 +192,6 @@ int exec_in_place(const std::filesystem::path& program, const std::vector<std::s
   const int error = platform::replace_process(program, arguments);
   log_diagnostic(std::string("restarting after the update failed: ") + std::strerror(error));
   return 1;
-}
-
-std::vector<std::string_view> system_locales() {
-  std::vector<std::string_view> locales;
-  for (const gchar* const* name = g_get_language_names(); *name; ++name) locales.emplace_back(*name);
-  return locales;
 }
 
 void set_direction_within(GtkWidget* widget, gpointer direction) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "shell/event_listeners.h"
 #include "shell/heap_trim.h"
 #include "shell/input_order.h"
+#include "shell/page_deaths.h"
 #include "shell/start_theme.h"
 #include "shell/typed_keys.h"
 
@@ -48,6 +50,8 @@ class GtkMainWindow final : public MainWindow {
   void hide_tooltip();
   // The keys given to the page that no saved note holds yet.
   TypedKeys& typed_keys() { return typed_keys_; }
+  // A paste key's text, read from the clipboard (see read_pasted_text).
+  void paste_read(std::uint64_t page, std::uint64_t number, std::string text);
   // Where the page's close button is, in the page's CSS pixels (see CloseButton).
   void place_close_button(double x, double y, double width, double height) { close_button_.place(x, y, width, height); }
 
@@ -63,6 +67,11 @@ class GtkMainWindow final : public MainWindow {
   static void on_page_gone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   void close_after_page();
   void keep_unsaved_typing();
+  void after_page_gone();
+  void show_page_failed();
+  void read_pasted_text();
+  void when_pastes_read(std::function<void()> then);
+  static void on_reload_clicked(GtkButton*, gpointer self);
   static void on_drag_data(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint, gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer self);
 
@@ -80,6 +89,13 @@ class GtkMainWindow final : public MainWindow {
   bool page_closed_ = false;
   TypedKeys typed_keys_;
   KeyReader key_reader_;
+  PageDeaths page_deaths_;
+  // Work that waits for the clipboard's answer to the paste keys given (see when_pastes_read).
+  std::vector<std::function<void()>> after_pastes_;
+  // Said in the log once the page loaded after its process went.
+  bool loading_again_ = false;
+  // Shown in the view's place when the page keeps dying (see on_page_gone).
+  GtkWidget* failed_ = nullptr;
   CloseButton close_button_;
   // Clicks wait for the keys typed before them; so does the close.
   std::unique_ptr<InputOrder> input_order_;

@@ -25,13 +25,26 @@ void erase_last_character(std::string& text) {
   text.erase(end);
 }
 
+// The caret stays at the end of what a run holds: an erasure past it reaches saved text.
+void erase(UnsavedTyping& part, KeyEffect::Kind kind) {
+  if (kind == KeyEffect::Kind::erase_after) ++part.erase_after;
+  else if (part.text.empty()) ++part.erase_before;
+  else erase_last_character(part.text);
+}
+
 }  // namespace
 
 KeyEffect key_effect(unsigned keyval, unsigned state) {
   // Shortcuts type nothing; neither do caret moves, which cannot be made again in a later run.
-  if (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) return {};
+  const unsigned modifiers = state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK);
+  const bool paste =
+      (modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_v || keyval == GDK_KEY_V)) ||
+      (modifiers == 0 && (state & GDK_SHIFT_MASK) && (keyval == GDK_KEY_Insert || keyval == GDK_KEY_KP_Insert));
+  if (paste) return {KeyEffect::Kind::paste, {}};
+  if (modifiers) return {};
   if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) return {KeyEffect::Kind::text, "\n"};
   if (keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase, {}};
+  if (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete) return {KeyEffect::Kind::erase_after, {}};
   const gunichar character = gdk_keyval_to_unicode(keyval);
   if (character < 0x20 || character == 0x7F) return {};
   char bytes[6];
@@ -59,7 +72,20 @@ KeyEffect KeyReader::read(GdkEventKey* event) {
 
 void TypedKeys::given(KeyEffect effect) {
   ++count_;
-  if (effect.kind != KeyEffect::Kind::none) keys_.push_back({count_, std::move(effect)});
+  const bool paste = effect.kind == KeyEffect::Kind::paste;
+  if (effect.kind != KeyEffect::Kind::none) keys_.push_back({count_, std::move(effect), paste});
+}
+
+void TypedKeys::pasted(std::uint64_t page, std::uint64_t number, std::string text) {
+  if (page != page_) return;
+  auto key = std::ranges::find_if(keys_, [&](const Key& k) { return k.number == number; });
+  if (key == keys_.end() || !key->waiting) return;
+  key->effect.text = std::move(text);
+  key->waiting = false;
+}
+
+bool TypedKeys::paste_pending() const {
+  return std::ranges::any_of(keys_, [](const Key& key) { return key.waiting; });
 }
 
 void TypedKeys::typing_into(std::uint64_t from, std::optional<TypingTarget> target) {
@@ -84,6 +110,7 @@ void TypedKeys::kept(std::uint64_t through, const TypingTarget& target) {
 
 void TypedKeys::restart() {
   count_ = 0;
+  ++page_;
   keys_.clear();
   targets_.clear();
   kept_.clear();
@@ -113,6 +140,7 @@ void TypedKeys::forget_typed_elsewhere() {
 std::vector<UnsavedTyping> TypedKeys::unsaved() const {
   std::vector<UnsavedTyping> typing;
   const Target* run = nullptr;
+  bool selected = false;
   for (const Key& key : keys_) {
     const Target* to = target_of(key.number);
     if (!to || !to->target) continue;
@@ -128,13 +156,19 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
       }
       typing.push_back({to->target->note_id, {}, place});
       run = to;
+      // Part of a title selected: the run's first key takes it away.
+      selected = place.title && place.end > place.offset;
     }
-    std::string& text = typing.back().text;
-    // An erasure past what is held here reaches saved text, which stays as it was saved.
-    if (key.effect.kind == KeyEffect::Kind::erase) erase_last_character(text);
-    else text += key.effect.text;
+    UnsavedTyping& part = typing.back();
+    const auto kind = key.effect.kind;
+    if (kind == KeyEffect::Kind::text || kind == KeyEffect::Kind::paste) part.text += key.effect.text;
+    else if (!selected) erase(part, kind);
+    selected = false;
   }
-  std::erase_if(typing, [](const UnsavedTyping& part) { return part.text.empty(); });
+  std::erase_if(typing, [](const UnsavedTyping& part) {
+    const bool replaces_selection = part.place.title && part.place.end > part.place.offset;
+    return part.text.empty() && part.erase_before == 0 && part.erase_after == 0 && !replaces_selection;
+  });
   return typing;
 }
 
@@ -149,12 +183,17 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
   if (typing.empty()) return std::nullopt;
   nlohmann::json entries = read_typing_journal(folder);
   for (const auto& run : typing) {
-    entries.push_back({{"noteId", run.note_id},
+    gchar* id = g_uuid_string_random();
+    entries.push_back({{"id", id},
+                       {"noteId", run.note_id},
                        {"text", run.text},
                        {"field", run.place.title ? "title" : "body"},
                        {"line", run.place.line},
                        {"offset", run.place.offset},
-                       {"end", run.place.end}});
+                       {"end", run.place.end},
+                       {"eraseBefore", run.erase_before},
+                       {"eraseAfter", run.erase_after}});
+    g_free(id);
   }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -173,18 +212,24 @@ nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
     const auto value = entry.value(name, nlohmann::json());
     return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
   };
-  for (const auto& entry : parsed) {
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const auto& entry = parsed[i];
     if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string() ||
         !entry.value("text", nlohmann::json()).is_string()) {
       continue;
     }
-    // An entry of an earlier form, with no place, goes at the note's end.
-    entries.push_back({{"noteId", entry["noteId"]},
+    // An entry of an earlier form, with no place, goes at the note's end; one with no id is known
+    // by its place in the file, which stays until the journal is cleared.
+    const auto id = entry.value("id", nlohmann::json());
+    entries.push_back({{"id", id.is_string() && !id.empty() ? id : nlohmann::json("entry-" + std::to_string(i))},
+                       {"noteId", entry["noteId"]},
                        {"text", entry["text"]},
                        {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
                        {"line", count(entry, "line")},
                        {"offset", count(entry, "offset")},
-                       {"end", count(entry, "end")}});
+                       {"end", count(entry, "end")},
+                       {"eraseBefore", count(entry, "eraseBefore")},
+                       {"eraseAfter", count(entry, "eraseAfter")}});
   }
   return entries;
 }

@@ -16,10 +16,11 @@
 
 namespace tovrin::shell {
 
-// What one key press typed: text, a line break, the removal of the character before the caret,
-// or nothing that can be put back (a shortcut, a caret move).
+// What one key press typed: text, a line break, the removal of the character before the caret
+// (Backspace) or after it (Delete), a paste (its text read from the clipboard after the key), or
+// nothing that can be put back (another shortcut, a caret move).
 struct KeyEffect {
-  enum class Kind { none, text, erase };
+  enum class Kind { none, text, erase, erase_after, paste };
   Kind kind = Kind::none;
   std::string text;
 };
@@ -63,11 +64,14 @@ struct TypingTarget {
   bool operator==(const TypingTarget&) const = default;
 };
 
-// Text typed into one note, from a place in it, that no save of it holds.
+// Text typed into one note, from a place in it, that no save of it holds: the characters of the
+// saved text removed before and after the place, and the text typed there.
 struct UnsavedTyping {
   std::string note_id;
   std::string text;
   TypingPlace place;
+  std::uint64_t erase_before = 0;
+  std::uint64_t erase_after = 0;
   bool operator==(const UnsavedTyping&) const = default;
 };
 
@@ -75,6 +79,13 @@ class TypedKeys {
  public:
   // A key press given to the view: the next one in the page's count.
   void given(KeyEffect effect);
+  // The number of the last key given, and of the page it was given to (see pasted).
+  std::uint64_t last_key() const { return count_; }
+  std::uint64_t page() const { return page_; }
+  // The text the paste key `number` of page `page` put in, read from the clipboard after it.
+  void pasted(std::uint64_t page, std::uint64_t number, std::string text);
+  // A paste key held here still waits for its text.
+  bool paste_pending() const;
   // The page's keys from `from` on go into `target` (none: into no note, a search field say).
   void typing_into(std::uint64_t from, std::optional<TypingTarget> target);
   // A save of a note's text (or title) holds the keys into it up to `through`; the ones after go
@@ -89,6 +100,8 @@ class TypedKeys {
   struct Key {
     std::uint64_t number;
     KeyEffect effect;
+    // A paste whose text has yet to come.
+    bool waiting = false;
   };
   struct Target {
     std::uint64_t from;
@@ -98,6 +111,8 @@ class TypedKeys {
   void forget_typed_elsewhere();
 
   std::uint64_t count_ = 0;
+  // Counts the pages: a paste's text that comes after a new page started is no key of it.
+  std::uint64_t page_ = 0;
   std::vector<Key> keys_;
   // Where the page said its keys go, in the order it said it; keys ahead of the page's word wait here.
   std::vector<Target> targets_;

@@ -36,6 +36,8 @@ interface TypingJournal {
 export type TypingPlace = { line: number; offset: number } | { title: { start: number; end: number } };
 
 export interface UnsavedTyping {
+  // The entry's own, to tell it was put back already.
+  id: string;
   noteId: string;
   text: string;
   field: "body" | "title";
@@ -43,6 +45,9 @@ export interface UnsavedTyping {
   line: number;
   offset: number;
   end: number;
+  // Characters of the saved text removed just before and after the place (Backspace, Delete).
+  eraseBefore: number;
+  eraseAfter: number;
 }
 
 declare global {

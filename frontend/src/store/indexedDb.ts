@@ -125,7 +125,14 @@ export function memoryDatabase(spec: DbSpec): Database {
 }
 
 export const DATABASES = {
-  noteJournal: { name: "pemro-note-journal", version: 1, stores: [{ name: "bodies", keyPath: "noteId" }] },
+  noteJournal: {
+    name: "pemro-note-journal",
+    version: 2,
+    stores: [
+      { name: "bodies", keyPath: "noteId" },
+      { name: "typingTaken", keyPath: "id" },
+    ],
+  },
   editorSessions: { name: "pemro-editor-sessions", version: 1, stores: [{ name: "notes", keyPath: "noteId" }] },
   persistentUndo: {
     name: "vestimor-persistent-undo",

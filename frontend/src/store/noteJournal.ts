@@ -1,11 +1,20 @@
 // The unsaved-text journal: the text of a note save is kept here from its first attempt until it
-// reached the disk, so that a crash or a failing disk loses nothing.
+// reached the disk, so that a crash or a failing disk loses nothing. It also marks the shell's
+// typing entries already put back into their notes, in the same step that keeps the note's text
+// with them, so that a crash before the shell forgets them does not put them back twice.
 import { DATABASES, indexedDatabase, indexedDbAvailable, databaseQueue, type Database } from "./indexedDb";
 
 interface JournalRecord {
   noteId: string;
   content: string;
   at: number;
+}
+
+// A typing entry put back: into a note's text, or its title (the title it gave, set again if the
+// rename did not happen).
+export interface TakenTyping {
+  id: string;
+  title?: string;
 }
 
 export interface NoteJournal {
@@ -15,16 +24,34 @@ export interface NoteJournal {
   clear(noteId: string, content: string): Promise<void>;
   readAll(): Promise<JournalRecord[]>;
   drop(noteId: string): Promise<void>;
+  // The note's record of exactly `content` (the text with the typing in it) marks these typing
+  // entries taken along with it.
+  takeWithRecord(noteId: string, content: string, ids: string[]): void;
+  // Marks a typing entry taken on its own (one put back into a title).
+  markTaken(taken: TakenTyping): Promise<boolean>;
+  readTaken(): Promise<TakenTyping[]>;
+  clearTaken(): Promise<void>;
 }
 
 export function createNoteJournal(db: Database | null): NoteJournal {
   const run = databaseQueue(db, "note-journal");
+  const toTake = new Map<string, { content: string; ids: string[] }>();
   return {
-    record: (noteId, content) =>
-      run("could not record note text", false, async (d) => {
-        await d.run(["bodies"], "readwrite", (s) => s.bodies.put({ noteId, content, at: Date.now() }));
+    record: (noteId, content) => {
+      const waiting = toTake.get(noteId);
+      const ids = waiting?.content === content ? waiting.ids : [];
+      if (ids.length) toTake.delete(noteId);
+      return run("could not record note text", false, async (d) => {
+        await d.run(["bodies", "typingTaken"], "readwrite", async (s) => {
+          await s.bodies.put({ noteId, content, at: Date.now() });
+          for (const id of ids) await s.typingTaken.put({ id });
+        });
         return true;
-      }),
+      }).then((kept) => {
+        if (!kept && ids.length && !toTake.has(noteId)) toTake.set(noteId, { content, ids });
+        return kept;
+      });
+    },
     clear: (noteId, content) =>
       run("could not clear note text", undefined, (d) =>
         d.run(["bodies"], "readwrite", async (s) => {
@@ -38,6 +65,20 @@ export function createNoteJournal(db: Database | null): NoteJournal {
       ),
     drop: (noteId) =>
       run("could not drop", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId))),
+    takeWithRecord: (noteId, content, ids) => toTake.set(noteId, { content, ids }),
+    markTaken: (taken) =>
+      run("could not mark typing taken", false, async (d) => {
+        await d.run(["typingTaken"], "readwrite", (s) => s.typingTaken.put(taken));
+        return true;
+      }),
+    readTaken: () =>
+      run("could not read taken typing", [] as TakenTyping[], (d) =>
+        d.run(["typingTaken"], "readonly", (s) => s.typingTaken.getAll() as Promise<TakenTyping[]>),
+      ),
+    clearTaken: () =>
+      run("could not clear taken typing", undefined, (d) =>
+        d.run(["typingTaken"], "readwrite", (s) => s.typingTaken.clear()),
+      ),
   };
 }
 

@@ -12,7 +12,7 @@ import unittest
 
 from selenium.webdriver.common.keys import Keys
 
-from support import real_keys
+from support import real_clipboard, real_keys
 from test_feature_task_timers import tasks_data
 from support.ui_driver import RealKeysTest, x_screenshot
 
@@ -169,6 +169,75 @@ class RealTypingTest(RealKeysTest):
         self.assertEqual(self.wait_css(".editor-frame input.note-title").get_attribute("value"),
                          "rough outline for the café")
 
+    def test_a_page_whose_process_dies_comes_back_at_once_with_its_typing(self):
+        """The page's process killed while keys typed into a line still wait for it: the window
+        loads the page again at once and the line comes back as the keys left it (Backspace and
+        Delete past the typing and a paste included), once, also after a restart. Killed three times in quick
+        succession, the page gives way to a message whose button loads it again."""
+        self.new_notebook("field notes")
+        self.new_note("harbour", "opening words" + Keys.ENTER + "closing words")
+        path = self.wait_file(lambda p, text: p.endswith("harbour.md")
+                              and paragraphs(text) == ["opening words", "closing words"])
+        # Every key from here on a real one (see the close cases); the shell's log shows the message.
+        log = os.environ.get("TOVRIN_DRIVER_LOG") or os.path.join(self.home.path, "app.log")
+        os.environ["TOVRIN_DRIVER_LOG"] = log
+        try:
+            self.restart()
+        finally:
+            if log.startswith(self.home.path):
+                del os.environ["TOVRIN_DRIVER_LOG"]
+        # The caret between "opening " and "words", where the page says it is.
+        self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child'))
+        self.press("End", *["Left"] * 5)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const s = getSelection(); return s.isCollapsed && s.anchorOffset === 8"
+            " && s.anchorNode.textContent === 'opening words';")))
+        typed, pasted = "the tide came in early", " at dawn"
+        sentence = typed + pasted
+        with real_clipboard.offer(self.home.env(), {"UTF8_STRING": pasted}):
+            self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+            self.press(*["BackSpace"] * 8, *["Delete"] * 5)
+            self.type(typed, 25)
+            self.press("ctrl+v")
+            self.assertEqual(paragraphs(self.read(path)), ["opening words", "closing words"], "the page was not busy")
+            first = self.web_process()
+            os.kill(first, signal.SIGKILL)
+            # The shell read the pasted text at the key, as the page does, and keeps it with the typing.
+            self.wait_file(lambda p, text: p == path and sentence in text, 60)
+        self.shot("page-killed")
+        # The test driver's session ends with the page (WebDriver's own rule): from here on the
+        # window is seen through its files, its processes and the X screen.
+        self.assertTrue(self.window_shown(), "the window went with its page")
+        self.assertNotEqual(self.web_process(), first)
+        self.assertEqual(paragraphs(self.read(path)), [sentence, "closing words"])
+        self.shot("page-loaded-again")
+
+        # Twice more within the minute, each once the page is loaded (a web process killed while
+        # WebKit still starts it takes the application down): the third death in a row is not
+        # loaded again.
+        for loads in (1, 2):
+            self.assertTrue(self.wait_until(lambda: self.read_log(log).count("The page is loaded again") == loads, 60))
+            os.kill(self.web_process(), signal.SIGKILL)
+        self.assertTrue(self.wait_until(lambda: "The page keeps dying" in self.read_log(log), 60), "no message")
+        self.assertEqual(self.web_processes(), [], "the page was loaded again")
+        self.shot("page-keeps-dying")
+        # The message's button has the keyboard.
+        self.press("Return")
+        self.assertTrue(self.wait_until(lambda: self.read_log(log).count("The page is loaded again") == 3, 60),
+                        "the button did not load the page")
+        # Closed as a person closes it: the driver that started it went with the first page.
+        self.press("alt+F4")
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+        self.restart()
+        self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child', 30)
+        self.assertEqual(paragraphs(self.read(path)), [sentence, "closing words"],
+                         "the typing was put back more than once")
+
+    @staticmethod
+    def read_log(path):
+        with open(path, errors="replace") as f:
+            return f.read()
+
     def burst_then_close(self, text, close, name):
         """Types `text` by real keys while the page is kept busy, closes the window by `close` right
         after, and checks that the window went at once; answers when the first key went out."""
@@ -205,6 +274,12 @@ class RealTypingTest(RealKeysTest):
 
     def web_process(self):
         """The id of the page's process: the web process started by the application's own."""
+        found = self.wait_until(self.web_processes, 60)
+        self.assertEqual(len(found), 1, f"web processes of the application: {found}")
+        return found[0]
+
+    def web_processes(self):
+        """The ids of the live web processes started by the application's own."""
         app = int(real_keys.xdotool(self.display, "getwindowpid", self.window).strip())
         parents = {}
         for entry in os.listdir("/proc"):
@@ -214,7 +289,10 @@ class RealTypingTest(RealKeysTest):
             except (OSError, ValueError):
                 continue
             name = stat[stat.index("(") + 1:stat.rindex(")")]
-            parents[int(entry) if entry.isdigit() else -1] = (int(stat[stat.rindex(")") + 2:].split()[1]), name)
+            state, parent = stat[stat.rindex(")") + 2:].split()[:2]
+            # A killed process its parent has not yet reaped is gone all the same.
+            if state != "Z":
+                parents[int(entry) if entry.isdigit() else -1] = (int(parent), name)
 
         def under_app(pid):
             while pid > 1 and pid in parents:
@@ -222,9 +300,7 @@ class RealTypingTest(RealKeysTest):
                     return True
                 pid = parents[pid][0]
             return False
-        found = [pid for pid, (_, name) in parents.items() if name.startswith("WebKitWebProces") and under_app(pid)]
-        self.assertEqual(len(found), 1, f"web processes of the application: {found}")
-        return found[0]
+        return [pid for pid, (_, name) in parents.items() if name.startswith("WebKitWebProces") and under_app(pid)]
 
 
 def paragraphs(text):
