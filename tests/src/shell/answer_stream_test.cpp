@@ -151,7 +151,9 @@ TEST(AnswerStream, AWholeAnswerJoinsTheElementsInTheirOrder) {
     AnswerStream stream;
     for (const auto& element : c.elements) stream.add(element);
     EXPECT_EQ(stream.take_whole(c.order), c.whole);
-    if (c.whole) EXPECT_EQ(stream.waiting_bytes(), 0u);
+    if (c.whole) {
+      EXPECT_EQ(stream.waiting_bytes(), 0u);
+    }
   }
 }
 
