@@ -73,7 +73,7 @@ function markChanged(chunks: Chunk[], { from, removed, inserted }: BlockChange):
   return true;
 }
 
-export interface NoteHtmlWriter {
+interface NoteHtmlWriter {
   /** The note's HTML, as writeNoteHtml writes it. */
   html(): string;
   /** Stops following the document's changes. */

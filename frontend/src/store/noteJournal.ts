@@ -12,7 +12,7 @@ interface JournalRecord {
 
 // A typing entry put back: into a note's text, or its title (the title it gave, set again if the
 // rename did not happen).
-export interface TakenTyping {
+interface TakenTyping {
   id: string;
   title?: string;
 }

@@ -106,7 +106,7 @@ function statusesOf(conversations: readonly AiConversation[], keys: readonly str
 }
 
 /** Changes put into a note in one undo step: the note's lines just before and just after (stamped). */
-export interface TakenStep {
+interface TakenStep {
   keys: string[];
   before: string;
   after: string;
