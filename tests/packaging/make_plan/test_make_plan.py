@@ -16,10 +16,11 @@ def builds(goal):
     plan = subprocess.run(["make", "-n", "--no-print-directory", "-C", SOURCE_DIR, goal, "BUILD=build"],
                           capture_output=True, text=True, timeout=120, check=True).stdout
     steps = []
-    for line in plan.splitlines():
-        if not re.match(r"\s*cmake --build build\b", line):
+    # A recipe line may time its build, so each command of a line is looked at on its own.
+    for command in (c.strip() for line in plan.splitlines() for c in re.split(r";|&&", line)):
+        if not re.match(r"cmake --build build\b", command):
             continue
-        words = shlex.split(line)
+        words = shlex.split(command)
         targets = words[words.index("--target") + 1:] if "--target" in words else []
         steps.append(targets)
     return steps, plan
