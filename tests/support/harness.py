@@ -243,16 +243,20 @@ BUSY_SHARE = 0.25
 _SAMPLE_S = 1.0
 
 
+def _threads(pid):
+    """The ids of the threads of process `pid`; none once it has ended."""
+    try:
+        return os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return []
+
+
 def _descendants(pid):
     """The ids of every process started under `pid`, at any depth."""
     found, stack = [], [pid]
     while stack:
         parent = stack.pop()
-        try:
-            threads = os.listdir(f"/proc/{parent}/task")
-        except OSError:
-            continue
-        for thread in threads:
+        for thread in _threads(parent):
             try:
                 with open(f"/proc/{parent}/task/{thread}/children") as f:
                     children = [int(child) for child in f.read().split()]
@@ -268,11 +272,7 @@ def _demand():
     thread."""
     demand = {}
     for pid in _descendants(os.getpid()):
-        try:
-            threads = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for thread in threads:
+        for thread in _threads(pid):
             try:
                 with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
                     ran, waited = f.read().split()[:2]

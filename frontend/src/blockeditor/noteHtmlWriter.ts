@@ -30,19 +30,22 @@ function startsChunk(doc: DocumentReader, i: number): boolean {
   return kind !== BlockKind.Paragraph || doc.block_text(i) !== "";
 }
 
+/** Where the chunk that starts at `start` ends: the first chunk start `least` blocks on, or `end`. */
+function chunkEnd(doc: DocumentReader, start: number, end: number, least: number): number {
+  for (let i = start + least; i < end; i++) if (startsChunk(doc, i)) return i;
+  return end;
+}
+
 /**
  * Writes blocks [from, to), which start and end at chunk starts, into chunks of at least `least`
  * blocks appended to `into`.
  */
 function writeChunks(doc: DocumentReader, from: number, to: number, least: number, into: Chunk[]): void {
-  let start = from;
-  for (let i = from + least; i < to; i++) {
-    if (!startsChunk(doc, i)) continue;
-    into.push({ count: i - start, html: writeBlocks(doc, start, i) });
-    start = i;
-    i += least - 1;
+  for (let start = from; start < to;) {
+    const cut = chunkEnd(doc, start, to, least);
+    into.push({ count: cut - start, html: writeBlocks(doc, start, cut) });
+    start = cut;
   }
-  if (to > start) into.push({ count: to - start, html: writeBlocks(doc, start, to) });
 }
 
 /**
@@ -115,13 +118,7 @@ export function noteHtmlWriter(doc: BlockDocument, options: WriterOptions = {}):
     for (; c < chunks.length && chunks[c].html !== null; c++) start += chunks[c].count;
     if (c === chunks.length) return false;
     const end = start + chunks[c].count;
-    let cut = end;
-    for (let i = start + chunkBlocks; i < end; i++) {
-      if (startsChunk(doc, i)) {
-        cut = i;
-        break;
-      }
-    }
+    const cut = chunkEnd(doc, start, end, chunkBlocks);
     const step: Chunk[] = [{ count: cut - start, html: writeBlocks(doc, start, cut) }];
     if (cut < end) step.push({ count: end - cut, html: null });
     chunks.splice(c, 1, ...step);
