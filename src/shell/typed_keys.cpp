@@ -32,6 +32,9 @@ void erase(UnsavedTyping& part, KeyEffect::Kind kind) {
   else erase_last_character(part.text);
 }
 
+// Part of a title selected where a run starts: the run's first key takes it away.
+bool replaces_selection(const TypingPlace& place) { return place.title && place.end > place.offset; }
+
 }  // namespace
 
 KeyEffect key_effect(unsigned keyval, unsigned state) {
@@ -156,8 +159,7 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
       }
       typing.push_back({to->target->note_id, {}, place});
       run = to;
-      // Part of a title selected: the run's first key takes it away.
-      selected = place.title && place.end > place.offset;
+      selected = replaces_selection(place);
     }
     UnsavedTyping& part = typing.back();
     const auto kind = key.effect.kind;
@@ -166,8 +168,7 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
     selected = false;
   }
   std::erase_if(typing, [](const UnsavedTyping& part) {
-    const bool replaces_selection = part.place.title && part.place.end > part.place.offset;
-    return part.text.empty() && part.erase_before == 0 && part.erase_after == 0 && !replaces_selection;
+    return part.text.empty() && part.erase_before == 0 && part.erase_after == 0 && !replaces_selection(part.place);
   });
   return typing;
 }
