@@ -6,19 +6,20 @@ import type { NoteEditorHandle } from "../../blockeditor/types";
 
 type Editor = Pick<NoteEditorHandle, "caret" | "selected" | "lineOf">;
 
-/** Reads the caret now; the line is found when the answer is called, as that takes a pass over the note. */
-export function caretPlace(editor: Editor): () => TypingPlace | null {
+/**
+ * The caret's line and offset now (with where a selection from there ends), as the note's text read
+ * now has them: lines put in or taken out above it later move it in the editor, not in that text.
+ * The caret's block is a drawn one, whose line costs that block, not a pass over the note.
+ */
+export function caretPlace(editor: Editor): TypingPlace | null {
   const selected = editor.selected();
   const caret = selected?.from ?? editor.caret();
-  return () => {
-    if (!caret) return null;
-    const line = editor.lineOf(caret.blockId);
-    if (!line) return null;
-    const endLine = selected ? editor.lineOf(selected.to.blockId) : null;
-    return endLine && selected
-      ? { line, offset: caret.offset, end: { line: endLine, offset: selected.to.offset } }
-      : { line, offset: caret.offset };
-  };
+  const line = caret && editor.lineOf(caret.blockId);
+  if (!caret || !line) return null;
+  const endLine = selected && editor.lineOf(selected.to.blockId);
+  return endLine && selected
+    ? { line, offset: caret.offset, end: { line: endLine, offset: selected.to.offset } }
+    : { line, offset: caret.offset };
 }
 
 // Keys that move the caret or the selection without typing: after them, the typing goes somewhere else.
