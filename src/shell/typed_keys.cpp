@@ -282,6 +282,8 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
                        {"offset", run.place.offset},
                        {"endLine", run.place.end_line},
                        {"end", run.place.end},
+                       {"cell", run.place.cell},
+                       {"cellLine", run.place.cell_line},
                        {"steps", std::move(steps)}});
     g_free(id);
   }
@@ -313,6 +315,8 @@ nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
                        {"offset", count_of(entry, "offset")},
                        {"endLine", count_of(entry, "endLine")},
                        {"end", count_of(entry, "end")},
+                       {"cell", count_of(entry, "cell")},
+                       {"cellLine", count_of(entry, "cellLine")},
                        {"steps", std::move(*steps)}});
   }
   return entries;

@@ -49,11 +49,14 @@ class KeyReader {
 
 // Where in its note typing goes: a numbered line of the text and the offset in it (line 0: not
 // known; the note's end), or the note's title; with the end of the part selected there, which the
-// typing replaces.
+// typing replaces. On a table's line, the offset is in a line of one of its cells.
 struct TypingPlace {
   bool title = false;
   std::uint64_t line = 0;
   std::uint64_t offset = 0;
+  // The table's cell (0: none; else from 1, row by row) and its line (from 0).
+  std::uint64_t cell = 0;
+  std::uint64_t cell_line = 0;
   // Where the selected part ends: an offset in the title, or a line (0: none) and an offset in it.
   std::uint64_t end_line = 0;
   std::uint64_t end = 0;

@@ -22,7 +22,8 @@ std::optional<std::uint64_t> count_of(std::string_view digits) {
 }
 
 // "<line>/<offset>[/<end line>/<end offset>]" in the note's text, the end that of its selection,
-// or "<start>/<end>" in its title, after "body/" or "title/".
+// "<line>/<cell>/<line in it>/<offset>" in a table's cell (from 0), or "<start>/<end>" in its
+// title, after "body/", "cell/" or "title/".
 std::optional<TypingPlace> place_of(std::string_view field, std::string_view rest) {
   std::vector<std::uint64_t> counts;
   for (std::size_t from = 0;;) {
@@ -36,6 +37,9 @@ std::optional<TypingPlace> place_of(std::string_view field, std::string_view res
   }
   if (field == "title" && counts.size() == 2) return TypingPlace{.title = true, .offset = counts[0], .end = counts[1]};
   if (field == "body" && counts.size() == 2) return TypingPlace{.line = counts[0], .offset = counts[1]};
+  if (field == "cell" && counts.size() == 4) {
+    return TypingPlace{.line = counts[0], .offset = counts[3], .cell = counts[1] + 1, .cell_line = counts[2]};
+  }
   if (field == "body" && counts.size() == 4) {
     return TypingPlace{.line = counts[0], .offset = counts[1], .end_line = counts[2], .end = counts[3]};
   }

@@ -225,3 +225,11 @@ def element_centre(driver, origin, element):
 def click_element(driver, display, origin, element):
     """Clicks the middle of `element` with the real pointer; `origin` is from page_origin."""
     click_at(display, *element_centre(driver, origin, element))
+
+
+def click_text_end(driver, display, origin, element):
+    """A real click just inside the end of the element's text; `origin` is from page_origin."""
+    box = driver.execute_script(
+        "const r = document.createRange(); r.selectNodeContents(arguments[0]);"
+        " const b = r.getBoundingClientRect(); return [b.right, b.top + b.height / 2];", element)
+    click_at(display, origin[0] + box[0] - 1, origin[1] + box[1])

@@ -18,7 +18,7 @@ import { line, type LineRecord, type Mark } from "./model";
 import { AtomView, TaskItemView } from "./nodeViews";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { schema } from "./schema";
-import type { EditorActions, NoteEditorOptions } from "./types";
+import type { CellCaret, EditorActions, NoteEditorOptions } from "./types";
 
 /** The kinds of line a cell holds, by their node names. */
 const CELL_NODES = new Set([
@@ -183,6 +183,7 @@ export class CellEditor {
       dispatchTransaction: (tr) => this.apply(tr),
     });
     this.actions = editorActions(this.view, options);
+    cellsByElement.set(this.view.dom, this);
   }
 
   private apply(tr: Transaction): void {
@@ -246,10 +247,31 @@ export class CellEditor {
 
 // The cell whose lines have the focus, per note view: the note's actions act on it.
 const focusedCells = new WeakMap<EditorView, CellEditor>();
+// Each cell's editor by the element its lines are drawn in (which says its place in the table).
+const cellsByElement = new WeakMap<Element, CellEditor>();
 
 export function cellFocused(note: EditorView, cell: CellEditor | null): void {
   if (cell) focusedCells.set(note, cell);
   else focusedCells.delete(note);
+}
+
+/** The caret in the note's cell that has the focus, with the cell's element; null when none has it. */
+export function cellCaret(note: EditorView): { dom: HTMLElement; place: CellCaret } | null {
+  const cell = focusedCells.get(note);
+  if (!cell || !cell.view.dom.isConnected || !cell.view.hasFocus()) return null;
+  const index = Number(cell.view.dom.dataset.cell);
+  if (!Number.isInteger(index)) return null;
+  return { dom: cell.view.dom, place: { index, ...cell.caret() } };
+}
+
+/** Puts the caret at a place in a cell of the table drawn in `table`; false when there is no such cell. */
+export function focusCellOf(note: EditorView, table: HTMLElement, place: CellCaret): boolean {
+  const element = table.querySelector(`[data-cell="${place.index}"]`);
+  const cell = element ? cellsByElement.get(element) : undefined;
+  if (!cell) return false;
+  cell.focus({ line: place.line, offset: place.offset });
+  cellFocused(note, cell);
+  return true;
 }
 
 /** Actions that act on a cell's lines as they do on the note's. */
@@ -269,6 +291,7 @@ const CELL_ACTIONS = new Set<string>([
   "textBeforeCaret",
   "wordAtCaret",
   "deleteBeforeCaret",
+  "typeKey",
 ]);
 const NO_CELL_FORMS = new Set(["quote", "callout"]);
 

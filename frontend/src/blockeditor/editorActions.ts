@@ -21,6 +21,7 @@ import { imageAttr, parseImageData, videoAttr } from "./mediaData";
 import { line, type BlockRecord } from "./model";
 import { nodeOfRecord } from "./pmConvert";
 import { posOfIndex } from "./engineSync";
+import { readPageCaret } from "./browserCaret";
 import { schema } from "./schema";
 import { newTasksData, parseTasksData } from "./tasksData";
 import { cleanCalloutEmoji } from "./calloutEmoji";
@@ -219,6 +220,25 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
       const { empty, $from } = view.state.selection;
       if (!empty || !$from.parent.isTextblock || count < 1 || count > $from.parentOffset) return false;
       view.dispatch(view.state.tr.delete($from.pos - count, $from.pos));
+      return true;
+    },
+    typeKey: (key, word) => {
+      readPageCaret(view);
+      const event = new KeyboardEvent("keydown", { key, ctrlKey: word, bubbles: true, cancelable: true });
+      if (view.someProp("handleKeyDown", (handle) => handle(view, event))) return true;
+      // What no binding of ours takes the browser does: a character or a word in the key's direction,
+      // by its own rules.
+      if (view.state.selection.empty) {
+        const page = view.dom.ownerDocument.getSelection();
+        page?.modify("extend", key === "Backspace" ? "backward" : "forward", word ? "word" : "character");
+        if (!page?.anchorNode || !page.focusNode) return false;
+        const anchor = view.posAtDOM(page.anchorNode, page.anchorOffset);
+        const head = view.posAtDOM(page.focusNode, page.focusOffset);
+        if (anchor === head) return false;
+        view.dispatch(view.state.tr.delete(Math.min(anchor, head), Math.max(anchor, head)).scrollIntoView());
+        return true;
+      }
+      view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
       return true;
     },
   };

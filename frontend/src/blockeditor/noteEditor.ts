@@ -56,7 +56,7 @@ import { pageCaretPlugin, readPageCaret, withPageCaret } from "./browserCaret";
 import type { TextMatch } from "./findText";
 import { aiChangesPlugin, replaceBlocks, showAiChanges, type AiChangeMarker } from "./aiChanges";
 import { changeBarsPlugin, showChangeBars } from "./changeBars";
-import { cellAwareActions, cellFocused } from "./cellEditor";
+import { cellAwareActions, cellCaret, cellFocused, focusCellOf } from "./cellEditor";
 import { runBlock } from "./undrawnRuns";
 import { BlockKind } from "./engineLoader";
 import "./editor.css";
@@ -679,6 +679,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     readSelection,
     caret() {
       readSelection();
+      // In a table's cell: the table's block, and the place in its cell.
+      const cell = cellCaret(view);
+      if (cell) {
+        let found: EditorCaret | null = null;
+        view.state.doc.forEach((node, pos) => {
+          if (!found && (view.nodeDOM(pos) as Node | null)?.contains(cell.dom))
+            found = { blockId: node.attrs.id, offset: 0, cell: cell.place };
+        });
+        if (found) return found;
+      }
       return placeOf(view.state.doc, view.state.selection.head);
     },
     selected() {
@@ -687,25 +697,6 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       const start = placeOf(view.state.doc, from),
         end = placeOf(view.state.doc, to);
       return empty || !start || !end ? null : { from: start, to: end };
-    },
-    typeKey(key: "Backspace" | "Delete", word: boolean) {
-      readSelection();
-      const event = new KeyboardEvent("keydown", { key, ctrlKey: word, bubbles: true, cancelable: true });
-      if (view.someProp("handleKeyDown", (handle) => handle(view, event))) return true;
-      // What no binding of ours takes the browser does: a character or a word in the key's direction,
-      // by its own rules.
-      if (view.state.selection.empty) {
-        const page = view.dom.ownerDocument.getSelection();
-        page?.modify("extend", key === "Backspace" ? "backward" : "forward", word ? "word" : "character");
-        if (!page?.anchorNode || !page.focusNode) return false;
-        const anchor = view.posAtDOM(page.anchorNode, page.anchorOffset);
-        const head = view.posAtDOM(page.focusNode, page.focusOffset);
-        if (anchor === head) return false;
-        view.dispatch(view.state.tr.delete(Math.min(anchor, head), Math.max(anchor, head)).scrollIntoView());
-        return true;
-      }
-      view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
-      return true;
     },
     setCaret(target: CaretTarget, place?: { focus?: boolean; to?: EditorCaret }) {
       if (windowing.windowed) {
@@ -937,6 +928,10 @@ function placeCaret(
   });
   if (at < 0) return false;
   const block = doc.nodeAt(at)!;
+  if ("blockId" in target && target.cell) {
+    const dom = view.nodeDOM(at);
+    return dom instanceof HTMLElement && focusCellOf(view, dom, target.cell);
+  }
   const head = to ? textPos(doc, to.blockId, to.offset) : null;
   if (to && (head === null || !block.isTextblock)) return false;
   const anchor = at + 1 + Math.max(0, Math.min(offset, block.content.size));

@@ -152,12 +152,25 @@ export interface EditorActions {
   wordAtCaret(): string | null;
   /** Deletes the `count` characters before the caret, within its block. */
   deleteBeforeCaret(count: number): boolean;
+  /**
+   * Does what Backspace or Delete (with Ctrl: by words) does at the caret, as the keys typed there
+   * would; false when it takes nothing.
+   */
+  typeKey(key: "Backspace" | "Delete", word: boolean): boolean;
 }
 
-/** Where the caret is: the block by its id, and the offset in that block's text. */
+/** A place in one of a table's cells: the cell (from 0, row by row), its line (from 0) and the offset in it. */
+export interface CellCaret {
+  index: number;
+  line: number;
+  offset: number;
+}
+
+/** Where the caret is: the block by its id, and the offset in that block's text or the place in its cell. */
 export interface EditorCaret {
   blockId: number;
   offset: number;
+  cell?: CellCaret;
 }
 
 /** Where to put the caret: a block by its id (at an offset, the start when absent) or a numbered line. */
@@ -168,7 +181,7 @@ export interface PastedContent {
   own?: boolean;
 }
 
-export type CaretTarget = { blockId: number; offset?: number } | { line: number };
+export type CaretTarget = { blockId: number; offset?: number; cell?: CellCaret } | { line: number };
 
 export interface NoteEditorHandle extends EditorActions {
   /** The writer's text of the current document. */
@@ -227,11 +240,6 @@ export interface NoteEditorHandle extends EditorActions {
   caret(): EditorCaret | null;
   /** Where the selected part of the note starts and ends, or null when nothing is selected. */
   selected(): { from: EditorCaret; to: EditorCaret } | null;
-  /**
-   * Does what Backspace or Delete (with Ctrl: by words) does at the caret, as the keys typed there
-   * would; false when it takes nothing.
-   */
-  typeKey(key: "Backspace" | "Delete", word: boolean): boolean;
   /**
    * Puts the caret at a block or a numbered line, scrolls it into view and focuses the editor
    * (unless `focus` is false); false when the note has no such block or line. With `to`, the text

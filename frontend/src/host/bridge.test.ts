@@ -36,11 +36,15 @@ describe("bridge", () => {
 
   it("tells the shell where the keys after a kept save go: the caret of the text's last read, or of a move since", async () => {
     const kept: unknown[] = [];
+    const told: unknown[] = [];
     (globalThis as { window?: unknown }).window = {
       __TOVRIN__: {
         typing: {
           taken: () => 6,
-          into: () => Promise.resolve(null),
+          into: (target: string | null) => {
+            told.push(target);
+            return Promise.resolve(null);
+          },
           kept: (through: number, target: string) => {
             kept.push([through, target]);
             return Promise.resolve(null);
@@ -66,5 +70,8 @@ describe("bridge", () => {
       [2, "other"],
       [6, "n%2F1/body/8/2/9/1"],
     ]);
+    // A place in a table's cell: its line, the cell, the line in the cell and the offset there.
+    typingInto("n/1", { line: 3, cell: { index: 4, line: 1, offset: 6 } });
+    expect(told.at(-1)).toBe("n%2F1/cell/3/4/1/6");
   });
 });

@@ -34,10 +34,13 @@ interface TypingJournal {
 
 /**
  * Where in its note typing goes: a numbered line of its text and the offset in it (with the end of
- * the part selected from there), or the part of its title it replaces.
+ * the part selected from there), a place in a cell of the table on that line (the cell counted from
+ * 0 row by row, its line from 0, and the offset in that line), or the part of its title it replaces.
  */
 export type TypingPlace =
-  { line: number; offset: number; end?: { line: number; offset: number } } | { title: { start: number; end: number } };
+  | { line: number; offset: number; end?: { line: number; offset: number } }
+  | { line: number; cell: { index: number; line: number; offset: number } }
+  | { title: { start: number; end: number } };
 
 /** One step of the typing, made again in order: text typed or pasted, or `count` Backspaces, Deletes or their word-wise forms. */
 export type TypingStep = { text: string } | { erase: "before" | "after" | "word-before" | "word-after"; count: number };
@@ -48,11 +51,14 @@ export interface UnsavedTyping {
   noteId: string;
   field: "body" | "title";
   // In the text: the numbered line (0: not known, the note's end) and offset, and where the part
-  // selected there ends (endLine 0: none); in the title: the part replaced, from offset to end.
+  // selected there ends (endLine 0: none); in a table's cell (cell 0: none; else from 1), the line in
+  // it (from 0) and the offset in that; in the title: the part replaced, from offset to end.
   line: number;
   offset: number;
   endLine: number;
   end: number;
+  cell: number;
+  cellLine: number;
   steps: TypingStep[];
 }
 
@@ -97,12 +103,14 @@ export function keysTaken(): number | null {
 
 function targetOf(noteId: string, place: TypingPlace | null | undefined): string {
   const whole = (n: number) => Math.max(0, Math.floor(n));
-  const where = !place
-    ? ""
-    : "title" in place
-      ? `/title/${whole(place.title.start)}/${whole(place.title.end)}`
-      : `/body/${whole(place.line)}/${whole(place.offset)}` +
-        (place.end ? `/${whole(place.end.line)}/${whole(place.end.offset)}` : "");
+  let where = "";
+  if (place && "title" in place) where = `/title/${whole(place.title.start)}/${whole(place.title.end)}`;
+  else if (place && "cell" in place)
+    where = `/cell/${whole(place.line)}/${whole(place.cell.index)}/${whole(place.cell.line)}/${whole(place.cell.offset)}`;
+  else if (place)
+    where =
+      `/body/${whole(place.line)}/${whole(place.offset)}` +
+      (place.end ? `/${whole(place.end.line)}/${whole(place.end.offset)}` : "");
   return encodeURIComponent(noteId) + where;
 }
 

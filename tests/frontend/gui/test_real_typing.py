@@ -14,6 +14,7 @@ from selenium.webdriver.common.keys import Keys
 
 from support import real_clipboard, real_keys
 from test_feature_task_timers import tasks_data
+from test_table_cells import ONENOTE_TABLE, cells
 from support.ui_driver import RealKeysTest, x_screenshot
 
 # How long the page is kept busy: the keys of each case are all sent well within it.
@@ -268,6 +269,40 @@ class RealTypingTest(RealKeysTest):
         self.restart()
         self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child', 30)
         self.assertEqual(paragraphs(self.read(path)), expected, "the typing was put back more than once")
+
+    def test_typing_in_a_table_cell_comes_back_in_its_cell_after_the_page_dies(self):
+        """Keys typed into a line of a table's cell while the page is busy, a word of them erased by
+        Ctrl+Backspace, then the page's process killed: the page loaded again puts them back in that
+        line of that cell, every other part of the note as it was."""
+        path = self.note_with_lines("itineraries", "may", "plans")
+        self.paste(ONENOTE_TABLE)
+        self.wait_file(lambda p, text: p == path and "Flights" in text and "Paris" in text)
+        before = self.read(path)
+        self.assertEqual(cells(before)[0], "Flights<br>Hotel<br>Car")
+        # Every key from here on a real one (see the close cases).
+        self.restart()
+        cell = '.note-body[data-ready="true"] .be-cell-input[data-cell="0"]'
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", self.wait_css(cell))
+        real_keys.click_text_end(self.driver, self.display, self.origin, self.css(cell + " > :nth-child(2)"))
+        self.assertTrue(self.wait_until(lambda: self.focused(
+            "e.dataset.cell === '0' && getSelection().anchorNode.textContent === 'Hotel'"
+            " && getSelection().anchorOffset === 5")))
+        self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+        self.type(" Ibis Paris", 25)
+        self.press("ctrl+BackSpace")
+        self.type("Centre", 25)
+        self.assertEqual(self.read(path), before, "the page was not busy")
+        os.kill(self.web_process(), signal.SIGKILL)
+        typed = "Flights<br>Hotel Ibis Centre<br>Car"
+        self.wait_file(lambda p, text: p == path and cells(text)[0] == typed, 60)
+        self.assertEqual(self.read(path), before.replace("Flights<br>Hotel<br>Car", typed, 1))
+        self.shot("table-cell-put-back")
+        # Closed as a person closes it (the driver went with the first page), then started again.
+        self.press("alt+F4")
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+        self.restart()
+        self.wait_css(cell, 30)
+        self.assertEqual(cells(self.read(path))[0], typed, "the typing was put back more than once")
 
     @staticmethod
     def read_log(path):

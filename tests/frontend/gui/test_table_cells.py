@@ -90,7 +90,4 @@ class TableCellsTest(RealKeysTest):
     def click_text_end(self, selector):
         """A real click just inside the end of the element's text."""
         origin = real_keys.page_origin(self.driver, self.display, self.window)
-        box = self.driver.execute_script(
-            "const r = document.createRange(); r.selectNodeContents(arguments[0]);"
-            " const b = r.getBoundingClientRect(); return [b.right, b.top + b.height / 2];", self.css(selector))
-        real_keys.click_at(self.display, origin[0] + box[0] - 1, origin[1] + box[1])
+        real_keys.click_text_end(self.driver, self.display, origin, self.css(selector))

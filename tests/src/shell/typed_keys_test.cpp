@@ -242,13 +242,16 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
                                                    {.line = 3, .offset = 2, .end_line = 4, .end = 1})})
                    .has_value());
   EXPECT_FALSE(
-      add_to_typing_journal(folder, {lost("b", "two\n"), lost("a", "x", {.title = true, .offset = 1, .end = 4})})
+      add_to_typing_journal(folder, {lost("b", "two\n"), lost("a", "x", {.title = true, .offset = 1, .end = 4}),
+                                     lost("c", "in a cell", {.line = 2, .offset = 5, .cell = 4, .cell_line = 1})})
           .has_value());
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
-      {"noteId":"a","field":"body","line":3,"offset":2,"endLine":4,"end":1,"steps":[{"erase":"before","count":2},
+      {"noteId":"a","field":"body","line":3,"offset":2,"endLine":4,"end":1,"cell":0,"cellLine":0,"steps":[{"erase":"before","count":2},
         {"text":"one"},{"erase":"word-after","count":1},{"erase":"word-before","count":3},{"erase":"after","count":1}]},
-      {"noteId":"b","field":"body","line":0,"offset":0,"endLine":0,"end":0,"steps":[{"text":"two\n"}]},
-      {"noteId":"a","field":"title","line":0,"offset":1,"endLine":0,"end":4,"steps":[{"text":"x"}]}])"));
+      {"noteId":"b","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"two\n"}]},
+      {"noteId":"a","field":"title","line":0,"offset":1,"endLine":0,"end":4,"cell":0,"cellLine":0,"steps":[{"text":"x"}]},
+      {"noteId":"c","field":"body","line":2,"offset":5,"endLine":0,"end":0,"cell":4,"cellLine":1,
+        "steps":[{"text":"in a cell"}]}])"));
   clear_typing_journal(folder);
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
   // Entries of earlier forms (no place; erasures counted beside the text) read as steps; broken
@@ -261,9 +264,9 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
       {"noteId":"h","steps":"text"}])";
   EXPECT_EQ(read_typing_journal(folder)[0]["id"], "entry-1");
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
-      {"noteId":"c","field":"body","line":0,"offset":0,"endLine":0,"end":0,"steps":[{"text":"y"}]},
-      {"noteId":"d","field":"title","line":0,"offset":0,"endLine":0,"end":0,"steps":[{"text":"z"}]},
-      {"noteId":"e","field":"body","line":2,"offset":1,"endLine":0,"end":0,"steps":[{"erase":"before","count":3},
+      {"noteId":"c","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"y"}]},
+      {"noteId":"d","field":"title","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"z"}]},
+      {"noteId":"e","field":"body","line":2,"offset":1,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"erase":"before","count":3},
         {"erase":"after","count":1},{"text":"w"}]}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());

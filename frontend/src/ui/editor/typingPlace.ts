@@ -7,7 +7,8 @@ import type { NoteEditorHandle } from "../../blockeditor/types";
 type Editor = Pick<NoteEditorHandle, "caret" | "selected" | "lineOf">;
 
 /**
- * The caret's line and offset now (with where a selection from there ends), as the note's text read
+ * The caret's line and offset now (with where a selection from there ends, or its place in a table's
+ * cell), as the note's text read
  * now has them: lines put in or taken out above it later move it in the editor, not in that text.
  * The caret's block is a drawn one, whose line costs that block, not a pass over the note.
  */
@@ -16,6 +17,7 @@ export function caretPlace(editor: Editor): TypingPlace | null {
   const caret = selected?.from ?? editor.caret();
   const line = caret && editor.lineOf(caret.blockId);
   if (!caret || !line) return null;
+  if (caret.cell) return { line, cell: caret.cell };
   const endLine = selected && editor.lineOf(selected.to.blockId);
   return endLine && selected
     ? { line, offset: caret.offset, end: { line: endLine, offset: selected.to.offset } }

@@ -53,6 +53,8 @@ describe("putBackUnsavedTyping", () => {
     offset: 6,
     endLine: 0,
     end: 10,
+    cell: 0,
+    cellLine: 0,
     steps: [{ text: "outline" }],
   };
 

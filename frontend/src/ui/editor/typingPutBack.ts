@@ -24,14 +24,16 @@ function editorOf(noteId: string): Promise<NoteEditorHandle> {
 }
 
 /**
- * Where a run of typing goes back into the note's text: its line and offset, with the part selected
- * there when the place still has it, else the note's end. Answers whether that part is selected.
+ * Where a run of typing goes back into the note's text: its line and offset (in its table's cell),
+ * with the part selected there when the place still has it, else the note's end. Answers whether that part is selected.
  */
 function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean {
   const lines = editor.lines();
   const idOf = (line: number) => (line > 0 ? lines.find((l) => l.line === line)?.id : undefined);
   const at = idOf(run.line);
   const to = idOf(run.endLine);
+  const cell = run.cell > 0 ? { index: run.cell - 1, line: run.cellLine, offset: run.offset } : undefined;
+  if (at !== undefined && cell && editor.setCaret({ blockId: at, cell })) return false;
   if (
     at !== undefined &&
     to !== undefined &&
