@@ -177,7 +177,7 @@ export function NoteBody({
       onFocusCapture={() => typingInto(noteId, here())}
       onPointerUpCapture={() => typingInto(noteId, here())}
       onKeyUpCapture={(e) => {
-        if (movesCaret(e.key)) typingInto(noteId, here());
+        if (movesCaret(e)) typingInto(noteId, here());
       }}
       onBlurCapture={(e) => {
         const to = e.relatedTarget;
