@@ -278,6 +278,33 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
     editor.destroy();
   });
 
+  it("tells a drawn block's line without reading the rest of the note", async () => {
+    const editor = await open();
+    expect(editor.lineOf(2)).toBe(2);
+    expect(editable()).toBe("false");
+    expect(lines()).toBeLessThan(LINES);
+    editor.destroy();
+  });
+
+  it("tells the line of a block drawn far down, past a box, a video and a split block", async () => {
+    host = document.createElement("div");
+    document.body.append(host);
+    const video =
+      '<div data-pemro-video-provider="youtube" data-pemro-video-id="abc" data-pemro-block-id="99999"></div>';
+    const editor = await createNoteEditor(host, { text: video + text, windowedBlocks: WINDOWED_BLOCKS });
+    await editor.whenWhole();
+    editor.setCaret({ blockId: 3, offset: 2 });
+    host.querySelector(".be-editor")!.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    const far = LINES - 5;
+    expect(editor.setCaret({ blockId: far, offset: 0 })).toBe(true);
+    expect(host.querySelector(".be-editor")!.firstElementChild!.classList.contains("be-undrawn")).toBe(true);
+    const line = editor.lineOf(far);
+    expect(line).toBe(editor.lines().find((l) => l.id === far)!.line);
+    // Block `far` was line `far` of the note as read, the video counting none; the split adds one.
+    expect(line).toBe(far + 1);
+    editor.destroy();
+  });
+
   it("stops reading a note given another text meanwhile", async () => {
     const editor = await open();
     editor.setText('<p data-pemro-block-id="1">short</p>');

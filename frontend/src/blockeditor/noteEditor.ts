@@ -30,6 +30,7 @@ import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { notePieces, type NotePiece } from "./reader";
 import { nodeNameOfKind, schema } from "./schema";
 import { noteHtmlWriter } from "./noteHtmlWriter";
+import { numberedLines } from "./numberedLines";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
 import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
@@ -44,6 +45,7 @@ import {
   engineMirror,
   fixIds,
   freshIdsInPart,
+  isUndrawn,
   posOfIndex,
 } from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
@@ -84,6 +86,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const engine = new BlockDocument();
   // The note's HTML for its saves, written again only where the blocks changed since the last.
   const noteHtml = noteHtmlWriter(engine);
+  const lineNumbers = numberedLines(engine);
   // The whole note as the engine holds it, for a note drawn only near the view.
   const noteBlocks = {
     // A note still being read counts the blocks its opening drew boxes for, which its sizes know.
@@ -607,11 +610,20 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 
   const lineOf = (blockId: number) => {
+    // A drawn block (the caret's) has its place in the engine from the drawn stretch: no pass over
+    // the note, nor reading the rest of one still being read. The drawn blocks are the engine's
+    // unless a change is being gathered.
+    const doc = view.state.doc;
+    for (let c = 0, at = 0; gathered === null && c < doc.childCount; c++) {
+      const node = doc.child(c);
+      if (!isUndrawn(node) && node.attrs.id === blockId && engine.block_id(at) === blockId) {
+        return lineNumbers.lineAt(at);
+      }
+      at += blocksOf(node);
+    }
     readWhole();
-    for (let i = 0, line = 0, count = engine.block_count(); i < count; i++) {
-      if (engine.block_kind(i) === BlockKind.Video) continue;
-      line++;
-      if (engine.block_id(i) === blockId) return line;
+    for (let i = 0, count = engine.block_count(); i < count; i++) {
+      if (engine.block_id(i) === blockId) return lineNumbers.lineAt(i);
     }
     return null;
   };
@@ -728,6 +740,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         marks.clear();
         view.destroy();
         noteHtml.dispose();
+        lineNumbers.dispose();
         engine.free();
         host.remove();
       };

@@ -95,7 +95,10 @@ export function NoteBody({
           lastText.current = html;
           edited = true;
           // The text holds every key the page has taken so far; the ones after go in at the caret.
-          if (keys !== null && mine) textReadAt(noteId, keys, caretPlace(mine.editor));
+          if (keys !== null && mine) {
+            const place = caretPlace(mine.editor);
+            textReadAt(noteId, keys, () => place);
+          }
           setContent(noteId, html, keys ?? undefined);
           session?.changed();
           markers?.edited();
@@ -163,7 +166,7 @@ export function NoteBody({
     };
   }, [hydrated, held, noteId, setContent, editorRef, onReady]);
 
-  const here = () => (handle.current ? caretPlace(handle.current.editor)() : null);
+  const here = () => (handle.current ? caretPlace(handle.current.editor) : null);
 
   return (
     <div

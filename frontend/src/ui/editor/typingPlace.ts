@@ -6,14 +6,15 @@ import type { NoteEditorHandle } from "../../blockeditor/types";
 
 type Editor = Pick<NoteEditorHandle, "caret" | "lineOf">;
 
-/** Reads the caret now; the line is found when the answer is called, as that takes a pass over the note. */
-export function caretPlace(editor: Editor): () => TypingPlace | null {
+/**
+ * The caret's line and offset now, as the note's text read now has them: lines put in or taken out
+ * above it later move it in the editor, not in that text. The caret's block is a drawn one, whose
+ * line costs that block, not a pass over the note.
+ */
+export function caretPlace(editor: Editor): TypingPlace | null {
   const caret = editor.caret();
-  return () => {
-    if (!caret) return null;
-    const line = editor.lineOf(caret.blockId);
-    return line ? { line, offset: caret.offset } : null;
-  };
+  const line = caret && editor.lineOf(caret.blockId);
+  return caret && line ? { line, offset: caret.offset } : null;
 }
 
 // Keys that move the caret without typing: after them, the typing goes somewhere else.
