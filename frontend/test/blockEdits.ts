@@ -132,3 +132,23 @@ export const EDITS: [string, (doc: BlockDocument, r: Random) => void][] = [
   ],
   ["the note opened anew", (doc, r) => r.int(6) === 0 && doc.import_text(encode(generated(r, 30 + r.int(60))))],
 ];
+
+/**
+ * Makes one edit of `doc` of a kind picked at random, and answers its name; the name goes into
+ * `made` when the edit changed the note (some are made only now and then when picked).
+ */
+export function randomEdit(doc: BlockDocument, r: Random, made: Set<string>): string {
+  const [name, edit] = EDITS[r.int(EDITS.length)];
+  let changed = false;
+  const stop = doc.listen(() => (changed = true));
+  try {
+    edit(doc, r);
+  } finally {
+    stop();
+  }
+  if (changed) made.add(name);
+  return name;
+}
+
+/** The names of every kind of edit, in order, to compare with the ones a run made. */
+export const EDIT_NAMES = EDITS.map(([name]) => name).sort();

@@ -9,14 +9,18 @@ namespace tovrin::shell {
 
 namespace {
 
-constexpr int kThresholdBytes = 128 << 10;
+// Not lower: with every block of 128 KiB and more mapped, each large buffer of a command's work is
+// new pages, zeroed and faulted in one by one and unmapped across every thread's processor after;
+// a OneNote section converted 2.5 times slower so than alone.
+constexpr int kMapBytes = 1 << 20;
+constexpr int kTrimBytes = 2 << 20;
 constexpr const char* kChildTunables = "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072";
 
 }  // namespace
 
 void keep_malloc_thresholds() {
-  mallopt(M_MMAP_THRESHOLD, kThresholdBytes);
-  mallopt(M_TRIM_THRESHOLD, kThresholdBytes);
+  mallopt(M_MMAP_THRESHOLD, kMapBytes);
+  mallopt(M_TRIM_THRESHOLD, kTrimBytes);
   // Read by each WebKit process as it starts (it inherits this environment).
   setenv("GLIBC_TUNABLES", kChildTunables, 0);
 }

@@ -13,10 +13,11 @@
 
 namespace tovrin::shell {
 
-// Keeps glibc's own starting thresholds (blocks of 128 KiB and more are mapped and handed back
-// when freed, and so is free space of that size at the top of a heap) from growing, in this
-// process and, through GLIBC_TUNABLES, in the WebKit processes it starts; a GLIBC_TUNABLES the
-// user set is left as it is. Called once, at the start of main, before other threads run.
+// Keeps glibc's thresholds for large blocks from growing: here, blocks of a megabyte and more are
+// mapped and handed back when freed (and so is twice that of free space at the top of a heap),
+// smaller ones are left to the trim; in the WebKit processes it starts, through GLIBC_TUNABLES,
+// glibc's own starting thresholds of 128 KiB are kept. A GLIBC_TUNABLES the user set is left as it
+// is. Called once, at the start of main, before other threads run.
 void keep_malloc_thresholds();
 
 // A call that moved this many bytes (request and answer) counts as large.

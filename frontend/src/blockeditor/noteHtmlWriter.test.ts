@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 import { noteHtmlWriter } from "./noteHtmlWriter";
 import { writeNoteHtml } from "./writer";
-import { EDITS, randomOf } from "../../test/blockEdits";
+import { EDIT_NAMES, randomEdit, randomOf } from "../../test/blockEdits";
 import { generateDocument } from "../../test/roundTrip";
 import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 
@@ -25,14 +25,12 @@ describe.skipIf(!engineBuilt)("the note HTML writer that keeps chunks", () => {
       expect(writer.html()).toBe(writeNoteHtml(doc));
       for (let step = 0; step < 400; step++) {
         for (let n = r.int(4); n > 0 && pieces.length; n--) pieces.shift()!();
-        const [name, edit] = EDITS[r.int(EDITS.length)];
-        edit(doc, r);
-        done.add(name);
+        const name = randomEdit(doc, r, done);
         // Often several edits between two saves.
         if (r.int(3) === 0) continue;
         expect(writer.html(), `after ${name}, step ${step}`).toBe(writeNoteHtml(doc));
       }
-      expect([...done].sort()).toEqual(EDITS.map(([name]) => name).sort());
+      expect([...done].sort()).toEqual(EDIT_NAMES);
     } finally {
       writer.dispose();
       doc.free();

@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { BlockKind } from "./engineLoader";
 import { numberedLines } from "./numberedLines";
 import { documentLines } from "./storedNotes";
-import { EDITS, randomOf } from "../../test/blockEdits";
+import { EDIT_NAMES, randomEdit, randomOf } from "../../test/blockEdits";
 import { generateDocument } from "../../test/roundTrip";
 import { documentOf, engineBuilt, loadTestEngine } from "../../test/testEngine";
 
@@ -23,17 +23,18 @@ describe.skipIf(!engineBuilt)("the numbered lines kept in step with the engine",
     };
     const kept = () => Array.from({ length: doc.block_count() }, (_, i) => lines.lineAt(i));
     let skipped = 0;
+    const made = new Set<string>();
     try {
       expect(kept()).toEqual(counted());
       for (let step = 0; step < 300; step++) {
-        const [name, edit] = EDITS[r.int(EDITS.length)];
-        edit(doc, r);
+        const name = randomEdit(doc, r, made);
         const whole = counted();
         skipped += whole.filter((line) => line === null).length;
         expect(kept(), `after ${name}, step ${step}`).toEqual(whole);
       }
       // The runs had videos to skip, not only lines to count.
       expect(skipped).toBeGreaterThan(0);
+      expect([...made].sort()).toEqual(EDIT_NAMES);
     } finally {
       lines.dispose();
       doc.free();

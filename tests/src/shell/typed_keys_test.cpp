@@ -228,6 +228,7 @@ nlohmann::json without_ids(const std::filesystem::path& folder) {
   }
   EXPECT_EQ(ids.size(), entries.size()) << "two entries with one id";
   const nlohmann::json again = read_typing_journal(folder);
+  EXPECT_EQ(again.size(), entries.size()) << "read again, the journal has other entries";
   for (std::size_t i = 0; i < again.size() && i < entries.size(); ++i) {
     EXPECT_TRUE(ids.contains(again[i].value("id", std::string()))) << "an id changed on reading";
   }

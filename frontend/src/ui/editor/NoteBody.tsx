@@ -9,8 +9,8 @@ import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, closedEditor, editorClosing, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
-import { keysTaken, textReadAt, typingInto } from "../../host/bridge";
-import { caretPlace, movesCaret } from "./typingPlace";
+import { keysTaken, typingInto } from "../../host/bridge";
+import { caretPlace, movesCaret, textReadWithCaret } from "./typingPlace";
 import { offerNoteCopy } from "../../features/noteCopies";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { noteContentEdited } from "../../features/ai/recap/recapRun";
@@ -95,10 +95,7 @@ export function NoteBody({
           lastText.current = html;
           edited = true;
           // The text holds every key the page has taken so far; the ones after go in at the caret.
-          if (keys !== null && mine) {
-            const place = caretPlace(mine.editor);
-            textReadAt(noteId, keys, () => place);
-          }
+          if (keys !== null && mine) textReadWithCaret(noteId, keys, mine.editor);
           setContent(noteId, html, keys ?? undefined);
           session?.changed();
           markers?.edited();

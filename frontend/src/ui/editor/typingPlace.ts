@@ -1,7 +1,7 @@
 // Where the next key typed into a note's editor goes, as the shell keeps it with the keys no save
 // holds yet: the caret's numbered line (block ids are made anew each time a note opens; the line
 // numbers of its saved text are not) and its offset in that line, and where a selection there ends.
-import type { TypingPlace } from "../../host/bridge";
+import { textReadAt, type TypingPlace } from "../../host/bridge";
 import type { NoteEditorHandle } from "../../blockeditor/types";
 
 type Editor = Pick<NoteEditorHandle, "caret" | "selected" | "lineOf">;
@@ -22,6 +22,16 @@ export function caretPlace(editor: Editor): TypingPlace | null {
   return endLine && selected
     ? { line, offset: caret.offset, end: { line: endLine, offset: selected.to.offset } }
     : { line, offset: caret.offset };
+}
+
+/**
+ * Tells the shell that the note's text just read holds its first `keys` keys, with the caret's
+ * place then: the keys after them go there once a save of that text is kept, whatever the note
+ * became meanwhile.
+ */
+export function textReadWithCaret(noteId: string, keys: number, editor: Editor): void {
+  const place = caretPlace(editor);
+  textReadAt(noteId, keys, () => place);
 }
 
 // Keys that move the caret or the selection without typing: after them, the typing goes somewhere else.
