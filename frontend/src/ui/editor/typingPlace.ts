@@ -7,10 +7,10 @@ import type { NoteEditorHandle } from "../../blockeditor/types";
 type Editor = Pick<NoteEditorHandle, "caret" | "selected" | "lineOf">;
 
 /**
- * The caret's line and offset now (with where a selection from there ends, or its place in a table's
- * cell), as the note's text read
- * now has them: lines put in or taken out above it later move it in the editor, not in that text.
- * The caret's block is a drawn one, whose line costs that block, not a pass over the note.
+ * The caret's line and offset now (with where a selection from there ends, or its place in a
+ * table's cell), as the note's text read now has them: lines put in or taken out above it later
+ * move it in the editor, not in that text. The caret's block is a drawn one, whose line costs that
+ * block, not a pass over the note.
  */
 export function caretPlace(editor: Editor): TypingPlace | null {
   const selected = editor.selected();
