@@ -35,12 +35,15 @@ run: build-app
 # (their COST), at most GUI_JOBS at once: each starts an X server, a D-Bus session and the
 # application with its web process, and mostly waits on them. Once their ctest run has read its
 # list of suites, the rest of the tree (the GoogleTest suites, the benchmarks) builds beside them,
-# and the headless suites run when it is built; their output follows the window suites'. Each suite
-# waits for the state it checks as long as the application works towards it, never for a length of
-# time, so a suite that fails has found a fault and is not run again. The checks that need builds of
-# their own start with the window suites, two at a time on half the processors each, at the lowest
-# priority: they take what processors the suites leave idle. Each part says how long it took, from
-# the start of the build; any part failing fails the run.
+# and the headless suites run when it is built; their output follows the window suites'. The first
+# build of a fresh tree writes the page's generated sources into frontend/src, where the next build
+# finds new page files and links the application again: the second build does that before the
+# window suites start, never under them. Each suite waits for the state it checks as long as the
+# application works towards it, never for a length of time, so a suite that fails has found a fault
+# and is not run again. The checks that need builds of their own start with the window suites, two
+# at a time on half the processors each, at the lowest priority: they take what processors the
+# suites leave idle. Each part says how long it took, from the start of the build; any part failing
+# fails the run.
 CHECKS := check-format check-tidy test-parsers-asan test-release
 # Named through a variable, so that `make -n test` prints the line instead of running the checks;
 # `-o build`: the tree the suites run from is not built again under them.
@@ -48,7 +51,8 @@ CHECKS_MAKE = $(MAKE) --no-print-directory --output-sync=target -j 2 -o build \
   JOBS=$$(( ($(JOBS) + 1) / 2 ))
 test: configure
 	@start=$$(date +%s); took() { echo "make test: $$1 took $$(( $$(date +%s) - start )) s"; }; \
-	cmake --build $(BUILD) -j $(JOBS) --target tovrin_window_suites || exit 1; took "what the window suites run"; \
+	cmake --build $(BUILD) -j $(JOBS) --target tovrin_window_suites && \
+	  cmake --build $(BUILD) -j $(JOBS) --target tovrin_window_suites || exit 1; took "what the window suites run"; \
 	log=$$(mktemp); \
 	{ nice -n 19 $(CHECKS_MAKE) $(CHECKS); echo $$? >$$log.checks.rc; took "$(CHECKS)" >$$log.checks.took; } \
 	  >$$log.checks 2>&1 & checks=$$!; \
