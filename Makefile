@@ -34,16 +34,17 @@ run: build-app
 # application with its page, the tools and the test helpers) and starts them, the longest first
 # (their COST), at most GUI_JOBS at once: each starts an X server, a D-Bus session and the
 # application with its web process, and mostly waits on them. Once their ctest run has read its
-# list of suites, the rest of the tree (the GoogleTest suites, the benchmarks) builds beside them,
-# and the headless suites run when it is built; their output follows the window suites'. The first
-# build of a fresh tree writes the page's generated sources into frontend/src, where the next build
-# finds new page files and links the application again: the second build does that before the
-# window suites start, never under them. Each suite waits for the state it checks as long as the
-# application works towards it, never for a length of time, so a suite that fails has found a fault
-# and is not run again. The checks that need builds of their own start with the window suites, two
-# at a time on half the processors each, at the lowest priority: they take what processors the
-# suites leave idle. Each part says how long it took, from the start of the build; any part failing
-# fails the run.
+# list of suites, the rest of the tree (the GoogleTest suites, the benchmarks) builds beside them at
+# a lower priority, so that the applications under the window suites come first for the
+# processors, and the headless suites run when it is built; their output follows the window
+# suites'. The first build of a fresh tree writes the page's generated sources into frontend/src,
+# where the next build finds new page files and links the application again: the second build does
+# that before the window suites start, never under them. Each suite waits for the state it checks as
+# long as the application works towards it, never for a length of time, so a suite that fails has
+# found a fault and is not run again. The checks that need builds of their own start with the
+# window suites, two at a time on half the processors each, at the lowest priority: they take what
+# processors the suites leave idle. Each part says how long it took, from the start of the build;
+# any part failing fails the run.
 CHECKS := check-format check-tidy test-parsers-asan test-release
 # Named through a variable, so that `make -n test` prints the line instead of running the checks;
 # `-o build`: the tree the suites run from is not built again under them.
@@ -59,7 +60,7 @@ test: configure
 	{ (cd $(BUILD)/window-suites && ctest --output-on-failure -j $$(( 2 * $(GUI_JOBS) )) -L gui); \
 	  echo $$? >$$log.gui.rc; } | tee $$log.gui & window=$$!; \
 	until grep -qs '^ *Start ' $$log.gui || [ -f $$log.gui.rc ]; do sleep 1; done; \
-	cmake --build $(BUILD) -j $(JOBS) >$$log.headless 2>&1 && took "the whole tree" >>$$log.headless && \
+	renice -n 10 $$$$ >/dev/null; cmake --build $(BUILD) -j $(JOBS) >$$log.headless 2>&1 && took "the whole tree" >>$$log.headless && \
 	  (cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE gui) >>$$log.headless 2>&1; \
 	headless=$$?; took "the headless suites" >>$$log.headless; \
 	wait $$window; window=$$(cat $$log.gui.rc); took "the window suites"; cat $$log.headless; \
