@@ -14,6 +14,8 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -134,6 +136,31 @@ std::optional<std::string> refused_at_start(const std::string& path, std::string
   return std::nullopt;
 }
 
+// What the converter wrote for the section in `file`: the file and, beside it, the folder of the
+// same name that holds its pages and pictures.
+std::vector<std::string> section_files(const std::string& file) {
+  constexpr std::string_view kHtml = ".html";
+  if (!file.ends_with(kHtml)) return {file};
+  return {file, file.substr(0, file.size() - kHtml.size())};
+}
+
+// Removes `paths` on a thread of its own, after the removal `removal` runs (if any) has ended;
+// where no thread can be started, at once.
+void remove_aside(std::jthread& removal, const std::vector<std::string>& paths) {
+  const auto remove = [](const std::vector<std::string>& gone) {
+    for (const auto& path : gone) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  if (removal.joinable()) removal.join();
+  try {
+    removal = std::jthread([remove, paths] { remove(paths); });
+  } catch (const std::system_error&) {
+    remove(paths);
+  }
+}
+
 // Where nobody waits for the answer any more; no page reads this text.
 constexpr std::string_view kStopped = "The import was stopped.";
 
@@ -195,10 +222,14 @@ std::expected<SectionOrder, std::string> convert_file(std::string_view path, con
   // Each section is read back as soon as it is written, while the next one converts; the answer
   // lists them in the order of their files, as a read of the whole folder would.
   std::vector<std::string> files;
+  // A section's own files go once it is read back, while it is handed over; destroyed before
+  // `output`, so the folder is gone whole before the answer.
+  std::jthread removal;
   const auto read_back = [&](const std::string& file) -> html::Status {
     auto section = html::read_converted_section(file, root.value());
     if (!section) return std::nullopt;
     files.push_back(file);
+    remove_aside(removal, section_files(file));
     if (!done(std::move(*section))) return html::report(std::string(kStopped));
     return std::nullopt;
   };

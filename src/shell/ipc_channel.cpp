@@ -120,13 +120,15 @@ std::string hold_parts(Shell& shell, WebKitURISchemeRequest* request, GBytes* bo
   return token;
 }
 
-// Sends a command's reply, a large one in parts (answer_parts.h); the size of the reply.
-std::size_t send(Shell& shell, WebKitURISchemeRequest* request, Reply reply) {
+// Sends a command's reply, a large one in parts (answer_parts.h); `request_bytes` is the size of
+// the call's own body.
+void send(Shell& shell, WebKitURISchemeRequest* request, Reply reply, std::size_t request_bytes) {
   const std::size_t size = reply.body.size();
   const std::size_t parts = reply.status == 200 ? answer_part_count(size) : 1;
   if (parts == 1) {
-    finish_request(request, reply.status, reply.content_type, std::move(reply.body));
-    return size;
+    finish_request(request, reply.status, reply.content_type, std::move(reply.body), {},
+                   shell.heap_trim.after_delivery(request_bytes + size));
+    return;
   }
   GBytes* body = bytes_of(std::move(reply.body));
   const std::string token = hold_parts(shell, request, body);
@@ -134,9 +136,9 @@ std::size_t send(Shell& shell, WebKitURISchemeRequest* request, Reply reply) {
   GBytes* first = shell.answer_parts.take(token, 0);
   finish_request(request, 200, reply.content_type, first,
                  {{kAnswerPartsHeader, token + " " + std::to_string(parts)},
-                  {"Access-Control-Expose-Headers", kAnswerPartsHeader}});
+                  {"Access-Control-Expose-Headers", kAnswerPartsHeader}},
+                 shell.heap_trim.after_delivery(request_bytes + g_bytes_get_size(first)));
   g_bytes_unref(first);
-  return size;
 }
 
 // A call whose answer may come element by element (answer_stream.h): registered for the page's asks
@@ -208,8 +210,9 @@ void send_part(Shell& shell, WebKitURISchemeRequest* request, std::string_view n
         finish_request(request, 200, "application/json", std::move(reply.body),
                        {{kAnswerEndHeader, "1"}, {"Access-Control-Expose-Headers", kAnswerEndHeader}});
       } else {
+        const std::size_t size = reply.body.size();
         finish_request(request, reply.status, reply.status == 200 ? "application/json" : "text/plain; charset=utf-8",
-                       std::move(reply.body));
+                       std::move(reply.body), {}, shell.heap_trim.after_delivery(size));
       }
       g_object_unref(request);
       forget_if_delivered(shell, held);
@@ -231,7 +234,8 @@ void send_part(Shell& shell, WebKitURISchemeRequest* request, std::string_view n
     return;
   }
   // The page reads it as the first part's type says: as text or as bytes.
-  finish_request(request, 200, "application/octet-stream", part);
+  finish_request(request, 200, "application/octet-stream", part, {},
+                 shell.heap_trim.after_delivery(g_bytes_get_size(part)));
   g_bytes_unref(part);
 }
 
@@ -284,19 +288,17 @@ void dispatch(std::unique_ptr<PendingCall> call) {
   Responder respond = [&shell, pending, request_bytes, streamed, in_flight = call->in_flight](CommandResult result) {
     if (!streamed->stream->settle(AnswerStream::Route::whole)) {
       // Handed over element by element already: the end or the failure follows the elements.
-      post_to_ui([&shell, pending, request_bytes, streamed, result = std::move(result)] {
+      post_to_ui([pending, streamed, result = std::move(result)] {
         on_streamed_end(streamed, result);
         g_object_unref(pending);
-        shell.heap_trim.after_transfer(request_bytes + streamed->stream->given().bytes);
       });
       return;
     }
     Reply reply = streamed->stream->given().elements ? whole_reply(*streamed->stream, result) : reply_of(result);
     post_to_ui([&shell, pending, request_bytes, streamed, reply = std::move(reply)]() mutable {
       if (streamed->registered) shell.answer_streams.forget(streamed->token);
-      const std::size_t answered = send(shell, pending, std::move(reply));
+      send(shell, pending, std::move(reply), request_bytes);
       g_object_unref(pending);
-      shell.heap_trim.after_transfer(request_bytes + answered);
     });
   };
 #ifdef TOVRIN_AUTOMATION

@@ -59,21 +59,31 @@
   // come, then the order the elements go in. A failure, also one after some pieces, fails the call.
   async function streamedAnswer(token) {
     const pieces = [];
+    const refused = [];
     let order = null;
+    let end = Infinity;
     let next = 0;
     const ask = async () => {
       while (order === null) {
         const index = next++;
         const response = await fetchNative("ipc://localhost/.answer/" + token + "/" + index, { method: "POST" });
-        // Once the end is in, asks past it are answered or refused alike: nothing is missing.
-        if (!response.ok && order !== null) return;
-        if (!response.ok) throw await response.text();
+        // An ask past the end may find the answer already let go, and its refusal may come in
+        // before the end itself has been read: what a refusal means is known once every ask is back.
+        if (!response.ok) {
+          refused.push({ index, text: await response.text() });
+          return;
+        }
         const text = await response.text();
-        if (response.headers.get("X-Tovrin-Answer-End") !== null) order = JSON.parse(text);
-        else pieces[index] = JSON.parse(text);
+        if (response.headers.get("X-Tovrin-Answer-End") !== null) {
+          order = JSON.parse(text);
+          end = Math.min(end, index);
+        } else pieces[index] = JSON.parse(text);
       }
     };
     await Promise.all(Array.from({ length: 4 }, ask));
+    // Past the end nothing is missing; before it, or with no end at all, the call fails.
+    const failed = refused.filter((ask) => ask.index < end).sort((a, b) => a.index - b.index);
+    if (failed.length) throw failed[0].text;
     const elements = [];
     for (let i = 0; i < pieces.length; i++) {
       if (!pieces[i]) throw "The answer is no longer held. Try again.";

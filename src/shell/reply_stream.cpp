@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 G_DECLARE_FINAL_TYPE(TovrinReplyStream, tovrin_reply_stream, TOVRIN, REPLY_STREAM, GInputStream)
 
@@ -9,6 +10,7 @@ struct _TovrinReplyStream {
   GInputStream parent_instance;
   GBytes* bytes;
   gsize at;
+  std::function<void()>* let_go;
 };
 
 G_DEFINE_TYPE(TovrinReplyStream, tovrin_reply_stream, G_TYPE_INPUT_STREAM)
@@ -39,7 +41,12 @@ static gssize reply_stream_read_finish(GInputStream*, GAsyncResult* result, GErr
 static void tovrin_reply_stream_init(TovrinReplyStream*) {}
 
 static void tovrin_reply_stream_finalize(GObject* object) {
-  g_bytes_unref(TOVRIN_REPLY_STREAM(object)->bytes);
+  TovrinReplyStream* self = TOVRIN_REPLY_STREAM(object);
+  g_bytes_unref(self->bytes);
+  if (self->let_go) {
+    if (*self->let_go) (*self->let_go)();
+    delete self->let_go;
+  }
   G_OBJECT_CLASS(tovrin_reply_stream_parent_class)->finalize(object);
 }
 
@@ -53,9 +60,10 @@ static void tovrin_reply_stream_class_init(TovrinReplyStreamClass* klass) {
 
 namespace tovrin::shell {
 
-GInputStream* reply_stream_new(GBytes* bytes) {
+GInputStream* reply_stream_new(GBytes* bytes, std::function<void()> let_go) {
   auto* self = TOVRIN_REPLY_STREAM(g_object_new(tovrin_reply_stream_get_type(), nullptr));
   self->bytes = g_bytes_ref(bytes);
+  self->let_go = new std::function<void()>(std::move(let_go));
   return G_INPUT_STREAM(self);
 }
 

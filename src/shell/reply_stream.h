@@ -7,13 +7,15 @@
 #include <gio/gio.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace tovrin::shell {
 
 // The most a read gives: a message with the piece and WebKit's own fields stays within 4 KB.
 inline constexpr std::size_t kReplyPieceBytes = 3584;
 
-// A stream of `bytes`, which it references (transfer full of the stream).
-GInputStream* reply_stream_new(GBytes* bytes);
+// A stream of `bytes`, which it references (transfer full of the stream). `let_go` runs once WebKit
+// lets the stream go: read to its end, or dropped with the page.
+GInputStream* reply_stream_new(GBytes* bytes, std::function<void()> let_go = {});
 
 }  // namespace tovrin::shell

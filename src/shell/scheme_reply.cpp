@@ -1,5 +1,7 @@
 #include "shell/scheme_reply.h"
 
+#include <utility>
+
 #include "shell/reply_stream.h"
 
 namespace tovrin::shell {
@@ -11,17 +13,19 @@ GBytes* bytes_of(std::string body) {
 }
 
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
-                    const std::vector<std::pair<std::string, std::string>>& extra_headers) {
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers,
+                    std::function<void()> delivered) {
   GBytes* bytes = bytes_of(std::move(body));
-  finish_request(request, status, content_type, bytes, extra_headers);
+  finish_request(request, status, content_type, bytes, extra_headers, std::move(delivered));
   g_bytes_unref(bytes);
 }
 
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* bytes,
-                    const std::vector<std::pair<std::string, std::string>>& extra_headers) {
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers,
+                    std::function<void()> delivered) {
   // The stream reads the body itself, which it frees when done: no second copy of a large answer.
   const gsize size = g_bytes_get_size(bytes);
-  GInputStream* stream = reply_stream_new(bytes);
+  GInputStream* stream = reply_stream_new(bytes, std::move(delivered));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   const std::string type(content_type);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);

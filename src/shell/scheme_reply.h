@@ -4,6 +4,7 @@
 // (WebKit checks the header, not only the response's own type, e.g. for streamed WebAssembly).
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,11 +14,14 @@ namespace tovrin::shell {
 
 inline constexpr const char* kAppOrigin = "tovrin://localhost";
 
+// `delivered` runs once WebKit has read the whole body (or dropped it with the page).
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
-                    const std::vector<std::pair<std::string, std::string>>& extra_headers = {});
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers = {},
+                    std::function<void()> delivered = {});
 // The same with the body's bytes, which the reply references and does not copy.
 void finish_request(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* body,
-                    const std::vector<std::pair<std::string, std::string>>& extra_headers = {});
+                    const std::vector<std::pair<std::string, std::string>>& extra_headers = {},
+                    std::function<void()> delivered = {});
 
 // A string's bytes, without a copy.
 GBytes* bytes_of(std::string body);

@@ -4,7 +4,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -25,17 +27,95 @@ void erase_last_character(std::string& text) {
   text.erase(end);
 }
 
-// The caret stays at the end of what a run holds: an erasure past it reaches saved text.
-void erase(UnsavedTyping& part, KeyEffect::Kind kind) {
-  if (kind == KeyEffect::Kind::erase_after) ++part.erase_after;
-  else if (part.text.empty()) ++part.erase_before;
-  else erase_last_character(part.text);
+std::optional<TypingStep::Kind> erasure(KeyEffect::Kind kind) {
+  switch (kind) {
+    case KeyEffect::Kind::erase: return TypingStep::Kind::erase;
+    case KeyEffect::Kind::erase_after: return TypingStep::Kind::erase_after;
+    case KeyEffect::Kind::erase_word: return TypingStep::Kind::erase_word;
+    case KeyEffect::Kind::erase_word_after: return TypingStep::Kind::erase_word_after;
+    default: return std::nullopt;
+  }
 }
 
-// Part of a title selected where a run starts: the run's first key takes it away.
-bool replaces_selection(const TypingPlace& place) { return place.title && place.end > place.offset; }
+// A key's step after the run's last: text joins text, and a Backspace takes back a character typed
+// just before it; the rest count up when repeated, and are made again as keys when put back.
+void add_step(std::vector<TypingStep>& steps, const KeyEffect& effect) {
+  TypingStep* last = steps.empty() ? nullptr : &steps.back();
+  const bool after_text = last && last->kind == TypingStep::Kind::text;
+  if (effect.kind == KeyEffect::Kind::text || effect.kind == KeyEffect::Kind::paste) {
+    if (effect.text.empty()) return;
+    if (after_text) last->text += effect.text;
+    else steps.push_back({TypingStep::Kind::text, effect.text});
+    return;
+  }
+  const auto kind = erasure(effect.kind);
+  // A cut with nothing selected takes nothing.
+  if (!kind) return;
+  if (*kind == TypingStep::Kind::erase && after_text) {
+    erase_last_character(last->text);
+    if (last->text.empty()) steps.pop_back();
+  } else if (last && last->kind == *kind) {
+    ++last->count;
+  } else {
+    steps.push_back({*kind, {}, 1});
+  }
+}
+
+constexpr std::pair<TypingStep::Kind, const char*> kErasureNames[] = {
+    {TypingStep::Kind::erase, "before"},
+    {TypingStep::Kind::erase_after, "after"},
+    {TypingStep::Kind::erase_word, "word-before"},
+    {TypingStep::Kind::erase_word_after, "word-after"},
+};
+
+nlohmann::json step_json(const TypingStep& step) {
+  if (step.kind == TypingStep::Kind::text) return {{"text", step.text}};
+  const auto* name = std::ranges::find(kErasureNames, step.kind, &std::pair<TypingStep::Kind, const char*>::first);
+  return {{"erase", name->second}, {"count", step.count}};
+}
+
+std::uint64_t count_of(const nlohmann::json& entry, const char* name) {
+  const auto value = entry.value(name, nlohmann::json());
+  return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
+}
+
+// An entry's steps as written, or none when one is not a step; an entry of an earlier form has
+// the characters it erased on either side and its text instead.
+std::optional<nlohmann::json> steps_of(const nlohmann::json& entry) {
+  const auto steps = entry.value("steps", nlohmann::json());
+  if (steps.is_null()) {
+    if (!entry.value("text", nlohmann::json()).is_string()) return std::nullopt;
+    nlohmann::json earlier = nlohmann::json::array();
+    if (auto before = count_of(entry, "eraseBefore")) earlier.push_back({{"erase", "before"}, {"count", before}});
+    if (auto after = count_of(entry, "eraseAfter")) earlier.push_back({{"erase", "after"}, {"count", after}});
+    if (const auto& text = entry["text"]; !text.get_ref<const std::string&>().empty()) {
+      earlier.push_back({{"text", text}});
+    }
+    return earlier;
+  }
+  if (!steps.is_array()) return std::nullopt;
+  nlohmann::json read = nlohmann::json::array();
+  for (const auto& step : steps) {
+    if (!step.is_object()) return std::nullopt;
+    if (const auto text = step.value("text", nlohmann::json()); text.is_string()) {
+      read.push_back({{"text", text}});
+      continue;
+    }
+    const auto erase = step.value("erase", nlohmann::json());
+    const bool known = std::ranges::any_of(kErasureNames, [&](const auto& name) { return erase == name.second; });
+    const auto count = count_of(step, "count");
+    if (!known || count == 0) return std::nullopt;
+    read.push_back({{"erase", erase}, {"count", count}});
+  }
+  return read;
+}
 
 }  // namespace
+
+bool replaces_selection(const TypingPlace& place) {
+  if (place.title) return place.end > place.offset;
+  return place.line > 0 && (place.end_line > place.line || (place.end_line == place.line && place.end > place.offset));
+}
 
 KeyEffect key_effect(unsigned keyval, unsigned state) {
   // Shortcuts type nothing; neither do caret moves, which cannot be made again in a later run.
@@ -44,10 +124,19 @@ KeyEffect key_effect(unsigned keyval, unsigned state) {
       (modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_v || keyval == GDK_KEY_V)) ||
       (modifiers == 0 && (state & GDK_SHIFT_MASK) && (keyval == GDK_KEY_Insert || keyval == GDK_KEY_KP_Insert));
   if (paste) return {KeyEffect::Kind::paste, {}};
+  const bool shift = state & GDK_SHIFT_MASK;
+  const bool delete_key = keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete;
+  // The view's own bindings: Ctrl+X and Shift+Delete cut, Ctrl+Backspace and Ctrl+Delete erase a word.
+  if ((modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_x || keyval == GDK_KEY_X)) ||
+      (modifiers == 0 && shift && delete_key)) {
+    return {KeyEffect::Kind::cut, {}};
+  }
+  if (modifiers == GDK_CONTROL_MASK && !shift && keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase_word, {}};
+  if (modifiers == GDK_CONTROL_MASK && !shift && delete_key) return {KeyEffect::Kind::erase_word_after, {}};
   if (modifiers) return {};
   if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) return {KeyEffect::Kind::text, "\n"};
   if (keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase, {}};
-  if (keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete) return {KeyEffect::Kind::erase_after, {}};
+  if (delete_key) return {KeyEffect::Kind::erase_after, {}};
   const gunichar character = gdk_keyval_to_unicode(keyval);
   if (character < 0x20 || character == 0x7F) return {};
   char bytes[6];
@@ -157,19 +246,18 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
           place = save.target->place;
         }
       }
-      typing.push_back({to->target->note_id, {}, place});
+      typing.push_back({to->target->note_id, place, {}});
       run = to;
       selected = replaces_selection(place);
     }
-    UnsavedTyping& part = typing.back();
-    const auto kind = key.effect.kind;
-    if (kind == KeyEffect::Kind::text || kind == KeyEffect::Kind::paste) part.text += key.effect.text;
-    else if (!selected) erase(part, kind);
+    // The first key over a selection takes it away: an erasure or a cut does no more.
+    if (!selected || key.effect.kind == KeyEffect::Kind::text || key.effect.kind == KeyEffect::Kind::paste) {
+      add_step(typing.back().steps, key.effect);
+    }
     selected = false;
   }
-  std::erase_if(typing, [](const UnsavedTyping& part) {
-    return part.text.empty() && part.erase_before == 0 && part.erase_after == 0 && !replaces_selection(part.place);
-  });
+  std::erase_if(typing,
+                [](const UnsavedTyping& part) { return part.steps.empty() && !replaces_selection(part.place); });
   return typing;
 }
 
@@ -185,15 +273,16 @@ std::optional<std::string> add_to_typing_journal(const std::filesystem::path& fo
   nlohmann::json entries = read_typing_journal(folder);
   for (const auto& run : typing) {
     gchar* id = g_uuid_string_random();
+    nlohmann::json steps = nlohmann::json::array();
+    for (const auto& step : run.steps) steps.push_back(step_json(step));
     entries.push_back({{"id", id},
                        {"noteId", run.note_id},
-                       {"text", run.text},
                        {"field", run.place.title ? "title" : "body"},
                        {"line", run.place.line},
                        {"offset", run.place.offset},
+                       {"endLine", run.place.end_line},
                        {"end", run.place.end},
-                       {"eraseBefore", run.erase_before},
-                       {"eraseAfter", run.erase_after}});
+                       {"steps", std::move(steps)}});
     g_free(id);
   }
   std::error_code error;
@@ -209,28 +298,22 @@ nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
   if (!text) return entries;
   const auto parsed = nlohmann::json::parse(*text, nullptr, false);
   if (!parsed.is_array()) return entries;
-  auto count = [](const nlohmann::json& entry, const char* name) {
-    const auto value = entry.value(name, nlohmann::json());
-    return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
-  };
   for (std::size_t i = 0; i < parsed.size(); ++i) {
     const auto& entry = parsed[i];
-    if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string() ||
-        !entry.value("text", nlohmann::json()).is_string()) {
-      continue;
-    }
+    if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string()) continue;
+    auto steps = steps_of(entry);
+    if (!steps) continue;
     // An entry of an earlier form, with no place, goes at the note's end; one with no id is known
     // by its place in the file, which stays until the journal is cleared.
     const auto id = entry.value("id", nlohmann::json());
     entries.push_back({{"id", id.is_string() && !id.empty() ? id : nlohmann::json("entry-" + std::to_string(i))},
                        {"noteId", entry["noteId"]},
-                       {"text", entry["text"]},
                        {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
-                       {"line", count(entry, "line")},
-                       {"offset", count(entry, "offset")},
-                       {"end", count(entry, "end")},
-                       {"eraseBefore", count(entry, "eraseBefore")},
-                       {"eraseAfter", count(entry, "eraseAfter")}});
+                       {"line", count_of(entry, "line")},
+                       {"offset", count_of(entry, "offset")},
+                       {"endLine", count_of(entry, "endLine")},
+                       {"end", count_of(entry, "end")},
+                       {"steps", std::move(*steps)}});
   }
   return entries;
 }

@@ -17,10 +17,11 @@
 namespace tovrin::shell {
 
 // What one key press typed: text, a line break, the removal of the character before the caret
-// (Backspace) or after it (Delete), a paste (its text read from the clipboard after the key), or
-// nothing that can be put back (another shortcut, a caret move).
+// (Backspace) or after it (Delete), of the word before or after it (with Ctrl), a cut of the
+// selection, a paste (its text read from the clipboard after the key), or nothing that can be put
+// back (another shortcut, a caret move).
 struct KeyEffect {
-  enum class Kind { none, text, erase, erase_after, paste };
+  enum class Kind { none, text, erase, erase_after, erase_word, erase_word_after, cut, paste };
   Kind kind = Kind::none;
   std::string text;
 };
@@ -47,14 +48,29 @@ class KeyReader {
 };
 
 // Where in its note typing goes: a numbered line of the text and the offset in it (line 0: not
-// known; the note's end), or the note's title and the part of it the typing replaces.
+// known; the note's end), or the note's title; with the end of the part selected there, which the
+// typing replaces.
 struct TypingPlace {
   bool title = false;
   std::uint64_t line = 0;
   std::uint64_t offset = 0;
-  // In the title: where the part the typing replaces ends.
+  // Where the selected part ends: an offset in the title, or a line (0: none) and an offset in it.
+  std::uint64_t end_line = 0;
   std::uint64_t end = 0;
   bool operator==(const TypingPlace&) const = default;
+};
+
+// A part selected at the place: the first key of the typing there takes it away.
+bool replaces_selection(const TypingPlace& place);
+
+// One step of a run of typing, made again in order at the caret: text typed or pasted, or `count`
+// Backspaces, Deletes or their word-wise forms (which reach text that was saved, across lines too).
+struct TypingStep {
+  enum class Kind { text, erase, erase_after, erase_word, erase_word_after };
+  Kind kind = Kind::text;
+  std::string text;
+  std::uint64_t count = 0;
+  bool operator==(const TypingStep&) const = default;
 };
 
 // Where the page's keys go: a note, at a place in it.
@@ -64,14 +80,11 @@ struct TypingTarget {
   bool operator==(const TypingTarget&) const = default;
 };
 
-// Text typed into one note, from a place in it, that no save of it holds: the characters of the
-// saved text removed before and after the place, and the text typed there.
+// Typing into one note, from a place in it, that no save of it holds: its steps in order.
 struct UnsavedTyping {
   std::string note_id;
-  std::string text;
   TypingPlace place;
-  std::uint64_t erase_before = 0;
-  std::uint64_t erase_after = 0;
+  std::vector<TypingStep> steps;
   bool operator==(const UnsavedTyping&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/front_end_server.h"
 #include "shell/scheme_reply.h"
@@ -20,14 +21,24 @@ std::optional<std::uint64_t> count_of(std::string_view digits) {
   return value;
 }
 
-// "<line>/<offset>" in the note's text or "<start>/<end>" in its title, after "body/" or "title/".
+// "<line>/<offset>[/<end line>/<end offset>]" in the note's text, the end that of its selection,
+// or "<start>/<end>" in its title, after "body/" or "title/".
 std::optional<TypingPlace> place_of(std::string_view field, std::string_view rest) {
-  const auto slash = rest.find('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  auto first = count_of(rest.substr(0, slash)), second = count_of(rest.substr(slash + 1));
-  if (!first || !second) return std::nullopt;
-  if (field == "title") return TypingPlace{.title = true, .offset = *first, .end = *second};
-  if (field == "body") return TypingPlace{.line = *first, .offset = *second};
+  std::vector<std::uint64_t> counts;
+  for (std::size_t from = 0;;) {
+    const auto slash = rest.find('/', from);
+    auto count = count_of(rest.substr(from, slash == std::string_view::npos ? slash : slash - from));
+    if (!count) return std::nullopt;
+    counts.push_back(*count);
+    if (counts.size() > 4) return std::nullopt;
+    if (slash == std::string_view::npos) break;
+    from = slash + 1;
+  }
+  if (field == "title" && counts.size() == 2) return TypingPlace{.title = true, .offset = counts[0], .end = counts[1]};
+  if (field == "body" && counts.size() == 2) return TypingPlace{.line = counts[0], .offset = counts[1]};
+  if (field == "body" && counts.size() == 4) {
+    return TypingPlace{.line = counts[0], .offset = counts[1], .end_line = counts[2], .end = counts[3]};
+  }
   return std::nullopt;
 }
 

@@ -207,15 +207,29 @@ export class BlockDocument {
     this.handle = -1;
   }
 
-  /** Told of every change of the blocks, after it: `removed` blocks at `from` became `inserted`. */
-  onChange: ((change: BlockChange) => void) | null = null;
+  private listeners: ((change: BlockChange) => void)[] = [];
+
+  /**
+   * Tells `listener` of every change of the blocks, after it (`removed` blocks at `from` became
+   * `inserted`), until the answer is called.
+   */
+  listen(listener: (change: BlockChange) => void): () => void {
+    this.listeners = [...this.listeners, listener];
+    return () => {
+      this.listeners = this.listeners.filter((l) => l !== listener);
+    };
+  }
+
+  private told(change: BlockChange): void {
+    for (const listener of this.listeners) listener(change);
+  }
 
   /** Replaces the whole document (and drops its history) with the blocks of an import text. */
   import_text(text: string): void {
     const removed = this.block_count();
     writeIn(this.e, text);
     this.e.import_text(this.handle);
-    this.onChange?.({ from: 0, removed, inserted: this.block_count() });
+    this.told({ from: 0, removed, inserted: this.block_count() });
   }
 
   block_count(): number {
@@ -352,7 +366,7 @@ export class BlockDocument {
     return this.changed(this.e.redo(this.handle) === 1);
   }
   private changed(done: boolean): boolean {
-    if (done) this.onChange?.(this.last_change());
+    if (done) this.told(this.last_change());
     return done;
   }
   can_undo(): boolean {

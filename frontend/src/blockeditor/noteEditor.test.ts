@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { BlockDocument } from "./engineLoader";
 import { createNoteEditor } from "./noteEditor";
 import { WINDOWED_BLOCKS } from "./largeNotes";
 import { PIECE_CHARS } from "./reader";
@@ -82,7 +83,10 @@ describe.skipIf(!engineBuilt)("the note editor's caret", () => {
     const host = document.createElement("div");
     document.body.append(host);
     const editor = await createNoteEditor(host, { text });
+    const read = vi.spyOn(BlockDocument.prototype, "block_text");
     expect(editor.lineOf(blockId)).toBe(line);
+    expect(read).not.toHaveBeenCalled();
+    read.mockRestore();
     editor.destroy();
     host.remove();
   });
@@ -275,6 +279,38 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
     use(editor);
     expect(editable()).toBe("true");
     expect(lines()).toBe(LINES);
+    editor.destroy();
+  });
+
+  it("tells a drawn block's line without reading the rest of the note", async () => {
+    const editor = await open();
+    expect(editor.lineOf(2)).toBe(2);
+    expect(editable()).toBe("false");
+    expect(lines()).toBeLessThan(LINES);
+    editor.destroy();
+  });
+
+  it("tells the line of a block drawn far down, past a box, a video and a split block", async () => {
+    host = document.createElement("div");
+    document.body.append(host);
+    const video =
+      '<div data-pemro-video-provider="youtube" data-pemro-video-id="abc" data-pemro-block-id="99999"></div>';
+    const editor = await createNoteEditor(host, { text: video + text, windowedBlocks: WINDOWED_BLOCKS });
+    await editor.whenWhole();
+    editor.setCaret({ blockId: 3, offset: 2 });
+    host.querySelector(".be-editor")!.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    const far = LINES - 5;
+    expect(editor.setCaret({ blockId: far, offset: 0 })).toBe(true);
+    expect(host.querySelector(".be-editor")!.firstElementChild!.classList.contains("be-undrawn")).toBe(true);
+    // Found from the drawn stretch and the box's count: the engine is asked of a block or two, not
+    // of each block down to it.
+    const asked = vi.spyOn(BlockDocument.prototype, "block_id");
+    const line = editor.lineOf(far);
+    expect(asked.mock.calls.length).toBeLessThan(10);
+    asked.mockRestore();
+    expect(line).toBe(editor.lines().find((l) => l.id === far)!.line);
+    // Block `far` was line `far` of the note as read, the video counting none; the split adds one.
+    expect(line).toBe(far + 1);
     editor.destroy();
   });
 

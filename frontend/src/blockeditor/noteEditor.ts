@@ -25,11 +25,12 @@ import { recolourMarks } from "./recolourMarks";
 import { formatAtCaret } from "./formatMarks";
 import { documentLines, type RecolourOptions } from "./storedNotes";
 import { encodeImportText, type BlockRecord } from "./model";
-import type { BlockShapes, CaretTarget, NoteEditorHandle, NoteEditorOptions } from "./types";
+import type { BlockShapes, CaretTarget, EditorCaret, NoteEditorHandle, NoteEditorOptions } from "./types";
 import { nodeOfRecord, recordOfNode } from "./pmConvert";
 import { notePieces, type NotePiece } from "./reader";
 import { nodeNameOfKind, schema } from "./schema";
 import { noteHtmlWriter } from "./noteHtmlWriter";
+import { numberedLines } from "./numberedLines";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
 import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
@@ -44,6 +45,7 @@ import {
   engineMirror,
   fixIds,
   freshIdsInPart,
+  isUndrawn,
   posOfIndex,
 } from "./engineSync";
 import { AtomView, TaskItemView } from "./nodeViews";
@@ -84,6 +86,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   const engine = new BlockDocument();
   // The note's HTML for its saves, written again only where the blocks changed since the last.
   const noteHtml = noteHtmlWriter(engine);
+  const lineNumbers = numberedLines(engine);
   // The whole note as the engine holds it, for a note drawn only near the view.
   const noteBlocks = {
     // A note still being read counts the blocks its opening drew boxes for, which its sizes know.
@@ -607,11 +610,20 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 
   const lineOf = (blockId: number) => {
+    // A drawn block (the caret's) has its place in the engine from the drawn stretch: no pass over
+    // the note, nor reading the rest of one still being read. The drawn blocks are the engine's
+    // unless a change is being gathered.
+    const doc = view.state.doc;
+    for (let c = 0, at = 0; gathered === null && c < doc.childCount; c++) {
+      const node = doc.child(c);
+      if (!isUndrawn(node) && node.attrs.id === blockId && engine.block_id(at) === blockId) {
+        return lineNumbers.lineAt(at);
+      }
+      at += blocksOf(node);
+    }
     readWhole();
-    for (let i = 0, line = 0, count = engine.block_count(); i < count; i++) {
-      if (engine.block_kind(i) === BlockKind.Video) continue;
-      line++;
-      if (engine.block_id(i) === blockId) return line;
+    for (let i = 0, count = engine.block_count(); i < count; i++) {
+      if (engine.block_id(i) === blockId) return lineNumbers.lineAt(i);
     }
     return null;
   };
@@ -667,15 +679,35 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     readSelection,
     caret() {
       readSelection();
-      const doc = view.state.doc;
-      const head = view.state.selection.head;
-      const index = doc.resolve(head).index(0);
-      const block = doc.maybeChild(Math.min(index, doc.childCount - 1));
-      if (!block) return null;
-      const start = posOfIndex(doc, index) + 1;
-      return { blockId: block.attrs.id, offset: block.isTextblock ? Math.max(0, head - start) : 0 };
+      return placeOf(view.state.doc, view.state.selection.head);
     },
-    setCaret(target: CaretTarget, place?: { focus?: boolean }) {
+    selected() {
+      readSelection();
+      const { from, to, empty } = view.state.selection;
+      const start = placeOf(view.state.doc, from),
+        end = placeOf(view.state.doc, to);
+      return empty || !start || !end ? null : { from: start, to: end };
+    },
+    typeKey(key: "Backspace" | "Delete", word: boolean) {
+      readSelection();
+      const event = new KeyboardEvent("keydown", { key, ctrlKey: word, bubbles: true, cancelable: true });
+      if (view.someProp("handleKeyDown", (handle) => handle(view, event))) return true;
+      // What no binding of ours takes the browser does: a character or a word in the key's direction,
+      // by its own rules.
+      if (view.state.selection.empty) {
+        const page = view.dom.ownerDocument.getSelection();
+        page?.modify("extend", key === "Backspace" ? "backward" : "forward", word ? "word" : "character");
+        if (!page?.anchorNode || !page.focusNode) return false;
+        const anchor = view.posAtDOM(page.anchorNode, page.anchorOffset);
+        const head = view.posAtDOM(page.focusNode, page.focusOffset);
+        if (anchor === head) return false;
+        view.dispatch(view.state.tr.delete(Math.min(anchor, head), Math.max(anchor, head)).scrollIntoView());
+        return true;
+      }
+      view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
+      return true;
+    },
+    setCaret(target: CaretTarget, place?: { focus?: boolean; to?: EditorCaret }) {
       if (windowing.windowed) {
         // The block may be one not drawn, or not read yet: drawn first.
         const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
@@ -690,7 +722,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         }
         if (index >= 0) windowing.drawAround(view, index);
       }
-      return placeCaret(view, target, () => lines(), place?.focus ?? true);
+      return placeCaret(view, target, () => lines(), place?.focus ?? true, place?.to);
     },
     lines: () => lines(),
     lineOf,
@@ -728,6 +760,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         marks.clear();
         view.destroy();
         noteHtml.dispose();
+        lineNumbers.dispose();
         engine.free();
         host.remove();
       };
@@ -868,11 +901,31 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   };
 }
 
+/** The block and offset of a position in the note. */
+function placeOf(doc: PmNode, pos: number): EditorCaret | null {
+  const index = doc.resolve(pos).index(0);
+  const block = doc.maybeChild(Math.min(index, doc.childCount - 1));
+  if (!block) return null;
+  const start = posOfIndex(doc, index) + 1;
+  return { blockId: block.attrs.id, offset: block.isTextblock ? Math.max(0, pos - start) : 0 };
+}
+
+/** The position of a block's offset; null when the block is not in the note or holds no text. */
+function textPos(doc: PmNode, blockId: number, offset: number): number | null {
+  let at = -1;
+  doc.forEach((node, pos) => {
+    if (at < 0 && node.attrs.id === blockId) at = pos;
+  });
+  const block = at < 0 ? null : doc.nodeAt(at);
+  return block?.isTextblock ? at + 1 + Math.max(0, Math.min(offset, block.content.size)) : null;
+}
+
 function placeCaret(
   view: EditorView,
   target: CaretTarget,
   lines: () => { line: number; id: number }[],
   focus: boolean,
+  to?: EditorCaret,
 ): boolean {
   const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
   const offset = "line" in target ? 0 : (target.offset ?? 0);
@@ -884,8 +937,11 @@ function placeCaret(
   });
   if (at < 0) return false;
   const block = doc.nodeAt(at)!;
+  const head = to ? textPos(doc, to.blockId, to.offset) : null;
+  if (to && (head === null || !block.isTextblock)) return false;
+  const anchor = at + 1 + Math.max(0, Math.min(offset, block.content.size));
   const selection = block.isTextblock
-    ? TextSelection.create(doc, at + 1 + Math.max(0, Math.min(offset, block.content.size)))
+    ? TextSelection.create(doc, anchor, head ?? anchor)
     : NodeSelection.create(doc, at);
   view.dispatch(view.state.tr.setSelection(selection).scrollIntoView());
   if (focus) view.focus();

@@ -93,10 +93,10 @@ interface WriterOptions {
 }
 
 /**
- * Follows the changes of `doc` (taking its change listener) and writes its HTML chunk by chunk.
- * While much of the note is still to be written in chunks (it just opened, or most of it was
- * replaced), a save takes the engine's write of the whole note, the faster of the two, and the
- * chunks are written a piece at a time after it.
+ * Follows the changes of `doc` and writes its HTML chunk by chunk. While much of the note is still
+ * to be written in chunks (it just opened, or most of it was replaced), a save takes the engine's
+ * write of the whole note, the faster of the two, and the chunks are written a piece at a time
+ * after it.
  */
 export function noteHtmlWriter(doc: BlockDocument, options: WriterOptions = {}): NoteHtmlWriter {
   const { chunkBlocks = CHUNK_BLOCKS, pieceMs = PIECE_MS, later = (piece) => setTimeout(piece, 0) } = options;
@@ -105,10 +105,10 @@ export function noteHtmlWriter(doc: BlockDocument, options: WriterOptions = {}):
   // The note's HTML, until the next change.
   let joined: string | null = null;
   let pieceWaiting = false;
-  doc.onChange = (change) => {
+  const stop = doc.listen((change) => {
     joined = null;
     if (chunks && !markChanged(chunks, change)) chunks = [{ count: doc.block_count(), html: null }];
-  };
+  });
 
   // Writes one chunk's worth of the first chunk left to write; false when none is left.
   const writeStep = (): boolean => {
@@ -175,7 +175,7 @@ export function noteHtmlWriter(doc: BlockDocument, options: WriterOptions = {}):
       return joined;
     },
     dispose() {
-      doc.onChange = null;
+      stop();
       chunks = null;
       joined = null;
     },

@@ -225,11 +225,19 @@ export interface NoteEditorHandle extends EditorActions {
   drawWhole(): () => void;
   /** The caret's block and offset, or null when the document has no block. */
   caret(): EditorCaret | null;
+  /** Where the selected part of the note starts and ends, or null when nothing is selected. */
+  selected(): { from: EditorCaret; to: EditorCaret } | null;
+  /**
+   * Does what Backspace or Delete (with Ctrl: by words) does at the caret, as the keys typed there
+   * would; false when it takes nothing.
+   */
+  typeKey(key: "Backspace" | "Delete", word: boolean): boolean;
   /**
    * Puts the caret at a block or a numbered line, scrolls it into view and focuses the editor
-   * (unless `focus` is false); false when the note has no such block or line.
+   * (unless `focus` is false); false when the note has no such block or line. With `to`, the text
+   * from there to `to` is selected (false when `to` is not in the note's text).
    */
-  setCaret(target: CaretTarget, options?: { focus?: boolean }): boolean;
+  setCaret(target: CaretTarget, options?: { focus?: boolean; to?: EditorCaret }): boolean;
   /**
    * Puts pasted content in place of the selection as a paste does: HTML (from another program or
    * our own copy), else text; false when both are empty or the note is read-only.

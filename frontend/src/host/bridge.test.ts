@@ -55,16 +55,16 @@ describe("bridge", () => {
     await keysKept("n/1", 3);
     await keysKept("n/1", 4);
     await keysKept("other", 2);
-    // Key 6 typed on line 2, then a click on line 8 with no key since; the title's place is not the text's.
+    // Key 6 typed on line 2, then lines 8 to 9 selected with no key since; the title's place is not the text's.
     textReadAt("n/1", 6, () => ({ line: 2, offset: 4 }));
-    typingInto("n/1", { line: 8, offset: 2 });
+    typingInto("n/1", { line: 8, offset: 2, end: { line: 9, offset: 1 } });
     typingInto("n/1", { title: { start: 0, end: 0 } });
     await keysKept("n/1", 6);
     expect(kept).toEqual([
       [3, "n%2F1/body/5/0"],
       [4, "n%2F1/body/5/1"],
       [2, "other"],
-      [6, "n%2F1/body/8/2"],
+      [6, "n%2F1/body/8/2/9/1"],
     ]);
   });
 });

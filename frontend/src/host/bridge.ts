@@ -32,22 +32,28 @@ interface TypingJournal {
   putBack(): Promise<null>;
 }
 
-/** Where in its note typing goes: a numbered line of its text and the offset in it, or the part of its title it replaces. */
-export type TypingPlace = { line: number; offset: number } | { title: { start: number; end: number } };
+/**
+ * Where in its note typing goes: a numbered line of its text and the offset in it (with the end of
+ * the part selected from there), or the part of its title it replaces.
+ */
+export type TypingPlace =
+  { line: number; offset: number; end?: { line: number; offset: number } } | { title: { start: number; end: number } };
+
+/** One step of the typing, made again in order: text typed or pasted, or `count` Backspaces, Deletes or their word-wise forms. */
+export type TypingStep = { text: string } | { erase: "before" | "after" | "word-before" | "word-after"; count: number };
 
 export interface UnsavedTyping {
   // The entry's own, to tell it was put back already.
   id: string;
   noteId: string;
-  text: string;
   field: "body" | "title";
-  // In the text: the numbered line (0: not known, the note's end) and offset; in the title: the part replaced.
+  // In the text: the numbered line (0: not known, the note's end) and offset, and where the part
+  // selected there ends (endLine 0: none); in the title: the part replaced, from offset to end.
   line: number;
   offset: number;
+  endLine: number;
   end: number;
-  // Characters of the saved text removed just before and after the place (Backspace, Delete).
-  eraseBefore: number;
-  eraseAfter: number;
+  steps: TypingStep[];
 }
 
 declare global {
@@ -95,7 +101,8 @@ function targetOf(noteId: string, place: TypingPlace | null | undefined): string
     ? ""
     : "title" in place
       ? `/title/${whole(place.title.start)}/${whole(place.title.end)}`
-      : `/body/${whole(place.line)}/${whole(place.offset)}`;
+      : `/body/${whole(place.line)}/${whole(place.offset)}` +
+        (place.end ? `/${whole(place.end.line)}/${whole(place.end.offset)}` : "");
   return encodeURIComponent(noteId) + where;
 }
 

@@ -1,5 +1,5 @@
 // What the window suites reach as window.__tovrinData (see automationHandle.ts).
-import { currentNotices } from "../host/notices";
+import { currentNotices, raiseNotice } from "../host/notices";
 import { useStore } from "../store/mainStore";
 import { libraryContext } from "./context";
 import { noteTexts } from "./noteTexts";
@@ -31,6 +31,7 @@ export function automationApi() {
     update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
     notices: () =>
       currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),
+    raiseNotice,
     pendingSaves: () => libraryContext().queue.pendingKeys(),
     flush: () => flushMainStore(),
     exportSettings: () => exportSettings(),

@@ -209,11 +209,48 @@ describe("restoring from library.json", () => {
     });
   });
 
+  // Every notebook archived, or only tags, quick notes or saved prompts left: what the file holds
+  // comes back, and no notebook is selected.
+  it.each([
+    ["every notebook archived", { archive: "whole" }, ["notebook", "note", "folder"], ["t1"], ["q1"], []],
+    ["only tags", { archive: [], quickNotes: {} }, [], ["t1"], [], []],
+    ["only quick notes", { archive: [], tags: [] }, [], [], ["q1"], []],
+    [
+      "only saved prompts",
+      { archive: [], tags: [], quickNotes: {}, library: { savedPrompts: [{ id: "p", title: "P", text: "Sum up" }] } },
+      [],
+      [],
+      [],
+      ["p"],
+    ],
+  ])("restores a library without live notebooks: %s", async (_name, change, archive, tags, quick, prompts) => {
+    const base = JSON.parse(readFileSync(golden, "utf8"));
+    const whole = [{ id: "a0", type: "notebook", deletedAt: T, originalIndex: 0, notebook: base.notebooks[0] }];
+    const file = { ...base, ...change, notebooks: [] };
+    if (change.archive === "whole") file.archive = [...whole, ...base.archive];
+    lib.host.answerNext("read_library_index", () => JSON.stringify(file));
+    lib.store.getState().update({ savedPrompts: [] });
+    expect(await restoreLibraryFromDisk(lib.ctx)).toBe(true);
+    const s = lib.store.getState();
+    expect([s.notebooks, s.activeNotebookId, s.activeFolderId]).toEqual([[], null, null]);
+    expect(s.trashItems.map((e) => e.type)).toEqual(archive);
+    expect(useTagsStore.getState().tags.map((t) => t.id)).toEqual(tags);
+    expect(lib.quickNotes.getState().items.map((q) => q.id)).toEqual(quick);
+    expect(s.savedPrompts.map((p) => p.id)).toEqual(prompts);
+    if (archive.length) {
+      const [entry] = s.trashItems;
+      expect(entry.type === "notebook" && entry.notebook.folders.map((f) => f.id)).toEqual([
+        "s-parent-1",
+        "s-child-22",
+      ]);
+    }
+  });
+
   it.each([
     ["no file", null],
     [
-      "no notebooks",
-      JSON.stringify({ format: "pemro-library", version: 1, notebooks: [], quickNotes: { items: [{ id: "q" }] } }),
+      "nothing of the user's",
+      JSON.stringify({ format: "pemro-library", version: 1, notebooks: [], library: { savedPrompts: [] } }),
     ],
   ])("leaves the library alone with %s", async (_name, text) => {
     lib.host.answerNext("read_library_index", () => text);

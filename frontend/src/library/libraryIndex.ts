@@ -331,6 +331,20 @@ export function parseLibraryIndex(text: string | null | undefined): ParsedLibrar
   };
 }
 
+// Whether the file holds anything of the user's: a library whose every notebook is archived, or
+// that has only tags, quick notes or saved prompts left, is still theirs to get back.
+function holdsLibrary(index: ParsedLibraryIndex): boolean {
+  const prompts = index.library.savedPrompts;
+  return [
+    index.notebooks,
+    index.archive,
+    index.tags,
+    index.quickNotes.items,
+    index.quickNotes.archivedItems,
+    Array.isArray(prompts) ? prompts : [],
+  ].some((list) => list.length > 0);
+}
+
 // `read` is the file's text when it was asked for already.
 export async function restoreLibraryFromDisk(
   ctx: LibraryContext = libraryContext(),
@@ -343,7 +357,7 @@ export async function restoreLibraryFromDisk(
     return false;
   }
   const index = parseLibraryIndex(text);
-  if (!index || index.notebooks.length === 0) return false;
+  if (!index || !holdsLibrary(index)) return false;
   // Everything is converted before anything changes, so a malformed entry fails the whole restore.
   const notebooks = index.notebooks.map((stored) => {
     const notebook = notebookFromStored(stored);
@@ -362,13 +376,13 @@ export async function restoreLibraryFromDisk(
   }
   if (index.library.savedPrompts !== undefined)
     values.savedPrompts = normaliseSavedPrompts(index.library.savedPrompts, Date.now());
-  const first = notebooks[0];
+  const first = notebooks.at(0);
   ctx.main.getState().update({
     ...(values as Partial<MainStore>),
     notebooks,
     trashItems: archive,
-    activeNotebookId: first.id,
-    activeFolderId: first.folders[0]?.id ?? null,
+    activeNotebookId: first?.id ?? null,
+    activeFolderId: first?.folders[0]?.id ?? null,
     activeNoteId: null,
     activeTabId: null,
     editorTabs: [],

@@ -6,23 +6,79 @@ const journal = () => createNoteJournal(memoryDatabase(DATABASES.noteJournal));
 
 describe("typing taken with a note's record", () => {
   it("marks the entries only with the record of the text that holds them", async () => {
-    const cases: { what: string; records: [string, string][]; taken: string[] }[] = [
-      { what: "the text with the typing", records: [["n1", "<p>ab typed</p>"]], taken: ["t1"] },
-      { what: "an older text, asked for before", records: [["n1", "<p>ab</p>"]], taken: [] },
+    const typed = "<p>ab typed</p>";
+    // A second run put back into the same note: its text holds the first run's typing too.
+    const more = "<p>ab typed more</p>";
+    type Step = ["take", string, string] | ["record", string, string];
+    const cases: { what: string; steps: Step[]; taken: string[] }[] = [
       {
-        what: "the older text, then the new",
-        records: [
-          ["n1", "<p>ab</p>"],
-          ["n1", "<p>ab typed</p>"],
+        what: "the text with the typing",
+        steps: [
+          ["take", typed, "t1"],
+          ["record", "n1", typed],
         ],
         taken: ["t1"],
       },
-      { what: "another note with the same text", records: [["n2", "<p>ab typed</p>"]], taken: [] },
+      {
+        what: "an older text, asked for before",
+        steps: [
+          ["take", typed, "t1"],
+          ["record", "n1", "<p>ab</p>"],
+        ],
+        taken: [],
+      },
+      {
+        what: "the older text, then the new",
+        steps: [
+          ["take", typed, "t1"],
+          ["record", "n1", "<p>ab</p>"],
+          ["record", "n1", typed],
+        ],
+        taken: ["t1"],
+      },
+      {
+        what: "another note with the same text",
+        steps: [
+          ["take", typed, "t1"],
+          ["record", "n2", typed],
+        ],
+        taken: [],
+      },
+      {
+        what: "a later text, recorded before the first",
+        steps: [
+          ["take", typed, "t1"],
+          ["take", more, "t2"],
+          ["record", "n1", more],
+        ],
+        taken: ["t1", "t2"],
+      },
+      {
+        what: "the first text, recorded after a later one was put back",
+        steps: [
+          ["take", typed, "t1"],
+          ["take", more, "t2"],
+          ["record", "n1", typed],
+        ],
+        taken: ["t1"],
+      },
+      {
+        what: "both texts in turn",
+        steps: [
+          ["take", typed, "t1"],
+          ["take", more, "t2"],
+          ["record", "n1", typed],
+          ["record", "n1", more],
+        ],
+        taken: ["t1", "t2"],
+      },
     ];
     for (const c of cases) {
       const j = journal();
-      j.takeWithRecord("n1", "<p>ab typed</p>", ["t1"]);
-      for (const [noteId, content] of c.records) expect(await j.record(noteId, content)).toBe(true);
+      for (const [act, a, b] of c.steps) {
+        if (act === "take") j.takeWithRecord("n1", a, [b]);
+        else expect(await j.record(a, b)).toBe(true);
+      }
       expect(
         (await j.readTaken()).map((t) => t.id),
         c.what,

@@ -25,7 +25,7 @@ export interface NoteJournal {
   readAll(): Promise<JournalRecord[]>;
   drop(noteId: string): Promise<void>;
   // The note's record of exactly `content` (the text with the typing in it) marks these typing
-  // entries taken along with it.
+  // entries taken along with it, and those given with the note's texts before it.
   takeWithRecord(noteId: string, content: string, ids: string[]): void;
   // Marks a typing entry taken on its own (one put back into a title).
   markTaken(taken: TakenTyping): Promise<boolean>;
@@ -35,12 +35,16 @@ export interface NoteJournal {
 
 export function createNoteJournal(db: Database | null): NoteJournal {
   const run = databaseQueue(db, "note-journal");
-  const toTake = new Map<string, { content: string; ids: string[] }>();
+  // Per note, the texts that typing was put back into, oldest first, each with the entries it holds:
+  // its own and those of the texts before it, whose typing it holds too.
+  const toTake = new Map<string, { content: string; ids: string[] }[]>();
   return {
     record: (noteId, content) => {
-      const waiting = toTake.get(noteId);
-      const ids = waiting?.content === content ? waiting.ids : [];
-      if (ids.length) toTake.delete(noteId);
+      const waiting = toTake.get(noteId) ?? [];
+      const at = waiting.findIndex((w) => w.content === content);
+      const ids = at < 0 ? [] : waiting[at].ids;
+      waiting.splice(0, at + 1);
+      if (!waiting.length) toTake.delete(noteId);
       return run("could not record note text", false, async (d) => {
         await d.run(["bodies", "typingTaken"], "readwrite", async (s) => {
           await s.bodies.put({ noteId, content, at: Date.now() });
@@ -48,7 +52,7 @@ export function createNoteJournal(db: Database | null): NoteJournal {
         });
         return true;
       }).then((kept) => {
-        if (!kept && ids.length && !toTake.has(noteId)) toTake.set(noteId, { content, ids });
+        if (!kept && ids.length && !toTake.has(noteId)) toTake.set(noteId, [{ content, ids }]);
         return kept;
       });
     },
@@ -65,7 +69,11 @@ export function createNoteJournal(db: Database | null): NoteJournal {
       ),
     drop: (noteId) =>
       run("could not drop", undefined, (d) => d.run(["bodies"], "readwrite", (s) => s.bodies.delete(noteId))),
-    takeWithRecord: (noteId, content, ids) => toTake.set(noteId, { content, ids }),
+    takeWithRecord: (noteId, content, ids) => {
+      const waiting = toTake.get(noteId) ?? [];
+      waiting.push({ content, ids: [...(waiting.at(-1)?.ids ?? []), ...ids] });
+      toTake.set(noteId, waiting);
+    },
     markTaken: (taken) =>
       run("could not mark typing taken", false, async (d) => {
         await d.run(["typingTaken"], "readwrite", (s) => s.typingTaken.put(taken));

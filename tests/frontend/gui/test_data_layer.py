@@ -154,6 +154,42 @@ class DataLayerTest(unittest.TestCase):
         titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
         self.assertIn("noticeLibraryRestoredTitle", titles)
 
+    def test_a_library_with_every_notebook_archived_comes_back_after_lost_storage(self):
+        ids = self.make_library()
+        day = day_of(ids["created"])
+        self.data("const d = window.__tovrinData; for (const nb of d.state().notebooks) d.trashNotebook(nb.id);")
+        self.settled()
+
+        def archived_only():
+            text = self.file("library.json")
+            index = json.loads(text) if json_text(text) else None
+            return index if index and not index["notebooks"] and len(index["archive"]) == 3 else None
+        saved_at = self.wait_for(archived_only, "library.json to hold the archive alone")["savedAt"]
+        self.stop()
+        shutil.rmtree(os.path.join(self.home.path, ".local", "share", "com.pemro.notes"), ignore_errors=True)
+        self.start()
+        state = self.data("const s = window.__tovrinData.state(); return {notebooks: s.notebooks.length, "
+                          "archive: s.trashItems.map(e => e.notebook.name), active: s.activeNotebookId};")
+        self.assertEqual(state, {"notebooks": 0, "archive": ["Home", "Work", "Getting Started"], "active": None})
+        # The first write after the start puts the archive back into library.json, with no sample
+        # notebook beside it.
+        rewritten = self.wait_for(lambda: self.file("library.json") and saved_at not in self.file("library.json")
+                                  and json.loads(self.file("library.json")), "library.json written anew")
+        self.assertEqual(([nb["name"] for nb in rewritten["notebooks"]], [e["notebook"]["name"] for e in rewritten["archive"]]),
+                         ([], ["Home", "Work", "Getting Started"]))
+        # A notebook taken back out of the archive has its notes' texts from their files.
+        texts = self.data("""
+            const d = window.__tovrinData;
+            const entry = d.state().trashItems.find(e => e.notebook.name === "Home");
+            await d.restoreFromTrash(entry.id);
+            const home = d.state().notebooks.find(nb => nb.name === "Home");
+            const ids = home.folders.flatMap(f => f.notes.map(n => n.id));
+            return Object.values(await d.noteTexts(ids));""")
+        self.assertEqual(texts, ["<p>Tomatoes</p>"])
+        self.wait_for(lambda: f"Home/Garden/{day}/Seeds 10 12.md" in (self.file("library.json") or ""),
+                      "library.json to list the notebook taken back")
+        self.assertEqual(self.file(f"Home/Garden/{day}/Seeds 10 12.md"), "<p>Tomatoes</p>")
+
     def test_damaged_library_and_settings_files_are_kept_and_the_library_rebuilt_from_its_folders(self):
         ids = self.make_library()
         day = day_of(ids["created"])

@@ -5,6 +5,7 @@ version copy made before the first change and the stored conversation are checke
 the browser's storage; a restart in the middle of a review brings the changes back from the browser
 database. One start per suite."""
 import os
+import re
 import unittest
 
 from support import harness, real_keys
@@ -375,6 +376,33 @@ class AiEditsTest(ChatTest):
         self.assertTrue(self.wait_until(lambda: statuses() == ["accepted", "rejected"]), statuses())
         self.assertEqual(card(), "0 open · 1 accepted · 1 rejected")
         self.assertIn("buy breds", self.note_text(path))
+
+    def test_h_a_quoted_table_row_is_changed_in_its_table(self):
+        note, path = self.open_note("Costs", "<p>Costs</p><table><thead><tr><th>Item</th><th>Cost</th></tr></thead><tbody>"
+                                    "<tr><td>milk</td><td>2</td></tr><tr><td>eggs</td><td>4</td></tr></tbody></table><p>The end.</p>")
+        # The answer quotes one row of the table as the request sent it.
+        self.server.answer_edit([("| milk | 2 |", "| milk | 3 |", "price")])
+        self.ask_edit("rewrite")
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 1, 15),
+                        "the quoted row was never matched to the note's table")
+        sent = self.server.chats()[-1]["body"]["messages"][-1]["content"]
+        self.assertIn("2: | Item | Cost |\n| --- | --- |\n| milk | 2 |\n| eggs | 4 |\n3: The end.", sent)
+        self.wait_css(".be-editor .be-ai-new .be-ai-accept").click()
+
+        def cells():
+            return [re.sub(r"<[^>]*>", "", c) for c in re.findall(r"<t[hd][^>]*>(.*?)</t[hd]>", self.note_text(path))]
+        self.assertTrue(self.wait_until(lambda: cells() == ["Item", "Cost", "milk", "3", "eggs", "4"], 15), cells())
+        self.assertIn("<th", self.note_text(path), "the table lost its header row")
+        statuses = lambda: [h["status"] for h in ((self.stored_edit(note) or {}).get("proposedEdit") or {}).get("hunks", [])]
+        self.assertTrue(self.wait_until(lambda: statuses() == ["accepted"]), statuses())
+        # Undo takes the row back, and the change is offered again.
+        self.focus_note()
+        self.press("ctrl+z")
+        self.assertTrue(self.wait_until(lambda: cells() == ["Item", "Cost", "milk", "2", "eggs", "4"], 15), cells())
+        self.assertTrue(self.wait_until(lambda: len(self.all(".be-editor .be-ai-new")) == 1, 15),
+                        "undo did not open the change again")
+        self.assertTrue(self.wait_until(lambda: statuses() == ["pending"]), statuses())
+        self.shot("table-row")
 
     def test_e_a_note_under_review_in_arabic(self):
         self.data("d.update({language: 'ar'});")

@@ -233,6 +233,42 @@ class RealTypingTest(RealKeysTest):
         self.assertEqual(paragraphs(self.read(path)), [sentence, "closing words"],
                          "the typing was put back more than once")
 
+    def test_deletes_of_a_selection_of_words_and_of_line_breaks_come_back_after_the_page_dies(self):
+        """Typing over a selection that runs across two lines, Ctrl+Backspace over that typing and on
+        into the saved text, a Backspace that joins two lines, Ctrl+Delete and more typing, all while
+        the page is busy, then its process killed: the page loaded again makes each key again, in
+        order, as the page would have, and only once."""
+        self.new_notebook("ledgers")
+        lines = ["one two", "alpha bravo", "charlie delta", "echo"]
+        self.new_note("ledger", Keys.ENTER.join(lines))
+        path = self.wait_file(lambda p, text: p.endswith("ledger.md") and paragraphs(text) == lines)
+        # Every key from here on a real one (see the close cases).
+        self.restart()
+        # "bravo", the line break and "charlie " selected by real keys, as the page says.
+        self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > p:nth-child(2)'))
+        self.press("Home", *["Right"] * 6, "shift+End", *["shift+Right"] * 9)
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const s = getSelection(); return s.anchorNode.textContent === 'alpha bravo' && s.anchorOffset === 6"
+            " && s.focusNode.textContent === 'charlie delta' && s.focusOffset === 8;")))
+        self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+        self.type("big ", 25)
+        # The typing and "alpha " go by words; the line then joins the one before it.
+        self.press("ctrl+BackSpace", "ctrl+BackSpace", "BackSpace")
+        self.type(" ", 25)
+        self.press("ctrl+Delete")
+        self.type("final", 25)
+        self.assertEqual(paragraphs(self.read(path)), lines, "the page was not busy")
+        os.kill(self.web_process(), signal.SIGKILL)
+        expected = ["one two final", "echo"]
+        self.wait_file(lambda p, text: p == path and paragraphs(text) == expected, 60)
+        self.shot("deletes-put-back")
+        # Closed as a person closes it (the driver went with the first page), then started again.
+        self.press("alt+F4")
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+        self.restart()
+        self.wait_css('.note-body[data-ready="true"] .be-editor > p:first-child', 30)
+        self.assertEqual(paragraphs(self.read(path)), expected, "the typing was put back more than once")
+
     @staticmethod
     def read_log(path):
         with open(path, errors="replace") as f:

@@ -5,6 +5,7 @@ import os
 
 from selenium.webdriver.common.keys import Keys
 
+from support import harness
 from support.ui_driver import SharedUiTest, page_screenshot, save_x_screens, set_look
 
 SHOTS = os.environ.get("TOVRIN_SHOTS", "")
@@ -47,6 +48,17 @@ notice.id = 'suite-notice';
 notice.innerHTML = '<span class="toast-text"><strong>A notice at the foot of the window</strong>'
   + '<span class="toast-detail">It closes by itself after a while.</span></span>';
 document.querySelector('.toasts').append(notice);"""
+# The notices the stack shows, its height and the room dialogs keep for it, and whether a press in
+# the middle of what shows of the stack reaches the newest notice.
+NOTICES_SHOWN = """
+const stack = document.querySelector('.toasts');
+const r = stack.getBoundingClientRect();
+const notices = [...stack.querySelectorAll('[data-notice]')];
+const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+const room = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--notices-foot'));
+return {shown: notices.filter(n => n.getClientRects().length).map(n => n.dataset.notice),
+        height: Math.round(innerHeight - r.top), room,
+        newestReached: !!hit && notices.at(-1).contains(hit)};"""
 # Text behind the panel that still stands out by more than this competes with the panel's own.
 FAINT = 30
 
@@ -174,7 +186,9 @@ class OverlaysTest(SharedUiTest):
                     self.wait_gone(".dialog-backdrop")
             self.assertEqual(len({s["colour"] for s in seen.values()}), 1, seen)
 
-    def test_a_notice_coming_and_going_neither_moves_nor_covers_a_dialogs_buttons(self):
+    def dialogs_in_each_look(self):
+        """Opens the Reminders dialog and the new-notebook prompt in English/dark and Arabic/light; gives
+        each with where its buttons lie, every one of them pressable."""
         for language, theme in (("en", "dark"), ("ar", "light")):
             set_look(self.driver, language, theme)
             for name, open_modal in (("reminders", self.open_reminders), ("confirmation", self.open_confirmation)):
@@ -183,15 +197,51 @@ class OverlaysTest(SharedUiTest):
                 self.next_frames()
                 before = self.driver.execute_script(BUTTONS_AT, dialog)
                 self.assertTrue(before and all(b[3] for b in before), (name, language, before))
-                self.driver.execute_script(SHOW_NOTICE)
-                self.next_frames()
-                self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
-                                 f"the notice moved or covered a button of {name} in {language}")
-                if name == "reminders":
-                    save_x_screens(self.driver, "overlays-notice-over-dialog")
-                self.driver.execute_script("document.getElementById('suite-notice').remove()")
-                self.next_frames()
-                self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
-                                 f"the notice's going moved a button of {name} in {language}")
-                self.keys(Keys.ESCAPE)
-                self.wait_gone(".dialog-backdrop")
+                yield name, language, dialog, before
+
+    def test_a_notice_coming_and_going_neither_moves_nor_covers_a_dialogs_buttons(self):
+        for name, language, dialog, before in self.dialogs_in_each_look():
+            self.driver.execute_script(SHOW_NOTICE)
+            self.next_frames()
+            self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
+                             f"the notice moved or covered a button of {name} in {language}")
+            if name == "reminders":
+                save_x_screens(self.driver, "overlays-notice-over-dialog")
+            self.driver.execute_script("document.getElementById('suite-notice').remove()")
+            self.next_frames()
+            self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
+                             f"the notice's going moved a button of {name} in {language}")
+            self.keys(Keys.ESCAPE)
+            self.wait_gone(".dialog-backdrop")
+
+    def test_several_notices_under_a_dialog_keep_to_the_room_it_leaves_them(self):
+        # Four notices at once, as a start that found damaged and shared files raises them; errors, so
+        # that none goes by itself while the suite looks.
+        raised = [("noticeFileDamagedTitle", "noticeFileDamagedText", {"file": "library.json"}),
+                  ("noticeSharedFilesTitle", "noticeSharedFilesText", {"titles": "Plan, Plan"}),
+                  ("noticeReconnectedTitle", "noticeReconnected", {"count": 2}),
+                  ("noticeLibraryRestoredTitle", "noticeLibraryRestoredText", {"count": 3})]
+        for name, language, dialog, before in self.dialogs_in_each_look():
+            for title, text, params in raised:
+                answer = harness.run_async(self.driver, "window.__tovrinData.raiseNotice({kind: 'error', title: args[0], "
+                                           "text: args[1], params: args[2]});", title, text, params)
+                self.assertNotIn("error", answer)
+            self.assertTrue(self.wait_until(lambda: len(self.all(".toasts [data-notice]")) == len(raised), 10),
+                            "the notices never showed")
+            self.next_frames()
+            self.assertEqual(self.driver.execute_script(BUTTONS_AT, dialog), before,
+                             f"the notices covered a button of {name} in {language}")
+            stack = self.driver.execute_script(NOTICES_SHOWN)
+            self.assertLessEqual(stack["height"], stack["room"], (name, language, stack))
+            self.assertEqual(stack["shown"], ["noticeLibraryRestoredTitle"], (name, language, stack))
+            self.assertTrue(stack["newestReached"], (name, language, stack))
+            if name == "reminders":
+                save_x_screens(self.driver, "overlays-notices-under-dialog")
+            self.keys(Keys.ESCAPE)
+            self.wait_gone(".dialog-backdrop")
+            self.next_frames()
+            # With the dialog gone every notice shows again, and each goes with a press of its ×.
+            self.assertEqual(self.driver.execute_script(NOTICES_SHOWN)["shown"], [r[0] for r in raised])
+            for title, _text, _params in raised:
+                self.css(f'.toasts [data-notice="{title}"] .icon-button').click()
+            self.assertTrue(self.wait_until(lambda: not self.all(".toasts [data-notice]"), 10), "the notices stayed")

@@ -3,6 +3,7 @@
 // taking sections stops the conversion.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,38 @@ TEST(SectionStream, GivesSectionsWhileTheRestConvertAndStopsWhenNobodyTakesThem)
   ASSERT_FALSE(stopped.has_value());
   EXPECT_EQ(given, 3);
   EXPECT_EQ(stopped.error(), "Failed to convert OneNote file: The import was stopped.");
+}
+
+// A section's files leave the temporary folder once it is read back, while the rest convert: a
+// large package does not pile its whole output up there before the answer, and nothing is left.
+TEST(SectionStream, ReadSectionsLeaveTheTemporaryFolderAsTheRestConvert) {
+  if (!fs::exists(kFixtures)) GTEST_SKIP() << "fixtures folder absent: " << kFixtures;
+  Scratch scratch;
+  const fs::path package = numbered_package(scratch, 12);
+  const fs::path tmp = scratch.root / "tmp";
+  fs::create_directories(tmp);
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  // Each section's pages and pictures lie in a folder named after it.
+  const auto section_folders = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tmp))
+      count += entry.is_directory() && entry.path().filename().string().starts_with("Section ");
+    return count;
+  };
+  std::vector<std::size_t> seen;
+  auto order = convert_file(package.string(), [&](html::ConvertedSection section) {
+    if (!section.unreadable) seen.push_back(section_folders());
+    return true;
+  });
+  if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ASSERT_TRUE(order.has_value()) << order.error();
+  ASSERT_EQ(seen.size(), 12u);
+  // At most the one being handed over, whose removal may still be under way.
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_LE(seen[i], 1u) << "section " << i + 1;
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 }  // namespace

@@ -16,11 +16,19 @@ namespace {
 
 KeyEffect typed(char c) { return {KeyEffect::Kind::text, std::string(1, c)}; }
 
+// In the typed strings: Backspace, Delete, Ctrl+Backspace, Ctrl+Delete and a cut.
+constexpr char kBack = '\b', kDelete = '\177', kWordBack = '\2', kWordDelete = '\6', kCut = '\30';
+
 void type(TypedKeys& keys, const std::string& text) {
   for (char c : text) {
-    if (c == '\b') keys.given({KeyEffect::Kind::erase, {}});
-    else if (c == '\177') keys.given({KeyEffect::Kind::erase_after, {}});
-    else keys.given(typed(c));
+    switch (c) {
+      case kBack: keys.given({KeyEffect::Kind::erase, {}}); break;
+      case kDelete: keys.given({KeyEffect::Kind::erase_after, {}}); break;
+      case kWordBack: keys.given({KeyEffect::Kind::erase_word, {}}); break;
+      case kWordDelete: keys.given({KeyEffect::Kind::erase_word_after, {}}); break;
+      case kCut: keys.given({KeyEffect::Kind::cut, {}}); break;
+      default: keys.given(typed(c));
+    }
   }
 }
 
@@ -41,6 +49,13 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
       {GDK_KEY_BackSpace, 0, KeyEffect::Kind::erase, ""},
       {GDK_KEY_Delete, 0, KeyEffect::Kind::erase_after, ""},
       {GDK_KEY_KP_Delete, 0, KeyEffect::Kind::erase_after, ""},
+      {GDK_KEY_BackSpace, GDK_CONTROL_MASK, KeyEffect::Kind::erase_word, ""},
+      {GDK_KEY_Delete, GDK_CONTROL_MASK, KeyEffect::Kind::erase_word_after, ""},
+      {GDK_KEY_BackSpace, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::none, ""},
+      {GDK_KEY_BackSpace, GDK_MOD1_MASK, KeyEffect::Kind::none, ""},
+      {GDK_KEY_x, GDK_CONTROL_MASK, KeyEffect::Kind::cut, ""},
+      {GDK_KEY_Delete, GDK_SHIFT_MASK, KeyEffect::Kind::cut, ""},
+      {GDK_KEY_x, GDK_MOD1_MASK, KeyEffect::Kind::none, ""},
       {GDK_KEY_z, GDK_CONTROL_MASK, KeyEffect::Kind::none, ""},
       {GDK_KEY_v, GDK_CONTROL_MASK, KeyEffect::Kind::paste, ""},
       {GDK_KEY_V, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::paste, ""},
@@ -60,9 +75,16 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
 }
 
 TypingTarget into(const std::string& note, TypingPlace place = {}) { return {note, place}; }
-UnsavedTyping lost(const std::string& note, const std::string& text, TypingPlace place = {},
-                   std::uint64_t erase_before = 0, std::uint64_t erase_after = 0) {
-  return {note, text, place, erase_before, erase_after};
+TypingStep text(const std::string& typed) { return {TypingStep::Kind::text, typed}; }
+TypingStep back(std::uint64_t count) { return {TypingStep::Kind::erase, {}, count}; }
+TypingStep del(std::uint64_t count) { return {TypingStep::Kind::erase_after, {}, count}; }
+TypingStep word_back(std::uint64_t count) { return {TypingStep::Kind::erase_word, {}, count}; }
+TypingStep word_del(std::uint64_t count) { return {TypingStep::Kind::erase_word_after, {}, count}; }
+UnsavedTyping lost(const std::string& note, std::vector<TypingStep> steps, TypingPlace place = {}) {
+  return {note, place, std::move(steps)};
+}
+UnsavedTyping lost(const std::string& note, const std::string& typed, TypingPlace place = {}) {
+  return lost(note, {text(typed)}, place);
 }
 
 // The page's reports (where keys go from which count on, what a save kept) arrive after the keys
@@ -81,7 +103,7 @@ TEST(TypedKeys, WhatIsLeftIsTheTextNoSaveHoldsPerNoteInOrder) {
   type(keys, "fox");  // keys 14-16, into the search field
   keys.typing_into(16, into("b"));
   type(keys, "x\b\bZ");  // keys 17-20 into b; the second erasure reaches saved text
-  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "lo wold"), lost("b", "Z", {}, 1)}));
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "lo wold"), lost("b", {back(1), text("Z")})}));
 
   // A save of b says nothing of a's keys, even of earlier ones.
   keys.kept(20, into("b"));
@@ -97,26 +119,47 @@ TEST(TypedKeys, WhatIsLeftIsTheTextNoSaveHoldsPerNoteInOrder) {
   EXPECT_TRUE(keys.unsaved().empty());
 }
 
-// Erasures past the typing reach the saved text on either side of the place, however they mix
-// with the typing; in a title, the first key takes away the part selected.
-TEST(TypedKeys, ErasuresOfSavedTextAreKeptWithTheirRun) {
+// Erasures past the typing reach the saved text on either side of the place, by characters or
+// words and across lines, in the order they mix with the typing; the first key over a selection
+// (in the title or the text) takes it away, and a cut takes nothing else.
+TEST(TypedKeys, ErasuresOfSavedTextAreKeptInOrderWithTheirRun) {
   const TypingPlace line3{.line = 3, .offset = 4}, title{.title = true, .offset = 6, .end = 10};
   const TypingPlace caret_in_title{.title = true, .offset = 6, .end = 6};
+  const TypingPlace lines3to5{.line = 3, .offset = 4, .end_line = 5, .end = 2};
+  const TypingPlace in_line3{.line = 3, .offset = 4, .end_line = 3, .end = 9};
+  const TypingPlace collapsed{.line = 3, .offset = 4, .end_line = 3, .end = 4};
   struct Case {
     const char* what;
     TypingPlace place;
-    const char* keys;
+    std::string keys;
     std::vector<UnsavedTyping> left;
   };
   const Case cases[] = {
-      {"backspaces into the text before", line3, "\b\bxy", {lost("a", "xy", line3, 2)}},
-      {"typing erased, then one more", line3, "ab\b\b\b", {lost("a", "", line3, 1)}},
-      {"deletes after the caret", line3, "a\177\177b", {lost("a", "ab", line3, 0, 2)}},
+      {"backspaces into the text before", line3, "\b\bxy", {lost("a", {back(2), text("xy")}, line3)}},
+      {"typing erased, then one more", line3, "ab\b\b\b", {lost("a", {back(1)}, line3)}},
+      {"deletes after the caret", line3, "a\177\177b", {lost("a", {text("a"), del(2), text("b")}, line3)}},
       {"typed then erased: nothing", line3, "ab\b\b", {}},
-      {"a title's selection taken by a backspace", title, "\b", {lost("a", "", title)}},
-      {"then one more", title, "\b\b", {lost("a", "", title, 1)}},
-      {"a title's selection typed over", title, "x\b\b", {lost("a", "", title, 1)}},
-      {"a title's caret", caret_in_title, "\177", {lost("a", "", caret_in_title, 0, 1)}},
+      {"words erased after typing, by the page's own rule",
+       line3,
+       std::string("ab ") + kWordBack + kWordBack + "c" + kWordDelete,
+       {lost("a", {text("ab "), word_back(2), text("c"), word_del(1)}, line3)}},
+      {"a backspace after a word erased",
+       line3,
+       std::string(1, kWordBack) + "\b",
+       {lost("a", {word_back(1), back(1)}, line3)}},
+      {"a cut with nothing selected", line3, std::string("x") + kCut, {lost("a", "x", line3)}},
+      {"a selection over lines typed over", lines3to5, "new", {lost("a", "new", lines3to5)}},
+      {"a selection erased, then one more", in_line3, "\b\b", {lost("a", {back(1)}, in_line3)}},
+      {"a selection erased by a word key",
+       in_line3,
+       std::string(1, kWordBack),
+       {lost("a", std::vector<TypingStep>{}, in_line3)}},
+      {"a selection cut, then typing", lines3to5, std::string(1, kCut) + "z", {lost("a", "z", lines3to5)}},
+      {"an empty selection is a caret", collapsed, std::string(1, kCut), {}},
+      {"a title's selection taken by a backspace", title, "\b", {lost("a", std::vector<TypingStep>{}, title)}},
+      {"then one more", title, "\b\b", {lost("a", {back(1)}, title)}},
+      {"a title's selection typed over", title, "x\b\b", {lost("a", {back(1)}, title)}},
+      {"a title's caret", caret_in_title, "\177", {lost("a", {del(1)}, caret_in_title)}},
   };
   for (const Case& c : cases) {
     TypedKeys keys;
@@ -185,6 +228,7 @@ nlohmann::json without_ids(const std::filesystem::path& folder) {
   }
   EXPECT_EQ(ids.size(), entries.size()) << "two entries with one id";
   const nlohmann::json again = read_typing_journal(folder);
+  EXPECT_EQ(again.size(), entries.size()) << "read again, the journal has other entries";
   for (std::size_t i = 0; i < again.size() && i < entries.size(); ++i) {
     EXPECT_TRUE(ids.contains(again[i].value("id", std::string()))) << "an id changed on reading";
   }
@@ -195,23 +239,33 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
   const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
-  EXPECT_FALSE(add_to_typing_journal(folder, {lost("a", "one", {.line = 3, .offset = 2}, 2, 1)}).has_value());
+  EXPECT_FALSE(add_to_typing_journal(folder, {lost("a", {back(2), text("one"), word_del(1), word_back(3), del(1)},
+                                                   {.line = 3, .offset = 2, .end_line = 4, .end = 1})})
+                   .has_value());
   EXPECT_FALSE(
       add_to_typing_journal(folder, {lost("b", "two\n"), lost("a", "x", {.title = true, .offset = 1, .end = 4})})
           .has_value());
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
-      {"noteId":"a","text":"one","field":"body","line":3,"offset":2,"end":0,"eraseBefore":2,"eraseAfter":1},
-      {"noteId":"b","text":"two\n","field":"body","line":0,"offset":0,"end":0,"eraseBefore":0,"eraseAfter":0},
-      {"noteId":"a","text":"x","field":"title","line":0,"offset":1,"end":4,"eraseBefore":0,"eraseAfter":0}])"));
+      {"noteId":"a","field":"body","line":3,"offset":2,"endLine":4,"end":1,"steps":[{"erase":"before","count":2},
+        {"text":"one"},{"erase":"word-after","count":1},{"erase":"word-before","count":3},{"erase":"after","count":1}]},
+      {"noteId":"b","field":"body","line":0,"offset":0,"endLine":0,"end":0,"steps":[{"text":"two\n"}]},
+      {"noteId":"a","field":"title","line":0,"offset":1,"endLine":0,"end":4,"steps":[{"text":"x"}]}])"));
   clear_typing_journal(folder);
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
-  // Entries with no place (of an earlier form) go at the note's end; broken ones are left out.
+  // Entries of earlier forms (no place; erasures counted beside the text) read as steps; broken
+  // ones (a step that is none) are left out whole.
   std::ofstream(folder / "unsaved-typing.json") << R"([{"noteId":1,"text":"x"},{"noteId":"c","text":"y"}, 5,
-      {"noteId":"d","text":"z","field":"title","offset":-1,"end":"2"}])";
+      {"noteId":"d","text":"z","field":"title","offset":-1,"end":"2"},
+      {"noteId":"e","text":"w","line":2,"offset":1,"eraseBefore":3,"eraseAfter":1},
+      {"noteId":"f","steps":[{"text":"ok"},{"erase":"sideways","count":1}]},
+      {"noteId":"g","steps":[{"erase":"after","count":0}]},
+      {"noteId":"h","steps":"text"}])";
   EXPECT_EQ(read_typing_journal(folder)[0]["id"], "entry-1");
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
-      {"noteId":"c","text":"y","field":"body","line":0,"offset":0,"end":0,"eraseBefore":0,"eraseAfter":0},
-      {"noteId":"d","text":"z","field":"title","line":0,"offset":0,"end":0,"eraseBefore":0,"eraseAfter":0}])"));
+      {"noteId":"c","field":"body","line":0,"offset":0,"endLine":0,"end":0,"steps":[{"text":"y"}]},
+      {"noteId":"d","field":"title","line":0,"offset":0,"endLine":0,"end":0,"steps":[{"text":"z"}]},
+      {"noteId":"e","field":"body","line":2,"offset":1,"endLine":0,"end":0,"steps":[{"erase":"before","count":3},
+        {"erase":"after","count":1},{"text":"w"}]}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
   std::filesystem::remove_all(folder);

@@ -22,6 +22,11 @@ describe("a note's text as the AI reads it", () => {
       "| Day | Task |\n| --- | --- |\n| Mon | a \\| b |",
     ],
     [
+      "a table without a header row with no rule under its first",
+      "<table><tr><td>Mon</td><td>a</td></tr><tr><td>Tue</td><td>b</td></tr></table>",
+      "| Mon | a |\n| Tue | b |",
+    ],
+    [
       "quotes and code keep theirs",
       "<blockquote><p>said</p></blockquote><pre><code>x = 1\ny = 2</code></pre>",
       "> said\n```\nx = 1\ny = 2\n```",

@@ -45,14 +45,16 @@ function listLines(list: Element, depth: number, out: string[]): void {
   }
 }
 
+// A table's rows, a rule under its first only when that is a header row (so that rows written
+// back keep the table as it was).
 function tableLines(table: Element, out: string[]): void {
   const rows = Array.from(table.querySelectorAll("tr")).filter((tr) => tr.closest("table") === table);
   rows.forEach((row, i) => {
-    const cells = Array.from(row.children)
-      .filter((c) => c.tagName === "TD" || c.tagName === "TH")
-      .map((c) => cleanLines(inline(c)).join(" ").replace(/\|/g, "\\|"));
+    const cellElements = Array.from(row.children).filter((c) => c.tagName === "TD" || c.tagName === "TH");
+    const cells = cellElements.map((c) => cleanLines(inline(c)).join(" ").replace(/\|/g, "\\|"));
     out.push(`| ${cells.join(" | ")} |`);
-    if (i === 0) out.push(`|${cells.map(() => " --- ").join("|")}|`);
+    if (i === 0 && cellElements.length > 0 && cellElements.every((c) => c.tagName === "TH"))
+      out.push(`|${cells.map(() => " --- ").join("|")}|`);
   });
 }
 

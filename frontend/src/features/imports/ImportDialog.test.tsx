@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { mountRoot } from "../../../test/mountRoot";
 import { testLibrary } from "../../../test/testLibrary";
 import { ImportDialog } from "./ImportDialog";
-import { useImportSession } from "./importSession";
+import { useImportSession, type ImportPhase } from "./importSession";
 
 describe("the import review", () => {
   beforeEach(() => {
@@ -23,5 +23,24 @@ describe("the import review", () => {
     expect(host.querySelector(".import-conflicts")).toBeNull();
     expect(host.querySelector<HTMLButtonElement>('[data-action="confirm-import"]')?.disabled).toBe(false);
     act(() => useImportSession.setState({ phase: { kind: "idle" } }));
+  });
+
+  it("keeps one backdrop from the reading through the review to the notes made", () => {
+    const { host, root } = mountRoot();
+    act(() =>
+      useImportSession.setState({ phase: { kind: "reading", progress: { done: 0, total: 1, current: "a.one" } } }),
+    );
+    act(() => root.render(<ImportDialog />));
+    const backdrop = host.querySelector(".dialog-backdrop");
+    const phases: [ImportPhase, string][] = [
+      [{ kind: "review", items: [{ title: "Plan", content: "", onenoteSection: "Work" }] }, "import-review"],
+      [{ kind: "creating", progress: { done: 0, total: 1, current: "Plan" } }, "import-progress"],
+    ];
+    for (const [phase, feature] of phases) {
+      act(() => useImportSession.setState({ phase }));
+      expect(host.querySelector(`.dialog-backdrop > [data-feature="${feature}"]`)?.parentElement).toBe(backdrop);
+    }
+    act(() => useImportSession.setState({ phase: { kind: "idle" } }));
+    expect(host.querySelector(".dialog-backdrop")).toBeNull();
   });
 });

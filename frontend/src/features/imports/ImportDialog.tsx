@@ -36,7 +36,7 @@ function useEscape(action: (() => void) | undefined): void {
   }, [action]);
 }
 
-// A modal layer used from the keyboard: it takes the focus when it opens (the first of the
+// A modal dialog (over the import's backdrop) used from the keyboard: it takes the focus when it opens (the first of the
 // `initial` selectors that finds an element, else the dialog itself), and Enter outside buttons and lists presses `onConfirm`.
 function Modal({
   label,
@@ -74,19 +74,17 @@ function Modal({
     }
   };
   return (
-    <div className="dialog-backdrop">
-      <div
-        ref={ref}
-        className={wide ? "dialog import-dialog wide" : "dialog import-dialog"}
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        data-feature={feature}
-        tabIndex={-1}
-        onKeyDown={onKeyDown}
-      >
-        {children}
-      </div>
+    <div
+      ref={ref}
+      className={wide ? "dialog import-dialog wide" : "dialog import-dialog"}
+      role="dialog"
+      aria-modal="true"
+      aria-label={label}
+      data-feature={feature}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+    >
+      {children}
     </div>
   );
 }
@@ -393,10 +391,18 @@ function Review({ items: initial }: { items: ImportItem[] }) {
 export function ImportDialog() {
   const phase = useImportSession((s) => s.phase);
   const t = useTexts();
-  if (phase.kind === "reading") {
-    return <ProgressView title={t("importsReading")} {...phase.progress} onCancel={cancelReading} />;
-  }
-  if (phase.kind === "creating") return <ProgressView title={t("importsCreating")} {...phase.progress} />;
-  if (phase.kind === "review") return <Review items={phase.items} />;
-  return null;
+  if (phase.kind === "idle") return null;
+  // One backdrop from the reading to the last note made: when the review follows the progress only
+  // the dialog is drawn again, where a backdrop taken out and put back would redraw the whole window.
+  return (
+    <div className="dialog-backdrop">
+      {phase.kind === "reading" ? (
+        <ProgressView title={t("importsReading")} {...phase.progress} onCancel={cancelReading} />
+      ) : phase.kind === "creating" ? (
+        <ProgressView title={t("importsCreating")} {...phase.progress} />
+      ) : (
+        <Review items={phase.items} />
+      )}
+    </div>
+  );
 }

@@ -22,7 +22,7 @@ import {
 import type { PassedOver, Selection } from "./importSources";
 import { failureText } from "../../host/failures";
 
-type ImportPhase =
+export type ImportPhase =
   | { kind: "idle" }
   | { kind: "reading"; progress: Progress }
   | { kind: "review"; items: ImportItem[] }

@@ -42,7 +42,10 @@ function ContextMenu() {
       )?.focus();
   }, [position]);
 
-  if (!menu) return null;
+  // The backdrop stays in the page, letting every click through, while no menu is open: taking a
+  // positioned box out of the page redraws the whole window, which, drawn without a GPU, holds the
+  // page (and the answer to the command the chosen item just sent) for tens of milliseconds.
+  if (!menu) return <div className="menu-backdrop" />;
   const move = (event: React.KeyboardEvent) => {
     const buttons = [...(ref.current?.querySelectorAll<HTMLButtonElement>("button:not(:disabled)") ?? [])];
     const index = buttons.indexOf(document.activeElement as HTMLButtonElement);
@@ -54,6 +57,7 @@ function ContextMenu() {
   return (
     <div
       className="menu-backdrop"
+      data-open=""
       onMouseDown={close}
       onContextMenu={(e) => {
         e.preventDefault();
@@ -67,7 +71,9 @@ function ContextMenu() {
         onKeyDown={move}
         onMouseDown={(e) => e.stopPropagation()}
         style={
-          position ? { left: position.left, top: position.top } : { left: menu.x, top: menu.y, visibility: "hidden" }
+          position
+            ? { marginLeft: position.left, marginTop: position.top }
+            : { marginLeft: menu.x, marginTop: menu.y, visibility: "hidden" }
         }
       >
         {menu.items.map((item, index) =>

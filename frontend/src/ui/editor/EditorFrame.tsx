@@ -121,7 +121,7 @@ function TitleField({ noteId }: { noteId: string }) {
       }}
       onPointerUpCapture={(e) => tellPlace(e.currentTarget)}
       onKeyUpCapture={(e) => {
-        if (movesCaret(e.key)) tellPlace(e.currentTarget);
+        if (movesCaret(e)) tellPlace(e.currentTarget);
       }}
       onBlur={(e) => {
         // The window going to the background keeps the field the keyboard's.

@@ -9,8 +9,8 @@ import { useStore } from "../../store";
 import { mountNoteEditor, type NoteEditorHandle } from "./editorSurface";
 import { caretRequested, closedEditor, editorClosing, registerOpenEditor } from "./openEditors";
 import { wireEditorSession, type EditorSessionWiring } from "../../library";
-import { keysTaken, textReadAt, typingInto } from "../../host/bridge";
-import { caretPlace, movesCaret } from "./typingPlace";
+import { keysTaken, typingInto } from "../../host/bridge";
+import { caretPlace, movesCaret, textReadWithCaret } from "./typingPlace";
 import { offerNoteCopy } from "../../features/noteCopies";
 import { lastPlace, wireWorkTracking, type WorkTracking } from "../../library/workTracking";
 import { noteContentEdited } from "../../features/ai/recap/recapRun";
@@ -95,7 +95,7 @@ export function NoteBody({
           lastText.current = html;
           edited = true;
           // The text holds every key the page has taken so far; the ones after go in at the caret.
-          if (keys !== null && mine) textReadAt(noteId, keys, caretPlace(mine.editor));
+          if (keys !== null && mine) textReadWithCaret(noteId, keys, mine.editor);
           setContent(noteId, html, keys ?? undefined);
           session?.changed();
           markers?.edited();
@@ -163,7 +163,7 @@ export function NoteBody({
     };
   }, [hydrated, held, noteId, setContent, editorRef, onReady]);
 
-  const here = () => (handle.current ? caretPlace(handle.current.editor)() : null);
+  const here = () => (handle.current ? caretPlace(handle.current.editor) : null);
 
   return (
     <div
@@ -177,7 +177,7 @@ export function NoteBody({
       onFocusCapture={() => typingInto(noteId, here())}
       onPointerUpCapture={() => typingInto(noteId, here())}
       onKeyUpCapture={(e) => {
-        if (movesCaret(e.key)) typingInto(noteId, here());
+        if (movesCaret(e)) typingInto(noteId, here());
       }}
       onBlurCapture={(e) => {
         const to = e.relatedTarget;

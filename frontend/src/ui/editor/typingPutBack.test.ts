@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import type { UnsavedTyping } from "../../host/bridge";
+import type { TypingStep, UnsavedTyping } from "../../host/bridge";
 import { findNote, mapNote } from "../../library/tree";
 import { flushMainStore, useStore } from "../../store";
 import { DATABASES, memoryDatabase } from "../../store/indexedDb";
@@ -9,23 +9,37 @@ import { testNote } from "../../../test/testLibrary";
 import { putBackUnsavedTyping, titleWithTyping } from "./typingPutBack";
 
 describe("titleWithTyping", () => {
-  it("puts the typing in place of the part it replaced, on one line, within the title", () => {
-    type Run = { text: string; offset: number; end: number; eraseBefore?: number; eraseAfter?: number };
-    const cases: [string, Run, string][] = [
-      ["rough plan", { text: "outline", offset: 6, end: 10 }, "rough outline"],
-      ["rough plan", { text: "very ", offset: 6, end: 6 }, "rough very plan"],
-      ["rough plan", { text: "draft\n", offset: 0, end: 10 }, "draft"],
+  it("makes the typing again in place of the part it replaced, on one line, within the title", () => {
+    const text = (t: string): TypingStep => ({ text: t });
+    const erase = (side: "before" | "after" | "word-before" | "word-after", count = 1): TypingStep => ({
+      erase: side,
+      count,
+    });
+    const cases: [string, { offset: number; end: number; steps: TypingStep[] }, string][] = [
+      ["rough plan", { offset: 6, end: 10, steps: [text("outline")] }, "rough outline"],
+      ["rough plan", { offset: 6, end: 6, steps: [text("very ")] }, "rough very plan"],
+      ["rough plan", { offset: 0, end: 10, steps: [text("draft\n")] }, "draft"],
       // A title shorter than when it was typed: the typing goes at its end.
-      ["plan", { text: "!", offset: 9, end: 12 }, "plan!"],
-      ["plan", { text: "X", offset: 2, end: 1 }, "plXan"],
+      ["plan", { offset: 9, end: 12, steps: [text("!")] }, "plan!"],
+      ["plan", { offset: 2, end: 1, steps: [text("X")] }, "plXan"],
       // Backspaces and Deletes past the typing, by characters, an emoji being one.
-      ["rough plan", { text: "", offset: 6, end: 6, eraseBefore: 6 }, "plan"],
-      ["rough plan", { text: "X", offset: 5, end: 5, eraseBefore: 1, eraseAfter: 1 }, "rougXplan"],
-      ["a 🌊 plan", { text: "", offset: 4, end: 4, eraseBefore: 1 }, "a  plan"],
-      ["rough plan", { text: "", offset: 0, end: 6, eraseAfter: 99 }, ""],
+      ["rough plan", { offset: 6, end: 6, steps: [erase("before", 6)] }, "plan"],
+      ["rough plan", { offset: 5, end: 5, steps: [erase("before"), erase("after"), text("X")] }, "rougXplan"],
+      ["a 🌊 plan", { offset: 4, end: 4, steps: [erase("before")] }, "a  plan"],
+      ["rough plan", { offset: 0, end: 6, steps: [erase("after", 99)] }, ""],
+      // By words, in the order typed: a word and the space after it, or up to a word's end.
+      ["rough plan for May", { offset: 15, end: 15, steps: [erase("word-before")] }, "rough plan May"],
+      ["rough plan for May", { offset: 11, end: 11, steps: [erase("word-before", 2)] }, "for May"],
+      [
+        "rough plan for May",
+        { offset: 5, end: 5, steps: [erase("word-after"), text(" draft")] },
+        "rough draft for May",
+      ],
+      ["rough plan", { offset: 10, end: 10, steps: [text(" v2"), erase("word-before"), text("3")] }, "rough plan 3"],
+      ["café, plan", { offset: 5, end: 5, steps: [erase("word-before")] }, " plan"],
     ];
     for (const [title, run, expected] of cases) {
-      expect(titleWithTyping(title, { eraseBefore: 0, eraseAfter: 0, ...run })).toBe(expected);
+      expect(titleWithTyping(title, run), `${title} ${JSON.stringify(run)}`).toBe(expected);
     }
   });
 });
@@ -34,13 +48,12 @@ describe("putBackUnsavedTyping", () => {
   const entry: UnsavedTyping = {
     id: "t1",
     noteId: "n1",
-    text: "outline",
     field: "title",
     line: 0,
     offset: 6,
+    endLine: 0,
     end: 10,
-    eraseBefore: 0,
-    eraseAfter: 0,
+    steps: [{ text: "outline" }],
   };
 
   function hostWith(typing: UnsavedTyping[], putBack: () => Promise<null>) {

@@ -3,7 +3,7 @@
 // where it was typed (the note's end when that place is gone), as if typed there again; the shell
 // then forgets it. Each entry put back is marked taken in the note journal in the step that keeps
 // the note's new text, so a crash before the shell forgets it does not put it back twice.
-import { typingInto, typingPutBack, unsavedTyping, type UnsavedTyping } from "../../host/bridge";
+import { typingInto, typingPutBack, unsavedTyping, type TypingStep, type UnsavedTyping } from "../../host/bridge";
 import type { NoteEditorHandle } from "../../blockeditor/types";
 import { findNote } from "../../library/tree";
 import { noteJournal, type NoteJournal } from "../../store/noteJournal";
@@ -23,47 +23,79 @@ function editorOf(noteId: string): Promise<NoteEditorHandle> {
   });
 }
 
-/** Where a run of typing goes back into the note's text: its line and offset, else the note's end. */
-function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): void {
+/**
+ * Where a run of typing goes back into the note's text: its line and offset, with the part selected
+ * there when the place still has it, else the note's end. Answers whether that part is selected.
+ */
+function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean {
   const lines = editor.lines();
-  const at = run.line > 0 ? lines.find((l) => l.line === run.line) : undefined;
-  if (at && editor.setCaret({ blockId: at.id, offset: run.offset })) return;
+  const idOf = (line: number) => (line > 0 ? lines.find((l) => l.line === line)?.id : undefined);
+  const at = idOf(run.line);
+  const to = idOf(run.endLine);
+  if (
+    at !== undefined &&
+    to !== undefined &&
+    editor.setCaret({ blockId: at, offset: run.offset }, { to: { blockId: to, offset: run.end } })
+  )
+    return true;
+  if (at !== undefined && editor.setCaret({ blockId: at, offset: run.offset })) return false;
   const last = lines.at(-1);
   if (last) editor.setCaret({ blockId: last.id, offset: Number.MAX_SAFE_INTEGER });
+  return false;
 }
 
-/** UTF-16 length of the last `count` characters of `text`. */
-function lastCharacters(text: string, count: number): number {
-  return count > 0 ? [...text].slice(-count).join("").length : 0;
+/** Makes a run's steps again at the caret, the keys as the note's own keys. */
+function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
+  for (const step of steps) {
+    if ("text" in step) {
+      if (step.text) editor.insertText(step.text);
+      continue;
+    }
+    const key = step.erase === "before" || step.erase === "word-before" ? "Backspace" : "Delete";
+    for (let i = 0; i < step.count; i += 1) editor.typeKey(key, step.erase.startsWith("word"));
+  }
 }
 
-/** UTF-16 length of the first `count` characters of `text`. */
-function firstCharacters(text: string, count: number): number {
-  return [...text].slice(0, count).join("").length;
+/** UTF-16 length of the last character of `text`. */
+function lastCharacter(text: string): number {
+  return [...text.slice(-2)].at(-1)?.length ?? 0;
 }
 
-/** Removes the saved characters the run erased on either side of the caret, within its line. */
-function eraseAroundCaret(editor: NoteEditorHandle, run: UnsavedTyping): void {
-  const caret = editor.caret();
-  if (!caret || (!run.eraseBefore && !run.eraseAfter)) return;
-  editor.setCaret({ blockId: caret.blockId, offset: Number.MAX_SAFE_INTEGER }, { focus: false });
-  const line = editor.textBeforeCaret() ?? "";
-  const from = caret.offset - lastCharacters(line.slice(0, caret.offset), run.eraseBefore);
-  const to = caret.offset + firstCharacters(line.slice(caret.offset), run.eraseAfter);
-  editor.setCaret({ blockId: caret.blockId, offset: to }, { focus: false });
-  if (to > from) editor.deleteBeforeCaret(to - from);
+/** UTF-16 length of the first character of `text`. */
+function firstCharacter(text: string): number {
+  return [...text.slice(0, 2)][0]?.length ?? 0;
 }
 
-/** A title with a run of typing in place of the part it replaced and erased (a title is one line). */
-export function titleWithTyping(
-  title: string,
-  run: Pick<UnsavedTyping, "text" | "offset" | "end" | "eraseBefore" | "eraseAfter">,
-): string {
+const words = () => new Intl.Segmenter(undefined, { granularity: "word" });
+
+/** Where Ctrl+Backspace at the end of `text` erases back to: the start of the last word and what follows it. */
+function lastWordStart(text: string): number {
+  const word = [...words().segment(text)].filter((s) => s.isWordLike).at(-1);
+  return word?.index ?? 0;
+}
+
+/** Where Ctrl+Delete at the start of `text` erases to: the end of its first word. */
+function firstWordEnd(text: string): number {
+  for (const part of words().segment(text)) if (part.isWordLike) return part.index + part.segment.length;
+  return text.length;
+}
+
+/** A title with a run of typing made again in place of the part it replaced (a title is one line). */
+export function titleWithTyping(title: string, run: Pick<UnsavedTyping, "offset" | "end" | "steps">): string {
   const at = Math.min(run.offset, title.length);
-  const replacedEnd = Math.min(Math.max(run.end, at), title.length);
-  const start = at - lastCharacters(title.slice(0, at), run.eraseBefore);
-  const end = replacedEnd + firstCharacters(title.slice(replacedEnd), run.eraseAfter);
-  return title.slice(0, start) + run.text.replace(/[\r\n]+/g, "") + title.slice(end);
+  let before = title.slice(0, at);
+  let after = title.slice(Math.min(Math.max(run.end, at), title.length));
+  for (const step of run.steps) {
+    if ("text" in step) before += step.text.replace(/[\r\n]+/g, "");
+    else
+      for (let i = 0; i < step.count; i += 1) {
+        if (step.erase === "before") before = before.slice(0, before.length - lastCharacter(before));
+        else if (step.erase === "after") after = after.slice(firstCharacter(after));
+        else if (step.erase === "word-before") before = before.slice(0, lastWordStart(before));
+        else after = after.slice(firstWordEnd(after));
+      }
+  }
+  return before + after;
 }
 
 /**
@@ -83,11 +115,11 @@ export async function putBackUnsavedTyping(
   if (!typing.length) return;
   const taken = new Map((await journal.readTaken()).map((t) => [t.id, t]));
   for (const run of typing) {
-    const { noteId, text } = run;
+    const { noteId } = run;
     // A note gone since (moved to the archive and emptied, say) takes nothing.
     const found = findNote(useStore.getState().notebooks, noteId);
     if (!found) {
-      console.error(`Unsaved typing for a note that is gone: ${JSON.stringify(text)}`);
+      console.error(`Unsaved typing for a note that is gone: ${JSON.stringify(run.steps)}`);
       continue;
     }
     const before = taken.get(run.id);
@@ -102,10 +134,11 @@ export async function putBackUnsavedTyping(
     open(noteId);
     const editor = await editorOf(noteId);
     await editor.whenWhole();
-    placeCaret(editor, run);
+    const selected = placeCaret(editor, run);
     typingInto(noteId);
-    eraseAroundCaret(editor, run);
-    if (text) editor.insertText(text);
+    // The first key typed over a selection took it away.
+    if (selected) editor.typeKey("Backspace", false);
+    typeAgain(editor, run.steps);
     journal.takeWithRecord(noteId, editor.getText(), [run.id]);
     editor.flushChange();
   }

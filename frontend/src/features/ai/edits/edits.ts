@@ -11,7 +11,7 @@ import { failureText } from "../failures";
 import * as chat from "../chatState";
 import { activateChat, openNewChat, startAnswer } from "../chat";
 import { openAiRequest } from "../gate";
-import { markedLines } from "./lineMarks";
+import { blockLines, markedLines } from "./lineMarks";
 import { editRequest, parseEditAnswer, proposedEditOf, type EditTask, type FormattingLevel } from "./proposedEdit";
 import {
   changeKey,
@@ -52,8 +52,12 @@ const newId = (prefix: string) => `${prefix}-${Date.now().toString(36)}-${Math.r
 
 export const editorOfNote = (noteId: string): NoteEditorHandle | null => host?.editorOf(noteId) ?? null;
 
+/** The note's lines as changes are matched and placed on them: its blocks, a table as its rows. */
+export const linesOf = (editor: NoteEditorHandle): string[] =>
+  blockLines(editor.blockTexts(), editor.blockShapes(), () => editor.getText());
+
 function placedOf(noteId: string, editor: NoteEditorHandle): PlacedChange[] {
-  return placeChanges(editor.blockTexts(), openChanges(get().conversations, noteId));
+  return placeChanges(linesOf(editor), openChanges(get().conversations, noteId));
 }
 
 /** An editor opened or closed: what it shows is drawn anew. */
@@ -72,7 +76,7 @@ function followUndoAndRedo(): boolean {
   for (const noteId of notes) {
     const editor = host?.editorOf(noteId);
     const steps = editor ? takenStepsOf(conversations, noteId) : [];
-    if (editor && steps.length) conversations = followTakenSteps(conversations, steps, linesStamp(editor.blockTexts()));
+    if (editor && steps.length) conversations = followTakenSteps(conversations, steps, linesStamp(linesOf(editor)));
   }
   if (conversations === get().conversations) return false;
   get().update({ conversations });
@@ -97,7 +101,7 @@ export function refreshMarkers(): void {
     // Only a note with open changes, or one that showed some, needs its lines read.
     const changes = openChanges(s.conversations, noteId);
     if (changes.length === 0 && !shownNotes.has(noteId)) continue;
-    const placed = placeChanges(editor.blockTexts(), changes);
+    const placed = placeChanges(linesOf(editor), changes);
     const current = currentChange.get(noteId) ?? null;
     const markers = markersOf(placed, s.aiFormattingLevel as FormattingLevel, current);
     const labels = { ...host.labels(), details: s.showAiChangeDetails };
@@ -120,7 +124,7 @@ export function openChangeCount(noteId: string): number {
 export function staleChangeKeys(noteId: string): string[] | null {
   const editor = host?.editorOf(noteId);
   if (!editor) return null;
-  return staleChanges(editor.blockTexts(), openChanges(get().conversations, noteId)).map((c) => c.key);
+  return staleChanges(linesOf(editor), openChanges(get().conversations, noteId)).map((c) => c.key);
 }
 
 /** Puts away changes that no longer match the note: they count as rejected. */
@@ -164,11 +168,11 @@ export async function decideChanges(noteId: string, action: "accept" | "reject",
     }
     const level = get().aiFormattingLevel as FormattingLevel;
     const markers = markersOf(now, level, null);
-    const before = linesStamp(editor.blockTexts());
+    const before = linesStamp(linesOf(editor));
     editor.asOneStep(() => {
       for (const marker of [...markers].reverse()) editor.applyAiChange(marker.from, marker.to, marker.html);
     });
-    const taken = { step: nextTakenStep(get().conversations, noteId), before, after: linesStamp(editor.blockTexts()) };
+    const taken = { step: nextTakenStep(get().conversations, noteId), before, after: linesStamp(linesOf(editor)) };
     const keys = new Set(now.map((p) => p.key));
     get().update({ conversations: decide(get().conversations, keys, "accepted", taken) });
   } else {
@@ -219,7 +223,7 @@ export async function requestEdit(
   activateChat(conversationId);
   get().update({ noteChats: { ...get().noteChats, [noteId]: conversationId } });
 
-  const lines = editor.blockTexts();
+  const lines = linesOf(editor);
   const html = editor.getText();
   const sent = markedLines(lines, editor.blockShapes(), html);
   const question = texts.asked(task, found.note.title, words.trim());

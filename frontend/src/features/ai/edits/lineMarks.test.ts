@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import { BlockKind as K } from "../../../blockeditor/engine/blockKinds";
-import { markedLines } from "./lineMarks";
-import { parseEditAnswer, readChanges } from "./proposedEdit";
+import { blockLines, markedLines } from "./lineMarks";
+import { locate, parseEditAnswer, readChanges } from "./proposedEdit";
 
 const shapes = (blocks: [K, number][]) => ({
   kinds: Uint8Array.from(blocks.map(([k]) => k)),
@@ -110,5 +110,58 @@ describe("an answer matched back to the lines sent with marks", () => {
         sent,
       ).ok,
     ).toBe(false);
+  });
+});
+
+describe("an answer that quotes a table's rows", () => {
+  const blocks = shapes([
+    [K.Paragraph, 0],
+    [K.Table, 0],
+    [K.Paragraph, 0],
+  ]);
+  const html = `<p>Costs</p>${TABLE}<p>Paid</p>`;
+  const rows = "| Item | Cost |\n| --- | --- |\n| milk | 2 |";
+  const lines = blockLines(["Costs", "", "Paid"], blocks, () => html);
+  const sent = markedLines(lines, blocks, html);
+
+  it("matches the table's lines with its rows as their text", () => {
+    expect(lines).toEqual(["Costs", rows, "Paid"]);
+    // The note's tables not read as its blocks tell: the texts as they are.
+    expect(blockLines(["Costs", "", "Paid"], blocks, () => "<p>Costs</p>")).toEqual(["Costs", "", "Paid"]);
+  });
+
+  // The change covers the whole table, its other rows kept, and is found in the note again.
+  it.each([
+    ["a row of its body", "| milk | 2 |", "| milk | 3 |", 1, "| Item | Cost |\n| --- | --- |\n| milk | 3 |"],
+    [
+      "its header row, spaced otherwise",
+      "|  Item |  Cost |",
+      "| Item | Price |",
+      1,
+      "| Item | Price |\n| --- | --- |\n| milk | 2 |",
+    ],
+    ["the whole table", rows, `${rows}\n| eggs | 1 |`, 1, `${rows}\n| eggs | 1 |`],
+    [
+      "the line before and its header row",
+      "Costs\n| Item | Cost |",
+      "Prices\n| Item | Price |",
+      0,
+      "Prices\n| Item | Price |\n| --- | --- |\n| milk | 2 |",
+    ],
+  ] as const)("%s", (_name, original, proposed, from, expected) => {
+    const found = readChanges(
+      JSON.stringify({ changes: [{ line: 2, original, proposed }] }),
+      "changes",
+      "original",
+      lines,
+      () => true,
+      sent,
+    );
+    expect(found?.map((c) => [c.from, c.to, c.proposed])).toEqual([[from, 2, expected]]);
+    expect(locate(lines, found![0].text, null)).toEqual({ from, to: 2 });
+  });
+
+  it("places no change on part of a table", () => {
+    expect(locate(lines, "| milk | 2 |", null)).toBeNull();
   });
 });

@@ -20,6 +20,20 @@ function htmlDetails(html: string): { boxes: boolean[]; tables: string[] } {
   return { boxes, tables };
 }
 
+/**
+ * The blocks' texts (as blockTexts gives them) with each table's rows as its text, which it has
+ * none of its own: a change or a quote of a table's rows is then found in the note as other
+ * lines are. The note's HTML is read only for a note with tables.
+ */
+export function blockLines(texts: readonly string[], shapes: BlockShapes, html: () => string): string[] {
+  const tableCount = shapes.kinds.filter((k) => k === BlockKind.Table).length;
+  if (shapes.kinds.length !== texts.length || tableCount === 0) return [...texts];
+  const { tables } = htmlDetails(html());
+  if (tables.length !== tableCount) return [...texts];
+  let table = 0;
+  return texts.map((text, i) => (shapes.kinds[i] === BlockKind.Table ? tables[table++] : text));
+}
+
 /** The lines of a note's blocks (`texts`, as blockTexts gives them) with their marks. */
 export function markedLines(texts: readonly string[], shapes: BlockShapes, html: string): string[] {
   if (shapes.kinds.length !== texts.length) return [...texts];

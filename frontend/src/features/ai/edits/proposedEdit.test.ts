@@ -93,6 +93,34 @@ describe("the formatting a rewritten line may bring", () => {
     expect(proposedHtml(text, level)).toBe(expected);
   });
 
+  // A table's rows as they were sent come back a table, with a header row only under a rule.
+  it.each([
+    [
+      "a header row under a rule",
+      "| Item | Cost |\n| --- | --- |\n| milk | 3 \\| 4 |",
+      ["Item", "Cost"],
+      [["milk", "3 | 4"]],
+    ],
+    [
+      "rows with no rule",
+      "| Mon | a |\n| Tue | b |",
+      [],
+      [
+        ["Mon", "a"],
+        ["Tue", "b"],
+      ],
+    ],
+  ])("makes table rows a table at every level: %s", (_name, rows, head, body) => {
+    for (const level of ["full", "rich", "off"] as const) {
+      const doc = new DOMParser().parseFromString(proposedHtml(`Costs\n${rows}`, level), "text/html");
+      const cells = (selector: string) =>
+        Array.from(doc.querySelectorAll(selector)).map((tr) => Array.from(tr.children).map((c) => c.textContent));
+      expect(Array.from(doc.body.children).map((el) => el.tagName)).toEqual(["P", "TABLE"]);
+      expect(cells("thead tr").flat()).toEqual(head);
+      expect(cells("tbody tr")).toEqual(body);
+    }
+  });
+
   it("never lets markup of the answer through as markup", () => {
     expect(proposedHtml('<img src=x onerror="alert(1)"> <b>hi</b>', "full")).toBe(
       '<p>&lt;img src=x onerror="alert(1)"&gt; &lt;b&gt;hi&lt;/b&gt;</p>',

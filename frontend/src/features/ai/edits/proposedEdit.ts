@@ -3,7 +3,7 @@
 // HTML: the new text goes through the text converter, limited to the formatting the user allows.
 import type { EditHunk, ProposedEdit } from "../../../store/conversations";
 import type { OutgoingMessage } from "../client";
-import { convertText } from "../../../blockeditor/importConvert";
+import { convertForeignHtml, convertInline, convertText } from "../../../blockeditor/importConvert";
 import { parseHtml, type HtmlParser } from "../../../blockeditor/reader";
 
 export type EditTask = "rewrite" | "shorten" | "fixSpelling" | "own";
@@ -68,25 +68,81 @@ interface Located {
   to: number;
 }
 
-/** Where lines of text are among the note's lines: nearest to `hint`, never over `taken` lines. */
+interface FoundRows extends Located {
+  /** Rows of the first and of the last block left out of the lines found (a table's other rows). */
+  before: number;
+  after: number;
+}
+
+interface Rows {
+  texts: string[];
+  block: number[];
+  // The row's place in its block, and how many rows follow it there.
+  at: number[];
+  left: number[];
+}
+
+// The note's lines one row each: a block of several rows (a table) gives each its own.
+const rowsCache = new WeakMap<readonly string[], Rows>();
+function rowsOf(lines: readonly string[]): Rows {
+  const cached = rowsCache.get(lines);
+  if (cached) return cached;
+  const rows: Rows = { texts: [], block: [], at: [], left: [] };
+  lines.forEach((line, i) => {
+    const parts = line.split("\n");
+    parts.forEach((part, j) => {
+      rows.texts.push(part);
+      rows.block.push(i);
+      rows.at.push(j);
+      rows.left.push(parts.length - 1 - j);
+    });
+  });
+  rowsCache.set(lines, rows);
+  return rows;
+}
+
+function findRows(
+  lines: readonly string[],
+  text: string,
+  hint: number | null,
+  taken: readonly Located[],
+  partly: boolean,
+): FoundRows | null {
+  const wanted = text.replace(/\r\n?/g, "\n").split("\n");
+  while (wanted.length > 1 && wanted[wanted.length - 1].trim() === "") wanted.pop();
+  if (wanted.length === 0 || wanted.every((l) => l.trim() === "")) return null;
+  const rows = rowsOf(lines);
+  let best: FoundRows | null = null;
+  for (let start = 0; start + wanted.length <= rows.texts.length; start++) {
+    const end = start + wanted.length - 1;
+    const [before, after] = [rows.at[start], rows.left[end]];
+    if (!partly && (before || after)) continue;
+    const [from, to] = [rows.block[start], rows.block[end] + 1];
+    if (taken.some((t) => from < t.to && t.from < to)) continue;
+    if (!wanted.every((line, i) => sameLine(line, rows.texts[start + i]))) continue;
+    const found = { from, to, before, after };
+    if (hint === null) return found;
+    if (!best || Math.abs(found.from - hint) < Math.abs(best.from - hint)) best = found;
+  }
+  return best;
+}
+
+/** Where lines of text are among the note's lines: whole blocks, nearest to `hint`, never over `taken` lines. */
 export function locate(
   lines: readonly string[],
   text: string,
   hint: number | null,
   taken: readonly Located[] = [],
 ): Located | null {
-  const wanted = text.replace(/\r\n?/g, "\n").split("\n");
-  while (wanted.length > 1 && wanted[wanted.length - 1].trim() === "") wanted.pop();
-  if (wanted.length === 0 || wanted.every((l) => l.trim() === "")) return null;
-  let best: Located | null = null;
-  for (let from = 0; from + wanted.length <= lines.length; from++) {
-    const to = from + wanted.length;
-    if (taken.some((t) => from < t.to && t.from < to)) continue;
-    if (!wanted.every((line, i) => sameLine(line, lines[from + i]))) continue;
-    if (hint === null) return { from, to };
-    if (!best || Math.abs(from - hint) < Math.abs(best.from - hint)) best = { from, to };
-  }
-  return best;
+  const found = findRows(lines, text, hint, taken, false);
+  return found && { from: found.from, to: found.to };
+}
+
+// The blocks' rows with the rows found replaced by `proposed`: a change quoting some rows of a
+// table changes them in the whole table.
+function widened(rows: string, found: FoundRows, proposed: string): string {
+  const all = rows.split("\n");
+  return [...all.slice(0, found.before), proposed, ...all.slice(all.length - found.after)].join("\n");
 }
 
 interface ReadChange extends Located {
@@ -120,14 +176,17 @@ export function readChanges(
     if (typeof original !== "string" || typeof proposed !== "string") continue;
     if (original.length > MAX_TEXT || proposed.length > MAX_TEXT) continue;
     const hint = typeof line === "number" && Number.isFinite(line) ? Math.round(line) - 1 : null;
-    const at = locate(sent, original, hint, found) ?? locate(lines, original, hint, found);
+    const inSent = findRows(sent, original, hint, found, true);
+    const at = inSent ?? findRows(lines, original, hint, found, true);
     if (!at) continue;
     const text = lines.slice(at.from, at.to).join("\n");
     const asSent = sent.slice(at.from, at.to).join("\n");
+    const own = proposed.replace(/\r\n?/g, "\n").replace(/\n+$/, "");
     const change: ReadChange = {
-      ...at,
+      from: at.from,
+      to: at.to,
       text,
-      proposed: proposed.replace(/\r\n?/g, "\n").replace(/\n+$/, ""),
+      proposed: at.before || at.after ? widened(inSent ? asSent : text, at, own) : own,
       ...(typeof reason === "string" && reason.trim() ? { reason: reason.trim().slice(0, MAX_REASON) } : {}),
     };
     if ([text, asSent].some((t) => sameLines(t, change.proposed)) || !keep(change)) continue;
@@ -201,6 +260,49 @@ function unwrap(el: Element, into: string): void {
   el.replaceWith(p);
 }
 
+const TABLE_ROW = /^\s*\|.*\|\s*$/;
+const TABLE_RULE = /^\s*\|(\s*:?-{3,}:?\s*\|)+\s*$/;
+
+// A row's cells, a "|" written in one as "\|".
+const cellsOf = (row: string) =>
+  row
+    .trim()
+    .slice(1, -1)
+    .split(/(?<!\\)\|/)
+    .map((cell) => cell.trim().replace(/\\\|/g, "|"));
+
+// Table rows, as a note's table is sent ("| a | b |", a rule under a header row), as a table: the
+// text converter has no tables, so the rows go in as a page's table would.
+function tableHtml(lines: string[], parse: HtmlParser): string {
+  const header = lines.length > 1 && TABLE_RULE.test(lines[1]);
+  const rows = lines.filter((_, i) => !(header && i === 1)).map(cellsOf);
+  const cells = (row: string[], tag: string) => row.map((cell) => `<${tag}>${convertInline(cell)}</${tag}>`).join("");
+  const body = rows.map((row, i) => `<tr>${cells(row, header && i === 0 ? "th" : "td")}</tr>`).join("");
+  return convertForeignHtml(`<table>${body}</table>`, parse);
+}
+
+// The text's runs of table rows as tables, the lines between them through the text converter.
+function convertWithTables(text: string, parse: HtmlParser): string {
+  const lines = text.split("\n");
+  if (!lines.some((line) => TABLE_ROW.test(line))) return convertText(text);
+  const runs: { table: boolean; lines: string[] }[] = [];
+  for (const line of lines) {
+    const table = TABLE_ROW.test(line);
+    const last = runs[runs.length - 1];
+    if (last && last.table === table) last.lines.push(line);
+    else runs.push({ table, lines: [line] });
+  }
+  return runs
+    .map((run) =>
+      run.table
+        ? tableHtml(run.lines, parse)
+        : run.lines.some((l) => l.trim())
+          ? convertText(run.lines.join("\n"))
+          : "",
+    )
+    .join("");
+}
+
 /**
  * The note HTML of a proposed text at the user's formatting level: "full" keeps all the text
  * converter makes, "rich" (basic) keeps lists and emphasis but no headings, quotes, code blocks or
@@ -208,7 +310,7 @@ function unwrap(el: Element, into: string): void {
  */
 export function proposedHtml(text: string, level: FormattingLevel, parse: HtmlParser = parseHtml): string {
   if (text.trim() === "") return "";
-  const html = convertText(text);
+  const html = convertWithTables(text, parse);
   if (level === "full") return html;
   const body = parse(html).body;
   for (const hr of Array.from(body.querySelectorAll("hr"))) hr.remove();

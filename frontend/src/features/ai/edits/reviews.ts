@@ -7,7 +7,7 @@ import { failureText } from "../failures";
 import * as chat from "../chatState";
 import { activateChat, openNewChat } from "../chat";
 import { openAiRequest } from "../gate";
-import { editorOfNote, refreshMarkers } from "./edits";
+import { editorOfNote, linesOf, refreshMarkers } from "./edits";
 import { markedLines } from "./lineMarks";
 import { locate } from "./proposedEdit";
 import { markApplied, parseReviewAnswer, reviewOf, reviewRequest, skipSuggestion } from "./noteReview";
@@ -48,7 +48,7 @@ export async function requestReview(noteId: string): Promise<void> {
     useReviewPanel.setState({ loading: false, failure: failureText(resolved.failure, get().aiConnectionMode) });
     return;
   }
-  const lines = editor.blockTexts();
+  const lines = linesOf(editor);
   const sent = markedLines(lines, editor.blockShapes(), editor.getText());
   const exclusions = get().noteReviewExclusions[noteId] ?? [];
   let text = "";
@@ -81,7 +81,7 @@ export function applySuggestion(noteId: string, itemId: string, content: (quote:
   const editor = editorOfNote(noteId);
   const item = reviewOf(get().noteReviews[noteId])?.items.find((i) => i.id === itemId);
   if (!editor || !item) return false;
-  const lines = editor.blockTexts();
+  const lines = linesOf(editor);
   const at = locate(lines, item.quote, null);
   if (!at) return false;
   const s = get();
