@@ -30,29 +30,46 @@ run: build-app
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/tovrin; \
 	else dbus-run-session -- xvfb-run -a ./$(BUILD)/tovrin; fi
 
-# Every suite runs in one ctest run, the longest first (their COST): the window suites, which each
-# start an X server, a D-Bus session and the application with its web process, count as two
-# processors each (at most GUI_JOBS of them at once), and the headless suites fill the processors
-# the window suites leave. Each suite waits for the state it checks as long as the application
-# works towards it, never for a length of time, so a suite that fails has found a fault and is not
-# run again. The checks that need builds of their own run beside the suites, two at a time on half
-# the processors each, at the lowest priority: they take what processors the suites leave idle.
-# Their output follows the suites', with how long each part took; either failing fails the run.
+# `make test` builds first what the window suites run (the target tovrin_window_suites: the
+# application with its page, the tools and the test helpers) and starts them, the longest first
+# (their COST), at most GUI_JOBS at once: each starts an X server, a D-Bus session and the
+# application with its web process, and mostly waits on them. Once their ctest run has read its
+# list of suites, the rest of the tree (the GoogleTest suites, the benchmarks) builds beside them at
+# a lower priority, so that the applications under the window suites come first for the
+# processors, and the headless suites run when it is built; their output follows the window
+# suites'. The first build of a fresh tree writes the page's generated sources into frontend/src,
+# where the next build finds new page files and links the application again: the second build does
+# that before the window suites start, never under them. Each suite waits for the state it checks as
+# long as the application works towards it, never for a length of time, so a suite that fails has
+# found a fault and is not run again. The checks that need builds of their own start with the
+# window suites, two at a time on half the processors each, at the lowest priority: they take what
+# processors the suites leave idle. Each part says how long it took, from the start of the build;
+# any part failing fails the run.
 CHECKS := check-format check-tidy test-parsers-asan test-release
 # Named through a variable, so that `make -n test` prints the line instead of running the checks;
 # `-o build`: the tree the suites run from is not built again under them.
 CHECKS_MAKE = $(MAKE) --no-print-directory --output-sync=target -j 2 -o build \
   JOBS=$$(( ($(JOBS) + 1) / 2 ))
-test: build
-	@start=$$(date +%s); log=$$(mktemp); \
-	{ nice -n 19 $(CHECKS_MAKE) $(CHECKS); echo $$? >$$log.rc; echo $$(( $$(date +%s) - start )) >$$log.took; } \
-	  >$$log 2>&1 & checks=$$!; \
-	(cd $(BUILD) && ctest --output-on-failure -j $$(( 2 * $(GUI_JOBS) ))); \
-	suites=$$?; echo "make test: the suites took $$(( $$(date +%s) - start )) s"; \
-	wait $$checks; checked=$$(cat $$log.rc); cat $$log; \
-	echo "make test: $(CHECKS) took $$(cat $$log.took) s"; rm -f $$log $$log.rc $$log.took; \
+test: configure
+	@start=$$(date +%s); took() { echo "make test: $$1 took $$(( $$(date +%s) - start )) s"; }; \
+	cmake --build $(BUILD) -j $(JOBS) --target tovrin_window_suites && \
+	  cmake --build $(BUILD) -j $(JOBS) --target tovrin_window_suites || exit 1; took "what the window suites run"; \
+	log=$$(mktemp); \
+	{ nice -n 19 $(CHECKS_MAKE) $(CHECKS); echo $$? >$$log.checks.rc; took "$(CHECKS)" >$$log.checks.took; } \
+	  >$$log.checks 2>&1 & checks=$$!; \
+	{ (cd $(BUILD)/window-suites && ctest --output-on-failure -j $$(( 2 * $(GUI_JOBS) )) -L gui); \
+	  echo $$? >$$log.gui.rc; } | tee $$log.gui & window=$$!; \
+	until grep -qs '^ *Start ' $$log.gui || [ -f $$log.gui.rc ]; do sleep 1; done; \
+	renice -n 10 $$$$ >/dev/null; cmake --build $(BUILD) -j $(JOBS) >$$log.headless 2>&1 && took "the whole tree" >>$$log.headless && \
+	  (cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE gui) >>$$log.headless 2>&1; \
+	headless=$$?; took "the headless suites" >>$$log.headless; \
+	wait $$window; window=$$(cat $$log.gui.rc); took "the window suites"; cat $$log.headless; \
+	wait $$checks; checked=$$(cat $$log.checks.rc); cat $$log.checks $$log.checks.took; \
+	rm -f $$log $$log.*; \
+	if [ $$window -ne 0 ]; then echo "make test: the window suites failed" >&2; fi; \
+	if [ $$headless -ne 0 ]; then echo "make test: the build or the headless suites failed" >&2; fi; \
 	if [ $$checked -ne 0 ]; then echo "make test: $(CHECKS) failed" >&2; fi; \
-	[ $$suites -eq 0 ] && [ $$checked -eq 0 ]
+	[ $$window -eq 0 ] && [ $$headless -eq 0 ] && [ $$checked -eq 0 ]
 
 # The formatters: clang-format with the style of .clang-format for C++, prettier for the page.
 # `make format` rewrites the sources in place; `make check-format` (part of make test) changes nothing

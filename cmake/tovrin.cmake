@@ -50,6 +50,7 @@ add_custom_target(tovrin_asan_suites)
 function(tovrin_gtest name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TOVRIN_GTESTS ${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
@@ -89,6 +90,42 @@ function(tovrin_gui_tests)
     set_tests_properties(${G_PREFIX}.${suite} PROPERTIES LABELS gui TIMEOUT 1800 PROCESSORS 2
       SKIP_REGULAR_EXPRESSION "skipped '" ENVIRONMENT "${env}")
   endforeach()
+endfunction()
+
+# The targets defined in `dir` and in every folder below it.
+function(_tovrin_targets_below dir out_var)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _tovrin_targets_below(${subdir} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# tovrin_window_suites_target(): called once the whole tree is defined. The target
+# tovrin_window_suites builds what the window suites run (the application with its page, the
+# dictionaries, the tools, the test helpers and the files custom targets make, as the test
+# recording): every target but the GoogleTest suites and the benchmarks, which `make test` builds
+# while the window suites already run. The folder window-suites/ runs the same suites as the build
+# folder, with a log and times of its own, so the window suites' ctest run and the headless
+# suites' run beside it do not write over each other's.
+function(tovrin_window_suites_target)
+  _tovrin_targets_below(${CMAKE_SOURCE_DIR} targets)
+  get_property(gtests GLOBAL PROPERTY TOVRIN_GTESTS)
+  set(needed)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR target IN_LIST gtests OR target STREQUAL "tovrin_asan_suites"
+       OR dir MATCHES "^${CMAKE_SOURCE_DIR}/bench(/|$)")
+      continue()
+    endif()
+    list(APPEND needed ${target})
+  endforeach()
+  add_custom_target(tovrin_window_suites)
+  add_dependencies(tovrin_window_suites ${needed})
+  file(WRITE ${CMAKE_BINARY_DIR}/window-suites/CTestTestfile.cmake "subdirs(\"${CMAKE_BINARY_DIR}\")\n")
 endfunction()
 
 # tovrin_fuzzer(<target> SOURCES <files...> LINKS <targets...>)

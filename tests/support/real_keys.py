@@ -7,6 +7,7 @@ each key, so a loaded machine does not stretch the burst; the time each key went
 Chords, pointer moves and clicks go through xdotool."""
 import ctypes
 import ctypes.util
+import itertools
 import re
 import shutil
 import subprocess
@@ -203,7 +204,7 @@ def page_origin(driver, display, window):
     x = int(geometry["X"]) + int(geometry["WIDTH"]) // 2
     y = int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2
     driver.execute_script(_ORIGIN_PROBE)
-    steps = iter(range(1_000_000))
+    steps = itertools.count()
 
     def seen():
         # A pointer already at the point makes no motion: it moves by a pixel each round.

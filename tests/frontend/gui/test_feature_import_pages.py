@@ -245,7 +245,15 @@ class ImportPagesTest(ImportSuite):
         # the click comes well before its end): nothing is added.
         before = self.note_files()
         self.menu_import("Import files…", [nested_file("largest.html", 20)])
-        self.wait_css('[data-action="cancel-import"]', 20).click()
+        cancel = self.wait_css('[data-action="cancel-import"]', 20)
+        # A reading this long shows its progress and its Cancel, with the count of files read.
+        self.assertTrue(self.wait_until(
+            lambda: self.driver.execute_script(
+                "return getComputedStyle(arguments[0].closest('.dialog-backdrop')).opacity", cancel) == "1", 20))
+        count, current = (self.text(self.css(f'[data-feature="import-progress"] {c}')) for c in (".dialog-body", ".import-current"))
+        self.assertEqual((count.removesuffix(current), current), ("0 of 1", "largest.html"))
+        save_x_screens(self.driver, "import-long-reading")
+        cancel.click()
         self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsCancelledTitle"]'), 30))
         self.assertFalse(self.all('[data-feature="import-review"]'))
         self.assertEqual(self.note_files(), before)

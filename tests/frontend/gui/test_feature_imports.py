@@ -288,17 +288,21 @@ class ImportsTest(ImportSuite):
 
 
 # Every state the progress dialog passes through, noted as the page changes (it may last only a
-# moment, so the test reads the notes afterwards).
+# moment, so the test reads the notes afterwards), with how opaque its layer was drawn then; and
+# the layer's opacity when the review first came.
 WATCH_PROGRESS = """
 window.__progressSeen = [];
 new MutationObserver(() => {
+  const review = document.querySelector('[data-feature="import-review"]');
+  if (review && window.__reviewShown === undefined)
+    window.__reviewShown = getComputedStyle(review.parentElement).opacity;
   const box = document.querySelector('[data-feature="import-progress"]');
   if (!box) return;
   const bar = box.querySelector('[role="progressbar"]');
   window.__progressSeen.push({
     role: box.getAttribute('role'), modal: box.getAttribute('aria-modal'), label: box.getAttribute('aria-label'),
     bar: !!bar, now: bar && bar.getAttribute('aria-valuenow'), max: bar && bar.getAttribute('aria-valuemax'),
-    focusInside: box.contains(document.activeElement),
+    focusInside: box.contains(document.activeElement), shown: getComputedStyle(box.parentElement).opacity,
   });
 }).observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
 """
@@ -393,6 +397,10 @@ class ImportReviewTest(ImportSuite):
         reading = [s for s in seen if s["label"] == "Reading files" and s["now"] is not None]
         self.assertTrue(reading and all(s["max"] == "3" and 0 <= int(s["now"]) <= 3 for s in reading), seen)
         self.assertTrue(any(s["focusInside"] for s in seen), seen)
+        # The reading's layer held the keys from its start but drew nothing then (a short reading
+        # must not redraw the window before its review), and the review was drawn at once.
+        self.assertEqual((seen[0]["label"], seen[0]["shown"]), ("Reading files", "0"), seen)
+        self.assertEqual(self.driver.execute_script("return window.__reviewShown"), "1")
 
     def test_escape_on_the_review_returns_the_focus(self):
         self.new_notebook("escape")

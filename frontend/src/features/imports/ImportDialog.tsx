@@ -394,8 +394,10 @@ export function ImportDialog() {
   if (phase.kind === "idle") return null;
   // One backdrop from the reading to the last note made: when the review follows the progress only
   // the dialog is drawn again, where a backdrop taken out and put back would redraw the whole window.
+  // While files are read it blocks clicks at once but shows itself only once the reading lasts: a
+  // short reading then draws nothing before its review.
   return (
-    <div className="dialog-backdrop">
+    <div className={phase.kind === "reading" ? "dialog-backdrop import-reading" : "dialog-backdrop"}>
       {phase.kind === "reading" ? (
         <ProgressView title={t("importsReading")} {...phase.progress} onCancel={cancelReading} />
       ) : phase.kind === "creating" ? (
