@@ -35,6 +35,10 @@ export const noticeStore = createStore<NoticeState>(() => ({ notices: [] }));
 
 let nextId = 1;
 
+// Every notice this page raised, kept in test builds only: a notice leaves the screen after a few
+// seconds, which on a busy machine can pass before a window suite looks.
+const raised: Notice[] = [];
+
 /** Failure texts of the core lose their OS error numbers on screen; the log keeps them whole. */
 function shown(input: NoticeInput): NoticeInput {
   const texts = [input.detail, ...Object.values(input.params ?? {})].filter((v): v is string => typeof v === "string");
@@ -51,6 +55,7 @@ function shown(input: NoticeInput): NoticeInput {
 export function raiseNotice(input: NoticeInput): number {
   const notice: Notice = { ...shown(input), id: nextId++, raisedAt: Date.now() };
   noticeStore.setState((state) => ({ notices: [...state.notices, notice] }));
+  if (__TOVRIN_TEST_HOOKS__) raised.push(notice);
   return notice.id;
 }
 
@@ -60,4 +65,9 @@ export function dismissNotice(id: number): void {
 
 export function currentNotices(): Notice[] {
   return noticeStore.getState().notices;
+}
+
+/** Every notice raised since the page started, shown or not any more; empty outside test builds. */
+export function raisedNotices(): readonly Notice[] {
+  return raised;
 }

@@ -1,5 +1,5 @@
 // What the window suites reach as window.__tovrinData (see automationHandle.ts).
-import { currentNotices, raiseNotice } from "../host/notices";
+import { currentNotices, raiseNotice, raisedNotices } from "../host/notices";
 import { useStore } from "../store/mainStore";
 import { libraryContext } from "./context";
 import { noteTexts } from "./noteTexts";
@@ -13,6 +13,14 @@ import { exportKeymap, importKeymap } from "./keymapTransfer";
 import { flushMainStore } from "../store/mainStore";
 import { parseKeys } from "./shortcutCatalogue";
 import * as shortcutProfiles from "./shortcutProfiles";
+
+const noticeFields = ({ kind, title, text, params, detail }: ReturnType<typeof currentNotices>[number]) => ({
+  kind,
+  title,
+  text,
+  params,
+  detail,
+});
 
 export function automationApi() {
   return {
@@ -29,8 +37,8 @@ export function automationApi() {
     // Every note's text, the ones the page does not hold read from their files.
     noteTexts: async (ids: string[]) => Object.fromEntries(await noteTexts(libraryContext(), ids)),
     update: (partial: Record<string, unknown>) => useStore.getState().update(partial),
-    notices: () =>
-      currentNotices().map(({ kind, title, text, params, detail }) => ({ kind, title, text, params, detail })),
+    notices: () => currentNotices().map(noticeFields),
+    raisedNotices: () => raisedNotices().map(noticeFields),
     raiseNotice,
     pendingSaves: () => libraryContext().queue.pendingKeys(),
     flush: () => flushMainStore(),

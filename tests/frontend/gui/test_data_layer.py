@@ -151,7 +151,7 @@ class DataLayerTest(unittest.TestCase):
         state = self.data("const d = window.__tovrinData; const s = d.state(); const id = s.notebooks[1].folders[1].notes[0].id; "
                           "return {names: s.notebooks.map(nb => nb.name), theme: s.theme, text: (await d.noteTexts([id]))[id]};")
         self.assertEqual(state, {"names": ["Getting Started", "Jobs", "Home"], "theme": "light", "text": "<p>Plan: ship it</p>"})
-        titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
+        titles = [n["title"] for n in self.data("return window.__tovrinData.raisedNotices();")]
         self.assertIn("noticeLibraryRestoredTitle", titles)
 
     def test_a_library_with_every_notebook_archived_comes_back_after_lost_storage(self):
@@ -219,7 +219,7 @@ class DataLayerTest(unittest.TestCase):
         self.assertEqual(sorted(notebooks), [["Getting Started", None, [["Start here", ["the guide"]]]],
                                              ["Home", "#c9606f", [["Garden", ["<p>Tomatoes</p>"]]]],
                                              ["Work", "#4fa6a0", [["Inbox", ["<p>Plan: ship it</p>"]]]]])
-        notices = self.data("return window.__tovrinData.notices();")
+        notices = self.data("return window.__tovrinData.raisedNotices();")
         self.assertEqual(sorted(n["params"]["file"] for n in notices if n["title"] == "noticeFileDamagedTitle"),
                          ["library.json", "settings.json"])
         save_x_screens(self.driver, "library-damaged")
@@ -241,7 +241,7 @@ class DataLayerTest(unittest.TestCase):
         os.rename(os.path.join(self.notes, f"Work/Inbox/{day}/Plan.md"), os.path.join(self.notes, f"Elsewhere/Old/{day}/Plan.md"))
         self.start()
         self.settled()
-        notices = self.data("return window.__tovrinData.notices();")
+        notices = self.data("return window.__tovrinData.raisedNotices();")
         self.assertIn(("noticeReconnectedTitle", "noticeReconnected"), [(n["title"], n.get("text")) for n in notices])
         self.assertEqual(self.file(f"Work/Inbox/{day}/Plan.md"), "<p>Plan: ship it</p>")
         self.assertIsNone(self.file(f"Elsewhere/Old/{day}/Plan.md"))
@@ -286,7 +286,7 @@ class DataLayerTest(unittest.TestCase):
         self.data("window.__tovrinData.updateNoteContent(args[0], '<p>Plan: ship it today</p>');", ids["plan"])
 
         def reported():
-            return [n for n in self.data("return window.__tovrinData.notices();") if n["title"] == "noticeSaveFailedTitle"]
+            return [n for n in self.data("return window.__tovrinData.raisedNotices();") if n["title"] == "noticeSaveFailedTitle"]
         failed = self.wait_for(reported, "the save failure notice", timeout=40)
         # Four attempts, 2 + 5 + 15 s apart.
         self.assertGreaterEqual(time.time() - started, 21)
@@ -297,7 +297,7 @@ class DataLayerTest(unittest.TestCase):
         self.start()
         # The journal's text is saved again in the background once the texts are loaded.
         self.wait_for(lambda: self.file(f"Work/Inbox/{day}/Plan.md") == "<p>Plan: ship it today</p>", "the unsaved text on disk")
-        titles = [n["title"] for n in self.data("return window.__tovrinData.notices();")]
+        titles = [n["title"] for n in self.data("return window.__tovrinData.raisedNotices();")]
         self.assertIn("noticeJournalRestoredTitle", titles)
 
     def answer_dialog(self, path):
