@@ -127,12 +127,12 @@ export function typingInto(noteId: string | null, place?: TypingPlace | null): v
 }
 
 // Where the caret of each note was when its text was read with a count of keys taken (or moved
-// to with no key since), until a save of that text is kept: the keys after it go in there. Read
-// only then, as it takes a pass over the note.
+// to with no key since), until a save of that text is kept: the keys after it go in there. Only
+// the last read at each count can be asked for, so a caret moved often between saves keeps one.
 const placesRead = new Map<string, { keys: number; place: () => TypingPlace | null }[]>();
 
 export function textReadAt(noteId: string, keys: number, place: () => TypingPlace | null): void {
-  const reads = placesRead.get(noteId) ?? [];
+  const reads = (placesRead.get(noteId) ?? []).filter((read) => read.keys !== keys);
   reads.push({ keys, place });
   placesRead.set(noteId, reads);
 }
