@@ -46,6 +46,17 @@ describe.skipIf(!engineBuilt)("the note editor's caret", () => {
     host.remove();
   });
 
+  it("selects a block with no text of its own whole, or refuses it when asked for a place in text", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text });
+    expect(editor.setCaret({ blockId: 9, offset: 0 }, { inText: true })).toBe(false);
+    expect(editor.caret()?.blockId).not.toBe(9);
+    expect(editor.setCaret({ blockId: 9, offset: 0 })).toBe(true);
+    editor.destroy();
+    host.remove();
+  });
+
   it("answers where the page's caret is before the page's selectionchange has come", async () => {
     const host = document.createElement("div");
     document.body.append(host);

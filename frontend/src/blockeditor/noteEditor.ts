@@ -693,12 +693,15 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     selected() {
       readSelection();
+      // A caret in a table's cell selects none of the note's text, though the note's own view may
+      // read it as the table selected whole.
+      if (cellCaret(view)) return null;
       const { from, to, empty } = view.state.selection;
       const start = placeOf(view.state.doc, from),
         end = placeOf(view.state.doc, to);
       return empty || !start || !end ? null : { from: start, to: end };
     },
-    setCaret(target: CaretTarget, place?: { focus?: boolean; to?: EditorCaret }) {
+    setCaret(target: CaretTarget, place?: { focus?: boolean; to?: EditorCaret; inText?: boolean }) {
       if (windowing.windowed) {
         // The block may be one not drawn, or not read yet: drawn first.
         const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
@@ -713,7 +716,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
         }
         if (index >= 0) windowing.drawAround(view, index);
       }
-      return placeCaret(view, target, () => lines(), place?.focus ?? true, place?.to);
+      return placeCaret(view, target, () => lines(), place?.focus ?? true, place?.to, place?.inText);
     },
     lines: () => lines(),
     lineOf,
@@ -917,6 +920,7 @@ function placeCaret(
   lines: () => { line: number; id: number }[],
   focus: boolean,
   to?: EditorCaret,
+  inText = false,
 ): boolean {
   const blockId = "line" in target ? lines().find((l) => l.line === target.line)?.id : target.blockId;
   const offset = "line" in target ? 0 : (target.offset ?? 0);
@@ -933,7 +937,8 @@ function placeCaret(
     return dom instanceof HTMLElement && focusCellOf(view, dom, target.cell);
   }
   const head = to ? textPos(doc, to.blockId, to.offset) : null;
-  if (to && (head === null || !block.isTextblock)) return false;
+  if ((to || inText) && !block.isTextblock) return false;
+  if (to && head === null) return false;
   const anchor = at + 1 + Math.max(0, Math.min(offset, block.content.size));
   const selection = block.isTextblock
     ? TextSelection.create(doc, anchor, head ?? anchor)

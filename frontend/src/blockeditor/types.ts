@@ -247,9 +247,10 @@ export interface NoteEditorHandle extends EditorActions {
   /**
    * Puts the caret at a block or a numbered line, scrolls it into view and focuses the editor
    * (unless `focus` is false); false when the note has no such block or line. With `to`, the text
-   * from there to `to` is selected (false when `to` is not in the note's text).
+   * from there to `to` is selected (false when `to` is not in the note's text). A block with no
+   * text of its own (a table, a picture) is selected whole, unless `inText`: then it is false.
    */
-  setCaret(target: CaretTarget, options?: { focus?: boolean; to?: EditorCaret }): boolean;
+  setCaret(target: CaretTarget, options?: { focus?: boolean; to?: EditorCaret; inText?: boolean }): boolean;
   /**
    * Puts pasted content in place of the selection as a paste does: HTML (from another program or
    * our own copy), else text; false when both are empty or the note is read-only.

@@ -53,3 +53,32 @@ describe.skipIf(!engineBuilt)("the caret's place as a read of the note's text ha
     host.remove();
   });
 });
+
+describe.skipIf(!engineBuilt)("the caret's place in a table's cell", () => {
+  beforeAll(loadTestEngine);
+  afterEach(() => {
+    delete window.__TOVRIN__;
+  });
+
+  it("is the cell's, though the note's own selection holds the table", async () => {
+    const kept: string[] = [];
+    window.__TOVRIN__ = {
+      typing: { kept: async (_through: number, target: string) => void kept.push(target), taken: () => 3 },
+    } as unknown as NonNullable<typeof window.__TOVRIN__>;
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, {
+      text:
+        '<p data-pemro-block-id="1">plans</p><table data-pemro-block-id="2"><tbody><tr>' +
+        "<td>Flights<br>Hotel<br>Car</td><td>Paris</td></tr></tbody></table>",
+    });
+    expect(editor.setCaret({ blockId: 2, cell: { index: 0, line: 1, offset: 5 } })).toBe(true);
+    // The note's own view reads the page's caret in a cell as the table selected whole.
+    expect(editor.setCaret({ blockId: 2 }, { focus: false })).toBe(true);
+    textReadWithCaret("n4", 3, editor);
+    await keysKept("n4", 3);
+    expect(kept).toEqual(["n4/cell/2/0/1/5"]);
+    editor.destroy();
+    host.remove();
+  });
+});

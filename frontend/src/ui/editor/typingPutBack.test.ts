@@ -1,11 +1,14 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { Erasure, TypingStep, UnsavedTyping } from "../../host/bridge";
 import { findNote, mapNote } from "../../library/tree";
 import { flushMainStore, useStore } from "../../store";
 import { DATABASES, memoryDatabase } from "../../store/indexedDb";
 import { createNoteJournal } from "../../store/noteJournal";
 import { testNote } from "../../../test/testLibrary";
+import { engineBuilt, loadTestEngine } from "../../../test/testEngine";
+import { createNoteEditor } from "../../blockeditor/noteEditor";
+import { registerOpenEditor } from "./openEditors";
 import { putBackUnsavedTyping, titleWithTyping } from "./typingPutBack";
 
 describe("titleWithTyping", () => {
@@ -110,6 +113,70 @@ describe("putBackUnsavedTyping", () => {
     expect(findNote(useStore.getState().notebooks, "n1")?.note.title).toBe("rough outline");
     expect(await journal.readTaken()).toEqual([]);
     delete window.__TOVRIN__;
+    flushMainStore();
+  });
+});
+
+describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
+  beforeAll(async () => {
+    await loadTestEngine();
+    // What the browser does for a Backspace no binding takes, by characters within a line.
+    const proto = Object.getPrototypeOf(window.getSelection()) as Selection & { modify?: unknown };
+    proto.modify ??= function (this: Selection, _alter: string, direction: string) {
+      const node = this.focusNode;
+      const to = this.focusOffset + (direction === "backward" ? -1 : 1);
+      if (node?.nodeType === Node.TEXT_NODE && to >= 0 && to <= (node as Text).length) this.extend(node, to);
+    };
+  });
+
+  const table =
+    '<table data-pemro-block-id="2"><tbody><tr><td>Flights<br>Hotel<br>Car</td><td>Paris</td></tr></tbody></table>';
+  const steps: TypingStep[] = [{ text: " Ibis Paris" }, { erase: "before", count: 5 }, { text: "Centre" }];
+
+  // A place the note no longer has, or one on the table itself with no cell, never puts the keys
+  // over the table, which they replaced (and a Backspace there took away).
+  it.each([
+    ["in the table's cell", { line: 2, cell: 1, cellLine: 1, offset: 5 }, "Hotel Ibis Centre", "plans"],
+    ["on the table's line with no cell", { line: 2, cell: 0, cellLine: 0, offset: 5 }, "Hotel", "plans Ibis Centre"],
+    ["on a line the note no longer has", { line: 9, cell: 0, cellLine: 0, offset: 0 }, "Hotel", "plans Ibis Centre"],
+  ])("puts typing %s back without losing the table", async (_name, place, hotel, first) => {
+    const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
+    const text = `<p data-pemro-block-id="1">plans</p>${table}`;
+    useStore.setState({
+      notebooks: [
+        {
+          id: "nb",
+          name: "trips",
+          createdAt: 1,
+          updatedAt: 1,
+          folders: [{ id: "s", name: "Notes", notes: [{ ...testNote("n2", "may", 1), content: text }] }],
+        },
+      ],
+    });
+    const host = document.createElement("div");
+    document.body.append(host);
+    const editor = await createNoteEditor(host, { text });
+    const unregister = registerOpenEditor("n2", editor);
+    window.__TOVRIN__ = {
+      typing: {
+        unsaved: async () => [{ id: "t2", noteId: "n2", field: "text", endLine: 0, end: 0, steps, ...place }],
+        putBack: async () => null,
+        into: async () => null,
+        kept: async () => null,
+        taken: () => 0,
+      },
+    } as unknown as NonNullable<typeof window.__TOVRIN__>;
+    await putBackUnsavedTyping(
+      () => undefined,
+      async () => undefined,
+      async () => undefined,
+      journal,
+    );
+    expect(editor.getText()).toBe(`<p data-pemro-block-id="1">${first}</p>` + table.replace("Hotel", hotel));
+    delete window.__TOVRIN__;
+    unregister();
+    editor.destroy();
+    host.remove();
     flushMainStore();
   });
 });

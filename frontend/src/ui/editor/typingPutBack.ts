@@ -32,9 +32,12 @@ function editorOf(noteId: string): Promise<NoteEditorHandle> {
 
 /**
  * Where a run of typing goes back into the note's text: its line and offset (in its table's cell),
- * with the part selected there when the place still has it, else the note's end. Answers whether that part is selected.
+ * with the part selected there when the place still has it, else the end of the note's last line of
+ * text. The caret never goes on a block with no text of its own (a table, a picture), which the
+ * first key would replace or a Backspace take away. Answers whether a part is selected there, or
+ * null when the note has no line of text.
  */
-function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean {
+function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean | null {
   const lines = editor.lines();
   const idOf = (line: number) => (line > 0 ? lines.find((l) => l.line === line)?.id : undefined);
   const at = idOf(run.line);
@@ -47,10 +50,11 @@ function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean {
     editor.setCaret({ blockId: at, offset: run.offset }, { to: { blockId: to, offset: run.end } })
   )
     return true;
-  if (at !== undefined && editor.setCaret({ blockId: at, offset: run.offset })) return false;
-  const last = lines.at(-1);
-  if (last) editor.setCaret({ blockId: last.id, offset: Number.MAX_SAFE_INTEGER });
-  return false;
+  if (at !== undefined && editor.setCaret({ blockId: at, offset: run.offset }, { inText: true })) return false;
+  for (const line of [...lines].reverse()) {
+    if (editor.setCaret({ blockId: line.id, offset: Number.MAX_SAFE_INTEGER }, { inText: true })) return false;
+  }
+  return null;
 }
 
 /** The key that erased what each erasure names, and how far it reached. */
@@ -164,6 +168,10 @@ export async function putBackUnsavedTyping(
     const editor = await editorOf(noteId);
     await editor.whenWhole();
     const selected = placeCaret(editor, run);
+    if (selected === null) {
+      console.error(`Unsaved typing for a note with no line of text: ${JSON.stringify(run.steps)}`);
+      continue;
+    }
     typingInto(noteId);
     // The first key typed over a selection took it away.
     if (selected) editor.typeKey("Backspace");
