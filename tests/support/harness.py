@@ -302,10 +302,10 @@ class Activity:
         return self.last_busy is not None and now - self.last_busy < seconds
 
 
-def wait_until(predicate, timeout=10, interval=0.1):
+def wait_until(predicate, timeout=10, interval=0.1, most=HANG_GUARD_S):
     """The first true value `predicate` gives, else its last value: asked for `timeout` seconds,
-    then for as long as the application goes on working (see QUIET_S). An element the page
-    replaced while the predicate read it (the page drew anew) counts as not yet."""
+    then for as long as the application goes on working (see QUIET_S), `most` seconds in all. An
+    element the page replaced while the predicate read it (the page drew anew) counts as not yet."""
     def value():
         try:
             return predicate()
@@ -319,7 +319,7 @@ def wait_until(predicate, timeout=10, interval=0.1):
             return current
         now = time.monotonic()
         if now - start >= timeout:
-            guarded = now - start >= HANG_GUARD_S
+            guarded = now - start >= most
             if guarded or not activity.busy_within(QUIET_S):
                 current = value()
                 if not current and now - start > timeout + QUIET_S:

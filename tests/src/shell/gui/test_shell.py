@@ -490,6 +490,10 @@ class StreamedAnswerTest(harness.AppTest):
         self.assertEqual(self.wait_until(lambda: self.held() == 0, timeout=30), True)
 
 
+# The longest a check that the entry page stays follows the application past its own time.
+STAYS_MOST_S = 30
+
+
 class NavigationTest(harness.AppTest):
     def page_left(self):
         """Whether the window shows another address or another document than the marked entry page
@@ -501,8 +505,11 @@ class NavigationTest(harness.AppTest):
             return False
 
     def assert_stays(self, seconds):
-        """The entry page stays: given the time a navigation takes, it is still shown, with its marker."""
-        self.wait_until(self.page_left, seconds)
+        """The entry page stays: given the time a navigation takes, it is still shown, with its marker.
+        A refused navigation ends in nothing the page can see, so the wait has no state to end on:
+        past its time it follows the application's work for STAYS_MOST_S at most, as on a machine
+        loaded by other programs even a page at rest seems to work."""
+        harness.wait_until(self.page_left, seconds, most=STAYS_MOST_S)
         self.assertEqual(self.driver.current_url, harness.APP_URL)
         self.assertEqual(self.driver.execute_script("return window.__marker"), "still here")
 
