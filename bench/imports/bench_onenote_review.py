@@ -15,7 +15,11 @@ Where the time goes: after the review of each run, the page calls convert_onenot
 itself, a command that answers at once (data_folder), and a read of the section file's own bytes
 (plugin:fs|read_file_range, an answer of about the same size that needs no conversion), three
 times each; the best round trips are printed, so the share of the command channel (moving about
-400 KB between the processes) shows beside the converter's own time and the page's part.
+400 KB between the processes) shows beside the converter's own time and the page's part. The
+import's command is also sent straight through the channel, three times, and split where the page
+sees it: until the answer's headers come (the request and the command's own run: the shell starts
+the answer as soon as the command is done), the answer's body as text (WebKit hands it from the
+shell to the page in pieces of a few KB, one message each), and the text parsed.
 
 And each run is split as the page measured it (its "import:choose" and "import:convert" phases):
 the file dialog's command, the conversion through the command channel, and the page's own part,
@@ -57,6 +61,28 @@ return [await best("convert_onenote", {inputPath: path}), await best("data_folde
         await best("plugin:fs|read_file_range", {path, offset: 0, length: 1048576})];
 """
 
+# The import's command straight through the channel, as the bridge sends it: the best of three of
+# the time until the answer's headers, the body as text after them and its parsing (ms), with the
+# answer's size.
+ANSWER_SPLIT = """
+const [path] = args;
+let best = null;
+for (let i = 0; i < 3; i++) {
+  const start = performance.now();
+  const response = await fetch("ipc://localhost/convert_onenote", {
+    method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({inputPath: path}),
+  });
+  const headers = performance.now();
+  if (!response.ok) throw await response.text();
+  const text = await response.text();
+  const read = performance.now();
+  JSON.parse(text);
+  const split = [headers - start, read - headers, performance.now() - read, text.length];
+  if (!best || split[0] + split[1] + split[2] < best[0] + best[1] + best[2]) best = split;
+}
+return best;
+"""
+
 
 def review_seconds(home, path):
     """The review's time and the polled one, and the best round trips of the import's command, of
@@ -71,8 +97,11 @@ def review_seconds(home, path):
         if "error" in answer:
             raise RuntimeError(answer["error"])
         command, empty, read = answer["ok"]
+        split = harness.run_async(driver, ANSWER_SPLIT, path)
+        if "error" in split:
+            raise RuntimeError(split["error"])
         return ((times["review"] - times["click"]) / 1000, (times["polled"] - times["sent"]) / 1000,
-                command / 1000, empty / 1000, read / 1000, choose / 1000, convert / 1000)
+                command / 1000, empty / 1000, read / 1000, choose / 1000, convert / 1000, split["ok"])
     finally:
         harness.quit_app(driver)
 
@@ -110,6 +139,10 @@ def main():
     print(f"  of which convert_onenote called from the page takes {command * 1000:.0f} ms at best "
           f"({command / converter_s:.1f}x the converter), an empty command {empty * 1000:.1f} ms, "
           f"the file's own {os.path.getsize(SECTION) / 1024:.0f} KB as bytes {read * 1000:.0f} ms")
+    until_headers, body, parse, answer_size = min((t[7] for t in times), key=lambda split: sum(split[:3]))
+    print(f"  convert_onenote sent straight through the channel at best: {until_headers:.0f} ms until the answer's "
+          f"headers (the request and the command), {body:.0f} ms for its {answer_size / 1024:.0f} KB body as text, "
+          f"{parse:.0f} ms to parse it")
     choose, convert = best_run[5], best_run[6]
     print(f"  the best run: the file dialog's command {choose * 1000:.0f} ms, the conversion through the command "
           f"channel {convert * 1000:.0f} ms, the page's own part {(best - choose - convert) * 1000:.0f} ms; "

@@ -33,24 +33,30 @@ std::optional<TypingStep::Kind> erasure(KeyEffect::Kind kind) {
     case KeyEffect::Kind::erase_after: return TypingStep::Kind::erase_after;
     case KeyEffect::Kind::erase_word: return TypingStep::Kind::erase_word;
     case KeyEffect::Kind::erase_word_after: return TypingStep::Kind::erase_word_after;
+    case KeyEffect::Kind::erase_line: return TypingStep::Kind::erase_line;
+    case KeyEffect::Kind::erase_line_after: return TypingStep::Kind::erase_line_after;
     default: return std::nullopt;
   }
 }
 
-// A key's step after the run's last: text joins text, and a Backspace takes back a character typed
-// just before it; the rest count up when repeated, and are made again as keys when put back.
+// A key's step after the run's last: typed text joins typed text and pasted pasted, and a Backspace
+// takes back a character typed or pasted just before it, but for a line break (which in a list
+// the Backspace turns into a line of text); the rest count up when repeated, and are made again as
+// keys when put back.
 void add_step(std::vector<TypingStep>& steps, const KeyEffect& effect) {
   TypingStep* last = steps.empty() ? nullptr : &steps.back();
-  const bool after_text = last && last->kind == TypingStep::Kind::text;
   if (effect.kind == KeyEffect::Kind::text || effect.kind == KeyEffect::Kind::paste) {
     if (effect.text.empty()) return;
-    if (after_text) last->text += effect.text;
-    else steps.push_back({TypingStep::Kind::text, effect.text});
+    const auto kind = effect.kind == KeyEffect::Kind::paste ? TypingStep::Kind::paste : TypingStep::Kind::text;
+    if (last && last->kind == kind) last->text += effect.text;
+    else steps.push_back({kind, effect.text});
     return;
   }
   const auto kind = erasure(effect.kind);
   // A cut with nothing selected takes nothing.
   if (!kind) return;
+  const bool after_text = last && (last->kind == TypingStep::Kind::text || last->kind == TypingStep::Kind::paste) &&
+                          !last->text.ends_with('\n');
   if (*kind == TypingStep::Kind::erase && after_text) {
     erase_last_character(last->text);
     if (last->text.empty()) steps.pop_back();
@@ -62,14 +68,14 @@ void add_step(std::vector<TypingStep>& steps, const KeyEffect& effect) {
 }
 
 constexpr std::pair<TypingStep::Kind, const char*> kErasureNames[] = {
-    {TypingStep::Kind::erase, "before"},
-    {TypingStep::Kind::erase_after, "after"},
-    {TypingStep::Kind::erase_word, "word-before"},
-    {TypingStep::Kind::erase_word_after, "word-after"},
+    {TypingStep::Kind::erase, "before"},           {TypingStep::Kind::erase_after, "after"},
+    {TypingStep::Kind::erase_word, "word-before"}, {TypingStep::Kind::erase_word_after, "word-after"},
+    {TypingStep::Kind::erase_line, "line-before"}, {TypingStep::Kind::erase_line_after, "line-after"},
 };
 
 nlohmann::json step_json(const TypingStep& step) {
   if (step.kind == TypingStep::Kind::text) return {{"text", step.text}};
+  if (step.kind == TypingStep::Kind::paste) return {{"paste", step.text}};
   const auto* name = std::ranges::find(kErasureNames, step.kind, &std::pair<TypingStep::Kind, const char*>::first);
   return {{"erase", name->second}, {"count", step.count}};
 }
@@ -101,6 +107,10 @@ std::optional<nlohmann::json> steps_of(const nlohmann::json& entry) {
       read.push_back({{"text", text}});
       continue;
     }
+    if (const auto pasted = step.value("paste", nlohmann::json()); pasted.is_string()) {
+      read.push_back({{"paste", pasted}});
+      continue;
+    }
     const auto erase = step.value("erase", nlohmann::json());
     const bool known = std::ranges::any_of(kErasureNames, [&](const auto& name) { return erase == name.second; });
     const auto count = count_of(step, "count");
@@ -126,13 +136,18 @@ KeyEffect key_effect(unsigned keyval, unsigned state) {
   if (paste) return {KeyEffect::Kind::paste, {}};
   const bool shift = state & GDK_SHIFT_MASK;
   const bool delete_key = keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete;
-  // The view's own bindings: Ctrl+X and Shift+Delete cut, Ctrl+Backspace and Ctrl+Delete erase a word.
+  // The view's own bindings: Ctrl+X and Shift+Delete cut, Ctrl+Backspace and Ctrl+Delete erase a
+  // word, and with Shift too, the line up to the caret or from it.
   if ((modifiers == GDK_CONTROL_MASK && (keyval == GDK_KEY_x || keyval == GDK_KEY_X)) ||
       (modifiers == 0 && shift && delete_key)) {
     return {KeyEffect::Kind::cut, {}};
   }
-  if (modifiers == GDK_CONTROL_MASK && !shift && keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase_word, {}};
-  if (modifiers == GDK_CONTROL_MASK && !shift && delete_key) return {KeyEffect::Kind::erase_word_after, {}};
+  if (modifiers == GDK_CONTROL_MASK && keyval == GDK_KEY_BackSpace) {
+    return {shift ? KeyEffect::Kind::erase_line : KeyEffect::Kind::erase_word, {}};
+  }
+  if (modifiers == GDK_CONTROL_MASK && delete_key) {
+    return {shift ? KeyEffect::Kind::erase_line_after : KeyEffect::Kind::erase_word_after, {}};
+  }
   if (modifiers) return {};
   if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) return {KeyEffect::Kind::text, "\n"};
   if (keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase, {}};

@@ -17,11 +17,22 @@
 namespace tovrin::shell {
 
 // What one key press typed: text, a line break, the removal of the character before the caret
-// (Backspace) or after it (Delete), of the word before or after it (with Ctrl), a cut of the
-// selection, a paste (its text read from the clipboard after the key), or nothing that can be put
-// back (another shortcut, a caret move).
+// (Backspace) or after it (Delete), of the word before or after it (with Ctrl), of the line up to
+// the caret or from it (with Ctrl and Shift), a cut of the selection, a paste (its text read from
+// the clipboard after the key), or nothing that can be put back (another shortcut, a caret move).
 struct KeyEffect {
-  enum class Kind { none, text, erase, erase_after, erase_word, erase_word_after, cut, paste };
+  enum class Kind {
+    none,
+    text,
+    erase,
+    erase_after,
+    erase_word,
+    erase_word_after,
+    erase_line,
+    erase_line_after,
+    cut,
+    paste
+  };
   Kind kind = Kind::none;
   std::string text;
 };
@@ -66,10 +77,12 @@ struct TypingPlace {
 // A part selected at the place: the first key of the typing there takes it away.
 bool replaces_selection(const TypingPlace& place);
 
-// One step of a run of typing, made again in order at the caret: text typed or pasted, or `count`
-// Backspaces, Deletes or their word-wise forms (which reach text that was saved, across lines too).
+// One step of a run of typing, made again in order at the caret: text typed (a line break in it is
+// the Enter key, which goes on with a list) or pasted, or `count` Backspaces, Deletes, their
+// word-wise forms or those that reach the line's start or end (which reach text that was saved,
+// across lines too).
 struct TypingStep {
-  enum class Kind { text, erase, erase_after, erase_word, erase_word_after };
+  enum class Kind { text, paste, erase, erase_after, erase_word, erase_word_after, erase_line, erase_line_after };
   Kind kind = Kind::text;
   std::string text;
   std::uint64_t count = 0;

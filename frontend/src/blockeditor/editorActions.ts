@@ -222,15 +222,26 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
       view.dispatch(view.state.tr.delete($from.pos - count, $from.pos));
       return true;
     },
-    typeKey: (key, word) => {
+    typeKey: (key, reach = "character") => {
       readPageCaret(view);
-      const event = new KeyboardEvent("keydown", { key, ctrlKey: word, bubbles: true, cancelable: true });
+      const event = new KeyboardEvent("keydown", {
+        key,
+        ctrlKey: reach !== "character",
+        shiftKey: reach === "line",
+        bubbles: true,
+        cancelable: true,
+      });
       if (view.someProp("handleKeyDown", (handle) => handle(view, event))) return true;
-      // What no binding of ours takes the browser does: a character or a word in the key's direction,
-      // by its own rules.
+      if (key === "Enter") return false;
+      // What no binding of ours takes the browser does: a character, a word or the rest of the line in
+      // the key's direction, by its own rules; at the line's edge, the rest of the line is its break.
       if (view.state.selection.empty) {
         const page = view.dom.ownerDocument.getSelection();
-        page?.modify("extend", key === "Backspace" ? "backward" : "forward", word ? "word" : "character");
+        const direction = key === "Backspace" ? "backward" : "forward";
+        const caret = page?.focusNode ? [page.focusNode, page.focusOffset] : null;
+        page?.modify("extend", direction, reach === "line" ? "paragraphboundary" : reach);
+        if (reach === "line" && caret && page?.focusNode === caret[0] && page.focusOffset === caret[1])
+          page.modify("extend", direction, "character");
         if (!page?.anchorNode || !page.focusNode) return false;
         const anchor = view.posAtDOM(page.anchorNode, page.anchorOffset);
         const head = view.posAtDOM(page.focusNode, page.focusOffset);

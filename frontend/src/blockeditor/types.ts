@@ -153,11 +153,15 @@ export interface EditorActions {
   /** Deletes the `count` characters before the caret, within its block. */
   deleteBeforeCaret(count: number): boolean;
   /**
-   * Does what Backspace or Delete (with Ctrl: by words) does at the caret, as the keys typed there
-   * would; false when it takes nothing.
+   * Does what Enter, Backspace or Delete does at the caret, as the key typed there would; Backspace
+   * and Delete reach a word with Ctrl, the line's start or end with Ctrl and Shift; false when the
+   * key does nothing.
    */
-  typeKey(key: "Backspace" | "Delete", word: boolean): boolean;
+  typeKey(key: "Enter" | "Backspace" | "Delete", reach?: KeyReach): boolean;
 }
+
+/** How far an erasing key reaches: a character, a word (Ctrl) or the line's start or end (Ctrl+Shift). */
+export type KeyReach = "character" | "word" | "line";
 
 /** A place in one of a table's cells: the cell (from 0, row by row), its line (from 0) and the offset in it. */
 export interface CellCaret {

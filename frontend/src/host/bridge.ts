@@ -42,8 +42,14 @@ export type TypingPlace =
   | { line: number; cell: { index: number; line: number; offset: number } }
   | { title: { start: number; end: number } };
 
-/** One step of the typing, made again in order: text typed or pasted, or `count` Backspaces, Deletes or their word-wise forms. */
-export type TypingStep = { text: string } | { erase: "before" | "after" | "word-before" | "word-after"; count: number };
+/**
+ * One step of the typing, made again in order: text typed (a line break in it is the Enter key) or
+ * pasted, or `count` Backspaces, Deletes, their word-wise forms or those that reach a line's end.
+ */
+export type TypingStep = { text: string } | { paste: string } | { erase: Erasure; count: number };
+
+/** What an erasing key takes, on the caret's side: a character, a word, or up to the line's start or end. */
+export type Erasure = "before" | "after" | "word-before" | "word-after" | "line-before" | "line-after";
 
 export interface UnsavedTyping {
   // The entry's own, to tell it was put back already.

@@ -319,6 +319,61 @@ class RealTypingTest(RealKeysTest):
         self.wait_css(cell, 30)
         self.assertEqual(cells(self.read(path))[0], typed, "the typing was put back more than once")
 
+    def test_lines_made_and_erased_by_keys_come_back_as_the_page_makes_them(self):
+        """Enter in a list item (a new item of its kind; out of the list from an empty one; an item
+        made a line of text by Backspace) and Ctrl+Shift+Backspace and Ctrl+Shift+Delete (the line up
+        to the caret or from it; at its end, the line break), typed while the page is busy, then its
+        process killed: the page loaded again makes the lines the keys made, once."""
+        two_lines = "alpha bravo charlie" + Keys.ENTER + "delta echo"
+        cases = [
+            # The note's text as the test driver types it (a list's marker makes the list), the keys
+            # that put the caret in its first line, and the keys typed (text, or chords in a tuple).
+            ("bulleted", "- milk", ["End"], [" and eggs", ("Return",), "bread"],
+             [("ul", "milk and eggs"), ("ul", "bread")]),
+            ("numbered", "1. one", ["End"], [" and eggs", ("Return",), "bread"],
+             [("ol", "one and eggs"), ("ol", "bread")]),
+            ("tasks", "[ ] call", ["End"], [" and eggs", ("Return",), "bread"],
+             [("task", "call and eggs"), ("task", "bread")]),
+            ("out of the list", "- milk", ["End"], [("Return", "Return"), "after"], [("ul", "milk"), ("p", "after")]),
+            ("item made text", "- milk", ["End"], [("Return", "BackSpace"), "x"], [("ul", "milk"), ("p", "x")]),
+            ("to the line's start", two_lines, ["End"] + ["Left"] * 8, [" new", ("ctrl+shift+BackSpace",), "X"],
+             [("p", "X charlie"), ("p", "delta echo")]),
+            ("to the line's end", two_lines, ["End"] + ["Left"] * 8, [("ctrl+shift+Delete",), "X"],
+             [("p", "alpha bravoX"), ("p", "delta echo")]),
+            ("the line break", two_lines, ["End"], [("ctrl+shift+Delete",), "X"],
+             [("p", "alpha bravo charlieXdelta echo")]),
+        ]
+        for number, (name, body, place, keys, expected) in enumerate(cases):
+            with self.subTest(name):
+                self.new_notebook(f"lines {number}")
+                self.new_note(f"keys {number}", body)
+                lines = [re.sub(r"^(- |1\. |\[ \] )", "", line) for line in body.split(Keys.ENTER)]
+                path = self.wait_file(lambda p, text: p.endswith(f"/keys {number}.md")
+                                      and [line for _, line in blocks(text)] == lines)
+                before = self.read(path)
+                # Every key from here on a real one (see the close cases).
+                self.restart()
+                self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > :first-child'))
+                self.press(*place)
+                self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+                for part in keys:
+                    if isinstance(part, tuple):
+                        self.press(*part)
+                    else:
+                        self.type(part, 25)
+                try:
+                    self.assertEqual(self.read(path), before, "the page was not busy")
+                    os.kill(self.web_process(), signal.SIGKILL)
+                    self.wait_until(lambda: blocks(self.read(path)) == expected, 60)
+                    self.assertEqual(blocks(self.read(path)), expected)
+                finally:
+                    # Closed as a person closes it (the driver went with the first page), then started again.
+                    self.press("alt+F4")
+                    self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+                    self.restart()
+                self.wait_css('.note-body[data-ready="true"] .be-editor > :first-child', 30)
+                self.assertEqual(blocks(self.read(path)), expected, "the typing was put back more than once")
+
     @staticmethod
     def read_log(path):
         with open(path, errors="replace") as f:
@@ -392,6 +447,18 @@ class RealTypingTest(RealKeysTest):
 def paragraphs(text):
     """The texts of a note file's paragraphs, in order."""
     return [html.unescape(re.sub(r"<[^>]+>", "", p)) for p in re.findall(r"<p\b[^>]*>(.*?)</p>", text, re.S)]
+
+
+def blocks(text):
+    """A note file's lines in order, each with its kind ("p", "ul", "ol" or "task") and its text."""
+    found = []
+    for part in re.finditer(r"<(ul|ol)\b([^>]*)>(.*?)</\1>|<p\b[^>]*>(.*?)</p>", text, re.S):
+        if part.group(4) is not None:
+            found.append(("p", part.group(4)))
+            continue
+        kind = "task" if 'data-type="taskList"' in part.group(2) else part.group(1)
+        found += [(kind, item) for item in re.findall(r"<li\b[^>]*>(.*?)</li>", part.group(3), re.S)]
+    return [(kind, html.unescape(re.sub(r"<[^>]+>", "", line))) for kind, line in found]
 
 
 def window_open(driver):

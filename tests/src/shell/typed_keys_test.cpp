@@ -16,8 +16,10 @@ namespace {
 
 KeyEffect typed(char c) { return {KeyEffect::Kind::text, std::string(1, c)}; }
 
-// In the typed strings: Backspace, Delete, Ctrl+Backspace, Ctrl+Delete and a cut.
-constexpr char kBack = '\b', kDelete = '\177', kWordBack = '\2', kWordDelete = '\6', kCut = '\30';
+// In the typed strings: Backspace, Delete, Ctrl+Backspace, Ctrl+Delete, Ctrl+Shift+Backspace,
+// Ctrl+Shift+Delete and a cut.
+constexpr char kBack = '\b', kDelete = '\177', kWordBack = '\2', kWordDelete = '\6', kLineBack = '\1',
+               kLineDelete = '\5', kCut = '\30';
 
 void type(TypedKeys& keys, const std::string& text) {
   for (char c : text) {
@@ -26,6 +28,8 @@ void type(TypedKeys& keys, const std::string& text) {
       case kDelete: keys.given({KeyEffect::Kind::erase_after, {}}); break;
       case kWordBack: keys.given({KeyEffect::Kind::erase_word, {}}); break;
       case kWordDelete: keys.given({KeyEffect::Kind::erase_word_after, {}}); break;
+      case kLineBack: keys.given({KeyEffect::Kind::erase_line, {}}); break;
+      case kLineDelete: keys.given({KeyEffect::Kind::erase_line_after, {}}); break;
       case kCut: keys.given({KeyEffect::Kind::cut, {}}); break;
       default: keys.given(typed(c));
     }
@@ -51,7 +55,11 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
       {GDK_KEY_KP_Delete, 0, KeyEffect::Kind::erase_after, ""},
       {GDK_KEY_BackSpace, GDK_CONTROL_MASK, KeyEffect::Kind::erase_word, ""},
       {GDK_KEY_Delete, GDK_CONTROL_MASK, KeyEffect::Kind::erase_word_after, ""},
-      {GDK_KEY_BackSpace, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::none, ""},
+      {GDK_KEY_BackSpace, GDK_SHIFT_MASK, KeyEffect::Kind::erase, ""},
+      {GDK_KEY_BackSpace, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::erase_line, ""},
+      {GDK_KEY_Delete, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::erase_line_after, ""},
+      {GDK_KEY_KP_Delete, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::erase_line_after, ""},
+      {GDK_KEY_Delete, GDK_CONTROL_MASK | GDK_MOD1_MASK, KeyEffect::Kind::none, ""},
       {GDK_KEY_BackSpace, GDK_MOD1_MASK, KeyEffect::Kind::none, ""},
       {GDK_KEY_x, GDK_CONTROL_MASK, KeyEffect::Kind::cut, ""},
       {GDK_KEY_Delete, GDK_SHIFT_MASK, KeyEffect::Kind::cut, ""},
@@ -80,6 +88,9 @@ TypingStep back(std::uint64_t count) { return {TypingStep::Kind::erase, {}, coun
 TypingStep del(std::uint64_t count) { return {TypingStep::Kind::erase_after, {}, count}; }
 TypingStep word_back(std::uint64_t count) { return {TypingStep::Kind::erase_word, {}, count}; }
 TypingStep word_del(std::uint64_t count) { return {TypingStep::Kind::erase_word_after, {}, count}; }
+TypingStep line_back(std::uint64_t count) { return {TypingStep::Kind::erase_line, {}, count}; }
+TypingStep line_del(std::uint64_t count) { return {TypingStep::Kind::erase_line_after, {}, count}; }
+TypingStep pasted(const std::string& text) { return {TypingStep::Kind::paste, text}; }
 UnsavedTyping lost(const std::string& note, std::vector<TypingStep> steps, TypingPlace place = {}) {
   return {note, place, std::move(steps)};
 }
@@ -148,6 +159,13 @@ TEST(TypedKeys, ErasuresOfSavedTextAreKeptInOrderWithTheirRun) {
        std::string(1, kWordBack) + "\b",
        {lost("a", {word_back(1), back(1)}, line3)}},
       {"a cut with nothing selected", line3, std::string("x") + kCut, {lost("a", "x", line3)}},
+      {"lines erased up to the caret and from it",
+       line3,
+       std::string("ab") + kLineBack + kLineBack + "c" + kLineDelete,
+       {lost("a", {text("ab"), line_back(2), text("c"), line_del(1)}, line3)}},
+      // In a list, Enter then Backspace makes the new item a line of text: the break stays a key.
+      {"a line break then a backspace", line3, "a\n\bb", {lost("a", {text("a\n"), back(1), text("b")}, line3)}},
+      {"a selection erased by a line key", in_line3, std::string(1, kLineDelete) + "x", {lost("a", "x", in_line3)}},
       {"a selection over lines typed over", lines3to5, "new", {lost("a", "new", lines3to5)}},
       {"a selection erased, then one more", in_line3, "\b\b", {lost("a", {back(1)}, in_line3)}},
       {"a selection erased by a word key",
@@ -181,7 +199,8 @@ TEST(TypedKeys, APastesTextTakesItsKeysPlace) {
   EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "abc")}));
   keys.pasted(page, paste, " pasted ");
   keys.pasted(page, paste + 1, "not a paste");
-  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "ab pasted c")}));
+  // Kept apart from the typing: a line break typed is Enter, one pasted is not.
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", {text("ab"), pasted(" pasted "), text("c")})}));
   keys.restart();
   keys.typing_into(0, into("a"));
   type(keys, "xyz");
@@ -239,7 +258,9 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
   const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
-  EXPECT_FALSE(add_to_typing_journal(folder, {lost("a", {back(2), text("one"), word_del(1), word_back(3), del(1)},
+  EXPECT_FALSE(add_to_typing_journal(folder, {lost("a",
+                                                   {back(2), text("one"), word_del(1), word_back(3), del(1),
+                                                    pasted("two\n"), line_back(1), line_del(2)},
                                                    {.line = 3, .offset = 2, .end_line = 4, .end = 1})})
                    .has_value());
   EXPECT_FALSE(
@@ -248,7 +269,8 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
           .has_value());
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"a","field":"body","line":3,"offset":2,"endLine":4,"end":1,"cell":0,"cellLine":0,"steps":[{"erase":"before","count":2},
-        {"text":"one"},{"erase":"word-after","count":1},{"erase":"word-before","count":3},{"erase":"after","count":1}]},
+        {"text":"one"},{"erase":"word-after","count":1},{"erase":"word-before","count":3},{"erase":"after","count":1},
+        {"paste":"two\n"},{"erase":"line-before","count":1},{"erase":"line-after","count":2}]},
       {"noteId":"b","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"two\n"}]},
       {"noteId":"a","field":"title","line":0,"offset":1,"endLine":0,"end":4,"cell":0,"cellLine":0,"steps":[{"text":"x"}]},
       {"noteId":"c","field":"body","line":2,"offset":5,"endLine":0,"end":0,"cell":4,"cellLine":1,
@@ -262,7 +284,8 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
       {"noteId":"e","text":"w","line":2,"offset":1,"eraseBefore":3,"eraseAfter":1},
       {"noteId":"f","steps":[{"text":"ok"},{"erase":"sideways","count":1}]},
       {"noteId":"g","steps":[{"erase":"after","count":0}]},
-      {"noteId":"h","steps":"text"}])";
+      {"noteId":"h","steps":"text"},
+      {"noteId":"i","steps":[{"paste":3}]}])";
   EXPECT_EQ(read_typing_journal(folder)[0]["id"], "entry-1");
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"c","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"y"}]},

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import type { TypingStep, UnsavedTyping } from "../../host/bridge";
+import type { Erasure, TypingStep, UnsavedTyping } from "../../host/bridge";
 import { findNote, mapNote } from "../../library/tree";
 import { flushMainStore, useStore } from "../../store";
 import { DATABASES, memoryDatabase } from "../../store/indexedDb";
@@ -11,7 +11,7 @@ import { putBackUnsavedTyping, titleWithTyping } from "./typingPutBack";
 describe("titleWithTyping", () => {
   it("makes the typing again in place of the part it replaced, on one line, within the title", () => {
     const text = (t: string): TypingStep => ({ text: t });
-    const erase = (side: "before" | "after" | "word-before" | "word-after", count = 1): TypingStep => ({
+    const erase = (side: Erasure, count = 1): TypingStep => ({
       erase: side,
       count,
     });
@@ -37,6 +37,11 @@ describe("titleWithTyping", () => {
       ],
       ["rough plan", { offset: 10, end: 10, steps: [text(" v2"), erase("word-before"), text("3")] }, "rough plan 3"],
       ["café, plan", { offset: 5, end: 5, steps: [erase("word-before")] }, " plan"],
+      // Up to the title's start or from the caret to its end, as often as pressed.
+      ["rough plan for May", { offset: 10, end: 10, steps: [erase("line-before", 2), text("X")] }, "X for May"],
+      ["rough plan for May", { offset: 5, end: 10, steps: [text(" v2"), erase("line-after")] }, "rough v2"],
+      // A paste's text goes in as typed text does, on one line.
+      ["rough plan", { offset: 6, end: 10, steps: [{ paste: "new\nplan" }, text("!")] }, "rough newplan!"],
     ];
     for (const [title, run, expected] of cases) {
       expect(titleWithTyping(title, run), `${title} ${JSON.stringify(run)}`).toBe(expected);

@@ -3,8 +3,15 @@
 // where it was typed (the note's end when that place is gone), as if typed there again; the shell
 // then forgets it. Each entry put back is marked taken in the note journal in the step that keeps
 // the note's new text, so a crash before the shell forgets it does not put it back twice.
-import { typingInto, typingPutBack, unsavedTyping, type TypingStep, type UnsavedTyping } from "../../host/bridge";
-import type { NoteEditorHandle } from "../../blockeditor/types";
+import {
+  typingInto,
+  typingPutBack,
+  unsavedTyping,
+  type Erasure,
+  type TypingStep,
+  type UnsavedTyping,
+} from "../../host/bridge";
+import type { KeyReach, NoteEditorHandle } from "../../blockeditor/types";
 import { findNote } from "../../library/tree";
 import { noteJournal, type NoteJournal } from "../../store/noteJournal";
 import { useStore } from "../../store";
@@ -46,15 +53,33 @@ function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean {
   return false;
 }
 
-/** Makes a run's steps again at the caret, the keys as the note's own keys. */
+/** The key that erased what each erasure names, and how far it reached. */
+const ERASING_KEYS: Record<Erasure, ["Backspace" | "Delete", KeyReach]> = {
+  before: ["Backspace", "character"],
+  after: ["Delete", "character"],
+  "word-before": ["Backspace", "word"],
+  "word-after": ["Delete", "word"],
+  "line-before": ["Backspace", "line"],
+  "line-after": ["Delete", "line"],
+};
+
+/**
+ * Makes a run's steps again at the caret: the keys as the note's own keys, a line break typed as
+ * Enter (which goes on with a list or steps out of it), a paste's text as it went in.
+ */
 function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
   for (const step of steps) {
-    if ("text" in step) {
-      if (step.text) editor.insertText(step.text);
-      continue;
+    if ("paste" in step) {
+      if (step.paste) editor.insertText(step.paste);
+    } else if ("text" in step) {
+      step.text.split("\n").forEach((line, i) => {
+        if (i > 0 && !editor.typeKey("Enter")) editor.insertText("\n");
+        if (line) editor.insertText(line);
+      });
+    } else {
+      const [key, reach] = ERASING_KEYS[step.erase];
+      for (let i = 0; i < step.count; i += 1) editor.typeKey(key, reach);
     }
-    const key = step.erase === "before" || step.erase === "word-before" ? "Backspace" : "Delete";
-    for (let i = 0; i < step.count; i += 1) editor.typeKey(key, step.erase.startsWith("word"));
   }
 }
 
@@ -88,13 +113,15 @@ export function titleWithTyping(title: string, run: Pick<UnsavedTyping, "offset"
   let before = title.slice(0, at);
   let after = title.slice(Math.min(Math.max(run.end, at), title.length));
   for (const step of run.steps) {
-    if ("text" in step) before += step.text.replace(/[\r\n]+/g, "");
+    if ("text" in step || "paste" in step) before += ("text" in step ? step.text : step.paste).replace(/[\r\n]+/g, "");
     else
       for (let i = 0; i < step.count; i += 1) {
         if (step.erase === "before") before = before.slice(0, before.length - lastCharacter(before));
         else if (step.erase === "after") after = after.slice(firstCharacter(after));
         else if (step.erase === "word-before") before = before.slice(0, lastWordStart(before));
-        else after = after.slice(firstWordEnd(after));
+        else if (step.erase === "word-after") after = after.slice(firstWordEnd(after));
+        else if (step.erase === "line-before") before = "";
+        else after = "";
       }
   }
   return before + after;
@@ -139,7 +166,7 @@ export async function putBackUnsavedTyping(
     const selected = placeCaret(editor, run);
     typingInto(noteId);
     // The first key typed over a selection took it away.
-    if (selected) editor.typeKey("Backspace", false);
+    if (selected) editor.typeKey("Backspace");
     typeAgain(editor, run.steps);
     journal.takeWithRecord(noteId, editor.getText(), [run.id]);
     editor.flushChange();
