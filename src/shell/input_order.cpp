@@ -11,7 +11,8 @@ namespace {
 // The key the mark travels as: one no keyboard in use has, which the page bridge takes out of
 // the page's key events.
 constexpr guint kMarkKey = GDK_KEY_F24;
-// A page that never answers a mark (it was replaced meanwhile, or hangs) holds the input no longer.
+// How often a mark not yet answered is checked on: a page that stopped answering (it hangs) holds
+// the input no longer; one still taking its keys, however slowly a loaded machine lets it, does.
 constexpr guint kMarkLimitMs = 10'000;
 
 bool is_press(const GdkEvent* event) {
@@ -149,9 +150,12 @@ void InputOrder::on_mark_answered(GObject* view, GAsyncResult* result, gpointer 
   self->run_waiters(answered);
 }
 
-// Held input goes on after the limit; a close keeps waiting for the keys before it.
+// Held input goes on after the limit once the page stopped answering WebKit (it hangs); a page
+// that still answers is working through the keys before the mark, and the input waits on for them,
+// as a close keeps waiting for the keys before it.
 gboolean InputOrder::on_mark_limit(gpointer data) {
   auto* self = static_cast<InputOrder*>(data);
+  if (self->marking_ && webkit_web_view_get_is_web_process_responsive(self->view_)) return G_SOURCE_CONTINUE;
   self->limit_timer_ = 0;
   if (self->marking_) self->marks_seen();
   return G_SOURCE_REMOVE;

@@ -23,14 +23,19 @@ BUSY_MS = 2500
 # How long the page is kept busy for a close: well past any wait with a fixed end.
 CLOSE_BUSY_MS = 25000
 
+# How long each key after the first takes the page when it is kept slow: the keys of a burst then
+# take it well past any wait with a fixed end, as on a loaded machine.
+SLOW_KEY_MS = 500
+
 # Keeps the page's main thread busy for a while from the next key on, so the keys after it queue
-# up; records when it ends.
+# up; records when it ends. Every key after that one takes the page arguments[1] ms, if given.
 BUSY = """
 window.__busyUntil = null;
+const hold = (ms) => { const end = performance.now() + ms; while (performance.now() < end); };
 addEventListener('keydown', () => {
-  const end = performance.now() + arguments[0];
-  while (performance.now() < end);
+  hold(arguments[0]);
   window.__busyUntil = Date.now();
+  if (arguments[1]) addEventListener('keydown', () => hold(arguments[1]), {capture: true});
 }, {once: true, capture: true});
 """
 
@@ -44,9 +49,10 @@ class RealTypingTest(RealKeysTest):
         super().focus_app()
         self.origin = real_keys.page_origin(self.driver, self.display, self.window)
 
-    def burst_while_busy(self, text, every_ms):
-        """Types `text`, the page busy from its first key on; answers the time the last key went out."""
-        self.driver.execute_script(BUSY, BUSY_MS)
+    def burst_while_busy(self, text, every_ms, slow_key_ms=0):
+        """Types `text`, the page busy from its first key on (and each key after it taking it
+        `slow_key_ms`); answers the time the last key went out."""
+        self.driver.execute_script(BUSY, BUSY_MS, slow_key_ms)
         return self.type(text, every_ms)
 
     def assert_keys_queued(self, last_key):
@@ -80,25 +86,34 @@ class RealTypingTest(RealKeysTest):
         self.shot("task-ticked")
 
     def test_a_click_elsewhere_while_keys_are_queued_takes_only_the_keys_after_it(self):
+        self.click_elsewhere_behind_queued_keys(0)
+
+    def test_a_click_waits_for_queued_keys_however_long_the_page_takes_them(self):
+        """Each key behind the click takes the page long enough that all of them take it well past
+        any wait with a fixed end, as a loaded machine makes them: the click still waits for them."""
+        self.click_elsewhere_behind_queued_keys(SLOW_KEY_MS)
+
+    def click_elsewhere_behind_queued_keys(self, slow_key_ms):
+        """A sentence typed while the page is kept busy (each key after the first taking it
+        `slow_key_ms`), a real click at the end of the line above while the sentence still waits
+        for the page, then one more key, which belongs where the click put the caret."""
         self.new_notebook("budget")
         self.new_note("costs", "first line")
         self.new_line()
-        last = self.burst_while_busy("the budget grew to 5200 euros", 40)
-        # A click at the end of the first line while the sentence still waits for the page, then
-        # one more key, which belongs where the click put the caret.
+        last = self.burst_while_busy("the budget grew to 5200 euros", 40, slow_key_ms)
         first = self.css(".note-document .be-editor > p:first-child")
         box = self.driver.execute_script("const r = arguments[0].getBoundingClientRect(); return [r.right, r.top, r.height];", first)
         real_keys.click_at(self.display, self.origin[0] + box[0] - 4, self.origin[1] + box[1] + box[2] / 2)
         self.type("Z", 40)
         self.assert_keys_queued(last)
-        path = self.wait_file(lambda p, text: p.endswith("costs.md") and "Z" in text, 30)
+        path = self.wait_file(lambda p, text: p.endswith("costs.md") and "Z" in text, 60)
         lines = self.driver.execute_script(
             "return [...document.querySelectorAll('.note-document .be-editor > p')].map(p => p.textContent)")
         self.assertEqual(lines, ["first lineZ", "the budget grew to 5200 euros"])
         text = self.read(path)
         self.assertIn("first lineZ", text)
         self.assertIn("the budget grew to 5200 euros", text)
-        self.shot("click-elsewhere")
+        self.shot(f"click-elsewhere-{slow_key_ms}")
 
     def test_closing_while_keys_are_queued_writes_every_key_before_the_window_goes(self):
         """A close right after a burst typed between two lines, while the page is kept busy well
