@@ -33,7 +33,7 @@ const generated = (r: Random, size: number, keep: (b: BlockRecord) => boolean = 
     .slice(0, size);
 
 // Each edit as the editor hands it to the engine: a replacement of blocks, an undo or a redo.
-export const EDITS: [string, (doc: BlockDocument, r: Random) => void][] = [
+const EDITS: [string, (doc: BlockDocument, r: Random) => void][] = [
   [
     "typing in a block",
     (doc, r) => {

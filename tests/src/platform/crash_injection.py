@@ -17,6 +17,7 @@ file the user named holds its old content or the new one whole.
 
 Usage: crash_injection.py TOVRIN_INVOKE [FIXTURES [SAVE_AS]]. Exits 77 (skipped) when strace cannot trace
 here. Without FIXTURES the conversion is not run."""
+import collections
 import json
 import os
 import re
@@ -280,6 +281,13 @@ def file_events(log):
     return events
 
 
+def landed_at(reached, events, call):
+    """Whether a killed run made `call` having made only calls the traced run made. A command whose
+    work runs on several threads (the conversion removes each section's files beside the next
+    section's reading) makes them in another order from run to run."""
+    return call in reached and not collections.Counter(reached) - collections.Counter(events)
+
+
 def temporaries(home):
     """Our temporary files, and the conversion folders in the temporary folder."""
     out = []
@@ -358,7 +366,7 @@ def main():
                 answer = session.finish(tracer)
                 where = f"{label}, killed at {name} #{nth}"
                 reached = file_events(log)
-                if answer or session.proc.returncode != -9 or reached != events[:k + 1]:
+                if answer or session.proc.returncode != -9 or not landed_at(reached, events, (name, nth)):
                     broken += 1
                     print(f"{where}: the kill did not land at that call of the command "
                           f"(answer {answer.strip()!r}, exit {session.proc.returncode}, "
