@@ -11,7 +11,8 @@ namespace {
 // The key the mark travels as: one no keyboard in use has, which the page bridge takes out of
 // the page's key events.
 constexpr guint kMarkKey = GDK_KEY_F24;
-// How often a mark not yet answered is checked on: a page that stopped answering (it hangs) holds
+// How often a page whose mark is still on its way is asked how many keys it has taken: one that
+// took none since it was last asked, or did not answer (it hangs, or the mark went astray), holds
 // the input no longer; one still taking its keys, however slowly a loaded machine lets it, does.
 constexpr guint kMarkLimitMs = 10'000;
 
@@ -38,6 +39,8 @@ void to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
 // Asks the page to answer once it has seen mark `n`; the answer carries `n` back.
 constexpr const char* kMarkScript = "return await window.__TOVRIN__.keyMark(n);";
+// The keys the page has taken since it loaded.
+constexpr const char* kKeysTakenScript = "return window.__TOVRIN__.typing.taken();";
 
 }  // namespace
 
@@ -133,6 +136,14 @@ void InputOrder::send_mark() {
                                                  nullptr, cancel_, on_mark_answered, this);
   if (limit_timer_) g_source_remove(limit_timer_);
   limit_timer_ = g_timeout_add(kMarkLimitMs, on_mark_limit, this);
+  keys_taken_ = -1;
+  ask_keys_taken();
+}
+
+void InputOrder::ask_keys_taken() {
+  asking_keys_taken_ = true;
+  webkit_web_view_call_async_javascript_function(view_, kKeysTakenScript, -1, nullptr, nullptr, nullptr, cancel_,
+                                                 on_keys_taken, this);
 }
 
 void InputOrder::on_mark_answered(GObject* view, GAsyncResult* result, gpointer data) {
@@ -150,15 +161,37 @@ void InputOrder::on_mark_answered(GObject* view, GAsyncResult* result, gpointer 
   self->run_waiters(answered);
 }
 
-// Held input goes on after the limit once the page stopped answering WebKit (it hangs); a page
-// that still answers is working through the keys before the mark, and the input waits on for them,
-// as a close keeps waiting for the keys before it.
+// Held input goes on once the page left a question about its keys unanswered for a whole period
+// (it hangs); a page that answers is asked again (a close keeps waiting for the keys before it).
 gboolean InputOrder::on_mark_limit(gpointer data) {
   auto* self = static_cast<InputOrder*>(data);
-  if (self->marking_ && webkit_web_view_get_is_web_process_responsive(self->view_)) return G_SOURCE_CONTINUE;
+  if (self->marking_ && !self->asking_keys_taken_) {
+    self->ask_keys_taken();
+    return G_SOURCE_CONTINUE;
+  }
   self->limit_timer_ = 0;
   if (self->marking_) self->marks_seen();
   return G_SOURCE_REMOVE;
+}
+
+// A page working through the keys before the mark has taken more of them since it was last asked;
+// one that took none will not see the mark (it went astray), and the held input goes on.
+void InputOrder::on_keys_taken(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  const double taken = value && jsc_value_is_number(value) ? jsc_value_to_double(value) : -1;
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (cancelled) return;
+  auto* self = static_cast<InputOrder*>(data);
+  self->asking_keys_taken_ = false;
+  if (!self->marking_) return;
+  // A page that cannot say (its bridge is gone) will not see the mark either.
+  if (taken < 0) return self->marks_seen();
+  const bool first = self->keys_taken_ < 0;
+  if (!first && taken <= self->keys_taken_) return self->marks_seen();
+  self->keys_taken_ = taken;
 }
 
 void InputOrder::marks_seen() {

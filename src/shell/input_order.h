@@ -34,9 +34,11 @@ class InputOrder {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_mark_answered(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_mark_limit(gpointer self);
+  static void on_keys_taken(GObject* view, GAsyncResult* result, gpointer self);
 
   bool held(GdkEvent* event);
   void send_mark();
+  void ask_keys_taken();
   void marks_seen();
   void replay();
   // Runs the waiters whose mark the page has seen (every one when `answered` is 0: the page went).
@@ -51,6 +53,10 @@ class InputOrder {
   bool marking_ = false;
   bool replaying_ = false;
   guint limit_timer_ = 0;
+  // While a mark is on its way: the keys the page last said it had taken (-1 before it said), and
+  // whether it has yet to answer the latest question.
+  double keys_taken_ = -1;
+  bool asking_keys_taken_ = false;
   // Marks sent since the page loaded; the page counts the ones it sees.
   unsigned marks_sent_ = 0;
   std::deque<GdkEvent*> held_;
