@@ -904,12 +904,18 @@ function placeOf(doc: PmNode, pos: number): EditorCaret | null {
   return { blockId: block.attrs.id, offset: block.isTextblock ? Math.max(0, pos - start) : 0 };
 }
 
-/** The position of a block's offset; null when the block is not in the note or holds no text. */
-function textPos(doc: PmNode, blockId: number, offset: number): number | null {
+/** The position of the block with this id; -1 when the note has none. */
+function blockPos(doc: PmNode, blockId: number): number {
   let at = -1;
   doc.forEach((node, pos) => {
     if (at < 0 && node.attrs.id === blockId) at = pos;
   });
+  return at;
+}
+
+/** The position of a block's offset; null when the block is not in the note or holds no text. */
+function textPos(doc: PmNode, blockId: number, offset: number): number | null {
+  const at = blockPos(doc, blockId);
   const block = at < 0 ? null : doc.nodeAt(at);
   return block?.isTextblock ? at + 1 + Math.max(0, Math.min(offset, block.content.size)) : null;
 }
@@ -926,10 +932,7 @@ function placeCaret(
   const offset = "line" in target ? 0 : (target.offset ?? 0);
   if (!blockId) return false;
   const doc = view.state.doc;
-  let at = -1;
-  doc.forEach((node, pos) => {
-    if (at < 0 && node.attrs.id === blockId) at = pos;
-  });
+  const at = blockPos(doc, blockId);
   if (at < 0) return false;
   const block = doc.nodeAt(at)!;
   if ("blockId" in target && target.cell) {
