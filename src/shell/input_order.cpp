@@ -136,8 +136,10 @@ void InputOrder::send_mark() {
                                                  nullptr, cancel_, on_mark_answered, this);
   if (limit_timer_) g_source_remove(limit_timer_);
   limit_timer_ = g_timeout_add(kMarkLimitMs, on_mark_limit, this);
+  // A question still on its way is answered behind the same keys as a new one would be: two
+  // answers with no key between them would read as a page that stopped taking keys.
   keys_taken_ = -1;
-  ask_keys_taken();
+  if (!asking_keys_taken_) ask_keys_taken();
 }
 
 void InputOrder::ask_keys_taken() {
