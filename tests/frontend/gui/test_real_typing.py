@@ -1,7 +1,8 @@
 """Keys typed faster than the page takes them are never lost or moved, with real X key presses and
 clicks (XTest) under a window manager: a click, a tick or the window's close that comes while keys
-are still queued acts only after them. Each case first keeps the page busy for a moment, as a
-save, a collection or a loaded machine does, so that the keys queue up behind it."""
+are still queued acts only after them, and keys the page's process died before taking come back
+where they were typed. Each case first keeps the page busy for a moment, as a save, a collection or
+a loaded machine does, so that the keys queue up behind it."""
 import html
 import os
 import re
@@ -44,7 +45,9 @@ def first_task(text):
     return ((tasks_data(text) or {}).get("tasks") or [{}])[0]
 
 
-class RealTypingTest(RealKeysTest):
+class RealTypingCase(RealKeysTest):
+    """What the real-typing suites share: a page kept busy while real keys queue up behind it, the
+    window and the page's process as the X screen and /proc show them."""
     def focus_app(self):
         super().focus_app()
         self.origin = real_keys.page_origin(self.driver, self.display, self.window)
@@ -67,6 +70,79 @@ class RealTypingTest(RealKeysTest):
     def shot(self, name):
         x_screenshot(f"real-typing-{name}.png")
 
+    @staticmethod
+    def read_log(path):
+        with open(path, errors="replace") as f:
+            return f.read()
+
+    def burst_then_close(self, text, close, name):
+        """Types `text` by real keys while the page is kept busy, closes the window by `close` right
+        after, and checks that the window went at once; answers when the first key went out."""
+        self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
+        keyboard = real_keys.Keyboard(self.display)
+        try:
+            first = keyboard.type(text, 25)[0]
+        finally:
+            keyboard.close()
+        close()
+        # Whichever close it is, the window goes at once, the page still busy with the keys.
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
+        self.assertLess(time.time(), first + CLOSE_BUSY_MS / 1000, "the window waited for the page")
+        self.shot(f"hidden-{name}")
+
+    def end_app(self, kill):
+        """Waits for the application to end, its page's process killed first when `kill`: the window
+        goes once the page is done (or gone)."""
+        if kill:
+            os.kill(self.web_process(), signal.SIGKILL)
+        self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
+
+    def click_end_of(self, element):
+        """Clicks with the real pointer just inside the end of a line of text."""
+        box = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect(); return [r.right, r.top, r.height];", element)
+        real_keys.click_at(self.display, self.origin[0] + box[0] - 4, self.origin[1] + box[1] + box[2] / 2)
+
+    def window_shown(self):
+        try:
+            return bool(real_keys.xdotool(self.display, "search", "--onlyvisible", "--name", "^Tovrin$").split())
+        except RuntimeError:  # none: xdotool says so by failing
+            return False
+
+    def web_process(self):
+        """The id of the page's process: the web process started by the application's own."""
+        found = self.wait_until(self.web_processes, 60)
+        self.assertEqual(len(found), 1, f"web processes of the application: {found}")
+        return found[0]
+
+    def web_processes(self):
+        """The ids of the live web processes started by the application's own."""
+        app = int(real_keys.xdotool(self.display, "getwindowpid", self.window).strip())
+        parents = {}
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except (OSError, ValueError):
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            state, parent = stat[stat.rindex(")") + 2:].split()[:2]
+            # A killed process its parent has not yet reaped is gone all the same.
+            if state != "Z":
+                parents[int(entry) if entry.isdigit() else -1] = (int(parent), name)
+
+        def under_app(pid):
+            while pid > 1 and pid in parents:
+                if pid == app:
+                    return True
+                pid = parents[pid][0]
+            return False
+        return [pid for pid, (_, name) in parents.items() if name.startswith("WebKitWebProces") and under_app(pid)]
+
+
+class RealTypingTest(RealTypingCase):
+    """A click, a tick or the window's close that comes while keys are still queued acts only after
+    them."""
     def test_a_task_title_typed_then_ticked_at_once_is_kept_whole(self):
         self.new_notebook("errands")
         document = self.new_note("venues", "plan")
@@ -157,6 +233,9 @@ class RealTypingTest(RealKeysTest):
                     self.wait_file(lambda p, text: p == path and sentence in text, 30)
                 self.assertEqual(paragraphs(self.read(path)), ["opening words", sentence, "closing words"])
 
+
+class TypingPutBackTest(RealTypingCase):
+    """Keys the page had yet to take when its process died come back where they were typed, once."""
     def test_a_title_typed_when_the_page_is_killed_comes_back(self):
         """Keys into a note's title are the note's: typed while the page is busy, then the window
         closed and the page's process killed, they come back into the title at the next start, in
@@ -319,6 +398,9 @@ class RealTypingTest(RealKeysTest):
         self.wait_css(cell, 30)
         self.assertEqual(cells(self.read(path))[0], typed, "the typing was put back more than once")
 
+
+class LinesPutBackTest(RealTypingCase):
+    """Lines made and erased by keys the page had yet to take come back as the page makes them."""
     def test_lines_made_and_erased_by_keys_come_back_as_the_page_makes_them(self):
         """Enter in a list item (a new item of its kind; out of the list from an empty one; an item
         made a line of text by Backspace) and Ctrl+Shift+Backspace and Ctrl+Shift+Delete (the line up
@@ -373,75 +455,6 @@ class RealTypingTest(RealKeysTest):
                     self.restart()
                 self.wait_css('.note-body[data-ready="true"] .be-editor > :first-child', 30)
                 self.assertEqual(blocks(self.read(path)), expected, "the typing was put back more than once")
-
-    @staticmethod
-    def read_log(path):
-        with open(path, errors="replace") as f:
-            return f.read()
-
-    def burst_then_close(self, text, close, name):
-        """Types `text` by real keys while the page is kept busy, closes the window by `close` right
-        after, and checks that the window went at once; answers when the first key went out."""
-        self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
-        keyboard = real_keys.Keyboard(self.display)
-        try:
-            first = keyboard.type(text, 25)[0]
-        finally:
-            keyboard.close()
-        close()
-        # Whichever close it is, the window goes at once, the page still busy with the keys.
-        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
-        self.assertLess(time.time(), first + CLOSE_BUSY_MS / 1000, "the window waited for the page")
-        self.shot(f"hidden-{name}")
-
-    def end_app(self, kill):
-        """Waits for the application to end, its page's process killed first when `kill`: the window
-        goes once the page is done (or gone)."""
-        if kill:
-            os.kill(self.web_process(), signal.SIGKILL)
-        self.assertTrue(self.wait_until(lambda: not window_open(self.driver), 90), "the window did not close")
-
-    def click_end_of(self, element):
-        """Clicks with the real pointer just inside the end of a line of text."""
-        box = self.driver.execute_script(
-            "const r = arguments[0].getBoundingClientRect(); return [r.right, r.top, r.height];", element)
-        real_keys.click_at(self.display, self.origin[0] + box[0] - 4, self.origin[1] + box[1] + box[2] / 2)
-
-    def window_shown(self):
-        try:
-            return bool(real_keys.xdotool(self.display, "search", "--onlyvisible", "--name", "^Tovrin$").split())
-        except RuntimeError:  # none: xdotool says so by failing
-            return False
-
-    def web_process(self):
-        """The id of the page's process: the web process started by the application's own."""
-        found = self.wait_until(self.web_processes, 60)
-        self.assertEqual(len(found), 1, f"web processes of the application: {found}")
-        return found[0]
-
-    def web_processes(self):
-        """The ids of the live web processes started by the application's own."""
-        app = int(real_keys.xdotool(self.display, "getwindowpid", self.window).strip())
-        parents = {}
-        for entry in os.listdir("/proc"):
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    stat = f.read()
-            except (OSError, ValueError):
-                continue
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            state, parent = stat[stat.rindex(")") + 2:].split()[:2]
-            # A killed process its parent has not yet reaped is gone all the same.
-            if state != "Z":
-                parents[int(entry) if entry.isdigit() else -1] = (int(parent), name)
-
-        def under_app(pid):
-            while pid > 1 and pid in parents:
-                if pid == app:
-                    return True
-                pid = parents[pid][0]
-            return False
-        return [pid for pid, (_, name) in parents.items() if name.startswith("WebKitWebProces") and under_app(pid)]
 
 
 def paragraphs(text):
