@@ -27,8 +27,10 @@ void erase_last_character(std::string& text) {
   text.erase(end);
 }
 
-std::optional<TypingStep::Kind> erasure(KeyEffect::Kind kind) {
+// The step of a key that counts up when repeated: a break within the line or an erasure.
+std::optional<TypingStep::Kind> counted(KeyEffect::Kind kind) {
   switch (kind) {
+    case KeyEffect::Kind::soft_break: return TypingStep::Kind::soft_break;
     case KeyEffect::Kind::erase: return TypingStep::Kind::erase;
     case KeyEffect::Kind::erase_after: return TypingStep::Kind::erase_after;
     case KeyEffect::Kind::erase_word: return TypingStep::Kind::erase_word;
@@ -52,7 +54,7 @@ void add_step(std::vector<TypingStep>& steps, const KeyEffect& effect) {
     else steps.push_back({kind, effect.text});
     return;
   }
-  const auto kind = erasure(effect.kind);
+  const auto kind = counted(effect.kind);
   // A cut with nothing selected takes nothing.
   if (!kind) return;
   const bool after_text = last && (last->kind == TypingStep::Kind::text || last->kind == TypingStep::Kind::paste) &&
@@ -76,6 +78,7 @@ constexpr std::pair<TypingStep::Kind, const char*> kErasureNames[] = {
 nlohmann::json step_json(const TypingStep& step) {
   if (step.kind == TypingStep::Kind::text) return {{"text", step.text}};
   if (step.kind == TypingStep::Kind::paste) return {{"paste", step.text}};
+  if (step.kind == TypingStep::Kind::soft_break) return {{"softBreak", step.count}};
   const auto* name = std::ranges::find(kErasureNames, step.kind, &std::pair<TypingStep::Kind, const char*>::first);
   return {{"erase", name->second}, {"count", step.count}};
 }
@@ -109,6 +112,10 @@ std::optional<nlohmann::json> steps_of(const nlohmann::json& entry) {
     }
     if (const auto pasted = step.value("paste", nlohmann::json()); pasted.is_string()) {
       read.push_back({{"paste", pasted}});
+      continue;
+    }
+    if (const auto breaks = count_of(step, "softBreak")) {
+      read.push_back({{"softBreak", breaks}});
       continue;
     }
     const auto erase = step.value("erase", nlohmann::json());
@@ -149,7 +156,10 @@ KeyEffect key_effect(unsigned keyval, unsigned state) {
     return {shift ? KeyEffect::Kind::erase_line_after : KeyEffect::Kind::erase_word_after, {}};
   }
   if (modifiers) return {};
-  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) return {KeyEffect::Kind::text, "\n"};
+  // Shift+Enter breaks the line where Enter makes a new one.
+  if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter) {
+    return shift ? KeyEffect{KeyEffect::Kind::soft_break, {}} : KeyEffect{KeyEffect::Kind::text, "\n"};
+  }
   if (keyval == GDK_KEY_BackSpace) return {KeyEffect::Kind::erase, {}};
   if (delete_key) return {KeyEffect::Kind::erase_after, {}};
   const gunichar character = gdk_keyval_to_unicode(keyval);
@@ -266,7 +276,9 @@ std::vector<UnsavedTyping> TypedKeys::unsaved() const {
       selected = replaces_selection(place);
     }
     // The first key over a selection takes it away: an erasure or a cut does no more.
-    if (!selected || key.effect.kind == KeyEffect::Kind::text || key.effect.kind == KeyEffect::Kind::paste) {
+    const auto kind = key.effect.kind;
+    if (!selected || kind == KeyEffect::Kind::text || kind == KeyEffect::Kind::paste ||
+        kind == KeyEffect::Kind::soft_break) {
       add_step(typing.back().steps, key.effect);
     }
     selected = false;

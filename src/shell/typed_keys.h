@@ -16,14 +16,16 @@
 
 namespace tovrin::shell {
 
-// What one key press typed: text, a line break, the removal of the character before the caret
-// (Backspace) or after it (Delete), of the word before or after it (with Ctrl), of the line up to
-// the caret or from it (with Ctrl and Shift), a cut of the selection, a paste (its text read from
-// the clipboard after the key), or nothing that can be put back (another shortcut, a caret move).
+// What one key press typed: text, a line break, a break within the line (Shift+Enter), the
+// removal of the character before the caret (Backspace) or after it (Delete), of the word before or
+// after it (with Ctrl), of the line up to the caret or from it (with Ctrl and Shift), a cut of the
+// selection, a paste (its text read from the clipboard after the key), or nothing that can be put
+// back (another shortcut, a caret move).
 struct KeyEffect {
   enum class Kind {
     none,
     text,
+    soft_break,
     erase,
     erase_after,
     erase_word,
@@ -78,11 +80,21 @@ struct TypingPlace {
 bool replaces_selection(const TypingPlace& place);
 
 // One step of a run of typing, made again in order at the caret: text typed (a line break in it is
-// the Enter key, which goes on with a list) or pasted, or `count` Backspaces, Deletes, their
-// word-wise forms or those that reach the line's start or end (which reach text that was saved,
-// across lines too).
+// the Enter key, which goes on with a list) or pasted, or `count` Shift+Enters (a break within the
+// line), Backspaces, Deletes, their word-wise forms or those that reach the line's start or end
+// (which reach text that was saved, across lines too).
 struct TypingStep {
-  enum class Kind { text, paste, erase, erase_after, erase_word, erase_word_after, erase_line, erase_line_after };
+  enum class Kind {
+    text,
+    paste,
+    soft_break,
+    erase,
+    erase_after,
+    erase_word,
+    erase_word_after,
+    erase_line,
+    erase_line_after
+  };
   Kind kind = Kind::text;
   std::string text;
   std::uint64_t count = 0;

@@ -225,14 +225,14 @@ export function editorActions(view: EditorView, options: NoteEditorOptions = { t
     typeKey: (key, reach = "character") => {
       readPageCaret(view);
       const event = new KeyboardEvent("keydown", {
-        key,
+        key: key === "Shift-Enter" ? "Enter" : key,
         ctrlKey: reach !== "character",
-        shiftKey: reach === "line",
+        shiftKey: reach === "line" || key === "Shift-Enter",
         bubbles: true,
         cancelable: true,
       });
       if (view.someProp("handleKeyDown", (handle) => handle(view, event))) return true;
-      if (key === "Enter") return false;
+      if (key === "Enter" || key === "Shift-Enter") return false;
       // What no binding of ours takes the browser does: a character, a word or the rest of the line in
       // the key's direction, by its own rules; at the line's edge, the rest of the line is its break.
       if (view.state.selection.empty) {

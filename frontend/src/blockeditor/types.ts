@@ -153,11 +153,11 @@ export interface EditorActions {
   /** Deletes the `count` characters before the caret, within its block. */
   deleteBeforeCaret(count: number): boolean;
   /**
-   * Does what Enter, Backspace or Delete does at the caret, as the key typed there would; Backspace
-   * and Delete reach a word with Ctrl, the line's start or end with Ctrl and Shift; false when the
-   * key does nothing.
+   * Does what Enter, Shift+Enter, Backspace or Delete does at the caret, as the key typed there
+   * would; Backspace and Delete reach a word with Ctrl, the line's start or end with Ctrl and Shift;
+   * false when the key does nothing.
    */
-  typeKey(key: "Enter" | "Backspace" | "Delete", reach?: KeyReach): boolean;
+  typeKey(key: "Enter" | "Shift-Enter" | "Backspace" | "Delete", reach?: KeyReach): boolean;
 }
 
 /** How far an erasing key reaches: a character, a word (Ctrl) or the line's start or end (Ctrl+Shift). */

@@ -44,9 +44,11 @@ export type TypingPlace =
 
 /**
  * One step of the typing, made again in order: text typed (a line break in it is the Enter key) or
- * pasted, or `count` Backspaces, Deletes, their word-wise forms or those that reach a line's end.
+ * pasted, `softBreak` Shift+Enters (a break within the line), or `count` Backspaces, Deletes, their
+ * word-wise forms or those that reach a line's end.
  */
-export type TypingStep = { text: string } | { paste: string } | { erase: Erasure; count: number };
+export type TypingStep =
+  { text: string } | { paste: string } | { softBreak: number } | { erase: Erasure; count: number };
 
 /** What an erasing key takes, on the caret's side: a character, a word, or up to the line's start or end. */
 export type Erasure = "before" | "after" | "word-before" | "word-after" | "line-before" | "line-after";

@@ -403,9 +403,10 @@ class LinesPutBackTest(RealTypingCase):
     """Lines made and erased by keys the page had yet to take come back as the page makes them."""
     def test_lines_made_and_erased_by_keys_come_back_as_the_page_makes_them(self):
         """Enter in a list item (a new item of its kind; out of the list from an empty one; an item
-        made a line of text by Backspace) and Ctrl+Shift+Backspace and Ctrl+Shift+Delete (the line up
-        to the caret or from it; at its end, the line break), typed while the page is busy, then its
-        process killed: the page loaded again makes the lines the keys made, once."""
+        made a line of text by Backspace), Shift+Enter (a break within the line, which Backspace takes
+        back) and Ctrl+Shift+Backspace and Ctrl+Shift+Delete (the line up to the caret or from it; at
+        its end, the line break), typed while the page is busy, then its process killed: the page
+        loaded again makes the lines the keys made, once."""
         two_lines = "alpha bravo charlie" + Keys.ENTER + "delta echo"
         cases = [
             # The note's text as the test driver types it (a list's marker makes the list), the keys
@@ -418,6 +419,8 @@ class LinesPutBackTest(RealTypingCase):
              [("task", "call and eggs"), ("task", "bread")]),
             ("out of the list", "- milk", ["End"], [("Return", "Return"), "after"], [("ul", "milk"), ("p", "after")]),
             ("item made text", "- milk", ["End"], [("Return", "BackSpace"), "x"], [("ul", "milk"), ("p", "x")]),
+            ("a break in the line", "alpha", ["End"], [" one", ("shift+Return", "shift+Return", "BackSpace"), "two"],
+             [("p", "alpha one\ntwo")]),
             ("to the line's start", two_lines, ["End"] + ["Left"] * 8, [" new", ("ctrl+shift+BackSpace",), "X"],
              [("p", "X charlie"), ("p", "delta echo")]),
             ("to the line's end", two_lines, ["End"] + ["Left"] * 8, [("ctrl+shift+Delete",), "X"],
@@ -463,7 +466,8 @@ def paragraphs(text):
 
 
 def blocks(text):
-    """A note file's lines in order, each with its kind ("p", "ul", "ol" or "task") and its text."""
+    """A note file's lines in order, each with its kind ("p", "ul", "ol" or "task") and its text (a
+    break within a line in it as a line break)."""
     found = []
     for part in re.finditer(r"<(ul|ol)\b([^>]*)>(.*?)</\1>|<p\b[^>]*>(.*?)</p>", text, re.S):
         if part.group(4) is not None:
@@ -471,7 +475,8 @@ def blocks(text):
             continue
         kind = "task" if 'data-type="taskList"' in part.group(2) else part.group(1)
         found += [(kind, item) for item in re.findall(r"<li\b[^>]*>(.*?)</li>", part.group(3), re.S)]
-    return [(kind, html.unescape(re.sub(r"<[^>]+>", "", line))) for kind, line in found]
+    return [(kind, html.unescape(re.sub(r"<[^>]+>", "", re.sub(r"<br data-pemro-soft-break[^>]*>", "\n", line))))
+            for kind, line in found]
 
 
 def window_open(driver):

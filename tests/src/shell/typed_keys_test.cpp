@@ -16,14 +16,15 @@ namespace {
 
 KeyEffect typed(char c) { return {KeyEffect::Kind::text, std::string(1, c)}; }
 
-// In the typed strings: Backspace, Delete, Ctrl+Backspace, Ctrl+Delete, Ctrl+Shift+Backspace,
-// Ctrl+Shift+Delete and a cut.
-constexpr char kBack = '\b', kDelete = '\177', kWordBack = '\2', kWordDelete = '\6', kLineBack = '\1',
-               kLineDelete = '\5', kCut = '\30';
+// In the typed strings: Shift+Enter, Backspace, Delete, Ctrl+Backspace, Ctrl+Delete,
+// Ctrl+Shift+Backspace, Ctrl+Shift+Delete and a cut.
+constexpr char kSoftBreak = '\v', kBack = '\b', kDelete = '\177', kWordBack = '\2', kWordDelete = '\6',
+               kLineBack = '\1', kLineDelete = '\5', kCut = '\30';
 
 void type(TypedKeys& keys, const std::string& text) {
   for (char c : text) {
     switch (c) {
+      case kSoftBreak: keys.given({KeyEffect::Kind::soft_break, {}}); break;
       case kBack: keys.given({KeyEffect::Kind::erase, {}}); break;
       case kDelete: keys.given({KeyEffect::Kind::erase_after, {}}); break;
       case kWordBack: keys.given({KeyEffect::Kind::erase_word, {}}); break;
@@ -50,6 +51,9 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
       {GDK_KEY_eacute, 0, KeyEffect::Kind::text, "\xC3\xA9"},
       {GDK_KEY_Return, 0, KeyEffect::Kind::text, "\n"},
       {GDK_KEY_KP_Enter, 0, KeyEffect::Kind::text, "\n"},
+      {GDK_KEY_Return, GDK_SHIFT_MASK, KeyEffect::Kind::soft_break, ""},
+      {GDK_KEY_KP_Enter, GDK_SHIFT_MASK, KeyEffect::Kind::soft_break, ""},
+      {GDK_KEY_Return, GDK_CONTROL_MASK | GDK_SHIFT_MASK, KeyEffect::Kind::none, ""},
       {GDK_KEY_BackSpace, 0, KeyEffect::Kind::erase, ""},
       {GDK_KEY_Delete, 0, KeyEffect::Kind::erase_after, ""},
       {GDK_KEY_KP_Delete, 0, KeyEffect::Kind::erase_after, ""},
@@ -84,6 +88,7 @@ TEST(KeyEffect, TextLineBreaksAndErasuresOnlyWithoutShortcutModifiers) {
 
 TypingTarget into(const std::string& note, TypingPlace place = {}) { return {note, place}; }
 TypingStep text(const std::string& typed) { return {TypingStep::Kind::text, typed}; }
+TypingStep soft(std::uint64_t count) { return {TypingStep::Kind::soft_break, {}, count}; }
 TypingStep back(std::uint64_t count) { return {TypingStep::Kind::erase, {}, count}; }
 TypingStep del(std::uint64_t count) { return {TypingStep::Kind::erase_after, {}, count}; }
 TypingStep word_back(std::uint64_t count) { return {TypingStep::Kind::erase_word, {}, count}; }
@@ -165,6 +170,13 @@ TEST(TypedKeys, ErasuresOfSavedTextAreKeptInOrderWithTheirRun) {
        {lost("a", {text("ab"), line_back(2), text("c"), line_del(1)}, line3)}},
       // In a list, Enter then Backspace makes the new item a line of text: the break stays a key.
       {"a line break then a backspace", line3, "a\n\bb", {lost("a", {text("a\n"), back(1), text("b")}, line3)}},
+      // Shift+Enter breaks the line, and a Backspace after it takes the break as keys do again.
+      {"breaks within the line", line3, "a\v\vb\v", {lost("a", {text("a"), soft(2), text("b"), soft(1)}, line3)}},
+      {"a break within the line then a backspace",
+       line3,
+       "a\v\bb",
+       {lost("a", {text("a"), soft(1), back(1), text("b")}, line3)}},
+      {"a selection broken within the line", in_line3, "\vx", {lost("a", {soft(1), text("x")}, in_line3)}},
       {"a selection erased by a line key", in_line3, std::string(1, kLineDelete) + "x", {lost("a", "x", in_line3)}},
       {"a selection over lines typed over", lines3to5, "new", {lost("a", "new", lines3to5)}},
       {"a selection erased, then one more", in_line3, "\b\b", {lost("a", {back(1)}, in_line3)}},
@@ -260,7 +272,7 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
   EXPECT_FALSE(add_to_typing_journal(folder, {lost("a",
                                                    {back(2), text("one"), word_del(1), word_back(3), del(1),
-                                                    pasted("two\n"), line_back(1), line_del(2)},
+                                                    pasted("two\n"), line_back(1), line_del(2), soft(2)},
                                                    {.line = 3, .offset = 2, .end_line = 4, .end = 1})})
                    .has_value());
   EXPECT_FALSE(
@@ -270,7 +282,8 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"a","field":"body","line":3,"offset":2,"endLine":4,"end":1,"cell":0,"cellLine":0,"steps":[{"erase":"before","count":2},
         {"text":"one"},{"erase":"word-after","count":1},{"erase":"word-before","count":3},{"erase":"after","count":1},
-        {"paste":"two\n"},{"erase":"line-before","count":1},{"erase":"line-after","count":2}]},
+        {"paste":"two\n"},{"erase":"line-before","count":1},{"erase":"line-after","count":2},
+        {"softBreak":2}]},
       {"noteId":"b","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"two\n"}]},
       {"noteId":"a","field":"title","line":0,"offset":1,"endLine":0,"end":4,"cell":0,"cellLine":0,"steps":[{"text":"x"}]},
       {"noteId":"c","field":"body","line":2,"offset":5,"endLine":0,"end":0,"cell":4,"cellLine":1,
@@ -285,13 +298,17 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
       {"noteId":"f","steps":[{"text":"ok"},{"erase":"sideways","count":1}]},
       {"noteId":"g","steps":[{"erase":"after","count":0}]},
       {"noteId":"h","steps":"text"},
-      {"noteId":"i","steps":[{"paste":3}]}])";
+      {"noteId":"i","steps":[{"paste":3}]},
+      {"noteId":"j","steps":[{"text":"a"},{"softBreak":1}]},
+      {"noteId":"k","steps":[{"softBreak":0}]}])";
   EXPECT_EQ(read_typing_journal(folder)[0]["id"], "entry-1");
   EXPECT_EQ(without_ids(folder), nlohmann::json::parse(R"([
       {"noteId":"c","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"y"}]},
       {"noteId":"d","field":"title","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"z"}]},
       {"noteId":"e","field":"body","line":2,"offset":1,"endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"erase":"before","count":3},
-        {"erase":"after","count":1},{"text":"w"}]}])"));
+        {"erase":"after","count":1},{"text":"w"}]},
+      {"noteId":"j","field":"body","line":0,"offset":0,"endLine":0,"end":0,"cell":0,"cellLine":0,
+        "steps":[{"text":"a"},{"softBreak":1}]}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
   std::filesystem::remove_all(folder);

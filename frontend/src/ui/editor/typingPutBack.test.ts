@@ -129,19 +129,9 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
     };
   });
 
-  const table =
-    '<table data-pemro-block-id="2"><tbody><tr><td>Flights<br>Hotel<br>Car</td><td>Paris</td></tr></tbody></table>';
-  const steps: TypingStep[] = [{ text: " Ibis Paris" }, { erase: "before", count: 5 }, { text: "Centre" }];
-
-  // A place the note no longer has, or one on the table itself with no cell, never puts the keys
-  // over the table, which they replaced (and a Backspace there took away).
-  it.each([
-    ["in the table's cell", { line: 2, cell: 1, cellLine: 1, offset: 5 }, "Hotel Ibis Centre", "plans"],
-    ["on the table's line with no cell", { line: 2, cell: 0, cellLine: 0, offset: 5 }, "Hotel", "plans Ibis Centre"],
-    ["on a line the note no longer has", { line: 9, cell: 0, cellLine: 0, offset: 0 }, "Hotel", "plans Ibis Centre"],
-  ])("puts typing %s back without losing the table", async (_name, place, hotel, first) => {
+  // Puts a run of typing back at `place` in a note of `text`; answers the note's text then.
+  async function putBackInto(text: string, place: Partial<UnsavedTyping>, steps: TypingStep[]): Promise<string> {
     const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
-    const text = `<p data-pemro-block-id="1">plans</p>${table}`;
     useStore.setState({
       notebooks: [
         {
@@ -172,11 +162,59 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
       async () => undefined,
       journal,
     );
-    expect(editor.getText()).toBe(`<p data-pemro-block-id="1">${first}</p>` + table.replace("Hotel", hotel));
+    const after = editor.getText();
     delete window.__TOVRIN__;
     unregister();
     editor.destroy();
     host.remove();
     flushMainStore();
+    return after;
+  }
+
+  const table =
+    '<table data-pemro-block-id="2"><tbody><tr><td>Flights<br>Hotel<br>Car</td><td>Paris</td></tr></tbody></table>';
+  const steps: TypingStep[] = [{ text: " Ibis Paris" }, { erase: "before", count: 5 }, { text: "Centre" }];
+
+  // A place the note no longer has, or one on the table itself with no cell, never puts the keys
+  // over the table, which they replaced (and a Backspace there took away).
+  it.each([
+    ["in the table's cell", { line: 2, cell: 1, cellLine: 1, offset: 5 }, "Hotel Ibis Centre", "plans"],
+    ["on the table's line with no cell", { line: 2, cell: 0, cellLine: 0, offset: 5 }, "Hotel", "plans Ibis Centre"],
+    ["on a line the note no longer has", { line: 9, cell: 0, cellLine: 0, offset: 0 }, "Hotel", "plans Ibis Centre"],
+  ])("puts typing %s back without losing the table", async (_name, place, hotel, first) => {
+    const text = `<p data-pemro-block-id="1">plans</p>${table}`;
+    expect(await putBackInto(text, place, steps)).toBe(
+      `<p data-pemro-block-id="1">${first}</p>` + table.replace("Hotel", hotel),
+    );
+  });
+
+  // Shift+Enter breaks the line where it is, as the key does there: in a table's cell, it makes a
+  // line of the cell.
+  const br = '<br data-pemro-soft-break="true">';
+  const plans = `<p data-pemro-block-id="1">plans</p>`;
+  it.each<[string, string, Partial<UnsavedTyping>, TypingStep[], string]>([
+    [
+      "in a paragraph",
+      '<p data-pemro-block-id="1">milk</p>',
+      { line: 1, offset: 4 },
+      [{ text: " and" }, { softBreak: 2 }, { text: "eggs" }],
+      `<p data-pemro-block-id="1">milk and${br}${br}eggs</p>`,
+    ],
+    [
+      "in a list item",
+      '<ul><li data-pemro-block-id="1">milk</li></ul>',
+      { line: 1, offset: 4 },
+      [{ softBreak: 1 }, { text: "eggs" }],
+      `<ul><li data-pemro-block-id="1">milk${br}eggs</li></ul>`,
+    ],
+    [
+      "in a table's cell",
+      plans + table,
+      { line: 2, cell: 1, cellLine: 1, offset: 5 },
+      [{ softBreak: 1 }, { text: "Ibis" }],
+      plans + table.replace("Hotel", "Hotel<br>Ibis"),
+    ],
+  ])("puts a break within the line back %s", async (_name, text, place, breaks, expected) => {
+    expect(await putBackInto(text, { cell: 0, cellLine: 0, ...place }, breaks)).toBe(expected);
   });
 });

@@ -69,7 +69,8 @@ const ERASING_KEYS: Record<Erasure, ["Backspace" | "Delete", KeyReach]> = {
 
 /**
  * Makes a run's steps again at the caret: the keys as the note's own keys, a line break typed as
- * Enter (which goes on with a list or steps out of it), a paste's text as it went in.
+ * Enter (which goes on with a list or steps out of it) and one within the line as Shift+Enter, a
+ * paste's text as it went in.
  */
 function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
   for (const step of steps) {
@@ -80,6 +81,8 @@ function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
         if (i > 0 && !editor.typeKey("Enter")) editor.insertText("\n");
         if (line) editor.insertText(line);
       });
+    } else if ("softBreak" in step) {
+      for (let i = 0; i < step.softBreak; i += 1) editor.typeKey("Shift-Enter");
     } else {
       const [key, reach] = ERASING_KEYS[step.erase];
       for (let i = 0; i < step.count; i += 1) editor.typeKey(key, reach);
@@ -118,6 +121,7 @@ export function titleWithTyping(title: string, run: Pick<UnsavedTyping, "offset"
   let after = title.slice(Math.min(Math.max(run.end, at), title.length));
   for (const step of run.steps) {
     if ("text" in step || "paste" in step) before += ("text" in step ? step.text : step.paste).replace(/[\r\n]+/g, "");
+    else if ("softBreak" in step) continue;
     else
       for (let i = 0; i < step.count; i += 1) {
         if (step.erase === "before") before = before.slice(0, before.length - lastCharacter(before));
