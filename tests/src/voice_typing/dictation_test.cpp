@@ -27,16 +27,21 @@ class EventHost : public TestHost {
     changed_.notify_all();
   }
 
-  // Waits for an event of that name; the events so far when it came, or a failure when it did not.
+  // Waits for an event of that name as long as events keep coming (a loaded machine hears the
+  // recording slowly); the events so far when it came, or a failure once a minute passed without one.
   std::vector<Event> wait_for(const std::string& name) {
     std::unique_lock lock(mutex_);
-    const bool came = changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+    const auto came = [&] {
       for (const auto& e : events_) {
         if (e.name == name) return true;
       }
       return false;
-    });
-    EXPECT_TRUE(came) << "no " << name << " event";
+    };
+    for (std::size_t seen = events_.size(); !came();) {
+      if (!changed_.wait_for(lock, std::chrono::seconds(60), [&] { return events_.size() != seen; })) break;
+      seen = events_.size();
+    }
+    EXPECT_TRUE(came()) << "no " << name << " event";
     return events_;
   }
 
