@@ -118,9 +118,11 @@ class HubTest(AssistantTest):
         self.assertTrue(self.wait_until(lambda: not self.all(".hub-dialog"), 20),
                         "".join(self.text(d) for d in self.all(".hub-dialog")))
 
-        notebook = self.wait_until(lambda: self.notebook(lambda nb: nb.get("kind") == "profile"))
+        # The notebook is stored as soon as it is made, its notes and the hub's choice of it after
+        # the notes' files are written.
+        notebook = self.wait_until(lambda: self.notebook(lambda nb: nb.get("kind") == "profile" and nb.get("profileNotes")))
         self.assertEqual(notebook["name"], "Teaching")
-        self.assertEqual(self.stored_state()["pemroHub"]["activeProfileId"], notebook["id"])
+        self.wait_stored(lambda s: s["pemroHub"]["activeProfileId"] == notebook["id"], "the new profile made the active one")
         notes = {n["id"]: n["title"] for s in notebook["sections"] for n in s["notes"]}
         self.assertEqual(notes[notebook["profileNotes"]["about"]], "About me")
         self.assertEqual(notes[notebook["profileNotes"]["profile"]], "Profile")
