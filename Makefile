@@ -14,7 +14,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake --preset default >/dev/null
+	@scripts/configure default
 
 build: configure
 	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) && echo "make: the build took $$(( $$(date +%s) - start )) s"
@@ -111,11 +111,11 @@ format-cxx: deps
 # The suites labelled asan (the readers of outside data: OneNote files, packages, equations) also
 # run under AddressSanitizer and UBSan as part of `make test`.
 test-parsers-asan: deps
-	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) --target tovrin_asan_suites
+	@scripts/configure asan && cmake --build build-asan -j $(JOBS) --target tovrin_asan_suites
 	@ctest --test-dir build-asan --output-on-failure -j $(JOBS) -L asan
 
 test-asan: deps
-	@cmake --preset asan >/dev/null && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'
+	@scripts/configure asan && cmake --build build-asan -j $(JOBS) && cd build-asan && ctest --output-on-failure -j $(JOBS) -L 'unit|fixtures'
 
 # The release build: every test-only facility off (the automation mode and its hooks, the page's
 # data handle and editor sandbox). Its package is made as `make package` makes it and checked as a
@@ -132,7 +132,7 @@ test-release: package
 # `make package` builds $(BUILD)/tovrin_<version>_<arch>.deb, which links to the dictionaries of
 # Debian's hunspell packages and recommends them.
 release: deps
-	@cmake --preset release >/dev/null && cmake --build $(RELEASE) -j $(JOBS) --target tovrin desktop_files
+	@scripts/configure release && cmake --build $(RELEASE) -j $(JOBS) --target tovrin desktop_files
 
 install: release
 	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
