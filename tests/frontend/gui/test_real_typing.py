@@ -40,6 +40,14 @@ addEventListener('keydown', () => {
 }, {once: true, capture: true});
 """
 
+# Counts the keys that come up in the page from here on, once every handler of the page has had
+# them (a listener of the window's, added last, in the bubbling phase); KEYUPS reads the count.
+KEYUPS_COUNTED = """
+window.__keyups = 0;
+addEventListener('keyup', () => { window.__keyups += 1; });
+"""
+KEYUPS = "return window.__keyups;"
+
 
 def first_task(text):
     return ((tasks_data(text) or {}).get("tasks") or [{}])[0]
@@ -439,7 +447,14 @@ class LinesPutBackTest(RealTypingCase):
                 # Every key from here on a real one (see the close cases).
                 self.restart()
                 self.click_end_of(self.wait_css('.note-body[data-ready="true"] .be-editor > :first-child'))
+                # The page tells the shell where the caret went when a key that moves it comes up:
+                # the page is made busy once it has taken every one, so the keys typed after go
+                # where the caret is. (A move the page took but could not tell before it died is
+                # not known to the shell; that is not what these cases are about.)
+                self.driver.execute_script(KEYUPS_COUNTED)
                 self.press(*place)
+                self.assertTrue(self.wait_until(lambda: self.driver.execute_script(KEYUPS) >= len(place)),
+                                "the page never took the keys that put the caret in its place")
                 self.driver.execute_script(BUSY, CLOSE_BUSY_MS)
                 for part in keys:
                     if isinstance(part, tuple):
