@@ -110,9 +110,17 @@ class DictationTest(VoiceTypingSuite):
         self.wait_voice_state("listening")
         self.assertTrue(self.wait_until(lambda: HEARD_FIRST in self.input_text(), 30),
                         f"no words appeared in the input: {self.input_text()!r}")
+        self.driver.execute_script("""
+            window.__ended = [];
+            window.__TOVRIN__.listen('voice-typing-ended', payload => window.__ended.push(payload.reason));""")
         self.press("Escape")
         self.wait_voice_state("idle", 5)
         self.assertTrue(self.all(".ai-panel"), "Escape closed the chat instead of stopping")
+        # The button is idle at once; the last words heard before the stop may still replace the
+        # partial ones, up to the end of the session.
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script("return window.__ended")),
+                        "the listening never ended")
+        self.assertEqual(self.driver.execute_script("return window.__ended"), ["stopped"])
         kept = self.input_text()
         self.assertTrue(kept.startswith(HEARD_FIRST), kept)
         # Stopped: the rest of the recording types nothing more.
