@@ -24,18 +24,28 @@ shell to the page in pieces of a few KB, one message each), and the text parsed.
 And each run is split as the page measured it (its "import:choose" and "import:convert" phases):
 the file dialog's command, the conversion through the command channel, and the page's own part,
 what is left (reading the answer into the review's items, drawing the review), in the best run.
-The run is printed with the load of the machine at its end."""
+The run is printed with the load of the machine at its end.
+
+Beside it, as a figure with no goal, the same way to the review for a package of copies of the
+section whose answer is about PACKAGE_MB MB (written by bench-onenote-answer), against the
+converter's time for it. Part of what the review costs beyond the converter is the same for any
+file (the dialog, round trips through the channel, the review's first drawing), so the ratio is
+highest for a small section: the goal is held against that one."""
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from support import harness
 from bench_import import review_times, wait
 
 GOAL = 3.0
 
-SECTION = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote", "tika-testOneNote1.one")
+FIXTURES = os.path.join(os.environ["TOVRIN_SOURCE_DIR"], "..", "shared", "fixtures", "onenote")
+SECTION = os.path.join(FIXTURES, "tika-testOneNote1.one")
+NOTEBOOK = os.path.join(FIXTURES, "interop-Open_Notebook.onetoc2")
+PACKAGE_MB = 4
 
 
 # The page's own phases of the import (ms): the file dialog's command, then the conversion's.
@@ -106,25 +116,52 @@ def review_seconds(home, path):
         harness.quit_app(driver)
 
 
-def main():
-    build = os.environ["TOVRIN_BUILD_DIR"]
-    runs = int(os.environ.get("RUNS", "3"))
-    line = subprocess.run([os.path.join(build, "bench-onenote-answer"), SECTION], check=True, capture_output=True,
-                          text=True).stdout.split()
-    converter_s = float(line[-1])
-    harness.start_display()
-    times = []
+def review_only(home, path):
+    """The review's time alone, in seconds."""
+    driver = harness.start_app(home)
     try:
-        for _ in range(runs):
-            home = harness.ScratchHome()
-            try:
-                path = os.path.join(home.path, os.path.basename(SECTION))
-                shutil.copyfile(SECTION, path)
-                times.append(review_seconds(home, path))
-            finally:
-                home.remove()
+        driver.set_script_timeout(120)
+        times = review_times(driver, path)
+        return (times["review"] - times["click"]) / 1000
+    finally:
+        harness.quit_app(driver)
+
+
+def in_fresh_apps(source, runs, measure):
+    """What `measure` answers for `source` copied into a scratch home, each run in an application of its own."""
+    answers = []
+    for _ in range(runs):
+        home = harness.ScratchHome()
+        try:
+            path = os.path.join(home.path, os.path.basename(source))
+            shutil.copyfile(source, path)
+            answers.append(measure(home, path))
+        finally:
+            home.remove()
+    return answers
+
+
+def converter_seconds(*args):
+    """The converter's best time of three (bench-onenote-answer's last word)."""
+    line = subprocess.run([os.path.join(os.environ["TOVRIN_BUILD_DIR"], "bench-onenote-answer"), *args], check=True,
+                          capture_output=True, text=True).stdout.split()
+    return float(line[-1])
+
+
+def main():
+    runs = int(os.environ.get("RUNS", "3"))
+    converter_s = converter_seconds(SECTION)
+    scratch = tempfile.mkdtemp(prefix="bench-review-")
+    harness.start_display()
+    try:
+        times = in_fresh_apps(SECTION, runs, review_seconds)
+        package = os.path.join(scratch, "Copies.onepkg")
+        package_converter_s = converter_seconds(NOTEBOOK, SECTION, package, str(PACKAGE_MB))
+        package_s = min(in_fresh_apps(package, runs, review_only))
+        package_kb = os.path.getsize(package) / 1024
     finally:
         harness.stop_display()
+        shutil.rmtree(scratch, ignore_errors=True)
     best_run = min(times, key=lambda t: t[0])
     best = best_run[0]
     ratio = best / converter_s
@@ -147,6 +184,8 @@ def main():
     print(f"  the best run: the file dialog's command {choose * 1000:.0f} ms, the conversion through the command "
           f"channel {convert * 1000:.0f} ms, the page's own part {(best - choose - convert) * 1000:.0f} ms; "
           f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
+    print(f"  a package of {package_kb:.0f} KB, copies of the section: the review {package_s * 1000:.0f} "
+          f"ms, the converter {package_converter_s * 1000:.0f} ms, {package_s / package_converter_s:.1f}x (no goal)")
     return 0 if ok else 1
 
 
