@@ -151,17 +151,16 @@ def converter_seconds(*args):
 def main():
     runs = int(os.environ.get("RUNS", "3"))
     converter_s = converter_seconds(SECTION)
-    scratch = tempfile.mkdtemp(prefix="bench-review-")
-    harness.start_display()
-    try:
-        times = in_fresh_apps(SECTION, runs, review_seconds)
+    with tempfile.TemporaryDirectory(prefix="bench-review-") as scratch:
         package = os.path.join(scratch, "Copies.onepkg")
         package_converter_s = converter_seconds(NOTEBOOK, SECTION, package, str(PACKAGE_MB))
-        package_s = min(in_fresh_apps(package, runs, review_only))
         package_kb = os.path.getsize(package) / 1024
-    finally:
-        harness.stop_display()
-        shutil.rmtree(scratch, ignore_errors=True)
+        harness.start_display()
+        try:
+            times = in_fresh_apps(SECTION, runs, review_seconds)
+            package_s = min(in_fresh_apps(package, runs, review_only))
+        finally:
+            harness.stop_display()
     best_run = min(times, key=lambda t: t[0])
     best = best_run[0]
     ratio = best / converter_s
