@@ -94,7 +94,6 @@ describe("reading an import's files", () => {
       "2/5 c.one",
       "3/5 d.md",
       "4/5 e.one",
-      "5/5 ",
     ]);
   });
 

@@ -181,7 +181,8 @@ export async function readCandidates(
       outcome.failures.push(failureOf(candidate.name, error));
     }
   }
-  if (!outcome.cancelled) onProgress({ done: candidates.length, total: candidates.length, current: "" });
+  // No report of the end: what follows (the review, or the summary) takes the progress's place in
+  // the same turn, so "all read" would never be drawn, only cost a render on the way to the review.
   return outcome;
 }
 
