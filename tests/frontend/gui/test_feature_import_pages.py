@@ -36,6 +36,17 @@ for (let node = walker.nextNode(); node; node = walker.nextNode()) {
 }
 return null;"""
 
+# The right edges of the drawn texts of the reading's count and of the file's name, in the dialog
+# under arguments[0].
+EDGES = """
+const dialog = document.querySelector(arguments[0]);
+const right = (node) => {
+  const r = document.createRange();
+  r.selectNodeContents(node);
+  return r.getBoundingClientRect().right;
+};
+return [right(dialog.querySelector(".dialog-body").firstChild), right(dialog.querySelector(".import-current"))];"""
+
 PAGES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "frontend", "src", "blockeditor", "fixtures", "onenote-pages.json")
 
 # A timer that notes every tick, to see whether the page kept answering while it worked.
@@ -252,6 +263,11 @@ class ImportPagesTest(ImportSuite):
                 "return getComputedStyle(arguments[0].closest('.dialog-backdrop')).opacity", cancel) == "1", 20))
         count, current = (self.text(self.css(f'[data-feature="import-progress"] {c}')) for c in (".dialog-body", ".import-current"))
         self.assertEqual((count.removesuffix(current), current), ("0 of 1", "largest.html"))
+        # In Arabic the file's name, a left-to-right text, still lines up under the count on the right.
+        set_look(self.driver, "ar", "light")
+        count_end, name_end = self.driver.execute_script(EDGES, '[data-feature="import-progress"]')
+        self.assertLess(abs(count_end - name_end), 1, (count_end, name_end))
+        set_look(self.driver, "en", "dark")
         save_x_screens(self.driver, "import-long-reading")
         cancel.click()
         self.assertTrue(self.wait_until(lambda: self.all('.toast[data-notice="importsCancelledTitle"]'), 30))
