@@ -1,7 +1,9 @@
 // Times the OneNote converter as `convert_onenote` runs it (convert and read back; the answer's
 // JSON is the channel's part) on a section, or first writes a package of copies of one section,
 // large enough that the command answers with about the asked size. Prints one line: "<path>
-// <answer bytes> <converter seconds>", the best of three runs.
+// <answer bytes> <converter seconds> <first run seconds>": the best of three runs, and the first of
+// them, the one that meets the converter's code and memory fresh, as an import in a newly started
+// application does.
 // Usage: bench-onenote-answer SECTION.one | NOTEBOOK.onetoc2 SECTION.one OUT.onepkg ANSWER_MB
 #include <algorithm>
 #include <chrono>
@@ -52,18 +54,24 @@ bool write_package(const std::vector<std::uint8_t>& toc, const std::vector<std::
   return static_cast<bool>(file.flush());
 }
 
+struct Runs {
+  Timed best;
+  double first_seconds = 0;
+};
+
 // The best of three: the figure the page is held against is the converter's, not the machine's load.
-std::optional<Timed> best_of_three(const std::string& path) {
-  std::optional<Timed> best;
+std::optional<Runs> three_runs(const std::string& path) {
+  std::optional<Runs> runs;
   for (int run = 0; run < 3; ++run) {
     const auto timed = convert(path);
     if (!timed) {
       fmt::print(stderr, "{} does not convert\n", path);
       return std::nullopt;
     }
-    if (!best || timed->seconds < best->seconds) best = timed;
+    if (!runs) runs = Runs{*timed, timed->seconds};
+    else if (timed->seconds < runs->best.seconds) runs->best = *timed;
   }
-  return best;
+  return runs;
 }
 
 }  // namespace
@@ -86,8 +94,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const auto best = best_of_three(timed_path);
-  if (!best) return 1;
-  fmt::print("{} {} {:.4f}\n", timed_path, best->answer_bytes, best->seconds);
+  const auto runs = three_runs(timed_path);
+  if (!runs) return 1;
+  fmt::print("{} {} {:.4f} {:.4f}\n", timed_path, runs->best.answer_bytes, runs->best.seconds, runs->first_seconds);
   return 0;
 }

@@ -3,7 +3,9 @@ as a user does: the time from the click on "Import files…" to the review dialo
 dialog's answer, the converter through the command channel and what the page does before it shows
 the review), the best of RUNS (3 by default), each in an application of its own. Held against the
 converter's own time for the same file in the same run (bench-onenote-answer, the best of three).
-Goal: at most three times the converter's time.
+Goal: at most three times the converter's time. The converter's first run in its process is printed
+beside it: each review here converts in a newly started application, where the converter's code and
+memory are met for the first time, as they are by a user's first import.
 
 The file dialog is answered by the test hook at once, where a user takes seconds in it; what comes
 after the user's choice is the same. Both ends are timed by the page itself: the click by its own
@@ -142,18 +144,18 @@ def in_fresh_apps(source, runs, measure):
 
 
 def converter_seconds(*args):
-    """The converter's best time of three (bench-onenote-answer's last word)."""
+    """The converter's best time of three, and the first of them (bench-onenote-answer's last two words)."""
     line = subprocess.run([os.path.join(os.environ["TOVRIN_BUILD_DIR"], "bench-onenote-answer"), *args], check=True,
                           capture_output=True, text=True).stdout.split()
-    return float(line[-1])
+    return float(line[-2]), float(line[-1])
 
 
 def main():
     runs = int(os.environ.get("RUNS", "3"))
-    converter_s = converter_seconds(SECTION)
+    converter_s, first_converter_s = converter_seconds(SECTION)
     with tempfile.TemporaryDirectory(prefix="bench-review-") as scratch:
         package = os.path.join(scratch, "Copies.onepkg")
-        package_converter_s = converter_seconds(NOTEBOOK, SECTION, package, str(PACKAGE_MB))
+        package_converter_s, _ = converter_seconds(NOTEBOOK, SECTION, package, str(PACKAGE_MB))
         package_kb = os.path.getsize(package) / 1024
         harness.start_display()
         try:
@@ -170,7 +172,8 @@ def main():
     read = min(t[4] for t in times)
     print(f"OneNote section of {os.path.getsize(SECTION) / 1024:.0f} KB to the review dialog: {best * 1000:.0f} ms "
           f"(runs {', '.join(f'{t[0] * 1000:.0f}' for t in times)}; polled through WebDriver "
-          f"{', '.join(f'{t[1] * 1000:.0f}' for t in times)}), the converter {converter_s * 1000:.1f} ms; "
+          f"{', '.join(f'{t[1] * 1000:.0f}' for t in times)}), the converter {converter_s * 1000:.1f} ms "
+          f"(its first run in a process {first_converter_s * 1000:.1f} ms); "
           f"{ratio:.1f}x the converter (goal at most {GOAL:.0f}x) {'ok' if ok else 'MISSED'}")
     print(f"  of which convert_onenote called from the page takes {command * 1000:.0f} ms at best "
           f"({command / converter_s:.1f}x the converter), an empty command {empty * 1000:.1f} ms, "
