@@ -59,7 +59,8 @@ struct Runs {
   double first_seconds = 0;
 };
 
-// The best of three: the figure the page is held against is the converter's, not the machine's load.
+// The best of three, the figure the page is held against (the converter's, not the machine's load),
+// and the first of them.
 std::optional<Runs> three_runs(const std::string& path) {
   std::optional<Runs> runs;
   for (int run = 0; run < 3; ++run) {
