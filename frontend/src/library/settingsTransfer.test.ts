@@ -14,7 +14,7 @@ import {
   startSettingsFile,
   type SettingsSnapshot,
 } from "./settingsTransfer";
-import { loadProfiles } from "./shortcutProfiles";
+import { createProfile, loadProfiles } from "./shortcutProfiles";
 import { testLibrary } from "../../test/testLibrary";
 
 const BINDINGS_KEY = "pemro.shortcut.bindings";
@@ -141,7 +141,7 @@ describe("applying settings", () => {
 });
 
 describe("settings.json writer", () => {
-  it("writes 3 s after a change, skips unchanged text and picks up shortcut changes within a minute", async () => {
+  it("writes 3 s after a change or a profile save, skips unchanged text and picks up other shortcut changes within a minute", async () => {
     vi.useFakeTimers();
     const stop = startSettingsFile(lib.ctx);
     const writes = () => lib.host.callsOf("save_settings_file") as { content: string }[];
@@ -155,6 +155,10 @@ describe("settings.json writer", () => {
     await vi.advanceTimersByTimeAsync(63_000);
     expect(writes()).toHaveLength(2);
     expect(parseSettingsSnapshot(writes()[1].content)!.shortcuts[BINDINGS_KEY]).toBe('{"bold":["Ctrl","Alt","B"]}');
+    const profile = createProfile();
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(writes()).toHaveLength(3);
+    expect(parseSettingsSnapshot(writes()[2].content)!.shortcuts["pemro.shortcut.activeProfileId"]).toBe(profile.id);
     stop();
   });
 });

@@ -25,6 +25,7 @@ import {
   readUnbound,
   saveProfiles,
   SHORTCUT_KEYS,
+  SHORTCUTS_UPDATED_EVENT,
   uniqueProfileName,
   writeUnbound,
 } from "./shortcutProfiles";
@@ -230,6 +231,11 @@ export function startSettingsFile(ctx: LibraryContext = libraryContext()): () =>
       if (QUICK_NOTE_SETTING_KEYS.some((key) => state[key] !== prev[key])) schedule();
     }),
   ];
+  // The shortcut entries live in local storage, outside the stores; their saves announce themselves.
+  if (typeof window !== "undefined") {
+    window.addEventListener(SHORTCUTS_UPDATED_EVENT, schedule);
+    unsubscribers.push(() => window.removeEventListener(SHORTCUTS_UPDATED_EVENT, schedule));
+  }
   if (ctx.main.getState().noteContentsHydrated) schedule();
   return () => {
     unsubscribers.forEach((u) => u());

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { Note } from "../store/types";
-import { createNoteVersion, listVersions, restoreNoteVersion, visibleText } from "./versions";
+import { createNoteVersion, deleteNoteVersion, listVersions, restoreNoteVersion, visibleText } from "./versions";
 import { testLibrary } from "../../test/testLibrary";
 import { mapNote } from "./tree";
 
@@ -74,5 +74,21 @@ describe("version copies", () => {
     expect(await restoreNoteVersion("n1", first.path, lib.ctx)).toBe("<p>one</p>");
     expect(lib.host.read("W/S/2025-03-02/Café plan.md")).toBe("<p>one</p>");
     expect((await listVersions("n1", lib.ctx)).length).toBe(2);
+  });
+
+  it("deletes only a copy listed for the note, and says when the file stays", async () => {
+    const backups = `${lib.host.root}/.backups`;
+    lib.host.files.set(`${backups}/n1-2024-01-01.backup`, "<p>old</p>");
+    lib.host.files.set(`${backups}/n1-2024-02-01.backup`, "<p>newer</p>");
+    lib.host.files.set(`${backups}/n2-2024-01-01.backup`, "<p>another note</p>");
+    await deleteNoteVersion("n1", `${backups}/n2-2024-01-01.backup`, lib.ctx);
+    expect(lib.host.files.has(`${backups}/n2-2024-01-01.backup`)).toBe(true);
+
+    lib.host.failNext("delete_note", "Failed to delete file: Permission denied (os error 13)");
+    await expect(deleteNoteVersion("n1", `${backups}/n1-2024-01-01.backup`, lib.ctx)).rejects.toMatch("Permission");
+    expect(lib.host.files.has(`${backups}/n1-2024-01-01.backup`)).toBe(true);
+
+    await deleteNoteVersion("n1", `${backups}/n1-2024-01-01.backup`, lib.ctx);
+    expect((await listVersions("n1", lib.ctx)).map((v) => v.path)).toEqual([`${backups}/n1-2024-02-01.backup`]);
   });
 });

@@ -146,3 +146,14 @@ export async function restoreNoteVersion(
   });
   return text;
 }
+
+// Removes one version copy the user chose. Only a copy listed for this note is deleted, so a path
+// from the page can never name another file; one that is gone already needs nothing.
+export async function deleteNoteVersion(
+  noteId: string,
+  versionPath: string,
+  ctx: LibraryContext = libraryContext(),
+): Promise<void> {
+  const listed = await listVersions(noteId, ctx);
+  if (listed.some((v) => v.path === versionPath)) await ctx.storage.deleteNote(versionPath);
+}

@@ -195,6 +195,32 @@ export async function copyNotebook(id: string): Promise<void> {
   }
 }
 
+/** A tab's menu: close it, or close the note's last tab and discard the note with its file. */
+export function tabMenu(tabId: string): MenuItem[] {
+  const t = currentT();
+  const items: MenuItem[] = [
+    { label: t("closeTab"), shortcut: "Ctrl+W", action: () => void libraryActions.closeTab(tabId) },
+  ];
+  if (libraryActions.closesLastTabOfNote(tabId))
+    items.push({ label: t("discardNoteMenu"), danger: true, action: () => void discardNoteOfTab(tabId) });
+  return items;
+}
+
+async function discardNoteOfTab(tabId: string): Promise<void> {
+  const t = currentT();
+  const tab = lib().editorTabs.find((x) => x.id === tabId);
+  const found = tab && findNote(lib().notebooks, tab.noteId);
+  if (!found) return;
+  const ok = await ask({
+    title: t("discardNoteTitle"),
+    body: t("discardNoteBody", { title: found.note.title || t("untitled") }),
+    confirmLabel: t("discardNoteConfirm"),
+    danger: true,
+  });
+  // The tab may have been closed, or the note opened again elsewhere, while the user was asked.
+  if (ok && libraryActions.closesLastTabOfNote(tabId)) await libraryActions.closeTab(tabId, { discard: true });
+}
+
 /** Deletes everything in the archive for good, after the user agrees; live notes keep their files. */
 export async function emptyArchive(): Promise<void> {
   const t = currentT();

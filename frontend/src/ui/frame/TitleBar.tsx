@@ -14,6 +14,8 @@ import {
   toggleMaximize,
 } from "./windowControls";
 import { Icon } from "../common/Icon";
+import { useOverlays } from "../../shared/overlays";
+import { tabMenu } from "../actions";
 
 function TabLabel({ tab }: { tab: EditorTab }) {
   const t = useT();
@@ -130,8 +132,18 @@ export function TitleBar() {
               }
             }}
             onClick={() => activate(tab.id)}
+            onContextMenu={(e) => {
+              e.preventDefault();
+              if (tab.noteId !== HOME_TAB) useOverlays.getState().openMenu(e.clientX, e.clientY, tabMenu(tab.id));
+            }}
             onKeyDown={(e) => {
               if (e.key === "Enter" || e.key === " ") activate(tab.id);
+              // The menu key or Shift+F10 opens the tab's menu below it, as a right click does.
+              else if ((e.key === "ContextMenu" || (e.key === "F10" && e.shiftKey)) && tab.noteId !== HOME_TAB) {
+                e.preventDefault();
+                const box = e.currentTarget.getBoundingClientRect();
+                useOverlays.getState().openMenu(box.left, box.bottom + 4, tabMenu(tab.id));
+              }
             }}
           >
             <TabLabel tab={tab} />

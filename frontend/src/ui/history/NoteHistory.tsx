@@ -7,7 +7,7 @@ import { findNote } from "../../library/tree";
 import { useStore } from "../../store";
 import { useT } from "../../shared/i18n";
 import { useView } from "../state/view";
-import { toast } from "../../shared/overlays";
+import { ask, toast } from "../../shared/overlays";
 import { visibleText, type VersionCopy } from "../../library/versions";
 import { changeRuns, lineDiff, withoutWhiteSpace, type DiffLine } from "./lineDiff";
 import { LOCAL_KEYS, readLocal, writeLocal } from "../../store/localKeys";
@@ -60,15 +60,15 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
 
   // The text the versions are compared with, when it is still in the note's file.
   useEffect(() => void loadNoteTexts(libraryContext(), [noteId]), [noteId]);
-  useEffect(() => {
-    void libraryActions.listVersions(noteId).then(
+  const showVersions = () =>
+    libraryActions.listVersions(noteId).then(
       (list) => {
         setVersions(list);
         setChosen(list[0]?.path ?? null);
       },
       () => setVersions([]),
     );
-  }, [noteId]);
+  useEffect(() => void showVersions(), [noteId]); // eslint-disable-line react-hooks/exhaustive-deps
   useEffect(() => {
     setText(null);
     if (chosen)
@@ -91,6 +91,26 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
   const added = diff.filter((d) => d.kind === "added").length;
   const removed = diff.filter((d) => d.kind === "removed").length;
   if (!note) return null;
+
+  // The version's file goes after the user agrees; the list is then read again from the folder.
+  const deleteVersion = async (version: VersionCopy) => {
+    const ok = await ask({
+      title: t("versionDeleteTitle"),
+      body: t("versionDeleteBody", { date: showDate(version.modifiedAt, "dateTime", look) }),
+      confirmLabel: t("versionDelete"),
+      danger: true,
+    });
+    if (!ok) return;
+    try {
+      await libraryActions.deleteVersion(noteId, version.path);
+      toast(t("versionDeleted"));
+    } catch (error) {
+      console.error("Failed to delete a version copy:", error);
+      toast(t("versionDeleteFailed"), { tone: "error" });
+    }
+    await showVersions();
+  };
+  const chosenVersion = versions?.find((v) => v.path === chosen);
 
   return (
     <div className="dialog-backdrop" onMouseDown={close}>
@@ -115,6 +135,12 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
                 aria-selected={v.path === chosen}
                 className={v.path === chosen ? "history-item selected" : "history-item"}
                 onClick={() => setChosen(v.path)}
+                onKeyDown={(e) => {
+                  if (e.key !== "Delete") return;
+                  e.preventDefault();
+                  setChosen(v.path);
+                  void deleteVersion(v);
+                }}
               >
                 {showDate(v.modifiedAt, "dateTime", look)}
               </button>
@@ -168,6 +194,14 @@ export default function NoteHistory({ noteId }: { noteId: string }) {
         <div className="dialog-actions">
           <button className="button" onClick={close}>
             {t("close")}
+          </button>
+          <button
+            className="button danger"
+            disabled={!chosenVersion}
+            data-action="delete-version"
+            onClick={() => chosenVersion && void deleteVersion(chosenVersion)}
+          >
+            {t("versionDelete")}
           </button>
           <button
             className="button primary"

@@ -1,10 +1,12 @@
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { keysText, primaryKeys, SHORTCUTS, type KeyList } from "../../library/shortcutCatalogue";
 import { findClash, keysOfPress } from "../../library/shortcutMatching";
 import {
   activeProfile,
   createProfile,
+  deleteProfile,
   loadProfiles,
+  renameProfile,
   resetActiveBindings,
   setActiveProfile,
   SHORTCUTS_UPDATED_EVENT,
@@ -40,6 +42,38 @@ function bind(id: string, keys: KeyList, takeFrom?: string): void {
   updateActiveBindings(bindings, bindings2);
 }
 
+// The active profile's name as a field: Enter or leaving it keeps the name (a blank one keeps the
+// old name), Escape puts the old name back.
+function ProfileNameField(props: { id: string; name: string; done(byKey: boolean): void }) {
+  const t = useT();
+  const finished = useRef(false);
+  const finish = (value: string | null, byKey: boolean) => {
+    if (finished.current) return;
+    finished.current = true;
+    if (value !== null) renameProfile(props.id, value);
+    props.done(byKey);
+  };
+  return (
+    <input
+      className="text-input"
+      data-action="profile-name"
+      aria-label={t("profileName")}
+      dir="auto"
+      autoFocus
+      defaultValue={props.name}
+      onFocus={(e) => e.currentTarget.select()}
+      onBlur={(e) => finish(e.currentTarget.value, false)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") finish(e.currentTarget.value, true);
+        else if (e.key === "Escape") finish(null, true);
+        else return;
+        e.preventDefault();
+        e.stopPropagation();
+      }}
+    />
+  );
+}
+
 export function ShortcutSettings() {
   const t = useT();
   const bullets = useStore((s) => s.bulletPresets);
@@ -49,6 +83,14 @@ export function ShortcutSettings() {
   const [recording, setRecording] = useState<string | null>(null);
   const [pending, setPending] = useState<{ id: string; keys: KeyList; clash: string; clashId?: string } | null>(null);
   const [filter, setFilter] = useState("");
+  const [naming, setNaming] = useState<string | null>(null);
+  const profileChoice = useRef<HTMLSelectElement>(null);
+  // The keyboard goes back to the profile list once a name is kept by a key.
+  const [refocus, setRefocus] = useState(false);
+  useEffect(() => {
+    if (refocus && naming === null) profileChoice.current?.focus();
+    setRefocus(false);
+  }, [refocus, naming]);
 
   const report = (r: KeymapReport) => {
     if (r) toast(t(r.message, r.params), { tone: r.ok ? "info" : "error" });
@@ -102,26 +144,47 @@ export function ShortcutSettings() {
       <div className="settings-row">
         <span className="settings-label">{t("shortcutProfile")}</span>
         <span className="settings-control">
-          <select
-            className="select"
-            value={activeId}
-            data-action="profile"
-            onChange={(e) => setActiveProfile(e.target.value)}
-          >
-            {profiles.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.name}
-              </option>
-            ))}
-          </select>
+          {naming === activeId ? (
+            <ProfileNameField
+              id={activeId}
+              name={profile.name}
+              done={(byKey) => {
+                setNaming(null);
+                setRefocus(byKey);
+              }}
+            />
+          ) : (
+            <select
+              className="select"
+              value={activeId}
+              data-action="profile"
+              ref={profileChoice}
+              onChange={(e) => setActiveProfile(e.target.value)}
+            >
+              {profiles.map((p) => (
+                <option key={p.id} value={p.id}>
+                  {p.name}
+                </option>
+              ))}
+            </select>
+          )}
+          <button className="button small" data-action="new-profile" onClick={() => setNaming(createProfile().id)}>
+            {t("newProfile")}
+          </button>
+          <button className="button small" data-action="rename-profile" onClick={() => setNaming(activeId)}>
+            {t("renameProfile")}
+          </button>
           <button
             className="button small"
+            data-action="delete-profile"
+            disabled={profiles.length <= 1}
+            title={profiles.length <= 1 ? t("deleteProfileOnlyOne") : undefined}
             onClick={() => {
-              const p = createProfile();
-              setActiveProfile(p.id);
+              deleteProfile(activeId);
+              profileChoice.current?.focus();
             }}
           >
-            {t("newProfile")}
+            {t("deleteProfile")}
           </button>
         </span>
       </div>

@@ -3,7 +3,7 @@
 import { create } from "zustand";
 import { useStore, type MainStore } from "../../store";
 import * as ops from "../../library";
-import { createNoteVersion, listVersions, restoreNoteVersion } from "../../library/versions";
+import { createNoteVersion, deleteNoteVersion, listVersions, restoreNoteVersion } from "../../library/versions";
 import { startDataLayer, startLibraryWriters } from "../../library/startup";
 import { flushMainStore, mainStoreLoad } from "../../store/mainStore";
 import { libraryContext } from "../../library/context";
@@ -187,6 +187,7 @@ export const libraryActions = {
   saveVersion: (noteId: string) => createNoteVersion(noteId),
   listVersions: (noteId: string) => listVersions(noteId),
   restoreVersion: (noteId: string, path: string) => restoreNoteVersion(noteId, path),
+  deleteVersion: (noteId: string, path: string) => deleteNoteVersion(noteId, path),
 
   /** Opens the note in a tab; with `at`, its caret goes to that block or line, scrolled into view. */
   openNote(noteId: string, options?: { newTab?: boolean; at?: CaretTarget }): void {
@@ -227,12 +228,13 @@ export const libraryActions = {
     });
   },
 
-  // Closing a note's last tab discards it when it is empty (nothing written, nothing to keep).
-  closeTab(id: string): void {
+  // Closing a note's last tab discards it when it is empty (nothing written, nothing to keep), or
+  // when the user chose to discard it while closing.
+  closeTab(id: string, options?: { discard?: boolean }): Promise<void> {
     const s = get();
     const index = s.editorTabs.findIndex((t) => t.id === id);
     const closing = s.editorTabs[index];
-    if (!closing || closing.noteId === HOME_TAB) return;
+    if (!closing || closing.noteId === HOME_TAB) return Promise.resolve();
     const tabs = s.editorTabs.filter((t) => t.id !== id);
     const closedTabsHistory = [...s.closedTabsHistory, closing].slice(-20);
     if (s.activeTabId !== id) update({ editorTabs: tabs, closedTabsHistory });
@@ -248,9 +250,17 @@ export const libraryActions = {
       });
     }
     // The note's last tab: its undo history goes with it, so reopening starts afresh.
-    if (!tabs.some((t) => t.noteId === closing.noteId)) void ops.forgetEditorSession(closing.noteId);
+    if (tabs.some((t) => t.noteId === closing.noteId)) return Promise.resolve();
+    void ops.forgetEditorSession(closing.noteId);
     const note = findNote(get().notebooks, closing.noteId)?.note;
-    if (note && ops.isEmptyNote(note)) void ops.discardNote(note.id);
+    return note && (options?.discard || ops.isEmptyNote(note)) ? ops.discardNote(note.id) : Promise.resolve();
+  },
+
+  /** Whether closing this tab closes the last one of its note, which may then be discarded. */
+  closesLastTabOfNote(id: string): boolean {
+    const tabs = get().editorTabs;
+    const tab = tabs.find((t) => t.id === id);
+    return !!tab && !isSpecialTab(tab) && !tabs.some((t) => t.id !== id && t.noteId === tab.noteId);
   },
 
   selectSection(notebookId: string, sectionId: string | null): void {
