@@ -146,6 +146,7 @@ export function ShortcutSettings() {
         <span className="settings-control">
           {naming === activeId ? (
             <ProfileNameField
+              key={activeId}
               id={activeId}
               name={profile.name}
               done={(byKey) => {

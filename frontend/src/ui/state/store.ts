@@ -260,7 +260,8 @@ export const libraryActions = {
   closesLastTabOfNote(id: string): boolean {
     const tabs = get().editorTabs;
     const tab = tabs.find((t) => t.id === id);
-    return !!tab && !isSpecialTab(tab) && !tabs.some((t) => t.id !== id && t.noteId === tab.noteId);
+    if (!tab || !findNote(get().notebooks, tab.noteId)) return false;
+    return !tabs.some((t) => t.id !== id && t.noteId === tab.noteId);
   },
 
   selectSection(notebookId: string, sectionId: string | null): void {
