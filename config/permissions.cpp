@@ -51,9 +51,10 @@ const std::vector<PluginGrants>& granted_table() {
         "set_icon",
         "set_text",
         "text"}},
-      // open_path opens a note's image with its default program; the opener itself admits only
-      // image files inside the notes folders' asset folders.
-      {"opener", {"open_url", "reveal_item_in_dir", "open_path"}},
+      // open_image_asset opens a note's picture, named by its reference, with its default program;
+      // the opener itself admits only image files inside the notes folders' asset folders. No
+      // open_path: the page never names a file to open.
+      {"opener", {"open_url", "reveal_item_in_dir", "open_image_asset"}},
       {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
       {"resources", {"close"}},
       {"tray",

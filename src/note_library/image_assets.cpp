@@ -193,13 +193,17 @@ CommandResult save_image_asset_from_path(const Args& args, CommandContext& ctx) 
   return to_json(asset);
 }
 
-CommandResult resolve_image_asset(const Args& args, CommandContext&) {
-  auto ref = TOVRIN_TRY(args.string("assetRef"));
+std::expected<fs::path, std::string> image_asset_file(std::string_view ref) {
   if (!ref.starts_with(kAssetScheme)) return std::unexpected(std::string("Invalid asset reference"));
-  auto name = std::string_view(ref).substr(kAssetScheme.size());
+  auto name = ref.substr(kAssetScheme.size());
   TOVRIN_TRY(check_asset_file_name(name));
   auto notes = TOVRIN_TRY(notes_folder::known_documents_notes_folder());
-  return json(path_to_text(assets_folder(notes) / std::string(name)));
+  return assets_folder(notes) / std::string(name);
+}
+
+CommandResult resolve_image_asset(const Args& args, CommandContext&) {
+  auto ref = TOVRIN_TRY(args.string("assetRef"));
+  return json(path_to_text(TOVRIN_TRY(image_asset_file(ref))));
 }
 
 }  // namespace tovrin::note_library

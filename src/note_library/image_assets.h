@@ -42,6 +42,10 @@ std::expected<SavedAsset, std::string> write_image_asset(std::string_view file_n
 // into the assets under a name made from its content; "forbidden path: {path}" otherwise.
 std::expected<SavedAsset, std::string> save_dropped_image(std::string_view path, const notes_folder::FileScope& scope);
 
+// The file a reference "asset://{name}" names in the notes folder's ".assets", by its name alone: the
+// file may not exist, and links are not followed.
+std::expected<std::filesystem::path, std::string> image_asset_file(std::string_view ref);
+
 CommandResult save_image_asset(const Args& args, CommandContext& ctx);
 CommandResult save_image_asset_from_path(const Args& args, CommandContext& ctx);
 CommandResult resolve_image_asset(const Args& args, CommandContext& ctx);

@@ -6,7 +6,7 @@
 #include "base/error_or.h"
 #include "core/args.h"
 #include "core/image_types.h"
-#include "notes_backup/daily_backup.h"
+#include "note_library/image_assets.h"
 #include "notes_folder/notes_folder.h"
 #include "platform/folders.h"
 #include "shell/asset_protocol.h"
@@ -62,12 +62,11 @@ bool inside(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-// The folders whose files may be shown: the notes folders and the daily backups folder.
-std::vector<fs::path> revealable_folders() {
+// The folders whose note files may be shown: the notes folder, as each of its two lookups finds it.
+std::vector<fs::path> notes_folders() {
   std::vector<fs::path> out;
   if (auto notes = notes_folder::notes_folder()) out.push_back(*notes);
   if (auto notes = notes_folder::known_documents_notes_folder()) out.push_back(*notes);
-  if (auto backups = notes_backup::daily_backups_folder()) out.push_back(*backups);
   return out;
 }
 
@@ -123,21 +122,20 @@ std::optional<fs::path> openable_image(std::string_view path, const std::vector<
   return file->path;
 }
 
-std::optional<fs::path> revealable_path(std::string_view path, const std::vector<fs::path>& folders,
-                                        const notes_folder::FileScope& picked) {
+std::optional<fs::path> revealable_path(std::string_view path, const std::vector<fs::path>& notes_folders) {
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
   const fs::path normal = fs::path(path).lexically_normal();
-  if (!normal.is_absolute()) return std::nullopt;
+  if (!normal.is_absolute() || normal.extension() != ".md") return std::nullopt;
   // Inside by its name and where its links lead: a link in the notes folder to another folder
   // does not open that folder's files to the page.
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(normal, ec);
-  for (const auto& folder : folders) {
+  for (const auto& folder : notes_folders) {
     std::error_code folder_ec;
     const fs::path real_folder = fs::weakly_canonical(folder, folder_ec);
     if (!ec && !folder_ec && inside(normal, folder) && inside(resolved, real_folder)) return normal;
   }
-  return picked.admitted(normal);
+  return std::nullopt;
 }
 
 namespace {
@@ -158,14 +156,19 @@ CommandResult open_url(PluginCall& call) {
   return opened_answer(call.shell.host.open_with_system(url));
 }
 
-CommandResult open_path(PluginCall& call) {
+// A note's picture, named by its reference: the page never names the file itself, and what the
+// reference resolves to opens only while it is an image file inside the notes folder's pictures
+// once links are followed.
+CommandResult open_image_asset(PluginCall& call) {
   Args args(call.request);
-  const auto path = TOVRIN_TRY(args.string("path"));
+  const auto ref = TOVRIN_TRY(args.string("assetRef"));
   const auto program = TOVRIN_TRY(args.optional_string("with"));
-  auto documents = platform::known_documents_folder();
-  auto file =
-      documents && !program ? openable_image(path, call.shell.context.asset_protocol_scope, *documents) : std::nullopt;
-  if (!file) return std::unexpected(refusal("path", path, program));
+  const auto stored = note_library::image_asset_file(ref);
+  const auto documents = platform::known_documents_folder();
+  const auto file = stored && documents && !program
+                        ? openable_image(stored->string(), call.shell.context.asset_protocol_scope, *documents)
+                        : std::nullopt;
+  if (!file) return std::unexpected(refusal("picture", ref, program));
   return opened_answer(call.shell.host.open_with_system(file->string()));
 }
 
@@ -173,10 +176,10 @@ CommandResult reveal_item_in_dir(PluginCall& call) {
   Args args(call.request);
   const auto paths = TOVRIN_TRY(args.optional<std::vector<std::string>>("paths", json_values::read_string_list));
   if (!paths || paths->empty()) return std::unexpected(args.missing("paths"));
-  const auto folders = revealable_folders();
+  const auto folders = notes_folders();
   std::vector<std::string> shown_paths;
   for (const auto& path : *paths) {
-    auto admitted = revealable_path(path, folders, call.shell.picked_files);
+    auto admitted = revealable_path(path, folders);
     if (!admitted) return std::unexpected(fmt::format("Not allowed to show {}", path));
     shown_paths.push_back(admitted->string());
   }
@@ -185,7 +188,7 @@ CommandResult reveal_item_in_dir(PluginCall& call) {
 
 constexpr PluginCommand kOpenerCommands[] = {
     {"open_url", answer_now<open_url>, "url with?"},
-    {"open_path", answer_now<open_path>, "path with?"},
+    {"open_image_asset", answer_now<open_image_asset>, "assetRef with?"},
     {"reveal_item_in_dir", answer_now<reveal_item_in_dir>, "paths"},
 };
 

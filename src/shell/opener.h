@@ -1,6 +1,6 @@
 #pragma once
-// The opener: addresses of its URL scope open with the system's handler; a note's image opens with
-// the system's image program; a file can be shown in the file manager.
+// The opener: addresses of its URL scope open with the system's handler; a note's picture, named by
+// its asset reference, opens with the system's image program; a file can be shown in the file manager.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "config/permissions.h"
-#include "notes_folder/file_scope.h"
 
 namespace tovrin::shell {
 
@@ -22,12 +21,11 @@ bool opener_url_allowed(const config::Scope& scope, std::string_view url, bool n
 std::optional<std::filesystem::path> openable_image(std::string_view path, const std::vector<std::string>& asset_scope,
                                                     const std::filesystem::path& documents);
 
-// The path to show in the file manager for `path`: its lexically normal form when that is absolute
-// and lies inside one of `folders` (the notes folders and the backups folder) or is a file the user
-// picked in a dialog this run. nullopt for any other path: the page cannot point the file manager
-// at a file of the user's it has no business with.
+// The note file to show in the file manager for `path`: its lexically normal form when that is
+// absolute, ends in ".md" and lies inside one of `notes_folders`, by its name and where its links
+// lead. nullopt for any other path: the page cannot point the file manager at a file of the user's
+// it has no business with.
 std::optional<std::filesystem::path> revealable_path(std::string_view path,
-                                                     const std::vector<std::filesystem::path>& folders,
-                                                     const notes_folder::FileScope& picked);
+                                                     const std::vector<std::filesystem::path>& notes_folders);
 
 }  // namespace tovrin::shell

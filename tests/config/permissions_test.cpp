@@ -55,7 +55,7 @@ TEST(Permissions, LeavesOutWhatThePageMustNotReach) {
        {"plugin:window|set_title", "plugin:window|show", "plugin:window|create", "plugin:window|set_size",
         "plugin:webview|create_webview", "plugin:dialog|message", "plugin:dialog|ask", "plugin:dialog|confirm",
         "plugin:clipboard-manager|clear", "plugin:fs|remove", "plugin:fs|write_file", "plugin:updater|check",
-        "plugin:updater|download_and_install"}) {
+        "plugin:updater|download_and_install", "plugin:opener|open_path"}) {
     EXPECT_FALSE(allowed.contains(name)) << name;
   }
 }

@@ -7,10 +7,11 @@ export async function openUrl(url: string): Promise<void> {
   await invoke<null>("plugin:opener|open_url", { url });
 }
 
-// An image file inside the notes folder's ".assets" folder, with its default program; any other
-// path is refused with "Not allowed to open path {path}".
-export async function openPath(path: string): Promise<void> {
-  await invoke<null>("plugin:opener|open_path", { path });
+// A note's picture, by its reference ("asset://…"), with its default program; the shell resolves
+// the reference itself and opens only a picture inside the notes folder's ".assets", else refuses
+// with "Not allowed to open picture {ref}".
+export async function openImageAsset(assetRef: string): Promise<void> {
+  await invoke<null>("plugin:opener|open_image_asset", { assetRef });
 }
 
 export async function revealItemInDir(path: string): Promise<void> {

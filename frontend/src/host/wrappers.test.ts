@@ -68,7 +68,10 @@ describe("page wrappers of the plugin commands", () => {
       [() => win.close(), ["plugin:window|close", { label: "main" }]],
       [() => win.setZoom(1.5), ["plugin:webview|set_webview_zoom", { value: 1.5 }]],
       [() => opener.openUrl("https://example.org/"), ["plugin:opener|open_url", { url: "https://example.org/" }]],
-      [() => opener.openPath("/n/.assets/a.png"), ["plugin:opener|open_path", { path: "/n/.assets/a.png" }]],
+      [
+        () => opener.openImageAsset("asset://ab.png"),
+        ["plugin:opener|open_image_asset", { assetRef: "asset://ab.png" }],
+      ],
       [() => opener.revealItemInDir("/n/a.md"), ["plugin:opener|reveal_item_in_dir", { paths: ["/n/a.md"] }]],
       [() => path.homeDir(), ["plugin:path|resolve_directory", { directory: "home" }]],
       [() => path.downloadDir(), ["plugin:path|resolve_directory", { directory: "download" }]],

@@ -92,14 +92,12 @@ TEST_F(OpenableImage, OnlyImageFilesInsideTheAssetFolders) {
   EXPECT_EQ(openable_image(inside, scope, documents), fs::path(inside));
 }
 
-TEST_F(OpenableImage, RevealsOnlyInsideItsFoldersOrWhatWasPicked) {
+TEST_F(OpenableImage, RevealsOnlyNoteFilesInsideTheNotesFolder) {
   const fs::path notes = documents / "Tovrin";
   const fs::path backups = documents / "Backups";
   fs::create_directories(backups / "2024-05-01");
   fs::create_directories(documents / "Tovrin2");
   fs::create_directory_symlink(documents / "Other", notes / "away");
-  notes_folder::FileScope picked;
-  picked.add(documents / "export.md");
   struct Case {
     std::string path;
     std::optional<fs::path> shown;
@@ -107,18 +105,21 @@ TEST_F(OpenableImage, RevealsOnlyInsideItsFoldersOrWhatWasPicked) {
   const Case cases[] = {
       {(notes / "NB/a.md").string(), notes / "NB/a.md"},
       {(notes / "NB/./x/../a.md").string(), notes / "NB/a.md"},
-      {(backups / "2024-05-01").string(), backups / "2024-05-01"},
-      {(documents / "export.md").string(), documents / "export.md"},
-      {(notes / "../export.md").string(), documents / "export.md"},
+      {(notes / "NB").string(), std::nullopt},
+      {(notes / "NB/a.txt").string(), std::nullopt},
+      {(notes / ".assets/a.png").string(), std::nullopt},
+      {(backups / "2024-05-01/a.md").string(), std::nullopt},
+      {(documents / "export.md").string(), std::nullopt},
+      {(notes / "../export.md").string(), std::nullopt},
       {(notes / "../Tovrin2/a.md").string(), std::nullopt},
       {(documents / "Tovrin2/a.md").string(), std::nullopt},
-      {(notes / "away/.assets").string(), std::nullopt},
+      {(notes / "away/a.md").string(), std::nullopt},
       {"/etc/passwd", std::nullopt},
-      {(notes / "../../../etc/passwd").string(), std::nullopt},
+      {(notes / "../../../etc/a.md").string(), std::nullopt},
       {"Tovrin/NB/a.md", std::nullopt},
-      {std::string((notes / "a.md").string() + std::string(1, '\0') + "x"), std::nullopt},
+      {std::string((notes / "a.md").string() + std::string(1, '\0') + "x.md"), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(revealable_path(c.path, {notes, backups}, picked), c.shown) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(revealable_path(c.path, {notes}), c.shown) << c.path;
 }
 
 TEST(EventListeners, ValidNamesGetIdsThatUnlistenOnce) {

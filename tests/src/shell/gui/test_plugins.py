@@ -2,7 +2,6 @@
 the dialogs with file access, the clipboard and the window, driven through WebDriver under Xvfb."""
 import os
 import shutil
-import stat
 import struct
 import subprocess
 import unittest
@@ -15,7 +14,7 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk  # noqa: E402
 
-from support import harness, real_clipboard  # noqa: E402
+from support import harness, real_clipboard, stand_in_opener  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.support import expected_conditions  # noqa: E402
 from support.harness import window_geometry  # noqa: E402
@@ -24,39 +23,13 @@ from support.harness import run_async  # noqa: E402
 ACL = "Command {} not allowed by ACL"
 
 
-def install_test_opener(home):
-    """Makes a recording program the desktop's handler of web and mail addresses, images and
-    folders in the scratch home; returns the log it appends each opened address to."""
-    log = os.path.join(home.path, "opened.log")
-    program = os.path.join(home.path, "record-open")
-    with open(program, "w") as f:
-        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{log}'\n")
-    os.chmod(program, stat.S_IRWXU)
-    applications = os.path.join(home.path, ".local/share/applications")
-    os.makedirs(applications, exist_ok=True)
-    types = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel",
-             "image/png", "image/jpeg", "inode/directory", "text/plain"]
-    with open(os.path.join(applications, "tovrin-test-opener.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Test opener\n"
-                f"Exec={program} %u\nMimeType={';'.join(types)};\nNoDisplay=true\n")
-    config = os.path.join(home.path, ".config")
-    os.makedirs(config, exist_ok=True)
-    with open(os.path.join(config, "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\n" + "".join(f"{t}=tovrin-test-opener.desktop\n" for t in types))
-    return log
-
-
-def opened(log):
-    if not os.path.exists(log):
-        return []
-    with open(log) as f:
-        return f.read().split()
+opened = stand_in_opener.opened
 
 
 class PermissionTest(harness.SharedAppTest):
     @classmethod
     def prepare_home(cls, home):
-        cls.opener_log = install_test_opener(home)
+        cls.opener_log = stand_in_opener.install(home)
 
     def test_one_granted_and_one_refused_call_per_plugin(self):
         picked = os.path.join(self.home.path, "picked.txt")
@@ -170,7 +143,7 @@ class PermissionTest(harness.SharedAppTest):
 class OpenerTest(harness.SharedAppTest):
     @classmethod
     def prepare_home(cls, home):
-        cls.log = install_test_opener(home)
+        cls.log = stand_in_opener.install(home)
 
     def setUp(self):
         if os.path.exists(self.log):
@@ -202,32 +175,38 @@ class OpenerTest(harness.SharedAppTest):
         self.assertEqual(self.wait_until(lambda: opened(self.log)), ["https://example.org/linked"])
         self.assertEqual(self.driver.current_url, harness.APP_URL)
 
-    def test_only_images_in_the_asset_folders_open_with_their_program(self):
+    def test_only_pictures_in_the_asset_folders_open_with_their_program(self):
         documents = os.path.join(self.home.path, "Documents")
         assets = os.path.join(documents, "Tovrin", ".assets")
         os.makedirs(assets, exist_ok=True)
-        image = os.path.join(assets, "0123abcd.PNG")
+        name = "0123456789abcdef0123456789abcdef"
+        image = os.path.join(assets, name + ".PNG")
         with open(image, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n")
         outside = os.path.join(documents, "photo.png")
         shutil.copy(image, outside)
-        os.symlink(outside, os.path.join(assets, "link.png"))
-        script = os.path.join(assets, "run.sh")
-        with open(script, "w") as f:
+        os.symlink(outside, os.path.join(assets, "1" * 32 + ".png"))
+        with open(os.path.join(assets, name + ".sh"), "w") as f:
             f.write("#!/bin/sh\n")
-        os.makedirs(os.path.join(assets, "folder.png"))
-        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image}), {"ok": None})
+        os.makedirs(os.path.join(assets, "2" * 32 + ".png"))
+        ref = f"asset://{name}.PNG"
+        self.assertEqual(self.invoke("plugin:opener|open_image_asset", {"assetRef": ref}), {"ok": None})
         self.assertEqual(self.wait_until(lambda: opened(self.log)), [image])
-        for path in [outside, os.path.join(assets, "link.png"), script, os.path.join(assets, "folder.png"),
-                     os.path.join(assets, "..", "..", "photo.png"), os.path.join(assets, "missing.png"), "/etc/passwd",
-                     "relative.png"]:
-            with self.subTest(path=path):
-                self.assertEqual(self.invoke("plugin:opener|open_path", {"path": path}),
-                                 {"error": f"Not allowed to open path {path}"})
-        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image, "with": "gimp"}),
-                         {"error": f"Not allowed to open path {image} with gimp"})
-        # A folder revealed after the refused paths is the only one added: none of them was opened meanwhile.
-        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image}), {"ok": None})
+        # A link out of the folder, a script, a folder, a missing file, a way up and out, a path
+        # instead of a reference: none is opened.
+        for refused in ["asset://" + "1" * 32 + ".png", f"asset://{name}.sh", "asset://" + "2" * 32 + ".png",
+                        "asset://" + "3" * 32 + ".png", "asset://../../photo.png", f"asset://{name}.PNG/..",
+                        image, "/etc/passwd", ""]:
+            with self.subTest(ref=refused):
+                self.assertEqual(self.invoke("plugin:opener|open_image_asset", {"assetRef": refused}),
+                                 {"error": f"Not allowed to open picture {refused}"})
+        self.assertEqual(self.invoke("plugin:opener|open_image_asset", {"assetRef": ref, "with": "gimp"}),
+                         {"error": f"Not allowed to open picture {ref} with gimp"})
+        # The page never names a file to open.
+        self.assertEqual(self.invoke("plugin:opener|open_path", {"path": image}),
+                         {"error": ACL.format("plugin:opener|open_path")})
+        # A picture opened after the refused ones is the only one added: none of them was opened meanwhile.
+        self.assertEqual(self.invoke("plugin:opener|open_image_asset", {"assetRef": ref}), {"ok": None})
         self.assertTrue(self.wait_until(lambda: len(opened(self.log)) >= 2), opened(self.log))
         self.assertEqual(opened(self.log), [image, image])
 
