@@ -1,6 +1,7 @@
 #pragma once
-// Build settings of the account service, the maker's AI service and the updater. All are public
-// values (addresses, a publishable key, a public key), set when the executable is configured.
+// Build settings of the account service, the maker's AI service, the updater and the product's own
+// pages. All are public values (addresses, a publishable key, a public key), set when the
+// executable is configured.
 // The test build links its own definitions of these functions.
 #include <string>
 #include <vector>
@@ -23,10 +24,19 @@ struct UpdaterConfig {
   std::string package_name;
 };
 
+// The product's pages the page offers in its Help menu, and where feedback mail goes.
+struct ProductPages {
+  std::string website;
+  std::string privacy_policy;
+  std::string terms;
+  std::string feedback_email;
+};
+
 AccountSettings account_settings();
 UpdaterConfig updater_config();
 // The base address of the maker's AI service (its chat-completions API), which the page reaches
 // with the account session; empty when the build names none.
 std::string ai_service_url();
+ProductPages product_pages();
 
 }  // namespace tovrin::config

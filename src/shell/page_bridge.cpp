@@ -8,8 +8,12 @@ extern const unsigned long kPageBridgeSize;
 
 std::string_view page_bridge_script() { return {kPageBridgeBytes, kPageBridgeSize}; }
 
-std::string page_services_script(std::string_view ai_service_url) {
-  const json services{{"ai", std::string(ai_service_url)}};
+std::string page_services_script(std::string_view ai_service_url, const config::ProductPages& pages) {
+  const json services{{"ai", std::string(ai_service_url)},
+                      {"website", pages.website},
+                      {"privacy", pages.privacy_policy},
+                      {"terms", pages.terms},
+                      {"feedback", pages.feedback_email}};
   return "Object.defineProperty(window,\"__TOVRIN_SERVICES__\",{value:Object.freeze(" +
          services.dump(-1, ' ', true, json::error_handler_t::replace) +
          "),writable:false,configurable:false,enumerable:false});";

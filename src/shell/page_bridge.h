@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/net_settings.h"
 #include "core/json.h"
 
 namespace tovrin::shell {
@@ -12,8 +13,9 @@ namespace tovrin::shell {
 std::string_view page_bridge_script();
 
 // The script that gives the page the build's addresses of the services it reaches itself, as
-// `window.__TOVRIN_SERVICES__` = {ai}: the maker's AI service (empty when the build names none).
-std::string page_services_script(std::string_view ai_service_url);
+// `window.__TOVRIN_SERVICES__` = {ai, website, privacy, terms, feedback}: the maker's AI service
+// (empty when the build names none), the product's pages and the feedback mail address.
+std::string page_services_script(std::string_view ai_service_url, const config::ProductPages& pages);
 
 // The script that delivers one event with its payload to the page's listeners.
 std::string event_script(std::string_view event, const json& payload);

@@ -127,8 +127,9 @@ void create_web_context(Shell& shell) {
   shell.content = webkit_user_content_manager_new();
   const std::string app_pages = app_scheme + "://" + std::string(kAppHost) + "/*";
   const char* allow[] = {app_pages.c_str(), nullptr};
-  for (const std::string& source : {std::string(page_bridge_script()), page_services_script(config::ai_service_url()),
-                                    start_theme_script(shell.start_theme)}) {
+  for (const std::string& source :
+       {std::string(page_bridge_script()), page_services_script(config::ai_service_url(), config::product_pages()),
+        start_theme_script(shell.start_theme)}) {
     if (source.empty()) continue;
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);

@@ -27,12 +27,16 @@ TEST(DroppedUrisScript, TheListStaysOneStringLiteral) {
             "\"file:///tmp/a\\\"),alert(1),(\\\"\\u2028\\u00e9.png\\r\\n\")");
 }
 
-TEST(PageServicesScript, TheAddressStaysOneStringLiteral) {
-  EXPECT_EQ(page_services_script("https://ai.example/v1\"});alert(1);//\u2028"),
+TEST(PageServicesScript, EveryAddressStaysOneStringLiteral) {
+  const config::ProductPages pages{"https://site.example", "https://site.example/privacy", "https://site.example/terms",
+                                   "a@b.example\"});alert(2);//"};
+  EXPECT_EQ(page_services_script("https://ai.example/v1\"});alert(1);//\u2028", pages),
             "Object.defineProperty(window,\"__TOVRIN_SERVICES__\",{value:Object.freeze("
-            "{\"ai\":\"https://ai.example/v1\\\"});alert(1);//\\u2028\"}),"
+            "{\"ai\":\"https://ai.example/v1\\\"});alert(1);//\\u2028\",\"website\":\"https://site.example\","
+            "\"privacy\":\"https://site.example/privacy\",\"terms\":\"https://site.example/terms\","
+            "\"feedback\":\"a@b.example\\\"});alert(2);//\"}),"
             "writable:false,configurable:false,enumerable:false});");
-  EXPECT_NE(page_services_script("").find("{\"ai\":\"\"}"), std::string::npos);
+  EXPECT_NE(page_services_script("", {}).find("{\"ai\":\"\","), std::string::npos);
 }
 
 }  // namespace
