@@ -48,6 +48,9 @@ export class AtomView implements NodeView {
         break;
       case "image": {
         const data = parseImageData(node.attrs.attr);
+        // The source as stored, for the actions that open the picture on its own (a picture held
+        // as data in the note has none to open, and may be large).
+        if (!data.src.startsWith("data:")) dom.dataset.src = data.src;
         const img = document.createElement("img");
         img.alt = data.alt ?? "";
         if (data.displayWidth) img.width = Math.round(data.displayWidth);

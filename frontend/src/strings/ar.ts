@@ -12,6 +12,7 @@ import { toolTextsAr } from "./toolTexts.ar";
 import { recapTextsAr } from "./recapTexts.ar";
 import { hubTextsAr } from "./hubTexts.ar";
 import { voiceTypingTextsAr } from "./voiceTypingTexts.ar";
+import { openerTextsAr } from "./openerTexts.ar";
 
 // Arabic interface texts; plural entries use the categories of Intl.PluralRules("ar").
 export const ar: StringTable = {
@@ -28,6 +29,7 @@ export const ar: StringTable = {
   ...recapTextsAr,
   ...hubTextsAr,
   ...voiceTypingTextsAr,
+  ...openerTextsAr,
   appName: "توفرين",
   loading: "جارٍ التحميل…",
   home: "الرئيسية",

@@ -13,6 +13,7 @@ import { toolTextsEn } from "./toolTexts.en";
 import { recapTextsEn } from "./recapTexts.en";
 import { hubTextsEn } from "./hubTexts.en";
 import { voiceTypingTextsEn } from "./voiceTypingTexts.en";
+import { openerTextsEn } from "./openerTexts.en";
 
 export const en = {
   ...shortcutActionsEn,
@@ -28,6 +29,7 @@ export const en = {
   ...recapTextsEn,
   ...hubTextsEn,
   ...voiceTypingTextsEn,
+  ...openerTextsEn,
   appName: "Tovrin",
   loading: "Loading…",
   // Title bar and tabs

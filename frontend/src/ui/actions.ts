@@ -12,6 +12,7 @@ import { chooseColor } from "./common/ColorDialog";
 import { importMenuItems } from "../features/imports/importActions";
 import { saveNoteAs, type SaveAsFormat } from "../features/saveAs/saveNoteAs";
 import { noteMarkdown } from "../features/saveAs/noteMarkdown";
+import { showNoteFile } from "../features/noteFile/showNoteFile";
 import { writeText } from "../host/clipboard";
 import { setUserBaseline } from "../library/workTracking";
 import { noteTextFailure } from "./common/noteTextFailure";
@@ -366,6 +367,7 @@ export function noteMenu(id: string): MenuItem[] {
     { label: t("duplicate"), action: () => void libraryActions.copyNote(id) },
     { label: t("saveAsMarkdown"), action: () => void saveNoteFileAs(id, "markdown") },
     { label: t("saveAsHtml"), action: () => void saveNoteFileAs(id, "html") },
+    { label: t("showNoteFile"), action: () => void showNoteFile(id) },
     { label: t("copyMarkdown"), action: () => void copyNoteMarkdown(id) },
     { label: t("recolourMenu"), action: () => void openRecolour([id]) },
     { label: t("setStartingPoint"), action: () => void markStartingPoint(id) },

@@ -8,6 +8,9 @@ import type { NoteEditorHandle } from "./editor/editorSurface";
 import { useTemplateDialog } from "../features/taskTemplates/taskTemplates";
 import { showOnenoteGuideAgain } from "../features/guides/guides";
 import { importOneNote } from "../features/imports/importActions";
+import { openPicture, selectedPicture } from "../features/images/openPicture";
+import { activeNoteId, showNoteFile } from "../features/noteFile/showNoteFile";
+import { HELP_ENTRIES } from "./about/helpMenu";
 
 interface PaletteCommand {
   id: string;
@@ -54,6 +57,31 @@ const commands: readonly PaletteCommand[] = [
     label: "onenoteGuideAgain",
     run: () => (showOnenoteGuideAgain(() => importOneNote()), true),
   },
+  {
+    id: "library:open-picture",
+    label: "openPicture",
+    run: (editor) => {
+      const picture = editor ? selectedPicture(editor.root) : null;
+      if (!picture) return false;
+      void openPicture(picture);
+      return true;
+    },
+  },
+  {
+    id: "library:show-note-file",
+    label: "showNoteFileOfOpenNote",
+    run: () => {
+      const id = activeNoteId();
+      if (!id) return false;
+      void showNoteFile(id);
+      return true;
+    },
+  },
+  ...HELP_ENTRIES.map((entry) => ({
+    id: `library:help-${entry.id}`,
+    label: entry.label,
+    run: () => (entry.run(), true),
+  })),
 ];
 
 export const paletteCommands = (): readonly PaletteCommand[] => commands;

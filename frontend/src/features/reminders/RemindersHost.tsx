@@ -8,6 +8,7 @@ import { alsoWriteBack } from "../../library/vanishedNotes";
 import { useTaskTimerStore } from "../../store/smallStores";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { startDueCheck } from "./dueCheck";
+import { offerDailySummary } from "./dailySummary";
 import type { Reminder, ReminderAction } from "./reminderClient";
 import { playChime, reminderClient, useReminderView, windowFocused } from "./reminders";
 import { openAtLine, type OpenNote } from "./openAtLine";
@@ -33,7 +34,13 @@ export function RemindersHost({ openNote }: { openNote: OpenNote }) {
   const t = useTexts();
 
   useEffect(() => {
-    void reminderClient.load();
+    void reminderClient
+      .load()
+      .then(() =>
+        offerDailySummary(reminderClient.store.getState(), Date.now(), () =>
+          useReminderView.setState({ summaryOpen: true }),
+        ),
+      );
     const stopWriteBack = alsoWriteBack(() => reminderClient.writeBack());
     const check = startDueCheck({
       reminders: reminderClient.store,

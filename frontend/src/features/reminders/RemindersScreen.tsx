@@ -248,6 +248,23 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
             </button>
           </p>
         )}
+        <label className="reminder-daily-summary">
+          <input
+            type="checkbox"
+            className="switch"
+            role="switch"
+            data-action="daily-summary"
+            checked={state.dailySummaryEnabled}
+            disabled={state.loadState !== "ready"}
+            onChange={(e) =>
+              void reminderClient.setDailySummaryEnabled(e.target.checked).then(
+                () => setError(null),
+                (failure) => setError(saveError(failure, t)),
+              )
+            }
+          />
+          <span>{t("remindersDailySummary")}</span>
+        </label>
         <div className="reminder-groups">
           {state.items.length === 0 && <p className="empty-hint">{t("remindersEmpty")}</p>}
           {GROUP_ORDER.filter((g) => groups[g].length > 0).map((group) => {

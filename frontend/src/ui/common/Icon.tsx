@@ -29,6 +29,7 @@ const paths: Record<string, string> = {
   down: "M8 3.5v9M4.5 9 8 12.5 11.5 9",
   import: "M8 2.5v7M5 6.5l3 3 3-3M3 10.5v2.5h10v-2.5",
   print: "M4.5 6V2.5h7V6M4.5 11.5h-2V6h11v5.5h-2M4.5 9.5h7v4h-7z",
+  help: "M8 1.5a6.5 6.5 0 1 0 0 13 6.5 6.5 0 0 0 0-13zM6.2 6.3a1.8 1.8 0 1 1 2.5 1.7c-.5.2-.7.6-.7 1.1v.4M8 11.3h.01",
 };
 
 export function Icon({ name, size = 16 }: { name: keyof typeof paths | string; size?: number }) {

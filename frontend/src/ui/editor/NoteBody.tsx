@@ -20,6 +20,7 @@ import { lineReminderItems, remindAboutTask } from "./lineReminders";
 import { copyLineLinkItems } from "./lineLinks";
 import { wireWordMarks } from "../../features/wordMarks/wordMarks";
 import { wireChangeMarkers, type ChangeMarkers } from "./changeMarkers";
+import { openPicture, openPictureItems, pictureAt } from "../../features/images/openPicture";
 
 async function resumeAt(noteId: string, editor: NoteEditorHandle["editor"], stale: () => boolean): Promise<void> {
   const start = editor.caret();
@@ -183,8 +184,13 @@ export function NoteBody({
         const to = e.relatedTarget;
         if (to instanceof Node && !e.currentTarget.contains(to)) typingInto(null);
       }}
+      onDoubleClick={(e) => {
+        const picture = pictureAt(e.target);
+        if (picture) void openPicture(picture);
+      }}
       onContextMenu={(e) =>
         bulletMenu(e, handle.current, [
+          ...openPictureItems(e),
           ...lineReminderItems(noteId, e, handle.current),
           ...copyLineLinkItems(noteId, e, handle.current),
         ])

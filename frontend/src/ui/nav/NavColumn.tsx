@@ -10,6 +10,7 @@ import { TreeDisclosure } from "../common/TreeDisclosure";
 import { setDragLabel } from "../common/dragLabel";
 import { acceptsImportDrop, importDrop } from "../../features/imports/importActions";
 import { newNotebook, notebookMenu, openSettings, sectionMenu } from "../actions";
+import { openHelpMenu } from "../about/helpMenu";
 import { openReminders } from "../../features/reminders/reminders";
 import { useView, type MainView } from "../state/view";
 import { TagsNav } from "../tags/TagsNav";
@@ -257,7 +258,7 @@ function NavLink({
   view?: MainView | "archive";
   icon: string;
   label: string;
-  onClick?: () => void;
+  onClick?: (event: React.MouseEvent<HTMLButtonElement>) => void;
 }) {
   const current = useView((s) => s.view);
   const archive = useStore((s) => s.lastViewWasArchive);
@@ -387,6 +388,7 @@ export function NavColumn() {
         <NavLink icon="bell" label={t("reminders")} onClick={openReminders} />
         <NavLink view="archive" icon="archive" label={t("archive")} />
         <NavLink icon="settings" label={t("settings")} onClick={openSettings} />
+        <NavLink icon="help" label={t("helpMenu")} onClick={(e) => openHelpMenu(e.currentTarget)} />
       </div>
       <PanelEdge
         edge={NAV_EDGE}
