@@ -380,6 +380,10 @@ class Library:
             opened = settled_memory(pid, gc_log)
             driver.find_element(By.TAG_NAME, "body").send_keys(Keys.CONTROL, Keys.SHIFT, "f")
             field = WebDriverWait(driver, 20).until(lambda d: d.find_element(By.CSS_SELECTOR, ".search-panel .search-input"))
+            # Find opens in the scope it was left in (the open section at first): all notes are chosen.
+            driver.find_element(By.CSS_SELECTOR, '.search-panel [data-scope="all"]').click()
+            WebDriverWait(driver, 20).until(lambda d: d.find_element(
+                By.CSS_SELECTOR, '.search-panel [data-scope="all"]').get_attribute("aria-checked") == "true")
             field.send_keys("words")
             every = rf"{LIBRARY_NOTES:,} notes".replace(",", ",?")
             try:
