@@ -446,7 +446,8 @@ class ReminderScreenTest(SharedUiTest):
 
         self.restart()
         self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 20), "the notes were never read")
-        self.open_screen()
+        # "stretch legs" is due: the summary opens by itself once the list is loaded.
+        self.wait_css('[data-feature="reminders"]', 20)
         self.assertTrue(self.wait_until(lambda: self.all('[data-group="today"] .reminder-sort')),
                         "the screen shows " + repr(self.text(self.css('[data-feature="reminders"]'))) + repr(self.reminders_file()))
         self.assertEqual(self.css('[data-group="today"] .reminder-sort').get_attribute("value"), "due")

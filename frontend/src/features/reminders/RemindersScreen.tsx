@@ -248,23 +248,6 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
             </button>
           </p>
         )}
-        <label className="reminder-daily-summary">
-          <input
-            type="checkbox"
-            className="switch"
-            role="switch"
-            data-action="daily-summary"
-            checked={state.dailySummaryEnabled}
-            disabled={state.loadState !== "ready"}
-            onChange={(e) =>
-              void reminderClient.setDailySummaryEnabled(e.target.checked).then(
-                () => setError(null),
-                (failure) => setError(saveError(failure, t)),
-              )
-            }
-          />
-          <span>{t("remindersDailySummary")}</span>
-        </label>
         <div className="reminder-groups">
           {state.items.length === 0 && <p className="empty-hint">{t("remindersEmpty")}</p>}
           {GROUP_ORDER.filter((g) => groups[g].length > 0).map((group) => {
@@ -351,6 +334,23 @@ export function RemindersScreen({ openNote }: { openNote: OpenNote }) {
         )}
         {/* Focus starts inside, so Escape closes the dialog however it was opened. */}
         <div className="dialog-actions">
+          <label className="reminder-daily-summary">
+            <input
+              type="checkbox"
+              className="switch"
+              role="switch"
+              data-action="daily-summary"
+              checked={state.dailySummaryEnabled}
+              disabled={state.loadState !== "ready"}
+              onChange={(e) =>
+                void reminderClient.setDailySummaryEnabled(e.target.checked).then(
+                  () => setError(null),
+                  (failure) => setError(saveError(failure, t)),
+                )
+              }
+            />
+            <span>{t("remindersDailySummary")}</span>
+          </label>
           <button className="button" autoFocus={!compose} onClick={close}>
             {t("remindersClose")}
           </button>
