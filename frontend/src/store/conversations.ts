@@ -56,6 +56,13 @@ export interface AiMessage {
   service?: string;
   model?: string;
   proposedEdit?: ProposedEdit;
+  /**
+   * The notes the message's text came from: a quote, a note's title or lines, an answer given with
+   * them. A message naming a note kept from the AI stays out of every later request.
+   */
+  notes?: string[];
+  /** How many earlier messages the request of this answer left out for that reason. */
+  leftOut?: number;
 }
 
 export interface AiConversation {
@@ -67,6 +74,8 @@ export interface AiConversation {
   updatedAt: number;
   archived: boolean;
   mode?: string;
+  /** The notes quoted into the unsent draft; the question sent from it records them. */
+  draftNotes?: string[];
 }
 
 export const NEW_CHAT_TITLE = "New Chat";

@@ -128,4 +128,12 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
   aiGuideSelfInstructions: "ملاحظات لنفسك",
   aiGuideEmpty: "لا ملاحظات بعد.",
   zoomAreaChat: "دردشة الذكاء الاصطناعي",
+  // Earlier messages a request left out
+  aiHistoryLeftOut: {
+    one: "تُركت رسالة سابقة واحدة: فيها نص من ملاحظة محجوبة عن الذكاء الاصطناعي.",
+    two: "تُركت رسالتان سابقتان: فيهما نص من ملاحظات محجوبة عن الذكاء الاصطناعي.",
+    few: "تُركت {{count}} رسائل سابقة: فيها نص من ملاحظات محجوبة عن الذكاء الاصطناعي.",
+    many: "تُركت {{count}} رسالة سابقة: فيها نص من ملاحظات محجوبة عن الذكاء الاصطناعي.",
+    other: "تُركت {{count}} رسالة سابقة: فيها نص من ملاحظات محجوبة عن الذكاء الاصطناعي.",
+  },
 };

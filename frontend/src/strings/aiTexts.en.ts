@@ -117,4 +117,9 @@ export const aiTextsEn = {
   aiGuideSelfInstructions: "Notes to yourself",
   aiGuideEmpty: "No notes yet.",
   zoomAreaChat: "AI chat",
+  // Earlier messages a request left out
+  aiHistoryLeftOut: {
+    one: "1 earlier message was left out: it holds text of a note kept from the AI.",
+    other: "{{count}} earlier messages were left out: they hold text of notes kept from the AI.",
+  },
 };

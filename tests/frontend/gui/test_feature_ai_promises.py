@@ -1,5 +1,6 @@
 """What the AI assistant promises, driven with real keys against the fake service on 127.0.0.1: a note
-kept from the AI never reaches the service on any path (chat, edits, reviews, recaps, the daily recap)
+kept from the AI never reaches the service on any path (chat, edits, reviews, recaps, the daily recap,
+and a conversation's history that quoted it, holds a review's suggestion of it or asked to edit it)
 and the request says so; Ctrl+Enter in the chat input sends while the note has open changes, and acts
 on them only from the note; an oversized answer is cut, the state is still stored and nothing said
 before it is lost after a restart; a service that stalls ends with a message; a hub dialog closes with
@@ -8,6 +9,7 @@ over it. One start per suite."""
 import json
 import time
 
+from selenium.webdriver.common.keys import Keys
 
 from support import harness, real_keys
 from support.ui_driver import save_x_screens
@@ -42,6 +44,16 @@ class AiPromisesTest(AssistantTest):
                             return n.get("includeInAiContext")
             return None
         self.assertTrue(self.wait_until(lambda: included() is False, 15), "library.json still lets the AI read it")
+
+    def quote_line(self, note, word):
+        """Alt+K, with real keys, on the line of the note that holds `word`."""
+        self.driver.execute_script("""
+            const editor = document.querySelector(`.editor-frame[data-note-id="${arguments[0]}"] .be-editor`);
+            editor.focus();
+            const p = [...editor.querySelectorAll('p')].find(x => x.textContent.includes(arguments[1]));
+            const r = document.createRange(); r.selectNodeContents(p);
+            const sel = getSelection(); sel.removeAllRanges(); sel.addRange(r);""", note, word)
+        self.press("alt+k")
 
     def sent_text(self):
         return json.dumps([r["body"] for r in self.server.chats()], ensure_ascii=False)
@@ -216,12 +228,7 @@ class AiPromisesTest(AssistantTest):
     def test_d2_alt_k_on_a_kept_note_quotes_nothing(self):
         note, _ = self.open_note("Locker", f"<p>The locker code is {SECRET}.</p><p>The end.</p>")
         self.keep_from_ai(note)
-        self.driver.execute_script("""
-            document.querySelector('.note-body .be-editor').focus();
-            const p = [...document.querySelectorAll('.be-editor p')].find(x => x.textContent.includes('locker'));
-            const r = document.createRange(); r.selectNodeContents(p);
-            const sel = getSelection(); sel.removeAllRanges(); sel.addRange(r);""")
-        self.press("alt+k")
+        self.quote_line(note, "locker")
         self.assertTrue(self.wait_until(lambda: any(KEPT in n for n in self.notices())), self.notices())
         self.shot("kept-alt-k")
         drafts = json.dumps(self.stored_state().get("chatDrafts", {}))
@@ -229,6 +236,72 @@ class AiPromisesTest(AssistantTest):
         self.assertNotIn(note, json.dumps(self.stored_state().get("noteChats", {})))
         for field in self.all(".ai-panel .ai-input-text"):
             self.assertNotIn(SECRET, field.get_attribute("value") or "")
+
+    def test_d3_a_kept_note_never_leaves_through_a_chats_history(self):
+        """Each route puts a note's text into a conversation while the AI may read it; once the note
+        is kept, the next questions there send none of its words nor its title, and say so."""
+        routes = {}
+        # Alt+K: a quote of the note, sent with a question and echoed by the answer.
+        quoted, _ = self.open_note("Quince", "<p>The jelly sets at periwinkle heat.</p><p>The end.</p>")
+        self.chat_panel()
+        self.quote_line(quoted, "periwinkle")
+        field = self.wait_css(".ai-panel .ai-input-text")
+        self.assertTrue(self.wait_until(lambda: "> The jelly sets" in (field.get_attribute("value") or "")))
+        self.chat_input().send_keys("how hot is that")
+        self.assertTrue(self.wait_until(lambda: field.get_attribute("value").endswith("how hot is that")))
+        field.send_keys(Keys.ENTER)
+        self.wait_answer_done()
+        routes["quote"] = (quoted, self.shown_chat(), "periwinkle", ["periwinkle", "Quince"])
+        # "Review the note" -> Apply: the suggestion's line goes into the note's conversation.
+        ledger, _ = self.open_note("Ledger", "<p>pay the tangerine invoice</p><p>The end.</p>")
+        self.server.answer_review([("pay the tangerine invoice", "pay the invoice", "shorter")])
+        self.wait_css('.ai-panel [data-action="ai-review-note"]').click()
+        self.wait_css('.ai-review-items li [data-action="suggestion-apply"]', 15).click()
+        self.assertTrue(self.wait_until(lambda: self.all(".be-editor .be-ai-new"), 15), "the suggestion shows no change")
+        self.wait_css('[data-action="review-close"]').click()
+        conversation = self.wait_stored(lambda s: s["noteChats"][ledger], "the note's conversation")
+        routes["review"] = (ledger, conversation, "tangerine", ["tangerine", "Ledger"])
+        # An edit request: the request names the note.
+        almanac, _ = self.open_note("Almanac", "<p>the quokka hops at dawn</p><p>The end.</p>")
+        self.server.answer_edit([("the quokka hops at dawn", "the quokka hops at dusk", "later")])
+        self.wait_css('.ai-panel [data-action="ai-edit-rewrite"]').click()
+        self.assertTrue(self.wait_until(lambda: self.all(".be-editor .be-ai-new"), 15), "the edit shows no change")
+        conversation = self.wait_stored(lambda s: s["noteChats"][almanac], "the note's conversation")
+        routes["edit"] = (almanac, conversation, "Almanac", ["quokka", "Almanac"])
+
+        def ask_in(conversation, question):
+            tab = self.wait_css(f'.ai-tab[data-conversation-id="{conversation}"] .ai-tab-title')
+            self.driver.execute_script("arguments[0].click()", tab)
+            self.assertTrue(self.wait_until(lambda: self.shown_chat() == conversation))
+            asked = len(self.server.chats())
+            self.ask(question)
+            answer = self.wait_answer_done()
+            self.assertEqual(len(self.server.chats()), asked + 1, f"{question} was not sent")
+            return answer, json.dumps(self.server.chats()[-1]["body"], ensure_ascii=False)
+
+        # While the notes may be read, what each route put there goes along.
+        for name, (_note, conversation, carried, _words) in routes.items():
+            with self.subTest(f"{name} allowed"):
+                _answer, sent = ask_in(conversation, f"tell me more {name}")
+                self.assertIn(carried, sent)
+        start = len(self.server.chats())
+        for note, *_rest in routes.values():
+            self.keep_from_ai(note)
+        # An edit refused because the note is kept adds its request to the conversation too.
+        self.wait_css('.ai-panel [data-action="ai-edit-rewrite"]').click()
+        self.assertIn(KEPT, self.text(self.wait_answer_done()))
+        self.assertEqual(len(self.server.chats()), start, "the refused edit reached the service")
+        for name, (_note, conversation, *_rest) in routes.items():
+            with self.subTest(f"{name} kept"):
+                answer, _sent = ask_in(conversation, f"anything else {name}")
+                told = answer.find_element("css selector", ".ai-left-out")
+                self.assertIn("left out", self.text(told))
+                self.shot(f"history-kept-{name}")
+        sent = json.dumps([r["body"] for r in self.server.chats()[start:]], ensure_ascii=False)
+        self.assertEqual(len(self.server.chats()), start + len(routes))
+        for *_rest, words in routes.values():
+            for word in words:
+                self.assertNotIn(word, sent)
 
     def test_e_a_waiting_hub_dialog_closes_and_drops_its_request(self):
         if self.wait_css("[data-hub-heading]").get_attribute("aria-expanded") != "true":

@@ -53,6 +53,11 @@ function Answer({ message, t, openNote }: { message: AiMessage; t: Translate; op
   const done = message.status === undefined || message.status === "stopped";
   return (
     <div className={`ai-message ai-answer${message.status ? ` ${message.status}` : ""}`} data-message-id={message.id}>
+      {message.leftOut ? (
+        <p className="ai-left-out" data-left-out={message.leftOut}>
+          {t("aiHistoryLeftOut", { count: message.leftOut })}
+        </p>
+      ) : null}
       {thinking && (
         <details className="ai-thinking">
           <summary>{t("aiThinking")}</summary>
@@ -264,7 +269,12 @@ function Conversation({ conversation, openNote }: { conversation: AiConversation
         )}
       </div>
       <ContextBar conversation={conversation} t={t} />
-      <EditActions draft={draft} busy={answering} onAsked={() => setChatDraft(conversation.id, "")} />
+      <EditActions
+        draft={draft}
+        quoted={conversation.draftNotes ?? []}
+        busy={answering}
+        onAsked={() => setChatDraft(conversation.id, "")}
+      />
       <div className="ai-input">
         <textarea
           ref={input}

@@ -13,6 +13,7 @@ import { toast } from "../../shared/overlays";
 import { accountClient } from "../account/account";
 import { contextNotes, requestMessages, sentNotes, type ContextNote } from "./context";
 import { keptFromAi, openAiRequest, serviceAddresses } from "./gate";
+import { sendableHistory } from "./history";
 import { noteLines } from "./noteLines";
 import { failureText } from "./failures";
 import * as chat from "./chatState";
@@ -111,28 +112,36 @@ export async function sendMessage(id: string, text: string): Promise<void> {
   ).catch((error) => console.error("Failed to read the conversation's notes:", error));
   if (running.has(id) || !get().conversations.some((c) => c.id === id)) return;
   const now = Date.now();
-  apply(chat.addMessage(get(), id, { id: newId("msg"), role: "user", content: question, timestamp: now }));
+  // The question carries the notes quoted into its draft.
+  const quoted = get().conversations.find((c) => c.id === id)?.draftNotes ?? [];
+  apply(
+    chat.addMessage(get(), id, { id: newId("msg"), role: "user", content: question, timestamp: now, notes: quoted }),
+  );
   apply(chat.setDraft(get(), id, ""));
 
   const s = get();
   const conversation = get().conversations.find((c) => c.id === id)!;
   const notes = conversationNotes(conversation.contextItems);
-  const resolved = openAiRequest(sentNotes(notes).map((n) => n.noteId));
+  // Earlier messages that carry a note kept from the AI stay behind; a question that quotes one is refused.
+  const history = sendableHistory(conversation, s.noteChats, keptFromAi);
+  const carried = [...new Set([...sentNotes(notes).map((n) => n.noteId), ...history.notes, ...quoted])];
+  const resolved = openAiRequest(carried);
   const answerId = newId("msg");
-  const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now() };
+  const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now(), notes: carried };
   if (!resolved.ok) {
     const failure = failureText(resolved.failure, s.aiConnectionMode);
     apply(chat.addMessage(get(), id, { ...answer, status: "failed", failure }));
     return;
   }
   const { connection } = resolved;
-  const messages = requestMessages(conversation, notes, s.aiPersonality);
+  const messages = requestMessages({ ...conversation, messages: history.messages }, notes, s.aiPersonality);
   apply(
     chat.addMessage(get(), id, {
       ...answer,
       status: "streaming",
       service: connection.mode,
       model: connection.model,
+      ...(history.leftOut ? { leftOut: history.leftOut } : {}),
       debugContext: { notes: conversation.contextItems.length, messages: messages.length },
     }),
   );
@@ -221,11 +230,7 @@ export function referenceInChat(noteId: string, selection: string, quoteFrom: (t
     .split(/\r?\n/)
     .map((line) => `> ${line}`)
     .join("\n");
-  const draft = get().chatDrafts[id] ?? "";
-  setChatDraft(
-    id,
-    `${draft}${draft && !draft.endsWith("\n") ? "\n\n" : ""}${quoteFrom(found.note.title)}\n${quote}\n\n`,
-  );
+  apply(chat.quoteInDraft(get(), id, `${quoteFrom(found.note.title)}\n${quote}\n\n`, noteId));
   requestAnimationFrame(() => {
     const input = document.querySelector<HTMLTextAreaElement>(`[data-chat-input="${CSS.escape(id)}"]`);
     if (!input) return;

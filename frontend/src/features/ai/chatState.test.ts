@@ -9,6 +9,7 @@ import {
   newConversation,
   setArchived,
   setContextItems,
+  quoteInDraft,
   setDraft,
 } from "./chatState";
 import { contextNotes, requestMessages } from "./context";
@@ -138,6 +139,20 @@ describe("drafts and messages", () => {
     ];
     expect(patch.conversations?.[0].contextItems).toEqual(expected);
     expect(patch.defaultContextItems).toEqual(expected);
+  });
+
+  it("a quote puts its note with the draft, until the draft is emptied", () => {
+    const quoted = quoteInDraft(fields({ chatDrafts: { a: "see" } }), "a", "> line\n", "n1");
+    expect(quoted.chatDrafts).toEqual({ a: "see\n\n> line\n" });
+    expect(quoted.conversations?.[0].draftNotes).toEqual(["n1"]);
+    const twice = fields({ ...quoted });
+    const again = quoteInDraft(twice, "a", "> more\n", "n1");
+    expect(again.conversations?.[0].draftNotes).toEqual(["n1"]);
+    // Typing keeps the record; emptying the draft (as sending does) forgets it.
+    expect(setDraft(twice, "a", "see more").conversations).toBeUndefined();
+    const emptied = setDraft(twice, "a", "");
+    expect(emptied.chatDrafts).toEqual({});
+    expect(emptied.conversations?.[0].draftNotes).toBeUndefined();
   });
 });
 

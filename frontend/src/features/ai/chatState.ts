@@ -50,11 +50,26 @@ export function closeConversationTab(s: ChatFields, id: string): ChatPatch {
   return { openConversationIds: open, activeConversationId: active, ...(open.length ? {} : { isAiChatOpen: false }) };
 }
 
-/** The draft of a conversation; an empty one is removed rather than kept. */
+/** The draft of a conversation; an empty one is removed rather than kept, with the notes it quoted. */
 export function setDraft(s: ChatFields, id: string, text: string): ChatPatch {
-  if ((s.chatDrafts[id] ?? "") === text) return {};
+  const quoted = s.conversations.find((c) => c.id === id)?.draftNotes;
+  const forget = text === "" && quoted ? changeConversation(s, id, ({ draftNotes: _notes, ...c }) => c) : {};
+  if ((s.chatDrafts[id] ?? "") === text) return forget;
   const { [id]: _old, ...rest } = s.chatDrafts;
-  return { chatDrafts: text === "" ? rest : { ...rest, [id]: text } };
+  return { ...forget, chatDrafts: text === "" ? rest : { ...rest, [id]: text } };
+}
+
+/** A quote of a note put at the end of the draft, which then records the note. */
+export function quoteInDraft(s: ChatFields, id: string, quote: string, noteId: string): ChatPatch {
+  const draft = s.chatDrafts[id] ?? "";
+  const text = `${draft}${draft && !draft.endsWith("\n") ? "\n\n" : ""}${quote}`;
+  return {
+    ...setDraft(s, id, text),
+    ...changeConversation(s, id, (c) => ({
+      ...c,
+      draftNotes: c.draftNotes?.includes(noteId) ? c.draftNotes : [...(c.draftNotes ?? []), noteId],
+    })),
+  };
 }
 
 function changeConversation(s: ChatFields, id: string, change: (c: AiConversation) => AiConversation): ChatPatch {

@@ -4,6 +4,7 @@
 import type { AiConversation } from "../../store/conversations";
 import type { ContextItem, NoteAiConfig } from "../../store/types";
 import type { OutgoingMessage } from "./client";
+import { saysNothing } from "./history";
 import { personalityVoice } from "./personality";
 
 interface ContextSource {
@@ -75,8 +76,7 @@ function recentTurns(all: AiConversation["messages"]): OutgoingMessage[] {
   let used = 0;
   for (let i = all.length - 1; i >= 0; i--) {
     const m = all[i];
-    // Failed answers and empty ones say nothing the service should see again.
-    if (m.role === "assistant" && (m.status === "failed" || m.content.trim() === "")) continue;
+    if (saysNothing(m)) continue;
     used += m.content.length;
     if (used > HISTORY_BUDGET && turns.length) break;
     turns.push({ role: m.role, content: m.content });

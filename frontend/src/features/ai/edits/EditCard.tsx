@@ -33,7 +33,12 @@ function useActiveNote(): string | null {
   });
 }
 
-function askEdit(noteId: string, task: EditTask, words: string, t: Translate): Promise<void> {
+function askEdit(
+  noteId: string,
+  task: EditTask,
+  words: { text: string; quoted: readonly string[] },
+  t: Translate,
+): Promise<void> {
   const range = editorOfNote(noteId)?.selectedBlockRange() ?? null;
   return requestEdit(noteId, task, words, range, {
     asked: (what, title, own) => {
@@ -45,7 +50,18 @@ function askEdit(noteId: string, task: EditTask, words: string, t: Translate): P
   });
 }
 
-export function EditActions({ draft, busy, onAsked }: { draft: string; busy: boolean; onAsked: () => void }) {
+export function EditActions({
+  draft,
+  quoted,
+  busy,
+  onAsked,
+}: {
+  draft: string;
+  /** The notes quoted into the draft. */
+  quoted: readonly string[];
+  busy: boolean;
+  onAsked: () => void;
+}) {
   const t = useT();
   const noteId = useActiveNote();
   if (!noteId) return null;
@@ -59,7 +75,7 @@ export function EditActions({ draft, busy, onAsked }: { draft: string; busy: boo
           disabled={busy || (task === "own" && !draft.trim())}
           onClick={() => {
             if (!editorOfNote(noteId)) return toast(t("aiEditNoNote"));
-            void askEdit(noteId, task, task === "own" ? draft : "", t);
+            void askEdit(noteId, task, task === "own" ? { text: draft, quoted } : { text: "", quoted: [] }, t);
             if (task === "own") onAsked();
           }}
         >

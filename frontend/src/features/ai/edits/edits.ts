@@ -200,13 +200,14 @@ export function goToChange(noteId: string, step: 1 | -1): boolean {
 }
 
 /**
- * Asks the AI for an edit of an open note (of its selected lines when `range` is given). The
- * request and the answer go into the note's conversation; the answer's changes show over the note.
+ * Asks the AI for an edit of an open note (of its selected lines when `range` is given), in the
+ * user's `words` that quote `quoted` notes. The request and the answer go into the note's
+ * conversation, recording the notes they carry; the answer's changes show over the note.
  */
 export async function requestEdit(
   noteId: string,
   task: EditTask,
-  words: string,
+  words: { text: string; quoted: readonly string[] },
   range: { from: number; to: number } | null,
   texts: {
     asked: (task: EditTask, title: string, words: string) => string;
@@ -216,7 +217,7 @@ export async function requestEdit(
 ): Promise<void> {
   const editor = host?.editorOf(noteId);
   const found = findNote(get().notebooks, noteId);
-  if (!editor || !found || (task === "own" && !words.trim())) return;
+  if (!editor || !found || (task === "own" && !words.text.trim())) return;
   const s = get();
   const kept = s.noteChats[noteId];
   const conversationId = typeof kept === "string" && s.conversations.some((c) => c.id === kept) ? kept : openNewChat();
@@ -226,19 +227,22 @@ export async function requestEdit(
   const lines = linesOf(editor);
   const html = editor.getText();
   const sent = markedLines(lines, editor.blockShapes(), html);
-  const question = texts.asked(task, found.note.title, words.trim());
+  const question = texts.asked(task, found.note.title, words.text.trim());
+  // The question names the note and the answer is about it, even when the request is refused.
+  const notes = [...new Set([noteId, ...words.quoted])];
   apply(
     chat.addMessage(get(), conversationId, {
       id: newId("msg"),
       role: "user",
       content: question,
       timestamp: Date.now(),
+      notes,
     }),
   );
 
-  const resolved = openAiRequest([noteId]);
+  const resolved = openAiRequest(notes);
   const answerId = newId("msg");
-  const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now() };
+  const answer: AiMessage = { id: answerId, role: "assistant", content: "", timestamp: Date.now(), notes };
   if (!resolved.ok) {
     apply(
       chat.addMessage(get(), conversationId, {
@@ -265,7 +269,7 @@ export async function requestEdit(
   // The answer is a form to read, not prose to show: it is gathered and shown once read.
   const outcome = await resolved
     .send(
-      editRequest(task, words, sent, range),
+      editRequest(task, words.text, sent, range),
       { onText: (delta) => void (text += delta), onThinking: () => undefined },
       running.signal,
     )

@@ -93,6 +93,8 @@ export function applySuggestion(noteId: string, itemId: string, content: (quote:
     role: "assistant" as const,
     content: content(item.quote),
     timestamp: Date.now(),
+    // It quotes the note's line.
+    notes: [noteId],
     proposedEdit: {
       noteId,
       baseDocText: lines.join("\n"),
