@@ -1,8 +1,8 @@
 """The AI chat in the real application against a fake OpenAI-compatible service on 127.0.0.1: the
 panel opened with a real Ctrl+K, answers streamed in pieces and stopped, the service's failures in
-the app's words, notes as context (an excluded note never sent), an answer saved as a note, and
-conversations and drafts found again after a restart. The own key goes only into the request's
-header. One start per suite."""
+the app's words, notes as context (an excluded note never sent), an answer saved as a note,
+conversations and drafts found again after a restart, and a new chat that reads no notes until
+some are added. The own key goes only into the request's header. One start per suite."""
 import json
 import os
 import unittest
@@ -539,6 +539,38 @@ class LocalChatTest(ChatTest):
         self.assertTrue(self.wait_until(lambda: self.shown_chat() == first), self.shown_chat())
         self.wait_stored(lambda s: first in s["openConversationIds"] and stored_first()["archived"] is False,
                          "the chat open again")
+
+    def test_n_a_new_chat_starts_with_no_notes(self):
+        note = self.data("""
+            const s = d.state(); const nb = s.notebooks[0]; const sec = nb.folders[0];
+            return (await d.createNote(nb.id, sec.id, {title: 'Seeds', content: '<p>Sow the chard.</p>'})).id;""")
+        before = self.new_chat()
+        self.wait_css('.ai-panel [data-action="add-notes"]').click()
+        self.wait_css(".ai-picker-filter").send_keys("Seeds")
+        self.wait_css(f'.ai-picker input[data-note-id="{note}"]').click()
+        self.wait_css('.ai-picker [data-action="add-picked"]').click()
+        self.wait_gone(".ai-picker")
+        self.wait_css(f'.ai-panel .ai-context-notes li[data-note-id="{note}"]')
+        self.wait_stored(lambda s: next(c for c in s["conversations"] if c["id"] == before)["contextItems"],
+                         "the first chat's notes")
+        for how in ("button", "ctrl+k"):
+            with self.subTest(how):
+                if how == "button":
+                    fresh = self.new_chat()
+                else:
+                    # Ctrl+K without a chat open starts one too.
+                    for tab in self.all(".ai-tab [data-action='close-chat']"):
+                        tab.click()
+                    self.wait_gone(".ai-panel")
+                    fresh = self.new_chat()
+                self.assertNotEqual(fresh, before)
+                self.wait_css('.ai-panel [data-action="add-notes"]')
+                self.assertEqual(self.all(".ai-panel .ai-context-notes li"), [])
+                self.assertEqual(self.wait_stored(
+                    lambda s: [c for c in s["conversations"] if c["id"] == fresh], "the new chat")[0]["contextItems"], [])
+                self.ask("anything to sow")
+                self.wait_answer_done()
+                self.assertNotIn("Sow the chard.", json.dumps(self.server.chats()[-1]["body"]))
 
 
 class OwnKeyChatTest(ChatTest):

@@ -55,10 +55,11 @@ describe("chat tabs", () => {
     expect(patch).toEqual({ openConversationIds: [], activeConversationId: null, isAiChatOpen: false });
   });
 
-  it("a new chat is a tab of its own with the notes the last chat read", () => {
+  it("a new chat is a tab of its own that reads no notes, whatever the last chat read", () => {
     const items = [{ noteId: "n1", role: "rules" as const }];
-    const patch = newConversation(fields({ defaultContextItems: items }), "d", 50);
-    expect(patch.conversations?.at(-1)).toEqual(conv("d", { contextItems: items, createdAt: 50, updatedAt: 50 }));
+    const last = conv("c", { contextItems: items });
+    const patch = newConversation(fields({ conversations: [last], defaultContextItems: items }), "d", 50);
+    expect(patch.conversations?.at(-1)).toEqual(conv("d", { contextItems: [], createdAt: 50, updatedAt: 50 }));
     expect(patch.openConversationIds).toEqual(["a", "b", "c", "d"]);
     expect(patch.activeConversationId).toBe("d");
   });
@@ -127,7 +128,7 @@ describe("drafts and messages", () => {
     expect(patch.conversations?.[0].updatedAt).toBe(9);
   });
 
-  it("a chat's notes are kept without repeats and become the default of the next chat", () => {
+  it("a chat's notes are kept without repeats", () => {
     const patch = setContextItems(fields(), "a", [
       { noteId: "n1", role: "context" },
       { noteId: "n1", role: "rules" },
@@ -138,7 +139,6 @@ describe("drafts and messages", () => {
       { noteId: "n2", role: "rules" },
     ];
     expect(patch.conversations?.[0].contextItems).toEqual(expected);
-    expect(patch.defaultContextItems).toEqual(expected);
   });
 
   it("a quote puts its note with the draft, until the draft is emptied", () => {

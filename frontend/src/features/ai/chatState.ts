@@ -8,7 +8,6 @@ interface ChatFields {
   activeConversationId: string | null;
   openConversationIds: string[];
   chatDrafts: Record<string, string>;
-  defaultContextItems: ContextItem[];
   isAiChatOpen: boolean;
 }
 
@@ -21,7 +20,8 @@ export function newConversation(s: ChatFields, id: string, now: number): ChatPat
     id,
     title: NEW_CHAT_TITLE,
     messages: [],
-    contextItems: s.defaultContextItems.map((item) => ({ ...item })),
+    // A new chat reads no notes until some are added to it.
+    contextItems: [],
     createdAt: now,
     updatedAt: now,
     archived: false,
@@ -105,10 +105,10 @@ export function changeMessage(
   }));
 }
 
-/** The notes a conversation reads; a new chat starts with the same. */
+/** The notes a conversation reads. */
 export function setContextItems(s: ChatFields, id: string, items: ContextItem[]): ChatPatch {
   const unique = items.filter((item, i) => items.findIndex((x) => x.noteId === item.noteId) === i);
-  return { ...changeConversation(s, id, (c) => ({ ...c, contextItems: unique })), defaultContextItems: unique };
+  return changeConversation(s, id, (c) => ({ ...c, contextItems: unique }));
 }
 
 /** Archiving closes the conversation's tab and moves it to the end of the chats list; reopening undoes it. */
