@@ -438,4 +438,7 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   updatesTryAgain: "حاول مرة أخرى",
   updatesLater: "لاحقًا",
   updatesClose: "إغلاق",
+  // Asked before the own AI key is removed
+  ownKeyRemoveTitle: "إزالة مفتاح OpenAI الخاص بك؟",
+  ownKeyRemoveBody: "سيُحذف من سلسلة مفاتيح سطح المكتب. للدردشة مع الخدمة العامة مرة أخرى، الصقه من جديد.",
 };

@@ -321,4 +321,7 @@ export const featureTextsEn = {
   updatesTryAgain: "Try again",
   updatesLater: "Later",
   updatesClose: "Close",
+  // Asked before the own AI key is removed
+  ownKeyRemoveTitle: "Remove your OpenAI key?",
+  ownKeyRemoveBody: "It is deleted from your desktop’s keyring. To chat with the public service again, paste it again.",
 } as const;

@@ -267,7 +267,17 @@ class AccountTest(ServicesTest):
                                                                       "sk-second-key-abcdefgh99"]), [])
         self.shot("own-key-saved-light-en.png")
 
+        # Removing asks first: cancelled, the key stays where it is.
         self.css('[data-action="remove-own-key"]').click()
+        question = self.wait_css('.dialog[role="dialog"]')
+        self.assertIn("Remove your OpenAI key?", self.text(question))
+        self.shot("own-key-remove-asked-light-en.png")
+        question.find_element(By.CSS_SELECTOR, ".dialog-actions .button:not(.primary)").click()
+        self.wait_gone('.dialog[role="dialog"]')
+        self.assertEqual(state(), "saved")
+        self.assertEqual(self.keyring.lookup("Pemro/own-ai-key"), "sk-second-key-abcdefgh99")
+        self.css('[data-action="remove-own-key"]').click()
+        self.wait_css('.dialog[role="dialog"] .dialog-actions .primary').click()
         self.assertTrue(self.wait_until(lambda: state() == "none"))
         self.assertTrue(self.wait_until(lambda: self.keyring.lookup("Pemro/own-ai-key") is None), "the key is still stored")
 

@@ -2,6 +2,7 @@
 // user's own AI key (set, replace, remove; once saved, none of it is shown).
 import { useCallback, useEffect, useState } from "react";
 import { raiseNotice } from "../../host/notices";
+import { ask } from "../../shared/overlays";
 import { useStore } from "../../store";
 import { translate, type StringKey, type StringParams } from "../../strings";
 import { accountClient, saveOwnKey, useAccountView } from "./account";
@@ -116,7 +117,16 @@ function OwnKey() {
             type="button"
             data-action="remove-own-key"
             disabled={busy}
-            onClick={() => void save("")}
+            onClick={() =>
+              void ask({
+                title: t("ownKeyRemoveTitle"),
+                body: t("ownKeyRemoveBody"),
+                confirmLabel: t("ownKeyRemove"),
+                danger: true,
+              }).then((ok) => {
+                if (ok) void save("");
+              })
+            }
           >
             {t("ownKeyRemove")}
           </button>
