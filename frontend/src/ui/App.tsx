@@ -210,9 +210,9 @@ export default function App() {
         {!focusMode && sidebarOpen && <Explorer />}
         <main className="main-area">
           <MainArea />
+          <AiReview />
         </main>
         <PanelDock where="floating" />
-        <AiReview />
         {!focusMode && <ChatPanel openNote={(id) => libraryActions.openNote(id, { newTab: true })} />}
       </div>
       <PanelDock where="footer" />

@@ -419,6 +419,46 @@ class AiEditsTest(ChatTest):
         finally:
             self.data("d.update({language: 'en'});")
 
+    def test_i_the_review_bar_leaves_a_wide_chat_free(self):
+        width = self.data("return d.state().aiChatPanelWidth;")
+        self.data("d.update({aiChatPanelWidth: 720, hasSeenAiReviewLegend: false});")
+        try:
+            self.open_note("Wide", "<p>buy mlik</p><p>The end.</p>")
+            # The note beside the chat with the library shown and hidden, in both directions.
+            for language, sidebar in (("en", True), ("ar", True), ("en", False), ("ar", False)):
+                with self.subTest(language=language, sidebar=sidebar):
+                    self.data("d.update({language: args[0], isSidebarOpen: args[1]});", language, sidebar)
+                    self.server.answer_edit([("buy mlik", "buy milk", "spelling")])
+                    self.ask_edit("fixSpelling")
+                    self.assertTrue(self.wait_until(lambda: self.new_texts() == ["buy milk"], 15))
+                    self.wait_css(".ai-review-bar .ai-review-legend")
+                    self.shot(f"wide-chat-{'library' if sidebar else 'note'}")
+                    # The bar stays within the note's area: every point of the chat's input shows the input.
+                    seen = self.driver.execute_script("""
+                        const input = document.querySelector('.ai-panel .ai-input-text');
+                        const box = input.getBoundingClientRect();
+                        const covered = [];
+                        for (const x of [0.02, 0.25, 0.5, 0.75, 0.98])
+                          for (const y of [0.05, 0.5, 0.95]) {
+                            const at = [box.left + box.width * x, box.top + box.height * y];
+                            if (document.elementFromPoint(...at) !== input) covered.push(at);
+                          }
+                        const bar = document.querySelector('.ai-review-bar').getBoundingClientRect();
+                        const area = document.querySelector('.main-area').getBoundingClientRect();
+                        const middle = document.elementFromPoint(bar.left + bar.width / 2, bar.top + bar.height / 2);
+                        return {covered, area: area.width, barInside: bar.left >= area.left && bar.right <= area.right,
+                                barShown: !!middle?.closest('.ai-review-bar')};""")
+                    self.assertEqual(seen["covered"], [], seen)
+                    # Beside the library the note is squeezed out; without it the bar shows whole over the note.
+                    if not sidebar:
+                        self.assertTrue(seen["barInside"] and seen["barShown"], seen)
+                    self.focus_note()
+                    self.press("ctrl+shift+BackSpace")
+                    self.wait_gone(".be-editor .be-ai-new")
+        finally:
+            self.data("d.update({language: 'en', isSidebarOpen: true, aiChatPanelWidth: args[0],"
+                      " hasSeenAiReviewLegend: true});", width)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -96,28 +96,34 @@ export function AiReview() {
   return (
     <>
       {panel}
-      <div className="ai-review-bar" role="toolbar" aria-label={t("aiLegendTitle")}>
-        {!seenLegend && (
-          <div className="ai-review-legend" role="note">
-            <strong>{t("aiLegendTitle")}</strong>
-            <p>{t("aiLegendText")}</p>
-            <p>{t("aiLegendKeys")}</p>
-            <button type="button" data-action="ai-legend-done" onClick={() => update({ hasSeenAiReviewLegend: true })}>
-              {t("aiLegendDone")}
-            </button>
-          </div>
-        )}
-        <span className="ai-review-count">{t("aiChangesCount", { count })}</span>
-        {barButtons(MOVES, noteId, t)}
-        <label className="ai-review-details">
-          <input
-            type="checkbox"
-            checked={details}
-            onChange={(e) => update({ showAiChangeDetails: e.target.checked })}
-          />
-          {t("aiChangeDetails")}
-        </label>
-        {barButtons(DECIDE_ALL, noteId, t)}
+      <div className="ai-review-foot">
+        <div className="ai-review-bar" role="toolbar" aria-label={t("aiLegendTitle")}>
+          {!seenLegend && (
+            <div className="ai-review-legend" role="note">
+              <strong>{t("aiLegendTitle")}</strong>
+              <p>{t("aiLegendText")}</p>
+              <p>{t("aiLegendKeys")}</p>
+              <button
+                type="button"
+                data-action="ai-legend-done"
+                onClick={() => update({ hasSeenAiReviewLegend: true })}
+              >
+                {t("aiLegendDone")}
+              </button>
+            </div>
+          )}
+          <span className="ai-review-count">{t("aiChangesCount", { count })}</span>
+          {barButtons(MOVES, noteId, t)}
+          <label className="ai-review-details">
+            <input
+              type="checkbox"
+              checked={details}
+              onChange={(e) => update({ showAiChangeDetails: e.target.checked })}
+            />
+            {t("aiChangeDetails")}
+          </label>
+          {barButtons(DECIDE_ALL, noteId, t)}
+        </div>
       </div>
     </>
   );
