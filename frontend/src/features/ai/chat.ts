@@ -18,6 +18,7 @@ import { noteLines } from "./noteLines";
 import { failureText } from "./failures";
 import * as chat from "./chatState";
 import { playCompletionSound } from "./sound";
+import { onceAFrame } from "./streamFrames";
 import { followSession } from "./makerService";
 
 // The allowance on the maker's service follows the account's session.
@@ -149,15 +150,13 @@ export async function sendMessage(id: string, text: string): Promise<void> {
   const controller = new AbortController();
   running.set(id, controller);
   const change = (fn: (m: AiMessage) => AiMessage) => apply(chat.changeMessage(get(), id, answerId, fn));
+  const drawn = onceAFrame({
+    onText: (delta) => change((m) => ({ ...m, content: m.content + delta })),
+    onThinking: (delta) => change((m) => ({ ...m, thinking: [{ text: (m.thinking?.[0]?.text ?? "") + delta }] })),
+  });
   try {
-    const outcome = await resolved.send(
-      messages,
-      {
-        onText: (delta) => change((m) => ({ ...m, content: m.content + delta })),
-        onThinking: (delta) => change((m) => ({ ...m, thinking: [{ text: (m.thinking?.[0]?.text ?? "") + delta }] })),
-      },
-      controller.signal,
-    );
+    const outcome = await resolved.send(messages, drawn, controller.signal);
+    drawn.flush();
     const end = (patch: Partial<AiMessage>) =>
       change(({ status: _status, ...m }) => ({ ...m, ...patch, timestamp: Date.now() }));
     if (outcome.kind === "done") {

@@ -9,6 +9,7 @@ import { localTimeZone } from "../../../shared/dates";
 import { translate } from "../../../strings";
 import type { StringKey } from "../../../strings";
 import type { OutgoingMessage } from "../client";
+import { onceAFrame } from "../streamFrames";
 import { currentConnection, keptFromAi, openAiRequest } from "../gate";
 import { failureText } from "../failures";
 import { changedLines, EVIDENCE_LIMIT, type Evidence, type RecapBaseline, type RecapSession } from "./recapRules";
@@ -84,17 +85,15 @@ async function ask(
   const resolved = openAiRequest(noteIds);
   if (!resolved.ok) return { kind: "failed", message: failureText(resolved.failure, get().aiConnectionMode) };
   let answer = "";
-  const outcome = await resolved.send(
-    messages,
-    {
-      onText: (delta) => {
-        answer += delta;
-        onText(answer);
-      },
-      onThinking: () => undefined,
+  const drawn = onceAFrame({
+    onText: (delta) => {
+      answer += delta;
+      onText(answer);
     },
-    signal,
-  );
+    onThinking: () => undefined,
+  });
+  const outcome = await resolved.send(messages, drawn, signal);
+  drawn.flush();
   if (outcome.kind === "stopped") return outcome;
   if (outcome.kind === "failed")
     return { kind: "failed", message: failureText(outcome.failure, resolved.connection.mode) };
