@@ -20,6 +20,10 @@ export const aiTextsAr: Pick<StringTable, keyof typeof aiTextsEn> = {
     "تعذّر على Tovrin الوصول إلى خادمك المحلي. تأكد من أنه يعمل على العنوان المذكور في الإعدادات ▸ الذكاء الاصطناعي.",
   aiFailLocalRefused:
     "رفض خادمك المحلي طلبات Tovrin. اسمح بالمصدر tovrin://localhost في إعداداته (في Ollama اضبط OLLAMA_ORIGINS) ثم حاول مرة أخرى.",
+  aiFailLocalKey:
+    "رفض خادمك المحلي الطلب: المفتاح خاطئ أو مفقود. لا يرسل Tovrin أي مفتاح إلى خادم محلي، فاجعله يجيب دون مفتاح ثم حاول مرة أخرى.",
+  aiFailEmpty:
+    "أجابت خدمة الذكاء الاصطناعي دون أي نص. حاول مرة أخرى، أو اختر نموذجًا آخر في الإعدادات ▸ الذكاء الاصطناعي.",
   aiNoServiceHere:
     "لا تتضمن هذه النسخة من Tovrin خدمة Tovrin للذكاء الاصطناعي. استخدم مفتاح OpenAI الخاص بك أو خادمًا محليًا أدناه.",
   aiLocalUnreachableHere:

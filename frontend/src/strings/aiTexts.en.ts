@@ -17,6 +17,10 @@ export const aiTextsEn = {
     "Tovrin couldn’t reach your local AI server. Check that it is running at the address in Settings ▸ AI.",
   aiFailLocalRefused:
     "Your local AI server refused Tovrin’s requests. Allow the origin tovrin://localhost in its settings (for Ollama, set OLLAMA_ORIGINS) and try again.",
+  // A local server that asks for a key, and an answer without any text.
+  aiFailLocalKey:
+    "Your local AI server refused the request: the key is wrong or missing. Tovrin sends no key to a local server, so let it answer without one and try again.",
+  aiFailEmpty: "The AI service answered with no text. Try again, or choose another model in Settings ▸ AI.",
   // The same, said on the AI settings page itself.
   aiNoServiceHere: "This copy of Tovrin has no Tovrin AI service. Use your own OpenAI key or a local AI server below.",
   aiLocalUnreachableHere: "Tovrin couldn’t reach your local AI server. Check that it is running at the address above.",

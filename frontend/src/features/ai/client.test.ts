@@ -113,6 +113,20 @@ describe("streaming a chat answer", () => {
       "",
     ],
     [
+      "an answer of no text says so",
+      [event({ role: "assistant" }), event({}, "stop"), "data: [DONE]\n\n"],
+      { kind: "failed", failure: { kind: "empty" } },
+      "",
+      "",
+    ],
+    [
+      "an answer of thinking and blank text says so too",
+      [event({ reasoning_content: "Hmm." }), event({ content: "\n " }, "stop")],
+      { kind: "failed", failure: { kind: "empty" } },
+      "\n ",
+      "Hmm.",
+    ],
+    [
       "an error event mid-stream",
       [event({ content: "x" }), `data: ${JSON.stringify({ error: { code: "rate_limit_exceeded" } })}\n\n`],
       { kind: "failed", failure: { kind: "serviceError", status: 0 } },
@@ -129,6 +143,9 @@ describe("streaming a chat answer", () => {
   it.each([
     [401, { error: { message: "Incorrect API key provided: sk-se***key", code: "invalid_api_key" } }, "unauthorized"],
     [403, {}, "unauthorized"],
+    [401, "Unauthorized", "unauthorized"],
+    [403, "Forbidden: origin not allowed", "originRefused"],
+    [403, { error: { message: "CORS request from tovrin://localhost refused" } }, "originRefused"],
     [404, { error: { code: "model_not_found" } }, "modelMissing"],
     [429, { error: { code: "rate_limit_exceeded", type: "requests" } }, "rateLimited"],
     [429, { error: { code: "insufficient_quota" } }, "allowanceUsedUp"],
@@ -357,7 +374,11 @@ describe("which service a request goes to", () => {
     ["unreachable", "openai", "aiFailUnreachable"],
     ["unauthorized", "openai", "aiFailUnauthorized"],
     ["unauthorized", "pemro", "aiFailSignedOut"],
-    ["unauthorized", "local", "aiFailLocalRefused"],
+    ["unauthorized", "local", "aiFailLocalKey"],
+    ["originRefused", "local", "aiFailLocalRefused"],
+    ["originRefused", "openai", "aiFailUnauthorized"],
+    ["originRefused", "pemro", "aiFailSignedOut"],
+    ["empty", "openai", "aiFailEmpty"],
   ] as const)("%s with %s says %s", (kind, mode, key) => {
     expect(failureText({ kind }, mode).key).toBe(key);
   });

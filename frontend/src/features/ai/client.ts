@@ -10,7 +10,7 @@ export interface OutgoingMessage {
   content: string;
 }
 
-interface StreamEvents {
+export interface StreamEvents {
   onText(delta: string): void;
   onThinking(delta: string): void;
 }
@@ -40,13 +40,15 @@ function headersFor(bearer: string | null): Record<string, string> {
 }
 
 async function failureOf(response: Response): Promise<AiFailure> {
+  let text = "";
   let body: unknown = null;
   try {
-    body = JSON.parse(await response.text());
+    text = await response.text();
+    body = JSON.parse(text);
   } catch {
-    // A body that is not JSON says nothing more than the status.
+    // A body that is not JSON says nothing more than the status and its words.
   }
-  const failure = failureOfStatus(response.status, body);
+  const failure = failureOfStatus(response.status, body, text);
   console.warn(`AI service answered ${response.status} (${failure.kind})`);
   return failure;
 }
@@ -123,6 +125,7 @@ async function readStream(
   const reader = response.body.getReader();
   const sse = createSseReader();
   let finished = false;
+  let said = false;
   let taken = 0;
   // What fits of a piece within the answer's limit.
   const within = (text: string): string => {
@@ -149,6 +152,7 @@ async function readStream(
       if (thought) events.onThinking(thought);
       const text = typeof delta.content === "string" ? within(delta.content) : "";
       if (text) events.onText(text);
+      said ||= /\S/.test(text);
       if (taken > limits.answerChars) return { kind: "tooLong" };
       if (typeof choice.finish_reason === "string") finished = true;
     }
@@ -184,7 +188,9 @@ async function readStream(
     return { kind: "failed", failure: { kind: "cut" } };
   }
   if (signal.aborted) return ended();
-  return finished ? { kind: "done" } : { kind: "failed", failure: { kind: "cut" } };
+  if (!finished) return { kind: "failed", failure: { kind: "cut" } };
+  // An answer of no text (or only thinking) would show nothing at all: say so instead.
+  return said ? { kind: "done" } : { kind: "failed", failure: { kind: "empty" } };
 }
 
 /** The ids of the models a service offers, sorted, for the model picker. */

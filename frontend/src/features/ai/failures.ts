@@ -9,6 +9,7 @@ export type AiFailure =
   | {
       kind:
         | "unauthorized"
+        | "originRefused"
         | "modelMissing"
         | "allowanceUsedUp"
         | "rateLimited"
@@ -16,7 +17,8 @@ export type AiFailure =
         | "cut"
         | "stalled"
         | "tooLong"
-        | "keptFromAi";
+        | "keptFromAi"
+        | "empty";
     }
   | { kind: "serviceError"; status: number };
 
@@ -30,11 +32,14 @@ function errorCode(body: unknown): string {
   return [error.code, error.type].filter((v): v is string => typeof v === "string").join(" ");
 }
 
-/** The failure an HTTP answer other than 2xx stands for, from its status and error body. */
-export function failureOfStatus(status: number, body: unknown): AiFailure {
+// A server that refuses the page's origin says so in its answer; any other refusal is about the key.
+const ABOUT_ORIGIN = /\borigins?\b|\bcors\b/i;
+
+/** The failure an HTTP answer other than 2xx stands for, from its status and error body (parsed and as text). */
+export function failureOfStatus(status: number, body: unknown, text = ""): AiFailure {
   const code = errorCode(body);
   if (/insufficient_quota|allowance|billing/.test(code) || status === 402) return { kind: "allowanceUsedUp" };
-  if (status === 401 || status === 403) return { kind: "unauthorized" };
+  if (status === 401 || status === 403) return { kind: ABOUT_ORIGIN.test(text) ? "originRefused" : "unauthorized" };
   if (status === 404 || /model_not_found/.test(code)) return { kind: "modelMissing" };
   if (status === 429) return { kind: "rateLimited" };
   return { kind: "serviceError", status };
@@ -48,6 +53,7 @@ const TEXTS: Record<AiFailure["kind"], StringKey> = {
   noService: "aiFailNoService",
   signedOut: "aiFailSignedOut",
   unauthorized: "aiFailUnauthorized",
+  originRefused: "aiFailLocalRefused",
   modelMissing: "aiFailModelMissing",
   allowanceUsedUp: "aiFailAllowance",
   rateLimited: "aiFailRateLimited",
@@ -56,6 +62,7 @@ const TEXTS: Record<AiFailure["kind"], StringKey> = {
   stalled: "aiFailStalled",
   tooLong: "aiFailTooLong",
   keptFromAi: "aiFailKeptFromAi",
+  empty: "aiFailEmpty",
   serviceError: "aiFailService",
 };
 
@@ -63,8 +70,10 @@ const TEXTS: Record<AiFailure["kind"], StringKey> = {
 export function failureText(failure: AiFailure, mode: ConnectionMode): { key: StringKey; status?: number } {
   if (failure.kind === "unreachable" && mode === "local") return { key: "aiFailLocalUnreachable" };
   if (failure.kind === "unauthorized" && mode === "pemro") return { key: "aiFailSignedOut" };
-  // A local server has no key to refuse: it refuses the page's origin (Ollama does until told to allow it).
-  if (failure.kind === "unauthorized" && mode === "local") return { key: "aiFailLocalRefused" };
+  // Tovrin sends a local server no key: a refusal that is not about the page's origin is about the key.
+  if (failure.kind === "unauthorized" && mode === "local") return { key: "aiFailLocalKey" };
+  // Only a local server is told which origins to allow; elsewhere a refusal is about the key.
+  if (failure.kind === "originRefused" && mode !== "local") return failureText({ kind: "unauthorized" }, mode);
   return failure.kind === "serviceError"
     ? { key: TEXTS.serviceError, status: failure.status }
     : { key: TEXTS[failure.kind] };
