@@ -89,6 +89,40 @@ describe("text and Markdown to note HTML", () => {
     expect(convertText(text, { markdown: true })).toBe(html);
   });
 
+  // Right-to-left answers: direction marks before the Markdown, items in their own direction, and
+  // no control that would show the text in another order than it is stored in.
+  it.each([
+    [
+      "a right-to-left mark before a heading and a list",
+      "\u200F## خطة\n\u200F- بذور\n\u200F- ماء",
+      '<h2 dir="rtl">خطة</h2><ul><li dir="rtl"><p>بذور</p></li><li dir="rtl"><p>ماء</p></li></ul>',
+    ],
+    [
+      "Arabic items stand right to left, Latin items as before",
+      "- بذور **الطماطم**\n- seeds\n1. ماء",
+      '<ul><li dir="rtl"><p>بذور <strong>الطماطم</strong></p></li><li><p>seeds</p></li></ul><ol><li data-pemro-list-start="1" dir="rtl"><p>ماء</p></li></ol>',
+    ],
+    [
+      "a left-to-right mark sets the line's direction, a mark alone parts blocks",
+      "\u200Eنص\n\u200F\n\u061C> قال",
+      '<p dir="ltr">نص</p><blockquote><p dir="rtl">قال</p></blockquote>',
+    ],
+    ["embeddings and overrides are dropped", "\u202Eabc\u202C \u202Ax\u202B\u202D", "<p>abc x</p>"],
+    [
+      "isolates stay when they balance on their line",
+      "a \u2067ب\u2069 c \u2068\u2066d\u2069\u2069",
+      "<p>a \u2067ب\u2069 c \u2068\u2066d\u2069\u2069</p>",
+    ],
+    [
+      "isolates that do not balance are dropped",
+      "\u2069a \u2066b\n\u2067c\u2069\u2069 \u2068",
+      "<p>a b</p><p>\u2067c\u2069</p>",
+    ],
+    ["controls inside code go too", "```\nif (x\u202E) {}\n```", "<pre><code>if (x) {}</code></pre>"],
+  ])("Markdown right to left: %s", (_name, text, html) => {
+    expect(convertText(text, { markdown: true })).toBe(html);
+  });
+
   it("keeps a link as typed in plain text", () => {
     expect(convertText("[A](https://a.org)\n\nb")).toBe("<p>[A](https://a.org)</p><p></p><p>b</p>");
   });

@@ -22,6 +22,8 @@ import { inkImageHtml, inkPicture } from "./inkSvg";
 import { iconMeaning, isTagIcon, type IconMeaning, type TagLookup } from "./noteTagIcons";
 
 import { allowedLink } from "./linkSchemes";
+import { leadingMarks, withoutOverrides } from "./bidiControls";
+import { textDirection } from "./textDirection";
 import { HEADING_TAGS } from "./model";
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -81,7 +83,11 @@ const ITEM = /^([ \t]*)(?:([-*+•])|(\d+)([.)])|([☐☑]))([ \t]+)(.*)$/;
  */
 export function convertText(input: string, { markdown = false }: { markdown?: boolean } = {}): string {
   const inlineOf = (text: string) => convertInline(text, markdown);
-  const lines = input.replace(/\r\n?/g, "\n").split("\n");
+  const normal = input.replace(/\r\n?/g, "\n");
+  // What the AI writes goes into a note without controls that reorder how its text shows.
+  const lines = (markdown ? withoutOverrides(normal) : normal).split("\n");
+  // Marks that set a line's direction come before its Markdown: set aside, they become its direction.
+  const read = lines.map(leadingMarks);
   let out = "";
   const lists: OpenList[] = [];
   const closeList = () => {
@@ -93,8 +99,8 @@ export function convertText(input: string, { markdown = false }: { markdown?: bo
   };
   let fence: { char: string; size: number; lines: string[] } | null = null;
   for (let i = 0; i < lines.length; i++) {
-    const raw = lines[i];
     if (fence) {
+      const raw = lines[i];
       const close = new RegExp(`^\\s*${fence.char === "`" ? "`" : "~"}{${fence.size},}\\s*$`);
       if (close.test(raw)) {
         out += `<pre><code>${escapeHtml(fence.lines.join("\n"))}</code></pre>`;
@@ -104,6 +110,8 @@ export function convertText(input: string, { markdown = false }: { markdown?: bo
       }
       continue;
     }
+    const { line: raw, dir } = read[i];
+    const dirAttr = dir ? ` dir="${dir}"` : "";
     const open = /^\s*(`{3,}|~{3,})/.exec(raw);
     if (open) {
       closeAll();
@@ -113,8 +121,8 @@ export function convertText(input: string, { markdown = false }: { markdown?: bo
     if (raw.trim() === "") {
       if (lists.length) {
         let j = i + 1;
-        while (j < lines.length && lines[j].trim() === "") j++;
-        const next = lines[j];
+        while (j < lines.length && read[j].line.trim() === "") j++;
+        const next = read[j]?.line;
         const top = lists[lists.length - 1];
         if (next !== undefined && (ITEM.test(next) || columns(/^[ \t]*/.exec(next)![0]) >= top.content)) continue;
       }
@@ -156,6 +164,9 @@ export function convertText(input: string, { markdown = false }: { markdown?: bo
         list.number = !opened && n === 1 ? list.number + 1 : n;
       }
       if (kind === "task") attrs += ` data-type="taskItem" data-checked="${checked}"`;
+      // An item reads in its own direction, so that the bullets of right-to-left items stand on the right.
+      const itemDir = dir ?? (textDirection([text]) === "rtl" ? "rtl" : null);
+      if (itemDir) attrs += ` dir="${itemDir}"`;
       out += `<li${attrs}><p>${inlineOf(text)}</p>`;
       continue;
     }
@@ -170,13 +181,13 @@ export function convertText(input: string, { markdown = false }: { markdown?: bo
     closeAll();
     const heading = /^(#{1,6})\s+(.*)$/.exec(raw);
     if (heading) {
-      out += `<h${heading[1].length}>${inlineOf(heading[2])}</h${heading[1].length}>`;
+      out += `<h${heading[1].length}${dirAttr}>${inlineOf(heading[2])}</h${heading[1].length}>`;
     } else if (/^\s*(-{3,}|\*{3,}|_{3,})\s*$/.test(raw)) {
       out += "<hr>";
     } else if (raw.startsWith(">")) {
-      out += `<blockquote><p>${inlineOf(raw.slice(1).replace(/^ /, ""))}</p></blockquote>`;
+      out += `<blockquote><p${dirAttr}>${inlineOf(raw.slice(1).replace(/^ /, ""))}</p></blockquote>`;
     } else {
-      out += `<p>${inlineOf(raw.trim())}</p>`;
+      out += `<p${dirAttr}>${inlineOf(raw.trim())}</p>`;
     }
   }
   closeAll();
