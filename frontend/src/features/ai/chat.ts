@@ -8,6 +8,7 @@ import { libraryContext } from "../../library/context";
 import { loadNoteTexts, textHeld } from "../../library/noteTexts";
 import { createNote } from "../../library/operations";
 import { convertText } from "../../blockeditor/importConvert";
+import { leadingMarks, withoutOverrides } from "../../blockeditor/bidiControls";
 import { currentT } from "../../shared/i18n";
 import { toast } from "../../shared/overlays";
 import { accountClient } from "../account/account";
@@ -176,11 +177,11 @@ export async function sendMessage(id: string, text: string): Promise<void> {
 
 /** An answer's first line, without Markdown marks, as a note title. */
 function titleOfAnswer(markdown: string): string {
-  const line = markdown
+  const line = withoutOverrides(markdown)
     .split("\n")
     .map((l) =>
-      l
-        .replace(/^\s*(#{1,6}|[-*+]|\d+[.)]|>)\s+/, "")
+      leadingMarks(l)
+        .line.replace(/^\s*(#{1,6}|[-*+]|\d+[.)]|>)\s+/, "")
         .replace(/[*_`]/g, "")
         .trim(),
     )
