@@ -3,7 +3,7 @@
 // gathered and handed on at most once a frame, and whatever is left when the answer ends.
 import type { StreamEvents } from "./client";
 
-type Schedule = (run: () => void) => void;
+type Schedule = (run: (now: number) => void) => void;
 
 const nextFrame: Schedule = (run) => void requestAnimationFrame(run);
 
@@ -11,29 +11,43 @@ const nextFrame: Schedule = (run) => void requestAnimationFrame(run);
 export function onceAFrame(events: StreamEvents, schedule: Schedule = nextFrame): StreamEvents & { flush(): void } {
   let text = "";
   let thinking = "";
-  let queued = false;
+  let asked = false;
+  let drawnAt: number | null = null;
+  let notBefore = 0;
   const flush = () => {
-    queued = false;
     const [t, th] = [text, thinking];
     text = thinking = "";
     if (th) events.onThinking(th);
     if (t) events.onText(t);
   };
-  const queue = () => {
-    if (queued) return;
-    queued = true;
-    schedule(() => {
-      if (queued) flush();
-    });
+  const frame = (now: number) => {
+    asked = false;
+    if (drawnAt !== null) {
+      // A long answer may take the page more than a frame to draw: the time since the last draw is
+      // what it cost, and as much again is left to everything else (the note, the keys) before the next.
+      notBefore = now + (now - drawnAt);
+      drawnAt = null;
+    }
+    if (!text && !thinking) return;
+    if (now >= notBefore) {
+      flush();
+      drawnAt = now;
+    }
+    ask();
+  };
+  const ask = () => {
+    if (asked) return;
+    asked = true;
+    schedule(frame);
   };
   return {
     onText: (delta) => {
       text += delta;
-      queue();
+      ask();
     },
     onThinking: (delta) => {
       thinking += delta;
-      queue();
+      ask();
     },
     flush,
   };
