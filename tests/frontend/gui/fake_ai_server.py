@@ -11,6 +11,9 @@ headers, parsed body). What the next answers are is scripted with `answer_next`:
     server.answer_next(text="Stuck", stall="midway")   # sends a first piece, then nothing until stopped
     server.answer_next(stall="headers")           # takes the request and never answers it
     server.answer_next(size=20 * 1024 * 1024)     # an answer of that many characters, in 64 KiB pieces
+    server.answer_next(text="…", pieces="chars")  # one piece per character, written as fast as it can
+    server.answer_next(text="…", pieces="one")    # the whole text in one piece
+    server.answer_next(text="…", hold_end=True)   # every piece sent (then `ending` is set), the end held until `finish()`
     server.answer_edit([("old line", "new line", "why")])   # a proposed edit of the note, as the page asks for it
     server.answer_review([("line", "better line", "why")])  # a review of the note: its suggestions
 
@@ -24,6 +27,7 @@ with `accept`, one whose Authorization header `accept` refuses). As the maker's 
 answers GET /v1/allowance with `allowance` (used and limit).
 
 Run as a program it serves until killed and prints its port, for trying the chat by hand."""
+import functools
 import json
 import select
 import socket
@@ -33,11 +37,30 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ERRORS = {
     401: {"message": "Incorrect API key provided.", "type": "invalid_request_error", "code": "invalid_api_key"},
+    # A server that refuses the page's origin, and says so.
+    403: {"message": "Origin tovrin://localhost is not allowed.", "type": "forbidden", "code": None},
     404: {"message": "The model does not exist.", "type": "invalid_request_error", "code": "model_not_found"},
     429: {"message": "Rate limit reached.", "type": "requests", "code": "rate_limit_exceeded"},
     500: {"message": "The server had an error.", "type": "server_error", "code": None},
 }
 QUOTA = {"message": "You exceeded your current quota.", "type": "insufficient_quota", "code": "insufficient_quota"}
+
+
+def chunk_data(model, delta, finish=None):
+    return json.dumps({"id": "chatcmpl-test", "object": "chat.completion.chunk", "model": model,
+                       "choices": [{"index": 0, "delta": delta, "finish_reason": finish}]})
+
+
+def event_bytes(data):
+    """One server-sent event as one piece of a chunked body."""
+    payload = f"data: {data}\n\n".encode()
+    return f"{len(payload):x}\r\n".encode() + payload + b"\r\n"
+
+
+@functools.lru_cache(maxsize=4)
+def char_events(model, text):
+    """The events of `text` one character each, made once for every answer that sends it."""
+    return b"".join(event_bytes(chunk_data(model, {"content": char})) for char in text)
 
 
 class FakeAiServer:
@@ -52,6 +75,8 @@ class FakeAiServer:
         self.rules = []
         self.lock = threading.Lock()
         self.held = threading.Event()
+        self.ending = threading.Event()
+        self.finish_event = threading.Event()
         self.release_event = threading.Event()
         self.stalled = threading.Event()
         self.stopping = threading.Event()
@@ -90,10 +115,11 @@ class FakeAiServer:
 
     # ---- scripting ----
     def answer_next(self, text=None, status=None, cut=False, hold=False, thinking=None, quota=False, stall=None,
-                    size=None):
+                    size=None, pieces="words", hold_end=False):
         with self.lock:
             self.script.append({"text": text, "status": status, "cut": cut, "hold": hold, "thinking": thinking,
-                                "quota": quota, "stall": stall, "size": size})
+                                "quota": quota, "stall": stall, "size": size, "pieces": pieces,
+                                "hold_end": hold_end})
 
     def answer_edit(self, changes, fenced=False):
         """The next answer proposes an edit: (original lines, proposed text, reason) per change, in
@@ -115,6 +141,9 @@ class FakeAiServer:
     def release(self):
         self.release_event.set()
 
+    def finish(self):
+        self.finish_event.set()
+
     def chats(self):
         """The chat-completion requests received so far: dicts of headers and body."""
         return self.received("/chat/completions")
@@ -126,6 +155,7 @@ class FakeAiServer:
     def stop(self):
         self.stopping.set()
         self.release_event.set()
+        self.finish_event.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -213,13 +243,11 @@ class FakeAiServer:
         h.end_headers()
 
         def send(data):
-            payload = f"data: {data}\n\n".encode()
-            h.wfile.write(f"{len(payload):x}\r\n".encode() + payload + b"\r\n")
+            h.wfile.write(event_bytes(data))
             h.wfile.flush()
 
         def chunk(delta, finish=None):
-            send(json.dumps({"id": "chatcmpl-test", "object": "chat.completion.chunk", "model": model,
-                             "choices": [{"index": 0, "delta": delta, "finish_reason": finish}]}))
+            send(chunk_data(model, delta, finish))
 
         try:
             if step.get("size"):
@@ -234,8 +262,18 @@ class FakeAiServer:
                 return
             if step.get("thinking"):
                 chunk({"role": "assistant", "reasoning_content": step["thinking"]})
-            words = text.split(" ")
-            pieces = [w + (" " if i < len(words) - 1 else "") for i, w in enumerate(words)]
+            if step.get("pieces") == "chars":
+                # As fast as a server can: every event made beforehand, written 64 KiB at a time.
+                events = char_events(model, text)
+                for at in range(0, len(events), 65536):
+                    h.wfile.write(events[at:at + 65536])
+                h.wfile.flush()
+                pieces = []
+            elif step.get("pieces") == "one":
+                pieces = [text]
+            else:
+                words = text.split(" ")
+                pieces = [w + (" " if i < len(words) - 1 else "") for i, w in enumerate(words)]
             for i, piece in enumerate(pieces):
                 chunk({"content": piece})
                 if i == 0 and step.get("stall") == "midway":
@@ -252,6 +290,10 @@ class FakeAiServer:
                     h.wfile.flush()
                     h.connection.shutdown(2)
                     return
+            if step.get("hold_end"):
+                self.ending.set()
+                self.finish_event.wait()
+                self.finish_event.clear()
             chunk({}, "stop")
             send("[DONE]")
             h.wfile.write(b"0\r\n\r\n")

@@ -182,8 +182,9 @@ class LocalChatTest(ChatTest):
             ({"quota": True}, "Your AI allowance is used up for now."),
             ({"text": "one two three four five six", "cut": True}, "The answer was cut off before it ended."),
             ({"status": 500}, "The AI service had a problem (500)."),
-            # A local server that does not allow the page's origin, as Ollama answers.
+            # A local server that says it does not allow the page's origin, and one that wants a key.
             ({"status": 403}, "Allow the origin tovrin://localhost"),
+            ({"status": 401}, "the key is wrong or missing"),
         ]
         self.new_chat()
         for script, words in cases:
