@@ -9,12 +9,12 @@ import { schema } from "./schema";
 
 const { nodes } = schema;
 
-// The lines "one two" and "three", the caret after "one ".
-function viewAtCaret(): EditorView {
+// The lines "one two" and "three", the caret after "one " (or at `at`).
+function viewAtCaret(at = 5): EditorView {
   const line = (text: string) => nodes.paragraph.create(null, schema.text(text));
   const doc = nodes.doc.create(null, [line("one two"), line("three")]);
   return new EditorView(document.createElement("div"), {
-    state: EditorState.create({ doc, selection: TextSelection.create(doc, 5) }),
+    state: EditorState.create({ doc, selection: TextSelection.create(doc, at) }),
   });
 }
 
@@ -29,8 +29,10 @@ describe("a paste at a caret inside a line", () => {
       "bold",
     ],
     ["several lines continue the line", "", "first\nmid\nlast", ["one first", "mid", "lasttwo", "three"], ""],
-  ])("%s", (_name, html, text, lines, bold) => {
-    const view = viewAtCaret();
+    ["HTML at a line's start goes in before it", "<p>new</p>", "new", ["one two", "new", "three"], "", 10],
+    ["HTML at a line's end goes in after it", "<p>new</p>", "new", ["one two", "new", "three"], "", 8],
+  ])("%s", (_name, html, text, lines, bold, at = 5) => {
+    const view = viewAtCaret(at);
     expect(pasteInto(view, html, text)).toBe(true);
     const shown: string[] = [];
     const boldText: string[] = [];
@@ -40,6 +42,9 @@ describe("a paste at a caret inside a line", () => {
     });
     expect(shown).toEqual(lines);
     expect(boldText.join("")).toBe(bold);
+    // The caret stays at the start of the line the lines went in before.
+    if (at === 10) expect(view.state.selection.$from.parentOffset).toBe(0);
+    if (at === 10) expect(view.state.selection.$from.parent.textContent).toBe("three");
     view.destroy();
   });
 });
@@ -68,5 +73,20 @@ describe("a copy as plain text", () => {
       "☐ write",
       "1. again",
     ]);
+  });
+
+  it("gives each table row a line, its cells apart by tabs", () => {
+    const cell = (...texts: string[]) => ({ attr: "", lines: texts.map((t) => line(BlockKind.Paragraph, t)) });
+    const table = {
+      rows: 2,
+      cols: 3,
+      cells: [cell("name"), cell("caf\u00e9"), cell(), cell("two", "lines"), cell(""), cell("end")],
+    };
+    const records = [
+      line(BlockKind.Paragraph, "before"),
+      line(BlockKind.Table, "", { table }),
+      line(BlockKind.Paragraph, "after"),
+    ];
+    expect(plainText(records).split("\n")).toEqual(["before", "name\tcaf\u00e9\t", "two lines\t\tend", "after"]);
   });
 });

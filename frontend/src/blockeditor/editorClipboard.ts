@@ -9,13 +9,24 @@ import { recordsReader } from "./recordsReader";
 import { schema } from "./schema";
 import { writeNoteHtml } from "./writer";
 import { isUndrawn } from "./engineSync";
-import { isListKind, type BlockRecord } from "./model";
+import { isListKind, type BlockRecord, type TableRecord } from "./model";
 import { BlockKind } from "./engineLoader";
 import { splitAttr } from "./markerStyle";
 import { orderedMarkerText, parseOrderedStyle } from "./listMarkers";
 
+// A table as plain text, as spreadsheets read it: a line for each row, its cells apart by tabs,
+// the lines of a cell joined by spaces.
+function tableText(table: TableRecord): string {
+  const rows: string[] = [];
+  for (let row = 0; row < table.rows; row++) {
+    const cells = table.cells.slice(row * table.cols, (row + 1) * table.cols);
+    rows.push(cells.map((cell) => cell.lines.map((l) => l.text.replace(/[\t\n]/g, " ")).join(" ")).join("\t"));
+  }
+  return rows.join("\n");
+}
+
 // The copy as plain text: a line for each block, list items with their markers ("•", "1.", "☐")
-// and indented by level, as the note shows them.
+// and indented by level, as the note shows them; tables row by row.
 export function plainText(records: BlockRecord[]): string {
   const numbers: number[] = [];
   return records
@@ -29,6 +40,7 @@ export function plainText(records: BlockRecord[]): string {
         marker = `${orderedMarkerText(numbers[r.indent], r.indent, parseOrderedStyle(base))} `;
       } else if (r.kind === BlockKind.BulletItem) marker = "• ";
       else if (r.kind === BlockKind.TaskItem) marker = base === "1" ? "☑ " : "☐ ";
+      if (r.table) return tableText(r.table);
       return (isListKind(r.kind) ? "  ".repeat(r.indent) : "") + marker + r.text;
     })
     .join("\n");
@@ -61,7 +73,13 @@ export function pastedSlice(blocks: PmNode[], html: boolean): Slice {
 export function pasteNoteHtml(v: EditorView, noteHtml: string, html: boolean): void {
   const records = readNoteHtml(noteHtml);
   for (const r of records) r.id = 0;
-  v.dispatch(v.state.tr.replaceSelection(pastedSlice(records.map(nodeOfRecord), html)).scrollIntoView());
+  const slice = pastedSlice(records.map(nodeOfRecord), html);
+  // Lines of their own pasted at the start of a line go in before it, the caret staying there,
+  // rather than splitting an empty line off its start.
+  const { $from, empty } = v.state.selection;
+  const before = empty && slice.openStart === 0 && $from.depth === 1 && $from.parentOffset === 0;
+  const tr = before && $from.parent.content.size > 0 ? v.state.tr.insert($from.before(), slice.content) : null;
+  v.dispatch((tr ?? v.state.tr.replaceSelection(slice)).scrollIntoView());
 }
 
 // Pasted HTML, else text, in place of the selection.
