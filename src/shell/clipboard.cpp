@@ -30,15 +30,21 @@ namespace {
 
 enum Target : guint { kHtml = 1, kText = 2, kPng = 3 };
 
-struct HtmlContent {
+// What the shell offers on the clipboard: text, with HTML and a picture when it has them.
+struct Copied {
   std::string html;
   std::string text;
   // The first picture, for programs that take an image.
   std::string png;
 };
 
+bool is_utf8_plain_target(GdkAtom target) {
+  return target == gdk_atom_intern_static_string("text/plain") ||
+         target == gdk_atom_intern_static_string("text/plain;charset=utf-8");
+}
+
 void provide(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer data) {
-  auto* content = static_cast<HtmlContent*>(data);
+  auto* content = static_cast<Copied*>(data);
   if (target == kPng) {
     gtk_selection_data_set(selection, gdk_atom_intern_static_string("image/png"), 8,
                            reinterpret_cast<const guchar*>(content->png.data()),
@@ -47,12 +53,17 @@ void provide(GtkClipboard*, GtkSelectionData* selection, guint target, gpointer 
     gtk_selection_data_set(selection, gdk_atom_intern_static_string("text/html"), 8,
                            reinterpret_cast<const guchar*>(content->html.data()),
                            static_cast<gint>(content->html.size()));
+  } else if (const GdkAtom as = gtk_selection_data_get_target(selection); is_utf8_plain_target(as)) {
+    // GTK would give these ASCII with the rest as "\u00e9" escapes, its line ends as CR LF; Linux
+    // programs read text/plain as UTF-8 with LF.
+    gtk_selection_data_set(selection, as, 8, reinterpret_cast<const guchar*>(content->text.data()),
+                           static_cast<gint>(content->text.size()));
   } else {
     gtk_selection_data_set_text(selection, content->text.data(), static_cast<gint>(content->text.size()));
   }
 }
 
-void release(GtkClipboard*, gpointer data) { delete static_cast<HtmlContent*>(data); }
+void release(GtkClipboard*, gpointer data) { delete static_cast<Copied*>(data); }
 
 GtkClipboard* desktop_clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
 
@@ -209,11 +220,30 @@ void read_image(PluginCall& call) {
   gtk_clipboard_request_targets(desktop_clipboard(), on_image_targets, new Responder(call.respond));
 }
 
-CommandResult write_text(PluginCall& call) {
-  const auto text = TOVRIN_TRY(Args(call.request).string("text"));
-  gtk_clipboard_set_text(desktop_clipboard(), text.data(), static_cast<gint>(text.size()));
+// Makes the shell the clipboard's owner with `content` (taken over): its HTML and picture when it has
+// them, and its text under every text target.
+CommandResult take_clipboard(Copied* content) {
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  if (!content->html.empty()) gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
+  if (!content->png.empty()) gtk_target_list_add(list, gdk_atom_intern_static_string("image/png"), 0, kPng);
+  gtk_target_list_add_text_targets(list, kText);
+  gint count = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+  const bool owned =
+      gtk_clipboard_set_with_data(desktop_clipboard(), targets, static_cast<guint>(count), provide, release, content);
+  gtk_target_table_free(targets, count);
+  gtk_target_list_unref(list);
+  if (!owned) {
+    delete content;
+    return std::unexpected(std::string("Could not take the clipboard."));
+  }
   gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
   return json(nullptr);
+}
+
+CommandResult write_text(PluginCall& call) {
+  auto text = TOVRIN_TRY(Args(call.request).string("text"));
+  return take_clipboard(new Copied{{}, std::move(text), {}});
 }
 
 // A stored picture of the notes as PNG bytes; empty when it is outside the pictures' scope, too
@@ -236,7 +266,7 @@ std::string picture_png(Shell& shell, const std::string& path) {
 
 // Each picture's address in the HTML ("src" values) becomes the picture itself, so that other
 // programs, which cannot reach the notes' store, show it; the first is offered as an image too.
-void inline_pictures(Shell& shell, HtmlContent& content, const std::vector<std::string>& sources,
+void inline_pictures(Shell& shell, Copied& content, const std::vector<std::string>& sources,
                      const std::vector<std::string>& files) {
   for (std::size_t i = 0; i < sources.size() && i < files.size(); ++i) {
     const std::string png = picture_png(shell, files[i]);
@@ -259,26 +289,11 @@ CommandResult write_html(PluginCall& call) {
   const auto alt = TOVRIN_TRY(args.optional_string("altText"));
   const auto sources = TOVRIN_TRY(args.optional<std::vector<std::string>>("pictures", json_values::read_string_list));
   const auto files = TOVRIN_TRY(args.optional<std::vector<std::string>>("pictureFiles", json_values::read_string_list));
-  auto* content = new HtmlContent{std::move(html), alt.value_or(""), {}};
+  auto* content = new Copied{std::move(html), alt.value_or(""), {}};
   // Without an alternative, plain-text readers get the markup itself.
   if (!alt) content->text = content->html;
   if (sources && files) inline_pictures(call.shell, *content, *sources, *files);
-  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add(list, gdk_atom_intern_static_string("text/html"), 0, kHtml);
-  if (!content->png.empty()) gtk_target_list_add(list, gdk_atom_intern_static_string("image/png"), 0, kPng);
-  gtk_target_list_add_text_targets(list, kText);
-  gint count = 0;
-  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
-  const bool owned =
-      gtk_clipboard_set_with_data(desktop_clipboard(), targets, static_cast<guint>(count), provide, release, content);
-  gtk_target_table_free(targets, count);
-  gtk_target_list_unref(list);
-  if (!owned) {
-    delete content;
-    return std::unexpected(std::string("Could not take the clipboard."));
-  }
-  gtk_clipboard_set_can_store(desktop_clipboard(), nullptr, 0);
-  return json(nullptr);
+  return take_clipboard(content);
 }
 
 constexpr PluginCommand kClipboardCommands[] = {
