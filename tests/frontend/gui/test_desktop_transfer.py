@@ -117,6 +117,25 @@ if (!window.__tovrinDragWatched) {
 """
 
 
+def add_section(home, name, notes):
+    """A section `name` more in the library's first notebook, holding `notes` ((title, text) each)."""
+    root = os.path.join(home.path, "Documents", "Tovrin")
+    section_id = f"s-{name.lower()}"
+    stored = []
+    for i, (title, text) in enumerate(notes):
+        path = f"{LIBRARY[0][1]}/{name}/{DAY}/{title}.md"
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+            f.write(text)
+        stored.append(library_note(f"n-{name.lower()}-{i}", title, path, CREATED, CREATED + i))
+    with open(os.path.join(root, "library.json"), encoding="utf-8") as f:
+        library = json.load(f)
+    library["notebooks"][0]["sections"].append({"id": section_id, "name": name, "notes": stored})
+    library["library"]["sectionFolders"][section_id] = name
+    with open(os.path.join(root, "library.json"), "w", encoding="utf-8") as f:
+        json.dump(library, f)
+
+
 class DesktopSuite(SharedUiTest):
     """One application under openbox for a suite, with the library above."""
 
@@ -529,20 +548,8 @@ class LongNoteTransferTest(DesktopSuite):
     @classmethod
     def prepare_home(cls, home):
         super().prepare_home(home)
-        root = os.path.join(home.path, "Documents", "Tovrin")
-        notes = []
-        for i, title in enumerate(cls.NOTES):
-            path = f"Desk/Long/{DAY}/{title}.md"
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
-                f.write("".join(long_line(n) for n in range(LONG_LINES)))
-            notes.append(library_note(f"n-long-{i}", title, path, CREATED, CREATED + i))
-        with open(os.path.join(root, "library.json"), encoding="utf-8") as f:
-            library = json.load(f)
-        library["notebooks"][0]["sections"].append({"id": "s-long", "name": "Long", "notes": notes})
-        library["library"]["sectionFolders"]["s-long"] = "Long"
-        with open(os.path.join(root, "library.json"), "w", encoding="utf-8") as f:
-            json.dump(library, f)
+        text = "".join(long_line(n) for n in range(LONG_LINES))
+        add_section(home, "Long", [(title, text) for title in cls.NOTES])
 
     def open_middle(self, title):
         """Opens a long note and puts the caret at the start of its middle line, reached by number."""
