@@ -50,6 +50,11 @@ describe("a paste at a caret inside a line", () => {
 });
 
 describe("a copy as plain text", () => {
+  it("has plain spaces for the fixed ones beside marked words", () => {
+    const records = [line(BlockKind.Paragraph, "a\u00a0bold\u00a0word"), line(BlockKind.BulletItem, "\u00a0x")];
+    expect(plainText(records)).toBe("a bold word\n•  x");
+  });
+
   it("keeps each list item's marker and level", () => {
     const records = [
       line(BlockKind.Paragraph, "Shopping"),

@@ -26,8 +26,14 @@ function tableText(table: TableRecord): string {
 }
 
 // The copy as plain text: a line for each block, list items with their markers ("•", "1.", "☐")
-// and indented by level, as the note shows them; tables row by row.
+// and indented by level, as the note shows them; tables row by row. Fixed spaces are plain ones:
+// the web view hands over HTML pasted from other programs with fixed spaces beside each bold or
+// italic word, which a note keeps.
 export function plainText(records: BlockRecord[]): string {
+  return linesText(records).replace(/\u00a0/g, " ");
+}
+
+function linesText(records: BlockRecord[]): string {
   const numbers: number[] = [];
   return records
     .map((r) => {

@@ -8,7 +8,7 @@ import re
 import subprocess
 
 from support import harness
-from support.real_clipboard import contents, targets
+from support.real_clipboard import contents, offer, targets
 from support.ui_driver import set_look, x_screenshot
 from test_desktop_transfer import PICTURE_NAME, DesktopSuite, add_section
 
@@ -26,6 +26,7 @@ NOTES = [
                f'<p><img src="asset://{PICTURE_NAME}" alt="" width="160" height="100"></p>'),
     ("Long", "".join(f"<p>row {n}</p>" for n in range(LONG_LINES))),
     ("Marked", "<p>kept line</p>"),
+    ("Pasted", "<p>start</p>"),
 ]
 
 # The screen box of the number before a line, as the line-number column draws it for a line not
@@ -76,9 +77,9 @@ class EditorKeysCopiesTest(DesktopSuite):
         return self.note_path("Desk", "Mine", title)
 
     def line(self, text):
-        """The drawn line of the open note that shows `text`."""
+        """The drawn line of the open note that shows `text` (its fixed spaces as plain ones)."""
         found = self.wait_until(lambda: [b for b in self.all('.note-body[data-ready="true"] .be-editor > *')
-                                         if self.text(b) == text])
+                                         if self.text(b).replace("\u00a0", " ") == text])
         self.assertTrue(found, f"no line shows {text!r}")
         return found[0]
 
@@ -114,21 +115,41 @@ class EditorKeysCopiesTest(DesktopSuite):
                 self.file_matches(title, expected)
                 x_screenshot(f"ctrl-home-{title}.png")
 
-    def test_a_copy_reaches_other_programs_as_plain_utf8_text_with_its_table_cells(self):
-        before = self.read(self.path("Plain"))
-        self.open_note("Mine", "Plain")
-        self.click(self.line("last line"))
+    def copy_whole_note(self, last_line):
+        """Ctrl+A and Ctrl+C in the open note, with a click on its last line first; answers the
+        targets the clipboard offers once it holds the copy."""
+        self.click(self.line(last_line))
         self.key("ctrl+a", "ctrl+c")
-        self.assertTrue(self.wait_until(lambda: "last line" in (contents(self.env, "UTF8_STRING") or b"").decode(
-            "utf-8", "replace"), 15), targets(self.env))
-        offered = targets(self.env)
-        expected = "caf\u00e9 bold and italic words\na1\tb1\na2\tb2 \u00fcber\nlast line"
+        last_word = last_line.split()[-1]
+        self.assertTrue(self.wait_until(lambda: (contents(self.env, "UTF8_STRING") or b"").decode(
+            "utf-8", "replace").endswith(last_word), 15), targets(self.env))
+        return targets(self.env)
+
+    def assert_copied_text(self, offered, expected):
         # Linux programs read the bare text/plain as UTF-8 too.
         for target in ("UTF8_STRING", "text/plain", "text/plain;charset=utf-8"):
             with self.subTest(target=target):
                 self.assertIn(target, offered)
                 self.assertEqual(contents(self.env, target).decode("utf-8"), expected)
+
+    def test_a_copy_reaches_other_programs_as_plain_utf8_text_with_its_table_cells(self):
+        before = self.read(self.path("Plain"))
+        self.open_note("Mine", "Plain")
+        offered = self.copy_whole_note("last line")
+        self.assert_copied_text(offered, "caf\u00e9 bold and italic words\na1\tb1\na2\tb2 \u00fcber\nlast line")
         self.assertEqual(self.read(self.path("Plain")), before)
+
+    def test_html_pasted_from_another_program_copies_with_plain_spaces(self):
+        self.open_note("Mine", "Pasted")
+        self.click(self.line("start"))
+        self.key("End")
+        with offer(self.env, {"text/html": "<p>a <b>bold</b> and <i>italic</i> word</p>", "UTF8_STRING": "a bold and italic word"}):
+            self.key("ctrl+v")
+            self.file_holds(self.path("Pasted"), "word</p>")
+        self.assertRegex(self.read(self.path("Pasted")),
+                         r"^<p[^>]*>start</p><p[^>]*>a.<strong>bold</strong>.and.<em>italic</em>.word</p>$")
+        offered = self.copy_whole_note("a bold and italic word")
+        self.assert_copied_text(offered, "start\na bold and italic word")
 
     def test_a_copied_picture_pastes_at_once_on_the_line_after_it(self):
         path = self.path("Picture")
