@@ -115,19 +115,30 @@ class EditorKeysCopiesTest(DesktopSuite):
                 self.file_matches(title, expected)
                 x_screenshot(f"ctrl-home-{title}.png")
 
-    def copy_whole_note(self, last_line):
-        """Ctrl+A and Ctrl+C in the open note, with a click on its last line first; answers the
-        targets the clipboard offers once it holds the copy."""
-        self.click(self.line(last_line))
-        self.key("ctrl+a", "ctrl+c")
+    def copy_whole_note(self, last_line, menu=False):
+        """Ctrl+A and Ctrl+C (or the note's menu's Copy) in the open note, with a click on its last
+        line first; returns once the clipboard holds the copy."""
+        with offer(self.env, {"UTF8_STRING": "before the copy"}):
+            self.click(self.line(last_line))
+            self.key("ctrl+a")
+            if menu:
+                self.click(self.line(last_line), button=3)
+                item = self.wait_until(lambda: [i for i in self.all(".menu-item") if self.text(i).startswith("Copy")])
+                self.assertTrue(item, "no Copy in the note's menu")
+                self.click(item[0])
+            else:
+                self.key("ctrl+c")
         last_word = last_line.split()[-1]
         self.assertTrue(self.wait_until(lambda: (contents(self.env, "UTF8_STRING") or b"").decode(
             "utf-8", "replace").endswith(last_word), 15), targets(self.env))
-        return targets(self.env)
 
-    def assert_copied_text(self, offered, expected):
-        # Linux programs read the bare text/plain as UTF-8 too.
-        for target in ("UTF8_STRING", "text/plain", "text/plain;charset=utf-8"):
+    def assert_copied_text(self, expected):
+        # Linux programs read the bare text/plain as UTF-8 too. The web view holds the clipboard
+        # for a moment before the page hands the copy to the shell, which then offers it.
+        plain = ("UTF8_STRING", "text/plain", "text/plain;charset=utf-8")
+        self.wait_until(lambda: all(contents(self.env, t) == expected.encode("utf-8") for t in plain), 15)
+        offered = targets(self.env)
+        for target in plain:
             with self.subTest(target=target):
                 self.assertIn(target, offered)
                 self.assertEqual(contents(self.env, target).decode("utf-8"), expected)
@@ -135,8 +146,10 @@ class EditorKeysCopiesTest(DesktopSuite):
     def test_a_copy_reaches_other_programs_as_plain_utf8_text_with_its_table_cells(self):
         before = self.read(self.path("Plain"))
         self.open_note("Mine", "Plain")
-        offered = self.copy_whole_note("last line")
-        self.assert_copied_text(offered, "caf\u00e9 bold and italic words\na1\tb1\na2\tb2 \u00fcber\nlast line")
+        for menu in (False, True):
+            with self.subTest("the menu's Copy" if menu else "Ctrl+C"):
+                self.copy_whole_note("last line", menu)
+                self.assert_copied_text("caf\u00e9 bold and italic words\na1\tb1\na2\tb2 \u00fcber\nlast line")
         self.assertEqual(self.read(self.path("Plain")), before)
 
     def test_html_pasted_from_another_program_copies_with_plain_spaces(self):
@@ -148,8 +161,8 @@ class EditorKeysCopiesTest(DesktopSuite):
             self.file_holds(self.path("Pasted"), "word</p>")
         self.assertRegex(self.read(self.path("Pasted")),
                          r"^<p[^>]*>start</p><p[^>]*>a.<strong>bold</strong>.and.<em>italic</em>.word</p>$")
-        offered = self.copy_whole_note("a bold and italic word")
-        self.assert_copied_text(offered, "start\na bold and italic word")
+        self.copy_whole_note("a bold and italic word")
+        self.assert_copied_text("start\na bold and italic word")
 
     def test_a_copied_picture_pastes_at_once_on_the_line_after_it(self):
         path = self.path("Picture")
