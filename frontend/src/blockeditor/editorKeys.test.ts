@@ -2,11 +2,10 @@
 import { describe, expect, it } from "vitest";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
-import { editorKeymap } from "./editorKeys";
+import { noteEdgeKeymap } from "./editorKeys";
 import { schema } from "./schema";
 
 const { nodes } = schema;
-const never = () => false;
 
 // "one", a picture, "two" and another picture, the caret in "two".
 function viewInNote(): EditorView {
@@ -16,9 +15,12 @@ function viewInNote(): EditorView {
   const state = EditorState.create({
     doc,
     selection: TextSelection.create(doc, 8),
-    plugins: editorKeymap({ undo: never, redo: never }),
+    plugins: [noteEdgeKeymap()],
   });
-  return new EditorView(document.createElement("div"), { state });
+  const view = new EditorView(document.createElement("div"), { state });
+  // As the note's text has the keyboard when the keys come.
+  view.hasFocus = () => true;
+  return view;
 }
 
 function press(view: EditorView, key: string, shiftKey: boolean): boolean {

@@ -1,5 +1,5 @@
-// The note's keys: the engine's undo and redo, block kinds and marks, Ctrl+Home and Ctrl+End, and
-// Tab, which indents until Escape is pressed and then leaves the note as it does everywhere else.
+// The note's keys: the engine's undo and redo, block kinds and marks, and Tab, which indents until
+// Escape is pressed and then leaves the note as it does everywhere else; and Ctrl+Home and Ctrl+End.
 import { baseKeymap } from "prosemirror-commands";
 import { keymap } from "prosemirror-keymap";
 import { Plugin, Selection, TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
@@ -9,12 +9,13 @@ import { isWindowed } from "./viewWindow";
 /**
  * The caret to the note's first or last place of text (`end`), or with `extend` the selection's
  * head. The web view's own move does nothing when the note starts with a heading, a list, a picture
- * or a table; a note drawn near the view only is left to its window, which draws that line first.
+ * or a table; a note drawn near the view only is left to its window, which draws that line first,
+ * and a table's cell (which has the focus then) to its own keys.
  */
 const toNoteEdge =
   (end: boolean, extend: boolean): Command =>
-  (state, dispatch) => {
-    if (isWindowed(state)) return false;
+  (state, dispatch, view) => {
+    if (isWindowed(state) || (view && !view.hasFocus())) return false;
     const { doc } = state;
     const text = Selection.findFrom(doc.resolve(end ? doc.content.size : 0), end ? -1 : 1, true);
     const edge = text ?? (end ? Selection.atEnd(doc) : Selection.atStart(doc));
@@ -64,11 +65,17 @@ export function editorKeymap({ undo, redo }: { undo: Command; redo: Command }): 
       "Mod-Shift-8": setKind("bullet_item"),
       "Mod-Shift-9": setKind("task_item"),
       "Mod-.": toggleFold(),
-      "Mod-Home": toNoteEdge(false, false),
-      "Mod-End": toNoteEdge(true, false),
-      "Shift-Mod-Home": toNoteEdge(false, true),
-      "Shift-Mod-End": toNoteEdge(true, true),
     }),
     keymap(baseKeymap),
   ];
+}
+
+/** Ctrl+Home and Ctrl+End of the note's own text (a table's cells keep theirs). */
+export function noteEdgeKeymap(): Plugin {
+  return keymap({
+    "Mod-Home": toNoteEdge(false, false),
+    "Mod-End": toNoteEdge(true, false),
+    "Shift-Mod-Home": toNoteEdge(false, true),
+    "Shift-Mod-End": toNoteEdge(true, true),
+  });
 }

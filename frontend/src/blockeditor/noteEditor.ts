@@ -34,7 +34,7 @@ import { numberedLines } from "./numberedLines";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
 import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
-import { editorKeymap } from "./editorKeys";
+import { editorKeymap, noteEdgeKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
 import {
   FROM_ENGINE,
@@ -200,6 +200,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     pageCaretPlugin(),
     blockInputRules(),
     ...editorKeymap({ undo: engineUndo(false), redo: engineUndo(true) }),
+    noteEdgeKeymap(),
     // Before the decorations, which follow the stretch of blocks it draws.
     windowing.plugin,
     decorationsPlugin(() => options.texts ?? ENGLISH_TEXTS, options.lineTags),
