@@ -1,7 +1,7 @@
 // Pastes as a person makes them: the clipboard may answer late (the shell reads it) and a paste may
 // be long, so from the paste on, the keys typed into the note wait and go in after it, in the order
 // they were typed. A long paste is read a piece at a time as a long note opens, its progress shown
-// once it takes more than a moment.
+// from the start.
 import type { Node as PmNode } from "prosemirror-model";
 import type { EditorView } from "prosemirror-view";
 import { nodeOfRecord } from "./pmConvert";
@@ -9,11 +9,13 @@ import { notePieces } from "./reader";
 
 /** Pasted note HTML longer than this is read a piece at a time. */
 export const LONG_PASTE_CHARS = 100_000;
-const PROGRESS_AFTER_MS = 500;
 // How long a task reads on before the page gets a turn to draw and take keys.
 const READING_MS = 40;
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/** Settles once the page has drawn what was changed before it was called (at once on a hidden page, which draws nothing). */
+export const nextPaint = () =>
+  new Promise<void>((resolve) => (document.hidden ? resolve() : requestAnimationFrame(() => setTimeout(resolve, 0))));
 
 /**
  * The blocks of pasted note HTML, read a piece at a time between tasks, with fresh ids to come;
@@ -41,28 +43,19 @@ export async function readPasted(
   return nodes;
 }
 
-/** A line over the note saying how far a paste is, shown only once it takes more than a moment. */
+/**
+ * A line over the note saying how far a paste is, shown at once: the clipboard's text and its
+ * reading take a while before the first piece is in.
+ */
 export function pasteProgress(host: HTMLElement, label: string): { set(read: number): void; done(): void } {
   const line = document.createElement("div");
   line.className = "be-paste-status";
   line.setAttribute("role", "status");
   const percent = new Intl.NumberFormat(document.documentElement.lang || undefined, { style: "percent" });
-  let read = 0;
-  const show = () => (line.textContent = `${label} ${percent.format(read)}`);
-  const timer = setTimeout(() => {
-    show();
-    host.prepend(line);
-  }, PROGRESS_AFTER_MS);
-  return {
-    set(value) {
-      read = value;
-      if (line.isConnected) show();
-    },
-    done() {
-      clearTimeout(timer);
-      line.remove();
-    },
-  };
+  const show = (read: number) => (line.textContent = `${label} ${percent.format(read)}`);
+  show(0);
+  host.prepend(line);
+  return { set: show, done: () => line.remove() };
 }
 
 /**
@@ -108,17 +101,25 @@ function replayKey(view: EditorView, key: KeyboardEvent): void {
  * The pastes of one editor, one after another, with the keys typed since the first held until each
  * paste before them is in. `run` puts one paste's content in.
  */
-export function pasteQueue(host: HTMLElement, view: () => EditorView) {
+export function pasteQueue(view: () => EditorView) {
   // Keys and pastes waiting, in the order they came.
   const waiting: (KeyboardEvent | (() => Promise<void>))[] = [];
   let busy = false;
+  // When the person pressed the pointer outside the note while a paste went in. A busy page may be
+  // handed that press before keys typed ahead of it: those still belong here, whatever has the
+  // focus by the time they come. Event times are when the keys were made, not when they arrive.
+  let leftAt = -Infinity;
+  const typedHere = (event: Event) => view().dom.contains(event.target as Node) || event.timeStamp < leftAt;
   const hold = (event: KeyboardEvent) => {
-    if (event.isComposing || MODIFIERS.has(event.key) || !view().dom.contains(event.target as Node)) return;
+    if (event.isComposing || MODIFIERS.has(event.key) || !typedHere(event)) return;
     // A paste's own chord goes on: its paste comes to the queue in its turn.
     if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === "v") return;
     event.preventDefault();
     event.stopPropagation();
     waiting.push(event);
+  };
+  const left = (event: PointerEvent) => {
+    if (!view().dom.contains(event.target as Node)) leftAt = Math.max(leftAt, event.timeStamp);
   };
   let drained = Promise.resolve();
   const drain = async () => {
@@ -128,7 +129,9 @@ export function pasteQueue(host: HTMLElement, view: () => EditorView) {
       else await next().catch((error) => console.error("Could not paste:", error));
     }
     busy = false;
-    host.removeEventListener("keydown", hold, true);
+    leftAt = -Infinity;
+    window.removeEventListener("keydown", hold, true);
+    window.removeEventListener("pointerdown", left, true);
   };
   return {
     get busy() {
@@ -139,7 +142,9 @@ export function pasteQueue(host: HTMLElement, view: () => EditorView) {
       waiting.push(run);
       if (!busy) {
         busy = true;
-        host.addEventListener("keydown", hold, true);
+        // On the window: the note may be left, and taken off the page, while its keys come in.
+        window.addEventListener("keydown", hold, true);
+        window.addEventListener("pointerdown", left, true);
         drained = drain();
       }
       return drained;

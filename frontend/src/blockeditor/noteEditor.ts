@@ -33,7 +33,7 @@ import { noteHtmlWriter } from "./noteHtmlWriter";
 import { numberedLines } from "./numberedLines";
 import { editorActions, runCommand } from "./editorActions";
 import { copySelection, pastedNoteHtml, pastedSlice, pasteInto, pasteNoteHtml } from "./editorClipboard";
-import { LONG_PASTE_CHARS, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
+import { LONG_PASTE_CHARS, nextPaint, pasteProgress, pasteQueue, pasteRefused, readPasted } from "./longPaste";
 import { editorKeymap, noteEdgeKeymap } from "./editorKeys";
 import { pointerHandlers, toggleFoldOnClick } from "./pointerEvents";
 import {
@@ -451,17 +451,20 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     if (!view.isDestroyed && loads === loaded && !readOnly()) await putPasted(noteHtml.length, () => noteHtml, true);
   }
 
-  // A short paste at once; a long one read a piece at a time, as a long note opens; one that would
-  // take the note past what the editor edits, refused (before its `noteHtml` is made).
+  // A short paste at once; a long one read a piece at a time, as a long note opens, its progress
+  // on the screen before any of the work; one that would take the note past what the editor
+  // edits, refused (before its `noteHtml` is made).
   async function putPasted(size: number, noteHtml: () => string, html: boolean): Promise<void> {
     if (size <= LONG_PASTE_CHARS) return pasteNoteHtml(view, noteHtml(), html);
     const texts = options.texts ?? ENGLISH_TEXTS;
     const limit = options.largestEditable ?? Infinity;
-    readWhole();
-    if (editingSize(getText()) + size > limit) return pasteRefused(host, sizeText(texts.pasteTooLarge, size, limit));
     const loaded = loads;
     const progress = pasteProgress(host, texts.pasting);
     try {
+      await nextPaint();
+      if (view.isDestroyed || loads !== loaded) return;
+      readWhole();
+      if (editingSize(getText()) + size > limit) return pasteRefused(host, sizeText(texts.pasteTooLarge, size, limit));
       const nodes = await readPasted(noteHtml(), progress.set, () => view.isDestroyed);
       if (!nodes || view.isDestroyed || loads !== loaded || readOnly()) return;
       putLong(pastedSlice(nodes, html));
@@ -590,7 +593,7 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
   // The note's own text has the focus again: its actions act on it, not on a table cell.
   view.dom.addEventListener("focus", () => cellFocused(view, null));
 
-  const pastes = pasteQueue(host, () => view);
+  const pastes = pasteQueue(() => view);
   const marks = wordMarkPainter(view);
   // The marks follow the text once per frame, however fast the typing.
   let marksFrame = 0;

@@ -3,6 +3,7 @@ terminals use, Ctrl+V and the keys typed right after it are real X keys. The not
 every pasted character in order, with the keys typed after the paste after it; a paste that would
 take the note past what the editor edits is refused in words and the note's file stays as it was."""
 import html
+import os
 import re
 
 from support.real_clipboard import offer
@@ -16,6 +17,18 @@ def pasted_lines(count):
     return [f"Line {n}: alpha <beta> & gamma, caf\u00e9 \u2014 the quick brown fox jumps over the dog {n * 7919 % 100003}"
             for n in range(count)]
 
+
+# Notes, for the next paste, what the note shows of its progress once the paste's own task is over
+# (before any piece of it could be read) and on the first frame drawn after it.
+WATCH_PROGRESS = """
+window.__tovrinPasteSeen = {};
+addEventListener('paste', () => {
+  const seen = window.__tovrinPasteSeen = {};
+  const line = () => document.querySelector('.be-paste-status')?.textContent ?? null;
+  setTimeout(() => { seen.afterTask = line(); });
+  requestAnimationFrame(() => { seen.firstFrame = line(); });
+}, {capture: true, once: true});
+"""
 
 PARAGRAPH = re.compile(r"<p[^>]*>(.*?)</p>", re.S)
 
@@ -43,15 +56,63 @@ class LongPasteTest(DesktopSuite):
         self.key("Return")
         return offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120)
 
+    def note_texts(self):
+        """Every note file's text, by its path in the notes folder."""
+        return {path: self.read(path) for path in self.note_files()}
+
+    def new_note(self, title):
+        """A new note in the section shown, made with Ctrl+N, titled `title` with real keys and left
+        with the caret in its empty text; answers its file once the note has one."""
+        self.key("ctrl+n")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const field = document.activeElement; return field?.matches('input.note-title') && field.value === 'Untitled'"),
+            30), "the new note's title has no focus")
+        self.key("ctrl+a")
+        self.type(title + "\n")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return !!document.activeElement?.classList.contains('be-editor')"), 30), "the note's text has no focus")
+        # The file is named after the title once the note is saved under it.
+        named = lambda: [p for p in self.note_files() if os.path.basename(p) in (f"{title}.md", "Untitled.md")]
+        self.assertTrue(self.wait_until(lambda: [os.path.basename(p) for p in named()] == [f"{title}.md"], 60),
+                        self.note_files())
+        return named()[0]
+
+    def test_keys_typed_behind_a_paste_into_a_new_note_stay_in_it_when_another_is_clicked(self):
+        lines = pasted_lines(120_000)
+        text = "\n".join(lines)
+        self.assertGreater(len(text.encode("utf-8")), 10_000_000)
+        typed = " AFTERPASTE keys typed behind the paste, in order."
+        self.show_section("Inbox")
+        path = self.new_note("Heap")
+        before = self.note_texts()
+        with offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120):
+            self.key("ctrl+v")
+            self.type(typed)
+            # At once, while the paste is still going in.
+            self.click(self.note_row("Plans"))
+            self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title")
+                                                     if f.get_attribute("value") == "Plans"], 240), "Plans did not open")
+            self.file_holds(path, typed, timeout=280)
+        self.assertEqual(paragraphs(self.read(path)), [*lines[:-1], lines[-1] + typed])
+        # Nothing else changed, and no other note came.
+        after = self.note_texts()
+        self.assertEqual(sorted(after), sorted(before))
+        del after[path], before[path]
+        self.assertEqual(after, before)
+
     def test_a_10_mb_paste_arrives_whole_with_the_keys_typed_after_it_behind_it(self):
         lines = pasted_lines(120_000)
         text = "\n".join(lines)
         self.assertGreater(len(text.encode("utf-8")), 10_000_000)
         path = self.note_path("Desk", "Inbox", "Trip")
         with self.paste("Trip", text):
+            self.driver.execute_script(WATCH_PROGRESS)
             self.key("ctrl+v")
             self.type(" and after")
-            # Progress shows while it goes in.
+            # Progress shows from the start: on the first frame, before anything is read.
+            seen = lambda: self.driver.execute_script("return window.__tovrinPasteSeen")
+            self.assertTrue(self.wait_until(lambda: len(seen()) == 2, 120), seen())
+            self.assertEqual(seen(), {"afterTask": "Pasting\u2026 0%", "firstFrame": "Pasting\u2026 0%"})
             self.assertTrue(self.wait_until(lambda: self.all(".be-paste-status"), 60), "no progress was shown")
             self.next_frames()
             x_screenshot("long-paste-during.png")
