@@ -388,10 +388,8 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
     editor.destroy();
   });
 
-  it.each([
-    ["a short one", "short paste"],
-    ["a long one", pasted],
-  ])("goes in with the keys held behind it when the note is left before %s is in", async (_name, text) => {
+  // A note whose changes are kept, with a paste waiting for the clipboard (`hand` gives its text).
+  async function pasting() {
     host = document.createElement("div");
     document.body.append(host);
     const changes: string[] = [];
@@ -403,10 +401,18 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
     editor.setCaret({ blockId: 1, offset: 6 });
     let hand: (content: { html: string; text: string }) => void = () => {};
     void editor.pasteLater(new Promise((resolve) => (hand = resolve)));
+    return { editor, changes, hand: (text: string) => hand({ html: "", text }) };
+  }
+
+  it.each([
+    ["a short one", "short paste"],
+    ["a long one", pasted],
+  ])("goes in with the keys held behind it when the note is left before %s is in", async (_name, text) => {
+    const { editor, changes, hand } = await pasting();
     for (const key of " word") typeKey(key);
     editor.destroy();
     expect(host.querySelector(".be-editor")).toBeNull();
-    hand({ html: "", text });
+    hand(text);
     await editor.settled();
     // Every pasted line in order after the caret's text, the word typed behind it at its end.
     expect(
@@ -414,6 +420,25 @@ describe.skipIf(!engineBuilt)("a long paste", { timeout: 60_000 }, () => {
         .join("\n")
         .replace(/^before\n?/, ""),
     ).toBe(`${text} word`);
+  });
+
+  it("keeps the keys made before the note was left that come after the pointer took the focus elsewhere", async () => {
+    const { editor, changes, hand } = await pasting();
+    const elsewhere = document.createElement("button");
+    document.body.append(elsewhere);
+    // As a busy page is handed them: the press on another note overtakes keys made before it.
+    const made = <E extends Event>(event: E, at: number) => Object.defineProperty(event, "timeStamp", { value: at });
+    const keyAt = (key: string, at: number) =>
+      elsewhere.dispatchEvent(made(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }), at));
+    for (const key of " wo") typeKey(key);
+    elsewhere.dispatchEvent(made(new PointerEvent("pointerdown", { bubbles: true }), 5_000));
+    elsewhere.focus();
+    expect([keyAt("r", 4_000), keyAt("d", 4_500), keyAt("x", 5_100)]).toEqual([false, false, true]);
+    editor.destroy();
+    hand("pasted");
+    await editor.settled();
+    expect(paragraphs(changes.at(-1)!)).toEqual(["beforepasted word"]);
+    elsewhere.remove();
   });
 
   it("is refused in words, the note left as it was, when it takes the note past what the editor edits", async () => {
