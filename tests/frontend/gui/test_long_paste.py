@@ -56,50 +56,6 @@ class LongPasteTest(DesktopSuite):
         self.key("Return")
         return offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120)
 
-    def note_texts(self):
-        """Every note file's text, by its path in the notes folder."""
-        return {path: self.read(path) for path in self.note_files()}
-
-    def new_note(self, title):
-        """A new note in the section shown, made with Ctrl+N, titled `title` with real keys and left
-        with the caret in its empty text; answers its file once the note has one."""
-        self.key("ctrl+n")
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "const field = document.activeElement; return field?.matches('input.note-title') && field.value === 'Untitled'"),
-            30), "the new note's title has no focus")
-        self.key("ctrl+a")
-        self.type(title + "\n")
-        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
-            "return !!document.activeElement?.classList.contains('be-editor')"), 30), "the note's text has no focus")
-        # The file is named after the title once the note is saved under it.
-        named = lambda: [p for p in self.note_files() if os.path.basename(p) in (f"{title}.md", "Untitled.md")]
-        self.assertTrue(self.wait_until(lambda: [os.path.basename(p) for p in named()] == [f"{title}.md"], 60),
-                        self.note_files())
-        return named()[0]
-
-    def test_keys_typed_behind_a_paste_into_a_new_note_stay_in_it_when_another_is_clicked(self):
-        lines = pasted_lines(120_000)
-        text = "\n".join(lines)
-        self.assertGreater(len(text.encode("utf-8")), 10_000_000)
-        typed = " AFTERPASTE keys typed behind the paste, in order."
-        self.show_section("Inbox")
-        path = self.new_note("Heap")
-        before = self.note_texts()
-        with offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120):
-            self.key("ctrl+v")
-            self.type(typed)
-            # At once, while the paste is still going in.
-            self.click(self.note_row("Plans"))
-            self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title")
-                                                     if f.get_attribute("value") == "Plans"], 240), "Plans did not open")
-            self.file_holds(path, typed, timeout=280)
-        self.assertEqual(paragraphs(self.read(path)), [*lines[:-1], lines[-1] + typed])
-        # Nothing else changed, and no other note came.
-        after = self.note_texts()
-        self.assertEqual(sorted(after), sorted(before))
-        del after[path], before[path]
-        self.assertEqual(after, before)
-
     def test_a_10_mb_paste_arrives_whole_with_the_keys_typed_after_it_behind_it(self):
         lines = pasted_lines(120_000)
         text = "\n".join(lines)
@@ -174,3 +130,55 @@ class LongPasteTest(DesktopSuite):
             x_screenshot("long-paste-refused.png")
             self.file_holds(path, "typed then")
         self.assertEqual(self.read(path).replace(" typed then", " typed"), before)
+
+
+class PasteIntoNewNoteTest(DesktopSuite):
+    """A paste into a note just made, left for another note at once: an application of its own, so
+    the case does not start among the 10 MB notes the suite above leaves open."""
+    type = LongPasteTest.type
+
+    def note_texts(self):
+        """Every note file's text, by its path in the notes folder."""
+        return {path: self.read(path) for path in self.note_files()}
+
+    def new_note(self, title):
+        """A new note in the section shown, made with Ctrl+N, titled `title` with real keys and left
+        with the caret in its empty text; answers its file once the note has one."""
+        self.key("ctrl+n")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const field = document.activeElement; return field?.matches('input.note-title') && field.value === 'Untitled'"),
+            30), "the new note's title has no focus")
+        self.key("ctrl+a")
+        self.type(title + "\n")
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return !!document.activeElement?.classList.contains('be-editor')"), 30), "the note's text has no focus")
+        # The file is named after the title once the note is saved under it.
+        named = lambda: [p for p in self.note_files() if os.path.basename(p) in (f"{title}.md", "Untitled.md")]
+        self.assertTrue(self.wait_until(lambda: [os.path.basename(p) for p in named()] == [f"{title}.md"], 60),
+                        self.note_files())
+        return named()[0]
+
+    def test_keys_typed_behind_a_paste_into_a_new_note_stay_in_it_when_another_is_clicked(self):
+        lines = pasted_lines(120_000)
+        text = "\n".join(lines)
+        self.assertGreater(len(text.encode("utf-8")), 10_000_000)
+        typed = " AFTERPASTE keys typed behind the paste, in order."
+        self.show_section("Inbox")
+        path = self.new_note("Heap")
+        plans = self.note_path("Desk", "Inbox", "Plans")
+        before = self.note_texts()
+        with offer(self.env, {"UTF8_STRING": text.encode("utf-8")}, timeout=120):
+            self.key("ctrl+v")
+            self.type(typed)
+            # At once, while the paste is still going in.
+            self.click(self.note_row("Plans"))
+            self.assertTrue(self.wait_until(lambda: [f for f in self.all("input.note-title")
+                                                     if f.get_attribute("value") == "Plans"], 240), "Plans did not open")
+            self.assertTrue(self.wait_until(lambda: typed in self.read(path), 280),
+                            f"{path} ends {self.read(path)[-300:]!r}; Plans holds {self.read(plans)!r}")
+        self.assertEqual(paragraphs(self.read(path)), [*lines[:-1], lines[-1] + typed])
+        # Nothing else changed, and no other note came.
+        after = self.note_texts()
+        self.assertEqual(sorted(after), sorted(before))
+        del after[path], before[path]
+        self.assertEqual(after, before)
