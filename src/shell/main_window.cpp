@@ -182,6 +182,13 @@ void on_pasted_text(GtkClipboard*, const gchar* text, gpointer data) {
   }
 }
 
+// Typing that goes on while the message shows must not load the page: its button takes Enter (or a
+// click) and no other key, Space included.
+gboolean only_enter_presses(GtkWidget*, GdkEventKey* event, gpointer) {
+  const unsigned key = event->keyval;
+  return key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter;
+}
+
 }  // namespace
 
 GtkMainWindow* GtkMainWindow::create(Shell& shell, bool controlled_by_automation) {
@@ -349,9 +356,9 @@ void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer
 }
 
 // The shell counts the keys it gives the page as the page counts those it takes (the shell's own
-// mark is no key of either).
+// mark and a modifier key on its own are no key of either).
 gboolean GtkMainWindow::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  if (!InputOrder::is_mark(event)) {
+  if (!InputOrder::is_mark(event) && !is_modifier_key(event->keyval)) {
     auto* self = static_cast<GtkMainWindow*>(data);
     KeyEffect effect = self->key_reader_.read(event);
     const bool paste = effect.kind == KeyEffect::Kind::paste;
@@ -433,6 +440,7 @@ void GtkMainWindow::show_page_failed() {
   GtkWidget* button = gtk_button_new_with_label(text.close.c_str());
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
   g_signal_connect(button, "clicked", G_CALLBACK(on_reload_clicked), this);
+  g_signal_connect(button, "key-press-event", G_CALLBACK(only_enter_presses), nullptr);
   for (GtkWidget* widget : {failed_, label, button}) gtk_widget_set_direction(widget, direction);
   gtk_box_pack_start(GTK_BOX(failed_), label, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(failed_), button, FALSE, FALSE, 0);

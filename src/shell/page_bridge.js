@@ -165,9 +165,23 @@
 
   // The keys the page has taken, counted as the shell counts the ones it gives: the page says
   // where its keys go and which a save has kept, so that what a crash would lose can be kept.
+  // Neither counts a modifier key on its own (the shell leaves out the same keys).
+  const modifierKeys = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "Super", "Hyper", "OS", "CapsLock",
+    "NumLock", "ModeChange"]);
   let keysTaken = 0;
+  // The page also says, soon after keys, how far it has taken them, wherever they went: keys after
+  // that the shell keeps even when the page had not said which note they were for.
+  let seenTimer = 0;
   window.addEventListener("keydown", (event) => {
-    if (event.isTrusted && event.key !== "F24" && !(event.key === "Unidentified" && event.keyCode === 0x87)) keysTaken += 1;
+    if (!event.isTrusted || event.key === "F24" || (event.key === "Unidentified" && event.keyCode === 0x87)) return;
+    if (modifierKeys.has(event.key)) return;
+    keysTaken += 1;
+    if (!seenTimer) {
+      seenTimer = setTimeout(() => {
+        seenTimer = 0;
+        typedKeys("seen/" + keysTaken).catch(() => {});
+      }, 200);
+    }
   }, true);
   const typedKeys = (path) => fetchNative("ipc://localhost/.keys/" + path, { method: "POST" }).then(async (response) => {
     if (!response.ok) throw await response.text();

@@ -4,7 +4,10 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -17,8 +20,35 @@ namespace tovrin::shell {
 namespace {
 
 constexpr const char* kJournalName = "unsaved-typing.json";
-// Far more than a person types between two saves; a larger file is not ours.
+// Where a journal that cannot be read goes, out of the way of the next start.
+constexpr const char* kDamagedName = "unsaved-typing.damaged.json";
+// Far more than a person types between two saves; a larger file is not ours, and the writer keeps
+// under it too.
 constexpr std::size_t kJournalCap = std::size_t{16} << 20;
+// More Backspaces or line breaks in a row than a person makes between two saves: a larger count
+// is damage, and each one is a key the page makes again.
+constexpr std::uint64_t kStepCountCap = 5'000;
+// Stands in for a byte that is not UTF-8, so that the entry holding it can be told and left out
+// (a noncharacter: no key or paste gives it).
+constexpr std::string_view kBrokenByte = "\xEF\xBF\xBE";
+
+std::string with_broken_bytes_marked(const std::string& text) {
+  std::string marked;
+  marked.reserve(text.size());
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const char* bad = nullptr;
+    if (g_utf8_validate(at, end - at, &bad)) {
+      marked.append(at, end);
+      break;
+    }
+    marked.append(at, bad);
+    marked += kBrokenByte;
+    at = bad + 1;
+  }
+  return marked;
+}
 
 void erase_last_character(std::string& text) {
   if (text.empty()) return;
@@ -88,15 +118,25 @@ std::uint64_t count_of(const nlohmann::json& entry, const char* name) {
   return value.is_number_unsigned() ? value.get<std::uint64_t>() : 0;
 }
 
+// A step's count, cut to what can be typed (`capped` tells when it was).
+std::uint64_t step_count(const nlohmann::json& step, const char* name, bool& capped) {
+  const auto count = count_of(step, name);
+  if (count <= kStepCountCap) return count;
+  capped = true;
+  return kStepCountCap;
+}
+
 // An entry's steps as written, or none when one is not a step; an entry of an earlier form has
 // the characters it erased on either side and its text instead.
-std::optional<nlohmann::json> steps_of(const nlohmann::json& entry) {
+std::optional<nlohmann::json> steps_of(const nlohmann::json& entry, bool& capped) {
   const auto steps = entry.value("steps", nlohmann::json());
   if (steps.is_null()) {
     if (!entry.value("text", nlohmann::json()).is_string()) return std::nullopt;
     nlohmann::json earlier = nlohmann::json::array();
-    if (auto before = count_of(entry, "eraseBefore")) earlier.push_back({{"erase", "before"}, {"count", before}});
-    if (auto after = count_of(entry, "eraseAfter")) earlier.push_back({{"erase", "after"}, {"count", after}});
+    if (auto before = step_count(entry, "eraseBefore", capped)) {
+      earlier.push_back({{"erase", "before"}, {"count", before}});
+    }
+    if (auto after = step_count(entry, "eraseAfter", capped)) earlier.push_back({{"erase", "after"}, {"count", after}});
     if (const auto& text = entry["text"]; !text.get_ref<const std::string&>().empty()) {
       earlier.push_back({{"text", text}});
     }
@@ -114,13 +154,13 @@ std::optional<nlohmann::json> steps_of(const nlohmann::json& entry) {
       read.push_back({{"paste", pasted}});
       continue;
     }
-    if (const auto breaks = count_of(step, "softBreak")) {
+    if (const auto breaks = step_count(step, "softBreak", capped)) {
       read.push_back({{"softBreak", breaks}});
       continue;
     }
     const auto erase = step.value("erase", nlohmann::json());
     const bool known = std::ranges::any_of(kErasureNames, [&](const auto& name) { return erase == name.second; });
-    const auto count = count_of(step, "count");
+    const auto count = step_count(step, "count", capped);
     if (!known || count == 0) return std::nullopt;
     read.push_back({{"erase", erase}, {"count", count}});
   }
@@ -169,6 +209,30 @@ KeyEffect key_effect(unsigned keyval, unsigned state) {
   return {KeyEffect::Kind::text, std::string(bytes, static_cast<std::size_t>(length))};
 }
 
+bool is_modifier_key(unsigned keyval) {
+  switch (keyval) {
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+    case GDK_KEY_Meta_L:
+    case GDK_KEY_Meta_R:
+    case GDK_KEY_Super_L:
+    case GDK_KEY_Super_R:
+    case GDK_KEY_Hyper_L:
+    case GDK_KEY_Hyper_R:
+    case GDK_KEY_ISO_Level3_Shift:
+    case GDK_KEY_ISO_Level5_Shift:
+    case GDK_KEY_Mode_switch:
+    case GDK_KEY_Caps_Lock:
+    case GDK_KEY_Shift_Lock:
+    case GDK_KEY_Num_Lock: return true;
+    default: return false;
+  }
+}
+
 KeyReader::KeyReader() : compose_(gtk_im_context_simple_new()) {
   g_signal_connect(compose_, "commit", G_CALLBACK(on_commit), this);
 }
@@ -208,11 +272,18 @@ bool TypedKeys::paste_pending() const {
 void TypedKeys::typing_into(std::uint64_t from, std::optional<TypingTarget> target) {
   // Reports come in the page's order; one from before a later one changes nothing after it.
   if (!targets_.empty() && from < targets_.back().from) return;
+  seen_ = std::max(seen_, from);
   targets_.push_back({from, std::move(target)});
   forget_typed_elsewhere();
 }
 
+void TypedKeys::seen(std::uint64_t through) {
+  seen_ = std::max(seen_, through);
+  forget_typed_elsewhere();
+}
+
 void TypedKeys::kept(std::uint64_t through, const TypingTarget& target) {
+  seen_ = std::max(seen_, through);
   auto same_field = [&](const std::optional<TypingTarget>& other) {
     return other && other->note_id == target.note_id && other->place.title == target.place.title;
   };
@@ -227,6 +298,7 @@ void TypedKeys::kept(std::uint64_t through, const TypingTarget& target) {
 
 void TypedKeys::restart() {
   count_ = 0;
+  seen_ = 0;
   ++page_;
   keys_.clear();
   targets_.clear();
@@ -241,27 +313,37 @@ const TypedKeys::Target* TypedKeys::target_of(std::uint64_t number) const {
   return nullptr;
 }
 
-// Keys the page has passed that went into no note (a search field, a dialog) are nobody's loss.
+// Keys the page has taken that went into no note (a search field, a dialog) are nobody's loss.
 void TypedKeys::forget_typed_elsewhere() {
-  if (targets_.empty()) return;
-  const std::uint64_t passed = targets_.back().from;
   std::erase_if(keys_, [&](const Key& key) {
     const Target* to = target_of(key.number);
-    return key.number <= passed && !(to && to->target);
+    return key.number <= seen_ && !(to && to->target);
   });
+  if (targets_.empty()) return;
   // Reports older than every key still held say nothing more.
-  const std::uint64_t oldest = keys_.empty() ? passed : keys_.front().number;
+  const std::uint64_t oldest = keys_.empty() ? targets_.back().from : keys_.front().number;
   while (targets_.size() > 1 && targets_[1].from < oldest) targets_.erase(targets_.begin());
 }
 
 std::vector<UnsavedTyping> TypedKeys::unsaved() const {
   std::vector<UnsavedTyping> typing;
   const Target* run = nullptr;
+  bool unknown_run = false;
   bool selected = false;
   for (const Key& key : keys_) {
     const Target* to = target_of(key.number);
-    if (!to || !to->target) continue;
-    if (to != run) {
+    if (!to || !to->target) {
+      // Taken into no note, or not taken and the page had not said where it would go.
+      if (key.number <= seen_) continue;
+      if (!unknown_run) typing.push_back({});
+      unknown_run = true;
+      run = nullptr;
+      selected = false;
+      add_step(typing.back().steps, key.effect);
+      continue;
+    }
+    if (to != run || unknown_run) {
+      unknown_run = false;
       // A run goes in where its report put the caret, or where the note's last save left it,
       // whichever the page said later.
       TypingPlace place = to->target->place;
@@ -294,58 +376,122 @@ std::optional<std::filesystem::path> typing_journal_folder(const std::string& id
   return *data / identifier;
 }
 
-std::optional<std::string> add_to_typing_journal(const std::filesystem::path& folder,
-                                                 const std::vector<UnsavedTyping>& typing) {
-  if (typing.empty()) return std::nullopt;
-  nlohmann::json entries = read_typing_journal(folder);
-  for (const auto& run : typing) {
-    gchar* id = g_uuid_string_random();
-    nlohmann::json steps = nlohmann::json::array();
-    for (const auto& step : run.steps) steps.push_back(step_json(step));
-    entries.push_back({{"id", id},
-                       {"noteId", run.note_id},
-                       {"field", run.place.title ? "title" : "body"},
-                       {"line", run.place.line},
-                       {"offset", run.place.offset},
-                       {"endLine", run.place.end_line},
-                       {"end", run.place.end},
-                       {"cell", run.place.cell},
-                       {"cellLine", run.place.cell_line},
-                       {"steps", std::move(steps)}});
-    g_free(id);
-  }
+namespace {
+
+// The journal's text: what cannot be UTF-8 (no typing gives it) is replaced rather than thrown on.
+std::string journal_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> write_typing_journal(const std::filesystem::path& folder, const nlohmann::json& entries) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  auto written = platform::replace_file(folder / kJournalName, entries.dump(), {.mode = 0600});
+  auto written = platform::replace_file(folder / kJournalName, journal_text(entries), {.mode = 0600});
   if (!written) return written.error().reason();
   return std::nullopt;
 }
 
-nlohmann::json read_typing_journal(const std::filesystem::path& folder) {
-  auto text = platform::read_bounded(folder / kJournalName, kJournalCap);
-  nlohmann::json entries = nlohmann::json::array();
-  if (!text) return entries;
-  const auto parsed = nlohmann::json::parse(*text, nullptr, false);
-  if (!parsed.is_array()) return entries;
-  for (std::size_t i = 0; i < parsed.size(); ++i) {
-    const auto& entry = parsed[i];
-    if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string()) continue;
-    auto steps = steps_of(entry);
-    if (!steps) continue;
-    // An entry of an earlier form, with no place, goes at the note's end; one with no id is known
-    // by its place in the file, which stays until the journal is cleared.
-    const auto id = entry.value("id", nlohmann::json());
-    entries.push_back({{"id", id.is_string() && !id.empty() ? id : nlohmann::json("entry-" + std::to_string(i))},
-                       {"noteId", entry["noteId"]},
-                       {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
-                       {"line", count_of(entry, "line")},
-                       {"offset", count_of(entry, "offset")},
-                       {"endLine", count_of(entry, "endLine")},
-                       {"end", count_of(entry, "end")},
-                       {"cell", count_of(entry, "cell")},
-                       {"cellLine", count_of(entry, "cellLine")},
-                       {"steps", std::move(*steps)}});
+// The entry as read, or none when it cannot be used.
+std::optional<nlohmann::json> read_entry(const nlohmann::json& entry, std::size_t index, bool& capped) {
+  if (!entry.is_object() || !entry.value("noteId", nlohmann::json()).is_string()) return std::nullopt;
+  if (journal_text(entry).find(kBrokenByte) != std::string::npos) return std::nullopt;
+  auto steps = steps_of(entry, capped);
+  if (!steps) return std::nullopt;
+  // An entry of an earlier form, with no place, goes at the note's end; one with no id is known by
+  // its place in the file, kept with it from here on.
+  const auto id = entry.value("id", nlohmann::json());
+  return nlohmann::json{{"id", id.is_string() && !id.empty() ? id : nlohmann::json("entry-" + std::to_string(index))},
+                        {"noteId", entry["noteId"]},
+                        {"field", entry.value("field", nlohmann::json()) == "title" ? "title" : "body"},
+                        {"line", count_of(entry, "line")},
+                        {"offset", count_of(entry, "offset")},
+                        {"endLine", count_of(entry, "endLine")},
+                        {"end", count_of(entry, "end")},
+                        {"cell", count_of(entry, "cell")},
+                        {"cellLine", count_of(entry, "cellLine")},
+                        {"steps", std::move(*steps)}};
+}
+
+void set_aside(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::rename(folder / kJournalName, folder / kDamagedName, error);
+  if (error) std::filesystem::remove(folder / kJournalName, error);
+}
+
+}  // namespace
+
+std::optional<std::string> add_to_typing_journal(const std::filesystem::path& folder,
+                                                 const std::vector<UnsavedTyping>& typing) {
+  if (typing.empty()) return std::nullopt;
+  nlohmann::json entries = read_typing_journal(folder);
+  // The reader takes no more than the cap: what would not fit is left out, and said so.
+  std::size_t size = journal_text(entries).size();
+  std::size_t left_out = 0;
+  for (const auto& run : typing) {
+    gchar* id = g_uuid_string_random();
+    nlohmann::json steps = nlohmann::json::array();
+    for (const auto& step : run.steps) steps.push_back(step_json(step));
+    nlohmann::json entry = {{"id", id},
+                            {"noteId", run.note_id},
+                            {"field", run.place.title ? "title" : "body"},
+                            {"line", run.place.line},
+                            {"offset", run.place.offset},
+                            {"endLine", run.place.end_line},
+                            {"end", run.place.end},
+                            {"cell", run.place.cell},
+                            {"cellLine", run.place.cell_line},
+                            {"steps", std::move(steps)}};
+    g_free(id);
+    const std::size_t grows = journal_text(entry).size() + 1;
+    if (left_out > 0 || size + grows > kJournalCap) {
+      ++left_out;
+      continue;
+    }
+    size += grows;
+    entries.push_back(std::move(entry));
   }
+  auto failed = write_typing_journal(folder, entries);
+  if (failed || left_out == 0) return failed;
+  return "the journal is full: " + std::to_string(left_out) + " of " + std::to_string(typing.size()) +
+         " runs of typing left out";
+}
+
+nlohmann::json read_typing_journal(const std::filesystem::path& folder,
+                                   const std::function<void(const std::string&)>& log) {
+  auto say = [&](const std::string& what) {
+    if (log) log(what);
+  };
+  nlohmann::json entries = nlohmann::json::array();
+  auto text = platform::read_bounded(folder / kJournalName, kJournalCap);
+  if (!text) {
+    if (text.error().not_found()) return entries;
+    say("The unsaved typing journal could not be read (" + text.error().reason() + "): set aside");
+    set_aside(folder);
+    return entries;
+  }
+  const auto parsed = nlohmann::json::parse(with_broken_bytes_marked(*text), nullptr, false);
+  if (!parsed.is_array()) {
+    say("The unsaved typing journal is damaged: set aside");
+    set_aside(folder);
+    return entries;
+  }
+  bool capped = false;
+  std::size_t left_out = 0;
+  bool named = true;
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    auto entry = read_entry(parsed[i], i, capped);
+    if (!entry) {
+      ++left_out;
+      continue;
+    }
+    if (!parsed[i].value("id", nlohmann::json()).is_string()) named = false;
+    entries.push_back(std::move(*entry));
+  }
+  if (left_out == 0 && !capped && named) return entries;
+  if (left_out > 0) say("The unsaved typing journal had " + std::to_string(left_out) + " unusable entries: left out");
+  if (capped) say("The unsaved typing journal had counts past what can be typed: cut");
+  // Mended on disk, so that the next start does not meet the damage again.
+  if (auto failed = write_typing_journal(folder, entries)) say("The unsaved typing journal stays damaged: " + *failed);
   return entries;
 }
 

@@ -7,6 +7,7 @@
 // puts back.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ struct KeyEffect {
 
 // The effect of a key press with its key value and modifier state (GDK's).
 KeyEffect key_effect(unsigned keyval, unsigned state);
+
+// A modifier key on its own (Shift, Ctrl, Alt, AltGr, the logo key, a lock): no key of the
+// count. The page leaves out the same keys by their names, so that both sides count alike however
+// often a modifier is pressed on its own or in a chord.
+bool is_modifier_key(unsigned keyval);
 
 // Reads key presses as the view's own input method does: a dead key or a compose sequence types
 // nothing until its last key, which types the composed character.
@@ -129,12 +135,16 @@ class TypedKeys {
   bool paste_pending() const;
   // The page's keys from `from` on go into `target` (none: into no note, a search field say).
   void typing_into(std::uint64_t from, std::optional<TypingTarget> target);
+  // The page has taken its keys up to `through` (where they went is as it said).
+  void seen(std::uint64_t through);
   // A save of a note's text (or title) holds the keys into it up to `through`; the ones after go
   // in at `target`'s place.
   void kept(std::uint64_t through, const TypingTarget& target);
   // A new page counts from zero.
   void restart();
   // The text each note would lose now, in runs from one place each, in the order it was typed.
+  // Keys the page had yet to take whose note it had not said (it was busy opening one, say) form
+  // runs of their own with no note: kept, as where they would have gone is not known.
   std::vector<UnsavedTyping> unsaved() const;
 
  private:
@@ -152,6 +162,8 @@ class TypedKeys {
   void forget_typed_elsewhere();
 
   std::uint64_t count_ = 0;
+  // The page's latest word on its count: keys after it it has not taken yet, as far as is known.
+  std::uint64_t seen_ = 0;
   // Counts the pages: a paste's text that comes after a new page started is no key of it.
   std::uint64_t page_ = 0;
   std::vector<Key> keys_;
@@ -163,11 +175,18 @@ class TypedKeys {
 
 // Where the journal is kept: the application's data folder (none when no such folder exists).
 std::optional<std::filesystem::path> typing_journal_folder(const std::string& identifier);
-// The journal of unsaved typing in `folder`: entries added to those already there.
+// The journal of unsaved typing in `folder`: entries added to those already there, as many as fit
+// in what the journal can hold (a note's id empty: a run whose note is not known). Answers what
+// went wrong, or was left out.
 std::optional<std::string> add_to_typing_journal(const std::filesystem::path& folder,
                                                  const std::vector<UnsavedTyping>& typing);
-// The journal's entries as the page reads them (an empty array when there is none).
-nlohmann::json read_typing_journal(const std::filesystem::path& folder);
+// The journal's usable entries as the page reads them (an empty array when there is none): an
+// entry that is not one (a wrong field, a byte that is not UTF-8) is left out on its own, and a
+// count of keys no person types between two saves is cut to one that can be. A journal found
+// damaged so is written again with what could be read, so that its damage is met once; one that
+// cannot be read at all is moved aside. `log` hears what was left out.
+nlohmann::json read_typing_journal(const std::filesystem::path& folder,
+                                   const std::function<void(const std::string&)>& log = {});
 // Removes the journal once its entries are back in their notes.
 void clear_typing_journal(const std::filesystem::path& folder);
 

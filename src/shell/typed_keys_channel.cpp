@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log.h"
 #include "shell/front_end_server.h"
 #include "shell/scheme_reply.h"
 #include "shell/shell_parts.h"
@@ -77,7 +78,7 @@ std::optional<Report> report_of(std::string_view rest) {
 }  // namespace
 
 void answer_typed_keys(Shell& shell, GtkMainWindow& window, WebKitURISchemeRequest* request, std::string_view asked) {
-  constexpr std::string_view kTyping = "typing/", kKept = "kept/";
+  constexpr std::string_view kTyping = "typing/", kKept = "kept/", kSeen = "seen/";
   auto done = [request] { finish_request(request, 200, "application/json", std::string("null")); };
   if (asked.starts_with(kTyping)) {
     if (auto report = report_of(asked.substr(kTyping.size()))) {
@@ -89,9 +90,15 @@ void answer_typed_keys(Shell& shell, GtkMainWindow& window, WebKitURISchemeReque
       window.typed_keys().kept(report->count, *report->target);
       return done();
     }
+  } else if (asked.starts_with(kSeen)) {
+    if (auto through = count_of(asked.substr(kSeen.size()))) {
+      window.typed_keys().seen(*through);
+      return done();
+    }
   } else if (asked == "unsaved") {
     auto folder = typing_journal_folder(shell.context.identifier);
-    const auto entries = folder ? read_typing_journal(*folder) : nlohmann::json::array();
+    const auto entries = folder ? read_typing_journal(*folder, [](const std::string& line) { log_diagnostic(line); })
+                                : nlohmann::json::array();
     finish_request(request, 200, "application/json", entries.dump());
     return;
   } else if (asked == "put-back") {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -246,6 +247,84 @@ TEST(TypedKeys, RunsKeepTheirPlaceInTheTextOrTitle) {
   EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("a", "!", renamed)}));
 }
 
+// The shell counts a key press as the page does: a modifier key on its own is no key of either, so
+// a save the page says holds its keys up to n holds the shell's n, however the capitals were made.
+TEST(TypedKeys, ModifierKeysOnTheirOwnAreNoKeysOfTheCount) {
+  for (unsigned keyval : {GDK_KEY_Shift_L, GDK_KEY_Shift_R, GDK_KEY_Control_L, GDK_KEY_Control_R, GDK_KEY_Alt_L,
+                          GDK_KEY_ISO_Level3_Shift, GDK_KEY_Super_L, GDK_KEY_Caps_Lock}) {
+    EXPECT_TRUE(is_modifier_key(keyval)) << gdk_keyval_name(keyval);
+  }
+  for (unsigned keyval : {GDK_KEY_a, GDK_KEY_A, GDK_KEY_Return, GDK_KEY_BackSpace, GDK_KEY_F4, GDK_KEY_Left,
+                          GDK_KEY_Escape, GDK_KEY_dead_acute, GDK_KEY_Multi_key, GDK_KEY_space}) {
+    EXPECT_FALSE(is_modifier_key(keyval)) << gdk_keyval_name(keyval);
+  }
+
+  struct Press {
+    unsigned keyval;
+    unsigned state;
+  };
+  // The presses as an X keyboard makes them: Shift down before a capital; a chord's modifier first.
+  auto presses_of = [](const std::string& typed) {
+    std::vector<Press> presses;
+    for (char c : typed) {
+      if (c == '\b') presses.push_back({GDK_KEY_BackSpace, 0});
+      else if (c == '^') presses.push_back({GDK_KEY_Shift_L, 0});
+      else if (c == '~') presses.insert(presses.end(), {{GDK_KEY_Control_L, 0}, {GDK_KEY_c, GDK_CONTROL_MASK}});
+      else if (std::isupper(static_cast<unsigned char>(c))) {
+        presses.insert(presses.end(), {{GDK_KEY_Shift_L, 0}, {gdk_unicode_to_keyval(c), GDK_SHIFT_MASK}});
+      } else {
+        presses.push_back({gdk_unicode_to_keyval(c), 0});
+      }
+    }
+    return presses;
+  };
+  struct Case {
+    const char* name;
+    std::string typed;
+    // The page's count of the keys the last save holds, and what is left after it.
+    std::uint64_t kept;
+    std::vector<TypingStep> left;
+  };
+  const Case cases[] = {
+      {"capitals made with Shift", "Hello World Again", 14, {text("ain")}},
+      {"lone Shift presses, then text", "^^^^abcdefgh", 4, {text("efgh")}},
+      {"Backspaces after a saved capital", "Abcdef\b\b\b", 6, {back(3)}},
+      {"a chord between the keys", "ab~cd", 3, {text("cd")}},
+      {"all kept", "Hello World Again", 17, {}},
+  };
+  for (const auto& c : cases) {
+    TypedKeys keys;
+    keys.typing_into(0, into("a"));
+    for (const Press& press : presses_of(c.typed)) {
+      if (!is_modifier_key(press.keyval)) keys.given(key_effect(press.keyval, press.state));
+    }
+    keys.kept(c.kept, into("a"));
+    const auto left = keys.unsaved();
+    if (c.left.empty()) EXPECT_TRUE(left.empty()) << c.name;
+    else EXPECT_EQ(left, (std::vector<UnsavedTyping>{lost("a", c.left)})) << c.name;
+  }
+}
+
+// Keys the page had not taken when it went, after it said they went into no note (it was busy
+// opening a note, say) or before it said anything, are kept in a run of no note; once the page
+// says it took them, they went where it said.
+TEST(TypedKeys, KeysThePageHadNotTakenIntoNoNoteKnownAreKept) {
+  TypedKeys keys;
+  type(keys, "x");  // key 1, before the page said anything
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("", "x")}));
+  keys.typing_into(1, into("a"));
+  type(keys, "ab");  // keys 2-3 into a
+  keys.kept(3, into("a"));
+  keys.typing_into(3, std::nullopt);  // a click on another note in the list
+  type(keys, "hello");                // keys 4-8, the page busy opening that note
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("", "hello")}));
+  keys.seen(5);
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("", "llo")}));
+  keys.typing_into(8, into("b"));
+  type(keys, "!");  // key 9 into b
+  EXPECT_EQ(keys.unsaved(), (std::vector<UnsavedTyping>{lost("b", "!")}));
+}
+
 // The journal's entries without their ids, which must be there, one for each, and stay as they
 // are read again.
 nlohmann::json without_ids(const std::filesystem::path& folder) {
@@ -311,6 +390,82 @@ TEST(TypingJournal, EntriesAddUpAcrossCrashesAndGoOnceClearedAndBrokenFilesReadA
         "steps":[{"text":"a"},{"softBreak":1}]}])"));
   std::ofstream(folder / "unsaved-typing.json") << "{not json";
   EXPECT_EQ(read_typing_journal(folder), nlohmann::json::array());
+  std::filesystem::remove_all(folder);
+}
+
+// A damaged journal is read entry by entry: what cannot be used is left out on its own, a count
+// no person types is cut, and the journal is mended on disk (or set aside when nothing of it can be
+// read), so that the next start reads it as it is put back now.
+TEST(TypingJournal, DamagedJournalsAreReadEntryByEntryAndMendedOnce) {
+  const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-damaged-" + std::to_string(getpid()));
+  const auto journal = folder / "unsaved-typing.json";
+  const auto damaged = folder / "unsaved-typing.damaged.json";
+  const std::string good = R"({"id":"g","noteId":"a","steps":[{"text":"kept"}]})";
+  const nlohmann::json good_read = nlohmann::json::parse(R"({"id":"g","noteId":"a","field":"body","line":0,"offset":0,
+      "endLine":0,"end":0,"cell":0,"cellLine":0,"steps":[{"text":"kept"}]})");
+  auto read = [&](const char* steps) {
+    nlohmann::json entry = good_read;
+    entry["id"] = "d";
+    entry["steps"] = nlohmann::json::parse(steps);
+    return entry;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    nlohmann::json entries;
+    // Set aside whole rather than mended.
+    bool aside;
+  };
+  const Case cases[] = {
+      {"a count of a million million Backspaces",
+       "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"erase":"before","count":1000000000000}]}])",
+       nlohmann::json::array({good_read, read(R"([{"erase":"before","count":5000}])")}), false},
+      {"a billion breaks within the line",
+       "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"softBreak":1000000000},{"text":"x"}]}])",
+       nlohmann::json::array({good_read, read(R"([{"softBreak":5000},{"text":"x"}])")}), false},
+      {"a byte that is not UTF-8",
+       R"([{"id":"d","noteId":"a","steps":[{"text":"caf)" + std::string("\xE9") + R"("}]},)" + good + "]",
+       nlohmann::json::array({good_read}), false},
+      {"a step that is none", "[" + good + R"(,{"id":"d","noteId":"a","steps":[{"erase":"sideways","count":1}]}])",
+       nlohmann::json::array({good_read}), false},
+      {"no JSON", "[" + good + ",{not json", nlohmann::json::array(), true},
+      {"past the cap",
+       "[" + good + ",{\"id\":\"big\",\"noteId\":\"a\",\"steps\":[{\"text\":\"" +
+           std::string((std::size_t{16} << 20) + 1, 'x') + "\"}]}]",
+       nlohmann::json::array(), true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(journal, std::ios::binary) << c.file;
+    std::vector<std::string> said;
+    const auto entries = read_typing_journal(folder, [&](const std::string& line) { said.push_back(line); });
+    EXPECT_EQ(entries, c.entries) << c.name;
+    EXPECT_FALSE(said.empty()) << c.name << ": the damage went unsaid";
+    EXPECT_EQ(std::filesystem::exists(damaged), c.aside) << c.name;
+    said.clear();
+    EXPECT_EQ(read_typing_journal(folder, [&](const std::string& line) { said.push_back(line); }), c.entries)
+        << c.name << ": read again";
+    EXPECT_TRUE(said.empty()) << c.name << ": the journal was not mended";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The writer keeps the journal within what the reader takes, and says what it left out.
+TEST(TypingJournal, TheWriterKeepsWithinTheReadersCap) {
+  const auto folder = std::filesystem::temp_directory_path() / ("typed-keys-cap-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  const std::string paste((std::size_t{10} << 20), 'p');
+  EXPECT_FALSE(add_to_typing_journal(folder, {lost("a", {pasted(paste)})}).has_value());
+  const auto full = add_to_typing_journal(folder, {lost("b", {pasted(paste)}), lost("c", "typed")});
+  ASSERT_TRUE(full.has_value());
+  EXPECT_NE(full->find("2 of 2"), std::string::npos) << *full;
+  EXPECT_LE(std::filesystem::file_size(folder / "unsaved-typing.json"), std::size_t{16} << 20);
+  const auto entries = read_typing_journal(folder);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["steps"][0]["paste"].get<std::string>().size(), paste.size());
+  EXPECT_FALSE(add_to_typing_journal(folder, {lost("d", "small")}).has_value());
+  EXPECT_EQ(read_typing_journal(folder).size(), 2u);
   std::filesystem::remove_all(folder);
 }
 
