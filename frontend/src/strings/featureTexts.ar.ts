@@ -47,6 +47,8 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     other: "{{count}} ملاحظة نُقلت إلى مجلد آخر تركت نصها في المجلد القديم. وجده Tovrin وأعاده.",
   },
   noticeJournalRestoredTitle: "استُعيد نص غير محفوظ",
+  noticeTypingKeptTitle: "حُفظت كتابة",
+  noticeTypingKeptText: "توقف Tovrin قبل أن يعرف أين ذهبت هذه المفاتيح. انسخها إن احتجت إليها:",
   noticeFoundNotesTitle: "ملاحظات عُثر عليها",
   noticeNotesWrittenBackTitle: "أُعيدت كتابة الملاحظات",
   noticeNotesWrittenBack: {

@@ -32,6 +32,8 @@ export const featureTextsEn = {
       "{{count}} notes moved to another folder had left their text in the old folder. Tovrin found it and put it back.",
   },
   noticeJournalRestoredTitle: "Unsaved text restored",
+  noticeTypingKeptTitle: "Typing kept",
+  noticeTypingKeptText: "Tovrin stopped before it could tell where these keys went. Copy them if you need them:",
   noticeFoundNotesTitle: "Found notes",
   noticeNotesWrittenBackTitle: "Notes written back",
   noticeNotesWrittenBack: {

@@ -9,7 +9,8 @@ import { testNote } from "../../../test/testLibrary";
 import { engineBuilt, loadTestEngine } from "../../../test/testEngine";
 import { createNoteEditor } from "../../blockeditor/noteEditor";
 import { registerOpenEditor } from "./openEditors";
-import { putBackUnsavedTyping, titleWithTyping } from "./typingPutBack";
+import { currentNotices, dismissNotice } from "../../host/notices";
+import { putBackUnsavedTyping, titleWithTyping, typedText } from "./typingPutBack";
 
 describe("titleWithTyping", () => {
   it("makes the typing again in place of the part it replaced, on one line, within the title", () => {
@@ -49,6 +50,27 @@ describe("titleWithTyping", () => {
     for (const [title, run, expected] of cases) {
       expect(titleWithTyping(title, run), `${title} ${JSON.stringify(run)}`).toBe(expected);
     }
+  });
+});
+
+describe("typedText", () => {
+  it.each<[string, TypingStep[], string]>([
+    [
+      "text and pastes in order",
+      [{ text: "milk" }, { paste: " and eggs" }, { softBreak: 1 }, { text: "\n!" }],
+      "milk and eggs\n\n!",
+    ],
+    ["Backspaces over its own text", [{ text: "milk" }, { erase: "before", count: 2 }, { text: "ne" }], "mine"],
+    ["erasures past its text", [{ text: "ab" }, { erase: "before", count: 1e12 }, { text: "c" }], "c"],
+    [
+      "words and lines taken back",
+      [{ text: "one two\nthree four" }, { erase: "word-before", count: 1 }],
+      "one two\nthree ",
+    ],
+    ["the line up to the caret", [{ text: "one\ntwo" }, { erase: "line-before", count: 1 }, { text: "X" }], "one\nX"],
+    ["erasures after the caret, which reach nothing of it", [{ text: "ab" }, { erase: "after", count: 3 }], "ab"],
+  ])("reads %s", (_name, steps, expected) => {
+    expect(typedText(steps)).toBe(expected);
   });
 });
 
@@ -130,7 +152,12 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
   });
 
   // Puts a run of typing back at `place` in a note of `text`; answers the note's text then.
-  async function putBackInto(text: string, place: Partial<UnsavedTyping>, steps: TypingStep[]): Promise<string> {
+  async function putBackInto(
+    text: string,
+    place: Partial<UnsavedTyping>,
+    steps: TypingStep[],
+    noteId = "n2",
+  ): Promise<string> {
     const journal = createNoteJournal(memoryDatabase(DATABASES.noteJournal));
     useStore.setState({
       notebooks: [
@@ -149,7 +176,7 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
     const unregister = registerOpenEditor("n2", editor);
     window.__TOVRIN__ = {
       typing: {
-        unsaved: async () => [{ id: "t2", noteId: "n2", field: "text", endLine: 0, end: 0, steps, ...place }],
+        unsaved: async () => [{ id: "t2", noteId, field: "text", endLine: 0, end: 0, steps, ...place }],
         putBack: async () => null,
         into: async () => null,
         kept: async () => null,
@@ -175,16 +202,52 @@ describe.skipIf(!engineBuilt)("putBackUnsavedTyping into a note's text", () => {
     '<table data-pemro-block-id="2"><tbody><tr><td>Flights<br>Hotel<br>Car</td><td>Paris</td></tr></tbody></table>';
   const steps: TypingStep[] = [{ text: " Ibis Paris" }, { erase: "before", count: 5 }, { text: "Centre" }];
 
-  // A place the note no longer has, or one on the table itself with no cell, never puts the keys
-  // over the table, which they replaced (and a Backspace there took away).
+  // One on the table itself with no cell never puts the keys over the table, which they replaced
+  // (and a Backspace there took away); a line the note does not have was never the keys' place,
+  // nor is a note that was never known: the keys are offered to be copied, the note left as it was.
   it.each([
-    ["in the table's cell", { line: 2, cell: 1, cellLine: 1, offset: 5 }, "Hotel Ibis Centre", "plans"],
+    ["in the table's cell", { line: 2, cell: 1, cellLine: 1, offset: 5 }, "Hotel Ibis Centre", "plans", "n2"],
     ["on the table's line with no cell", { line: 2, cell: 0, cellLine: 0, offset: 5 }, "Hotel", "plans Ibis Centre"],
-    ["on a line the note no longer has", { line: 9, cell: 0, cellLine: 0, offset: 0 }, "Hotel", "plans Ibis Centre"],
-  ])("puts typing %s back without losing the table", async (_name, place, hotel, first) => {
+    ["on a line the note does not have", { line: 9, cell: 0, cellLine: 0, offset: 0 }, "Hotel", "plans", "n2"],
+    ["for a note not known", { line: 0, cell: 0, cellLine: 0, offset: 0 }, "Hotel", "plans", ""],
+  ])("puts typing %s back without losing the table", async (_name, place, hotel, first, noteId = "n2") => {
     const text = `<p data-pemro-block-id="1">plans</p>${table}`;
-    expect(await putBackInto(text, place, steps)).toBe(
+    for (const notice of currentNotices()) dismissNotice(notice.id);
+    expect(await putBackInto(text, place, steps, noteId)).toBe(
       `<p data-pemro-block-id="1">${first}</p>` + table.replace("Hotel", hotel),
+    );
+    const offered = first === "plans" && hotel === "Hotel";
+    expect(currentNotices().map((n) => [n.title, n.detail])).toEqual(
+      offered ? [["noticeTypingKeptTitle", " Ibis Centre"]] : [],
+    );
+  });
+
+  // A damaged journal's step stops at what the note holds; a typed step of many lines goes in at
+  // once rather than one Enter at a time.
+  const many = Array.from({ length: 1200 }, (_, i) => `line ${i}`);
+  it.each<[string, TypingStep[], (after: string) => void]>([
+    [
+      "Backspaces past the note's start",
+      [{ erase: "before", count: 1e12 }, { text: "X" }],
+      (after) => expect(after).toBe('<p data-pemro-block-id="1">X</p>'),
+    ],
+    [
+      "Deletes past the note's end",
+      [{ erase: "line-before", count: 1e12 }, { erase: "after", count: 1e9 }, { text: "Y" }],
+      (after) => expect(after).toBe('<p data-pemro-block-id="1">Y</p>'),
+    ],
+    [
+      "a typed step of more lines than are typed one Enter at a time",
+      [{ text: many.join("\n") }],
+      (after) =>
+        expect([...after.matchAll(/<p[^>]*>([^<]*)<\/p>/g)].map((p) => p[1])).toEqual([
+          "plans" + many[0],
+          ...many.slice(1),
+        ]),
+    ],
+  ])("puts back %s as far as the note allows", async (_name, damaged, check) => {
+    check(
+      await putBackInto('<p data-pemro-block-id="1">plans</p>', { line: 1, offset: 5, cell: 0, cellLine: 0 }, damaged),
     );
   });
 

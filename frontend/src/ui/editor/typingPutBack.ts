@@ -1,8 +1,9 @@
 // Typing that an earlier run's page lost when its process went (crashed or was ended before it
 // saved): the shell kept the text of those keys, and here it goes back, in the order it was typed,
-// where it was typed (the note's end when that place is gone), as if typed there again; the shell
-// then forgets it. Each entry put back is marked taken in the note journal in the step that keeps
-// the note's new text, so a crash before the shell forgets it does not put it back twice.
+// where it was typed, as if typed there again; the shell then forgets it. Typing whose note or line
+// is not known any more goes into no note: it is offered to be copied instead. Each entry put back
+// is marked taken in the note journal in the step that keeps the note's new text, so a crash
+// before the shell forgets it does not put it back twice.
 import {
   typingInto,
   typingPutBack,
@@ -13,6 +14,8 @@ import {
 } from "../../host/bridge";
 import type { KeyReach, NoteEditorHandle } from "../../blockeditor/types";
 import { findNote } from "../../library/tree";
+import { writeText } from "../../host/clipboard";
+import { raiseNotice } from "../../host/notices";
 import { noteJournal, type NoteJournal } from "../../store/noteJournal";
 import { useStore } from "../../store";
 import { onOpenEditorsChange, openEditorOf } from "./openEditors";
@@ -35,13 +38,15 @@ function editorOf(noteId: string): Promise<NoteEditorHandle> {
  * with the part selected there when the place still has it, else the end of the note's last line of
  * text. The caret never goes on a block with no text of its own (a table, a picture), which the
  * first key would replace or a Backspace take away. Answers whether a part is selected there, or
- * null when the note has no line of text.
+ * null when the typing has no place in the note: the line it names is not the note's (the keys
+ * were not typed there), or the note has no line of text.
  */
 function placeCaret(editor: NoteEditorHandle, run: UnsavedTyping): boolean | null {
   const lines = editor.lines();
   const idOf = (line: number) => (line > 0 ? lines.find((l) => l.line === line)?.id : undefined);
   const at = idOf(run.line);
   const to = idOf(run.endLine);
+  if (run.line > 0 && at === undefined) return null;
   const cell = run.cell > 0 ? { index: run.cell - 1, line: run.cellLine, offset: run.offset } : undefined;
   if (at !== undefined && cell && editor.setCaret({ blockId: at, cell })) return false;
   if (
@@ -67,27 +72,56 @@ const ERASING_KEYS: Record<Erasure, ["Backspace" | "Delete", KeyReach]> = {
   "line-after": ["Delete", "line"],
 };
 
+/** More keys in a row than a person makes between two saves: a count past it is damage. */
+const MOST_KEYS = 5_000;
+
+/** More line breaks in typed text than are made again one Enter at a time: it goes in at once. */
+const MOST_ENTERS = 1_000;
+
 /**
  * Makes a run's steps again at the caret: the keys as the note's own keys, a line break typed as
  * Enter (which goes on with a list or steps out of it) and one within the line as Shift+Enter, a
- * paste's text as it went in.
+ * paste's text as it went in. An erasing key stops where it erases nothing more.
  */
 function typeAgain(editor: NoteEditorHandle, steps: TypingStep[]): void {
   for (const step of steps) {
     if ("paste" in step) {
       if (step.paste) editor.insertText(step.paste);
     } else if ("text" in step) {
-      step.text.split("\n").forEach((line, i) => {
+      const lines = step.text.split("\n");
+      if (lines.length > MOST_ENTERS) {
+        editor.insertText(step.text);
+        continue;
+      }
+      lines.forEach((line, i) => {
         if (i > 0 && !editor.typeKey("Enter")) editor.insertText("\n");
         if (line) editor.insertText(line);
       });
     } else if ("softBreak" in step) {
-      for (let i = 0; i < step.softBreak; i += 1) editor.typeKey("Shift-Enter");
+      for (let i = 0; i < Math.min(step.softBreak, MOST_KEYS); i += 1) editor.typeKey("Shift-Enter");
     } else {
       const [key, reach] = ERASING_KEYS[step.erase];
-      for (let i = 0; i < step.count; i += 1) editor.typeKey(key, reach);
+      for (let i = 0; i < Math.min(step.count, MOST_KEYS); i += 1) if (!editor.typeKey(key, reach)) break;
     }
   }
+}
+
+/** How much of a kept text the notice shows; Copy takes it all. */
+const SHOWN_KEPT = 400;
+
+/** Offers typing that has no place to go: its text to copy, and in the log. */
+function offerKept(kept: UnsavedTyping[]): void {
+  const text = kept.map((run) => typedText(run.steps)).join("\n");
+  if (!text.trim()) return;
+  console.error(`Unsaved typing with no place to go back to: ${JSON.stringify(text)}`);
+  raiseNotice({
+    kind: "warning",
+    title: "noticeTypingKeptTitle",
+    text: "noticeTypingKeptText",
+    detail: text.length > SHOWN_KEPT ? `${text.slice(0, SHOWN_KEPT)}…` : text,
+    durationMs: 120_000,
+    action: { label: "copy", run: () => void writeText(text) },
+  });
 }
 
 /** UTF-16 length of the last character of `text`. */
@@ -112,6 +146,27 @@ function lastWordStart(text: string): number {
 function firstWordEnd(text: string): number {
   for (const part of words().segment(text)) if (part.isWordLike) return part.index + part.segment.length;
   return text.length;
+}
+
+/**
+ * The text a run typed or pasted, as far as it can be read without its note: its erasures take
+ * back what it typed before them, and reach nothing else.
+ */
+export function typedText(steps: TypingStep[]): string {
+  let text = "";
+  for (const step of steps) {
+    if ("text" in step) text += step.text;
+    else if ("paste" in step) text += step.paste;
+    else if ("softBreak" in step) text += "\n".repeat(Math.min(step.softBreak, MOST_KEYS));
+    else
+      for (let i = 0; i < Math.min(step.count, MOST_KEYS) && text; i += 1) {
+        if (step.erase === "before") text = text.slice(0, text.length - lastCharacter(text));
+        else if (step.erase === "word-before") text = text.slice(0, lastWordStart(text));
+        else if (step.erase === "line-before") text = text.slice(0, text.lastIndexOf("\n") + 1);
+        else break;
+      }
+  }
+  return text;
 }
 
 /** A title with a run of typing made again in place of the part it replaced (a title is one line). */
@@ -151,12 +206,13 @@ export async function putBackUnsavedTyping(
   });
   if (!typing.length) return;
   const taken = new Map((await journal.readTaken()).map((t) => [t.id, t]));
+  const kept: UnsavedTyping[] = [];
   for (const run of typing) {
     const { noteId } = run;
-    // A note gone since (moved to the archive and emptied, say) takes nothing.
-    const found = findNote(useStore.getState().notebooks, noteId);
+    // Typing whose note was never known, or is gone since (moved to the archive and emptied, say).
+    const found = noteId ? findNote(useStore.getState().notebooks, noteId) : null;
     if (!found) {
-      console.error(`Unsaved typing for a note that is gone: ${JSON.stringify(run.steps)}`);
+      if (!taken.has(run.id)) kept.push(run);
       continue;
     }
     const before = taken.get(run.id);
@@ -173,7 +229,7 @@ export async function putBackUnsavedTyping(
     await editor.whenWhole();
     const selected = placeCaret(editor, run);
     if (selected === null) {
-      console.error(`Unsaved typing for a note with no line of text: ${JSON.stringify(run.steps)}`);
+      kept.push(run);
       continue;
     }
     typingInto(noteId);
@@ -184,6 +240,7 @@ export async function putBackUnsavedTyping(
     editor.flushChange();
   }
   await settle();
+  offerKept(kept);
   await typingPutBack();
   await journal.clearTaken();
 }
