@@ -183,10 +183,15 @@ void on_pasted_text(GtkClipboard*, const gchar* text, gpointer data) {
 }
 
 // Typing that goes on while the message shows must not load the page: its button takes Enter (or a
-// click) and no other key, Space included.
-gboolean only_enter_presses(GtkWidget*, GdkEventKey* event, gpointer) {
+// click) and no other key, Space included. The first key it refuses is said in the log.
+gboolean only_enter_presses(GtkWidget* button, GdkEventKey* event, gpointer) {
   const unsigned key = event->keyval;
-  return key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter;
+  if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) return FALSE;
+  if (!is_modifier_key(key) && !g_object_get_data(G_OBJECT(button), "refused")) {
+    g_object_set_data(G_OBJECT(button), "refused", GINT_TO_POINTER(1));
+    log_diagnostic("Keys typed while the page is down go nowhere: its button takes Enter or a click");
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -454,6 +459,7 @@ void GtkMainWindow::show_page_failed() {
 
 void GtkMainWindow::on_reload_clicked(GtkButton*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
+  log_diagnostic("Loading the page again, as asked");
   self->page_deaths_.forget();
   gtk_widget_destroy(self->failed_);
   self->failed_ = nullptr;

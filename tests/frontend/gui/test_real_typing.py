@@ -324,6 +324,12 @@ class TypingPutBackTest(RealTypingCase):
         self.assertTrue(self.wait_until(lambda: "The page keeps dying" in self.read_log(log), 60), "no message")
         self.assertEqual(self.web_processes(), [], "the page was loaded again")
         self.shot("page-keeps-dying")
+        # Typing that goes on while the message shows, a space first, does not press its button.
+        self.type(" x", 25)
+        self.assertTrue(self.wait_until(lambda: "Keys typed while the page is down" in self.read_log(log), 60),
+                        "the button took a typed key")
+        self.assertNotIn("as asked", self.read_log(log))
+        self.assertEqual(self.web_processes(), [], "a typed key loaded the page")
         # The message's button has the keyboard.
         self.press("Return")
         self.assertTrue(self.wait_until(lambda: self.read_log(log).count("The page is loaded again") == 3, 60),
