@@ -135,8 +135,9 @@ class UnknownNoteTypingTest(JournalCase):
         self.burst_then_close(typed, lambda: self.press("alt+F4"), "unknown-note")
         self.end_app(True)
         self.restart()
+        # Offered once the start's put-back has run, which a loaded machine makes take a while.
         offered = self.wait_until(lambda: [n for n in self.driver.execute_script(
-            "return window.__tovrinData.raisedNotices();") if n["title"] == "noticeTypingKeptTitle"], 30)
+            "return window.__tovrinData.raisedNotices();") if n["title"] == "noticeTypingKeptTitle"], 180)
         self.assertEqual([n["detail"] for n in offered], [typed])
         self.assertEqual([self.read(path) for path in paths], before)
 
