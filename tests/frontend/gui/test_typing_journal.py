@@ -15,6 +15,9 @@ from test_real_typing import BUSY, CLOSE_BUSY_MS, RealTypingCase, paragraphs
 
 JOURNAL_FOLDER = (".local", "share", "com.pemro.notes")
 
+# Longer than any case takes: the page stays busy until its process is killed.
+HELD_UNTIL_KILLED_MS = 900_000
+
 
 class JournalCase(RealTypingCase):
     """What the journal suites share: a note whose every later key is a real one, the page killed."""
@@ -132,7 +135,11 @@ class UnknownNoteTypingTest(JournalCase):
         self.assertTrue(self.wait_until(lambda: self.focused("!e.closest('.note-body') && !e.matches('input')")),
                         "the keyboard went into the note")
         typed = "Seventy characters typed while the page is busy opening a large note."
-        self.burst_then_close(typed, lambda: self.press("alt+F4"), "unknown-note")
+        # Busy until killed: a page that came free would take the keys, into no note.
+        self.driver.execute_script(BUSY, HELD_UNTIL_KILLED_MS)
+        self.type(typed, 25)
+        self.press("alt+F4")
+        self.assertTrue(self.wait_until(lambda: not self.window_shown(), 60), "the window stayed")
         self.end_app(True)
         self.restart()
         # Offered once the start's put-back has run, which a loaded machine makes take a while.
