@@ -132,8 +132,11 @@ class UnknownNoteTypingTest(JournalCase):
         self.restart()
         before = [self.read(path) for path in paths]
         real_keys.click_element(self.driver, self.display, self.origin, self.note_row("second"))
-        self.assertTrue(self.wait_until(lambda: self.focused("!e.closest('.note-body') && !e.matches('input')")),
-                        "the keyboard went into the note")
+        # The note opened, and the keyboard still on its row in the list.
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const t = document.querySelector('.editor-frame input.note-title');"
+            " return !!t && t.value === 'second' && !!document.querySelector('.note-body[data-ready=\"true\"]');"), 60))
+        self.assertTrue(self.focused("!e.closest('.note-body') && !e.matches('input')"), "the keyboard went into the note")
         typed = "Seventy characters typed while the page is busy opening a large note."
         # Busy until killed: a page that came free would take the keys, into no note.
         self.driver.execute_script(BUSY, HELD_UNTIL_KILLED_MS)
