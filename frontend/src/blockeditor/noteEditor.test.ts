@@ -293,9 +293,11 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
     editor.destroy();
   });
 
-  it("tells a drawn block's line without reading the rest of the note", async () => {
+  it("tells a drawn block's line and text without reading the rest of the note", async () => {
     const editor = await open();
     expect(editor.lineOf(2)).toBe(2);
+    expect(editor.drawnBlock(2)?.text).toBe("line 1 of the long note");
+    expect(editor.drawnBlock(LINES)).toBeNull();
     expect(editable()).toBe("false");
     expect(lines()).toBeLessThan(LINES);
     editor.destroy();

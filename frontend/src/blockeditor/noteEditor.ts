@@ -724,6 +724,11 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
     },
     lines: () => lines(),
     lineOf,
+    drawnBlock(blockId: number) {
+      const at = blockPos(view.state.doc, blockId);
+      const node = at < 0 ? null : view.state.doc.nodeAt(at);
+      return node && !isUndrawn(node) ? recordOfNode(node) : null;
+    },
     setWordMarks: (list) => marks.set(list),
     showChangedLines: (lines) => view.dispatch(showChangeBars(view.state, lines)),
     pasteContent: (html: string, text: string) => !readOnly() && pasteInto(view, html, text),

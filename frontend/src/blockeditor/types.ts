@@ -8,6 +8,7 @@ import type { RecolourOptions, StoredLine } from "./storedNotes";
 import type { OrderedLabel } from "./listMarkers";
 import type { WordMarkLook } from "./wordMarks";
 import type { AiChangeLabels, AiChangeMarker } from "./aiChanges";
+import type { BlockRecord } from "./model";
 
 export interface NoteEditorOptions {
   /** The note's file text (note HTML) to open. Opening never rewrites it. */
@@ -268,6 +269,8 @@ export interface NoteEditorHandle extends EditorActions {
   lines(): StoredLine[];
   /** The numbered line of the block with this id (as `lines` counts), without reading the note's texts; null when none. */
   lineOf(blockId: number): number | null;
+  /** The block with this id as the editor draws it (the caret's is), without reading the note; null when not drawn. */
+  drawnBlock(blockId: number): BlockRecord | null;
   /** Paints every place the marks find, without changing the note; an empty list clears them. */
   setWordMarks(marks: WordMarkLook[]): void;
   /** Puts a bar beside each numbered line (from 1) changed since the checkpoint; an empty list clears them. */

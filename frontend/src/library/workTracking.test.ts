@@ -3,6 +3,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { DATABASES, memoryDatabase } from "../store/indexedDb";
 import { createContinueWork } from "../store/continueWork";
 import type { EditorCaret } from "../blockeditor/types";
+import { readNoteHtml } from "../blockeditor/reader";
+import { storedNoteLines } from "../blockeditor/storedNotes";
 import { clearContinueWork } from "./continueWork";
 import { testLibrary } from "../../test/testLibrary";
 import {
@@ -21,9 +23,18 @@ const TEXT =
   '<div data-pemro-video-provider="youtube" data-pemro-video-id="v" data-pemro-block-id="6"></div>' +
   '<p data-pemro-block-id="3">three</p><p data-pemro-block-id="4">four</p><p data-pemro-block-id="5">five</p>';
 
+// An editor holding TEXT, its caret at `at`.
 function fakeEditor() {
-  const editor = { text: TEXT, at: { blockId: 1, offset: 0 } as EditorCaret | null };
-  return { editor, tracked: { getText: () => editor.text, caret: () => editor.at } };
+  const editor = { at: { blockId: 1, offset: 0 } as EditorCaret | null };
+  const lines = storedNoteLines(TEXT);
+  return {
+    editor,
+    tracked: {
+      caret: () => editor.at,
+      lineOf: (id: number) => (lines.ok ? (lines.lines.find((l) => l.id === id)?.line ?? null) : null),
+      drawnBlock: (id: number) => readNoteHtml(TEXT).find((r) => r.id === id) ?? null,
+    },
+  };
 }
 
 afterEach(() => {
@@ -49,11 +60,10 @@ describe("tracking where the user left off", () => {
   it("keeps the note as it was at its first edit of the run as the auto baseline, once", async () => {
     vi.useFakeTimers();
     const db = createContinueWork(memoryDatabase(DATABASES.continueWork));
-    const { editor, tracked } = fakeEditor();
+    const { tracked } = fakeEditor();
     const work = wireWorkTracking("n", tracked, db);
     work.edited(TEXT, "Title");
-    editor.text = TEXT.replace("alpha", "alpha!");
-    work.edited(editor.text, "Title");
+    work.edited(TEXT.replace("alpha", "alpha!"), "Title");
     await vi.advanceTimersByTimeAsync(WORK_WRITE_DELAY_MS);
     const baseline = await db.loadBaseline("n");
     expect(baseline?.kind).toBe("auto");

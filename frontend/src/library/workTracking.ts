@@ -1,8 +1,7 @@
 // Where the user left off in each note: the note as it was at its first edit in this run is kept as
 // its "auto" baseline, and the caret's place at each edit is written 1.5 s after the last edit with
 // up to four earlier places in other blocks. The records live in the continue-work database.
-import { readNoteHtml } from "../blockeditor/reader";
-import { storedNoteLines } from "../blockeditor/storedNotes";
+import type { BlockRecord } from "../blockeditor/model";
 import type { EditorCaret } from "../blockeditor/types";
 import { continueWorkDb, type ContinueWorkDb, type EditLocation } from "../store/continueWork";
 import { takeSnapshot } from "./workSnapshot";
@@ -28,10 +27,11 @@ export interface WorkLocation extends EditLocation {
   recent: RecentPlace[];
 }
 
-/** What the tracking reads of the editor. */
+/** What the tracking reads of the editor: the caret's block and line, never the whole note. */
 interface TrackedEditor {
-  getText(): string;
   caret(): EditorCaret | null;
+  lineOf(blockId: number): number | null;
+  drawnBlock(blockId: number): BlockRecord | null;
 }
 
 export interface WorkTracking {
@@ -89,10 +89,9 @@ function mergePlace(next: WorkLocation, earlier: WorkLocation | undefined): Work
 function placeOf(noteId: string, editor: TrackedEditor, at: number): WorkLocation | null {
   const caret = editor.caret();
   if (!caret || caret.blockId <= 0) return null;
-  const html = editor.getText();
-  const record = readNoteHtml(html).find((r) => r.id === caret.blockId);
-  const lines = storedNoteLines(html);
-  const line = lines.ok ? (lines.lines.find((l) => l.id === caret.blockId)?.line ?? 0) : 0;
+  // Read from the caret's block alone: a pass over a long note here held the page up each pause.
+  const record = editor.drawnBlock(caret.blockId);
+  const line = editor.lineOf(caret.blockId) ?? 0;
   const text = record?.table
     ? record.table.cells.map((c) => c.lines.map((l) => l.text).join(" ")).join(" | ")
     : (record?.text ?? "");
