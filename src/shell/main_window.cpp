@@ -328,11 +328,15 @@ gboolean GtkMainWindow::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, 
 // is hidden at once (the page sees itself hidden and writes what it holds back), the keys typed
 // before the close are handled, however long a busy page takes, the page writes every note to its
 // file, and the window goes once the page's calls have been answered and none came for a moment.
-// A page that goes meanwhile leaves its unsaved typing in the journal.
+// A page that goes meanwhile, or is still not done after kCloseLimitMs, leaves its unsaved typing
+// in the journal: a page stuck in some long work would otherwise keep the process, and its hidden
+// window, for as long as that work takes.
 gboolean GtkMainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  constexpr guint kCloseLimitMs = 60'000;
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->closing_since_ == 0) {
     self->closing_since_ = g_get_monotonic_time();
+    self->close_limit_timer_ = g_timeout_add(kCloseLimitMs, on_close_limit, self);
     // The mark behind the keys goes in while the view still takes keys, then the window goes.
     self->input_order_->after_keys_seen([self] {
       static constexpr std::string_view kClosing = "await window.__TOVRIN__.closing();";
@@ -343,6 +347,14 @@ gboolean GtkMainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     gtk_widget_hide(GTK_WIDGET(self->window_));
   }
   return TRUE;
+}
+
+gboolean GtkMainWindow::on_close_limit(gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->close_limit_timer_ = 0;
+  if (!self->page_closed_) log_diagnostic("The page did not finish its closing work in time: closing without it");
+  gtk_widget_destroy(GTK_WIDGET(self->window_));
+  return G_SOURCE_REMOVE;
 }
 
 void GtkMainWindow::on_page_closed(GObject* view, GAsyncResult* result, gpointer data) {
@@ -504,6 +516,7 @@ gboolean GtkMainWindow::close_when_settled(gpointer data) {
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   if (self->close_timer_) g_source_remove(self->close_timer_);
+  if (self->close_limit_timer_) g_source_remove(self->close_limit_timer_);
   // Closed before the page could finish its closing work (it failed, or went).
   if (!self->page_closed_) self->keep_unsaved_typing();
   // The view out of the window for the message is ours to end.

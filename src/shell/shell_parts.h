@@ -61,6 +61,7 @@ class GtkMainWindow final : public MainWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean close_when_settled(gpointer self);
+  static gboolean on_close_limit(gpointer self);
   static void on_page_closed(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_view_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -84,6 +85,8 @@ class GtkMainWindow final : public MainWindow {
   // Set once the user or the page asked to close; the window is hidden until it goes.
   gint64 closing_since_ = 0;
   guint close_timer_ = 0;
+  // Ends a close whose page has not finished its closing work in time (see on_close_limit).
+  guint close_limit_timer_ = 0;
   GCancellable* closing_cancel_ = g_cancellable_new();
   // The page finished its closing work: every note it held is in its file.
   bool page_closed_ = false;
