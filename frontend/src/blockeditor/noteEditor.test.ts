@@ -298,6 +298,9 @@ describe.skipIf(!engineBuilt)("a long note read after its first screen", { timeo
     expect(editor.lineOf(2)).toBe(2);
     expect(editor.drawnBlock(2)?.text).toBe("line 1 of the long note");
     expect(editor.drawnBlock(LINES)).toBeNull();
+    const drawn = editor.drawnTexts()!;
+    expect(drawn.get(1)).toBe("line 1 of the long note");
+    expect(drawn.has(LINES - 1)).toBe(false);
     expect(editable()).toBe("false");
     expect(lines()).toBeLessThan(LINES);
     editor.destroy();

@@ -856,6 +856,16 @@ export async function createNoteEditor(element: HTMLElement, options: NoteEditor
       view.state.doc.forEach((block) => texts.push(block.isTextblock ? recordOfNode(block).text : ""));
       return texts;
     },
+    drawnTexts() {
+      if (!windowing.windowed) return null;
+      const doc = view.state.doc;
+      const texts = new Map<number, string>();
+      for (const [index, at] of windowing.drawnIndexes(doc)) {
+        const block = doc.child(at);
+        texts.set(index, block.isTextblock ? recordOfNode(block).text : "");
+      }
+      return texts;
+    },
     setMisspellings,
     showAiChanges(markers, labels, act) {
       if (!windowing.windowed) return view.dispatch(showAiChanges(view.state, markers, labels, act));

@@ -224,6 +224,8 @@ export interface NoteEditorHandle extends EditorActions {
   replace(matches: TextMatch[], replacement: string): number;
   /** The text of each block in order ("" for blocks without text), as the spell checker reads lines. */
   blockTexts(): string[];
+  /** The texts of the drawn blocks by their indexes in blockTexts() when the note is drawn in part (it is long); else null. */
+  drawnTexts(): Map<number, string> | null;
   /** The kind, indent and text length of every block of the note, read from the engine in one pass. */
   blockShapes(): BlockShapes;
   /** Underlines the misspelled ranges of each block (UTF-16 offsets of blockTexts()); edits map them. */

@@ -101,6 +101,11 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
     });
   };
   root.addEventListener("contextmenu", menu);
+  // A long note draws other blocks as it scrolls: they are checked once drawn.
+  const scrolled = (e: Event) => {
+    if (e.target instanceof Node && e.target.contains(root)) spelling.changed();
+  };
+  document.addEventListener("scroll", scrolled, { capture: true, passive: true });
   spelling.changed(true);
   return {
     changed: () => spelling.changed(),
@@ -108,6 +113,7 @@ export function wireEditorSpelling(editor: SpellingEditor, root: HTMLElement): {
       spelling.destroy();
       unsubscribe();
       root.removeEventListener("contextmenu", menu);
+      document.removeEventListener("scroll", scrolled, { capture: true });
     },
   };
 }

@@ -31,6 +31,7 @@ function fakeEditor(lines: string[]) {
     lines,
     marks,
     blockTexts: () => [...lines],
+    drawnTexts: () => null,
     setMisspellings: (r: TextRange[][]) => {
       marks.push(r);
     },
@@ -84,6 +85,37 @@ describe("spell checking", () => {
       { langs: ["en-US", "ar"], lines: ["fine teh"] },
     ]);
     expect(editor.marks.at(-1)![1]).toEqual([{ start: 5, end: 8 }]);
+  });
+
+  it("checks only the drawn blocks of a note drawn in part, by their places in the note", async () => {
+    const core = fakeCore();
+    const drawn = new Map([
+      [40_000, "teh start"],
+      [40_001, "fine"],
+    ]);
+    const marks: TextRange[][][] = [];
+    const editor = {
+      blockTexts: () => {
+        throw new Error("the whole note was read");
+      },
+      drawnTexts: () => new Map(drawn),
+      setMisspellings: (r: TextRange[][]) => void marks.push(r),
+    };
+    const spelling = attachSpelling(editor, createSpellingService({ commands: createCommands(core.invoke as never) }));
+    spelling.changed(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(marks.at(-1)![40_000]).toEqual([{ start: 0, end: 3 }]);
+    expect(marks.at(-1)![40_001]).toEqual([]);
+    // Scrolled on: the block drawn next is checked, those checked already are not sent again.
+    drawn.set(40_002, "hello wrold");
+    spelling.changed(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.calls("spellcheck_check").map((c) => (c as { lines: string[] }).lines)).toEqual([
+      ["teh start", "fine"],
+      ["hello wrold"],
+    ]);
+    expect(marks.at(-1)![40_002]).toEqual([{ start: 6, end: 11 }]);
+    expect(marks.at(-1)![40_000]).toEqual([{ start: 0, end: 3 }]);
   });
 
   it.each([

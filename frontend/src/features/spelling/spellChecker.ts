@@ -23,6 +23,8 @@ const DEFAULT_LANGUAGES = ["en-US", "ar"];
 
 export interface SpellingEditor {
   blockTexts(): string[];
+  /** The texts of the blocks drawn, by block index, when the editor draws only part of its note; else null. */
+  drawnTexts(): Map<number, string> | null;
   setMisspellings(ranges: TextRange[][]): void;
 }
 
@@ -129,18 +131,23 @@ export function attachSpelling(editor: SpellingEditor, service: SpellingService)
         editor.setMisspellings([]);
         return;
       }
-      const lines = editor.blockTexts();
-      const stale = lines
-        .map((text, index) => ({ text, index }))
-        .filter(({ text, index }) => cache.get(index)?.text !== text);
+      // A long note drawn in part is checked where it is drawn: reading and checking all of it
+      // after each pause in the typing took the page for seconds.
+      const drawn = editor.drawnTexts();
+      const lines = drawn
+        ? Array.from(drawn, ([index, text]) => ({ text, index }))
+        : editor.blockTexts().map((text, index) => ({ text, index }));
+      const stale = lines.filter(({ text, index }) => cache.get(index)?.text !== text);
       if (stale.length > 0) {
         const answer = await service.check(stale.map((l) => l.text));
         stale.forEach(({ text, index }, i) =>
           cache.set(index, { text, ranges: Array.isArray(answer[i]) ? answer[i] : [] }),
         );
       }
-      for (const index of [...cache.keys()]) if (index >= lines.length) cache.delete(index);
-      editor.setMisspellings(lines.map((_, index) => cache.get(index)?.ranges ?? []));
+      if (!drawn) for (const index of [...cache.keys()]) if (index >= lines.length) cache.delete(index);
+      const ranges: TextRange[][] = [];
+      for (const { index } of lines) ranges[index] = cache.get(index)?.ranges ?? [];
+      editor.setMisspellings(ranges);
     } catch (error) {
       console.warn("[spellcheck] check failed:", error);
     } finally {
