@@ -1,6 +1,7 @@
 """A note of nearly 20 MB edited with real keys in the real application: typing at its start, in its
 middle (reached with Ctrl+G) and at its end, a replace over the whole note from the find bar and its
-undo, each checked in the note's file, which keeps every one of its lines."""
+undo, each checked in the note's file, which keeps every one of its lines; and a note of 287,000
+plain lines typed in at its end and left for another note."""
 import json
 import os
 import re
@@ -22,25 +23,36 @@ def huge_line(n):
     return f"<p>Line {n}{word} of the huge note, kept whole while it is edited at its start, middle and end.</p>"
 
 
+def start_with_notes(test, notebook, notes):
+    """Starts the application for `test` with `notes` ((title, text) each) in the notes folder before
+    its first start, as they would be on a disk, in the section Everything of `notebook`; answers
+    each note's path."""
+    test.display = harness.start_display()
+    test.home = harness.ScratchHome()
+    folder = os.path.join(test.notes_root(), notebook, "Everything", DAY)
+    os.makedirs(folder)
+    paths, records = [], []
+    for i, (title, text) in enumerate(notes):
+        paths.append(os.path.join(folder, f"{title}.md"))
+        with open(paths[-1], "w", encoding="utf-8") as f:
+            f.write(text)
+        records.append(library_note(title.lower(), title, f"{notebook}/Everything/{DAY}/{title}.md", CREATED,
+                                    CREATED + i))
+    with open(os.path.join(test.notes_root(), "library.json"), "w", encoding="utf-8") as f:
+        json.dump(one_notebook_library(f"nb-{notebook.lower()}", notebook, [("s-all", "Everything", records)], CREATED),
+                  f)
+    test.driver = harness.start_app(test.home, test.first_start)
+    test.manager = harness.start_window_manager(test.home)
+    test.focus_app()
+    return paths
+
+
 class HugeNoteTest(RealKeysTest):
     def setUp(self):
-        # The note is in the notes folder before the application first starts, as it would be on a disk.
-        self.display = harness.start_display()
-        self.home = harness.ScratchHome()
-        folder = os.path.join(self.notes_root(), "Huge", "Everything", DAY)
-        os.makedirs(folder)
-        self.path = os.path.join(folder, "Huge.md")
-        with open(self.path, "w", encoding="utf-8") as f:
-            f.write("".join(huge_line(n) for n in range(LINES)))
+        [self.path] = start_with_notes(self, "Huge", [("Huge", "".join(huge_line(n) for n in range(LINES)))])
         # Nearly 20 MB, without the block ids its first save gives every line (about 25 MB then).
         self.assertGreater(os.path.getsize(self.path), 19_000_000)
         self.assertLess(os.path.getsize(self.path), 20_000_000)
-        notes = [library_note("huge", "Huge", f"Huge/Everything/{DAY}/Huge.md", CREATED, CREATED)]
-        with open(os.path.join(self.notes_root(), "library.json"), "w", encoding="utf-8") as f:
-            json.dump(one_notebook_library("nb-huge", "Huge", [("s-all", "Everything", notes)], CREATED), f)
-        self.driver = harness.start_app(self.home, self.first_start)
-        self.manager = harness.start_window_manager(self.home)
-        self.focus_app()
 
     def file_holds(self, check, timeout=120):
         """Waits until the note's file, read whole, passes `check`; answers its text."""
@@ -114,3 +126,57 @@ class HugeNoteTest(RealKeysTest):
         self.assertEqual(undone.count(" gamma of the huge note"), len(MARKED))
         for typed in ("Start:Line 0 ", f"Middle:Line {MIDDLE} ", ":End</p>"):
             self.assertIn(typed, undone)
+
+
+PLAIN_LINES = 287_000
+
+
+def plain_line(n):
+    """A paragraph of nothing but about 60 characters of text, as a long log or list is kept."""
+    return f"<p>Plain line {n} of a long log, one short line after another.</p>"
+
+
+class PlainLinesNoteTest(RealKeysTest):
+    """A note of 287,000 plain lines (about 20 MB) opened from its file: keys typed at its end with
+    real keys, then another note clicked; the file then holds the note as it was with the typing at
+    its end, and nothing else changed."""
+
+    def setUp(self):
+        self.path, self.other = start_with_notes(self, "Logs", [
+            ("Log", "".join(plain_line(n) for n in range(PLAIN_LINES))), ("Other", "<p>Another note</p>")])
+        self.assertGreater(os.path.getsize(self.path), 19_000_000)
+
+    def test_typing_at_the_end_of_a_note_of_287000_plain_lines_then_leaving_it(self):
+        self.assertTrue(self.wait_until(lambda: self.all('.app[data-hydrated="true"]'), 120), "the notes were never read")
+        self.note_row("Log").click()
+        self.wait_css('.note-body[data-ready="true"] .be-editor[contenteditable="true"]', 120)
+        # A real click into its text, then Ctrl+End.
+        origin = real_keys.page_origin(self.driver, self.display, self.window)
+        real_keys.click_element(self.driver, self.display, origin, self.css(".note-document .be-editor > p"))
+        self.press("ctrl+End")
+        last = f"Plain line {PLAIN_LINES - 1} of"
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "return document.querySelector('.note-document .be-editor').textContent.includes(arguments[0])", last), 60),
+            "the note's end was never drawn")
+        typed = " Typed at the End, then Left: ok."
+        self.type(typed)
+        real_keys.click_element(self.driver, self.display, origin, self.note_row("Other"))
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(
+            "const e = document.querySelector('.note-body[data-ready=\"true\"] .be-editor');"
+            "return !!e && e.textContent === 'Another note'"), 60), "the other note never opened")
+        expected = [plain_line(n) for n in range(PLAIN_LINES)]
+        expected[-1] = expected[-1].replace("</p>", typed + "</p>")
+
+        def held():
+            with open(self.path, encoding="utf-8") as f:
+                text = f.read()
+            # The first save gives every line its block id; the lines are otherwise the same.
+            return re.sub(r' data-pemro-block-id="\d+"', "", text) == "".join(expected) and text
+        text = harness.wait_until(held, 60, 0.5)
+        if not text:
+            with open(self.path, encoding="utf-8") as f:
+                text = f.read()
+            self.fail(f"the note's file is not the note with the typing at its end: {text.count('<p')} lines, "
+                      f"ending {text[-300:]!r}")
+        with open(self.other, encoding="utf-8") as f:
+            self.assertEqual(re.sub(r' data-pemro-block-id="\d+"', "", f.read()), "<p>Another note</p>")
