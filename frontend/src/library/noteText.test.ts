@@ -14,6 +14,20 @@ describe("a note's readable text", () => {
     ["longer than asked: cut with an ellipsis", `<p>${"w".repeat(20)}</p>`, 10, `${"w".repeat(9)}…`],
     ["as long as asked: whole", `<p>${"w".repeat(10)}</p>`, 10, "w".repeat(10)],
     ["cut after the tags and entities are read", `<p>&amp;&amp;<b>&amp;</b></p><p>${"x".repeat(20)}</p>`, 6, "&&& x…"],
+    // Read from the note's start: a long note's preview is the same as if read whole.
+    [
+      "of a long note, its start alone",
+      `<p>${"word ".repeat(30)}</p>`.repeat(2_000) + "<p>&amp;</p>",
+      140,
+      `${"word ".repeat(27)}word…`,
+    ],
+    [
+      "of a note whose first lines hold little text",
+      `<p data-pemro-block-id="1"><br></p>`.repeat(400) + `<p>${"y".repeat(200)}</p>`,
+      140,
+      `${"y".repeat(139)}…`,
+    ],
+    ["with a style cut at the start's end", `<p>a</p><style>${"p{} ".repeat(600)}</style><p>b</p>`, 140, "a b"],
   ])("a preview %s", (_name, html, max, text) => {
     expect(previewText(html, max)).toBe(text);
   });

@@ -112,6 +112,12 @@ export function noteText(html: string): string {
 
 /** The start of a note's readable text, at most `max` characters, cut with an ellipsis. */
 export function previewText(html: string, max = 140): string {
-  const text = noteText(html);
-  return text.length > max ? `${text.slice(0, max - 1)}…` : text;
+  // Read from the note's start, up to a tag's end, until it gives more than the preview shows: the
+  // preview follows each save, and reading a long note whole took the page at each pause in typing.
+  for (let reach = 8 * max + 256; ; reach *= 4) {
+    const start = reach >= html.length ? html : html.slice(0, html.lastIndexOf(">", reach) + 1);
+    // A script or style cut at the start's end would read as text.
+    const text = noteText(start !== html && SCRIPT.test(start) ? html : start);
+    if (start === html || text.length > max + 1) return text.length > max ? `${text.slice(0, max - 1)}…` : text;
+  }
 }
