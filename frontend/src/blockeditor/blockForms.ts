@@ -12,6 +12,7 @@ import { recordsReader } from "./recordsReader";
 import {
   addColumn,
   addRow,
+  cellLook,
   cellText,
   hasHeader,
   isBorderless,
@@ -39,6 +40,7 @@ import {
   setTasksTitle,
 } from "./tasksEdit";
 import { tableHtml } from "./writer";
+import { normaliseColour } from "./storedNotes";
 import { textDirection } from "./textDirection";
 import type { EditorTexts } from "./editorTexts";
 
@@ -347,6 +349,7 @@ export class TableView extends FormView {
     }
     // Header and body cells come out in row-major order; each is a small editor of its lines.
     Array.from(holder.querySelectorAll<HTMLElement>("th, td")).forEach((el, c) => {
+      showCellLook(el, t.cells[c].attr);
       el.addEventListener("mousedown", () => (this.current = c));
       if (this.readOnly) return;
       el.replaceChildren();
@@ -382,6 +385,16 @@ export class TableView extends FormView {
         })),
       );
   }
+}
+
+const CELL_ALIGN = ["", "left", "center", "right", "justify"];
+
+/** A cell drawn with its own alignment and shading. */
+function showCellLook(el: HTMLElement, attr: string): void {
+  const { align, shading } = cellLook(attr);
+  if (align) el.style.textAlign = CELL_ALIGN[align];
+  const colour = shading && normaliseColour(shading);
+  if (colour) el.style.backgroundColor = colour;
 }
 
 export class TasksView extends FormView {

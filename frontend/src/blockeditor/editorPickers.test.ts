@@ -102,7 +102,7 @@ describe("recolouring the open note's marks", () => {
     expect(result.changed).toBe(changed);
   });
 
-  it("changes the marks inside table cells too", () => {
+  it("changes the marks and the shading of table cells too", () => {
     const cellLine = line(BlockKind.Paragraph, "abcdef", {
       marks: [
         { k: MarkKind.Color, s: 0, e: 6, v: "#000000" },
@@ -110,7 +110,10 @@ describe("recolouring the open note's marks", () => {
       ],
     });
     const table = nodeOfRecord(
-      line(BlockKind.Table, "", { id: 3, table: { rows: 1, cols: 1, cells: [{ attr: "", lines: [cellLine] }] } }),
+      line(BlockKind.Table, "", {
+        id: 3,
+        table: { rows: 1, cols: 1, cells: [{ attr: "align=3;bg=#fff3a3", lines: [cellLine] }] },
+      }),
     );
     const state = EditorState.create({ schema, doc: schema.nodes.doc.create(null, [table]) });
     const tr = state.tr;
@@ -122,7 +125,10 @@ describe("recolouring the open note's marks", () => {
         autoContrast: true,
       }),
     ).toBe(true);
-    const marks = parseImportLine(state.apply(tr).doc.child(0).attrs.record).table!.cells[0].lines[0].marks;
+    const [cell] = parseImportLine(state.apply(tr).doc.child(0).attrs.record).table!.cells;
+    // The cell's shading is a highlight colour too.
+    expect(cell.attr).toBe("align=3;bg=#000080");
+    const marks = cell.lines[0].marks;
     expect(marks.map((m) => `${m.k}:${m.s}-${m.e}:${m.v}`).sort()).toEqual([
       "6:0-2:#ffffff",
       "6:2-4:#f9f9f9",

@@ -249,6 +249,8 @@ describe("OneNote pages as the converter gives them", () => {
       [{ k: MarkKind.Link, s: 0, e: 14, v: "https://en.wikipedia.org/wiki/United_Kingdom" }],
     ]);
     expect(region.text).toBe("Europe");
+    // The cell keeps its shading; the others have no settings of their own.
+    expect(t.cells.map((c) => c.attr)).toEqual(["", "", "", "", "bg=#fff2cc", "", "", "", ""]);
     expect(cell(1, 2)[0].marks).toEqual([{ k: MarkKind.Highlight, s: 0, e: 9, v: "rgb(255, 255, 0)" }]);
     expect(cell(2, 0).map((l) => [l.kind, l.text])).toEqual([
       [K.BulletItem, "first point"],
@@ -261,6 +263,30 @@ describe("OneNote pages as the converter gives them", () => {
       { kind: K.Paragraph, text: "An idea", tags: ["idea"] },
       { kind: K.Paragraph, text: "This is tagged Project A entry", tags: [] },
     ]);
+  });
+
+  // A cell as the converter writes it, and the settings the note's cell gets.
+  const paragraph = (align: string, text: string) =>
+    `<div class="outline-element"><p style="font-family: Calibri;${align ? ` text-align: ${align};` : ""}">${text}</p></div>`;
+  it.each([
+    [
+      "a shaded heading, centred",
+      `<td style="background: rgb(234, 236, 240); padding: 2pt;">${paragraph("center", "Rank")}</td>`,
+      "align=2;bg=#eaecf0",
+    ],
+    [
+      "a number set right in two lines",
+      `<td>${paragraph("right", "1,234")}${paragraph("right", "56")}</td>`,
+      "align=3",
+    ],
+    ["lines aligned apart", `<td>${paragraph("right", "1,234")}${paragraph("", "note")}</td>`, ""],
+    ["an empty line beside a centred one", `<td>${paragraph("center", "x")}${paragraph("", "<br>")}</td>`, "align=2"],
+    ["the cell's own alignment", '<td align="right" style="background-color: white">x</td>', "align=3;bg=#ffffff"],
+    ["a shading that is no colour", '<td style="background: none">x</td>', ""],
+  ])("keeps %s as the cell's settings", (_name, td, attr) => {
+    const { html } = convertForeignPage(`<table cellpadding="0"><tr>${td}<td>b</td></tr></table>`);
+    const [table] = readNoteHtml(html);
+    expect(table.table!.cells.map((c) => c.attr)).toEqual([attr, ""]);
   });
 
   it("marks a line with the library's tag of the same name, else of the same shape, and never writes a tag's name", () => {

@@ -2,8 +2,11 @@
 // any other imported content and laid out as cell lines (text lines joined by line breaks, lists,
 // headings, code and pictures of their own). A cell spanning rows or columns keeps its content in
 // its first grid place and leaves the others empty. A grid larger than a note table can hold is
-// kept as one line of tab-separated cell texts per row instead.
+// kept as one line of tab-separated cell texts per row instead. A cell keeps its shading and the
+// alignment of its text as the cell's own settings.
 import { afterWork, frameOf, type Work } from "./importWalk";
+import { normaliseColour } from "./storedNotes";
+import { withCellLook } from "./tableEdit";
 
 /** The most cells a note table holds. */
 const MAX_TABLE_CELLS = 1 << 16;
@@ -153,6 +156,40 @@ function cellContent(blocks: string, doc: Document): string {
   return lines ? out : "<br>";
 }
 
+function styleValue(el: Element, name: string): string | null {
+  for (const part of (el.getAttribute("style") ?? "").toLowerCase().split(";")) {
+    const at = part.indexOf(":");
+    if (at > 0 && part.slice(0, at).trim() === name) return part.slice(at + 1).trim();
+  }
+  return null;
+}
+
+const ALIGNMENTS: Record<string, number> = { left: 1, center: 2, right: 3, justify: 4 };
+
+function alignmentOf(el: Element): number {
+  return ALIGNMENTS[styleValue(el, "text-align") ?? (el.getAttribute("align") ?? "").toLowerCase()] ?? 0;
+}
+
+const TEXT_BLOCKS = "p, li, h1, h2, h3, h4, h5, h6";
+
+/**
+ * A cell's look as the page drew it: the cell's own shading, and the alignment the cell sets or
+ * that all of its paragraphs with text share (a page aligns paragraphs, a note aligns whole cells).
+ */
+function cellAttr(cell: Element): string {
+  const background = styleValue(cell, "background-color") ?? styleValue(cell, "background");
+  const shading = background ? normaliseColour(background) : null;
+  let align = alignmentOf(cell);
+  if (!align) {
+    const blocks = Array.from(cell.querySelectorAll(TEXT_BLOCKS)).filter(
+      (b) => b.closest("td, th") === cell && flatText(b) !== "",
+    );
+    const shared = new Set(blocks.map(alignmentOf));
+    if (shared.size === 1) align = [...shared][0];
+  }
+  return withCellLook("", { align, shading });
+}
+
 export function convertTable(table: Element, depth: number, convertCell: ConvertCell): Work {
   const rows = rowsOf(table);
   if (rows.length === 0) return "";
@@ -165,18 +202,23 @@ export function convertTable(table: Element, depth: number, convertCell: Convert
   const doc = table.ownerDocument;
   // The cells row by row, each laid out as soon as it is converted.
   const cells = grid.flat();
+  const attrs: string[] = [];
   let at = 0;
   return frameOf(
     () => {
       if (at >= cells.length) return null;
       const cell = cells[at++];
+      attrs.push(cell ? cellAttr(cell) : "");
       return cell ? afterWork(convertCell(cell, depth + 3), (blocks) => cellContent(blocks, doc)) : "<br>";
     },
     (contents) => {
       const row = (r: number, cellTag: string) => {
         let html = "<tr>";
-        for (let c = 0; c < cols; c++)
-          html += `<${cellTag}${cellTag === "th" ? ' scope="col"' : ""}>${contents[r * cols + c]}</${cellTag}>`;
+        for (let c = 0; c < cols; c++) {
+          const attr = attrs[r * cols + c];
+          html += `<${cellTag}${cellTag === "th" ? ' scope="col"' : ""}${attr ? ` data-cell-attr="${attr}"` : ""}>`;
+          html += `${contents[r * cols + c]}</${cellTag}>`;
+        }
         return `${html}</tr>`;
       };
       let out = head ? `<table data-table-attr="header=1"><thead>${row(0, "th")}</thead>` : "<table>";

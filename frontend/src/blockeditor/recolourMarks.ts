@@ -1,11 +1,17 @@
-// Recolouring the open note: the colour and highlight marks of its blocks and table cells change
-// in one step, as the stored notes' HTML is rewritten (removed highlights first, then their
+// Recolouring the open note: the colour and highlight marks of its blocks and table cells, and the
+// cells' shading, change in one step, as the stored notes' HTML is rewritten (removed highlights first, then their
 // contrast, then the highlight colours, then the text colours).
 import type { Mark as PmMark, Node as PmNode } from "prosemirror-model";
 import type { Transaction } from "prosemirror-state";
 import { parseImportLine } from "./importText";
 import { MarkKind, encodeBlock, type Mark } from "./model";
-import { contrastColour, normaliseColour, REMOVE_COLOUR, type RecolourOptions } from "./storedNotes";
+import {
+  contrastColour,
+  normaliseColour,
+  recolouredCellAttr,
+  REMOVE_COLOUR,
+  type RecolourOptions,
+} from "./storedNotes";
 import { schema } from "./schema";
 
 type Target = (colour: string) => string | undefined;
@@ -112,6 +118,11 @@ export function recolourMarks(tr: Transaction, options: RecolourOptions): boolea
     const record = parseImportLine(node.attrs.record);
     let any = false;
     for (const cell of record.table?.cells ?? []) {
+      const attr = options.highlight ? recolouredCellAttr(cell.attr, target) : null;
+      if (attr !== null) {
+        cell.attr = attr;
+        any = true;
+      }
       for (const cellLine of cell.lines) {
         const marks = recolourLineMarks(cellLine.marks, options, target);
         if (marks) {

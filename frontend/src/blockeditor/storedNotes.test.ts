@@ -136,4 +136,18 @@ describe("recolouring", () => {
       ]),
     ).toEqual({ text: ["#ff0000"], highlight: ["#ffff00", "#0000ff"] });
   });
+
+  it("takes a table cell's shading for a highlight colour", () => {
+    const html =
+      '<table><tbody><tr><td data-cell-attr="bg=#eaecf0">a</td><td data-cell-attr="align=3;bg=#eaecf0;x=&quot;1&quot;">b</td>' +
+      '<td data-cell-attr="bg=#fff2cc"><mark data-color="#ff0" style="background-color: #ff0">c</mark></td></tr></tbody></table>';
+    expect(collectColours([html]).highlight).toEqual(["#eaecf0", "#fff2cc", "#ffff00"]);
+    const recolour = (mapping: Record<string, string>) =>
+      recolourHtml(html, { mapping, text: false, highlight: true, autoContrast: false });
+    expect(recolour({ "rgb(234, 236, 240)": "#0f1115" })).toBe(html.replaceAll("bg=#eaecf0", "bg=#0f1115"));
+    expect(recolour({ "#eaecf0": "__remove__", "#fff2cc": "__remove__" })).toBe(
+      '<table><tbody><tr><td>a</td><td data-cell-attr="align=3;x=&quot;1&quot;">b</td>' +
+        '<td><mark data-color="#ff0" style="background-color: #ff0">c</mark></td></tr></tbody></table>',
+    );
+  });
 });

@@ -2,6 +2,7 @@
 // links point at, the names images are stored under, and recolouring across notes.
 import { BlockKind } from "./engineLoader";
 import { parseHtml, type HtmlParser } from "./reader";
+import { cellLook, withCellLook } from "./tableEdit";
 import type { DocumentReader } from "./writer";
 
 const MAX_ID = 4294967294;
@@ -207,6 +208,15 @@ export function contrastColour(colour: string): string {
 const BACKGROUND_DECL = /(background(?:-color)?)\s*:\s*([^;"'>]+)(;?)/gi;
 const COLOR_DECL = /(^|[^-\w])(color)\s*:\s*([^;"'>]+)(;?)/gi;
 const MARK = /<mark\b([^>]*)>([\s\S]*?)<\/mark>/gi;
+const CELL_ATTR = /\sdata-cell-attr="([^"]*)"/gi;
+
+/** A table cell's attr with its shading changed by `target` (a highlight colour to its new one), or null when unchanged. */
+export function recolouredCellAttr(attr: string, target: (colour: string) => string | undefined): string | null {
+  const look = cellLook(attr);
+  const to = look.shading ? target(look.shading) : undefined;
+  if (!to) return null;
+  return withCellLook(attr, { ...look, shading: to === REMOVE_COLOUR ? null : to });
+}
 
 /** Rewrites one note's stored HTML with pattern replacements. */
 export function recolourHtml(html: string, options: RecolourOptions): string {
@@ -257,6 +267,11 @@ export function recolourHtml(html: string, options: RecolourOptions): string {
       const to = target(value);
       return to && to !== REMOVE_COLOUR ? `data-color="${to}"` : attr;
     });
+    // Table cells keep their shading among their own settings.
+    out = out.replace(CELL_ATTR, (whole, attr: string) => {
+      const next = recolouredCellAttr(attr, target);
+      return next === null ? whole : next ? ` data-cell-attr="${next}"` : "";
+    });
   }
   if (options.text) {
     out = out.replace(COLOR_DECL, (decl, before: string, _n: string, value: string) => {
@@ -273,10 +288,14 @@ export function collectColours(htmls: string[]): { text: string[]; highlight: st
   const text: string[] = [];
   const highlight: string[] = [];
   for (const html of htmls) {
-    for (const m of html.matchAll(/(background(?:-color)?|(?:^|[^-\w])color)\s*:\s*([^;"'>]+)/gi)) {
-      const colour = normaliseColour(m[2]);
+    // Declarations, and the shading of table cells, which counts as a highlight.
+    for (const m of html.matchAll(
+      /(background(?:-color)?|(?:^|[^-\w])color)\s*:\s*([^;"'>]+)|data-cell-attr="([^"]*)"/gi,
+    )) {
+      const value = m[1] ? m[2] : cellLook(m[3]).shading;
+      const colour = value ? normaliseColour(value) : null;
       if (!colour) continue;
-      const list = m[1].toLowerCase().startsWith("background") ? highlight : text;
+      const list = !m[1] || m[1].toLowerCase().startsWith("background") ? highlight : text;
       if (!list.includes(colour)) list.push(colour);
     }
   }

@@ -101,6 +101,32 @@ export function toggleHeader(r: BlockRecord): BlockRecord {
   return { ...r, attr: (on ? rest : ["header=1", ...rest]).join(";") };
 }
 
+/** A cell's own settings: its alignment (0 to 4, as a block's) and its shading, a colour or none. */
+interface CellLook {
+  align: number;
+  shading: string | null;
+}
+
+/** The look a cell's attr sets ("align=" and "bg=" entries); other entries are not the look's. */
+export function cellLook(attr: string): CellLook {
+  let align = 0;
+  let shading: string | null = null;
+  for (const entry of settingsEntries(attr)) {
+    if (entry.startsWith("align=")) {
+      const n = Number(entry.slice(6));
+      if (Number.isInteger(n) && n >= 0 && n <= 4) align = n;
+    } else if (entry.startsWith("bg=") && entry.length > 3) shading = entry.slice(3);
+  }
+  return { align, shading };
+}
+
+/** A cell's attr with its look set: entries for what is set, the attr's other entries kept. */
+export function withCellLook(attr: string, look: CellLook): string {
+  const rest = settingsEntries(attr).filter((e) => !e.startsWith("align=") && !e.startsWith("bg="));
+  const own = [...(look.align ? [`align=${look.align}`] : []), ...(look.shading ? [`bg=${look.shading}`] : [])];
+  return [...own, ...rest].join(";");
+}
+
 /** The cell Tab (or Shift-Tab) moves to, or null past either end. */
 export function nextCell(table: TableRecord, cell: number, back: boolean): number | null {
   const next = cell + (back ? -1 : 1);

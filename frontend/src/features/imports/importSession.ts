@@ -21,6 +21,7 @@ import {
 } from "./importRun";
 import type { PassedOver, Selection } from "./importSources";
 import { failureText } from "../../host/failures";
+import { htmlForTheme } from "../recolour/themeRecolour";
 
 export type ImportPhase =
   | { kind: "idle" }
@@ -130,6 +131,15 @@ function writingOptions(made: Map<string, LineTag>): ForeignOptions {
         ? translate(language, "importsAttachmentLineNoSize", { name })
         : translate(language, "importsAttachmentLine", { name, size: fileSizeText(size) }),
   };
+}
+
+// Where notes follow the theme, imported colours arrive already in it: a page's black text on the
+// dark theme, or its pale cell shading under the theme's light text, would not be readable.
+function inTheme(items: ImportItem[]): ImportItem[] {
+  const { theme, autoRecolorOnThemeSwitch } = useStore.getState();
+  return autoRecolorOnThemeSwitch
+    ? items.map((item) => ({ ...item, content: htmlForTheme(item.content, theme) }))
+    : items;
 }
 
 function attachmentLines(attachments: SkippedAttachment[]): string[] {
@@ -287,7 +297,7 @@ export async function runImport(selection: Selection | null): Promise<void> {
     // Embedded pictures and drawings become stored files once the notes are to be kept, before they
     // are: the review comes sooner, and an import cancelled there leaves no pictures behind.
     let start = performance.now();
-    const items = await withStoredImages(cleaned);
+    const items = await withStoredImages(inTheme(cleaned));
     measure("store pictures", start);
     start = performance.now();
     const created = await placeImport(items, decision.placement, undefined, (done) =>

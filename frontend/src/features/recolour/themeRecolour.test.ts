@@ -1,5 +1,9 @@
+// @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { mirroredLightness, recolourForTheme, themeMapping } from "./themeRecolour";
+import { convertForeignPage } from "../../blockeditor/importConvert";
+import { MarkKind } from "../../blockeditor/model";
+import { readNoteHtml } from "../../blockeditor/reader";
+import { htmlForTheme, mirroredLightness, recolourForTheme, themeMapping } from "./themeRecolour";
 
 describe("recolouring for the theme", () => {
   it.each([
@@ -67,5 +71,43 @@ describe("recolouring for the theme", () => {
     expect(back.closed).toBe(
       '<p><span style="color: #000000;">a</span><span style="background-color: #fff3a3;">b</span></p>',
     );
+  });
+
+  // A table as the converter writes a page copied from the web: shaded heading cells, dark text,
+  // numbers set right; and a plain paragraph in black.
+  const page =
+    '<table><tr><td style="background: rgb(234, 236, 240); padding: 2pt;"><p style="text-align: center;">' +
+    '<span style="color: rgb(32,33,34); font-weight: bold;">Rank</span></p></td>' +
+    '<td style="padding: 2pt;"><p style="text-align: right;"><span style="color: rgb(32,33,34);">1,234</span></p></td>' +
+    '</tr></table><p><span style="color: rgb(0,0,0);">Plain</span></p>';
+  // Each block's settings and text colours: a table's per cell.
+  const look = (html: string) =>
+    readNoteHtml(html).map((r) => {
+      const colours = (marks: { k: number; v?: string }[]) =>
+        marks.filter((m) => m.k === MarkKind.Color).map((m) => m.v);
+      return r.table ? r.table.cells.map((c) => [c.attr, ...colours(c.lines[0].marks)]) : colours(r.marks);
+    });
+
+  it("brings an imported page into its theme, shading and alignment kept, and a switch round-trips it", () => {
+    const imported = convertForeignPage(page).html;
+    const dark = htmlForTheme(imported, "dark");
+    expect(look(dark)).toEqual([
+      [
+        ["align=2;bg=#0f1115", "#dddedf"],
+        ["align=3", "#dddedf"],
+      ],
+      ["#ffffff"],
+    ]);
+    // Already light text on a light theme, or dark on a dark one, stays as it is.
+    expect(htmlForTheme(dark, "dark")).toBe(dark);
+    const light = htmlForTheme(dark, "light");
+    expect(look(light)).toEqual([
+      [
+        ["align=2;bg=#eaecf0", "#202122"],
+        ["align=3", "#202122"],
+      ],
+      ["#000000"],
+    ]);
+    expect(htmlForTheme(light, "dark")).toBe(dark);
   });
 });

@@ -2,7 +2,8 @@
 // preference): a colour that would read poorly on the new background gets its lightness mirrored,
 // keeping its hue and saturation. Mirroring is its own inverse, so switching back restores the
 // colours the notes had. Open notes change through their editors (one undoable step each); the
-// others have their stored HTML rewritten and saved.
+// others have their stored HTML rewritten and saved. Imported pages are brought into the theme
+// they arrive in the same way.
 import { collectColours, normaliseColour, recolourHtml, type RecolourOptions } from "../../blockeditor/storedNotes";
 
 export type Theme = "dark" | "light";
@@ -64,6 +65,11 @@ function themeRecolourings(notes: RecolourNote[], theme: Theme): RecolourOptions
   if (Object.keys(highlight).length)
     passes.push({ mapping: highlight, text: false, highlight: true, autoContrast: false });
   return passes;
+}
+
+/** Imported HTML with its colours brought into `theme`, as a switch to that theme recolours a note. */
+export function htmlForTheme(html: string, theme: Theme): string {
+  return themeRecolourings([{ id: "", content: html }], theme).reduce((text, pass) => recolourHtml(text, pass), html);
 }
 
 /** Recolours every note for `theme`; answers the ids of the notes that changed. */
