@@ -94,6 +94,7 @@ class ImportPagesTest(ImportSuite):
         section = os.path.join(FIXTURES, "onenote", "tika-testOneNote2016.one")
         if not os.path.exists(section):
             self.skipTest(f"the OneNote sample {section} is absent (TOVRIN_FIXTURES_DIR)")
+        set_look(self.driver, "en", "dark")
         self.new_notebook("figures")
         self.menu_import("Import files…", [section, self.page_file()])
         self.assertEqual(self.review_titles(), ["So good", "Country figures"])
@@ -109,7 +110,8 @@ class ImportPagesTest(ImportSuite):
         self.assertIn('<p data-pemro-tags="question">Ask the bank</p>', text)
         self.assertIn("<p>📎 report.docx, 876 KB — not imported</p>", text)
         self.assertNotRegex(text, r"Unchecked|Checked|data:")
-        self.assertIn('Quickly sort and shade tables<br><span style="color: rgb(89,89,89)">▹</span>Convert tables to Excel spreadsheets', text)
+        # Imported on the dark theme, the page's dark grey is brought into it.
+        self.assertIn('Quickly sort and shade tables<br><span style="color: #a6a6a6;">▹</span>Convert tables to Excel spreadsheets', text)
         drawing = re.search(r'<img src="asset://([0-9a-f]{32})\.svg" alt="" width="172" height="204"', text)
         self.assertTrue(drawing, text)
         name = drawing.group(1) + ".svg"

@@ -3,17 +3,20 @@ end in the real application: a printout's pages in order, an attached picture ke
 check-box tag kept with its name, a package unpacked piece by piece, sections of a section group and
 single sections of one name from two folders kept apart, pages of one title renamed at once, files
 and packages refused each with its own reason, and a long summary that stays inside the window and
-goes when the next import starts. Packages are built here, byte by byte."""
+goes when the next import starts; a table of shaded cells and dark text imported on the dark theme
+reads clearly on the screen and follows a theme switch. Packages are built here, byte by byte."""
 import base64
+import collections
 import os
 import shutil
 import struct
+import subprocess
 import zlib
 
 from selenium.webdriver.common.by import By
 
 from test_feature_imports import FIXTURES, SHOTS, ImportSuite, png
-from support import harness
+from support import harness, real_keys
 from support.ui_driver import save_page_screenshot, x_screenshot
 
 
@@ -69,6 +72,59 @@ PRINTOUT_PAGE = (
     '<ul class="tagged-list"><li class="outline-element"><span class="note-tag-icon -checkbox" role="checkbox" '
     'aria-checked="false" data-tag-name="Project C"><svg viewBox="0 0 24 24"><path d="M4 3h16v16z"/></svg></span>'
     "Call the printer</li></ul></body></html>")
+
+
+def shaded_cell(text, align="", heading=False):
+    """A cell as the converter writes it for a table copied from the web into OneNote: its paragraph
+    aligned, its run in near-black, a heading cell shaded pale grey and bold."""
+    run = f'<span style="color: rgb(32,33,34);{" font-weight: bold;" if heading else ""}">{text}</span>'
+    shade = "background: rgb(234, 236, 240); " if heading else ""
+    aligned = f" text-align: {align};" if align else ""
+    return (f'<td style="{shade}min-width: 1px; padding: 2pt; vertical-align: top;"><div class="outline-element" '
+            f'style="margin-left: 0px;"><p style="font-family: &quot;Calibri&quot;, sans-serif; font-size: 11pt; '
+            f'line-height: 18px;{aligned}">{run}</p></div>\n</td>')
+
+
+SHADED_ROWS = [[shaded_cell(t, "center", True) for t in ("Rank", "Country", "GDP (US$ million)")],
+               [shaded_cell("1", "right"), shaded_cell("Luxembourg"), shaded_cell("85,755", "right")],
+               [shaded_cell("2", "right"), shaded_cell("Ireland"), shaded_cell("545,629", "right")]]
+SHADED_PAGE = (
+    '<html><head><title>Countries by GDP</title></head><body><div class="container-outline" style="left: 48px; '
+    'max-width: 624px; position: absolute; top: 115px;"><div class="outline-element" style="margin-left: 0px;">'
+    '<table border="1" cellpadding="0" cellspacing="0" style="border: 1pt solid #A3A3A3; border-collapse: collapse;">'
+    + "".join("<tr>" + "".join(row) + "</tr>" for row in SHADED_ROWS)
+    + '</table></div><div class="outline-element" style="margin-left: 0px;"><p style="font-family: &quot;Calibri&quot;, '
+    'sans-serif; font-size: 11pt; line-height: 18px;"><span style="color: rgb(0,0,0);">Figures of 2024, in black</span>'
+    "</p></div></div></body></html>")
+
+# The boxes of a drawn text (its range) and of what it is drawn on, in the page's pixels.
+TEXT_BOXES = """
+const [el, ground] = arguments;
+const range = document.createRange();
+range.selectNodeContents(el);
+const t = range.getBoundingClientRect(), g = ground.getBoundingClientRect();
+return {text: [t.left, t.top, t.width, t.height], ground: [g.left, g.top, g.width, g.height]};"""
+
+
+def screen_pixels(x, y, width, height):
+    """The X screen's pixels in a box, as `import` takes them: a list of (r, g, b)."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], env={**os.environ, "DISPLAY": harness.start_display()},
+                         capture_output=True, check=True, timeout=60).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw) - 2, 3)]
+
+
+def luminance(rgb):
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
 
 
 class OneNoteImportsTest(ImportSuite):
@@ -217,6 +273,76 @@ class OneNoteImportsTest(ImportSuite):
         self.assertTrue(self.wait_until(lambda: len(apart()) == 2, 20), apart())
         self.assertEqual(len({os.path.dirname(os.path.dirname(p)) for p in apart()}), 2, apart())
         x_screenshot("onenote-single-sections-placed-dark-en.png")
+
+    def on_screen_contrast(self, origin, el, ground):
+        """The contrast of the text of `el` against what it is drawn on (`ground`, the most common pixel
+        of its box) as the X screen shows them: the glyph pixel that stands out most against it."""
+        boxes = self.driver.execute_script(TEXT_BOXES, el, ground)
+        ox, oy = origin
+        x, y, w, h = boxes["ground"]
+        back = collections.Counter(screen_pixels(int(ox + x) + 2, int(oy + y) + 2, int(w) - 4, int(h) - 4)).most_common(1)[0][0]
+        x, y, w, h = boxes["text"]
+        glyphs = screen_pixels(int(ox + x), int(oy + y), max(1, int(w)), max(1, int(h)))
+        return max(contrast(p, back) for p in glyphs)
+
+    def test_a_shaded_table_imported_on_the_dark_theme_reads_clearly_and_follows_a_theme_switch(self):
+        self.look("en", "dark")
+        self.new_notebook("shaded")
+        self.menu_import("Import files…", [self.write("gdp.html", SHADED_PAGE)])
+        self.assertEqual(self.review_titles(), ["Countries by GDP"])
+        self.confirm()
+        note = self.wait_file(lambda p, text: p.startswith("shaded/") and "Luxembourg" in text, 30)
+        text = self.read(note)
+        # The cells keep their shading and alignment, the colours brought into the dark theme.
+        self.assertEqual(text.count('<td data-cell-attr="align=2;bg=#0f1115">'), 3, text)
+        self.assertEqual(text.count('<td data-cell-attr="align=3">'), 4, text)
+        self.assertIn('<span style="color: #ffffff;">Figures of 2024, in black</span>', text)
+        self.assertNotIn("rgb(", text)
+        self.assertEqual(text.count("color: #dddedf;"), 9, text)
+        self.note_row("Countries by GDP").click()
+        display = harness.start_display()
+        origin = real_keys.page_origin(self.driver, display, real_keys.focus_window(display, "Tovrin"))
+        find = """const [text] = arguments;
+            const w = document.createTreeWalker(document.querySelector('.note-body .be-editor'), NodeFilter.SHOW_TEXT);
+            for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data === text) return n.parentElement;
+            return null;"""
+
+        def readable(theme):
+            """Each heading, number and the black line reads on the screen at 4.5:1 or better."""
+            for word in ("Rank", "GDP (US$ million)", "85,755", "Luxembourg", "Figures of 2024, in black"):
+                el = self.wait_until(lambda: self.driver.execute_script(find, word), 15)
+                self.assertTrue(el, f"{word} is not shown")
+                ground = self.driver.execute_script("return arguments[0].closest('td') || arguments[0].closest('.be-editor > *')", el)
+                ratio = self.on_screen_contrast(origin, el, ground)
+                self.assertGreaterEqual(ratio, 4.5, f"{word} on the {theme} theme: {ratio:.2f}:1")
+            # A heading stands in the middle of its cell, a number at the cell's end.
+            boxes = [self.driver.execute_script(TEXT_BOXES, el, el.find_element(By.XPATH, "ancestor::td"))
+                     for el in (self.driver.execute_script(find, w) for w in ("Rank", "85,755"))]
+            (tx, _, tw, _), (gx, _, gw, _) = boxes[0]["text"], boxes[0]["ground"]
+            self.assertLess(abs((tx + tw / 2) - (gx + gw / 2)), 3, boxes[0])
+            (tx, _, tw, _), (gx, _, gw, _) = boxes[1]["text"], boxes[1]["ground"]
+            self.assertGreater(tx, gx + gw / 2, boxes[1])
+        self.assertTrue(self.wait_until(lambda: self.driver.execute_script(find, "Luxembourg"), 15))
+        readable("dark")
+        x_screenshot("onenote-shaded-table-dark-en.png")
+        # The user's key for the theme switch: the page recolours the open note through its editor.
+        self.driver.execute_script("""
+            const s = window.__tovrinData.shortcuts;
+            s.updateActiveBindings({...s.activeProfile().bindings, 'toggle-theme': s.parseKeys('Ctrl+Alt+J')});""")
+        real_keys.click_element(self.driver, display, origin, self.driver.execute_script(find, "Figures of 2024, in black"))
+        real_keys.press(display, "ctrl+alt+j")
+        self.wait_file(lambda p, t: p == note and t.count("bg=#eaecf0") == 3 and "#dddedf" not in t
+                       and t.count("color:#202122") == 9 and "color:#000000" in t, 20)
+        readable("light")
+        x_screenshot("onenote-shaded-table-light-en.png")
+        self.look("ar", "light")
+        readable("light")
+        x_screenshot("onenote-shaded-table-light-ar.png")
+        real_keys.press(display, "ctrl+alt+j")
+        self.wait_file(lambda p, t: p == note and t.count("bg=#0f1115") == 3 and t.count("color:#dddedf") == 9, 20)
+        readable("dark")
+        x_screenshot("onenote-shaded-table-dark-ar.png")
+        self.look("en", "dark")
 
     def shots(self, name):
         """The screen, when pictures are asked for, in English on dark and in Arabic on light, as
