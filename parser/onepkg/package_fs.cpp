@@ -176,7 +176,12 @@ ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const Pack
         },
         expected_heads(path));
     if (unwritten) return *unwritten;
-    const std::uint64_t length = TOVRIN_TRY(std::move(read));
+    // Bytes that cannot be unpacked (cut short, a bad checksum, more than declared) are the
+    // package's damage, not a fault of the reading.
+    if (read.is_error())
+      return make_error(ErrorKind::MalformedPackage,
+                        "failed to unpack cabinet entry " + entry.name + ": " + read.error().detail);
+    const std::uint64_t length = read.value();
 
     std::string ancestor;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {

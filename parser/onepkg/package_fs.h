@@ -78,8 +78,8 @@ TaggedPath normalize_entry_name(std::string_view name);
 
 // Unpacks the whole package into its temporary file, one entry after another, holding no more
 // than a piece of an entry in memory at a time. Fails with MalformedPackage (unreadable cabinet, an entry that
-// cannot be opened, too large to unpack, no table of contents) or IO (an entry that cannot
-// be decompressed or written out).
+// cannot be opened or decompressed, too large to unpack, no table of contents) or IO (an entry
+// that cannot be written out).
 ErrorOr<PackageFs> read_onepkg(std::span<const std::uint8_t> package, const PackageLimits& limits = {});
 
 // Stores `bytes` as the file at `path` (replacing one stored there), as unpacking does.

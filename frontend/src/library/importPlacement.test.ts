@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { Note } from "../store/types";
 import { autoRenameTitles, findTitleConflicts, importName, placeImport, type Placement } from "./importPlacement";
 import { createNotebook } from "./operations";
+import { buildLibraryIndex } from "./libraryIndex";
 import { settle, testLibrary } from "../../test/testLibrary";
 
 const existing = [{ title: "Plan" } as Note];
@@ -98,6 +99,34 @@ describe("import placement", () => {
     ]);
     const day = new Date().toISOString().slice(0, 10);
     expect(lib.host.read(`Recipes/Recipes/${day}/Soup.md`)).toBe("<p>hot</p>");
+  });
+
+  it("keeps a sub-page's level on its note, in the pages' order, and in the library's index", async () => {
+    const notebook = createNotebook("Trip", {}, lib.ctx);
+    await placeImport(
+      [
+        { title: "Page 2.1", content: "", onenoteSection: "S" },
+        { title: "Page 2.2", content: "", onenoteSection: "S", pageLevel: 1 },
+        { title: "Page 2.3", content: "", onenoteSection: "S", pageLevel: 2 },
+        { title: "Page 2.4", content: "", onenoteSection: "S" },
+      ],
+      { kind: "perFolder", notebookId: notebook.id, looseName: "Loose" },
+      lib.ctx,
+    );
+    await settle(lib.ctx);
+    const state = lib.store.getState();
+    const levels = (notes: { title: string; pageLevel?: unknown }[]) => notes.map((n) => [n.title, n.pageLevel]);
+    const expected = [
+      ["Page 2.1", undefined],
+      ["Page 2.2", 1],
+      ["Page 2.3", 2],
+      ["Page 2.4", undefined],
+    ];
+    expect(levels(state.notebooks[0].folders[0].notes)).toEqual(expected);
+    const index = buildLibraryIndex(state, [], { items: [], archivedItems: [] }) as {
+      notebooks: { sections: { notes: { title: string; pageLevel?: unknown }[] }[] }[];
+    };
+    expect(levels(index.notebooks[0].sections[0].notes)).toEqual(expected);
   });
 
   it("keeps an existing notebook rather than making another", async () => {

@@ -20,6 +20,9 @@ export interface ImportItem {
   notebook?: string;
   // For pages of a single OneNote section chosen by its path: the folders of that path.
   onenoteFolders?: string[];
+  // For a OneNote sub-page: how deep it lies under the page above it (1 for a sub-page, 2 for a
+  // sub-page of a sub-page); absent for a page of its own. The note keeps it.
+  pageLevel?: number;
 }
 
 // `newNotebook` names the notebook to make first when there is none to place the notes in.

@@ -240,7 +240,7 @@ export async function moveNote(noteId: string, targetFolderId: string, ctx = lib
 // so they keep their order; each is saved at once.
 export async function importNotes(
   folderId: string,
-  items: { title: string; content: string }[],
+  items: { title: string; content: string; pageLevel?: number }[],
   ctx = libraryContext(),
 ): Promise<Note[]> {
   const found = findSection(state(ctx).notebooks, folderId);
@@ -253,7 +253,13 @@ export async function importNotes(
     const note = await createNote(
       found.notebook.id,
       folderId,
-      { title: item.title, content: item.content, createdAt, titleSource: "manual" },
+      {
+        title: item.title,
+        content: item.content,
+        createdAt,
+        titleSource: "manual",
+        ...(item.pageLevel ? { extra: { pageLevel: item.pageLevel } } : {}),
+      },
       ctx,
     );
     if (note) created.push(note);

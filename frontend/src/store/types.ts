@@ -21,6 +21,9 @@ export interface Note {
   iconId?: string;
   iconColor?: string;
   iconStyle?: string;
+  // A page imported from OneNote as a sub-page: its level under the page above it (1 or 2), kept
+  // so the note list shows it under that page.
+  pageLevel?: number;
   [extra: string]: unknown;
 }
 

@@ -356,6 +356,14 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
     many: "تعذّرت قراءة {{count}} قسمًا من دفاتر الملاحظات.",
     other: "تعذّرت قراءة {{count}} قسم من دفاتر الملاحظات.",
   },
+  importsDoneNotebookSectionsUnreadable: {
+    zero: "لم يتعذّر قراءة أي قسم.",
+    one: "تعذّرت قراءة قسم واحد من دفتر الملاحظات.",
+    two: "تعذّرت قراءة قسمين من دفتر الملاحظات.",
+    few: "تعذّرت قراءة {{count}} أقسام من دفتر الملاحظات.",
+    many: "تعذّرت قراءة {{count}} قسمًا من دفتر الملاحظات.",
+    other: "تعذّرت قراءة {{count}} قسم من دفتر الملاحظات.",
+  },
   importsDoneTruncated: "أُخذ أول 2000 ملف فقط.",
   importsNothingTitle: "لم يكن هناك ما يُستورد",
   importsCancelledTitle: "أُلغي الاستيراد ولم تُضَف أي ملاحظة",
@@ -381,6 +389,13 @@ export const featureTextsAr: Pick<StringTable, keyof typeof featureTextsEn> = {
   importsReasonNotOneNote: "هذا ليس ملف OneNote",
   importsReasonPackageTooLarge: "الحزمة أكبر من أن تُستورد ({{size}} ميغابايت بعد فكّها)",
   importsReasonPackageTooManyFiles: "تضم الحزمة ملفات أكثر من أن تُستورد",
+  importsReasonDamagedPackage: "الحزمة تالفة",
+  importsReasonPackageNoNotebook: "لا تضم الحزمة دفتر ملاحظات",
+  importsReasonNoPages: "لا صفحات فيه",
+  importsReasonNotExported:
+    "تعذّر على Tovrin قراءة ملف OneNote هذا. يعني ذلك في الغالب أنه نُسخ من مجلد المستندات أو OneDrive بدلًا من تصديره. في OneNote، استخدم ملف ▸ تصدير واختر الصيغة المناسبة: لصفحة أو قسم ← قسم OneNote 2007-2016 (.one)؛ ولدفتر ملاحظات كامل ← حزمة OneNote (.onepkg). ثم استورد الملف المُصدَّر هنا. (نسخ ملفات .one من القرص لا يفيد — يجب تصديرها من OneNote.)",
+  importsExportNotebookAdvice:
+    "الأقسام التي تعذّرت قراءتها نُسخت في الغالب من مجلد المستندات أو OneDrive بدلًا من تصديرها. في OneNote، استخدم ملف ▸ تصدير، واختر دفتر الملاحظات ← حزمة OneNote (.onepkg)، ثم استورد تلك الحزمة هنا.",
   importsAttachmentLine: "📎 {{name}}، {{size}} — لم يُستورد",
   importsAttachmentLineNoSize: "📎 {{name}} — لم يُستورد",
   importsAttachmentUnnamed: "مرفق",

@@ -238,6 +238,10 @@ export const featureTextsEn = {
     one: "1 section of a notebook could not be read.",
     other: "{{count}} sections of notebooks could not be read.",
   },
+  importsDoneNotebookSectionsUnreadable: {
+    one: "1 section of the notebook could not be read.",
+    other: "{{count}} sections of the notebook could not be read.",
+  },
   importsDoneTruncated: "Only the first 2,000 files were taken.",
   importsNothingTitle: "There was nothing to import",
   importsCancelledTitle: "Import cancelled; no notes were added",
@@ -263,6 +267,13 @@ export const featureTextsEn = {
   importsReasonNotOneNote: "this is not a OneNote file",
   importsReasonPackageTooLarge: "the package is too large to import ({{size}} MB unpacked)",
   importsReasonPackageTooManyFiles: "the package holds too many files to import",
+  importsReasonDamagedPackage: "the package is damaged",
+  importsReasonPackageNoNotebook: "the package holds no notebook",
+  importsReasonNoPages: "there are no pages in it",
+  importsReasonNotExported:
+    "Tovrin couldn't read this OneNote file. This almost always means it was copied from your Documents/OneDrive folder instead of exported. In OneNote, use File ▸ Export and pick the right format: a Page or a Section → OneNote 2007-2016 Section (.one); a whole Notebook → OneNote Package (.onepkg). Then import that exported file here. (Copying .one files from disk does not work — they must be exported from OneNote.)",
+  importsExportNotebookAdvice:
+    "Sections that cannot be read were most likely copied from your Documents/OneDrive folder instead of exported. In OneNote, use File ▸ Export, pick Notebook → OneNote Package (.onepkg), then import that package here.",
   importsAttachmentLine: "📎 {{name}}, {{size}} — not imported",
   importsAttachmentLineNoSize: "📎 {{name}} — not imported",
   importsAttachmentUnnamed: "attachment",

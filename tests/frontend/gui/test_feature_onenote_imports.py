@@ -7,6 +7,7 @@ goes when the next import starts; a table of shaded cells and dark text imported
 reads clearly on the screen and follows a theme switch. Packages are built here, byte by byte."""
 import base64
 import collections
+import json
 import os
 import shutil
 import struct
@@ -32,16 +33,16 @@ def cabinet(folders, entries):
     return bytes(out)
 
 
-def mszip_cabinet(files):
+def mszip_cabinet(files, checksum=0):
     """A cabinet of one MSZIP folder holding the (name, bytes) `files`, as OneNote packs a notebook:
-    each 32 KiB of the files' bytes deflated in a block of its own."""
+    each 32 KiB of the files' bytes deflated in a block of its own, under `checksum` (0: none)."""
     data = b"".join(content for _, content in files)
     blocks = []
     for start in range(0, max(len(data), 1), 32768):
         piece = data[start:start + 32768]
         packer = zlib.compressobj(9, zlib.DEFLATED, -15)
         packed = b"CK" + packer.compress(piece) + packer.flush()
-        blocks.append(struct.pack("<IHH", 0, len(packed), len(piece)) + packed)
+        blocks.append(struct.pack("<IHH", checksum, len(packed), len(piece)) + packed)
     entries, offset = b"", 0
     for name, content in files:
         entries += struct.pack("<IIHHHH", len(content), offset, 0, 0x5A21, 0x6000, 0x20) + name.encode() + b"\0"
@@ -175,7 +176,7 @@ class OneNoteImportsTest(ImportSuite):
         toast, lines = self.error_notice()
         self.assertEqual(lines[:6], [
             "The files could not be imported",
-            "64 files could not be read. 1 section of a notebook could not be read.",
+            "64 files could not be read. 1 section of the notebook could not be read.",
             "empty.one: the file is empty",
             "renamed.one: this is not a OneNote file",
             "Huge.onepkg: the package is too large to import (4295 MB unpacked)",
@@ -209,6 +210,49 @@ class OneNoteImportsTest(ImportSuite):
         self.shots("onenote-review-renamed")
         self.confirm()
         self.wait_file(lambda p, text: p.endswith("/Minutes (2).md") and "second" in text, 20)
+
+    def sample_notebook_files(self):
+        """The shared sample notebook with sub-pages, as (name in a package, bytes) pairs."""
+        book = os.path.join(FIXTURES, "onenote", "libmson-sample-text")
+        if not os.path.isdir(book):
+            self.skipTest(f"the OneNote sample {book} is absent (TOVRIN_FIXTURES_DIR)")
+        files = []
+        for name in sorted(os.listdir(book)):
+            with open(os.path.join(book, name), "rb") as f:
+                files.append((f"Trip\\{name}", f.read()))
+        return files
+
+    def test_damaged_packages_and_a_torn_section_are_told_apart_in_the_interface_language(self):
+        files = self.sample_notebook_files()
+        whole = mszip_cabinet(files)
+        sections = [f for f in files if not f[0].endswith(".onetoc2")]
+        self.new_notebook("damaged")
+        before = self.note_files()
+        # A package is an export already: its damage is said, with no advice to export it; a section
+        # file that cannot be read is told to be exported from OneNote. Each in the interface's words.
+        expected = {
+            "ar": ["Cut.onepkg: الحزمة تالفة", "Summed.onepkg: الحزمة تالفة", "Bare.onepkg: لا تضم الحزمة دفتر ملاحظات",
+                   "Torn.one: تعذّر على Tovrin قراءة ملف OneNote هذا."],
+            "en": ["Cut.onepkg: the package is damaged", "Summed.onepkg: the package is damaged",
+                   "Bare.onepkg: the package holds no notebook", "Torn.one: Tovrin couldn't read this OneNote file."],
+        }
+        for language, theme in (("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            paths = [
+                self.write(f"{language}/Cut.onepkg", whole[:len(whole) // 2]),
+                self.write(f"{language}/Summed.onepkg", mszip_cabinet(files, checksum=0x12345678)),
+                self.write(f"{language}/Bare.onepkg", mszip_cabinet(sections)),
+                self.write(f"{language}/Torn.one", sections[1][1][:6000]),
+            ]
+            self.onenote_import(paths)
+            toast, lines = self.error_notice()
+            self.assertEqual(lines[2:5], expected[language][:3], lines)
+            self.assertTrue(lines[5].startswith(expected[language][3]), lines)
+            self.assertEqual(len(lines), 6, lines)
+            x_screenshot(f"onenote-damaged-packages-{theme}-{language}.png")
+            toast.find_element(By.CSS_SELECTOR, ".icon-button").click()
+            self.wait_gone(".toast.error")
+        self.assertEqual(self.note_files(), before)
 
     def test_a_printout_an_attached_picture_and_a_check_box_tag_are_kept(self):
         self.new_notebook("printout")
@@ -363,23 +407,53 @@ class OneNoteImportsTest(ImportSuite):
             == ["rtl" if language == "ar" else "ltr", theme == "dark"]))
 
     def test_a_package_unpacked_piece_by_piece_comes_in_whole(self):
-        fixtures = os.path.join(FIXTURES, "onenote")
-        if not os.path.isdir(fixtures):
-            self.skipTest(f"the OneNote samples {fixtures} are absent (TOVRIN_FIXTURES_DIR)")
-        book = os.path.join(fixtures, "libmson-sample-text")
-        files = []
-        for name in sorted(os.listdir(book)):
-            with open(os.path.join(book, name), "rb") as f:
-                files.append((f"Trip\\{name}", f.read()))
+        files = self.sample_notebook_files()
         self.new_notebook("packed")
         self.onenote_import([self.write("Trip.onepkg", mszip_cabinet(files))])
         titles = self.review_titles()
         self.assertTrue(titles)
         places = {self.text(w) for w in self.all(".import-where")}
         self.assertEqual(places, {"Neuer Abschnitt 1", "Section 1", "Section 2"})
+        # Sub-pages keep their level: listed in the pages' order, each set in under the page above it.
+        levels = lambda rows, title: {  # noqa: E731
+            self.text_or_value(r, title): r.get_attribute("data-page-level") for r in rows}
+        rows = levels(self.all("[data-import-row]"), lambda r: r.find_element(By.CSS_SELECTOR, ".text-input"))
+        self.assertEqual([rows.get(t) for t in ("Page 2.1", "Page 2.2", "Page 2.3", "Page 2.4")], [None, "1", "2", None])
+        order = [t for t in titles if t.startswith("Page 2.")]
+        self.assertEqual(order, ["Page 2.1", "Page 2.2", "Page 2.3", "Page 2.4"])
         self.shots("onenote-package-review")
         self.confirm()
         packed = lambda: [p for p in self.note_files() if p.startswith("packed/")]  # noqa: E731
         self.assertTrue(self.wait_until(lambda: len(packed()) == len(titles), 30), packed())
         self.assertEqual({os.path.basename(os.path.dirname(os.path.dirname(p))) for p in packed()},
                          {"Neuer Abschnitt 1", "Section 1", "Section 2"})
+        # The library keeps the levels, in the pages' order, and its list shows them.
+
+        def kept():
+            with open(os.path.join(self.notes_root(), "library.json"), encoding="utf-8") as f:
+                book = [nb for nb in json.load(f)["notebooks"] if nb["name"] == "packed"]
+            notes = [n for section in (book[0]["sections"] if book else []) if section["name"] == "Section 2"
+                     for n in section["notes"]]
+            return [(n["title"], n.get("pageLevel")) for n in notes]
+        self.assertTrue(self.wait_until(lambda: kept() == [("Page 2.1", None), ("Page 2.2", 1), ("Page 2.3", 2),
+                                                           ("Page 2.4", None)], 20), kept())
+        self.tree_row("Section 2").click()
+        for language, theme in (("ar", "light"), ("en", "dark")):
+            self.look(language, theme)
+            self.note_row("Page 2.3")
+            listed = levels(self.all(".note-row"), lambda r: r.find_element(By.CSS_SELECTOR, ".note-row-title"))
+            self.assertEqual({t: listed.get(t) for t in ("Page 2.1", "Page 2.2", "Page 2.3")},
+                             {"Page 2.1": None, "Page 2.2": "1", "Page 2.3": "2"})
+            # Set in from the side the text starts at: the right in Arabic, the left in English.
+            inset = {t: self.driver.execute_script(
+                "const t = arguments[0].getBoundingClientRect(), r = arguments[0].closest('.note-row').getBoundingClientRect();"
+                " return arguments[1] ? r.right - t.right : t.left - r.left;",
+                self.note_row(t).find_element(By.CSS_SELECTOR, ".note-row-title"), language == "ar")
+                for t in ("Page 2.1", "Page 2.2", "Page 2.3")}
+            self.assertLess(inset["Page 2.1"], inset["Page 2.2"], inset)
+            self.assertLess(inset["Page 2.2"], inset["Page 2.3"], inset)
+            x_screenshot(f"onenote-sub-pages-{theme}-{language}.png")
+
+    def text_or_value(self, row, find):
+        field = find(row)
+        return field.get_attribute("value") if field.tag_name == "input" else self.text(field)

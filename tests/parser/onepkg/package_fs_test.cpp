@@ -161,8 +161,9 @@ TEST(PackageFsTest, PackagesThatAreRefused) {
        write_cabinet(
            {{"a.onetoc2", std::vector<std::uint8_t>(22u << 20, 0), 300u << 20, {}}, {"b.one", {}, 300u << 20, {}}}),
        ErrorKind::MalformedPackage, "Malformed OneNote package: package is too large to unpack (653 MB unpacked)"},
-      {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u, {}}}), ErrorKind::IO,
-       "I/O failure: "},
+      // Damage inside the data is the package's, in words of its own: what it is, where.
+      {"entry shorter than declared", write_cabinet({{"t.onetoc2", bytes_of("x"), 5000u, {}}}),
+       ErrorKind::MalformedPackage, "Malformed OneNote package: failed to unpack cabinet entry t.onetoc2: "},
   };
   for (const Case& c : cases) {
     auto fs = read_onepkg(c.bytes);

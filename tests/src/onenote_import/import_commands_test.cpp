@@ -275,6 +275,17 @@ TEST(ImportCommands, Messages) {
                                        ' ', 'r', 'e', 'n', 'a', 'm', 'e', 'd', '\n'};
   using tovrin::parser::packaged_test::write_cabinet;
   const auto huge = write_cabinet({{"a.onetoc2", {'x'}, 0x7FFF0000u, {}}, {"b.one", {'y'}, 0x7FFF0000u, {}}});
+  // Packages damaged in their data, cut short or with a wrong checksum, and one without a notebook:
+  // each told as the package's own fault, never as a failure to read the disk.
+  const std::vector<std::uint8_t> toc(200, 'x');
+  auto cut = write_cabinet({{"B/Open.onetoc2", toc, {}, {}}});
+  cut.resize(cut.size() - 100);
+  auto summed = write_cabinet({{"B/Open.onetoc2", toc, {}, {}}});
+  const std::size_t data_at = summed[36] | (summed[37] << 8) | (summed[38] << 16) | (summed[39] << 24);
+  summed[data_at] = 0x5A;
+  const auto bare = write_cabinet({{"B/S.one", toc, {}, {}}});
+  const std::string damaged =
+      "Failed to convert OneNote file: Malformed OneNote package: failed to unpack cabinet entry ";
   struct Case {
     std::string arguments;
     std::string error;  // empty: converts
@@ -306,6 +317,10 @@ TEST(ImportCommands, Messages) {
       {"convert_onenote " + write("huge.onepkg", huge),
        "Failed to convert OneNote file: Malformed OneNote package: package is too large to unpack (4295 MB "
        "unpacked)"},
+      {"convert_onenote " + write("cut.onepkg", cut), damaged + "B/Open.onetoc2: read error"},
+      {"convert_onenote " + write("summed.onepkg", summed), damaged + "B/Open.onetoc2: checksum mismatch"},
+      {"convert_onenote " + write("bare.onepkg", bare),
+       "Failed to convert OneNote file: Malformed OneNote package: package does not contain a .onetoc2 file"},
   };
   for (const auto& c : cases) {
     Answer a = invoke(s, c.arguments);

@@ -333,6 +333,7 @@ function Review({ items: initial }: { items: ImportItem[] }) {
               role="listitem"
               className={clash ? "import-row conflict" : "import-row"}
               data-import-row={index}
+              data-page-level={entry.item.pageLevel}
             >
               <input
                 type="checkbox"

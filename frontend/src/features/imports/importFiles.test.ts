@@ -78,6 +78,23 @@ describe("import files", () => {
     expect(found).toEqual(["Untitled Page: plan b.xlsx"]);
   });
 
+  it("keeps each sub-page's level as the converter gives it, at most two deep", async () => {
+    const levels = [0, 1, 2, 0, 1, 5, undefined];
+    const items = await oneNoteItems(
+      [{ name: "S", pages: levels.map((level, n) => ({ title: `p${n}`, html: "", level })) }],
+      run(),
+    );
+    expect(items.map((i) => [i.title, i.pageLevel])).toEqual([
+      ["p0", undefined],
+      ["p1", 1],
+      ["p2", 2],
+      ["p3", undefined],
+      ["p4", 1],
+      ["p5", 2],
+      ["p6", undefined],
+    ]);
+  });
+
   it.each([
     [
       "section groups, and notebooks where those share a place",

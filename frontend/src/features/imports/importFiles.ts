@@ -33,8 +33,8 @@ export const IMPORT_EXTENSIONS = ["md", "markdown", "txt", "html", "htm", "one",
 export const MAX_IMPORT_BYTES = 20 * 1024 * 1024;
 export const MAX_IMPORT_FILES = 2000;
 
-export const ONENOTE_FAILURE =
-  "Tovrin couldn't read this OneNote file. This almost always means it was copied from your Documents/OneDrive folder instead of exported. In OneNote, use File ▸ Export and pick the right format: a Page or a Section → OneNote 2007-2016 Section (.one); a whole Notebook → OneNote Package (.onepkg). Then import that exported file here. (Copying .one files from disk does not work — they must be exported from OneNote.)";
+// The converter's answer for a notebook or section that holds no page at all.
+export const NO_PAGES = "No readable pages were found in the converted OneNote file.";
 
 export const extensionOf = (name: string) =>
   name.includes(".") ? name.slice(name.lastIndexOf(".") + 1).toLowerCase() : "";
@@ -133,6 +133,10 @@ function pageTitle(title: string): string {
   return `${space > cut.length / 2 ? cut.slice(0, space) : cut}…`;
 }
 
+// A sub-page's level as the converter gives it (0 for a page of its own); OneNote nests pages at
+// most two deep.
+const subPageLevel = (level: number | undefined) => (Number.isInteger(level) && level! > 0 ? Math.min(level!, 2) : 0);
+
 // Each page of each converted section, in order; sections are kept by their trimmed names. `path`
 // is the file's path (its name alone when dropped): a notebook's pages carry the notebook's name,
 // a single section's the folders it lies in.
@@ -151,6 +155,7 @@ export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, 
         ...(section.groups?.length ? { onenoteGroups: section.groups.map((g) => g.trim()) } : {}),
         ...(notebook ? { notebook } : {}),
         ...(folders.length ? { onenoteFolders: folders } : {}),
+        ...(subPageLevel(page.level) ? { pageLevel: subPageLevel(page.level) } : {}),
       };
       const cleanUp: CleanUp = async (slicing) => {
         const converted = await convertForeignPageInSlices(page.html, run.options, slicing);
@@ -166,7 +171,7 @@ export async function oneNoteItems(sections: OneNoteSection[], run: ProduceRun, 
 }
 
 // Each path's shortest end (a path being a list of folder names) that no other path ends in.
-function distinctEnds(paths: string[][]): string[][] {
+export function distinctEnds(paths: string[][]): string[][] {
   const end = (path: string[], n: number) => path.slice(-n).join("/");
   return paths.map((path) => {
     let n = 1;

@@ -4,7 +4,7 @@ import type { ConvertedSection, ImportFolderScan } from "../../host/commandTypes
 import type { NoteStorage } from "../../host/noteStorage";
 import { convertForeignPage } from "../../blockeditor/importConvert";
 import { CANCELLED } from "../../blockeditor/importWalk";
-import { ONENOTE_FAILURE, READ_TOO_LARGE, oneNoteItems, textItem } from "./importFiles";
+import { NO_PAGES, READ_TOO_LARGE, oneNoteItems, textItem } from "./importFiles";
 import { cleanUpLater, failureReason, readCandidates, type Candidate, type Progress } from "./importRun";
 import {
   chooseOneNote,
@@ -81,7 +81,7 @@ describe("reading an import's files", () => {
     // A file that could not be reached is told as such, a OneNote file whatever its converter said.
     expect(outcome.failures).toEqual([
       { name: "b.txt", error: "Could not read b.txt: gone", reason: "unreadable" },
-      { name: "c.one", error: ONENOTE_FAILURE },
+      { name: "c.one", error: "Failed to convert OneNote file: bad header", reason: "notExported" },
       {
         name: "e.one",
         error: "Failed to convert OneNote file: No such file or directory (os error 2)",
@@ -110,6 +110,69 @@ describe("reading an import's files", () => {
     ["The import was cancelled.", null],
   ])("tells %s as %s", (error, reason) => {
     expect(failureReason(error)).toBe(reason);
+  });
+
+  // What the converter says of a OneNote file, by the kind of file: a package's damage and a
+  // package without a notebook are told as such, a section or notebook file that cannot be read is
+  // advised to be exported, and a fault that is no file's keeps its own text.
+  const CONVERT = "Failed to convert OneNote file: ";
+  it.each([
+    [
+      "Trip.onepkg",
+      `${CONVERT}Malformed OneNote package: failed to unpack cabinet entry T/S.one: read error`,
+      "damagedPackage",
+    ],
+    [
+      "Trip.onepkg",
+      `${CONVERT}Malformed OneNote package: failed to unpack cabinet entry T/S.one: checksum mismatch`,
+      "damagedPackage",
+    ],
+    [
+      "Trip.onepkg",
+      `${CONVERT}Malformed OneNote package: failed to read cabinet: bad or corrupt cabinet data`,
+      "damagedPackage",
+    ],
+    ["Trip.onepkg", `${CONVERT}Malformed OneStore data: bad header`, "damagedPackage"],
+    [
+      "Trip.onepkg",
+      `${CONVERT}Malformed OneNote package: package does not contain a .onetoc2 file`,
+      "packageNoNotebook",
+    ],
+    ["Trip.onepkg", `${CONVERT}I/O failure: write unpacked package: No space left on device`, undefined],
+    ["Trip.onepkg", NO_PAGES, "noPages"],
+    ["Open.onetoc2", NO_PAGES, "noPages"],
+    ["Open.onetoc2", `${CONVERT}Malformed OneStore data: bad header`, "notExported"],
+    ["Torn.one", `${CONVERT}Malformed OneNote file data: bad chunk`, "notExported"],
+    ["Torn.one", "Failed to read converted output: gone", undefined],
+  ])("tells a failure of %s (%s) as %s", async (name, error, reason) => {
+    const outcome = await read([
+      candidate(name, async () => {
+        throw error;
+      }),
+    ]);
+    expect(outcome.failures).toEqual([{ name, error, ...(reason ? { reason } : {}) }]);
+  });
+
+  it("names the folders of notebooks whose failures would read alike", async () => {
+    const lost = (section: string) => [{ name: section, pages: [], unreadable: "missing" }];
+    const sources = deps(
+      {},
+      {
+        "/in/2023/Open Notebook.onetoc2": lost("Section 1.one"),
+        "/in/2024/Open Notebook.onetoc2": lost("Section 1.one"),
+        "/in/2024/Work/Open Notebook.onetoc2": lost("Plans.one"),
+      },
+    );
+    const chosen = pathsSelection(
+      ["/in/2023/Open Notebook.onetoc2", "/in/2024/Open Notebook.onetoc2", "/in/2024/Work/Open Notebook.onetoc2"],
+      sources,
+    );
+    const outcome = await read(chosen.candidates);
+    expect(outcome.failures.map((f) => f.name)).toEqual([
+      "2023/Open Notebook.onetoc2 › Section 1.one",
+      "2024/Open Notebook.onetoc2 › Section 1.one",
+      "Open Notebook.onetoc2 › Plans.one",
+    ]);
   });
 
   it("stops before the next file once cancelled", async () => {
@@ -184,7 +247,7 @@ describe("OneNote pages cleaned up once the review shows", () => {
     const outcome = await readCandidates([oneNote("a.one"), failing, oneNote("c.one")], () => undefined);
     const contents = await cleanUpLater(outcome, {});
     expect(outcome.items.filter((item) => contents.has(item)).map((item) => item.title)).toEqual(["a.one", "c.one"]);
-    expect(outcome.failures).toEqual([{ name: "bad.one", error: ONENOTE_FAILURE }]);
+    expect(outcome.failures).toEqual([{ name: "bad.one", error: "clean-up broke" }]);
     expect(outcome.attachments.map((a) => a.file)).toEqual(["a.one", "c.one"]);
   });
 
@@ -312,7 +375,7 @@ describe("import sources", () => {
     const outcome = await read([...chosen!.candidates, pdfCandidate("/in/scan.pdf", sources)]);
     expect(outcome.items.map((i) => i.title)).toEqual(["Packing"]);
     expect(outcome.failures).toEqual([
-      { name: "broken.onetoc2", error: ONENOTE_FAILURE },
+      { name: "broken.onetoc2", error: "Failed to convert OneNote file: no sections", reason: "notExported" },
       { name: "scan.pdf", error: NO_PDF_TEXT },
     ]);
   });

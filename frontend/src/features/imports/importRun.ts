@@ -6,7 +6,15 @@ import { CANCELLED, type Slicing } from "../../blockeditor/importWalk";
 import type { ImportItem } from "../../library/importPlacement";
 import { failureText, isMissingFailure } from "../../host/failures";
 import type { StringParams } from "../../strings";
-import { isOneNote, ONENOTE_FAILURE, READ_TOO_LARGE, type CleanUp, type ProduceRun } from "./importFiles";
+import {
+  distinctEnds,
+  extensionOf,
+  isOneNote,
+  NO_PAGES,
+  READ_TOO_LARGE,
+  type CleanUp,
+  type ProduceRun,
+} from "./importFiles";
 
 /** An attachment a page carried that was not brought into the note. */
 export interface SkippedAttachment extends Attachment {
@@ -19,6 +27,8 @@ export interface Candidate {
   name: string;
   // "/"-separated folder path inside the import; empty for single files.
   folder: string;
+  // The file's full path, where it was chosen by one.
+  path?: string;
   size?: number;
   kind?: "onenote";
   produce(run: ProduceRun): Promise<ImportItem[]>;
@@ -47,7 +57,11 @@ export type FailureReason =
   | "emptyFile"
   | "notOneNote"
   | "packageTooLarge"
-  | "packageTooManyFiles";
+  | "packageTooManyFiles"
+  | "damagedPackage"
+  | "packageNoNotebook"
+  | "noPages"
+  | "notExported";
 
 // The converter's words for a section it could not read, as a notebook's answer gives them.
 const SECTION_REASONS: Record<string, FailureReason> = {
@@ -57,9 +71,12 @@ const SECTION_REASONS: Record<string, FailureReason> = {
   missing: "missingSection",
 };
 
-// What the converter says of a OneNote file it cannot read, where that is more than damage: these
-// need no advice on exporting, which would not help. A package's unpacked size comes with it.
-function oneNoteReason(error: string): Pick<Failure, "reason" | "params"> | null {
+// What the converter says of a OneNote file it cannot read, in the interface's words. A package
+// that cannot be unpacked is damaged or holds no notebook: it is an export already, so exporting
+// again is no advice for it. A section or notebook file whose content cannot be read (OneNote's
+// own header, then damage) looks like a copy of a synced folder: exporting it from OneNote helps.
+// Anything else (no temporary folder, a page that failed to clean up) keeps the text it came with.
+function oneNoteReason(name: string, error: string): Pick<Failure, "reason" | "params"> | null {
   if (error.includes("The section is password-protected")) return { reason: "passwordProtected" };
   if (error.includes("The section was made by OneNote 2007 or earlier")) return { reason: "oldFormat" };
   if (error.endsWith("OneNote file: the file is empty")) return { reason: "emptyFile" };
@@ -67,8 +84,15 @@ function oneNoteReason(error: string): Pick<Failure, "reason" | "params"> | null
   const large = /package is too large to unpack \((\d+) MB unpacked\)$/.exec(error);
   if (large) return { reason: "packageTooLarge", params: { size: Number(large[1]) } };
   if (error.includes("package holds too many entries to unpack")) return { reason: "packageTooManyFiles" };
-  return null;
+  if (error.includes("package does not contain a .onetoc2 file")) return { reason: "packageNoNotebook" };
+  if (error === NO_PAGES) return { reason: "noPages" };
+  if (!error.startsWith(CONVERT_FAILED)) return null;
+  if (extensionOf(name) !== "onepkg") return { reason: "notExported" };
+  // A package's damage is told as such; a fault of this machine's (writing it out) is not.
+  return error.startsWith(`${CONVERT_FAILED}I/O failure: `) ? null : { reason: "damagedPackage" };
 }
+
+const CONVERT_FAILED = "Failed to convert OneNote file: ";
 
 export interface Failure {
   name: string;
@@ -119,17 +143,32 @@ export function failureReason(error: string): FailureReason | null {
 }
 
 // A file that could not be reached says why in words of our own (the system's text and number go
-// to the log); a OneNote file that cannot be read gets the one explanation that helps (export it
-// from OneNote), whatever the converter said; any other file keeps its own reason.
+// to the log), as does a OneNote file the converter could not read; any other file keeps its own
+// reason.
 function failureOf(name: string, error: unknown): Failure {
   const text = failureText(error);
   const access = failureReason(text);
-  const known = access ? { reason: access } : isOneNote(name) ? oneNoteReason(text) : null;
+  const known = access ? { reason: access } : isOneNote(name) ? oneNoteReason(name, text) : null;
   if (known) {
     console.warn(`Import of ${name} failed:`, text);
     return { name, error: text, ...known };
   }
-  return { name, error: isOneNote(name) ? ONENOTE_FAILURE : text };
+  return { name, error: text };
+}
+
+// Failures that would read alike (two notebooks' tables of contents share their name, and each
+// misses a section of one name) name their files with as many of their folders as tell them apart.
+function tellApart(failures: Failure[], paths: Map<Failure, string>): void {
+  const byName = new Map<string, Failure[]>();
+  for (const f of failures) byName.set(f.name, [...(byName.get(f.name) ?? []), f]);
+  for (const alike of byName.values()) {
+    const known = alike.filter((f) => paths.has(f));
+    const folders = known.map((f) => paths.get(f)!.split("/").slice(0, -1).filter(Boolean));
+    if (new Set(folders.map((path) => path.join("/"))).size < 2) continue;
+    distinctEnds(folders).forEach((end, n) => {
+      if (end.length) known[n].name = `${end.join("/")}/${known[n].name}`;
+    });
+  }
 }
 
 export async function readCandidates(
@@ -139,6 +178,7 @@ export async function readCandidates(
   options: ForeignOptions = {},
 ): Promise<ReadOutcome> {
   const outcome: ReadOutcome = { items: [], failures: [], attachments: [], later: [], cancelled: false };
+  const paths = new Map<Failure, string>();
   // OneNote pages after the last file of any other kind are cleaned up once the review shows:
   // clean-ups then still run in the files' order, so tags are made and attachments listed as before.
   let laterFrom = candidates.length;
@@ -173,14 +213,18 @@ export async function readCandidates(
       if (later.length === 0) outcome.attachments.push(...found);
       outcome.failures.push(...lost);
       outcome.later.push(...later);
+      if (candidate.path) lost.forEach((f) => paths.set(f, candidate.path!));
     } catch (error) {
       if (error instanceof Error && error.message === CANCELLED) {
         outcome.cancelled = true;
         break;
       }
-      outcome.failures.push(failureOf(candidate.name, error));
+      const failure = failureOf(candidate.name, error);
+      outcome.failures.push(failure);
+      if (candidate.path) paths.set(failure, candidate.path);
     }
   }
+  tellApart(outcome.failures, paths);
   // No report of the end: what follows (the review, or the summary) takes the progress's place in
   // the same turn, so "all read" would never be drawn, only cost a render on the way to the review.
   return outcome;

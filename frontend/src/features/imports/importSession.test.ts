@@ -6,7 +6,7 @@ import { flushMainStore, useStore } from "../../store";
 import { translate, type Language } from "../../strings";
 import { convertForeignPage } from "../../blockeditor/importConvert";
 import { afterNextFrame } from "../../blockeditor/importWalk";
-import { ONENOTE_FAILURE, oneNoteItems } from "./importFiles";
+import { oneNoteItems } from "./importFiles";
 import type { Candidate } from "./importRun";
 import { finishReview, runImport, useImportSession } from "./importSession";
 
@@ -40,6 +40,10 @@ const notebook = (name: string, sections: string[], unreadable: Record<string, s
       run,
     ),
 });
+
+const EXPORT_IT = translate("en", "importsReasonNotExported");
+const EXPORT_NOTEBOOK = translate("en", "importsExportNotebookAdvice");
+const CONVERT = "Failed to convert OneNote file: ";
 
 const GONE = "Could not read /in/gone.md: No such file or directory (os error 2)";
 const LOCKED = "Could not read /in/locked.md: Permission denied (os error 13)";
@@ -149,11 +153,55 @@ describe("the closing notice of an import", () => {
       [
         "Some files could not be imported",
         "Imported 1 note.",
-        "3 sections of notebooks could not be read.",
+        "3 sections of the notebook could not be read.",
         "Work.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
         "Work.onetoc2 › Gone.one: the notebook lists this section, but it is not in the notebook's folder",
         "Work.onetoc2 › Torn.one: the section is damaged or could not be read",
-        ONENOTE_FAILURE,
+        EXPORT_NOTEBOOK,
+      ],
+    ],
+    // A package is an export already: its damage is told, with no advice to export it.
+    [
+      "en",
+      [
+        notebook("Trip.onepkg", ["Plans"], { "Torn.one": "damaged" }),
+        notebook("Home.onetoc2", ["Rooms"], { "Attic.one": "damaged" }),
+        failing(
+          "Cut.onepkg",
+          `${CONVERT}Malformed OneNote package: failed to unpack cabinet entry Cut/S.one: read error`,
+        ),
+        failing(
+          "Sum.onepkg",
+          `${CONVERT}Malformed OneNote package: failed to unpack cabinet entry Sum/S.one: checksum mismatch`,
+        ),
+        failing("Bare.onepkg", `${CONVERT}Malformed OneNote package: package does not contain a .onetoc2 file`),
+      ],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 2 notes.",
+        "3 files could not be read. 2 sections of notebooks could not be read.",
+        "Trip.onepkg › Torn.one: the section is damaged or could not be read",
+        "Home.onetoc2 › Attic.one: the section is damaged or could not be read",
+        "Cut.onepkg: the package is damaged",
+        "Sum.onepkg: the package is damaged",
+        "Bare.onepkg: the package holds no notebook",
+        EXPORT_NOTEBOOK,
+      ],
+    ],
+    [
+      "en",
+      [
+        notebook("Trip.onepkg", ["Plans"], { "Torn.one": "damaged" }),
+        failing("Blank.onetoc2", "No readable pages were found in the converted OneNote file."),
+      ],
+      [],
+      [
+        "Some files could not be imported",
+        "Imported 1 note.",
+        "1 file could not be read. 1 section of the notebook could not be read.",
+        "Trip.onepkg › Torn.one: the section is damaged or could not be read",
+        "Blank.onetoc2: there are no pages in it",
       ],
     ],
     [
@@ -162,7 +210,7 @@ describe("the closing notice of an import", () => {
       [],
       [
         "The file could not be imported",
-        "2 sections of notebooks could not be read.",
+        "2 sections of the notebook could not be read.",
         "Moved.onetoc2 › A.one: the notebook lists this section, but it is not in the notebook's folder",
         "Moved.onetoc2 › B.one: the notebook lists this section, but it is not in the notebook's folder",
       ],
@@ -185,7 +233,7 @@ describe("the closing notice of an import", () => {
         "empty.one: the file is empty",
         "renamed.one: this is not a OneNote file",
         "Big.onepkg: the package is too large to import (900 MB unpacked)",
-        `Torn.one: ${ONENOTE_FAILURE}`,
+        `Torn.one: ${EXPORT_IT}`,
       ],
     ],
     [
@@ -195,7 +243,7 @@ describe("the closing notice of an import", () => {
       [
         "Some files could not be imported",
         "Imported 1 note.",
-        "1 section of a notebook could not be read.",
+        "1 section of the notebook could not be read.",
         "Safe.onetoc2 › Locked.one: the section is password-protected; remove its password in OneNote (Review ▸ Password), then export it again",
       ],
     ],
@@ -204,6 +252,38 @@ describe("the closing notice of an import", () => {
       [failing("gone.md", GONE)],
       [],
       ["تعذّر استيراد الملف", "تعذّرت قراءة ملف واحد.", "gone.md: لم يعد الملف موجودًا"],
+    ],
+    // The advice and the package's damage in the interface's language.
+    [
+      "ar",
+      [
+        failing("Torn.one", `${CONVERT}Malformed OneNote file data: bad chunk`),
+        failing(
+          "Cut.onepkg",
+          `${CONVERT}Malformed OneNote package: failed to unpack cabinet entry Cut/S.one: read error`,
+        ),
+        notebook("Home.onetoc2", [], { "Attic.one": "damaged" }),
+      ],
+      [],
+      [
+        "تعذّر استيراد الملفات",
+        "تعذّرت قراءة ملفين. تعذّرت قراءة قسم واحد من دفتر الملاحظات.",
+        "Torn.one: تعذّر على Tovrin قراءة ملف OneNote هذا. يعني ذلك في الغالب أنه نُسخ من مجلد المستندات أو OneDrive بدلًا من تصديره. في OneNote، استخدم ملف ▸ تصدير واختر الصيغة المناسبة: لصفحة أو قسم ← قسم OneNote 2007-2016 (.one)؛ ولدفتر ملاحظات كامل ← حزمة OneNote (.onepkg). ثم استورد الملف المُصدَّر هنا. (نسخ ملفات .one من القرص لا يفيد — يجب تصديرها من OneNote.)",
+        "Cut.onepkg: الحزمة تالفة",
+        "Home.onetoc2 › Attic.one: القسم تالف أو تعذّرت قراءته",
+      ],
+    ],
+    [
+      "ar",
+      [notebook("Home.onetoc2", ["Rooms"], { "Attic.one": "damaged" })],
+      [],
+      [
+        "تعذّر استيراد بعض الملفات",
+        "استُورِدت ملاحظة واحدة.",
+        "تعذّرت قراءة قسم واحد من دفتر الملاحظات.",
+        "Home.onetoc2 › Attic.one: القسم تالف أو تعذّرت قراءته",
+        "الأقسام التي تعذّرت قراءتها نُسخت في الغالب من مجلد المستندات أو OneDrive بدلًا من تصديرها. في OneNote، استخدم ملف ▸ تصدير، واختر دفتر الملاحظات ← حزمة OneNote (.onepkg)، ثم استورد تلك الحزمة هنا.",
+      ],
     ],
     [
       "ar",

@@ -9,7 +9,7 @@ import { LINE_TAG_ICONS } from "../../store/lineTags";
 import type { LineTag } from "../../store/types";
 import { translate, type StringKey } from "../../strings";
 import { fileSizeText, type ForeignOptions } from "../../blockeditor/importConvert";
-import { keepSectionsApart, ONENOTE_FAILURE, withStoredImages } from "./importFiles";
+import { extensionOf, keepSectionsApart, withStoredImages } from "./importFiles";
 import { afterNextFrame, measure } from "../../blockeditor/importWalk";
 import {
   cleanUpLater,
@@ -168,20 +168,29 @@ const FAILURE_REASONS = {
   notOneNote: "importsReasonNotOneNote",
   packageTooLarge: "importsReasonPackageTooLarge",
   packageTooManyFiles: "importsReasonPackageTooManyFiles",
+  damagedPackage: "importsReasonDamagedPackage",
+  packageNoNotebook: "importsReasonPackageNoNotebook",
+  noPages: "importsReasonNoPages",
+  notExported: "importsReasonNotExported",
 } as const satisfies Record<FailureReason, StringKey>;
 
-// Each failure with why; after the sections of a notebook that were damaged, the one explanation
-// that helps there (export the notebook from OneNote), once, unless a OneNote file's own line
-// already gave it. A section missing from its folder is not helped by it.
+// Each failure with why. A section or notebook file that could not be read says to export it from
+// OneNote; after the damaged sections of a notebook folder (copied from a synced folder rather than
+// exported, most likely) the same advice follows once for the notebook, unless a file's line gave
+// it. A package is an export already, and a missing section is not helped by one: no advice.
 function failureLines(failures: Failure[]): string[] {
   const language = useStore.getState().language;
   const lines = failures.map(
     (f) => `${f.name}: ${f.reason ? translate(language, FAILURE_REASONS[f.reason], f.params) : f.error}`,
   );
-  const exportHelps = failures.some((f) => f.reason === "damagedSection");
-  if (exportHelps && !failures.some((f) => f.error === ONENOTE_FAILURE)) lines.push(ONENOTE_FAILURE);
+  const copied = failures.some((f) => f.reason === "damagedSection" && extensionOf(f.file ?? "") === "onetoc2");
+  if (copied && !failures.some((f) => f.reason === "notExported"))
+    lines.push(translate(language, "importsExportNotebookAdvice"));
   return lines;
 }
+
+// How many notebooks the sections that could not be read belong to.
+const notebooksOf = (failures: Failure[]) => new Set(failures.filter((f) => f.section).map((f) => f.file)).size;
 
 // The closing notice: how many notes came in (or that none could be), then how many files were
 // passed over or failed, and every one of them with why.
@@ -199,7 +208,17 @@ function summarise(created: number, session: ImportSession): void {
   const counts = [
     ...(skipped > 0 ? [translate(language, "importsDoneSkipped", { count: skipped })] : []),
     ...(lostFiles > 0 ? [translate(language, "importsDoneUnreadable", { count: lostFiles })] : []),
-    ...(lostSections > 0 ? [translate(language, "importsDoneSectionsUnreadable", { count: lostSections })] : []),
+    ...(lostSections > 0
+      ? [
+          translate(
+            language,
+            notebooksOf(session.failures) === 1
+              ? "importsDoneNotebookSectionsUnreadable"
+              : "importsDoneSectionsUnreadable",
+            { count: lostSections },
+          ),
+        ]
+      : []),
     ...(session.truncated ? [translate(language, "importsDoneTruncated")] : []),
   ].join(" ");
   const detail = [

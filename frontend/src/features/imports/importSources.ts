@@ -85,6 +85,7 @@ function pathCandidate(path: string, deps: SourceDeps): Candidate {
       id: `path:${path}`,
       name,
       folder: "",
+      path,
       kind: "onenote",
       produce: async (run) => oneNoteItems(await converted(() => deps.storage.convertOnenote(path)), run, path),
     };
@@ -142,6 +143,7 @@ export async function chooseOneNote(title: string, deps = defaults()): Promise<S
         id: `path:${path}`,
         name,
         folder: "",
+        path,
         kind: "onenote",
         produce: async (run) => oneNoteItems(await converted(() => deps.storage.convertOnenote(path)), run, path),
       };

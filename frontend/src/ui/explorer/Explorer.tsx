@@ -97,6 +97,7 @@ const NoteItem = memo(function NoteItem({
       tabIndex={active ? 0 : -1}
       className={["note-row", layout === "cards" ? "note-card" : "", active ? "active" : ""].join(" ")}
       data-note-id={note.id}
+      data-page-level={note.pageLevel || undefined}
       draggable
       onDragStart={(e) => {
         e.dataTransfer.setData(DRAG_NOTE, note.id);
