@@ -129,8 +129,8 @@ def contrast(a, b):
 
 
 class OneNoteImportsTest(ImportSuite):
-    def onenote_import(self, paths):
-        self.menu_import("Import from OneNote…", paths)
+    def onenote_import(self, paths, label="Import from OneNote…"):
+        self.menu_import(label, paths)
         # The first OneNote import of a session starts with its guide; its button goes on to the files.
         shown = self.wait_until(lambda: self.all('.onenote-guide [data-action="onenote-guide-continue"]')
                                 or self.all('[data-feature="import-review"]') or self.all(".toast.error"), 60)
@@ -244,7 +244,7 @@ class OneNoteImportsTest(ImportSuite):
                 self.write(f"{language}/Bare.onepkg", mszip_cabinet(sections)),
                 self.write(f"{language}/Torn.one", sections[1][1][:6000]),
             ]
-            self.onenote_import(paths)
+            self.onenote_import(paths, {"ar": "استيراد من OneNote…", "en": "Import from OneNote…"}[language])
             toast, lines = self.error_notice()
             self.assertEqual(lines[2:5], expected[language][:3], lines)
             self.assertTrue(lines[5].startswith(expected[language][3]), lines)
@@ -430,7 +430,10 @@ class OneNoteImportsTest(ImportSuite):
         # The library keeps the levels, in the pages' order, and its list shows them.
 
         def kept():
-            with open(os.path.join(self.notes_root(), "library.json"), encoding="utf-8") as f:
+            index = os.path.join(self.notes_root(), "library.json")
+            if not os.path.exists(index):
+                return []
+            with open(index, encoding="utf-8") as f:
                 book = [nb for nb in json.load(f)["notebooks"] if nb["name"] == "packed"]
             notes = [n for section in (book[0]["sections"] if book else []) if section["name"] == "Section 2"
                      for n in section["notes"]]
