@@ -132,11 +132,15 @@ Result<std::string> picture_tag(PageContext& context, const onenote::Image& imag
   return "<img " + style_attributes(attributes) + " />";
 }
 
-// The extension a picture's bytes call for.
+// The extension a picture's bytes call for (of the kinds is_picture_data takes).
 std::string_view picture_extension(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return ".jpg";
-  if (bytes.size() >= 2 && bytes[0] == 'G' && bytes[1] == 'I') return ".gif";
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ".bmp";
+  const auto at = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : -1; };
+  if (at(0) == 0xFF && at(1) == 0xD8) return ".jpg";
+  if (at(0) == 'G' && at(1) == 'I') return ".gif";
+  if (at(0) == 'B' && at(1) == 'M') return ".bmp";
+  if ((at(0) == 'I' && at(1) == 'I') || (at(0) == 'M' && at(1) == 'M')) return ".tiff";
+  if (at(0) == 0x01 && at(40) == ' ' && at(41) == 'E' && at(42) == 'M' && at(43) == 'F') return ".emf";
+  if (at(0) == 0xD7 || ((at(0) == 0x01 || at(0) == 0x02) && at(2) == 0x09)) return ".wmf";
   return has_png_signature(bytes) ? ".png" : "";
 }
 
@@ -188,7 +192,9 @@ Result<std::string> render_image(PageContext& context, const onenote::Image& ima
         file_name += ".png";
       name = TOVRIN_TRY(unique_file_name(context.section.image_names, file_name));
     } else {
-      name = numbered_image_name(context, image.extension.value_or(""));
+      // Named by the kind its bytes show where the notebook gives no extension, so the file opens.
+      name = numbered_image_name(context,
+                                 image.extension ? std::string_view(*image.extension) : picture_extension(*bytes));
     }
     html = TOVRIN_TRY(picture_tag(context, image, name, *bytes));
   }

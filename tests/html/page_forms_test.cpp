@@ -375,7 +375,7 @@ TEST_F(PageFixture, PicturesAndFilesStayInTheOutputFolder) {
   };
   const Case cases[] = {
       {std::nullopt, std::string("/../../evil.png"), "image0....evil.png"},
-      {std::nullopt, std::nullopt, "image0"},
+      {std::nullopt, std::nullopt, "image0.png"},
       {std::string("dir\\sub\\Report.PDF"), std::nullopt, "Report.PDF.png"},
       {std::string("../../x.png"), std::nullopt, "x.png"},
       {std::string("x.png"), std::nullopt, "x-0.png"},
@@ -389,6 +389,27 @@ TEST_F(PageFixture, PicturesAndFilesStayInTheOutputFolder) {
     ASSERT_TRUE(html);
     EXPECT_EQ(*html, "<img src=\"" + c.src + "\" />");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / c.src)) << c.src;
+  }
+  // A picture with neither a name nor an extension is named by the kind its bytes show.
+  std::vector<std::uint8_t> emf(44, 0);
+  emf[0] = 0x01;
+  std::copy_n(" EMF", 4, emf.begin() + 40);
+  const std::pair<std::vector<std::uint8_t>, std::string> kinds[] = {
+      {{0xFF, 0xD8, 0xFF, 0xE0}, "image0.jpg"},
+      {{'G', 'I', 'F', '8', '9', 'a'}, "image0.gif"},
+      {{'B', 'M', 0, 0}, "image0.bmp"},
+      {{'M', 'M', 0x00, 0x2A}, "image0.tiff"},
+      {emf, "image0.emf"},
+      {{0xD7, 0xCD, 0xC6, 0x9A}, "image0.wmf"},
+      {{0x01, 0x00, 0x09, 0x00}, "image1.wmf"},
+  };
+  for (const auto& [bytes, src] : kinds) {
+    Image image;
+    image.data = parser::FileBlob{parser::make_memory_source(bytes), 0, bytes.size()};
+    auto html = render_image(context, image);
+    ASSERT_TRUE(html) << src;
+    EXPECT_EQ(*html, "<img src=\"" + src + "\" />");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / src)) << src;
   }
   EmbeddedFile file;
   file.file_name = "song.mp3";
