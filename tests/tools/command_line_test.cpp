@@ -2,6 +2,8 @@
 // error that names the tool with exit status 2.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/command_table.h"
 #include "support/invoke.h"
 
@@ -79,6 +81,19 @@ TEST(CommandLine, DumpNamesAFileThatIsNoOneNoteFile) {
   auto r = home.run({text.string()});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(r.err.starts_with("onenote-dump: " + text.string() + " is not a OneNote file (")) << r.err;
+}
+
+// The model of a page shows what OneNote read in its pictures, each picture's text on one line.
+TEST(CommandLine, DumpModelPrintsWhatOneNoteReadInAPicture) {
+  const std::filesystem::path section =
+      std::filesystem::path(TOVRIN_FIXTURES_DIR) / "onenote" / "tika-testOneNote1.one";
+  if (!std::filesystem::exists(section)) GTEST_SKIP() << "the OneNote sample is absent: " << section;
+  ScratchHome home;
+  home.tool = "onenote-dump";
+  auto r = home.run({"--model", section.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("recognised text \"Trips jf Recipes \u00a1Shopping\\nAdd sections!\"\n"), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

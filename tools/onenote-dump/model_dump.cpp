@@ -52,10 +52,23 @@ std::size_t stroke_count(const Ink& ink) {
   return n;
 }
 
+// A text on one line of the dump: its line breaks written as \n.
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' || text[i] == '\n' ? std::string("\\n") : std::string(1, text[i]);
+  }
+  return out;
+}
+
 void print_image(const Image& image, int depth) {
   fmt::print("{}image {}{} ({} bytes){}\n", pad(depth), image.file_name.value_or("(unnamed)"),
              image.extension ? " " + *image.extension : "", image.data ? image.data->length : 0,
              tags_text(image.note_tags));
+  // What OneNote read in the picture, so a search of the notebook finds it.
+  if (image.recognized_text && !image.recognized_text->empty())
+    fmt::print("{}recognised text \"{}\"\n", pad(depth + 1), one_line(*image.recognized_text));
 }
 
 void print_file(const EmbeddedFile& file, int depth) {
