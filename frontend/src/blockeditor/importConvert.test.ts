@@ -394,6 +394,31 @@ describe("OneNote pages as the converter gives them", () => {
     expect(alts).toEqual(["page 1", "page 2", "page 3", "page 4", "page 5"]);
   });
 
+  it("puts a printout's file after its pages, named by the page's title where OneNote numbered it", () => {
+    const picture = (page: number, top: number) =>
+      `<img src="data:image/png;base64,${btoa(`page ${page}`)}" alt="page ${page}" style="position: absolute; left: 0px; top: ${top}px;" />`;
+    const file = (name: string) =>
+      `<a class="attachment" href="data:application/octet-stream;base64,AAAA" download="${name}" data-size="1200000">` +
+      `${name} <span class="attachment-size">(1.2 MB)</span></a>`;
+    const printout = (name: string) =>
+      convertForeignPage(
+        `<html><head><title>Printed plan</title></head><body>${file(name)}${picture(2, 1200)}${picture(1, 0)}<p>after</p></body></html>`,
+      );
+    const lines = (name: string) =>
+      readNoteHtml(printout(name).html).map((r) => (r.kind === K.Image ? r.text : r.text.trim()));
+    expect(lines("{8B115CF1-94D7-4A8B-9A0B-0C6E8D5B1A23}.xps")).toEqual([
+      "page 1",
+      "page 2",
+      "📎 Printed plan.xps, 1.2 MB — not imported",
+      "after",
+    ]);
+    expect(printout("{8B115CF1-94D7-4A8B-9A0B-0C6E8D5B1A23}.xps").attachments).toEqual([
+      { name: "Printed plan.xps", size: 1200000 },
+    ]);
+    // A file of a name of its own keeps it.
+    expect(lines("budget.pdf")).toEqual(["page 1", "page 2", "📎 budget.pdf, 1.2 MB — not imported", "after"]);
+  });
+
   it("makes a drawing an image line of its own script-free SVG with its size", () => {
     const [image] = readNoteHtml(convertForeignPage(pages.drawing).html);
     const data = JSON.parse(image.attr);

@@ -806,8 +806,8 @@ function* checkboxParagraphs(root: Element): Walk<void> {
 }
 
 // Where a picture is placed on its page by position alone, in pixels; null when it is not.
-function placeOf(node: Node): { top: number; left: number } | null {
-  if (node.nodeType !== 1 || (node as Element).tagName !== "IMG") return null;
+function placeOf(node: Node | undefined): { top: number; left: number } | null {
+  if (!node || node.nodeType !== 1 || (node as Element).tagName !== "IMG") return null;
   const style = ((node as Element).getAttribute("style") ?? "").toLowerCase();
   if (styleValue(style, "position") !== "absolute") return null;
   const top = parseFloat(styleValue(style, "top") ?? "");
@@ -837,6 +837,33 @@ function picturesInPlaceOrder(parent: Element): void {
     else settle();
   }
   settle();
+}
+
+// A printout keeps the file it was printed from: named by a number of OneNote's own when it was
+// printed from another program ("{8B115CF1-…}.xps").
+const OWN_NAME = /^\{[0-9a-f]{8}(?:-[0-9a-f]{4}){3}-[0-9a-f]{12}\}(\.[a-z0-9]{1,8})$/i;
+
+/**
+ * A printout's file stands before its pages; its line goes after them, so the note (and its
+ * preview) starts with what the pages show. A file OneNote named by a number of its own takes the
+ * page's title.
+ */
+function printoutFilesAfterPages(parent: Element, title: string): void {
+  const children = Array.from(parent.childNodes).filter(
+    (node) => node.nodeType !== 3 || (node.nodeValue ?? "").trim() !== "",
+  );
+  children.forEach((node, at) => {
+    const el = node as Element;
+    if (node.nodeType !== 1 || !ATTACHMENT_TAGS.has(el.tagName) || !placeOf(children[at + 1])) return;
+    let last = at + 1;
+    while (placeOf(children[last + 1])) last++;
+    children[last].after(el);
+    const own = OWN_NAME.exec((el.getAttribute("download") ?? "").trim());
+    if (el.tagName === "A" && own && title) {
+      el.setAttribute("download", `${title}${own[1]}`);
+      el.textContent = `${title}${own[1]}`;
+    }
+  });
 }
 
 const parseWhole = (h: string) => new DOMParser().parseFromString(h, "text/html");
@@ -876,6 +903,7 @@ function* foreignHtml(
   measure("title", start);
   start = performance.now();
   picturesInPlaceOrder(doc.body);
+  printoutFilesAfterPages(doc.body, title);
   const written = yield* runFrames(siblingsFrame(doc.body.firstChild, (child) => convertNode(child, 0, ctx)));
   measure("walk", start);
   start = performance.now();
